@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/shell_state.hpp"
+#include "kit/headless.hpp"
+
+namespace fs = std::filesystem;
+using namespace korvane;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("korvane-test-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(counter()++));
+        fs::create_directories(path);
+    }
+    ~TempDir() { std::error_code ec; fs::remove_all(path, ec); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    static int& counter() { static int c = 0; return c; }
+};
+
+void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream(name) << text;
+}
+
+}  // namespace
+
+TEST(FileSlots, StatusWordsAndResults) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    TempDir dir;
+    std::string existing = dir.file("old.txt");
+    writeFile(existing, "x\n");
+    std::string missing = dir.file("missing.txt");
+    struct Case { std::string name; const char* status; int result; const char* box; };
+    const Case cases[] = {
+        {existing, "OLD", 1, nullptr},
+        {existing, "old", 1, nullptr},
+        {existing, "Old       ", 1, nullptr},
+        {existing, "unknown", 1, nullptr},
+        {existing, "APPEND", 0, "Unknown file status"},
+        {existing, "NEW", 0, nullptr},
+        {missing, "OLD", 0, nullptr},
+        {"", "SCRATCH", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        kit.boxes.clear();
+        int slot = 0;
+        int result = OpenFileOnFreeUnit(slot, c.name, c.status);
+        EXPECT_EQ(result, c.result) << c.name << " " << c.status;
+        if (c.box) {
+            ASSERT_EQ(kit.boxes.size(), 1u);
+            EXPECT_EQ(kit.boxes[0].title, "Error");
+            EXPECT_EQ(kit.boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(kit.boxes.empty()) << c.status;
+        }
+        if (result == 1) {
+            EXPECT_EQ(slot, HIGHEST_FILE_SLOT);
+            CloseSlot(slot);
+        }
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(FileSlots, SlotsAreHandedOutDownwardsAndReopeningMovesTheFile) {
+    kit::InstallHeadless();
+    TempDir dir;
+    int a = 0, b = 0, c = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(a, dir.file("a"), "UNKNOWN"), 1);
+    ASSERT_EQ(OpenFileOnFreeUnit(b, dir.file("b"), "UNKNOWN"), 1);
+    ASSERT_EQ(OpenFileOnFreeUnit(c, dir.file("c"), "UNKNOWN"), 1);
+    EXPECT_EQ(a, 95);
+    EXPECT_EQ(b, 94);
+    EXPECT_EQ(c, 93);
+    int again = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(again, dir.file("a"), "OLD"), 1);
+    EXPECT_EQ(again, 92);           // the free slot is found before the old connection goes
+    EXPECT_FALSE(IsSlotOpen(95));   // the earlier connection was closed
+    for (int s : {again, b, c}) CloseSlot(s);
+}
+
+TEST(FileSlots, RunningOutOfSlotsSaysSo) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    std::vector<int> taken;
+    for (int i = 0; i < 94; ++i) {
+        int slot = 0;
+        ASSERT_EQ(OpenFileOnFreeUnit(slot, "", "SCRATCH"), 1);
+        taken.push_back(slot);
+    }
+    EXPECT_EQ(taken.back(), 2);
+    int slot = 0;
+    EXPECT_EQ(OpenFileOnFreeUnit(slot, "", "SCRATCH"), 0);
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].text, "No available unit number");
+    for (int s : taken) CloseSlot(s);
+}
+
+TEST(FileSlots, WritingCutsTheFileAfterTheLastLine) {
+    kit::InstallHeadless();
+    TempDir dir;
+    std::string name = dir.file("t.txt");
+    writeFile(name, "one\ntwo\nthree\nfour\n");
+    int slot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+    std::string line;
+    ASSERT_TRUE(ReadSlotLine(slot, line));
+    EXPECT_EQ(line, "one");
+    WriteSlotLine(slot, "TWO");
+    CloseSlot(slot);
+    std::ifstream in(name);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all, "one\nTWO\n");
+}
+
+TEST(Messages, FormatDateTimeLengths) {
+    kit::InstallHeadless();
+    kit::SetFixedClock({2016, 7, 8, 9, 5, 41});
+    EXPECT_EQ(FormatDateTime(10), "2016-07-08");
+    EXPECT_EQ(FormatDateTime(20), "2016-07-08   09:05  ");
+    EXPECT_EQ(FormatDateTime(8), "        ");
+    kit::UseSystemClock();
+}
+
+TEST(Messages, LogCountsEveryLineAndAskYesNo) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState() = ShellState{};
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    WriteLogLine("first   ");
+    WriteLogLine("second");
+    EXPECT_EQ(shellState().logLineCount, 2);
+    EXPECT_EQ(kit.LogLines(), (std::vector<std::string>{"first", "second"}));
+    kit.boxAnswers = {0, 1};
+    EXPECT_EQ(AskYesNo("Question", "Go?"), 0);
+    EXPECT_EQ(AskYesNo("Question", "Go?"), 1);
+}
+
+TEST(Messages, CopyFileCheckedKeepsTargetOnFailure) {
+    kit::InstallHeadless();
+    TempDir dir;
+    std::string src = dir.file("src"), dst = dir.file("dst");
+    writeFile(src, "new\n");
+    writeFile(dst, "old\n");
+    fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(CopyFileChecked(src, dst), 1);
+    EXPECT_EQ(fs::status(dst).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(CopyFileChecked(dir.file("nothing"), dst), 0);
+    std::ifstream in(dst);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all, "new\n");
+    EXPECT_EQ(DeleteFileChecked(dst), 1);
+    EXPECT_EQ(DeleteFileChecked(dst), 0);
+}
