@@ -83,3 +83,84 @@ bool DeleteFile(const std::string& name) {
 }
 
 }  // namespace korvane::kit
+
+namespace korvane::kit {
+
+// Only the main window has a drawing area; drawing into another window is dropped.
+void Backend::SelectWindow(int window) { selectedWindow_ = window; }
+
+void Backend::SetDrawingArea(float x0, float y0, float x1, float y1) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.area = {x0, y0, x1, y1};
+    DrawingChanged();
+}
+
+void Backend::SetUserUnits(float x0, float y0, float x1, float y1) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.units = {x0, y0, x1, y1};
+    DrawingChanged();
+}
+
+void Backend::ClearArea() {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.Clear();
+    DrawingChanged();
+}
+
+void Backend::Record(DrawOp op) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.Add(std::move(op));
+    DrawingChanged();
+}
+
+namespace {
+DrawOp makeOp(DrawOpKind kind, float x = 0.0f, float y = 0.0f, float x2 = 0.0f, float y2 = 0.0f) {
+    DrawOp op;
+    op.kind = kind;
+    op.x = x;
+    op.y = y;
+    op.x2 = x2;
+    op.y2 = y2;
+    return op;
+}
+}  // namespace
+
+void Backend::MoveTo(float x, float y) { Record(makeOp(DrawOpKind::Move, x, y)); }
+void Backend::LineTo(float x, float y) { Record(makeOp(DrawOpKind::Line, x, y)); }
+
+void Backend::SetColour(int colour) {
+    DrawOp op = makeOp(DrawOpKind::Colour);
+    op.value = colour;
+    Record(op);
+}
+
+void Backend::SetLineType(int lineType) {
+    DrawOp op = makeOp(DrawOpKind::LineType);
+    op.value = lineType;
+    Record(op);
+}
+
+void Backend::SetLineWidth(float width) {
+    DrawOp op = makeOp(DrawOpKind::LineWidth);
+    op.width = width;
+    Record(op);
+}
+
+void Backend::FillRectangle(float x0, float y0, float x1, float y1) {
+    Record(makeOp(DrawOpKind::FillRectangle, x0, y0, x1, y1));
+}
+
+void Backend::DrawText(float x, float y, std::string_view text) {
+    DrawOp op = makeOp(DrawOpKind::Text, x, y);
+    op.text = std::string(text);
+    Record(op);
+}
+
+bool StartProgramOrOpenFile(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    if (backend().StartProgram(argv)) return true;
+    if (argv.size() < 2) return false;
+    return backend().StartProgram({DESKTOP_OPENER, argv.back()});
+}
+
+}  // namespace korvane::kit

@@ -92,6 +92,8 @@ int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status
         }
     }
     file->stream.open(file->name, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file->stream.is_open())   // a file we may not write is still opened for reading
+        file->stream.open(file->name, std::ios::in | std::ios::binary);
     if (!file->stream.is_open()) return 0;
     slots()[slot] = std::move(file);
     return 1;
@@ -142,6 +144,7 @@ void WriteSlotLine(int slot, std::string_view line) {
     }
     f->stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     f->stream.put('\n');
+    if (!f->stream) return;   // a file opened for reading only takes no lines
     f->written = true;
     f->writeEnd = f->stream.tellp();
 }

@@ -23,16 +23,12 @@ std::string twoDigits(int v) {
 
 }  // namespace
 
-ShellState& shellState() {
-    static ShellState state;
-    return state;
-}
-
 void WriteLogLine(std::string_view text) {
     ShellState& s = shellState();
     ++s.logLineCount;
-    if (kit::IsInstalled() && s.logWindow >= 0)
-        kit::backend().AppendTextLine(s.logWindow, trimRight(text));
+    if (!kit::IsInstalled()) return;
+    if (s.logWindow >= 0) kit::backend().AppendTextLine(s.logWindow, trimRight(text));
+    kit::backend().SelectWindow(s.mainWindow);
 }
 
 void ShowMessage(std::string_view title, std::string_view text) {
@@ -45,7 +41,9 @@ int AskYesNo(std::string_view title, std::string_view question) {
 }
 
 void SetStatusBarText(int part, std::string_view text) {
-    if (kit::IsInstalled()) kit::backend().SetStatusBarText(part, trimRight(text));
+    if (!kit::IsInstalled()) return;
+    kit::backend().SelectWindow(shellState().mainWindow);
+    kit::backend().SetStatusBarText(part, trimRight(text));
 }
 
 std::string FormatDateTime(int length) {
