@@ -20,14 +20,18 @@ struct DrawingArea {
     float x0 = 0.0f, y0 = 0.0f, x1 = 1.0f, y1 = 1.0f;
 };
 
-enum class DrawOpKind { Clear, Move, Line, Colour, LineType, LineWidth, FillRectangle, Text };
+enum class DrawOpKind {
+    Clear, Move, Line, Colour, LineType, LineWidth, FillRectangle, Text, TextFont, TextAngle
+};
 
 struct DrawOp {
     DrawOpKind kind = DrawOpKind::Clear;
     float x = 0.0f, y = 0.0f;      // Move, Line and Text position; rectangle corner
     float x2 = 0.0f, y2 = 0.0f;    // the other rectangle corner
     int value = 0;                 // colour or line type
-    float width = 0.0f;            // line width
+    float width = 0.0f;            // line width; text angle in degrees
+    // TextFont: character width and height as fractions of the area's width
+    // and height, in x and y.
     std::string text;
 };
 
@@ -38,6 +42,8 @@ struct DisplayList {
     DrawingArea area;
     std::vector<DrawOp> ops;
     int clearCount = 0;
+    float charWidthFraction = 0.01f;    // the text font in use
+    float charHeightFraction = 0.02f;
 
     void Add(DrawOp op) { ops.push_back(std::move(op)); }
     void Clear() { ops.clear(); ++clearCount; }

@@ -32,6 +32,9 @@ void HeadlessBackend::OpenMainWindow(const WindowSpec& spec) {
     RecordedWindow& w = windows[MAIN_WINDOW];
     w.spec = spec;
     w.open = true;
+    menu.clear();
+    menuBar.clear();
+    accelerators.clear();
     if (spec.menuId == 0) return;
     MenuNode root;
     if (!LoadMenuResource(spec.menuId, root, resourceError)) return;
@@ -177,6 +180,15 @@ Message HeadlessBackend::NextMessage() {
     }
     // The script has run out: ask the main window to close so loops end.
     return Message{MSG_CLOSE_REQUEST, MAIN_WINDOW, 0, 0.0f, 0.0f};
+}
+
+void HeadlessBackend::DrawingAreaPixels(int& width, int& height) {
+    auto it = windows.find(MAIN_WINDOW);
+    const DrawingArea& a = Drawing().area;
+    int w = it == windows.end() ? 0 : it->second.spec.width;
+    int h = it == windows.end() ? 0 : it->second.spec.height;
+    width = static_cast<int>((a.x1 - a.x0) * w);
+    height = static_cast<int>((a.y1 - a.y0) * h);
 }
 
 bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv) {

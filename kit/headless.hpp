@@ -97,6 +97,8 @@ public:
     bool SelectDirectory(std::string_view title, std::string& path) override;
     bool SelectColour(int& colour) override;
     Message NextMessage() override;
+    // The main window's size times the drawing area's fractions.
+    void DrawingAreaPixels(int& width, int& height) override;
     bool StartProgram(const std::vector<std::string>& argv) override;
 
     // Lines of the first text window (the log), or empty.

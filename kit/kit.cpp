@@ -2,7 +2,9 @@
 // which are the same for every back end.
 #include "kit/kit.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -154,6 +156,39 @@ void Backend::DrawText(float x, float y, std::string_view text) {
     DrawOp op = makeOp(DrawOpKind::Text, x, y);
     op.text = std::string(text);
     Record(op);
+}
+
+void Backend::SetTextFont(float widthFraction, float heightFraction) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.charWidthFraction = widthFraction;
+    drawing_.charHeightFraction = heightFraction;
+    Record(makeOp(DrawOpKind::TextFont, widthFraction, heightFraction));
+}
+
+void Backend::SetTextAngle(float degrees) {
+    DrawOp op = makeOp(DrawOpKind::TextAngle);
+    op.width = degrees;
+    Record(op);
+}
+
+float Backend::CharacterWidth() const {
+    return drawing_.charWidthFraction * (drawing_.units.x1 - drawing_.units.x0);
+}
+
+void Backend::UnitsToPixels(float x, float y, int& px, int& py) {
+    int width = 0, height = 0;
+    DrawingAreaPixels(width, height);
+    const UserUnits& u = drawing_.units;
+    px = static_cast<int>(std::floor((x - u.x0) / (u.x1 - u.x0) * width));
+    py = static_cast<int>(std::floor((y - u.y0) / (u.y1 - u.y0) * height));
+}
+
+void Backend::PixelsToUnits(int px, int py, float& x, float& y) {
+    int width = 0, height = 0;
+    DrawingAreaPixels(width, height);
+    const UserUnits& u = drawing_.units;
+    x = u.x0 + (px + 0.5f) / std::max(width, 1) * (u.x1 - u.x0);
+    y = u.y0 + (py + 0.5f) / std::max(height, 1) * (u.y1 - u.y0);
 }
 
 bool StartProgramOrOpenFile(const std::vector<std::string>& argv) {

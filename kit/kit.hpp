@@ -150,6 +150,20 @@ public:
     virtual void SetLineWidth(float width);
     virtual void FillRectangle(float x0, float y0, float x1, float y1);
     virtual void DrawText(float x, float y, std::string_view text);
+    // Text in the kit font: character cell as fractions of the area's width
+    // and height; the angle turns the text counter-clockwise.
+    virtual void SetTextFont(float widthFraction, float heightFraction);
+    virtual void SetTextAngle(float degrees);
+    float CharacterWidth() const;   // in user units
+    virtual void SetCursorShape(int shape) {}   // 0 the normal arrow
+
+    // Size of the drawing area in pixels, and conversions between user units
+    // and pixels counted from the area's lower left corner (a pixel's
+    // fraction is dropped; back from pixels gives the pixel's centre).
+    virtual void DrawingAreaPixels(int& width, int& height) = 0;
+    void UnitsToPixels(float x, float y, int& px, int& py);
+    void PixelsToUnits(int px, int py, float& x, float& y);
+
     int SelectedWindow() const { return selectedWindow_; }
     const DisplayList& Drawing() const { return drawing_; }
 

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTextStream>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -123,6 +124,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing, false);
         QPen pen(Qt::black);
         QPointF at;
+        double angle = 0.0;
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         painter.setFont(font);
         for (const DrawOp& op : list_.ops) {
@@ -143,10 +145,21 @@ protected:
                 painter.fillRect(QRectF(toPixels(op.x, op.y), toPixels(op.x2, op.y2)).normalized(),
                                  pen.color());
                 break;
-            case DrawOpKind::Text:
+            case DrawOpKind::Text: {
+                QPointF p = toPixels(op.x, op.y);
+                painter.save();
                 painter.setPen(pen);
-                painter.drawText(toPixels(op.x, op.y), qs(op.text));
+                painter.translate(p);
+                painter.rotate(-angle);
+                painter.drawText(QPointF(0, 0), qs(op.text));
+                painter.restore();
                 break;
+            }
+            case DrawOpKind::TextFont:
+                font.setPixelSize(std::max(1, static_cast<int>(op.y * areaRect().height())));
+                painter.setFont(font);
+                break;
+            case DrawOpKind::TextAngle: angle = op.width; break;
             }
         }
     }
@@ -376,6 +389,16 @@ public:
             }
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
+    }
+
+    void DrawingAreaPixels(int& width, int& height) override {
+        QRectF r = drawing_ ? drawing_->areaRect() : QRectF();
+        width = static_cast<int>(r.width());
+        height = static_cast<int>(r.height());
+    }
+
+    void SetCursorShape(int shape) override {
+        if (drawing_) drawing_->setCursor(shape == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
     }
 
     bool StartProgram(const std::vector<std::string>& argv) override {

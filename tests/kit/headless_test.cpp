@@ -125,3 +125,27 @@ TEST(Headless, LogWindowPrintSaveAndFont) {
     EXPECT_EQ(all, "one\ntwo\n");
     std::remove(saved.c_str());
 }
+
+TEST(Headless, PixelConversionsAndCharacterWidth) {
+    HeadlessBackend& kit = withMainMenu();   // 800 x 400 pixels
+    kit.SetDrawingArea(0.0f, 0.0f, 1.0f, 1.0f);
+    kit.SetUserUnits(0, 0, 1000, 1000);
+    struct Case { float x, y; int px, py; } cases[] = {
+        {0, 0, 0, 0}, {500, 500, 400, 200}, {999.9f, 2.4f, 799, 0}, {1.26f, 2.6f, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int px = -1, py = -1;
+        kit.UnitsToPixels(c.x, c.y, px, py);
+        EXPECT_EQ(px, c.px) << c.x;
+        EXPECT_EQ(py, c.py) << c.y;
+    }
+    float x = 0, y = 0;
+    kit.PixelsToUnits(0, 200, x, y);   // the centre of the pixel
+    EXPECT_FLOAT_EQ(x, 0.625f);
+    EXPECT_FLOAT_EQ(y, 501.25f);
+    // A character cell 1.5 x 15 / 2000 of the width: 11.25 of 1000 units.
+    kit.SetTextFont(1.5f * 15 / 2000, 1.5f * 15 / 1000);
+    EXPECT_FLOAT_EQ(kit.CharacterWidth(), 11.25f);
+    kit.SetUserUnits(0, 0, 180, 254);
+    EXPECT_FLOAT_EQ(kit.CharacterWidth(), 2.025f);
+}
