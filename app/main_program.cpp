@@ -6,6 +6,7 @@
 
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
@@ -24,13 +25,6 @@ constexpr int LOG_WINDOW_GAP = 100;      // log window top is this far below the
 constexpr int LOG_FONT_POINTS = 10;
 constexpr int STATUS_BAR_PARTS = 5;
 constexpr float USER_UNITS = 1000.0f;
-
-// The directory part of a path, up to and including its last '/', '\' or ':'.
-// (Kept here until the shared path routines are in the base library.)
-std::string directoryPart(const std::string& path) {
-    size_t at = path.find_last_of("/\\:");
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
 
 void wholeAreaInUserUnits() {
     kit::Backend& kit = kit::backend();
@@ -68,7 +62,7 @@ void StartUp(const std::vector<std::string>& arguments) {
     const int argumentCount = static_cast<int>(arguments.size()) - 1;     // 6
 
     std::string programPath = arguments.empty() ? std::string() : arguments[0];   // 7
-    preferences().programDirectory = directoryPart(programPath);
+    preferences().programDirectory = GetDirectoryPart(programPath);
     if (!preferences().programDirectory.empty())
         fs::current_path(preferences().programDirectory, ec);
 
