@@ -19,14 +19,17 @@ std::unique_ptr<Backend>& current() {
     return instance;
 }
 
+// Every type is delivered except mouse up and move until the program asks.
+std::array<bool, MAX_MESSAGE_TYPE + 1> defaultEnabledTypes() {
+    std::array<bool, MAX_MESSAGE_TYPE + 1> enabled{};
+    enabled.fill(true);
+    enabled[MSG_MOUSE_UP] = false;
+    enabled[MSG_MOUSE_MOVE] = false;
+    return enabled;
+}
+
 std::array<bool, MAX_MESSAGE_TYPE + 1>& enabledTypes() {
-    static std::array<bool, MAX_MESSAGE_TYPE + 1> enabled = [] {
-        std::array<bool, MAX_MESSAGE_TYPE + 1> e{};
-        e.fill(true);
-        e[MSG_MOUSE_UP] = false;
-        e[MSG_MOUSE_MOVE] = false;
-        return e;
-    }();
+    static std::array<bool, MAX_MESSAGE_TYPE + 1> enabled = defaultEnabledTypes();
     return enabled;
 }
 
@@ -39,10 +42,7 @@ std::optional<DateTime>& fixedClock() {
 
 void Install(std::unique_ptr<Backend> backend) {
     current() = std::move(backend);
-    enabledTypes() = {};
-    enabledTypes().fill(true);
-    enabledTypes()[MSG_MOUSE_UP] = false;
-    enabledTypes()[MSG_MOUSE_MOVE] = false;
+    enabledTypes() = defaultEnabledTypes();
 }
 
 Backend& backend() {

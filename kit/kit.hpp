@@ -127,7 +127,7 @@ public:
     virtual void SetDialogFieldEnabled(int dialog, int field, bool enabled) {}
     // The next push button or field change of the dialog; push buttons that
     // are not OK or Cancel leave the dialog open.
-    virtual Message NextDialogMessage(int dialog) { return Message{MSG_PUSH_BUTTON, dialog, 0}; }
+    virtual Message NextDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }
     virtual void CloseDialog(int dialog) {}
 
     // --- messages ---
@@ -213,6 +213,6 @@ bool DeleteFile(const std::string& name);
 // be started, opens the file (the last argument) with the desktop's default
 // opener. False when neither could be started.
 bool StartProgramOrOpenFile(const std::vector<std::string>& argv);
-inline const char* DESKTOP_OPENER = "xdg-open";
+constexpr const char* DESKTOP_OPENER = "xdg-open";
 
 }  // namespace korvane::kit

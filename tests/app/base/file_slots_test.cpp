@@ -42,6 +42,8 @@ TEST(FileSlots, StatusWordsAndResults) {
         {existing, "OLD", 1, nullptr},
         {existing, "old", 1, nullptr},
         {existing, "Old       ", 1, nullptr},
+        {existing, "old       x", 1, nullptr},   // cut to its first 10 characters
+        {existing, "OLDX", 0, "Unknown file status"},
         {existing, "unknown", 1, nullptr},
         {existing, "APPEND", 0, "Unknown file status"},
         {existing, "NEW", 0, nullptr},
