@@ -88,7 +88,6 @@ TEST(StartUp, WindowsMenusStatusBarAndStartValues) {
 
 TEST(StartUp, RelativeProjectArgumentIsTakenFromTheStartDirectory) {
     Dirs dirs;
-    recentFiles().recentPath[3] = "/old/slot4.rec";
     startHeadless(dirs, {"projects/../quartz.rec"});
     EXPECT_EQ(recentFiles().recentPath[3], (dirs.work / "quartz.rec").string());
     EXPECT_EQ(fs::current_path(), dirs.program);
