@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/laue_class.hpp"
 #include "crystal/space_group_operators.hpp"
 #include "crystal/space_group_parser.hpp"
 #include "kit/headless.hpp"
@@ -92,4 +93,44 @@ TEST(SpaceGroupReference, OperatorsOfAll230Types) {
         EXPECT_EQ(OperatorSet(count, ops), s.ops);
     }
     EXPECT_EQ(seen.size(), 230u);
+}
+
+// The library's Laue class of every type (hexagonal axes for R) agrees with
+// gemmi's; the multiplicity and the reduction of indices agree with the orbit of
+// (h, k, l) under gemmi's rotations with Friedel mates.
+TEST(SpaceGroupReference, LaueClassMultiplicityAndReduction) {
+    for (const Setting& s : ReadReference()) {
+        if (s.laue16 == 0) continue;
+        SCOPED_TRACE(s.name + " as " + s.symbol);
+        std::string symbol = PadSymbol(s.symbol);
+        int code = int(GetLaueClass(symbol));
+        EXPECT_EQ(code, s.laue16);
+        std::vector<std::array<int, 9>> rotations;
+        for (const std::string& op : s.ops) {
+            std::array<int, 9> r{};
+            std::stringstream in(op);
+            for (int& v : r) in >> v;
+            rotations.push_back(r);
+        }
+        for (int h = -3; h <= 3; ++h)
+            for (int k = -3; k <= 3; ++k)
+                for (int l = -2; l <= 2; ++l) {
+                    std::set<std::array<int, 3>> orbit;
+                    for (const auto& r : rotations) {   // (h k l) times R
+                        std::array<int, 3> e = {h * r[0] + k * r[3] + l * r[6], h * r[1] + k * r[4] + l * r[7],
+                                                h * r[2] + k * r[5] + l * r[8]};
+                        orbit.insert(e);
+                        orbit.insert({-e[0], -e[1], -e[2]});
+                    }
+                    ASSERT_EQ(GetReflectionMultiplicity(h, k, l, code), int(orbit.size()))
+                        << h << " " << k << " " << l;
+                    std::set<std::array<int, 3>> reduced;
+                    for (auto e : orbit) {
+                        ReduceHkl(e[0], e[1], e[2], code);
+                        reduced.insert(e);
+                    }
+                    ASSERT_EQ(reduced.size(), 1u) << h << " " << k << " " << l;
+                    ASSERT_TRUE(orbit.count(*reduced.begin())) << h << " " << k << " " << l;
+                }
+    }
 }
