@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/file_slots.hpp"
+
 namespace korvane::engine {
 
 EngineFiles& engineFiles() { static EngineFiles b; return b; }
@@ -21,6 +23,12 @@ ReflectionList& reflectionList() { static ReflectionList b; return b; }
 ParameterLimits& parameterLimits() { static ParameterLimits b; return b; }
 RefinementStatistics& refinementStatistics() { static RefinementStatistics b; return b; }
 RestraintTable& restraintTable() { static RestraintTable b; return b; }
+
+void WriteListingLine(std::string_view text) {
+    const int slot = engineFiles().listFileSlot;
+    if (slot > 0 && IsSlotOpen(slot))
+        WriteSlotLine(slot, text);
+}
 
 void AllocatePointArrays() {
     PatternArrays& p = patternArrays();

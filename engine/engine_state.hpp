@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::engine {
@@ -362,6 +363,10 @@ void AllocatePointArrays();
 // Gives normalMatrix and derivativeWork their rows when they have none.
 void AllocateWorkMatrices();
 void ReleaseWorkMatrices();
+
+// Writes one line to the run's listing (the file on listFileSlot); nothing
+// when no listing is open.
+void WriteListingLine(std::string_view text);
 
 // Resets every block for a new project. Left as they are: chebyshevStart,
 // chebyshevEnd, crystallinityLimits, laueClass, atomFlags, the file slots and
