@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/engine_state.hpp"
+#include "engine/peak_width.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -19,23 +20,6 @@ constexpr float SMALLEST_PEARSON_EXPONENT = 0.6f;
 // Phase slots (0-based) of the first and second orientation parameters etc.
 constexpr int SLOT_SHAPE = PHASE_SHAPE_FIRST;
 constexpr int SLOT_RIGHT_SHAPE = PHASE_RIGHT_SHAPE_FIRST;
-
-// Stacking-fault shift of fcc reflections: twoTheta moves by
-// faultProbability x shiftPerFault. (Stand-in until the peak-width routines land.)
-void ComputeStackingFaultShift(float& twoTheta, float& shiftPerFault, int h, int k, int l,
-                               float faultProbability) {
-    int i[3] = {std::abs(h), std::abs(k), std::abs(l)};
-    std::sort(i, i + 3);
-    float f = 0.0f;
-    if (i[0] == 1 && i[1] == 1 && i[2] == 1) f = 0.25f;
-    else if (i[0] == 0 && i[1] == 0 && i[2] == 2) f = -0.5f;
-    else if (i[0] == 0 && i[1] == 2 && i[2] == 2) f = 0.25f;
-    else if (i[0] == 1 && i[1] == 1 && i[2] == 3) f = -0.09091f;
-    else if (i[0] == 2 && i[1] == 2 && i[2] == 2) f = -0.125f;
-    else if (i[0] == 0 && i[1] == 0 && i[2] == 4) f = 0.25f;
-    shiftPerFault = std::tan(twoTheta * 0.008726646f) * 15.79441f * f;
-    twoTheta += faultProbability * shiftPerFault;
-}
 
 bool IsVoigt(int profileFunction) {
     return profileFunction == 3 || profileFunction == 5 || profileFunction == 9;
