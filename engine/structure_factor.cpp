@@ -403,9 +403,9 @@ void ComputeStructureFactor(int r) {
     list.reflectionFSquared[index] = x.F2;
     list.reflectionPhaseAngle[index] = PhaseAngle(sums.A, sums.B);
 
-    // 11. Derivative row.
+    // 11. Derivative row, in a refinement.
     const int n = engineJob().refinedCount;
-    if (n <= 0)
+    if (n <= 0 || engineJob().jobType > 2)
         return;
     DerivativeRow row(n);
     AddAtomDerivatives(x, sums, row);

@@ -22,7 +22,7 @@ namespace {
 using testing::LoadStructure;
 
 constexpr int POINT = 10;
-constexpr int CENTRE = 12;      // the reflection the test points lie around
+int CENTRE = 12;                // the reflection the test points lie around
 int WINDOW_FIRST = 1;
 int WINDOW_LAST = 1;
 
@@ -52,10 +52,14 @@ void SortIntoWindow() {
         ++WINDOW_LAST;
 }
 
-// Quartz as phase 1 with a window of neighbouring reflections, profile values
-// that every profile function can use, and one pattern point.
-void LoadPattern(int profileFunction) {
-    LoadStructure("quartz");
+// A structure (quartz unless said otherwise) as phase 1 with a window of
+// neighbouring reflections, profile values that every profile function can
+// use, and one pattern point. NaCl is given stacking faults.
+void LoadPattern(int profileFunction, const std::string& structure = "quartz", int centre = 12) {
+    LoadStructure(structure);
+    CENTRE = centre;
+    if (structure == "NaCl")
+        Phase(PHASE_FAULT_PROBABILITY) = 0.05f;
     SortIntoWindow();
     engineJob().profileFunction = profileFunction;
     Phase(PHASE_SCALE) = 0.02f;
@@ -163,8 +167,10 @@ Parameter AtomParameter(std::string name, int atom, int slot, float step) {
 // Codes the parameters 1..n (multiplier 1) and compares each derivative of
 // the point with a central difference of the calculated pattern at several
 // two-theta values across the window.
-void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& parameters, double tolerance = 0.01) {
-    LoadPattern(profileFunction);
+void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& parameters,
+                             const std::string& structure = "quartz", int centre = 12) {
+    constexpr double tolerance = 0.01;
+    LoadPattern(profileFunction, structure, centre);
     int code = 0;
     for (const Parameter& p : parameters) {
         p.code() = ++code;
@@ -172,10 +178,10 @@ void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& 
     }
     engineJob().refinedCount = code;
     CalculatedAt(0.0f);
-    const float centre = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
+    const float peak = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
     const float width = reflectionList().reflectionData[CENTRE - 1][REFLECTION_WIDTH];
     for (float offset : {-0.6f, -0.1f, 0.05f, 0.3f}) {
-        const float twoTheta = centre + offset * width * 4.0f;
+        const float twoTheta = peak + offset * width * 4.0f;
         const std::vector<double> deriv = DerivativesAt(twoTheta);
         const double scale = CalculatedAt(twoTheta);
         for (std::size_t j = 0; j < parameters.size(); ++j) {
@@ -207,6 +213,9 @@ TEST(PointProfile, DerivativesAgreeWithTheCalculatedPattern) {
         GlobalParameter("displacement", GLOBAL_DISPLACEMENT, 1e-3f),
         GlobalParameter("transparency", GLOBAL_TRANSPARENCY, 1e-3f),
     });
+    // Stacking faults of an fcc phase, at its (1 1 1) reflection.
+    CheckAgainstDifferences(1, {PhaseParameter("fault probability", PHASE_FAULT_PROBABILITY, 1e-3f),
+                                AtomParameter("B", 1, ATOM_B, 5e-2f)}, "NaCl", 1);
 }
 
 TEST(PointProfile, ProfileSpecificDerivativesAgreeWithTheCalculatedPattern) {
@@ -289,7 +298,7 @@ TEST(PointProfile, PearsonExponentRowLeavesOutTheNormalisation) {
     // times d ln(normalisation)/dm, the normalisation being the height of a
     // peak of unit width.
     LoadPattern(2);
-    Phase(PHASE_SHAPE_FIRST + 1) = 0.0f;
+    Phase(PHASE_SHAPE_FIRST + 1) = 0.0f;   // one exponent for every reflection
     phaseStructure().phaseCode[0][PHASE_SHAPE_FIRST] = 1;
     phaseStructure().phaseCodeword[0][PHASE_SHAPE_FIRST] = 1.0f;
     engineJob().refinedCount = 1;
