@@ -377,8 +377,11 @@ float ComputeMultiplicity(int h, int k, int l) {
     case 6:
         return (h + k + l != 0 ? 2.f : 1.f) * (h == k && k == l ? 1.f : 3.f);
     case 7: {
-        if (h == k && k == l) return 1.f;
-        float m = 3.f;
+        // The loops of this class take h >= k >= l with h + k + l >= 0, one
+        // member of each set (two when h + k + l = 0), and Friedel mates are
+        // part of the set: twice the classical table's values.
+        if (h == k && k == l) return 2.f;
+        float m = 6.f;
         if (h == k || k == l) m /= 2.f;
         if (h + k + l != 0) m *= 2.f;
         return m;
