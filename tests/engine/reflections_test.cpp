@@ -83,7 +83,7 @@ RunSetup RangeRun(float start, float end, std::array<float, 2> wavelength) {
 
 TEST(Reflections, BatteryIsCompleteWithoutAbsentReflectionsAndAgreesWithCctbx) {
     std::vector<BatteryCase> battery = ReadBattery();
-    ASSERT_EQ(battery.size(), 30u);
+    ASSERT_EQ(battery.size(), 34u);
     ListingCapture listing;
     for (BatteryCase& c : battery) {
         SCOPED_TRACE(c.symbol + (c.wavelength[1] != 0 ? ", two wavelengths" : ""));
