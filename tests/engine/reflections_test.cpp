@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -257,5 +258,171 @@ TEST(Reflections, ErrorLinesEndTheStep) {
         int phase = 0;
         EXPECT_EQ(AddPhase({"P -1", {300.f, 2.f, 2.f, 90.f, 90.f, 90.f}}, phase), 1);
         EXPECT_TRUE(listing.Contains("Reflection indices beyond -128..127"));
+    }
+}
+
+namespace {
+
+// One operator of the committed gemmi tables: rotation and translation in 24ths.
+struct TableOperator { int r[3][3]; int t[3]; };
+
+struct TableGroup {
+    std::string symbol;
+    int laue = 0;
+    std::vector<TableOperator> ops;
+};
+
+// The groups of tests/reference/space_groups.txt, the first line of each symbol.
+std::vector<TableGroup> ReadTableGroups() {
+    std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/tests/reference/space_groups.txt");
+    std::vector<TableGroup> groups;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string f; std::getline(split, f, '|');)
+            fields.push_back(f);
+        if (fields.size() < 7 || (!groups.empty() && groups.back().symbol == fields[2]))
+            continue;
+        bool seen = false;
+        for (const TableGroup& g : groups)
+            seen = seen || g.symbol == fields[2];
+        if (seen)
+            continue;
+        TableGroup g;
+        g.symbol = fields[2];
+        g.laue = std::stoi(fields[4]);
+        std::istringstream ops(fields[6]);
+        for (std::string op; std::getline(ops, op, ';');) {
+            std::istringstream v(op);
+            TableOperator o;
+            for (auto& row : o.r)
+                for (int& x : row)
+                    v >> x;
+            for (int& x : o.t)
+                v >> x;
+            g.ops.push_back(o);
+        }
+        groups.push_back(g);
+    }
+    return groups;
+}
+
+std::array<float, 6> CellFor(int laue) {
+    if (laue == 1) return {5.1f, 6.2f, 7.3f, 81.f, 96.5f, 102.3f};
+    if (laue == 2) return {5.1f, 6.2f, 7.3f, 90.f, 104.5f, 90.f};
+    if (laue == 3) return {5.1f, 6.2f, 7.3f, 90.f, 90.f, 90.f};
+    if (laue == 4 || laue == 5) return {5.3f, 5.3f, 7.1f, 90.f, 90.f, 90.f};
+    if (laue == 6 || laue == 7) return {5.5f, 5.5f, 5.5f, 62.f, 62.f, 62.f};
+    if (laue >= 8 && laue <= 12) return {5.2f, 5.2f, 6.9f, 90.f, 90.f, 120.f};
+    return {6.1f, 6.1f, 6.1f, 90.f, 90.f, 90.f};
+}
+
+// 1/d^2 of (h, k, l) from the inverse of the direct metric, in double.
+double InverseDSquared(const std::array<float, 6>& cell, const std::array<int, 3>& h) {
+    const double rad = M_PI / 180.0;
+    const double a = cell[0], b = cell[1], c = cell[2];
+    const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+    const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca},
+                            {a * c * cb, b * c * ca, c * c}};
+    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                       g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+    double inv[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            inv[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
+        }
+    double q = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            q += h[i] * inv[i][j] * h[j];
+    return q;
+}
+
+std::array<int, 3> Times(const std::array<int, 3>& h, const TableOperator& op) {
+    std::array<int, 3> out{};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            out[j] += h[i] * op.r[i][j];
+    return out;
+}
+
+}  // namespace
+
+// Every symbol of the library's reference table: the generated reflections
+// are exactly the sets that gemmi's operators leave present, with full
+// multiplicities. Expected sets come from the committed gemmi operators and
+// a double-precision d-spacing.
+TEST(Reflections, EverySpaceGroupGivesCompleteSetsWithGemmiOperators) {
+    const std::vector<TableGroup> groups = ReadTableGroups();
+    ASSERT_GT(groups.size(), 230u);
+    ListingCapture listing;
+    const float start = 10.f, end = 70.f, lambda = 1.5406f;
+    for (const TableGroup& group : groups) {
+        SCOPED_TRACE(group.symbol);
+        RunSetup run;
+        run.rangeStart = start;
+        run.rangeEnd = end;
+        StartRun(run);
+        int phase = 0;
+        const std::array<float, 6> cell = CellFor(group.laue);
+        ASSERT_EQ(AddPhase({group.symbol, cell}, phase), 0);
+
+        // Expected: canonical member of each present set -> [size, generated sum].
+        std::map<std::array<int, 3>, std::array<int, 2>> sets;
+        std::map<std::array<int, 3>, std::array<int, 3>> canonical;
+        const int box = static_cast<int>(2.0 / lambda * std::max({cell[0], cell[1], cell[2]})) + 1;
+        for (int h = -box; h <= box; ++h)
+            for (int k = -box; k <= box; ++k)
+                for (int l = -box; l <= box; ++l) {
+                    const std::array<int, 3> hkl = {h, k, l};
+                    const double q = InverseDSquared(cell, hkl) * lambda * lambda / 4.0;
+                    if (q <= 0 || q >= 1)
+                        continue;
+                    const double twoTheta = 2.0 * std::asin(std::sqrt(q)) * 180.0 / M_PI;
+                    if (twoTheta < start + 0.01 || twoTheta > end - 0.01)
+                        continue;
+                    bool absent = false;
+                    std::array<int, 3> least = hkl;
+                    std::set<std::array<int, 3>> members;
+                    for (const TableOperator& op : group.ops) {
+                        const std::array<int, 3> image = Times(hkl, op);
+                        if (image == hkl && (h * op.t[0] + k * op.t[1] + l * op.t[2]) % 24 != 0)
+                            absent = true;
+                        const std::array<int, 3> mate = {-image[0], -image[1], -image[2]};
+                        members.insert(image);
+                        members.insert(mate);
+                        least = std::min({least, image, mate});
+                    }
+                    if (absent)
+                        continue;
+                    canonical[hkl] = least;
+                    sets[least] = {static_cast<int>(members.size()), 0};
+                }
+        const ReflectionList& list = reflectionList();
+        int unexpected = 0;
+        for (int n = 0; n < list.phaseReflectionCount[0]; ++n) {
+            const UnpackedReflection r = UnpackReflectionCode(list.reflectionCode[n]);
+            const auto found = canonical.find({r.h, r.k, r.l});
+            if (found == canonical.end()) {
+                const double q = InverseDSquared(cell, {r.h, r.k, r.l}) * lambda * lambda / 4.0;
+                const double twoTheta = 2.0 * std::asin(std::sqrt(q)) * 180.0 / M_PI;
+                const bool nearEdge = twoTheta < start + 0.02 || twoTheta > end - 0.02;
+                if (!nearEdge && unexpected++ < 3)
+                    ADD_FAILURE() << "absent: " << r.h << " " << r.k << " " << r.l;
+                continue;
+            }
+            sets[found->second][1] += list.reflectionMultiplicity[n];
+        }
+        int wrong = 0;
+        for (const auto& [least, counts] : sets)
+            if (counts[0] != counts[1] && wrong++ < 3)
+                ADD_FAILURE() << "set of " << least[0] << " " << least[1] << " " << least[2] << ": multiplicity "
+                              << counts[0] << ", generated " << counts[1];
+        EXPECT_EQ(wrong + unexpected, 0);
     }
 }
