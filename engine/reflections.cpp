@@ -231,6 +231,14 @@ void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int
     }
 }
 
+// Rounds a loop start down to a multiple of the step. Rounding toward zero
+// would lift a negative start (-lmax with a step of 2) above the lowest index
+// of the right parity, and those reflections would be lost.
+int StepFloor(int start, int step) {
+    const int q = start / step;
+    return (q * step > start ? q - 1 : q) * step;
+}
+
 bool Packable(int i) { return i >= MIN_PACKED_INDEX && i <= MAX_PACKED_INDEX; }
 
 }  // namespace
@@ -313,11 +321,11 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
         const int kTop = rhombMode ? h : kmax;
         int kStart = RawKStart(variant, h, kmax);
         if (centringStarts)
-            kStart = (kStart / cen.kStep) * cen.kStep + (h % cen.kParity);
+            kStart = StepFloor(kStart, cen.kStep) + (h % cen.kParity);
         for (int k = kStart; k <= kTop; k += cen.kStep) {
             int lStart = RawLStart(variant, h, k, lmax, cen.lStep);
             if (centringStarts)
-                lStart = (lStart / cen.lStep) * cen.lStep +
+                lStart = StepFloor(lStart, cen.lStep) +
                          (((cen.lMultiplier * k + h) % cen.lModulus) + cen.lModulus) % cen.lModulus +
                          (h % cen.lParityH) + (k % cen.lParityK);
             int lTop = lmax;
@@ -377,8 +385,11 @@ float ComputeMultiplicity(int h, int k, int l) {
     case 6:
         return (h + k + l != 0 ? 2.f : 1.f) * (h == k && k == l ? 1.f : 3.f);
     case 7: {
-        if (h == k && k == l) return 1.f;
-        float m = 3.f;
+        // The loops of this class take h >= k >= l with h + k + l >= 0, one
+        // member of each set (two when h + k + l = 0), and Friedel mates are
+        // part of the set: twice the classical table's values.
+        if (h == k && k == l) return 2.f;
+        float m = 6.f;
         if (h == k || k == l) m /= 2.f;
         if (h + k + l != 0) m *= 2.f;
         return m;
