@@ -21,10 +21,9 @@ constexpr float AXIAL_STEP = 0.0001f;
 constexpr float SMALLEST_INTENSITY_FACTOR = 0.0001f;
 constexpr float SMALLEST_WIDTH_FACTOR = 0.1f;
 
-// Profile and intensity of one reflection at the point.
+// Intensity terms of one reflection at the point.
 struct ReflectionTerms {
-    float d;              // corrected point minus peak position
-    float sd;             // sign(d) d^2
+    float sd;             // sign(d) d^2, d the corrected point minus the peak position
     float A;              // transparency-asymmetry intensity factor
     float Y;              // intensity per unit |F|^2
     bool tasym;
@@ -32,8 +31,11 @@ struct ReflectionTerms {
 
 // The factor f of least-squares code k for a reflection of phase p: which
 // logarithmic derivative of the profile multiplies its ring entry. Each test
-// that holds overrides the ones before it.
-float DerivativeFactor(int k, int p, const ReflectionTerms& t, float s, float g) {
+// that holds overrides the ones before it. No asymmetry factor of profile
+// functions 1-3 enters the value, so the position-type factors have no
+// asymmetry term and the asymmetry parameter keeps the profile's own
+// derivative (0 for those functions).
+float DerivativeFactor(int k, int p, const ReflectionTerms& t, float s) {
     const ProfileWork& work = profileWork();
     const auto& phaseCode = phaseStructure().phaseCode[p];
     const auto& globalCode = globalParameters().globalCode;
@@ -46,13 +48,11 @@ float DerivativeFactor(int k, int p, const ReflectionTerms& t, float s, float g)
     }
     if (k == globalCode[GLOBAL_ZERO_POINT] || k == globalCode[GLOBAL_DISPLACEMENT] ||
         k == globalCode[GLOBAL_TRANSPARENCY])
-        f = g * t.d + work.profileDerivPosition;
+        f = work.profileDerivPosition;
     if (k == globalCode[GLOBAL_AXIAL_RATIO_1])
         f = work.profileDerivAxial1;
     if (k == globalCode[GLOBAL_AXIAL_RATIO_2])
         f = work.profileDerivAxial2;
-    // No asymmetry factor of profile functions 1-3 enters the value, so below
-    // the limit angle the asymmetry parameter has no derivative there either.
     if (k == phaseCode[PHASE_ASYMMETRY])
         f = work.profileDerivAsymmetry;
     if (k == globalCode[GLOBAL_TRANSPARENCY_ASYMMETRY] && t.tasym)
@@ -64,14 +64,14 @@ float DerivativeFactor(int k, int p, const ReflectionTerms& t, float s, float g)
             f = work.profileDerivMixingRight;
     }
     if (k == phaseCode[PHASE_FAULT_PROBABILITY])
-        f = g * t.d + work.profileDerivPosition;
+        f = work.profileDerivPosition;
     if (k == phaseCode[PHASE_SIZE])
         f = work.profileDerivWidth;
     for (int j = 0; j < 6; ++j)
         if (k == phaseCode[PHASE_METRIC_FIRST + j])
-            f = g * t.d + work.profileDerivPositionCell;
+            f = work.profileDerivPositionCell;
     if (k == globalCode[GLOBAL_WAVELENGTH])
-        f = g * t.d + work.profileDerivPositionCell;
+        f = work.profileDerivPositionCell;
     return f;
 }
 
@@ -134,8 +134,8 @@ void ComputePointProfile(int point, int& error) {
         const auto& data = list.reflectionData[index];
         const float pos = data[REFLECTION_POSITION];
         ReflectionTerms t;
-        t.d = tc - pos;
-        t.sd = t.d >= 0.0f ? t.d * t.d : -t.d * t.d;
+        const float d = tc - pos;
+        t.sd = d >= 0.0f ? d * d : -d * d;
         work.profileWidth = data[REFLECTION_WIDTH];
         work.profileWidthRight = data[REFLECTION_WIDTH_RIGHT];
         work.profileMixing = data[REFLECTION_MIXING];
@@ -180,13 +180,10 @@ void ComputePointProfile(int point, int& error) {
         }
 
         if (refining) {
-            // The position derivative of an asymmetry factor: none, as no
-            // asymmetry factor of profile functions 1-3 enters the value.
-            const float g = 0.0f;
             const auto& row = equations.derivativeWork[q];
             for (int k = 1; k <= n; ++k)
                 if (row[k - 1] != 0.0f)
-                    deriv[k - 1] += DerivativeFactor(k, p, t, s, g) * row[k - 1] * t.Y;
+                    deriv[k - 1] += DerivativeFactor(k, p, t, s) * row[k - 1] * t.Y;
         }
     }
 
