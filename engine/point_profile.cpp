@@ -90,6 +90,69 @@ float AxialDifference(float& ratio, int profile, float tc, float pos, float axia
     return derivative;
 }
 
+// Background coefficients (with the basis recalculated in every cycle) and
+// the scale of the observed background.
+void AddBackgroundDerivatives(int i, float twoTheta, float* deriv, int n) {
+    const GlobalParameters& global = globalParameters();
+    if (engineJob().backgroundType < 1) {
+        std::array<float, MAX_BACKGROUND_TERMS> basis{};
+        ComputeBackgroundBasis(basis, twoTheta);
+        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
+            const int c = global.globalCode[GLOBAL_BACKGROUND_FIRST + k];
+            if (c >= 1 && c <= n)
+                deriv[c - 1] += basis[k] * global.globalCodeword[GLOBAL_BACKGROUND_FIRST + k];
+        }
+    }
+    const int c = global.globalCode[GLOBAL_BACKGROUND_SCALE];
+    if (c >= 1 && c <= n)
+        deriv[c - 1] += patternArrays().backgroundObs[i] * global.globalCodeword[GLOBAL_BACKGROUND_SCALE];
+}
+
+// The point's weighted contribution to the upper triangle of the normal
+// matrix and to the right-hand side, after the weight from the calculated
+// pattern where the weighting asks for it.
+void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
+    const EngineJob& job = engineJob();
+    PatternArrays& pattern = patternArrays();
+    NormalEquations& equations = normalEquations();
+    if (job.weightingScheme == 1 && job.maxCycles > 1) {
+        const float v = yCalc + pattern.backgroundCalc[i];
+        pattern.weight[i] = v <= 1.0f ? 1.0f : 1.0f / v;
+    }
+    const float w = pattern.weight[i];
+    const float e = pattern.yObs[i] - pattern.backgroundCalc[i] - yCalc;
+    for (int j = 0; j < n; ++j) {
+        const float h = deriv[j] * w;
+        if (h == 0.0f)
+            continue;
+        equations.rightHandSide[j] += h * e;
+        auto& row = equations.normalMatrix[j];
+        for (int m = j; m < n; ++m)
+            row[m] += h * deriv[m];
+    }
+}
+
+// Shares of the point's observed intensity for the reflections of the window
+// (Y holds each reflection's intensity per unit |F|^2).
+void ApportionIntensity(int i, int first, int last, const float* Y, float yCalc) {
+    const PatternArrays& pattern = patternArrays();
+    ReflectionList& list = reflectionList();
+    for (int r = first; r <= last; ++r) {
+        const int index = r - 1;
+        list.reflectionProfileSum[index] += Y[index];
+        const float yr = Y[index] * list.reflectionFSquared[index];
+        if (engineJob().backgroundType < 1) {
+            const float share = yr / (yCalc + pattern.backgroundCalc[i]);
+            list.reflectionObsSum[index] += share * pattern.yObs[i];
+            list.reflectionVarSum[index] += share * share / pattern.weight[i];
+        } else if (yCalc != 0.0f) {
+            const float share = yr / yCalc;
+            list.reflectionObsSum[index] += (pattern.yObs[i] - pattern.backgroundCalc[i]) * share;
+            list.reflectionVarSum[index] += share * share / pattern.weight[i];
+        }
+    }
+}
+
 }  // namespace
 
 void ComputePointProfile(int point, int& error) {
@@ -188,20 +251,8 @@ void ComputePointProfile(int point, int& error) {
     }
 
     // 4. Background derivatives.
-    if (refining && job.backgroundType < 1) {
-        std::array<float, MAX_BACKGROUND_TERMS> basis{};
-        ComputeBackgroundBasis(basis, twoTheta);
-        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
-            const int c = global.globalCode[GLOBAL_BACKGROUND_FIRST + k];
-            if (c >= 1 && c <= n)
-                deriv[c - 1] += basis[k] * global.globalCodeword[GLOBAL_BACKGROUND_FIRST + k];
-        }
-    }
-    if (refining) {
-        const int c = global.globalCode[GLOBAL_BACKGROUND_SCALE];
-        if (c >= 1 && c <= n)
-            deriv[c - 1] += pattern.backgroundObs[i] * global.globalCodeword[GLOBAL_BACKGROUND_SCALE];
-    }
+    if (refining)
+        AddBackgroundDerivatives(i, twoTheta, deriv.data(), n);
 
     // 5. Phase intensities.
     float yCalc = 0.0f;
@@ -210,45 +261,16 @@ void ComputePointProfile(int point, int& error) {
         yCalc += phaseSum[p];
     }
 
-    // 6. Normal equations (upper triangle).
-    if (refining) {
-        if (job.weightingScheme == 1 && job.maxCycles > 1) {
-            const float v = yCalc + pattern.backgroundCalc[i];
-            pattern.weight[i] = v <= 1.0f ? 1.0f : 1.0f / v;
-        }
-        const float w = pattern.weight[i];
-        const float e = pattern.yObs[i] - pattern.backgroundCalc[i] - yCalc;
-        for (int j = 0; j < n; ++j) {
-            const float h = deriv[j] * w;
-            if (h == 0.0f)
-                continue;
-            equations.rightHandSide[j] += h * e;
-            auto& matrixRow = equations.normalMatrix[j];
-            for (int m = j; m < n; ++m)
-                matrixRow[m] += h * deriv[m];
-        }
-    }
+    // 6. Normal equations.
+    if (refining)
+        AccumulateNormalEquations(i, deriv.data(), n, yCalc);
 
     // 7. Weight of a calculation and the intensities apportioned to the reflections.
     if (first == 0)
         return;
     if (job.jobType > 2)
         pattern.weight[i] = 1.0f / (yCalc + pattern.backgroundCalc[i]);
-    ReflectionList& sums = reflectionList();
-    for (int r = first; r <= last; ++r) {
-        const int index = r - 1;
-        sums.reflectionProfileSum[index] += Y[index];
-        const float yr = Y[index] * list.reflectionFSquared[index];
-        if (job.backgroundType < 1) {
-            const float share = yr / (yCalc + pattern.backgroundCalc[i]);
-            sums.reflectionObsSum[index] += share * pattern.yObs[i];
-            sums.reflectionVarSum[index] += share * share / pattern.weight[i];
-        } else if (yCalc != 0.0f) {
-            const float share = yr / yCalc;
-            sums.reflectionObsSum[index] += (pattern.yObs[i] - pattern.backgroundCalc[i]) * share;
-            sums.reflectionVarSum[index] += share * share / pattern.weight[i];
-        }
-    }
+    ApportionIntensity(i, first, last, Y.data(), yCalc);
 }
 
 }  // namespace korvane::engine
