@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/base/fixed_format.hpp"
 #include "engine/absences.hpp"
 #include "engine/assignment.hpp"
 #include "engine/engine_state.hpp"
@@ -299,7 +300,7 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
     WriteListingLine("");
     const std::string_view name = laue >= 1 && laue <= 14 ? LAUE_CLASS_NAMES.substr((laue - 1) * 8, 8)
                                                           : std::string_view("        ");
-    WriteListingLine(std::string(" LAUE SYMMETRY ") + std::string(name) + " WILL BE USED TO GENERATE INDICES");
+    WriteListingLine(fixed::formatLine("(' LAUE SYMMETRY ',A8,' WILL BE USED TO GENERATE INDICES')", name));
     ReduceDirections(phase);
 
     const PhaseStructure& ph = phaseStructure();
