@@ -109,18 +109,21 @@ TEST(Reflections, BatteryIsCompleteWithoutAbsentReflectionsAndAgreesWithCctbx) {
             ++set.generatedMembers;
             EXPECT_NEAR(list.reflectionData[n][REFLECTION_POSITION], set.twoTheta, 3e-3)
                 << r.h << " " << r.k << " " << r.l;
-            if (n > 0)
+            if (n > 0) {
                 EXPECT_LE(list.reflectionData[n - 1][REFLECTION_POSITION],
                           list.reflectionData[n][REFLECTION_POSITION]);
+            }
         }
         int missing = 0;
         for (const ReferenceSet& set : c.sets) {
             if (set.edge)
                 continue;
-            if (set.generatedMembers == 0 && missing++ < 3)
-                ADD_FAILURE() << "missing set at two-theta " << set.twoTheta;
-            else if (set.generatedMembers > 0)
+            if (set.generatedMembers == 0) {
+                if (missing++ < 3)
+                    ADD_FAILURE() << "missing set at two-theta " << set.twoTheta;
+            } else {
                 EXPECT_EQ(set.generatedMultiplicity, set.multiplicity) << "set at " << set.twoTheta;
+            }
         }
         EXPECT_EQ(unexpected, 0);
         EXPECT_EQ(missing, 0);
