@@ -30,6 +30,13 @@ constexpr float DEGREES_TO_RADIANS = 0.0174533f;
 constexpr float TWO_THETA_TO_THETA_RADIANS = 114.59156f;   // divisor
 
 constexpr const char* ERROR_OPENING_FOURIER = " Error opening Fourier file";
+constexpr int TITLE_LENGTH = 72;   // phase titles are texts of 72, 70 of them printed
+
+// A text field of width characters, as the A layouts take it from the left.
+std::string PadRight(std::string text, int width) {
+    text.resize(static_cast<size_t>(width), ' ');
+    return text;
+}
 
 // The two table layouts: Voigt profiles (3 and 5) print the recomputed Voigt
 // width, the others width and mixing parameter.
@@ -39,7 +46,7 @@ void WriteTableHeading(int phase) {
     const bool voigt = IsVoigtProfile(engineJob().profileFunction);
     WriteListingLine("");
     WriteListingLine(fixed::formatLine("(' PHASE ',I2,': ',A70)", phase,
-                                       phaseStructure().phaseTitle[phase - 1]));
+                                       PadRight(phaseStructure().phaseTitle[phase - 1], TITLE_LENGTH)));
     WriteListingLine("");
     WriteListingLine(voigt ? "   NO      H   K   L       HW   POSN     ICALC      COBS     DIFF     ESD"
                            : "   NO   H   K   L       HW   SHAPE   POSN     ICALC      COBS     DIFF    ESD");
@@ -202,11 +209,9 @@ void WriteCorrelationList() {
             const int percent = static_cast<int>(m[i][j] * 100.f / denominator + 0.5f);
             if (percent < job.correlationLimit)
                 continue;
-            std::string first, second;
-            GetParameterLabel(i + 1, first);
-            GetParameterLabel(j + 1, second);
             WriteListingLine(fixed::formatLine("(I5,' BETWEEN   ',A20,' AND      ',A20)", percent,
-                                               first, second));
+                                               PadRight(GetParameterLabel(i + 1), PARAMETER_LABEL_LENGTH),
+                                               PadRight(GetParameterLabel(j + 1), PARAMETER_LABEL_LENGTH)));
         }
     }
 }
