@@ -108,6 +108,7 @@ std::vector<int> SplitTickCode(int tickCode, int phaseCount) {
 }
 
 void WritePatternSummary(const OutputFrame& frame, int& error) {
+    error = 0;
     EngineFiles& files = engineFiles();
     if (OpenFileOnFreeUnit(files.summaryFileSlot, files.summaryFileName, "unknown") != 1) {
         files.summaryFileSlot = 0;

@@ -41,7 +41,7 @@ void MarkReflectionPoint(OutputFrame& frame, int phase, float pos);
 // on it (one mark, the tick code itself, for one phase).
 std::vector<int> SplitTickCode(int tickCode, int phaseCount);
 
-// Writes the pattern summary file; error is 1 (with " Error opening pattern
+// Writes the pattern summary file; error is 0, or 1 (with " Error opening pattern
 // summary file" in the listing) when it cannot be opened. Points inside the
 // excluded regions but the last get yObs and yCalc 0 in the file and in yObs;
 // a pattern calculation fills a zero yObs with yCalc.

@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/base/fixed_format.hpp"
+#include "app/base/record_fields.hpp"
+#include "engine/assignment.hpp"
+#include "engine/least_squares.hpp"
 #include "output_fixture.hpp"
 #include "reference_data.hpp"
 
@@ -280,6 +286,112 @@ TEST_F(OutputRun, OutputFileThatCannotBeOpenedEndsTheRun) {
             if (slot != engineFiles().listFileSlot)
                 EXPECT_FALSE(IsSlotOpen(slot)) << slot;
     }
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing
+
+namespace korvane::engine::testing {
+namespace {
+
+// A face-centred cubic phase with one atom (form factor 10) calculated through
+// the generation, assignment and cycle steps, then written out.
+TEST(FinalOutputEndToEnd, CalculatedPatternGivesConsistentFiles) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({}, 10);
+    ListingCapture listing;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("korvane-output-e2e-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+
+    RunSetup run;
+    run.jobType = 3;
+    run.rangeStart = 20.f;
+    run.rangeStep = 0.02f;
+    run.rangeEnd = 60.f;
+    run.peakBase = 4.f;
+    StartRun(run);
+    EngineFiles& files = engineFiles();
+    files.fourierFileName = (dir / "fcc.fou").string();
+    files.summaryFileName = (dir / "fcc.sum").string();
+    int parameterSlot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(parameterSlot, (dir / "par.tmp").string(), "unknown"), 1);
+    files.parameterFileSlot = parameterSlot;
+    WriteSlotLine(parameterSlot, "SCAL       0.10000E+01     0.000");
+    phaseStructure().atomCount[0] = 1;
+    atomTable().atomName[0] = "M1";
+    atomTable().atomScatteringSet[0] = 1;
+    atomTable().atomValue[0][ATOM_OCCUPANCY] = 1.f;
+    atomTable().atomFlags[0][0] = 1;
+    scatteringTables().formFactorCoeff[0][8] = 10.f;
+
+    PhaseSetup phase;
+    phase.symbol = "F M 3 M";
+    phase.cell = {5.64f, 5.64f, 5.64f, 90.f, 90.f, 90.f};
+    int number = 0;
+    ASSERT_EQ(AddPhase(phase, number), 0);
+    int error = 0;
+    AssignReflections(error);
+    ASSERT_EQ(error, 0);
+    RunLeastSquaresCycles(error);
+    ASSERT_EQ(error, 0);
+    WriteFinalOutput(error);
+    ASSERT_EQ(error, 0);
+    CloseSlot(parameterSlot);
+
+    // The reported pattern ends where the range extension begins.
+    EXPECT_FLOAT_EQ(instrumentSettings().rangeEnd, 60.f);
+    ASSERT_EQ(patternArrays().pointCount, 2001);
+
+    // Fourier file: the first-wavelength reflections inside the range, in list
+    // order, with Fcalc^2 = F^2 s / step and the position read back.
+    const ReflectionList& list = reflectionList();
+    int slot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, files.fourierFileName, "old"), 1);
+    int lines = 0, taken = 0;
+    std::array<int, 4> integers{};
+    std::array<float, 7> reals{};
+    for (int r = 0; r < list.phaseReflectionCount[0]; ++r) {
+        const UnpackedReflection u = UnpackReflectionCode(list.reflectionCode[r]);
+        const float pos = list.reflectionData[r][REFLECTION_POSITION];
+        if (pos < 20.f || pos > 60.f)
+            continue;
+        ++taken;
+        if (u.wavelength != 1)
+            continue;
+        ReadReflectionLine(slot, integers, reals);
+        ++lines;
+        EXPECT_EQ(integers, (std::array<int, 4>{u.h, u.k, u.l, 1})) << r;
+        EXPECT_NEAR(reals[6], pos, 5e-5) << r;
+        EXPECT_NEAR(reals[2], std::sin(pos / 114.59156) / 1.5406, 5e-6) << r;
+        EXPECT_NEAR(reals[3], list.reflectionFSquared[r] / 0.02f, 0.05 + 1e-6 * reals[3]) << r;
+    }
+    EXPECT_GT(lines, 3);
+    ReadReflectionLine(slot, integers, reals);
+    EXPECT_EQ(integers[0], 999);
+    CloseSlot(slot);
+    for (const std::string& line : ReadLines(files.fourierFileName))
+        EXPECT_EQ(line.size(), 100u);
+
+    // Summary: one 45-column line per reported point; a calculation has the
+    // observed counts of the test grid (100) and yCalc from the arrays.
+    const std::vector<std::string> summary = ReadLines(files.summaryFileName);
+    ASSERT_EQ(summary.size(), 2001u);
+    for (size_t i = 0; i < summary.size(); i += 97) {
+        ASSERT_EQ(summary[i].size(), 45u) << i;
+        const PatternArrays& p = patternArrays();
+        const double yCalc = p.phaseIntensity[i][0] + p.backgroundCalc[i];
+        EXPECT_NEAR(std::stod(summary[i].substr(19, 12)), yCalc, 0.05 + 1e-6 * yCalc) << i;
+        EXPECT_NEAR(std::stod(summary[i].substr(0, 7)), 20.0 + 0.02 * i, 5e-4) << i;
+    }
+
+    const std::vector<std::string> records = ReadLines((dir / "par.tmp").string());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].substr(0, 25), fixed::formatLine("('RVAL      ',I4,I6,I5)", 0, 2001, taken));
+    EXPECT_EQ(records[2].substr(0, 4), "CIF1");
+    EXPECT_EQ(records[3].substr(0, 4), "CIF2");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
