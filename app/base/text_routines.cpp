@@ -37,30 +37,34 @@ int TrimmedLength(std::string_view text) {
 
 std::string_view TrimRight(std::string_view text) { return text.substr(0, size_t(TrimmedLength(text))); }
 
-int CleanNumberList(std::string& text) {
-    const size_t length = size_t(TrimmedLength(text));
-    if (length == 0) return 1;
-    for (size_t i = 0; i < length; ++i)
-        if (!IsNumberCharacter(text[i])) text[i] = ' ';
-    size_t w = 0;          // characters written
+void JoinValuesWithCommas(std::string& text, size_t begin, size_t end) {
+    size_t w = begin;      // next position to write
     int blanks = 0;        // blanks since the last non-blank
     bool afterComma = false;
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = begin; i < end; ++i) {
         char c = text[i];
         if (c == ' ') {
             ++blanks;
         } else if (c == ',') {
-            if (w > 0) text[w++] = ',';
+            if (w > begin) text[w++] = ',';
             blanks = 0;
             afterComma = true;
         } else {
-            if (blanks >= 1 && !afterComma && w > 0) text[w++] = ',';
+            if (blanks >= 1 && !afterComma && w > begin) text[w++] = ',';
             text[w++] = c;
             blanks = 0;
             afterComma = false;
         }
     }
-    std::fill(text.begin() + long(w), text.begin() + long(length), ' ');
+    std::fill(text.begin() + long(w), text.begin() + long(end), ' ');
+}
+
+int CleanNumberList(std::string& text) {
+    const size_t length = size_t(TrimmedLength(text));
+    if (length == 0) return 1;
+    for (size_t i = 0; i < length; ++i)
+        if (!IsNumberCharacter(text[i])) text[i] = ' ';
+    JoinValuesWithCommas(text, 0, length);
     return 0;
 }
 

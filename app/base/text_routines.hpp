@@ -19,6 +19,11 @@ std::string_view TrimRight(std::string_view text);
 // Returns 1 (text untouched) for an all-blank text, else 0.
 int CleanNumberList(std::string& text);
 
+// The rewrite step of the cleaning alone, on text[begin, end): runs of blanks
+// between values become one comma, blanks next to a comma and blanks and
+// commas before the first value vanish, the rest of the range is blanked.
+void JoinValuesWithCommas(std::string& text, size_t begin, size_t end);
+
 // When the file part of name (after the last separator) holds a '.', ext
 // receives the text after its last '.'; otherwise name becomes name + '.' + ext.
 void GetOrAddExtension(std::string& name, std::string& ext);

@@ -1,0 +1,53 @@
+// Space-group interpretation in the engine.
+#include "engine/space_group.hpp"
+
+#include "crystal/laue_class.hpp"
+#include "crystal/space_group_parser.hpp"
+#include "engine/engine_state.hpp"
+
+namespace korvane::engine {
+namespace {
+
+constexpr const char* SYMBOL_HEADING = " THE SPACE GROUP IS ";
+constexpr const char* UNINTERPRETED = " *** WARNING  UNINTERPRETED SPACE GROUP SYMBOL ";
+constexpr const char* CENTRE_OFF_ORIGIN = " A CENTER IS PRESENT, BUT NOT AT 0,0,0";
+
+}  // namespace
+
+void InterpretSpaceGroup(std::string& symbol) {
+    WriteListingLine(SYMBOL_HEADING + crystal::PadSymbol(symbol));
+    crystal::NormaliseCubicSymbol(symbol);
+    const std::string normalised = crystal::PadSymbol(symbol);
+    WriteListingLine(SYMBOL_HEADING + normalised);
+
+    const crystal::SpaceGroupParse parse = crystal::ParseSpaceGroup(symbol);
+    for (char c : parse.badCharacters)
+        WriteListingLine(UNINTERPRETED + std::string(1, c));
+    if (parse.centreOffOrigin)
+        WriteListingLine(CENTRE_OFF_ORIGIN);
+
+    SymmetryData& sym = symmetryData();
+    sym.currentLaueClass = static_cast<int>(parse.laueClass);
+    sym.uniqueAxis = parse.uniqueAxis;
+    sym.packedOperators.fill(0);
+    for (int i = 0; i < parse.generatorCount && i < MAX_GENERATORS; ++i)
+        sym.packedOperators[i] = parse.generatorCodes[i];
+    if (parse.error == crystal::PARSE_REJECTED) {
+        WriteListingLine(" ***** DID YOU TYPE THIS RECORD CORRECTLY?");
+        WriteListingLine("       ERRORS OF SOME SORT WERE DETECTED.");
+        WriteListingLine("       THE RECORD WAS READ AS: " + normalised);
+        sym.uniqueAxis = 4;
+    }
+}
+
+int LibraryLaueCode(const std::string& symbol) {
+    std::string copy = symbol;
+    copy.resize(crystal::SYMBOL_LENGTH, ' ');
+    return static_cast<int>(crystal::GetLaueClass(copy));
+}
+
+void ReduceHklForLaueCode(int& h, int& k, int& l, int libraryLaueCode) {
+    crystal::ReduceHkl(h, k, l, libraryLaueCode);
+}
+
+}  // namespace korvane::engine
