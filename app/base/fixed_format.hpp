@@ -1,0 +1,157 @@
+// The fixed-column layer: one writer and one reader for the column layouts of
+// records, listings and tables, such as "('SCAL      ',E12.5,F10.3)".
+// Descriptors: Aw, Iw[.m], Fw.d, Ew.d, Gw.d, nX, quoted text, repeat counts,
+// groups such as 3(...), "/" (new line) and "$" (keep the line open). Each
+// layout is parsed once and kept in a per-thread cache.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace korvane::fixed {
+
+// ---- writing ----
+
+// One output value: an integer, a real or a text.
+using Value = std::variant<long long, double, std::string_view>;
+
+struct Output {
+    std::vector<std::string> lines;   // the lines written, without line ends
+    bool keepOpen = false;            // "$" was met: the last line stays open
+    bool layoutError = false;         // the layout could not be parsed
+};
+
+// Writes values through layout. Output stops at the first data descriptor
+// that has no value left; values left over at the end of the layout start a
+// new line from the layout's beginning. A number that does not fit its field
+// is written as asterisks over the whole field.
+Output FormatValues(std::string_view layout, std::span<const Value> values);
+
+namespace detail {
+template <class T>
+void Append(std::vector<Value>& out, const T& v) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out.emplace_back(static_cast<long long>(v));
+    } else if constexpr (std::is_integral_v<T>) {
+        out.emplace_back(static_cast<long long>(v));
+    } else if constexpr (std::is_floating_point_v<T>) {
+        out.emplace_back(static_cast<double>(v));
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+        out.emplace_back(std::string_view(v));
+    } else {
+        for (const auto& item : v) Append(out, item);   // arrays, spans, vectors
+    }
+}
+
+template <class... Args>
+std::vector<Value> Collect(const Args&... args) {
+    std::vector<Value> values;
+    values.reserve(sizeof...(Args) + 8);
+    (Append(values, args), ...);
+    return values;
+}
+
+std::string Join(const Output& out, bool finalLineEnd);
+}  // namespace detail
+
+// The lines written, each followed by a line end (none after the last when
+// the layout kept it open with "$"): ready for a stream.
+template <class... Args>
+std::string format(std::string_view layout, const Args&... args) {
+    auto values = detail::Collect(args...);
+    return detail::Join(FormatValues(layout, values), true);
+}
+
+// The same without a final line end: one line for a one-line layout.
+template <class... Args>
+std::string formatLine(std::string_view layout, const Args&... args) {
+    auto values = detail::Collect(args...);
+    return detail::Join(FormatValues(layout, values), false);
+}
+
+// ---- reading ----
+
+// Read results, as the status of a read: 0 all targets read, END_OF_FILE when
+// no line was left to read, READ_ERROR for a field that is not a number of its
+// kind (a letter, a second point) or a layout that cannot be parsed. Targets
+// read before a failure keep their values.
+constexpr int READ_OK = 0;
+constexpr int END_OF_FILE = -1;
+constexpr int READ_ERROR = 1;
+
+using Target = std::variant<int*, long long*, float*, double*, std::string*>;
+
+// Hands out the lines a read works on, one at a time.
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    virtual bool Next(std::string& line) = 0;   // false at the end
+};
+
+// Reads targets through layout. A field takes the text of its columns; a comma
+// ends a numeric field early (the next field starts after it); blanks are
+// ignored and a blank field reads 0; an F, E or G field written without a
+// decimal point gets the layout's implied decimals.
+int ReadValues(LineSource& source, std::string_view layout, std::span<const Target> targets);
+
+namespace detail {
+template <class T>
+void AppendTarget(std::vector<Target>& out, T& t) {
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, long long> ||
+                  std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                  std::is_same_v<T, std::string>) {
+        out.emplace_back(&t);
+    } else {
+        for (auto& item : t) AppendTarget(out, item);   // arrays, spans, vectors
+    }
+}
+
+template <class... Args>
+std::vector<Target> CollectTargets(Args&... args) {
+    std::vector<Target> targets;
+    targets.reserve(sizeof...(Args) + 8);
+    (AppendTarget(targets, args), ...);
+    return targets;
+}
+
+// Lines of a text separated by line ends.
+class TextLines : public LineSource {
+public:
+    explicit TextLines(std::string_view text) : rest_(text) {}
+    bool Next(std::string& line) override;
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// Lines read from an open file slot.
+class SlotLines : public LineSource {
+public:
+    explicit SlotLines(int slot) : slot_(slot) {}
+    bool Next(std::string& line) override;
+private:
+    int slot_;
+};
+}  // namespace detail
+
+// Reads from text (lines separated by "\n"; a layout with "/" moves on to the
+// next line).
+template <class... Args>
+int read(std::string_view text, std::string_view layout, Args&... targets) {
+    detail::TextLines source(text);
+    auto list = detail::CollectTargets(targets...);
+    return ReadValues(source, layout, list);
+}
+
+// Reads the next line(s) of a file open on slot.
+template <class... Args>
+int readSlot(int slot, std::string_view layout, Args&... targets) {
+    detail::SlotLines source(slot);
+    auto list = detail::CollectTargets(targets...);
+    return ReadValues(source, layout, list);
+}
+
+}  // namespace korvane::fixed

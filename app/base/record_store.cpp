@@ -1,0 +1,266 @@
+#include "app/base/record_store.hpp"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+const std::string& BlankLine() {
+    static const std::string blank(RECORD_LINE_LENGTH, ' ');
+    return blank;
+}
+
+std::string Fitted(std::string_view text) {
+    std::string line(text.substr(0, RECORD_LINE_LENGTH));
+    line.resize(RECORD_LINE_LENGTH, ' ');
+    return line;
+}
+
+std::string KeyOf(std::string_view line) {
+    std::string key(line.substr(0, 4));
+    key.resize(4, ' ');
+    UpperCaseKey(key);
+    return key;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < ' '; }
+bool IsEndKey(std::string_view key) { return key.substr(0, 3) == "END"; }
+bool IsLoaderEnd(std::string_view line) { return line.substr(0, 3) == "END" || line.substr(0, 3) == "end"; }
+
+bool IsValueCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' ||
+           c == ' ' || c == 'E' || c == 'e';
+}
+
+// Joins the numeric values from position begin with commas; a character that
+// cannot belong to a number leaves the values as they stand.
+void NormaliseValues(std::string& line, size_t begin) {
+    size_t end = size_t(TrimmedLength(line));
+    for (size_t i = begin; i < end; ++i) {
+        if (IsControl(line[i])) line[i] = ' ';
+        else if (!IsValueCharacter(line[i])) return;
+    }
+    if (end > begin) JoinValuesWithCommas(line, begin, end);
+}
+
+// The label of a label-key line: columns 11-20 up to a comma, a control
+// character or (for "XYZ ") a digit in columns 15-20; values from column 21.
+void SeparateLabel(std::string& result, std::string_view key) {
+    for (size_t j = 10; j < 20; ++j) {
+        char c = result[j];
+        size_t valuesFrom;
+        if (c == ',' || IsControl(c)) valuesFrom = j + 1;
+        else if (key == "XYZ " && j >= 14 && c >= '0' && c <= '9') valuesFrom = j;
+        else continue;
+        std::string values = result.substr(valuesFrom);
+        std::fill(result.begin() + long(j), result.begin() + 20, ' ');
+        result.replace(20, std::string::npos, values);
+        result.resize(RECORD_LINE_LENGTH, ' ');
+        return;
+    }
+}
+
+// The store lines before the end line (at most MAX_RECORD_LINES).
+std::vector<const std::string*> LinesBeforeEnd() {
+    std::vector<const std::string*> lines;
+    for (const std::string& line : recordStore().lines) {
+        if (IsEndKey(KeyOf(line))) break;
+        lines.push_back(&line);
+    }
+    return lines;
+}
+
+// Loads path for a rewrite: 1 when its lines are in the store, 0 after the
+// failure has been shown.
+int LoadForRewrite(std::string_view path) {
+    int loaded = LoadProjectRecords(path);
+    if (loaded == RECORDS_TOO_MANY) {
+        ShowMessage("Error updating", TrimRight(path));
+        return 0;
+    }
+    if (loaded < 1) {
+        ShowMessage("Error opening", TrimRight(path));
+        return 0;
+    }
+    return 1;
+}
+
+// Writes lines (each as its full 256 characters) to a temporary file beside
+// path and renames it over path, keeping path's permissions. A target that is
+// not writable, or any failed write, leaves path as it was.
+bool WriteWhole(const std::string& path, const std::vector<std::string>& lines) {
+    std::error_code ec;
+    fs::perms perms = fs::status(path, ec).permissions();
+    if (ec || (perms & fs::perms::owner_write) == fs::perms::none) return false;
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    close(fd);
+    bool ok = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines) out << line << '\n';
+        out.flush();
+        ok = out.good();
+    }
+    if (ok) fs::permissions(temp, perms, ec);
+    if (ok && !ec) fs::rename(temp, path, ec);
+    if (!ok || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// The last step of every rewriter: write, free the store, report a failure.
+int Finish(std::string_view path, const std::vector<std::string>& lines, int result) {
+    FreeProjectRecords();
+    if (!WriteWhole(std::string(TrimRight(path)), lines)) {
+        ShowMessage("Error updating", TrimRight(path));
+        return 0;
+    }
+    return result;
+}
+
+std::vector<std::string> NonBlankKeys(std::span<const std::string> records) {
+    std::vector<std::string> keys;
+    for (const std::string& record : records) {
+        std::string key = KeyOf(record);
+        if (key != "    ") keys.push_back(key);
+    }
+    return keys;
+}
+
+bool HasKey(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+RecordStore& recordStore() {
+    static RecordStore store;
+    return store;
+}
+
+bool IsLabelKey(std::string_view key) {
+    return std::find(LABEL_KEYS.begin(), LABEL_KEYS.end(), key) != LABEL_KEYS.end();
+}
+
+int LoadProjectRecords(std::string_view path) {
+    RecordStore& store = recordStore();
+    if (store.lines.empty()) store.lines.assign(MAX_RECORD_LINES, BlankLine());
+    int slot = 0;
+    if (!OpenFileOnFreeUnit(slot, path, "old")) {
+        ShowMessage("Error opening", TrimRight(path));
+        return RECORDS_NOT_OPENED;
+    }
+    SlotGuard guard(slot);
+    std::string text;
+    int stored = 0;
+    while (stored < MAX_RECORD_LINES) {
+        if (!ReadSlotLine(slot, text)) {
+            if (stored == 0) {
+                ShowMessage("Error", "Error reading recfile");
+                return RECORDS_EMPTY;
+            }
+            text = "END";
+        }
+        store.lines[size_t(stored++)] = Fitted(text);
+        if (IsLoaderEnd(text)) return stored;
+    }
+    // The store is full: the file must end here, or it is too long to hold.
+    if (ReadSlotLine(slot, text) && !IsLoaderEnd(text)) {
+        ShowMessage("Error", "More than 1100 lines in " + std::string(TrimRight(path)));
+        return RECORDS_TOO_MANY;
+    }
+    return stored;
+}
+
+void FreeProjectRecords() {
+    std::vector<std::string>().swap(recordStore().lines);
+}
+
+int FindRecord(std::string_view keyText, std::string& line) {
+    std::string key = KeyOf(keyText);
+    auto& lines = recordStore().lines;
+    auto found = lines.end();
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        std::string lineKey = KeyOf(*it);
+        if (IsEndKey(lineKey)) return 0;
+        if (lineKey == key) {
+            found = it;
+            break;
+        }
+    }
+    if (found == lines.end()) return 0;
+
+    const std::string& source = *found;
+    size_t dataFrom = 10;
+    for (size_t i = 4; i < 10; ++i) {
+        if (source[i] == ',' || IsControl(source[i])) {
+            dataFrom = i + 1;
+            break;
+        }
+    }
+    std::string result = key + std::string(6, ' ') + source.substr(dataFrom);
+    result.resize(RECORD_LINE_LENGTH, ' ');
+    bool labelled = IsLabelKey(key);
+    if (labelled) SeparateLabel(result, key);
+    *found = Fitted("XXXX");
+    if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
+    line = result.substr(10) + std::string(10, ' ');
+    return 1;
+}
+
+int ReplaceRecords(std::string_view path, std::span<const std::string> records) {
+    if (!LoadForRewrite(path)) return 0;
+    std::vector<std::string> keys = NonBlankKeys(records);
+    std::string firstKey = records.empty() ? std::string() : KeyOf(records[0]);
+    std::vector<std::string> out;
+    int written = 0;
+    bool placed = false;
+    for (const std::string* line : LinesBeforeEnd()) {
+        std::string key = KeyOf(*line);
+        if (!placed && key == firstKey) {
+            for (const std::string& record : records) {
+                if (TrimmedLength(Fitted(record).substr(10, 10)) == 0) continue;
+                out.push_back(Fitted(record));
+                ++written;
+            }
+            placed = true;
+        }
+        if (!HasKey(keys, key)) out.push_back(*line);
+    }
+    return Finish(path, out, written);
+}
+
+int jAddRec(std::string_view path, std::span<const std::string> records) {
+    if (!LoadForRewrite(path)) return 0;
+    std::vector<std::string> keys = NonBlankKeys(records);
+    std::vector<std::string> out;
+    for (const std::string* line : LinesBeforeEnd())
+        if (!HasKey(keys, KeyOf(*line))) out.push_back(*line);
+    for (const std::string& record : records) out.push_back(Fitted(record));
+    return Finish(path, out, int(out.size()));
+}
+
+int DeleteRecords(std::string_view path, std::string_view keyText) {
+    if (!LoadForRewrite(path)) return 0;
+    std::string key = KeyOf(keyText);
+    std::vector<std::string> out;
+    for (const std::string* line : LinesBeforeEnd())
+        if (KeyOf(*line) != key) out.push_back(*line);
+    return Finish(path, out, int(out.size()));
+}
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+// The project record store: one record file held in memory as at most 1100
+// lines, a lookup that hands out the records of a key in file order, and the
+// rewriters that replace, append and delete records of a file on disk.
+#pragma once
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+constexpr int MAX_RECORD_LINES = 1100;
+constexpr int RECORD_LINE_LENGTH = 256;
+
+// Results of LoadProjectRecords besides the number of lines stored.
+constexpr int RECORDS_EMPTY = -1;       // the file holds no line
+constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
+constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
+
+// Keys whose first ten data columns (line columns 11-20) are a label.
+constexpr std::array<std::string_view, 15> LABEL_KEYS = {
+    "XYZ ", "BETA", "BISO", "XSCA", "ANOM", "SDXY", "AXTB", "BXTB",
+    "CXTB", "FXYZ", "SDBE", "SDBI", "PXYZ", "QPLO", "CRES"};
+
+struct RecordStore {
+    // MAX_RECORD_LINES lines of RECORD_LINE_LENGTH characters once created by
+    // the first load; empty after FreeProjectRecords. The loaded lines end with
+    // an end line ("END"); a handed-out line is overwritten with "XXXX".
+    std::vector<std::string> lines;
+};
+RecordStore& recordStore();   // the program's one store
+
+bool IsLabelKey(std::string_view key);
+
+// Loads path into the store. Returns the number of lines stored (the end
+// line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each
+// failure with its message box.
+int LoadProjectRecords(std::string_view path);
+void FreeProjectRecords();
+
+// The next not yet handed-out record of key (compared in upper case) before
+// the end line: 1 with line set (values from column 1, or label in columns
+// 1-10 and values from column 11 for a label key; numeric values joined by
+// commas except for LRES), 0 when none is left.
+int FindRecord(std::string_view key, std::string& line);
+
+// Rewrite path with records in place of the lines of their keys; records are
+// complete lines (key in columns 1-4, data from column 11). Each returns 0 on
+// a failure, leaving the file unchanged, with a message box.
+//
+// ReplaceRecords writes the records where the first line with the key of
+// records[0] stands (skipping records whose columns 11-20 are blank) and
+// returns how many it wrote: 0 when that key is absent.
+int ReplaceRecords(std::string_view path, std::span<const std::string> records);
+// jAddRec drops the lines with the records' keys, appends the records and
+// returns the number of lines written.
+int jAddRec(std::string_view path, std::span<const std::string> records);
+// DeleteRecords drops the lines of key and returns the number of lines written.
+int DeleteRecords(std::string_view path, std::string_view key);
+
+}  // namespace korvane

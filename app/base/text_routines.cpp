@@ -1,0 +1,209 @@
+#include "app/base/text_routines.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+
+namespace korvane {
+namespace {
+
+bool IsSeparator(char c) { return c == ':' || c == '\\' || c == '/'; }
+
+// Position (from 0) of the last separator within the trimmed path, or npos.
+size_t LastSeparator(std::string_view path) {
+    path = TrimRight(path);
+    for (size_t i = path.size(); i-- > 0;)
+        if (IsSeparator(path[i])) return i;
+    return std::string_view::npos;
+}
+
+bool IsNumberCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' ||
+           c == ' ' || c == 'E' || c == 'e';
+}
+
+void CutName(std::string& name) {
+    if (name.size() > size_t(FILE_NAME_LENGTH)) name.resize(FILE_NAME_LENGTH);
+}
+
+}  // namespace
+
+int TrimmedLength(std::string_view text) {
+    size_t n = text.find_last_not_of(' ');
+    return n == std::string_view::npos ? 0 : int(n + 1);
+}
+
+std::string_view TrimRight(std::string_view text) { return text.substr(0, size_t(TrimmedLength(text))); }
+
+void JoinValuesWithCommas(std::string& text, size_t begin, size_t end) {
+    size_t w = begin;      // next position to write
+    int blanks = 0;        // blanks since the last non-blank
+    bool afterComma = false;
+    for (size_t i = begin; i < end; ++i) {
+        char c = text[i];
+        if (c == ' ') {
+            ++blanks;
+        } else if (c == ',') {
+            if (w > begin) text[w++] = ',';
+            blanks = 0;
+            afterComma = true;
+        } else {
+            if (blanks >= 1 && !afterComma && w > begin) text[w++] = ',';
+            text[w++] = c;
+            blanks = 0;
+            afterComma = false;
+        }
+    }
+    std::fill(text.begin() + long(w), text.begin() + long(end), ' ');
+}
+
+int CleanNumberList(std::string& text) {
+    const size_t length = size_t(TrimmedLength(text));
+    if (length == 0) return 1;
+    for (size_t i = 0; i < length; ++i)
+        if (!IsNumberCharacter(text[i])) text[i] = ' ';
+    JoinValuesWithCommas(text, 0, length);
+    return 0;
+}
+
+void GetOrAddExtension(std::string& name, std::string& ext) {
+    std::string_view trimmed = TrimRight(name);
+    size_t separator = LastSeparator(trimmed);
+    size_t fileStart = separator == std::string_view::npos ? 0 : separator + 1;
+    size_t dot = trimmed.rfind('.');
+    if (dot != std::string_view::npos && dot >= fileStart) {
+        ext = std::string(trimmed.substr(dot + 1));
+        return;
+    }
+    name = std::string(trimmed) + "." + std::string(TrimRight(ext));
+    CutName(name);
+}
+
+void PrefixDirectory(std::string& name, std::string_view directory) {
+    std::string_view file = TrimRight(name);
+    std::string_view dir = TrimRight(directory);
+    if (!dir.empty() && IsSeparator(dir.back())) dir.remove_suffix(1);
+    if (std::any_of(file.begin(), file.end(), IsSeparator)) return;
+    if (dir.empty()) return;
+    std::string joined = std::string(dir) + "/" + std::string(file);
+    AdjustLeft(joined);
+    name = std::string(TrimRight(joined));
+    CutName(name);
+}
+
+std::string GetDirectoryPart(std::string_view path) {
+    size_t p = LastSeparator(path);
+    return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+std::string GetBaseName(std::string_view path) {
+    std::string_view trimmed = TrimRight(path);
+    size_t p = LastSeparator(trimmed);
+    std::string_view file = p == std::string_view::npos ? trimmed : trimmed.substr(p + 1);
+    return std::string(file.substr(0, file.find('.')));
+}
+
+void UpperCaseChar(char& c) {
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+}
+
+void LowerCaseChar(char& c) {
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+}
+
+void UpperCaseKey(std::string& key) {
+    for (size_t i = 0; i < 4 && i < key.size(); ++i) UpperCaseChar(key[i]);
+}
+
+void LowerCaseKey(std::string& key) {
+    for (size_t i = 0; i < 4 && i < key.size(); ++i) LowerCaseChar(key[i]);
+}
+
+void UpperCaseText(std::string& text) {
+    for (int i = 0, n = TrimmedLength(text); i < n; ++i) UpperCaseChar(text[size_t(i)]);
+}
+
+void LowerCaseText(std::string& text) {
+    for (int i = 0, n = TrimmedLength(text); i < n; ++i) LowerCaseChar(text[size_t(i)]);
+}
+
+void RemoveBlanks(std::string& text) {
+    const size_t t = size_t(TrimmedLength(text));
+    if (t < 2) return;
+    size_t w = 0;
+    for (size_t i = 0; i < t; ++i)
+        if (text[i] != ' ') text[w++] = text[i];
+    std::fill(text.begin() + long(w), text.begin() + long(t), ' ');
+}
+
+int FindSubstring(std::string_view text, std::string_view pattern) {
+    pattern = TrimRight(pattern);
+    if (pattern.empty()) return 1;
+    size_t at = TrimRight(text).find(pattern);
+    return at == std::string_view::npos ? 0 : int(at + 1);
+}
+
+void AdjustLeft(std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos || first == 0) return;
+    size_t t = size_t(TrimmedLength(text));
+    std::copy(text.begin() + long(first), text.begin() + long(t), text.begin());
+    std::fill(text.begin() + long(t - first), text.begin() + long(t), ' ');
+}
+
+void AdjustRight(std::string& text) {
+    size_t t = size_t(TrimmedLength(text));
+    if (t == 0 || t == text.size()) return;
+    std::copy_backward(text.begin(), text.begin() + long(t), text.end());
+    std::fill(text.begin(), text.end() - long(t), ' ');
+}
+
+void GetWord(int n, std::string& text) {
+    const size_t length = size_t(TrimmedLength(text));
+    AdjustLeft(text);
+    for (int word = 2; word <= n; ++word) {
+        size_t blank = text.substr(0, length).find(' ');
+        if (blank == std::string::npos) continue;
+        text.erase(0, blank);
+        text.append(blank, ' ');
+        AdjustLeft(text);
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == ' ') {
+            std::fill(text.begin() + long(i), text.end(), ' ');
+            return;
+        }
+        if (text[i] == ')') {
+            std::fill(text.begin() + long(i) + 1, text.end(), ' ');
+            return;
+        }
+    }
+}
+
+int AppendTextFile(std::string_view from, std::string_view to) {
+    int slot = 0;
+    if (!OpenFileOnFreeUnit(slot, from, "old")) {
+        WriteLogLine("Error opening " + std::string(TrimRight(from)));
+        return 0;
+    }
+    SlotGuard source(slot);
+    std::string target(TrimRight(to));
+    std::ofstream out;
+    if (std::ifstream(target).good()) out.open(target, std::ios::app | std::ios::binary);
+    if (!out.is_open()) {
+        WriteLogLine("Error opening " + target);
+        return 0;
+    }
+    int count = 0;
+    std::string line;
+    while (ReadSlotLine(slot, line)) {
+        if (line.size() > 256) line.resize(256);
+        out << TrimRight(line) << '\n';
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace korvane

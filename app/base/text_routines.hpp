@@ -1,0 +1,61 @@
+// Text and path routines on blank-padded texts: number-list cleaning, file
+// name parts, case, blanks, substrings, words, adjustment and file appending.
+// Paths take ':', '\' and '/' as separators; names are joined with '/'.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+constexpr int FILE_NAME_LENGTH = 256;   // file names are cut at this length
+
+// The position (from 1) of the last non-blank character, 0 for a blank text.
+int TrimmedLength(std::string_view text);
+std::string_view TrimRight(std::string_view text);
+
+// Turns text into a comma-separated list of numbers: characters other than
+// digits, + , - . / blank E e become blanks, runs of blanks between numbers
+// one comma, leading blanks and commas vanish; "1,,2" keeps its empty item.
+// Returns 1 (text untouched) for an all-blank text, else 0.
+int CleanNumberList(std::string& text);
+
+// The rewrite step of the cleaning alone, on text[begin, end): runs of blanks
+// between values become one comma, blanks next to a comma and blanks and
+// commas before the first value vanish, the rest of the range is blanked.
+void JoinValuesWithCommas(std::string& text, size_t begin, size_t end);
+
+// When the file part of name (after the last separator) holds a '.', ext
+// receives the text after its last '.'; otherwise name becomes name + '.' + ext.
+void GetOrAddExtension(std::string& name, std::string& ext);
+
+// Puts directory + '/' in front of a name that holds no separator; one
+// trailing separator of directory is dropped. A blank directory changes nothing.
+void PrefixDirectory(std::string& name, std::string_view directory);
+
+// The path up to and including its last separator; blank when it has none.
+std::string GetDirectoryPart(std::string_view path);
+// The part after the last separator and before the first '.' that follows it.
+std::string GetBaseName(std::string_view path);
+
+void UpperCaseChar(char& c);
+void UpperCaseKey(std::string& key);    // its first 4 characters
+void UpperCaseText(std::string& text);
+void LowerCaseChar(char& c);
+void LowerCaseKey(std::string& key);
+void LowerCaseText(std::string& text);
+
+// Closes up the blanks before the trimmed length; the field keeps its size.
+void RemoveBlanks(std::string& text);
+// First position (from 1) of the trimmed pattern in the trimmed text, 0 when
+// absent, 1 for a blank pattern. Case-sensitive.
+int FindSubstring(std::string_view text, std::string_view pattern);
+// Replaces text by its n-th blank-separated word, cut after a ')'.
+void GetWord(int n, std::string& text);
+void AdjustLeft(std::string& text);
+void AdjustRight(std::string& text);
+
+// Appends the lines of from (trailing blanks cut) to the existing file to.
+// Returns the number of lines copied; 0 with a log line on a failure to open.
+int AppendTextFile(std::string_view from, std::string_view to);
+
+}  // namespace korvane

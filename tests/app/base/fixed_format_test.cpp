@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "kit/headless.hpp"
+#include "test_support.hpp"
+
+using namespace korvane;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::stringstream in(s);
+    std::string part;
+    while (std::getline(in, part, sep)) parts.push_back(part);
+    if (!s.empty() && s.back() == sep) parts.emplace_back();
+    return parts;
+}
+
+std::vector<std::string> FixtureLines(char kind) {
+    std::ifstream in(test::DataFile("fixed_format_cases.txt"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 2 && line[0] == kind && line[1] == ' ') lines.push_back(line.substr(2));
+    return lines;
+}
+
+}  // namespace
+
+// Every written case of the reference table: the layout, its values and the
+// lines a Fortran compiler writes for them.
+TEST(FixedFormat, WritesAsTheReferenceCompiler) {
+    auto cases = FixtureLines('W');
+    ASSERT_GT(cases.size(), 70u);
+    for (const auto& c : cases) {
+        auto fields = Split(c, '\t');
+        ASSERT_EQ(fields.size(), 3u) << c;
+        auto tokens = Split(fields[1], ' ');
+        std::vector<std::string> texts(tokens.size());   // alive while their views are used
+        std::vector<fixed::Value> values;
+        for (size_t k = 0; k < tokens.size(); ++k) {
+            if (tokens[k].empty()) continue;
+            std::string text = tokens[k].substr(2);
+            switch (tokens[k][0]) {
+            case 'i': values.emplace_back(std::stoll(text)); break;
+            case 'r': values.emplace_back(double(std::stof(text))); break;
+            case 'd': values.emplace_back(std::stod(text)); break;
+            default: texts[k] = text; values.emplace_back(std::string_view(texts[k]));
+            }
+        }
+        std::string expected = fields[2].substr(1, fields[2].size() - 2);
+        auto out = fixed::FormatValues(fields[0], values);
+        std::string got;
+        for (size_t i = 0; i < out.lines.size(); ++i) got += (i ? "][" : "") + out.lines[i];
+        EXPECT_EQ(got, expected) << "layout " << fields[0] << " values " << fields[1];
+    }
+}
+
+// Every read case of the reference table: status and values.
+TEST(FixedFormat, ReadsAsTheReferenceCompiler) {
+    auto cases = FixtureLines('R');
+    ASSERT_GT(cases.size(), 20u);
+    for (const auto& c : cases) {
+        auto fields = Split(c, '\t');
+        ASSERT_EQ(fields.size(), 5u) << c;
+        auto kinds = Split(fields[2], ' ');
+        std::vector<int> ints(kinds.size());
+        std::vector<float> reals(kinds.size());
+        std::vector<std::string> texts(kinds.size());
+        std::vector<fixed::Target> targets;
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            if (kinds[k] == "i") targets.emplace_back(&ints[k]);
+            else if (kinds[k] == "r") targets.emplace_back(&reals[k]);
+            else targets.emplace_back(&texts[k]);
+        }
+        fixed::detail::TextLines source(fields[1]);
+        int status = fixed::ReadValues(source, fields[0], targets);
+        SCOPED_TRACE("layout " + fields[0] + " input '" + fields[1] + "'");
+        EXPECT_EQ(status != 0, fields[3] == "1");
+        if (status != 0) continue;   // values after a failure are not compared
+        std::istringstream expected(fields[4]);
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            std::string word;
+            expected >> word;
+            if (kinds[k] == "i") EXPECT_EQ(ints[k], std::stoi(word));
+            else if (kinds[k] == "r") EXPECT_EQ(reals[k], std::stof(word)) << "value " << k + 1;
+            else {
+                std::string trimmed = texts[k].substr(0, texts[k].find_last_not_of(' ') + 1);
+                EXPECT_EQ("[" + trimmed + "]", word);
+            }
+        }
+    }
+}
+
+// Values left at the end of a layout start a new line from its beginning
+// (not from the last group); text before the first descriptor without a value
+// is still written; "$" keeps the last line open; a layout that cannot be
+// parsed writes nothing.
+TEST(FixedFormat, ReversionKeepOpenAndBadLayouts) {
+    struct Case { const char* layout; std::vector<int> values; const char* text; };
+    const Case cases[] = {
+        {"('a',I2,2('b',I1))", {1, 2, 3, 4, 5, 6, 7}, "a 1b2b3\na 4b5b6\na 7b\n"},
+        {"(3I3)", {1, 2, 3, 4}, "  1  2  3\n  4\n"},
+        {"(I3,/,I3)", {1, 2, 3}, "  1\n  2\n  3\n\n"},   // the "/" before the empty I3 still ends a line
+        {"('Value:',$)", {}, "Value:"},
+        {"(A,I2,$)", {}, "\n"},                     // stopped before the "$"
+        {"(I3,Z5)", {1}, ""},
+        {"(I3", {1}, ""},
+        {"(F5)", {1}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixed::format(c.layout, c.values), c.text) << c.layout;
+    EXPECT_TRUE(fixed::FormatValues("(Q3)", {}).layoutError);
+    // Spans, arrays and texts mix with scalars; the outer parentheses are optional.
+    std::array<float, 3> xyz{0.25f, 0.5f, -0.125f};
+    EXPECT_EQ(fixed::formatLine("A4,6X,3F9.5", "XYZ ", xyz), "XYZ         0.25000  0.50000 -0.12500");
+}
+
+// Reading: layouts that move on to further lines, targets left over, the end
+// of the input, and a read error keeping the values read before it.
+TEST(FixedFormat, ReadsOverSeveralLines) {
+    int a = 0, b = 0, c = 0;
+    EXPECT_EQ(fixed::read("  1\n  2", "(I3/I3)", a, b), fixed::READ_OK);
+    EXPECT_EQ(a * 10 + b, 12);
+    EXPECT_EQ(fixed::read("  1  2\n  3", "(2I3)", a, b, c), fixed::READ_OK);   // from the start on line 2
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(fixed::read("  7", "(I3/I3)", a, b), fixed::END_OF_FILE);
+    EXPECT_EQ(a, 7);
+    std::array<float, 3> v{9, 9, 9};
+    EXPECT_EQ(fixed::read("1.5,2x,3", "(3F5.0)", v), fixed::READ_ERROR);
+    EXPECT_EQ(v[0], 1.5f);
+    EXPECT_EQ(v[2], 9.0f);
+    std::string label;
+    EXPECT_EQ(fixed::read("ab", "(A4)", label), fixed::READ_OK);
+    EXPECT_EQ(label, "ab  ");
+}
+
+TEST(FixedFormat, ReadsFromAFileSlot) {
+    kit::InstallHeadless();
+    test::TempDir dir;
+    std::string name = dir.file("lines.txt");
+    test::WriteText(name, "   1   2\n   3\n");
+    int slot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+    SlotGuard guard(slot);
+    int a = 0, b = 0;
+    EXPECT_EQ(fixed::readSlot(slot, "(2I4)", a, b), fixed::READ_OK);
+    EXPECT_EQ(fixed::readSlot(slot, "(2I4)", a, b), fixed::READ_OK);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(fixed::readSlot(slot, "(2I4)", a, b), fixed::END_OF_FILE);
+}

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "kit/headless.hpp"
+#include "test_support.hpp"
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return text;
+}
+
+// The lines of a file with their trailing blanks cut, and whether every line
+// was written at its full 256 characters.
+std::vector<std::string> FileLines(const std::string& name, bool* full = nullptr) {
+    std::vector<std::string> lines;
+    std::string text = test::ReadText(name), line;
+    if (full) *full = true;
+    for (char c : text) {
+        if (c != '\n') { line += c; continue; }
+        if (full && line.size() != RECORD_LINE_LENGTH) *full = false;
+        lines.push_back(Trim(line));
+        line.clear();
+    }
+    return lines;
+}
+
+std::string Record(const std::string& text) {
+    std::string r = text;
+    r.resize(RECORD_LINE_LENGTH, ' ');
+    return r;
+}
+
+struct RecordStoreTest : ::testing::Test {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    test::TempDir dir;
+    std::string project = dir.file("quartz.rec");
+    void TearDown() override { FreeProjectRecords(); }
+};
+
+}  // namespace
+
+// What the lookup returns for single lines: the data part from column 11 or
+// after a comma or control character in columns 5-10, numbers joined with
+// commas, label fields split off.
+TEST_F(RecordStoreTest, LookupNormalisesValuesAndSplitsLabels) {
+    struct Case { const char* line; const char* key; const char* returned; };
+    const Case cases[] = {
+        {"CELL        1.5   2.0  -3", "CELL", "1.5,2.0,-3"},
+        {"CELL      1 , 2", "CELL", "1,2"},
+        {"CELL      1,,2", "CELL", "1,,2"},
+        {"CELL      ,1  2,", "CELL", "1,2,"},
+        {"CELL      0.5(3) 1", "CELL", "0.5(3) 1"},
+        {"CELL,5.43 5.43 5.43 90 90 90", "CELL", "5.43,5.43,5.43,90,90,90"},
+        {"CELL\t5.43 5.43", "CELL", "5.43,5.43"},
+        {"CELL      1\t2", "CELL", "1,2"},
+        {"cell      1 2", "CELL", "1,2"},
+        {"CELL      1 2", "cell", "1,2"},
+        {"TITL      Quartz  2 phases", "TITL", "Quartz  2 phases"},
+        {"LRES      1   2    3", "LRES", "1   2    3"},
+        {"XYZ       O1      2 0.1  0.2", "XYZ ", "O1        2,0.1,0.2"},
+        {"XYZ       Fe1,3 0.5", "XYZ ", "Fe1       3,0.5"},
+        {"XYZ       O12345678 1", "XYZ ", "O123      45678,1"},
+        {"BISO      O12345678 1", "BISO", "O12345678 1"},
+        {"BISO      O1\t1.5", "BISO", "O1        1.5"},
+        {"xyz ,O2   1 .5 .5", "XYZ ", "O2        1,.5,.5"},
+        {"CRES      Si1 O1    1.61  0.01", "CRES", "Si1 O1    1.61,0.01"},
+    };
+    for (const auto& c : cases) {
+        test::WriteText(project, std::string(c.line) + "\n");
+        ASSERT_EQ(LoadProjectRecords(project), 2) << c.line;   // the line and a made-up end line
+        std::string line;
+        ASSERT_EQ(FindRecord(c.key, line), 1) << c.line;
+        EXPECT_EQ(line.size(), size_t(RECORD_LINE_LENGTH));
+        EXPECT_EQ(Trim(line), c.returned) << c.line;
+        EXPECT_EQ(FindRecord(c.key, line), 0) << "consumed: " << c.line;
+    }
+}
+
+// Repeated lookups walk each key's records in file order, keys in any order;
+// a lookup stops at an end line in any case, which the loader reads past.
+TEST_F(RecordStoreTest, LookupsConsumeRecordsInFileOrderUpToTheEndLine) {
+    test::WriteText(project, Lines({"PHTI      first", "CELL      1 1 1", "PHTI      second",
+                                    "CELL      2 2 2", "eNd", "PHTI      third", "END", "PHTI      lost"}));
+    EXPECT_EQ(LoadProjectRecords(project), 7);
+    std::string line;
+    ASSERT_EQ(FindRecord("CELL", line), 1);
+    EXPECT_EQ(Trim(line), "1,1,1");
+    ASSERT_EQ(FindRecord("PHTI", line), 1);
+    EXPECT_EQ(Trim(line), "first");
+    ASSERT_EQ(FindRecord("PHTI", line), 1);
+    EXPECT_EQ(Trim(line), "second");
+    line = "unchanged";
+    EXPECT_EQ(FindRecord("PHTI", line), 0);
+    EXPECT_EQ(line, "unchanged");
+    ASSERT_EQ(FindRecord("CELL", line), 1);
+    EXPECT_EQ(Trim(line), "2,2,2");
+
+    // A new load starts afresh.
+    EXPECT_EQ(LoadProjectRecords(project), 7);
+    ASSERT_EQ(FindRecord("PHTI", line), 1);
+    EXPECT_EQ(Trim(line), "first");
+}
+
+TEST_F(RecordStoreTest, LoadFailures) {
+    test::WriteText(project, "");
+    EXPECT_EQ(LoadProjectRecords(project), RECORDS_EMPTY);
+    EXPECT_EQ(LoadProjectRecords(dir.file("missing.rec")), RECORDS_NOT_OPENED);
+    ASSERT_EQ(kit.boxes.size(), 2u);
+    EXPECT_EQ(kit.boxes[0].title, "Error");
+    EXPECT_EQ(kit.boxes[0].text, "Error reading recfile");
+    EXPECT_EQ(kit.boxes[1].title, "Error opening");
+    EXPECT_EQ(kit.boxes[1].text, dir.file("missing.rec"));
+    std::string line;
+    FreeProjectRecords();
+    EXPECT_EQ(FindRecord("CELL", line), 0);
+}
+
+// ReplaceRecords keeps the place of the first key, drops every line of the new
+// keys, skips new records without data; files are rewritten with full-width
+// lines, without an end line and without what followed it.
+TEST_F(RecordStoreTest, ReplaceRecordsInPlace) {
+    test::WriteText(project, Lines({"TITL      quartz", "CELL      4.9 4.9 5.4", "SPGR      P 32 2 1",
+                                    "ZETT      0.01", "CELL      old second", "End", "TABL      after end"}));
+    std::vector<std::string> records{Record("CELL      4.91 4.91 5.40"), Record("ZETT"), Record("ZETT      ")};
+    EXPECT_EQ(ReplaceRecords(project, records), 1);
+    bool full = false;
+    EXPECT_EQ(FileLines(project, &full),
+              (std::vector<std::string>{"TITL      quartz", "CELL      4.91 4.91 5.40", "SPGR      P 32 2 1"}));
+    EXPECT_TRUE(full);
+    EXPECT_EQ(LoadProjectRecords(project), 4);
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+// The editors' pair: ReplaceRecords, then jAddRec when it wrote nothing,
+// replaces a record where it stands or appends it.
+TEST_F(RecordStoreTest, ReplaceThenAddReplacesOrAppends) {
+    const std::vector<std::string> original{"TITL      t", "TABL      1 2", "CELL      5 5 5", "END"};
+    std::vector<std::string> table{Record("TABL      3 4")};
+
+    test::WriteText(project, Lines(original));
+    int written = ReplaceRecords(project, table);
+    if (written == 0) written = jAddRec(project, table);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "TABL      3 4", "CELL      5 5 5"}));
+
+    test::WriteText(project, Lines({"TITL      t", "CELL      5 5 5", "END"}));
+    EXPECT_EQ(ReplaceRecords(project, table), 0);
+    EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "CELL      5 5 5"}));
+    EXPECT_EQ(jAddRec(project, table), 3);
+    EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "CELL      5 5 5", "TABL      3 4"}));
+
+    // jAddRec on a file that has the key moves it to the end.
+    test::WriteText(project, Lines(original));
+    EXPECT_EQ(jAddRec(project, table), 3);
+    EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "CELL      5 5 5", "TABL      3 4"}));
+
+    EXPECT_EQ(DeleteRecords(project, "cell"), 2);
+    EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "TABL      3 4"}));
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+// A target that cannot be written, or a file too long for the store, is
+// refused with "Error updating" and left exactly as it was.
+TEST_F(RecordStoreTest, RewritersRefuseAndLeaveTheFileWhole) {
+    std::vector<std::string> records{Record("CELL      1 1 1")};
+    const std::string text = Lines({"TITL      t", "CELL      5 5 5"});
+    test::WriteText(project, text);
+    fs::permissions(project, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(ReplaceRecords(project, records), 0);
+    EXPECT_EQ(jAddRec(project, records), 0);
+    EXPECT_EQ(DeleteRecords(project, "CELL"), 0);
+    EXPECT_EQ(test::ReadText(project), text);
+    EXPECT_EQ(fs::status(project).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(kit.boxes.size(), 3u);
+    EXPECT_EQ(kit.boxes[0].title, "Error updating");
+    EXPECT_EQ(kit.boxes[0].text, project);
+
+    // Missing file: the loader's box, then "Error opening".
+    kit.boxes.clear();
+    EXPECT_EQ(DeleteRecords(dir.file("none.rec"), "CELL"), 0);
+    ASSERT_EQ(kit.boxes.size(), 2u);
+    EXPECT_EQ(kit.boxes[1].title, "Error opening");
+
+    // 1100 lines and an end line fit; one more line does not.
+    std::vector<std::string> lines(MAX_RECORD_LINES, "ZZZZ      1");
+    lines[0] = "CELL      5 5 5";
+    std::string big = dir.file("big.rec");
+    test::WriteText(big, Lines(lines) + "END\n");
+    EXPECT_EQ(LoadProjectRecords(big), MAX_RECORD_LINES);
+    lines.push_back("CELL      6 6 6");
+    test::WriteText(big, Lines(lines));
+    const std::string tooLong = test::ReadText(big);
+    kit.boxes.clear();
+    EXPECT_EQ(LoadProjectRecords(big), RECORDS_TOO_MANY);
+    EXPECT_EQ(ReplaceRecords(big, records), 0);
+    EXPECT_EQ(jAddRec(big, records), 0);
+    EXPECT_EQ(test::ReadText(big), tooLong);
+    ASSERT_FALSE(kit.boxes.empty());
+    EXPECT_EQ(kit.boxes.back().title, "Error updating");
+    EXPECT_EQ(kit.boxes.back().text, big);
+
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        EXPECT_TRUE(entry.path().extension() == ".rec") << entry.path();
+}
+
+TEST_F(RecordStoreTest, RewriteKeepsPermissions) {
+    test::WriteText(project, Lines({"TITL      t", "CELL      5 5 5"}));
+    const auto perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(project, perms);
+    EXPECT_EQ(DeleteRecords(project, "TITL"), 1);
+    EXPECT_EQ(fs::status(project).permissions(), perms);
+}
+
+// A three-phase project: the n-th PHTI, CELL and SPGR belong to phase n, the
+// atoms follow in file order, whatever the case of the keys and the spacing.
+TEST_F(RecordStoreTest, WalksTheSampleProjectPhaseByPhase) {
+    ASSERT_GT(LoadProjectRecords(test::DataFile("three_phases.rec")), 20);
+    struct Phase {
+        const char* title; const char* cell; const char* group; float a, alpha;
+        std::vector<std::pair<const char*, int>> atoms;
+    };
+    const Phase phases[] = {
+        {"Quartz low", "4.91340,4.91340,5.40530,90.00000,90.00000,120.00000", "P 32 2 1", 4.9134f, 90,
+         {{"Si1", 14}, {"O1", 8}}},
+        {"Corundum", "4.7589,4.7589,12.991,90,90,120", "R -3 c", 4.7589f, 90, {{"Al", 13}, {"O", 8}}},
+        {"Graphite 2H", "2.46400,2.46400,6.71100,0.00000,0.00000,120.00000", "P 63/m m c", 2.464f, 90,
+         {{"C1", 6}, {"C2", 6}}},
+    };
+    std::string line;
+    for (const auto& p : phases) {
+        ASSERT_EQ(FindRecord("PHTI", line), 1);
+        EXPECT_EQ(Trim(line), p.title);
+        ASSERT_EQ(FindRecord("CELL", line), 1);
+        EXPECT_EQ(Trim(line), p.cell);
+        std::array<float, 6> cell{};
+        float leading = 0;
+        ParseCellRecord(line, cell, leading);
+        EXPECT_FLOAT_EQ(cell[0], p.a);
+        EXPECT_FLOAT_EQ(cell[3], p.alpha);
+        ASSERT_EQ(FindRecord("SPGR", line), 1);
+        EXPECT_EQ(Trim(line), p.group);
+    }
+    for (const auto& p : phases)
+        for (const auto& [label, type] : p.atoms) {
+            ASSERT_EQ(FindRecord("XYZ ", line), 1);
+            AtomRecord atom;
+            ParseAtomRecord(line, atom);
+            EXPECT_EQ(Trim(atom.label), label);
+            EXPECT_EQ(atom.type, type) << line;
+        }
+    EXPECT_EQ(FindRecord("PHTI", line), 0);
+    EXPECT_EQ(FindRecord("XYZ ", line), 0);
+    ASSERT_EQ(FindRecord("SCAL", line), 1);
+    EXPECT_EQ(Trim(line), "0.00123,0.00001");
+}

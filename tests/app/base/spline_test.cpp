@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/base/sorting.hpp"
+#include "app/base/spline.hpp"
+#include "test_support.hpp"
+
+using namespace korvane;
+
+namespace {
+
+struct SplineCase {
+    std::string name;
+    float yp1 = 0, ypn = 0;
+    std::vector<float> x, y, xs, ys;
+};
+
+std::vector<SplineCase> LoadSplineCases() {
+    std::ifstream in(test::DataFile("spline_cases.txt"));
+    std::vector<SplineCase> cases;
+    std::string word;
+    while (in >> word) {
+        if (word == "#") { std::getline(in, word); continue; }
+        SplineCase c;
+        int count = 0;
+        in >> c.name >> c.yp1 >> c.ypn >> word >> count;
+        for (int i = 0; i < count; ++i) { c.x.emplace_back(); c.y.emplace_back(); in >> c.x.back() >> c.y.back(); }
+        in >> word >> count;
+        for (int i = 0; i < count; ++i) { c.xs.emplace_back(); c.ys.emplace_back(); in >> c.xs.back() >> c.ys.back(); }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+}  // namespace
+
+// Values of an independent cubic spline (natural and clamped ends), at the
+// knots, between them and beyond both ends.
+TEST(Spline, AgreesWithReferenceSpline) {
+    auto cases = LoadSplineCases();
+    ASSERT_EQ(cases.size(), 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> y2(c.x.size(), -99.0f), ys(c.xs.size());
+        PrepareSpline(c.x, c.y, c.yp1, c.ypn, y2);
+        EvaluateSpline(c.x, c.y, y2, c.xs, ys);
+        for (size_t k = 0; k < ys.size(); ++k)
+            EXPECT_NEAR(ys[k], c.ys[k], 2e-5f * (1.0f + std::abs(c.ys[k]))) << "at x = " << c.xs[k];
+        if (c.yp1 > 9.9e29f) {
+            EXPECT_EQ(y2.front(), 0.0f);
+            EXPECT_NEAR(y2.back(), 0.0f, 1e-6f);
+        }
+    }
+}
+
+// 9.9e29 is still a slope: only values above it make the end natural.
+TEST(Spline, SlopeOfExactly9p9e29IsClamped) {
+    std::vector<float> x{0, 1, 2}, y{0, 1, 0}, y2(3);
+    PrepareSpline(x, y, 9.9e29f, 1.0e30f, y2);
+    EXPECT_NE(y2[0], 0.0f);
+    EXPECT_EQ(y2[2], 0.0f);
+}
+
+TEST(SortMatrixRows, OrdersWholeRowsByOneColumn) {
+    // Three rows of two columns, stored column by column.
+    std::vector<float> a{1, 2, 3, /* column 2 */ 20, 30, 10};
+    SortMatrixRows(a, 3, 2, -2);
+    EXPECT_EQ(a, (std::vector<float>{2, 1, 3, 30, 20, 10}));
+    SortMatrixRows(a, 3, 2, 1);
+    EXPECT_EQ(a, (std::vector<float>{1, 2, 3, 20, 30, 10}));
+
+    // Excluded regions: from/to pairs, unordered, more rows than one gap.
+    std::vector<float> regions{80, 10, 55, 5, 30, 85, 12, 60, 6, 35};
+    SortMatrixRows(regions, 5, 2, 1);
+    EXPECT_EQ(regions, (std::vector<float>{5, 10, 30, 55, 80, 6, 12, 35, 60, 85}));
+
+    std::vector<float> single{4, 5};
+    SortMatrixRows(single, 1, 2, 1);
+    EXPECT_EQ(single, (std::vector<float>{4, 5}));
+}

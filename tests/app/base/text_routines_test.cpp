@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "kit/headless.hpp"
+#include "test_support.hpp"
+
+using namespace korvane;
+
+namespace {
+
+std::string Padded(std::string s, size_t n = 30) {
+    s.resize(std::max(n, s.size()), ' ');
+    return s;
+}
+
+std::string Trim(const std::string& s) { return std::string(TrimRight(s)); }
+
+}  // namespace
+
+TEST(TextRoutines, CleanNumberList) {
+    struct Case { const char* text; const char* cleaned; int flag; };
+    const Case cases[] = {
+        {"1;2 ; 3", "1,2,3", 0},
+        {",5", "5", 0},
+        {"1,,2", "1,,2", 0},
+        {"1.5D2", "1.5,2", 0},
+        {"  12.5  3e4,,x7", "12.5,3e4,,7", 0},
+        {"1 , 2", "1,2", 0},
+        {"   ", "   ", 1},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(CleanNumberList(text), c.flag) << c.text;
+        EXPECT_EQ(c.flag ? text : Trim(text), c.cleaned) << c.text;
+        EXPECT_EQ(text.size(), std::string(c.text).size());
+    }
+}
+
+// The extension is looked for only after the last separator; '/' counts as a
+// separator like ':' and '\'.
+TEST(TextRoutines, ExtensionsAndNameParts) {
+    struct Case { const char* name; const char* ext; const char* newName; const char* newExt; };
+    const Case cases[] = {
+        {"run", "rec", "run.rec", "rec"},
+        {"run.rec", "xyz", "run.rec", "rec"},
+        {"run.", "xyz", "run.", ""},
+        {"a.b.c", "", "a.b.c", "c"},
+        {"..\\data\\x", "rec", "..\\data\\x.rec", "rec"},
+        {"my.dir/project", "rec", "my.dir/project.rec", "rec"},
+        {"c:\\v1.2\\run", "par", "c:\\v1.2\\run.par", "par"},
+        {"run", "", "run.", ""},
+    };
+    for (const auto& c : cases) {
+        std::string name = Padded(c.name), ext = c.ext;
+        GetOrAddExtension(name, ext);
+        EXPECT_EQ(Trim(name), c.newName) << c.name;
+        EXPECT_EQ(Trim(ext), c.newExt) << c.name;
+    }
+
+    struct Part { const char* path; const char* directory; const char* base; };
+    const Part parts[] = {
+        {"c:\\data\\a.rec", "c:\\data\\", "a"},
+        {"/home/u/proj/run.1.rec", "/home/u/proj/", "run"},
+        {"a.rec", "", "a"},
+        {"c:a.b", "c:", "a"},
+        {"dir/.hidden", "dir/", ""},
+        {"plain", "", "plain"},
+    };
+    for (const auto& p : parts) {
+        EXPECT_EQ(Trim(GetDirectoryPart(Padded(p.path))), p.directory) << p.path;
+        EXPECT_EQ(GetBaseName(Padded(p.path)), p.base) << p.path;
+    }
+}
+
+TEST(TextRoutines, PrefixDirectory) {
+    struct Case { const char* name; const char* directory; const char* result; };
+    const Case cases[] = {
+        {"x.dat", "c:\\data\\", "c:\\data/x.dat"},
+        {"x.dat", "/home/u/data/", "/home/u/data/x.dat"},
+        {"x.dat", "/home/u/data", "/home/u/data/x.dat"},
+        {"d:x.dat", "/data", "d:x.dat"},
+        {"sub\\x.dat", "/data", "sub\\x.dat"},
+        {"sub/x.dat", "/data", "sub/x.dat"},
+        {"x.dat", "   ", "x.dat"},
+    };
+    for (const auto& c : cases) {
+        std::string name = Padded(c.name);
+        PrefixDirectory(name, Padded(c.directory));
+        EXPECT_EQ(Trim(name), c.result) << c.name << " in " << c.directory;
+    }
+}
+
+TEST(TextRoutines, CaseBlanksSubstringsAndAdjustment) {
+    std::string key = "xyz rest";
+    UpperCaseKey(key);
+    EXPECT_EQ(key, "XYZ rest");
+    std::string text = "ab1-\xe9z  ";
+    UpperCaseText(text);
+    EXPECT_EQ(text, "AB1-\xe9Z  ");
+    LowerCaseText(text);
+    EXPECT_EQ(text, "ab1-\xe9z  ");
+
+    std::string blanks = " a b  c   ";
+    RemoveBlanks(blanks);
+    EXPECT_EQ(blanks, "abc       ");
+
+    EXPECT_EQ(FindSubstring("xxABCxx  ", "ABC "), 3);
+    EXPECT_EQ(FindSubstring("xxABCxx", "abc"), 0);
+    EXPECT_EQ(FindSubstring("xx", "   "), 1);
+    EXPECT_EQ(FindSubstring("ab   ", "b  x"), 0);
+
+    std::string left = "   ab ";
+    AdjustLeft(left);
+    EXPECT_EQ(left, "ab    ");
+    std::string right = "ab    ";
+    AdjustRight(right);
+    EXPECT_EQ(right, "    ab");
+    std::string blank = "    ";
+    AdjustLeft(blank);
+    AdjustRight(blank);
+    EXPECT_EQ(blank, "    ");
+}
+
+TEST(TextRoutines, GetWord) {
+    struct Case { int n; const char* text; const char* word; };
+    const Case cases[] = {
+        {1, "  1.234(5)  7.1", "1.234(5)"},
+        {2, "  1.234(5)  7.1", "7.1"},
+        {1, "O1(2)x", "O1(2)"},
+        {3, "a b", ""},
+        {2, "ab", "ab"},
+        {3, "one two three four", "three"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        GetWord(c.n, text);
+        EXPECT_EQ(Trim(text), c.word) << c.n << " of '" << c.text << "'";
+    }
+}
+
+TEST(TextRoutines, AppendTextFile) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({}, 10);
+    test::TempDir dir;
+    std::string from = dir.file("peaks.prm"), to = dir.file("work.par");
+    test::WriteText(from, "XYZ       Q1   \nXYZ       Q2\n");
+    test::WriteText(to, "CELL      5.0\n");
+    EXPECT_EQ(AppendTextFile(from, to), 2);
+    EXPECT_EQ(test::ReadText(to), "CELL      5.0\nXYZ       Q1\nXYZ       Q2\n");
+
+    std::string missing = dir.file("missing.par");
+    EXPECT_EQ(AppendTextFile(from, missing), 0);
+    EXPECT_EQ(AppendTextFile(dir.file("none.prm"), to), 0);
+    ASSERT_GE(kit.LogLines().size(), 2u);
+    EXPECT_EQ(kit.LogLines()[kit.LogLines().size() - 2], "Error opening " + missing);
+    EXPECT_EQ(kit.LogLines().back(), "Error opening " + dir.file("none.prm"));
+    for (int slot = LOWEST_FILE_SLOT; slot <= HIGHEST_FILE_SLOT; ++slot) EXPECT_FALSE(IsSlotOpen(slot));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
