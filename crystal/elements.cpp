@@ -7,11 +7,11 @@ namespace korvane::crystal {
 namespace {
 
 #include "crystal/element_data.inc"
+#include "crystal/absorption_data.inc"
 
 constexpr float WAVELENGTHS[ANOMALOUS_WAVELENGTHS] = {0.215947f, 0.55941f, 0.70926f, 1.54052f,
                                                        1.788965f};
 constexpr float WAVELENGTH_TIE = 0.0001f;
-constexpr float WAVELENGTH_REACH = 10.0f;   // no column lies farther in use
 
 bool InTable(int z) { return z >= 1 && z <= ELEMENT_COUNT; }
 
@@ -37,7 +37,11 @@ ElementTables BuildTables() {
             t.anomalousDispersion[j][i] = {DISPERSION[j][i][0], DISPERSION[j][i][1]};
     }
     for (int j = 0; j < ANOMALOUS_WAVELENGTHS; ++j) t.anomalousWavelength[j] = WAVELENGTHS[j];
-    FillAbsorptionGrid(t);
+    for (int m = 0; m < ABSORPTION_MUR_POINTS; ++m) t.muRGrid[m] = MUR_GRID[m];
+    for (int a = 0; a < ABSORPTION_THETA_POINTS; ++a) {
+        t.thetaGrid[a] = THETA_GRID[a];
+        for (int m = 0; m < ABSORPTION_MUR_POINTS; ++m) t.absorptionFactor[a][m] = ABSORPTION_FACTORS[a][m];
+    }
     return t;
 }
 
@@ -69,9 +73,9 @@ void GetScatteringData(float wavelength, int z, std::array<float, SCATTERING_VAL
     }
     for (int c = 0; c < 9; ++c) values[c] = t.formFactorCoefficients[z - 1][c];
     float distance[ANOMALOUS_WAVELENGTHS];
-    // The nearest distance, at most 10 Angstrom; beyond that reach of every
-    // column the nearest column is taken all the same.
-    float nearest = WAVELENGTH_REACH * 1e6f;
+    // Callers pass wavelengths within 10 Angstrom of a column; beyond that the
+    // nearest column is taken all the same.
+    float nearest = INFINITY;
     for (int j = 0; j < ANOMALOUS_WAVELENGTHS; ++j) {
         distance[j] = std::fabs(t.anomalousWavelength[j] - wavelength);
         nearest = std::fmin(nearest, distance[j]);
