@@ -1,6 +1,8 @@
 // Quadratic interpolation of A* in mu*R, then a natural spline in theta.
 #include "crystal/absorption.hpp"
 
+#include <algorithm>
+
 #include "app/base/messages.hpp"
 #include "app/base/spline.hpp"
 #include "crystal/elements.hpp"
@@ -22,6 +24,12 @@ void ComputeCylinderAbsorption(float muR, std::array<float, ABSORPTION_ANGLES>& 
         float c = ((y3 - y1) * (x2 - x1) - (y2 - y1) * (x3 - x1)) /
                   ((x3 - x2) * (x3 - x1) * (x2 - x1));
         a[k] = y1 + (muR - x1) * (y2 - y1) / (x2 - x1) + (muR - x1) * (muR - x2) * c;
+    }
+    // A natural spline through equal values is that constant (mu*R = 0 gives
+    // factors of exactly 1, which rounding in the spline would not keep).
+    if (std::all_of(a.begin(), a.end(), [&a](float v) { return v == a[0]; })) {
+        factors.fill(1.0f / a[0]);
+        return;
     }
     std::array<float, ABSORPTION_THETA_POINTS> second{};
     PrepareSpline(t.thetaGrid, a, NATURAL_SPLINE_SLOPE, NATURAL_SPLINE_SLOPE, second);
