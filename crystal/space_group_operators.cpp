@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "app/base/messages.hpp"
@@ -79,17 +80,11 @@ Matrix Compose(const Matrix& a, const Matrix& b) {   // a after b
 
 // True when the operators are distinct and closed under composition.
 bool FormsGroup(const std::vector<Matrix>& ops) {
-    for (size_t a = 0; a < ops.size(); ++a)
-        for (size_t b = a + 1; b < ops.size(); ++b)
-            if (ops[a] == ops[b]) return false;
+    std::set<Matrix> all(ops.begin(), ops.end());
+    if (all.size() != ops.size()) return false;
     for (const Matrix& a : ops)
-        for (const Matrix& b : ops) {
-            Matrix ab = Compose(a, b);
-            bool found = false;
-            for (const Matrix& c : ops)
-                if (c == ab) { found = true; break; }
-            if (!found) return false;
-        }
+        for (const Matrix& b : ops)
+            if (!all.count(Compose(a, b))) return false;
     return true;
 }
 

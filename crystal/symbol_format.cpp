@@ -13,10 +13,8 @@ constexpr std::string_view LATTICE_LETTERS = "PABCFIR";
 
 class CompactReader {
 public:
-    explicit CompactReader(std::string w) : w_(std::move(w)) {
-        isR_ = w_[0] == 'R';
-        hasSlash_ = w_.find('/') != std::string::npos;
-    }
+    explicit CompactReader(const std::string& w)
+        : w_(w), isR_(!w.empty() && w[0] == 'R'), hasSlash_(w.find('/') != std::string::npos) {}
 
     std::string Read() {
         out_ = std::string(1, w_[0]);

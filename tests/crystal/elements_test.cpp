@@ -110,8 +110,9 @@ TEST(Elements, FormFactorsAgreeWithGemmi) {
             fields >> expected;
             EXPECT_NEAR(FormFactor(v, 0.1f * i), expected, 1e-3) << GetElementSymbol(z) << " s " << 0.1 * i;
         }
-        if (z != 99)
+        if (z != 99) {
             for (int p = 0; p < 3; ++p) EXPECT_GE(v[2 * p + 1], v[2 * p + 3]) << GetElementSymbol(z);
+        }
         ++checked;
     }
     EXPECT_EQ(checked, 99);
