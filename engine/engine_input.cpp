@@ -7,6 +7,8 @@
 #include "app/base/text_routines.hpp"
 #include "engine/calibration_input.hpp"
 #include "engine/input_controls.hpp"
+#include "engine/input_end.hpp"
+#include "engine/phase_input.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -98,7 +100,7 @@ InputStepValues& inputStepValues() {
 }
 
 InputStageHooks& inputStageHooks() {
-    static InputStageHooks hooks;
+    static InputStageHooks hooks{{}, ReadPhases, FinishInput};
     return hooks;
 }
 
