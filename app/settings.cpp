@@ -224,7 +224,7 @@ void ReadIniFile() {
     p.minV = defaults.minV;
     p.minW = defaults.minW;
     r.recentCount = 0;
-    r.recentPath.fill(" ");
+    r.recentPath.fill(std::string());
 
     int slot = 0;                                                               // 2
     if (OpenFileOnFreeUnit(slot, p.iniPath, "OLD")) {
