@@ -76,7 +76,7 @@ struct Workspace {
         fs::remove_all(root, ec);
     }
     fs::path Ini() const { return program / "korvan.ini"; }
-    const std::vector<std::string>& Log() const { return kit->LogLines(); }
+    const std::vector<std::string>& Log() const { return kit->windows.at(shellState().logWindow).lines; }
     bool Enabled(int id) const { return kit->menu.at(id).enabled; }
     std::string MenuText(int id) const { return kit->menu.at(id).text; }
     // The titles and texts of the boxes shown, "title: text" each.
