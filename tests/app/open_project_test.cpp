@@ -112,10 +112,31 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
 
     // Slot 1 holds it now; open it again from there after a working-copy edit.
     WriteText(w.data / "work.par", "edited");
+    preferences().debugMode = 1;
     OpenProject(1);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Progress: " + project.string()});
     EXPECT_EQ(ReadText(w.data / "work.par"), ReadText(project));
     EXPECT_EQ(recentFiles().recentPath[1], "");   // already first: the list stays
     EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: UNTITLED", "Started project: UNTITLED"}));
+}
+
+TEST(OpenProject, JobControlsFromTheJobtRecord) {
+    Workspace w;
+    struct Case { std::vector<std::string> lines; std::vector<int> items; } cases[] = {
+        {{Rec("JOBT", "0 2 3"), "END"}, {0, 2, 3, 0, 0, 0, 0, 0}},
+        {{Rec("JOBT", "    1    4    2    3    1    2    1    2"), "END"}, {1, 4, 2, 3, 1, 2, 1, 2}},
+        {{Rec("TITL", "no controls"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},
+        {{Rec("JOBT", "one two"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},   // letters: the defaults
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        fs::path project = w.data / ("p" + std::to_string(++n) + ".rec");
+        WriteLines(project, c.lines);
+        w.kit->fileAnswers = {project.string()};
+        OpenProject(0);
+        EXPECT_EQ(jobt(), c.items) << c.lines[0];
+        EXPECT_EQ(projectFiles().projectPath, project.string());
+    }
 }
 
 TEST(OpenProject, KindByTheLastThreeCharacters) {

@@ -93,6 +93,19 @@ TEST(SettingsFile, StartDirectoryBecomesCurrent) {
     EXPECT_EQ(fs::current_path(), target);
 }
 
+TEST(SettingsFile, FileGoesToTheConfigurationDirectoryWhenTheProgramsCannotTakeIt) {
+    Workspace w;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (w.root / "config").c_str(), 1);
+    EXPECT_EQ(SettingsFilePath((w.root / "no-such-dir").string() + "/"),
+              (w.root / "config" / "korvane" / "korvan.ini").string());
+    EXPECT_TRUE(fs::is_directory(w.root / "config" / "korvane"));
+    EXPECT_EQ(SettingsFilePath(w.program.string() + "/"), (w.program / "korvan.ini").string());
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(Preferences, DialogShowsTheSettingsAndUpdateRewritesTheFile) {
     // 60 lines, the recent section in the middle, no MINV line.
     std::vector<std::string> lines = {"ini-file for korvan", "EDT=old.exe", "DIR=D:\\old\\",
