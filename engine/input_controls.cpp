@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/base/text_routines.hpp"
+#include "crystal/absorption.hpp"
+#include "crystal/elements.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -154,8 +156,25 @@ void ReadElementSets(float wavelength) {
 
 }  // namespace
 
+CrystalServices DefaultCrystalServices() {
+    CrystalServices s;
+    s.elementNumber = crystal::GetElementNumber;
+    s.elementSymbol = crystal::GetElementSymbol;
+    s.scatteringData = [](float wavelength, int z) {
+        std::array<float, SCATTERING_DATA_SIZE> values{};
+        crystal::GetScatteringData(wavelength, z, values);
+        return values;
+    };
+    s.cylinderAbsorption = [](float muR) {
+        std::array<float, ABSORPTION_TABLE_SIZE> factors{};
+        crystal::ComputeCylinderAbsorption(muR, factors);
+        return factors;
+    };
+    return s;
+}
+
 CrystalServices& crystalServices() {
-    static CrystalServices services;
+    static CrystalServices services = DefaultCrystalServices();
     return services;
 }
 

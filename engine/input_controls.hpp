@@ -21,9 +21,10 @@ constexpr int ELEMENT_COUNT = 100;           // elements of the scattering table
 constexpr int SCATTERING_DATA_SIZE = 11;     // nine coefficients, f', f''
 constexpr float NEUTRON_LOOKUP_WAVELENGTH = -0.1f;
 
-// The element and absorption data of the crystallographic library that the
-// scattering sets and the cylinder absorption table are built from. A service
-// that is not installed ends its stage with a listing line and the error flag.
+// The element and absorption data that the scattering sets and the cylinder
+// absorption table are built from: the crystallographic library's unless a
+// test replaces them. A service that is not installed ends its stage with a
+// listing line and the error flag.
 struct CrystalServices {
     // 1..100 for the symbol in the first two characters (case matters), else 0.
     std::function<int(std::string_view name)> elementNumber;
@@ -36,6 +37,7 @@ struct CrystalServices {
     std::function<std::array<float, ABSORPTION_TABLE_SIZE>(float muR)> cylinderAbsorption;
 };
 CrystalServices& crystalServices();
+CrystalServices DefaultCrystalServices();   // the crystallographic library's
 
 bool ReadOutputControls();          // UTPT, DSPL
 bool ReadWavelengths();             // CWAV, WAVE or ELAM, the wavelength line

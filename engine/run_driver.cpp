@@ -9,6 +9,8 @@
 #include "engine/assignment.hpp"
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/final_output.hpp"
+#include "engine/least_squares.hpp"
 #include "engine/run_files.hpp"
 #include "kit/kit.hpp"
 
@@ -98,7 +100,7 @@ int GetInputKind(std::string_view path) {
 }
 
 EngineSteps& engineSteps() {
-    static EngineSteps steps{AssignReflections, {}, {}};
+    static EngineSteps steps{AssignReflections, RunLeastSquaresCycles, WriteFinalOutput};
     return steps;
 }
 

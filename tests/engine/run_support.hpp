@@ -88,7 +88,7 @@ public:
         CloseSlot(engineFiles().parameterFileSlot);
         engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
         inputStageHooks() = {};
-        crystalServices() = {};
+        crystalServices() = DefaultCrystalServices();
         kit::UseSystemClock();
         std::filesystem::current_path(previous_);
         std::error_code ec;
