@@ -155,6 +155,7 @@ void StartingBackground() {
 
 void BuildPointGrid(int& errorFlag) {
     const InputStepValues& v = inputStepValues();
+    AllocatePointArrays();   // the run driver has done it; without them nothing is safe
     WriteListing("(/' STARTING RAW DATA INPUT')");
     EngineJob& job = engineJob();
     const bool readPattern = IsRefinement(job.jobType) || v.observedDataFlag != 0;
