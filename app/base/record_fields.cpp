@@ -1,5 +1,6 @@
 #include "app/base/record_fields.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/base/file_slots.hpp"

@@ -126,6 +126,13 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// One record line: the key in columns 1-4, the data from column 11.
+inline std::string Rec(const std::string& key, const std::string& data) {
+    std::string line = key;
+    line.resize(10, ' ');
+    return line + data + "\n";
+}
+
 // The outcome of the input step on one project's records.
 struct InputResult {
     int refineFlag = -1;
