@@ -1,12 +1,46 @@
 // The scripted back end used by tests, benchmarks and CI.
 #include "kit/headless.hpp"
 
+#include <algorithm>
+#include <fstream>
+
 namespace korvane::kit {
+namespace {
+
+template <typename T>
+bool takeAnswer(std::deque<T>& answers, T& answer) {
+    if (answers.empty()) return false;
+    answer = answers.front();
+    answers.pop_front();
+    return true;
+}
+
+void recordMenu(const MenuNode& node, int parent, std::map<int, MenuItemState>& menu) {
+    for (const MenuNode& child : node.children) {
+        if (child.kind == MenuNode::Kind::Separator) continue;
+        MenuItemState& state = menu[child.id];
+        state.parent = parent;
+        state.isPopup = child.kind == MenuNode::Kind::Popup;
+        state.text = child.caption;
+        recordMenu(child, child.id, menu);
+    }
+}
+
+}  // namespace
 
 void HeadlessBackend::OpenMainWindow(const WindowSpec& spec) {
-    RecordedWindow& w = windows[0];
+    RecordedWindow& w = windows[MAIN_WINDOW];
     w.spec = spec;
     w.open = true;
+    menu.clear();
+    menuBar.clear();
+    accelerators.clear();
+    if (spec.menuId == 0) return;
+    MenuNode root;
+    if (!LoadMenuResource(spec.menuId, root, resourceError)) return;
+    recordMenu(root, spec.menuId, menu);
+    for (const MenuNode& popup : root.children) menuBar.push_back(popup.caption);
+    LoadAcceleratorResource(spec.menuId, accelerators, resourceError);
 }
 
 int HeadlessBackend::OpenTextWindow(const WindowSpec& spec, int fontPoints) {
@@ -20,16 +54,47 @@ int HeadlessBackend::OpenTextWindow(const WindowSpec& spec, int fontPoints) {
 }
 
 void HeadlessBackend::CloseWindow(int window) {
+    closedWindows.push_back(window);
     auto it = windows.find(window);
     if (it == windows.end()) return;
     it->second.open = false;
-    if (window == 0)   // closing the main window closes its children
+    if (window == MAIN_WINDOW)   // closing the main window closes its children
         for (auto& [handle, w] : windows) w.open = false;
 }
 
 bool HeadlessBackend::IsWindowOpen(int window) {
     auto it = windows.find(window);
     return it != windows.end() && it->second.open;
+}
+
+void HeadlessBackend::SetMenuItemEnabled(int id, bool enabled) {
+    auto it = menu.find(id);
+    if (it != menu.end()) it->second.enabled = enabled;
+}
+
+void HeadlessBackend::SetMenuItemChecked(int id, bool checked) {
+    auto it = menu.find(id);
+    if (it != menu.end()) it->second.checked = checked;
+}
+
+void HeadlessBackend::SetMenuItemText(int id, std::string_view text) {
+    auto it = menu.find(id);
+    if (it != menu.end()) it->second.text = std::string(text);
+}
+
+bool HeadlessBackend::IsMenuItemReachable(int id) const {
+    for (auto it = menu.find(id); it != menu.end(); it = menu.find(it->second.parent))
+        if (!it->second.enabled) return false;
+    return menu.count(id) == 1;
+}
+
+bool HeadlessBackend::QueueAcceleratorKey(std::string_view key) {
+    for (const Accelerator& a : accelerators)
+        if (a.key == key) {
+            messages.push_back(Message{MSG_MENU, MAIN_WINDOW, a.command});
+            return true;
+        }
+    return false;
 }
 
 void HeadlessBackend::SetStatusBarParts(int parts) {
@@ -48,28 +113,90 @@ void HeadlessBackend::AppendTextLine(int window, std::string_view line) {
     it->second.lines.emplace_back(line);
 }
 
+void HeadlessBackend::SetTextWindowFont(int window, int points) {
+    auto it = windows.find(window);
+    if (it != windows.end() && it->second.isText) it->second.fontPoints = points;
+}
+
+bool HeadlessBackend::PrintTextWindow(int window, std::string_view title) {
+    auto it = windows.find(window);
+    if (it == windows.end() || !it->second.open) return false;
+    int answer = 1;
+    takeAnswer(printAnswers, answer);
+    if (answer != 1) return false;
+    printedTexts.push_back({window, std::string(title), it->second.lines});
+    return true;
+}
+
+bool HeadlessBackend::SaveTextWindow(int window) {
+    auto it = windows.find(window);
+    std::string name;
+    if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
+    std::ofstream out(name);
+    for (const std::string& line : it->second.lines) out << line << '\n';
+    return static_cast<bool>(out);
+}
+
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {
     boxes.push_back({kind, std::string(title), std::string(text)});
     if (kind == BoxKind::Ok) return 1;
-    if (boxAnswers.empty()) return 1;
-    int answer = boxAnswers.front();
-    boxAnswers.pop_front();
+    int answer = 1;
+    takeAnswer(boxAnswers, answer);
     return answer;
 }
 
+bool HeadlessBackend::SelectFile(FileDialogKind, std::string_view, std::string_view,
+                                 std::string& path) {
+    std::string answer;
+    if (!takeAnswer(fileAnswers, answer) || answer.empty()) return false;
+    path = answer;
+    return true;
+}
+
+bool HeadlessBackend::SelectDirectory(std::string_view, std::string& path) {
+    std::string answer;
+    if (!takeAnswer(directoryAnswers, answer) || answer.empty()) return false;
+    path = answer;
+    return true;
+}
+
+bool HeadlessBackend::SelectColour(int& colour) {
+    int answer = -1;
+    if (!takeAnswer(colourAnswers, answer) || answer < 0) return false;
+    colour = answer;
+    return true;
+}
+
 Message HeadlessBackend::NextMessage() {
-    while (!messages.empty()) {
-        Message m = messages.front();
-        messages.pop_front();
-        if (IsMessageTypeEnabled(m.type)) return m;
+    Message m;
+    while (takeAnswer(messages, m)) {
+        if (!IsMessageTypeEnabled(m.type)) continue;
+        // A greyed item cannot be chosen, neither by mouse nor by its key.
+        if (m.type == MSG_MENU && menu.count(m.value) && !IsMenuItemReachable(m.value)) {
+            droppedMenuMessages.push_back(m.value);
+            continue;
+        }
+        return m;
     }
     // The script has run out: ask the main window to close so loops end.
-    return Message{MSG_CLOSE_REQUEST, 0, 0, 0.0f, 0.0f};
+    return Message{MSG_CLOSE_REQUEST, MAIN_WINDOW, 0, 0.0f, 0.0f};
+}
+
+void HeadlessBackend::DrawingAreaPixels(int& width, int& height) {
+    auto it = windows.find(MAIN_WINDOW);
+    const DrawingArea& a = Drawing().area;
+    int w = it == windows.end() ? 0 : it->second.spec.width;
+    int h = it == windows.end() ? 0 : it->second.spec.height;
+    width = static_cast<int>((a.x1 - a.x0) * w);
+    height = static_cast<int>((a.y1 - a.y0) * h);
 }
 
 bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv) {
     startedPrograms.push_back(argv);
-    return programsStart;
+    if (argv.empty()) return false;
+    bool missing = std::find(missingPrograms.begin(), missingPrograms.end(), argv[0]) !=
+                   missingPrograms.end();
+    return programsStart && !missing;
 }
 
 const std::vector<std::string>& HeadlessBackend::LogLines() const {

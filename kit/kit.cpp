@@ -2,7 +2,9 @@
 // which are the same for every back end.
 #include "kit/kit.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -17,14 +19,17 @@ std::unique_ptr<Backend>& current() {
     return instance;
 }
 
+// Every type is delivered except mouse up and move until the program asks.
+std::array<bool, MAX_MESSAGE_TYPE + 1> defaultEnabledTypes() {
+    std::array<bool, MAX_MESSAGE_TYPE + 1> enabled{};
+    enabled.fill(true);
+    enabled[MSG_MOUSE_UP] = false;
+    enabled[MSG_MOUSE_MOVE] = false;
+    return enabled;
+}
+
 std::array<bool, MAX_MESSAGE_TYPE + 1>& enabledTypes() {
-    static std::array<bool, MAX_MESSAGE_TYPE + 1> enabled = [] {
-        std::array<bool, MAX_MESSAGE_TYPE + 1> e{};
-        e.fill(true);
-        e[MSG_MOUSE_UP] = false;
-        e[MSG_MOUSE_MOVE] = false;
-        return e;
-    }();
+    static std::array<bool, MAX_MESSAGE_TYPE + 1> enabled = defaultEnabledTypes();
     return enabled;
 }
 
@@ -37,10 +42,7 @@ std::optional<DateTime>& fixedClock() {
 
 void Install(std::unique_ptr<Backend> backend) {
     current() = std::move(backend);
-    enabledTypes() = {};
-    enabledTypes().fill(true);
-    enabledTypes()[MSG_MOUSE_UP] = false;
-    enabledTypes()[MSG_MOUSE_MOVE] = false;
+    enabledTypes() = defaultEnabledTypes();
 }
 
 Backend& backend() {
@@ -80,6 +82,120 @@ bool CopyFile(const std::string& source, const std::string& target) {
 bool DeleteFile(const std::string& name) {
     std::error_code ec;
     return std::filesystem::remove(name, ec) && !ec;
+}
+
+}  // namespace korvane::kit
+
+namespace korvane::kit {
+
+// Only the main window has a drawing area; drawing into another window is dropped.
+void Backend::SelectWindow(int window) { selectedWindow_ = window; }
+
+void Backend::SetDrawingArea(float x0, float y0, float x1, float y1) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.area = {x0, y0, x1, y1};
+    DrawingChanged();
+}
+
+void Backend::SetUserUnits(float x0, float y0, float x1, float y1) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.units = {x0, y0, x1, y1};
+    DrawingChanged();
+}
+
+void Backend::ClearArea() {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.Clear();
+    DrawingChanged();
+}
+
+void Backend::Record(DrawOp op) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.Add(std::move(op));
+    DrawingChanged();
+}
+
+namespace {
+DrawOp makeOp(DrawOpKind kind, float x = 0.0f, float y = 0.0f, float x2 = 0.0f, float y2 = 0.0f) {
+    DrawOp op;
+    op.kind = kind;
+    op.x = x;
+    op.y = y;
+    op.x2 = x2;
+    op.y2 = y2;
+    return op;
+}
+}  // namespace
+
+void Backend::MoveTo(float x, float y) { Record(makeOp(DrawOpKind::Move, x, y)); }
+void Backend::LineTo(float x, float y) { Record(makeOp(DrawOpKind::Line, x, y)); }
+
+void Backend::SetColour(int colour) {
+    DrawOp op = makeOp(DrawOpKind::Colour);
+    op.value = colour;
+    Record(op);
+}
+
+void Backend::SetLineType(int lineType) {
+    DrawOp op = makeOp(DrawOpKind::LineType);
+    op.value = lineType;
+    Record(op);
+}
+
+void Backend::SetLineWidth(float width) {
+    DrawOp op = makeOp(DrawOpKind::LineWidth);
+    op.width = width;
+    Record(op);
+}
+
+void Backend::FillRectangle(float x0, float y0, float x1, float y1) {
+    Record(makeOp(DrawOpKind::FillRectangle, x0, y0, x1, y1));
+}
+
+void Backend::DrawText(float x, float y, std::string_view text) {
+    DrawOp op = makeOp(DrawOpKind::Text, x, y);
+    op.text = std::string(text);
+    Record(op);
+}
+
+void Backend::SetTextFont(float widthFraction, float heightFraction) {
+    if (selectedWindow_ != MAIN_WINDOW) return;
+    drawing_.charWidthFraction = widthFraction;
+    drawing_.charHeightFraction = heightFraction;
+    Record(makeOp(DrawOpKind::TextFont, widthFraction, heightFraction));
+}
+
+void Backend::SetTextAngle(float degrees) {
+    DrawOp op = makeOp(DrawOpKind::TextAngle);
+    op.width = degrees;
+    Record(op);
+}
+
+float Backend::CharacterWidth() const {
+    return drawing_.charWidthFraction * (drawing_.units.x1 - drawing_.units.x0);
+}
+
+void Backend::UnitsToPixels(float x, float y, int& px, int& py) {
+    int width = 0, height = 0;
+    DrawingAreaPixels(width, height);
+    const UserUnits& u = drawing_.units;
+    px = static_cast<int>(std::floor((x - u.x0) / (u.x1 - u.x0) * width));
+    py = static_cast<int>(std::floor((y - u.y0) / (u.y1 - u.y0) * height));
+}
+
+void Backend::PixelsToUnits(int px, int py, float& x, float& y) {
+    int width = 0, height = 0;
+    DrawingAreaPixels(width, height);
+    const UserUnits& u = drawing_.units;
+    x = u.x0 + (px + 0.5f) / std::max(width, 1) * (u.x1 - u.x0);
+    y = u.y0 + (py + 0.5f) / std::max(height, 1) * (u.y1 - u.y0);
+}
+
+bool StartProgramOrOpenFile(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    if (backend().StartProgram(argv)) return true;
+    if (argv.size() < 2) return false;
+    return backend().StartProgram({DESKTOP_OPENER, argv.back()});
 }
 
 }  // namespace korvane::kit

@@ -1,12 +1,14 @@
 // The platform layer: the one interface through which every subsystem reaches
-// windows, menus, the status bar, the log window, message boxes, the clock,
-// files and external programs. Two back ends implement it: Qt (kit/qt/) for
-// users and a scripted recorder (kit/headless.hpp) for tests.
+// windows, menus, the status bar, the log window, message boxes, drawing, the
+// clock, files and external programs. Two back ends implement it: Qt (kit/qt/)
+// for users and a scripted recorder (kit/headless.hpp) for tests.
 #pragma once
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kit/drawing.hpp"
 
 namespace korvane::kit {
 
@@ -15,15 +17,26 @@ enum MessageType : int {
     MSG_NONE = 0,
     MSG_KEY = 1,            // value = key code
     MSG_MENU = 2,           // value = menu item id
-    MSG_MOUSE_DOWN = 4,     // value = button, x/y in drawing units
+    MSG_MOUSE_DOWN = 4,     // value = button (1 left), x/y in drawing units
     MSG_MOUSE_UP = 5,
     MSG_MOUSE_MOVE = 6,
     MSG_EXPOSE = 7,
     MSG_RESIZE = 8,
     MSG_CLOSE_REQUEST = 9,  // window = the window asked to close
+    MSG_PUSH_BUTTON = 11,   // dialogs: value = control id of the button
+    MSG_FIELD_CHANGED = 12, // dialogs: value = control id of the field
+    MSG_MOUSE_OTHER = 16,
 };
 
 constexpr int MAX_MESSAGE_TYPE = 32;
+
+// Key codes of the cursor keys; other keys arrive as their character code.
+constexpr int KEY_CURSOR_UP = 258;
+constexpr int KEY_CURSOR_DOWN = 259;
+constexpr int KEY_CURSOR_RIGHT = 260;
+constexpr int KEY_CURSOR_LEFT = 261;
+
+constexpr int MAIN_WINDOW = 0;
 
 struct Message {
     int type = MSG_NONE;
@@ -36,7 +49,7 @@ struct Message {
 struct WindowSpec {
     int x = 0, y = 0, width = 0, height = 0;
     std::string title;
-    int menuId = 0;    // resource id of the menu bar, 0 for none
+    int menuId = 0;    // resource id of the menu bar (and accelerator table), 0 for none
 };
 
 struct DateTime {
@@ -45,34 +58,136 @@ struct DateTime {
 };
 
 enum class BoxKind { Ok, YesNo };
+enum class FileDialogKind { Open, Save };
+enum class DialogMode { Modal, SemiModal };
+enum class HardcopyDevice { Printer, EncapsulatedPostScript };
 
-// What a back end provides. Window handle 0 is the main window.
+// How a rubber band that followed the mouse ended: the end position and the
+// type of the message that ended it (5 when the button was released).
+struct RubberBandEnd {
+    float x = 0.0f, y = 0.0f;
+    int endType = MSG_NONE;
+};
+
+// What a back end provides. Window handle 0 is the main window. The drawing
+// calls go to the window chosen with SelectWindow; the base class keeps a
+// display list per drawing so every back end records the same primitives.
 class Backend {
 public:
     virtual ~Backend() = default;
 
+    // --- windows ---
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;
+    // The main window with the menu bar and accelerators of spec.menuId and
+    // a status bar; its client area is the drawing area.
     virtual void OpenMainWindow(const WindowSpec& spec) = 0;
-    // A child window that shows text and takes appended lines; returns its handle.
+    // A window that shows text and takes appended lines; returns its handle.
     virtual int OpenTextWindow(const WindowSpec& spec, int fontPoints) = 0;
-    virtual void CloseWindow(int window) = 0;
+    virtual void CloseWindow(int window) = 0;   // closing 0 closes every window
     virtual bool IsWindowOpen(int window) = 0;
     virtual void RaiseWindow(int window) = 0;
 
-    virtual void SetStatusBarParts(int parts) = 0;
+    // --- menus (ids of items and of whole popups) ---
+    virtual void SetMenuItemEnabled(int id, bool enabled) = 0;
+    virtual void SetMenuItemChecked(int id, bool checked) = 0;
+    virtual void SetMenuItemText(int id, std::string_view text) = 0;
+
+    // --- status bar ---
+    virtual void SetStatusBarParts(int parts) = 0;                        // equal widths
     virtual void SetStatusBarText(int part, std::string_view text) = 0;   // part 1..n
 
+    // --- text windows ---
     virtual void AppendTextLine(int window, std::string_view line) = 0;
+    virtual void SetTextWindowFont(int window, int points) = 0;
+    // Asks for the printer and prints the text; false when cancelled.
+    virtual bool PrintTextWindow(int window, std::string_view title) = 0;
+    // Asks for a file name and writes the text there; false when cancelled or failed.
+    virtual bool SaveTextWindow(int window) = 0;
 
+    // --- boxes and selection dialogs ---
     // Modal box; returns 1 for OK or Yes, 0 for No or a box closed otherwise.
     virtual int MessageBox(BoxKind kind, std::string_view title, std::string_view text) = 0;
+    // Each returns false when the user cancels; on true the choice is in the out value.
+    virtual bool SelectFile(FileDialogKind kind, std::string_view title,
+                            std::string_view filter, std::string& path) = 0;
+    virtual bool SelectDirectory(std::string_view title, std::string& path) = 0;
+    virtual bool SelectColour(int& colour) = 0;
 
+    // --- dialogs from resource templates (filled in with the dialog resources) ---
+    // Opens the dialog of a template and returns its handle, or -1.
+    virtual int OpenDialog(int templateId, DialogMode mode) { return -1; }
+    // Fields and grid cells by control id; false for an id the template lacks.
+    virtual bool SetDialogField(int dialog, int field, std::string_view value) { return false; }
+    virtual bool DialogField(int dialog, int field, std::string& value) { return false; }
+    virtual bool SetGridCell(int dialog, int field, int row, int column,
+                             std::string_view value) { return false; }
+    virtual bool GridCell(int dialog, int field, int row, int column,
+                          std::string& value) { return false; }
+    virtual void SetDialogFieldEnabled(int dialog, int field, bool enabled) {}
+    // The next push button or field change of the dialog; push buttons that
+    // are not OK or Cancel leave the dialog open.
+    virtual Message NextDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }
+    virtual void CloseDialog(int dialog) {}
+
+    // --- messages ---
     // Blocks until a message of an enabled type is there.
     virtual Message NextMessage() = 0;
+    // Follows the mouse with a rubber-band rectangle from (x, y) until a
+    // button goes up or another message ends it.
+    virtual RubberBandEnd TrackRubberBand(float x, float y) { return {x, y, MSG_NONE}; }
 
+    // --- drawing (user units, the current window) ---
+    virtual void SelectWindow(int window);
+    // The drawing area as fractions of the client area, and its user units.
+    virtual void SetDrawingArea(float x0, float y0, float x1, float y1);
+    virtual void SetUserUnits(float x0, float y0, float x1, float y1);
+    virtual void ClearArea();
+    virtual void MoveTo(float x, float y);
+    virtual void LineTo(float x, float y);
+    virtual void SetColour(int colour);            // red + 256 green + 65536 blue
+    virtual void SetLineType(int lineType);        // LineType values
+    virtual void SetLineWidth(float width);
+    virtual void FillRectangle(float x0, float y0, float x1, float y1);
+    virtual void DrawText(float x, float y, std::string_view text);
+    // Text in the kit font: character cell as fractions of the area's width
+    // and height; the angle turns the text counter-clockwise.
+    virtual void SetTextFont(float widthFraction, float heightFraction);
+    virtual void SetTextAngle(float degrees);
+    float CharacterWidth() const;   // in user units
+    virtual void SetCursorShape(int shape) {}   // 0 the normal arrow
+
+    // Size of the drawing area in pixels, and conversions between user units
+    // and pixels counted from the area's lower left corner (a pixel's
+    // fraction is dropped; back from pixels gives the pixel's centre).
+    virtual void DrawingAreaPixels(int& width, int& height) = 0;
+    void UnitsToPixels(float x, float y, int& px, int& py);
+    void PixelsToUnits(int px, int py, float& x, float& y);
+
+    int SelectedWindow() const { return selectedWindow_; }
+    const DisplayList& Drawing() const { return drawing_; }
+
+    // --- hardcopy and image export (filled in with the print commands) ---
+    // Shows the printer options; false when cancelled.
+    virtual bool HardcopyOptionsDialog() { return false; }
+    // Drawing goes to the printer or an EPS file until EndHardcopy.
+    virtual bool BeginHardcopy(HardcopyDevice device, std::string_view name) { return false; }
+    virtual void EndHardcopy() {}
+    // Saves the main window's drawing as an image; the extension picks the format.
+    virtual bool SaveImage(std::string_view path) { return false; }
+
+    // --- programs ---
     // Starts a program without waiting; false when it cannot be started.
     virtual bool StartProgram(const std::vector<std::string>& argv) = 0;
+
+protected:
+    // Called after every change of the display list (the Qt back end repaints).
+    virtual void DrawingChanged() {}
+
+private:
+    void Record(DrawOp op);
+    int selectedWindow_ = MAIN_WINDOW;
+    DisplayList drawing_;
 };
 
 // The back end in use; Install replaces it (tests install a fresh headless one).
@@ -93,5 +208,11 @@ void UseSystemClock();
 // Files: true on success.
 bool CopyFile(const std::string& source, const std::string& target);
 bool DeleteFile(const std::string& name);
+
+// Starts the editor or viewer of argv on its file; when that program cannot
+// be started, opens the file (the last argument) with the desktop's default
+// opener. False when neither could be started.
+bool StartProgramOrOpenFile(const std::vector<std::string>& argv);
+constexpr const char* DESKTOP_OPENER = "xdg-open";
 
 }  // namespace korvane::kit

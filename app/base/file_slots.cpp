@@ -1,13 +1,13 @@
 #include "app/base/file_slots.hpp"
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
 
 #include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -32,10 +32,7 @@ SlotFile* slotFile(int slot) {
     return slots()[slot].get();
 }
 
-std::string trimRight(std::string_view s) {
-    size_t n = s.find_last_not_of(' ');
-    return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+std::string trimRight(std::string_view s) { return std::string(TrimRight(s)); }
 
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -54,8 +51,8 @@ std::string makeScratchName() {
 }  // namespace
 
 int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status) {
-    std::string word(status.substr(0, 10));
-    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string word(status.substr(0, 10));   // the status is a 10-character field
+    UpperCaseText(word);
     word = trimRight(word);
     if (word != "UNKNOWN" && word != "OLD" && word != "NEW" && word != "SCRATCH") {
         ShowMessage("Error", "Unknown file status");
@@ -92,6 +89,8 @@ int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status
         }
     }
     file->stream.open(file->name, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file->stream.is_open())   // a file we may not write is still opened for reading
+        file->stream.open(file->name, std::ios::in | std::ios::binary);
     if (!file->stream.is_open()) return 0;
     slots()[slot] = std::move(file);
     return 1;
@@ -142,6 +141,7 @@ void WriteSlotLine(int slot, std::string_view line) {
     }
     f->stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     f->stream.put('\n');
+    if (!f->stream) return;   // a file opened for reading only takes no lines
     f->written = true;
     f->writeEnd = f->stream.tellp();
 }

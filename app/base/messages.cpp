@@ -1,38 +1,26 @@
 #include "app/base/messages.hpp"
 
-#include <cstdio>
 #include <filesystem>
 
+#include "app/base/number_text.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
-std::string trimRight(std::string_view s) {
-    size_t n = s.find_last_not_of(' ');
-    return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
-
-std::string twoDigits(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v % 100);
-    return buf;
-}
+std::string trimRight(std::string_view s) { return std::string(TrimRight(s)); }
 
 }  // namespace
-
-ShellState& shellState() {
-    static ShellState state;
-    return state;
-}
 
 void WriteLogLine(std::string_view text) {
     ShellState& s = shellState();
     ++s.logLineCount;
-    if (kit::IsInstalled() && s.logWindow >= 0)
-        kit::backend().AppendTextLine(s.logWindow, trimRight(text));
+    if (!kit::IsInstalled()) return;
+    if (s.logWindow >= 0) kit::backend().AppendTextLine(s.logWindow, trimRight(text));
+    kit::backend().SelectWindow(s.mainWindow);
 }
 
 void ShowMessage(std::string_view title, std::string_view text) {
@@ -45,17 +33,19 @@ int AskYesNo(std::string_view title, std::string_view question) {
 }
 
 void SetStatusBarText(int part, std::string_view text) {
-    if (kit::IsInstalled()) kit::backend().SetStatusBarText(part, trimRight(text));
+    if (!kit::IsInstalled()) return;
+    kit::backend().SelectWindow(shellState().mainWindow);
+    kit::backend().SetStatusBarText(part, trimRight(text));
 }
 
 std::string FormatDateTime(int length) {
     std::string text(length > 0 ? length : 0, ' ');
     if (length < 10) return text;
     kit::DateTime now = kit::Now();
-    char year[8];
-    std::snprintf(year, sizeof year, "%4d", now.year % 10000);
-    std::string date = std::string(year) + "-" + twoDigits(now.month) + "-" + twoDigits(now.day);
-    if (length >= 18) date += "   " + twoDigits(now.hour) + ":" + twoDigits(now.minute);
+    std::string date = FormatInteger(now.year, 4, 1) + "-" + FormatInteger(now.month, 2, 2) + "-" +
+                       FormatInteger(now.day, 2, 2);
+    if (length >= 18)
+        date += "   " + FormatInteger(now.hour, 2, 2) + ":" + FormatInteger(now.minute, 2, 2);
     text.replace(0, date.size(), date);
     return text;
 }

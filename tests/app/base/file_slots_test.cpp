@@ -42,6 +42,8 @@ TEST(FileSlots, StatusWordsAndResults) {
         {existing, "OLD", 1, nullptr},
         {existing, "old", 1, nullptr},
         {existing, "Old       ", 1, nullptr},
+        {existing, "old       x", 1, nullptr},   // cut to its first 10 characters
+        {existing, "OLDX", 0, "Unknown file status"},
         {existing, "unknown", 1, nullptr},
         {existing, "APPEND", 0, "Unknown file status"},
         {existing, "NEW", 0, nullptr},
@@ -131,8 +133,15 @@ TEST(Messages, LogCountsEveryLineAndAskYesNo) {
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     shellState() = ShellState{};
     shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    kit.SetStatusBarParts(5);
+    kit.SelectWindow(7);   // a caller drawing elsewhere gets the main window back
     WriteLogLine("first   ");
+    EXPECT_EQ(kit.SelectedWindow(), 0);
     WriteLogLine("second");
+    kit.SelectWindow(7);
+    SetStatusBarText(2, "2Th  12.34   ");
+    EXPECT_EQ(kit.SelectedWindow(), 0);
+    EXPECT_EQ(kit.statusBar[1], "2Th  12.34");
     EXPECT_EQ(shellState().logLineCount, 2);
     EXPECT_EQ(kit.LogLines(), (std::vector<std::string>{"first", "second"}));
     kit.boxAnswers = {0, 1};

@@ -1,0 +1,560 @@
+// The Qt 6 back end. Qt events become kit messages in a queue; NextMessage
+// runs the Qt event loop until one is there. Drawing is kept as the display
+// list of the base class and painted from it.
+#include "kit/qt/qt_backend.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTextStream>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "kit/resources.hpp"
+
+namespace korvane::kit {
+namespace {
+
+class QtBackend;
+QtBackend* active = nullptr;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A menu caption as Qt shows it: the key name after a tab, right-aligned.
+QString menuText(std::string_view caption) {
+    QString text = qs(caption);
+    text.replace(QChar(MENU_KEY_SEPARATOR), QChar('\t'));
+    return text;
+}
+
+QColor toQColor(int colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+Qt::PenStyle penStyle(int lineType) {
+    switch (lineType) {
+    case LINE_DOTTED: return Qt::DotLine;
+    case LINE_DASHED: return Qt::DashLine;
+    case LINE_DASH_DOT: return Qt::DashDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+int keyCode(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up: return KEY_CURSOR_UP;
+    case Qt::Key_Down: return KEY_CURSOR_DOWN;
+    case Qt::Key_Right: return KEY_CURSOR_RIGHT;
+    case Qt::Key_Left: return KEY_CURSOR_LEFT;
+    default: break;
+    }
+    QString text = event->text();
+    return text.isEmpty() ? 0 : text.at(0).unicode();
+}
+
+int mouseButton(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 3;
+    default: return 0;
+    }
+}
+
+void post(const Message& message);
+
+// The drawing area: paints the display list and reports resizes and the mouse.
+class DrawingWidget : public QWidget {
+public:
+    explicit DrawingWidget(const DisplayList& list) : list_(list) {
+        setMouseTracking(true);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        setPalette(p);
+        setMinimumSize(100, 100);
+    }
+
+    // Pixel rectangle of the drawing area and the user-unit mapping.
+    QRectF areaRect() const {
+        const DrawingArea& a = list_.area;
+        return QRectF(a.x0 * width(), a.y0 * height(), (a.x1 - a.x0) * width(),
+                      (a.y1 - a.y0) * height());
+    }
+    QPointF toPixels(float x, float y) const {
+        const UserUnits& u = list_.units;
+        QRectF r = areaRect();
+        double fx = (x - u.x0) / (u.x1 - u.x0), fy = (y - u.y0) / (u.y1 - u.y0);
+        return QPointF(r.left() + fx * r.width(), r.bottom() - fy * r.height());
+    }
+    QPointF toUnits(QPointF p) const {
+        const UserUnits& u = list_.units;
+        QRectF r = areaRect();
+        double fx = r.width() > 0 ? (p.x() - r.left()) / r.width() : 0.0;
+        double fy = r.height() > 0 ? (r.bottom() - p.y()) / r.height() : 0.0;
+        return QPointF(u.x0 + fx * (u.x1 - u.x0), u.y0 + fy * (u.y1 - u.y0));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::black);
+        QPointF at;
+        double angle = 0.0;
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        painter.setFont(font);
+        for (const DrawOp& op : list_.ops) {
+            switch (op.kind) {
+            case DrawOpKind::Clear: break;
+            case DrawOpKind::Move: at = toPixels(op.x, op.y); break;
+            case DrawOpKind::Line: {
+                QPointF to = toPixels(op.x, op.y);
+                painter.setPen(pen);
+                painter.drawLine(at, to);
+                at = to;
+                break;
+            }
+            case DrawOpKind::Colour: pen.setColor(toQColor(op.value)); break;
+            case DrawOpKind::LineType: pen.setStyle(penStyle(op.value)); break;
+            case DrawOpKind::LineWidth: pen.setWidthF(op.width); break;
+            case DrawOpKind::FillRectangle:
+                painter.fillRect(QRectF(toPixels(op.x, op.y), toPixels(op.x2, op.y2)).normalized(),
+                                 pen.color());
+                break;
+            case DrawOpKind::Text: {
+                QPointF p = toPixels(op.x, op.y);
+                painter.save();
+                painter.setPen(pen);
+                painter.translate(p);
+                painter.rotate(-angle);
+                painter.drawText(QPointF(0, 0), qs(op.text));
+                painter.restore();
+                break;
+            }
+            case DrawOpKind::TextFont:
+                font.setPixelSize(std::max(1, static_cast<int>(op.y * areaRect().height())));
+                painter.setFont(font);
+                break;
+            case DrawOpKind::TextAngle: angle = op.width; break;
+            }
+        }
+    }
+    void resizeEvent(QResizeEvent*) override { post({MSG_RESIZE, MAIN_WINDOW}); }
+    void mousePressEvent(QMouseEvent* e) override { postMouse(MSG_MOUSE_DOWN, e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { postMouse(MSG_MOUSE_UP, e); }
+    void mouseMoveEvent(QMouseEvent* e) override { postMouse(MSG_MOUSE_MOVE, e); }
+
+private:
+    void postMouse(int type, QMouseEvent* e) {
+        QPointF u = toUnits(e->position());
+        post({type, MAIN_WINDOW, mouseButton(e->button()), static_cast<float>(u.x()),
+              static_cast<float>(u.y())});
+    }
+    const DisplayList& list_;
+};
+
+// A close box asks the program (which closes the window itself); keys and
+// state changes become messages.
+class MainWindow : public QMainWindow {
+public:
+    bool closing = false;
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closing) return e->accept();
+        e->ignore();
+        post({MSG_CLOSE_REQUEST, MAIN_WINDOW});
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        int code = keyCode(e);
+        if (code != 0) post({MSG_KEY, MAIN_WINDOW, code});
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && !isMinimized())
+            post({MSG_EXPOSE, MAIN_WINDOW});
+        QMainWindow::changeEvent(e);
+    }
+};
+
+class TextWindow : public QPlainTextEdit {
+public:
+    explicit TextWindow(int handle) : handle_(handle) { setReadOnly(true); }
+    bool closing = false;
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closing) return e->accept();
+        e->ignore();
+        post({MSG_CLOSE_REQUEST, handle_});
+    }
+private:
+    int handle_;
+};
+
+struct MenuEntry {
+    QAction* action = nullptr;
+    int parent = 0;
+};
+
+class QtBackend : public Backend {
+public:
+    QtBackend() { active = this; }
+    ~QtBackend() override {
+        active = nullptr;
+        for (auto& [handle, w] : textWindows_) delete w;
+        delete main_;
+    }
+
+    std::deque<Message> queue;
+
+    int ScreenWidth() override { return screen().width(); }
+    int ScreenHeight() override { return screen().height(); }
+
+    void OpenMainWindow(const WindowSpec& spec) override {
+        delete main_;
+        menu_.clear();
+        main_ = new MainWindow;
+        main_->setWindowTitle(qs(spec.title));
+        drawing_ = new DrawingWidget(Drawing());
+        main_->setCentralWidget(drawing_);
+        if (spec.menuId != 0) buildMenu(spec.menuId);
+        main_->statusBar();   // the status bar exists from the start
+        main_->setGeometry(spec.x, spec.y, spec.width, spec.height);
+        main_->show();
+        mainOpen_ = true;
+    }
+
+    int OpenTextWindow(const WindowSpec& spec, int fontPoints) override {
+        int handle = nextHandle_++;
+        auto* w = new TextWindow(handle);
+        w->setWindowTitle(qs(spec.title));
+        w->setGeometry(spec.x, spec.y, spec.width, spec.height);
+        textWindows_[handle] = w;
+        SetTextWindowFont(handle, fontPoints);
+        w->show();
+        return handle;
+    }
+
+    void CloseWindow(int window) override {
+        if (window == MAIN_WINDOW) {
+            for (auto& [handle, w] : textWindows_) closeText(w);
+            if (main_ && mainOpen_) {
+                main_->closing = true;
+                main_->close();
+            }
+            mainOpen_ = false;
+            return;
+        }
+        if (TextWindow* w = text(window)) closeText(w);
+    }
+
+    bool IsWindowOpen(int window) override {
+        if (window == MAIN_WINDOW) return mainOpen_;
+        TextWindow* w = text(window);
+        return w && !w->closing;
+    }
+
+    void RaiseWindow(int window) override {
+        QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(main_) : text(window);
+        if (!w) return;
+        w->raise();
+        w->activateWindow();
+    }
+
+    void SetMenuItemEnabled(int id, bool enabled) override {
+        if (QAction* a = action(id)) a->setEnabled(enabled);
+    }
+    void SetMenuItemChecked(int id, bool checked) override {
+        if (QAction* a = action(id)) {
+            a->setCheckable(true);
+            a->setChecked(checked);
+        }
+    }
+    void SetMenuItemText(int id, std::string_view caption) override {
+        if (QAction* a = action(id)) a->setText(menuText(caption));
+    }
+
+    void SetStatusBarParts(int parts) override {
+        if (!main_) return;
+        for (QLabel* l : statusParts_) delete l;
+        statusParts_.clear();
+        for (int i = 0; i < parts; ++i) {
+            auto* label = new QLabel;
+            label->setMinimumWidth(10);
+            main_->statusBar()->addWidget(label, 1);   // equal widths
+            statusParts_.push_back(label);
+        }
+    }
+    void SetStatusBarText(int part, std::string_view line) override {
+        if (part >= 1 && part <= static_cast<int>(statusParts_.size()))
+            statusParts_[part - 1]->setText(qs(line));
+    }
+
+    void AppendTextLine(int window, std::string_view line) override {
+        TextWindow* w = text(window);
+        if (w && !w->closing) w->appendPlainText(qs(line));   // a closed log drops lines
+    }
+    void SetTextWindowFont(int window, int points) override {
+        TextWindow* w = text(window);
+        if (!w) return;
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(points);
+        w->setFont(font);
+    }
+    bool PrintTextWindow(int window, std::string_view title) override {
+        TextWindow* w = text(window);
+        if (!w) return false;
+        QPrinter printer;
+        printer.setDocName(qs(title));
+        QPrintDialog dialog(&printer, w);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        w->print(&printer);
+        return true;
+    }
+    bool SaveTextWindow(int window) override {
+        TextWindow* w = text(window);
+        if (!w) return false;
+        QString name = QFileDialog::getSaveFileName(w);
+        if (name.isEmpty()) return false;
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+        QTextStream(&file) << w->toPlainText() << '\n';
+        return true;
+    }
+
+    int MessageBox(BoxKind kind, std::string_view title, std::string_view message) override {
+        QMessageBox box(kind == BoxKind::Ok ? QMessageBox::Information : QMessageBox::Question,
+                        qs(title), qs(message), QMessageBox::NoButton, main_);
+        if (kind == BoxKind::Ok) {
+            box.setStandardButtons(QMessageBox::Ok);
+            box.exec();
+            return 1;
+        }
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.exec();
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? 1 : 0;
+    }
+
+    bool SelectFile(FileDialogKind kind, std::string_view title, std::string_view filter,
+                    std::string& path) override {
+        QString name = kind == FileDialogKind::Open
+                           ? QFileDialog::getOpenFileName(main_, qs(title), QString(), qs(filter))
+                           : QFileDialog::getSaveFileName(main_, qs(title), QString(), qs(filter));
+        if (name.isEmpty()) return false;
+        path = name.toStdString();
+        return true;
+    }
+    bool SelectDirectory(std::string_view title, std::string& path) override {
+        QString name = QFileDialog::getExistingDirectory(main_, qs(title));
+        if (name.isEmpty()) return false;
+        path = name.toStdString();
+        return true;
+    }
+    bool SelectColour(int& colour) override {
+        QColor c = QColorDialog::getColor(Qt::black, main_);
+        if (!c.isValid()) return false;
+        colour = c.red() + 256 * c.green() + 65536 * c.blue();
+        return true;
+    }
+
+    Message NextMessage() override {
+        for (;;) {
+            while (!queue.empty()) {
+                Message m = queue.front();
+                queue.pop_front();
+                if (IsMessageTypeEnabled(m.type)) return m;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+
+    void DrawingAreaPixels(int& width, int& height) override {
+        QRectF r = drawing_ ? drawing_->areaRect() : QRectF();
+        width = static_cast<int>(r.width());
+        height = static_cast<int>(r.height());
+    }
+
+    void SetCursorShape(int shape) override {
+        if (drawing_) drawing_->setCursor(shape == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
+    }
+
+    bool StartProgram(const std::vector<std::string>& argv) override {
+        if (argv.empty()) return false;
+        QStringList arguments;
+        for (size_t i = 1; i < argv.size(); ++i) arguments << QString::fromStdString(argv[i]);
+        return QProcess::startDetached(QString::fromStdString(argv[0]), arguments);
+    }
+
+    MainWindow* mainWindow() { return main_; }
+    DrawingWidget* drawingWidget() { return drawing_; }
+    TextWindow* text(int window) {
+        auto it = textWindows_.find(window);
+        return it == textWindows_.end() ? nullptr : it->second;
+    }
+
+protected:
+    void DrawingChanged() override {
+        if (drawing_) drawing_->update();
+    }
+
+private:
+    static QSize screen() {
+        QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->size() : QSize(1280, 1024);
+    }
+
+    static void closeText(TextWindow* w) {
+        w->closing = true;
+        w->close();
+    }
+
+    QAction* action(int id) {
+        auto it = menu_.find(id);
+        return it == menu_.end() ? nullptr : it->second.action;
+    }
+
+    // True when the item and every popup above it are enabled.
+    bool reachable(int id) {
+        for (auto it = menu_.find(id); it != menu_.end(); it = menu_.find(it->second.parent))
+            if (!it->second.action->isEnabled()) return false;
+        return true;
+    }
+
+    void addEntries(QMenu* into, const MenuNode& node) {
+        for (const MenuNode& child : node.children) {
+            switch (child.kind) {
+            case MenuNode::Kind::Separator:
+                into->addSeparator();
+                break;
+            case MenuNode::Kind::Popup: {
+                QMenu* sub = into->addMenu(menuText(child.caption));
+                menu_[child.id] = {sub->menuAction(), node.id};
+                addEntries(sub, child);
+                break;
+            }
+            case MenuNode::Kind::Item: {
+                QAction* a = into->addAction(menuText(child.caption));
+                int id = child.id;
+                menu_[id] = {a, node.id};
+                QObject::connect(a, &QAction::triggered, [id] { post({MSG_MENU, MAIN_WINDOW, id}); });
+                break;
+            }
+            }
+        }
+    }
+
+    void buildMenu(int menuId) {
+        MenuNode root;
+        std::string error;
+        if (!LoadMenuResource(menuId, root, error)) {
+            qWarning("%s", error.c_str());
+            return;
+        }
+        for (const MenuNode& popup : root.children) {
+            QMenu* m = main_->menuBar()->addMenu(menuText(popup.caption));
+            menu_[popup.id] = {m->menuAction(), menuId};
+            addEntries(m, popup);
+        }
+        std::vector<Accelerator> keys;
+        if (!LoadAcceleratorResource(menuId, keys, error)) {
+            qWarning("%s", error.c_str());
+            return;
+        }
+        for (const Accelerator& key : keys) {
+            auto* shortcut = new QShortcut(QKeySequence(qs(key.key)), main_);
+            int id = key.command;
+            QObject::connect(shortcut, &QShortcut::activated, [this, id] {
+                if (reachable(id)) post({MSG_MENU, MAIN_WINDOW, id});
+            });
+        }
+    }
+
+    MainWindow* main_ = nullptr;
+    bool mainOpen_ = false;
+    DrawingWidget* drawing_ = nullptr;
+    std::vector<QLabel*> statusParts_;
+    std::map<int, TextWindow*> textWindows_;
+    std::map<int, MenuEntry> menu_;
+    int nextHandle_ = 1;
+};
+
+void post(const Message& message) {
+    if (active) active->queue.push_back(message);
+}
+
+}  // namespace
+
+struct QtSession::Impl {
+    std::unique_ptr<QApplication> application;
+};
+
+QtSession::QtSession(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+    impl_->application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Install(std::make_unique<QtBackend>());
+}
+
+QtSession::~QtSession() {
+    Install(nullptr);   // the windows go while Qt still runs
+    impl_->application.reset();
+}
+
+void QtPostMessage(const Message& message) { post(message); }
+
+std::vector<std::string> QtMenuBarCaptions() {
+    std::vector<std::string> captions;
+    if (!active || !active->mainWindow()) return captions;
+    for (QAction* a : active->mainWindow()->menuBar()->actions())
+        captions.push_back(a->text().toStdString());
+    return captions;
+}
+
+std::string QtWindowTitle(int window) {
+    if (!active || !active->IsWindowOpen(window)) return {};
+    QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(active->mainWindow())
+                                       : active->text(window);
+    return w && w->isVisible() ? w->windowTitle().toStdString() : std::string();
+}
+
+bool QtGrabMainWindow(const std::string& pngPath) {
+    if (!active || !active->mainWindow()) return false;
+    QApplication::processEvents();
+    return active->mainWindow()->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+int QtDrawingPixel(float x, float y) {
+    if (!active || !active->drawingWidget()) return -1;
+    QApplication::processEvents();
+    DrawingWidget* d = active->drawingWidget();
+    QImage image = d->grab().toImage();
+    QPointF p = d->toPixels(x, y) * image.devicePixelRatio();
+    QPoint at(static_cast<int>(p.x()), static_cast<int>(p.y()));
+    if (!image.rect().contains(at)) return -1;
+    QColor c = image.pixelColor(at);
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
+}  // namespace korvane::kit

@@ -1,0 +1,39 @@
+// The Qt 6 back end: the main window with menu bar, accelerators, status bar
+// and drawing area, text windows, boxes and selection dialogs. This header
+// shows no Qt types, so the program and the tests need no Qt headers.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/kit.hpp"
+
+namespace korvane::kit {
+
+// Starts Qt and installs the Qt back end for its lifetime; the back end and
+// its windows go before Qt itself stops.
+class QtSession {
+public:
+    QtSession(int& argc, char** argv);
+    ~QtSession();
+    QtSession(const QtSession&) = delete;
+    QtSession& operator=(const QtSession&) = delete;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// For tests and tools running under a QtSession.
+// Queues a message as if it came from the windows.
+void QtPostMessage(const Message& message);
+// The captions of the main window's menu bar, as Qt shows them.
+std::vector<std::string> QtMenuBarCaptions();
+// The title of a window, empty when it is not open.
+std::string QtWindowTitle(int window);
+// Renders the main window into a PNG file.
+bool QtGrabMainWindow(const std::string& pngPath);
+// The colour (red + 256 green + 65536 blue) shown at a point of the drawing
+// area given in user units, or -1.
+int QtDrawingPixel(float x, float y);
+
+}  // namespace korvane::kit
