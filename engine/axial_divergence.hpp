@@ -1,0 +1,34 @@
+// Profile function 7: a pseudo-Voigt convoluted with the axial-divergence
+// weight function, by Gauss-Legendre quadrature. The node tables are
+// computed once, on first use, by Newton iteration on the Legendre polynomials.
+#pragma once
+#include <span>
+
+namespace korvane::engine {
+
+constexpr int GAUSS_LEGENDRE_RULES = 14;
+constexpr int GAUSS_LEGENDRE_ENTRIES = 1883;   // N/2 entries of each rule, one after another
+
+// Point counts N of the rules, and where each rule's first entry lies.
+constexpr int GAUSS_LEGENDRE_POINTS[GAUSS_LEGENDRE_RULES] = {
+    6, 10, 20, 40, 60, 80, 100, 150, 200, 300, 400, 600, 800, 1000};
+
+// The N/2 positive nodes of the N-point rule on [-1, 1] and their weights.
+std::span<const float> GaussLegendreNodes(int rule);
+std::span<const float> GaussLegendreWeights(int rule);
+int GaussLegendreOffset(int rule);
+// The rule used for an integration range: the first whose N is at least
+// int(range x 400), the last when none is.
+int ChooseGaussLegendreRule(float range);
+
+// Value at twoTheta of the pseudo-Voigt (eta, FWHM H) of a peak at P,
+// convoluted with the weight function of the ratios r1 (sample) and r2
+// (detector) to the sample-detector distance. dP, dH and deta receive the
+// derivatives of the value; dR1 and dR2 are 0 (the point calculation takes
+// difference quotients). With both ratios 0 or active 0 the plain
+// pseudo-Voigt is returned.
+float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
+                             float& dP, float& dH, float& deta, float& dR1, float& dR2,
+                             int active);
+
+}  // namespace korvane::engine

@@ -1,0 +1,334 @@
+// The nine profile functions; see profiles.hpp. Single precision throughout,
+// with the engine's own float constants; w(z) alone works in double.
+#include "engine/profiles.hpp"
+
+#include <cmath>
+
+#include "app/base/file_slots.hpp"
+#include "engine/axial_divergence.hpp"
+#include "engine/complex_probability.hpp"
+#include "engine/engine_state.hpp"
+
+namespace korvane::engine {
+namespace {
+
+constexpr float SIGMA_PER_FWHM = 0.6005612f;         // 1 / (2 sqrt(ln 2))
+constexpr float Y_PER_Z = 1.2011224f;                // twice that
+constexpr float GAUSS_HEIGHT = 0.93943727f;          // 2 sqrt(ln 2 / pi)
+constexpr float LORENTZ_HEIGHT = 0.63661975f;        // 2 / pi
+constexpr float LORENTZ_SLOPE = 1.2732395f;          // 4 / pi
+constexpr float GAUSS_SLOPE = 1.5642657f;            // 0.93943727 x 1.6651092
+constexpr float SQRT_PI = 1.7724539f;
+constexpr float LN_2 = 0.6931472f;
+constexpr float TWO_OVER_SQRT_PI = 1.1283792f;
+constexpr float VOIGT_POSITION = 0.5641896f;
+constexpr float VOIGT_MIXING = 0.2820948f;
+constexpr float VOIGT_WIDTH = 0.33883038f;           // 0.93943727 x 0.6005612^2
+// The five-term averages: single-term constants over 12 (Simpson) and over
+// the width factors of the asymmetry derivative.
+constexpr float AVERAGE_LORENTZ_HEIGHT = 0.053051647f;
+constexpr float AVERAGE_GAUSS_HEIGHT = 0.07828644f;
+constexpr float AVERAGE_LORENTZ_ASYMMETRY = 0.026525823f;
+constexpr float AVERAGE_GAUSS_ASYMMETRY = 0.03258887f;
+constexpr float AVERAGE_LORENTZ_SLOPE = 0.10610329f;
+constexpr float AVERAGE_GAUSS_SLOPE = 0.13035548f;
+constexpr float AVERAGE_VOIGT_MIXING = 0.06517774f;
+constexpr float VOIGT_FLOOR = 1e-5f;
+constexpr float GAUSS_FWHM_SCALE = 1.6651092f;        // 2 sqrt(ln 2)
+constexpr float GAUSS_CUTOFF_FWHM = 6.0f;
+constexpr float SIMPSON[5] = {1.0f, 4.0f, 2.0f, 4.0f, 1.0f};
+
+constexpr const char* ILLEGAL_PROFILE = "ILLEGAL PROFILE FUNCTION REQUEST";
+
+// 1 / V, or 0 where the value has underflowed to 0, so that the logarithmic
+// derivatives of a vanished value stay finite.
+float Inverse(float value) { return value != 0.0f ? 1.0f / value : 0.0f; }
+
+// Asymmetry offsets of the five-term averages: c = cot(2 theta), d_i = A c (i/4)^2.
+float CotTwoTheta(float tanTheta) { return (1.0f - tanTheta * tanTheta) / (2.0f * tanTheta); }
+
+float PseudoVoigtCase(ProfileWork& work, float delta) {
+    const float H = work.profileWidth;
+    const float eta = work.profileMixing;
+    const float z = delta / (SIGMA_PER_FWHM * H);
+    const GaussLorentz t = GaussLorentzPair(z);
+    const float V = (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) / H;
+    const float inv = Inverse(H * H * V);
+    work.profileDerivWidth =
+        -1.0f / H - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv;
+    work.profileDerivMixing = ((LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) / H) * Inverse(V);
+    work.profileDerivPosition =
+        -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv;
+    work.profileDerivPositionCell = work.profileDerivPosition;
+    work.profileDerivAsymmetry = 0.0f;
+    return V;
+}
+
+float PearsonCase(ProfileWork& work, float delta) {
+    const float H = work.profileWidth;
+    const float m = work.profileMixing;
+    const float u = (delta / H) * (delta / H);
+    const float p = std::pow(2.0f, 1.0f / m);
+    const float D = 4.0f * (p - 1.0f) * u + 1.0f;
+    const float V = 2.0f * std::sqrt(p - 1.0f) * GammaFunction(m) /
+                    (GammaFunction(m - 0.5f) * SQRT_PI) / std::pow(D, m) / H;
+    const float g = 4.0f * m * (p - 1.0f) / D;
+    work.profileDerivWidth = (2.0f * g * u - 1.0f) / H;
+    work.profileDerivMixing = 4.0f * LN_2 * p * u / (D * m) - std::log(D);
+    work.profileDerivPosition = 2.0f * g * delta / (H * H);
+    work.profileDerivPositionCell = work.profileDerivPosition;
+    work.profileDerivAsymmetry = 0.0f;
+    return V;
+}
+
+float VoigtCase(ProfileWork& work, float delta, float widthFactor) {
+    const float HG = work.profileWidth * widthFactor;
+    const float C = work.profileMixing;
+    const float sigma = SIGMA_PER_FWHM * HG;
+    const float s = std::sqrt(1.0f + work.profileTanTheta * work.profileTanTheta);
+    const float z = delta / sigma;
+    const float y = 0.5f * C * s / sigma;
+    const VoigtTerms k = VoigtPair(z, y);
+    const float V = GAUSS_HEIGHT * k.K / HG;
+    const float inv = Inverse(sigma * sigma * V);
+    work.profileDerivWidth = -(y * k.Ky + z * k.Kz + k.K) * VOIGT_WIDTH * inv;
+    work.profileDerivMixing = k.Ky * VOIGT_MIXING * s * inv;
+    work.profileDerivPosition = -k.Kz * VOIGT_POSITION * inv;
+    work.profileDerivPositionCell = work.profileDerivPosition;
+    work.profileDerivAsymmetry = 0.0f;
+    return V;
+}
+
+float AsymmetricPseudoVoigtCase(ProfileWork& work, float delta) {
+    const float H = work.profileWidth;
+    const float eta = work.profileMixing;
+    const float A = work.profileAsymmetry;
+    const float sigma = SIGMA_PER_FWHM * H;
+    const float c = CotTwoTheta(work.profileTanTheta);
+    const float shift = A * c;
+    float sumL = 0, sumG = 0, sumYdL = 0, sumZdG = 0, sumDL = 0, sumDG = 0;
+    GaussLorentz t[5];
+    for (int i = 0; i < 5; ++i) {
+        const float z = (delta + shift * (i / 4.0f) * (i / 4.0f)) / sigma;
+        t[i] = GaussLorentzPair(z);
+        sumL += SIMPSON[i] * t[i].L;
+        sumG += SIMPSON[i] * t[i].G;
+        sumYdL += SIMPSON[i] * t[i].y * t[i].dL;
+        sumZdG += SIMPSON[i] * z * t[i].dG;
+        sumDL += SIMPSON[i] * t[i].dL;
+        sumDG += SIMPSON[i] * t[i].dG;
+    }
+    const float V = (eta * AVERAGE_LORENTZ_HEIGHT * sumL + (1.0f - eta) * AVERAGE_GAUSS_HEIGHT * sumG) / H;
+    const float inv = Inverse(H * H * V);
+    work.profileDerivWidth =
+        -1.0f / H - (eta * AVERAGE_LORENTZ_HEIGHT * sumYdL + (1.0f - eta) * AVERAGE_GAUSS_HEIGHT * sumZdG) * inv;
+    work.profileDerivMixing = (AVERAGE_LORENTZ_HEIGHT * sumL - AVERAGE_GAUSS_HEIGHT * sumG) * Inverse(H * V);
+    // The asymmetry derivative without its factor c, so that c = 0 stays finite.
+    const float perC = (eta * AVERAGE_LORENTZ_ASYMMETRY *
+                            (4.0f * t[4].dL + 9.0f * t[3].dL + 2.0f * t[2].dL + t[1].dL) +
+                        (1.0f - eta) * AVERAGE_GAUSS_ASYMMETRY *
+                            (4.0f * t[4].dG + 9.0f * t[3].dG + 2.0f * t[2].dG + t[1].dG)) * inv;
+    work.profileDerivAsymmetry = perC * c;
+    work.profileDerivPosition =
+        -(eta * AVERAGE_LORENTZ_SLOPE * sumDL + (1.0f - eta) * AVERAGE_GAUSS_SLOPE * sumDG) * inv;
+    work.profileDerivPositionCell = work.profileDerivPosition - A * perC * (c * c + 1.0f);
+    return V;
+}
+
+float AsymmetricVoigtCase(ProfileWork& work, float delta) {
+    const float HG = work.profileWidth;
+    const float C = work.profileMixing;
+    const float A = work.profileAsymmetry;
+    const float sigma = SIGMA_PER_FWHM * HG;
+    const float s = std::sqrt(1.0f + work.profileTanTheta * work.profileTanTheta);
+    const float c = CotTwoTheta(work.profileTanTheta);
+    const float shift = A * c;
+    const float y = 0.5f * C * s / sigma;
+    float sumK = 0, sumWidth = 0, sumKy = 0, sumKz = 0;
+    VoigtTerms k[5];
+    for (int i = 0; i < 5; ++i) {
+        const float z = (delta + shift * (i / 4.0f) * (i / 4.0f)) / sigma;
+        k[i] = VoigtPair(z, y);
+        sumK += SIMPSON[i] * k[i].K;
+        sumWidth += SIMPSON[i] * (y * k[i].Ky + z * k[i].Kz);
+        sumKy += SIMPSON[i] * k[i].Ky;
+        sumKz += SIMPSON[i] * k[i].Kz;
+    }
+    const float V = AVERAGE_GAUSS_HEIGHT * sumK / HG;
+    const float inv = Inverse(HG * HG * V);
+    work.profileDerivWidth = -(AVERAGE_GAUSS_HEIGHT * sumWidth * inv + 1.0f / HG);
+    work.profileDerivMixing = AVERAGE_VOIGT_MIXING * s * sumKy * inv;
+    const float perC =
+        AVERAGE_GAUSS_ASYMMETRY * (4.0f * k[4].Kz + 9.0f * k[3].Kz + 2.0f * k[2].Kz + k[1].Kz) * inv;
+    work.profileDerivAsymmetry = perC * c;
+    work.profileDerivPosition = -AVERAGE_GAUSS_SLOPE * sumKz * inv;
+    work.profileDerivPositionCell = work.profileDerivPosition - A * perC * (c * c + 1.0f);
+    return V;
+}
+
+// One half of the split pseudo-Voigt: case 1 of width H and mixing eta,
+// scaled by factor; the derivatives are those of case 1 over the scaled value.
+struct SplitHalf {
+    float value, derivWidth, derivMixing, derivPosition;
+};
+
+SplitHalf SplitPseudoVoigtHalf(float delta, float H, float eta, float factor) {
+    const float z = delta / (SIGMA_PER_FWHM * H);
+    const GaussLorentz t = GaussLorentzPair(z);
+    const float V = factor * (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) / H;
+    const float inv = Inverse(H * H * V);
+    return {V,
+            -1.0f / H - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv,
+            ((LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) / H) * Inverse(V),
+            -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv};
+}
+
+float SplitPseudoVoigtCase(ProfileWork& work, float delta) {
+    const float H = work.profileWidth, eta = work.profileMixing;
+    const float HR = work.profileWidthRight, etaR = work.profileMixingRight;
+    const float r = (((1.0f - etaR) * GAUSS_HEIGHT + etaR * LORENTZ_HEIGHT) / HR) /
+                    (((1.0f - eta) * GAUSS_HEIGHT + eta * LORENTZ_HEIGHT) / H);
+    const float f = 2.0f / (r + 1.0f);
+    work.profileDerivAsymmetry = 0.0f;
+    if (delta > 0.0f) {
+        const SplitHalf half = SplitPseudoVoigtHalf(delta, HR, etaR, f);
+        work.profileDerivWidthRight = half.derivWidth;
+        work.profileDerivMixingRight = half.derivMixing;
+        work.profileDerivWidth = work.profileDerivMixing = 0.0f;
+        work.profileDerivPosition = work.profileDerivPositionCell = half.derivPosition;
+        return half.value;
+    }
+    const SplitHalf half = SplitPseudoVoigtHalf(delta, H, eta, f * r);
+    work.profileDerivWidth = half.derivWidth;
+    work.profileDerivMixing = half.derivMixing;
+    work.profileDerivWidthRight = work.profileDerivMixingRight = 0.0f;
+    work.profileDerivPosition = work.profileDerivPositionCell = half.derivPosition;
+    return half.value;
+}
+
+float AxialDivergenceCase(ProfileWork& work, float pointTwoTheta, float peakPosition,
+                          float axialFactor) {
+    float dP = 0, dH = 0, deta = 0, dR1 = 0, dR2 = 0;
+    const float V = AxialDivergenceProfile(work.profileMixing, work.profileWidth, work.axialRatio1,
+                                           work.axialRatio2 * axialFactor, pointTwoTheta,
+                                           peakPosition, dP, dH, deta, dR1, dR2, 1);
+    const float inv = Inverse(V);
+    work.profileDerivWidth = dH * inv;
+    work.profileDerivMixing = deta * inv;
+    work.profileDerivPosition = work.profileDerivPositionCell = dP * inv;
+    work.profileDerivAxial1 = dR1 * inv;
+    work.profileDerivAxial2 = dR2 * axialFactor * inv;
+    work.profileDerivAsymmetry = 0.0f;
+    return V;
+}
+
+}  // namespace
+
+GaussLorentz GaussLorentzPair(float z) {
+    GaussLorentz t;
+    t.y = Y_PER_Z * z;
+    t.G = std::exp(-z * z);
+    t.L = 1.0f / (1.0f + t.y * t.y);
+    t.dG = -2.0f * z * t.G;
+    t.dL = -2.0f * t.y * t.L * t.L;
+    return t;
+}
+
+VoigtTerms VoigtPair(float z, float y) {
+    float K = 0.0f, L = 0.0f;
+    ComplexProbabilityFunction(z, y, K, L);
+    if (K < VOIGT_FLOOR)
+        K = VOIGT_FLOOR;
+    return {K, 2.0f * y * L - 2.0f * z * K, 2.0f * y * K + 2.0f * z * L - TWO_OVER_SQRT_PI};
+}
+
+float EvaluateProfile(int profileFunction, float pointTwoTheta, float peakPosition,
+                      float axialFactor, float widthFactor, int& error) {
+    error = 0;
+    ProfileWork& work = profileWork();
+    const float delta = pointTwoTheta - peakPosition;
+    switch (profileFunction) {
+    case 1:
+    case 8:
+        return PseudoVoigtCase(work, delta);
+    case 2:
+        return PearsonCase(work, delta);
+    case 3:
+        return VoigtCase(work, delta, 1.0f);
+    case 9:
+        return VoigtCase(work, delta, widthFactor);
+    case 4:
+        return AsymmetricPseudoVoigtCase(work, delta);
+    case 5:
+        return AsymmetricVoigtCase(work, delta);
+    case 6:
+        return SplitPseudoVoigtCase(work, delta);
+    case 7:
+        return AxialDivergenceCase(work, pointTwoTheta, peakPosition, axialFactor);
+    default:
+        if (IsSlotOpen(engineFiles().listFileSlot))
+            WriteSlotLine(engineFiles().listFileSlot, ILLEGAL_PROFILE);
+        error = 1;
+        return 0.0f;
+    }
+}
+
+float GaussianProfile(float a, float P, float H, float& dP, float& dH) {
+    const float delta = a - P;
+    if (std::abs(delta) / H > GAUSS_CUTOFF_FWHM) {
+        dP = dH = 0.0f;
+        return 0.0f;
+    }
+    const float x = GAUSS_FWHM_SCALE * delta / H;
+    const float G = std::exp(-x * x) * 0.9394373f / H;
+    dH = (2.0f * x * x - 1.0f) * G / H;
+    dP = 2.0f * GAUSS_FWHM_SCALE * GAUSS_FWHM_SCALE * delta * G / (H * H);
+    return G;
+}
+
+float LorentzianProfile(float a, float P, float H, float& dP, float& dH) {
+    const float delta = a - P;
+    const float q = 4.0f * delta * delta + H * H;
+    dP = LORENTZ_HEIGHT * 8.0f * H * delta / (q * q);
+    dH = (4.0f * delta * delta - H * H) * LORENTZ_HEIGHT / (q * q);
+    return LORENTZ_HEIGHT * H / q;
+}
+
+float PseudoVoigtProfile(float a, float P, float eta, float H, float& dP, float& dH,
+                         float& deta) {
+    float gP = 0, gH = 0, lP = 0, lH = 0;
+    const float G = GaussianProfile(a, P, H, gP, gH);
+    const float L = LorentzianProfile(a, P, H, lP, lH);
+    dP = (1.0f - eta) * gP + eta * lP;
+    dH = (1.0f - eta) * gH + eta * lH;
+    deta = L - G;
+    return (1.0f - eta) * G + eta * L;
+}
+
+float GammaFunction(float a) {
+    constexpr float GAMMA_CAP = 100.0f;
+    constexpr float POLE_VALUE = 1e-6f;
+    if (a > 57.0f)
+        return GAMMA_CAP;
+    float g = 1.0f;
+    float z = a;
+    while (z > 2.0f) {
+        z -= 1.0f;
+        g *= z;
+    }
+    if (z < 1.0f) {
+        if (z <= 1e-6f && std::abs(z - std::round(z)) <= 1e-6f)
+            return POLE_VALUE;
+        while (z <= 1.0f) {
+            g /= z;
+            z += 1.0f;
+        }
+    }
+    if (z == 1.0f)
+        return g;
+    const float u = z - 1.0f;
+    return g * (1.0f + u * (-0.5771017f + u * (0.985854f + u * (-0.8764218f + u * (0.8328212f +
+                u * (-0.5684729f + u * (0.2548205f + u * -0.0514993f)))))));
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,44 @@
+// The nine profile functions of the engine: unit-area peak shapes in degrees
+// two-theta with the logarithmic derivatives of their value, and the gamma
+// function of the Pearson VII normalisation.
+#pragma once
+
+namespace korvane::engine {
+
+// Value of the profile function (1..9) of a peak at peakPosition, at the
+// point pointTwoTheta (both degrees two-theta). Reads the peak's width,
+// mixing, asymmetry and axial ratios from profileWork() and stores there the
+// derivatives of the logarithm of the value. axialFactor multiplies the second
+// axial ratio (function 7), widthFactor the Gaussian width (function 9).
+// error is 0, or 1 for a code outside 1-9 ("ILLEGAL PROFILE FUNCTION
+// REQUEST" in the listing; the value is then 0).
+float EvaluateProfile(int profileFunction, float pointTwoTheta, float peakPosition,
+                      float axialFactor, float widthFactor, int& error);
+
+// Unit-area Gaussian, Lorentzian and their mixture of FWHM H centred at P,
+// at the abscissa a; dP and dH are the derivatives of the value (not of its
+// logarithm). The Gaussian is 0 beyond 6 FWHM.
+float GaussianProfile(float a, float P, float H, float& dP, float& dH);
+float LorentzianProfile(float a, float P, float H, float& dP, float& dH);
+float PseudoVoigtProfile(float a, float P, float eta, float H, float& dP, float& dH,
+                         float& deta);
+
+// Gamma function in single precision by a polynomial on [1, 2]; 100 above
+// 57, and 1e-6 at the poles 0, -1, -2, ...
+float GammaFunction(float a);
+
+// The Gaussian and Lorentzian of one reduced distance z = Delta / sigma,
+// sigma = 0.6005612 H: y = 1.2011224 z, G = exp(-z^2), L = 1 / (1 + y^2),
+// dG = dG/dz, dL = dL/dy.
+struct GaussLorentz {
+    float y, G, L, dG, dL;
+};
+GaussLorentz GaussLorentzPair(float z);
+
+// K = Re w(z + iy) (at least 1e-5) with its partial derivatives Kz and Ky.
+struct VoigtTerms {
+    float K, Kz, Ky;
+};
+VoigtTerms VoigtPair(float z, float y);
+
+}  // namespace korvane::engine
