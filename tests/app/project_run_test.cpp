@@ -128,6 +128,21 @@ TEST(RunProject, ThroughTheEngineRunDriver) {
     EXPECT_EQ(w.Log().back(), "Refinement interupted");
     EXPECT_EQ(plotState().plotType, 1);
 
+    // A file-name record naming the project itself is refused before any file
+    // is opened, also when the run is reached without the open's own check.
+    for (const char* key : {"PWPR", "PWUT", "PWSM", "PWFO"}) {
+        std::vector<std::string> lines = project("    0    1    1");
+        lines.insert(lines.begin() + 1, Rec(key, "..\\data\\self.rec"));
+        WriteLines(w.data / "self.rec", lines);
+        projectFiles().projectPath = (w.data / "self.rec").string();
+        w.kit->boxes.clear();
+        RunProject();
+        EXPECT_EQ(ReadLines(w.data / "self.rec"), lines) << key;
+        ASSERT_EQ(w.kit->boxes.size(), 1u) << key;
+        EXPECT_EQ(w.kit->boxes[0].title, "Error");
+        EXPECT_EQ(w.Log().back(), "Refinement interupted");
+    }
+
     engine::engineSteps() = savedSteps;
     engine::inputStageHooks() = {};
     engine::crystalServices() = engine::DefaultCrystalServices();
