@@ -7,6 +7,7 @@
 #include "app/base/text_routines.hpp"
 #include "engine/calibration_input.hpp"
 #include "engine/input_controls.hpp"
+#include "engine/point_grid.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -97,8 +98,14 @@ InputStepValues& inputStepValues() {
     return values;
 }
 
+InputStageHooks DefaultInputStageHooks() {
+    InputStageHooks hooks;
+    hooks.readMeasuredPattern = BuildPointGrid;
+    return hooks;
+}
+
 InputStageHooks& inputStageHooks() {
-    static InputStageHooks hooks;
+    static InputStageHooks hooks = DefaultInputStageHooks();
     return hooks;
 }
 

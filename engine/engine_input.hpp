@@ -61,15 +61,16 @@ struct InputStepValues {
 InputStepValues& inputStepValues();   // the step's one instance
 
 // The stages of the step that are built in their own files: the measured
-// pattern with its point grid, the phase loop, and the end of the step. Each
-// sets errorFlag to 1 on failure. A stage that is not installed ends the
-// step with a listing line and the error flag.
+// pattern with its point grid (BuildPointGrid), the phase loop, and the end
+// of the step. Each sets errorFlag to 1 on failure. A stage that is not
+// installed ends the step with a listing line and the error flag.
 struct InputStageHooks {
     std::function<void(int& errorFlag)> readMeasuredPattern;
     std::function<void(int& errorFlag)> readPhases;
     std::function<void(int& errorFlag)> finishInput;
 };
 InputStageHooks& inputStageHooks();
+InputStageHooks DefaultInputStageHooks();   // the stages built so far
 
 // Reads the project's records (the record store) into the engine blocks and
 // writes the input echo at the head of the listing. refineFlag is 1 for a

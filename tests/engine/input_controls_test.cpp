@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/base/text_routines.hpp"
+#include "crystal/absorption.hpp"
+#include "crystal/elements.hpp"
 #include "engine/calibration_input.hpp"
 #include "run_support.hpp"
 
@@ -176,6 +178,28 @@ TEST(ScatteringSets, EveryElementWhenNoSetsAreGiven) {
     EXPECT_TRUE(r.Contains(" Error reading anomQq"));
 }
 
+TEST(ScatteringSets, ElementAndAbsorptionDataOfTheCrystallographicLibrary) {
+    RunScene scene;
+    crystalServices() = DefaultCrystalServices();
+    InputResult r = RunInput(scene, XRAY + ELAM + Rec("RLIM", "8 0 0.5 0 0 0 0 0") + RELX);
+    EXPECT_EQ(r.errorFlag, 0);
+    std::array<float, 11> fe{};
+    crystal::GetScatteringData(1.5406f, 26, fe);
+    const ScatteringTables& t = scatteringTables();
+    EXPECT_EQ(t.scatteringName[25], "Fe  ");
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(t.formFactorCoeff[25][k], fe[k]);
+    EXPECT_EQ(t.fPrime[25], fe[9]);
+    std::array<float, 901> absorption{};
+    crystal::ComputeCylinderAbsorption(0.5f, absorption);
+    EXPECT_EQ(instrumentSettings().absorptionTable, absorption);
+
+    r = RunInput(scene, Job("    1    1    1    0    0    1") + ELAM + RLIM + RELX +
+                            Rec("ANOM", "Fe        0         0"));
+    crystal::GetScatteringData(-0.1f, 26, fe);
+    EXPECT_NE(fe[9], 0.0f);
+    EXPECT_EQ(t.fPrime[0], fe[9]);
+}
+
 // The tables hold 100 sets: a 101st ANOM record stops the step.
 TEST(ScatteringSets, MoreThanAHundredSetsStopTheStep) {
     RunScene scene;
@@ -283,8 +307,8 @@ TEST(Calibration, SplineKnotTableBounds) {
         {Rec("ICLT", "-5") + knots(50), 0, 50,
          "             0.5900000E+02   0.5900000E+02   0.1000000E-02"},
         {Rec("ICLT", "-1") + knots(51), 1, 50, " Too many SPLC records (at most 50 knots)"},
-        {Rec("ICLT", "-1") + knots(1), 1, 1, " Spline calibration needs at least 2 SPLC records"},
-        {Rec("ICLT", "-1"), 1, 0, " Spline calibration needs at least 2 SPLC records"},
+        {Rec("ICLT", "-1") + knots(1), 1, 1, " Spline calibration needs at least two SPLC records"},
+        {Rec("ICLT", "-1"), 1, 0, " Spline calibration needs at least two SPLC records"},
         {Rec("ICLT", "-1") + Rec("SPLC", "10 10 x"), 1, 0, " Error reading 10 10 x"},
     };
     for (const auto& c : cases) {
