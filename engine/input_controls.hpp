@@ -17,7 +17,7 @@ namespace korvane::engine {
 
 constexpr int DEFAULT_PRINT_CONTROL = 25;
 constexpr int DEFAULT_CORRELATION_LIMIT = 90;
-constexpr int BACKGROUND_RECORDS = 5;     // CBKG and BKGR records of five terms
+constexpr int BACKGROUND_RECORDS = 5;  // CBKG and BKGR records of five terms
 constexpr float NEUTRON_LOOKUP_WAVELENGTH = -0.1f;
 
 // The element and absorption data that the scattering sets and the cylinder
@@ -31,7 +31,8 @@ struct CrystalServices {
     std::function<std::string(int z)> elementSymbol;
     // a1 b1 a2 b2 a3 b3 a4 b4 c f' f'' for a positive wavelength; zeros, the
     // neutron scattering length and 0 otherwise.
-    std::function<std::array<float, crystal::SCATTERING_VALUES>(float wavelength, int z)> scatteringData;
+    std::function<std::array<float, crystal::SCATTERING_VALUES>(float wavelength, int z)>
+        scatteringData;
     // The absorption factor of a cylinder of muR for theta 0.0 to 90.0 by 0.1.
     std::function<std::array<float, ABSORPTION_TABLE_SIZE>(float muR)> cylinderAbsorption;
 };
