@@ -30,8 +30,8 @@ std::string RecordName(std::string_view key) {
 
 // The record's name, or "%" + base + extension when it is blank, with the
 // project directory in front.
-std::string NameOrDefault(std::string_view key, const std::string& base,
-                          std::string_view extension, const std::string& directory) {
+std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
+                          const std::string& directory) {
     std::string name = RecordName(key);
     if (name.empty()) name = "%" + base + std::string(extension);
     PrefixDirectory(name, directory);
@@ -54,7 +54,7 @@ bool NamesProject(const std::string& name, const std::string& projectName) {
 void OpenRunFiles(std::string& projectName, int& errorFlag) {
     EngineFiles& files = engineFiles();
     files.backgroundFileSlot = 0;
-    files.parameterFileSlot = 0;   // nothing of this run is open yet
+    files.parameterFileSlot = 0;  // nothing of this run is open yet
     files.listFileSlot = 0;
     errorFlag = 0;
 
@@ -68,10 +68,12 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         errorFlag = 1;
         return;
     }
-    struct { const char* key; std::string* field; } dataFiles[] = {
-        {"PWDT", &files.rawDataFileName},
-        {"PWBG", &files.backgroundFileName},
-        {"PWWG", &files.weightFileName}};
+    struct {
+        const char* key;
+        std::string* field;
+    } dataFiles[] = {{"PWDT", &files.rawDataFileName},
+                     {"PWBG", &files.backgroundFileName},
+                     {"PWWG", &files.weightFileName}};
     for (const auto& d : dataFiles) {
         std::string name = RecordName(d.key);
         if (name.empty()) continue;
@@ -123,7 +125,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         return;
     }
     files.listFileName = listName;
-    temporary.release();   // open until the driver closes it
+    temporary.release();  // open until the driver closes it
     files.summaryFileName = summaryName;
     files.fourierFileName = fourierName;
 }
