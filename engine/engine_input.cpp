@@ -9,6 +9,7 @@
 #include "engine/input_controls.hpp"
 #include "engine/input_end.hpp"
 #include "engine/phase_input.hpp"
+#include "engine/point_grid.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -28,9 +29,9 @@ constexpr std::string_view AXIAL_DIVERGENCE_CITATIONS[] = {
     " THE DOCUMENTATION OF THE AXIAL DIVERGENCE CORRECTION",
     " FOR POWDER DIFFRACTION PEAK SHAPES."};
 
-constexpr std::string_view JOB_LINES[] = {
-    "(' X-RAY REFINEMENTS')", "(' NEUTRON REFINEMENTS')",
-    "(' X-RAY PATTERN CALCULATION')", "(' NEUTRON PATTERN CALCULATION')"};
+constexpr std::string_view JOB_LINES[] = {"(' X-RAY REFINEMENTS')", "(' NEUTRON REFINEMENTS')",
+                                          "(' X-RAY PATTERN CALCULATION')",
+                                          "(' NEUTRON PATTERN CALCULATION')"};
 
 std::string Padded(std::string_view text, size_t length) {
     std::string s(text.substr(0, std::min(text.size(), length)));
@@ -99,8 +100,16 @@ InputStepValues& inputStepValues() {
     return values;
 }
 
+InputStageHooks DefaultInputStageHooks() {
+    InputStageHooks hooks;
+    hooks.readMeasuredPattern = BuildPointGrid;
+    hooks.readPhases = ReadPhases;
+    hooks.finishInput = FinishInput;
+    return hooks;
+}
+
 InputStageHooks& inputStageHooks() {
-    static InputStageHooks hooks{{}, ReadPhases, FinishInput};
+    static InputStageHooks hooks = DefaultInputStageHooks();
     return hooks;
 }
 
@@ -137,10 +146,10 @@ bool ReadJobRecords(int& refineFlag) {
         return false;
     }
     int jobCode = 0;
-    const bool readOk = fixed::read(text, "(8I5)", jobCode, job.profileFunction, job.phaseCount,
-                                    job.backgroundType, job.excludedRegionCount,
-                                    job.scatteringSetCount, job.weightingScheme,
-                                    v.binningFactor) == fixed::READ_OK;
+    const bool readOk =
+        fixed::read(text, "(8I5)", jobCode, job.profileFunction, job.phaseCount, job.backgroundType,
+                    job.excludedRegionCount, job.scatteringSetCount, job.weightingScheme,
+                    v.binningFactor) == fixed::READ_OK;
     WriteLogLine(fixed::formatLine("(a,i5)", "jobtype = ", jobCode));
     if (!readOk) {
         WriteReadError(text);
@@ -191,12 +200,11 @@ void ReadEngineInput(int& refineFlag, int& errorFlag) {
     const InputStageHooks& hooks = inputStageHooks();
     const bool ok = ReadJobRecords(refineFlag) && ReadOutputControls() && ReadWavelengths() &&
                     ReadCorrections() && ReadCycleControls() && ReadExcludedRegions() &&
-                    ReadScatteringSets() && ReadGlobalParameters() &&
-                    ReadCalibrationRecords() &&
+                    ReadScatteringSets() && ReadGlobalParameters() && ReadCalibrationRecords() &&
                     RunStage(hooks.readMeasuredPattern, "measured pattern") &&
                     RunStage(hooks.readPhases, "phase records") &&
                     RunStage(hooks.finishInput, "end of input");
-    if (!openListingLine().empty()) {   // a line left open by a failure
+    if (!openListingLine().empty()) {  // a line left open by a failure
         WriteListingLine(openListingLine());
         openListingLine().clear();
     }

@@ -2,7 +2,6 @@
 #include "engine/final_output.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -30,6 +29,13 @@ constexpr float DEGREES_TO_RADIANS = 0.0174533f;
 constexpr float TWO_THETA_TO_THETA_RADIANS = 114.59156f;   // divisor
 
 constexpr const char* ERROR_OPENING_FOURIER = " Error opening Fourier file";
+constexpr const char* VOIGT_COLUMNS =
+    "   NO      H   K   L       HW   POSN"
+    "     ICALC      COBS     DIFF     ESD";
+constexpr const char* OTHER_COLUMNS =
+    "   NO   H   K   L       HW   SHAPE"
+    "   POSN     ICALC      COBS"
+    "     DIFF    ESD";
 constexpr int TITLE_LENGTH = 72;   // phase titles are texts of 72, 70 of them printed
 
 // A text field of width characters, as the A layouts take it from the left.
@@ -48,8 +54,7 @@ void WriteTableHeading(int phase) {
     WriteListingLine(fixed::formatLine("(' PHASE ',I2,': ',A70)", phase,
                                        PadRight(phaseStructure().phaseTitle[phase - 1], TITLE_LENGTH)));
     WriteListingLine("");
-    WriteListingLine(voigt ? "   NO      H   K   L       HW   POSN     ICALC      COBS     DIFF     ESD"
-                           : "   NO   H   K   L       HW   SHAPE   POSN     ICALC      COBS     DIFF    ESD");
+    WriteListingLine(voigt ? VOIGT_COLUMNS : OTHER_COLUMNS);
     WriteListingLine("");
 }
 

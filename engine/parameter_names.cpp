@@ -61,7 +61,9 @@ std::string GetParameterLabel(int code) {
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {
         if (global.globalCode[s] != code) continue;
         const SlotName n = GlobalName(s + 1);
-        return fixed::formatLine("(8X,A5,I2,5X)", KindName(n.kind), n.index);
+        std::string label = fixed::formatLine("(8X,A5,I2)", KindName(n.kind), n.index);
+        label.resize(PARAMETER_LABEL_LENGTH, ' ');
+        return label;
     }
     const PhaseStructure& phases = phaseStructure();
     const AtomTable& atoms = atomTable();

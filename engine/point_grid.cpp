@@ -5,9 +5,11 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
 #include "engine/pattern_reader.hpp"
@@ -16,27 +18,22 @@ namespace korvane::engine {
 
 namespace {
 
-// Writes every line of a layout to the listing.
-template <class... Args>
-void WriteListing(std::string_view layout, const Args&... args) {
-    const std::vector<fixed::Value> values = fixed::detail::Collect(args...);
-    for (const std::string& line : fixed::FormatValues(layout, values).lines)
-        WriteListingLine(line);
-}
+using Coefficients = std::array<double, MAX_POLYNOMIAL_COEFFICIENTS>;
 
 bool IsRefinement(int jobType) { return jobType == 1 || jobType == 2; }
 
-// Step 2 without data: a regular grid over the refinement range. False after
-// a listing line when the range gives no usable grid.
+// A calculation without data: a regular grid over the refinement range,
+// at most MAX_GRID_POINTS positions. False after a listing line when the
+// range gives no usable grid.
 bool LayCalculationGrid(float& scanStart, float& scanStep) {
     const InstrumentSettings& s = instrumentSettings();
     if (!(s.rangeStep > 0.f)) {
-        WriteListingLine(kBadCalculationStep);
+        WriteListing("(a)", kBadCalculationStep);
         return false;
     }
     const float intervals = std::round((s.rangeEnd - s.rangeStart) / s.rangeStep);
     if (!(intervals + 1.f <= static_cast<float>(MAX_GRID_POINTS))) {
-        WriteListingLine(kTooManyCalculationPoints);
+        WriteListing("(a)", kTooManyCalculationPoints);
         return false;
     }
     patternArrays().pointCount = std::max(0, static_cast<int>(intervals) + 1);
@@ -45,22 +42,23 @@ bool LayCalculationGrid(float& scanStart, float& scanStep) {
     return true;
 }
 
-// Step 5: the refinement range may not reach beyond the pattern.
-void CheckRangeAgainstPattern(const std::array<double, MAX_POLYNOMIAL_TERMS>& c) {
+// The refinement range may not reach beyond the pattern; c1 and c2 are taken
+// as a linear scan (start and step without calibration).
+void CheckRangeAgainstPattern(const Coefficients& c) {
     InstrumentSettings& s = instrumentSettings();
     const int n = patternArrays().pointCount;
     if (static_cast<double>(s.rangeStart) < c[0]) {
-        WriteListingLine(" Pattern start .gt. refinement start. Reset");
+        WriteListing("(a)", " Pattern start .gt. refinement start. Reset");
         s.rangeStart = static_cast<float>(c[0]);
     }
     const float end = static_cast<float>(c[0] + c[1] * static_cast<double>(n - 1));
     if (end < s.rangeEnd) {
-        WriteListingLine(" Pattern end .lt. refinement end. Reset");
+        WriteListing("(a)", " Pattern end .lt. refinement end. Reset");
         s.rangeEnd = end;
     }
 }
 
-// Step 6.
+// The crystallinity interval, when set, stays inside the refinement range.
 void ClipCrystallinityLimits() {
     InstrumentSettings& s = instrumentSettings();
     auto& limits = s.crystallinityLimits;
@@ -70,31 +68,32 @@ void ClipCrystallinityLimits() {
     limits[1] = std::min(limits[1], s.rangeEnd);
 }
 
-// Step 9: the angle of every point; only the points inside the range stay.
-bool CalibrateAndSelect(const PointGridInput& input,
-                        const std::array<double, MAX_POLYNOMIAL_TERMS>& c, int count) {
+// The angle of every point from the calibration; only the points inside the
+// range stay.
+bool CalibrateAndSelect(const Coefficients& c, int count) {
+    const InputStepValues& v = inputStepValues();
     const InstrumentSettings& s = instrumentSettings();
-    if (input.calibrationKind >= 0) {
+    if (v.calibrationKind >= 0) {
         ComputePolynomialTwoTheta(std::span<const double>(c).first(count), s.rangeStart, s.rangeEnd,
-                                  input.formatCode, input.calibrationKind, input.noData ? 1 : 0);
+                                  v.formatCode, v.calibrationKind, v.noDataFlag);
         return true;
     }
-    const size_t knots = std::min<size_t>(input.splineKnots.size(), MAX_SPLINE_KNOTS);
+    const int knots = std::clamp(v.knotCount, 0, MAX_SPLINE_KNOTS);
     if (knots < 2) {
-        WriteListingLine(kTooFewKnots);
+        WriteListing("(a)", kTooFewKnots);
         return false;
     }
     std::vector<double> x(knots), y(knots), curvature(knots);
-    for (size_t k = 0; k < knots; ++k) {
-        x[k] = input.splineKnots[k].abscissa;
-        y[k] = input.splineKnots[k].twoTheta;
-        curvature[k] = input.splineKnots[k].curvature;
+    for (int k = 0; k < knots; ++k) {
+        x[k] = v.splineKnots[k].abscissa;
+        y[k] = v.splineKnots[k].twoTheta;
+        curvature[k] = v.splineKnots[k].secondDerivative;
     }
     ComputeSplineTwoTheta(x, y, curvature, s.rangeStart, s.rangeEnd, s.rangeStep);
     return true;
 }
 
-// Step 10: b neighbouring points become one. The last group averages only the
+// b neighbouring points become one. The last group averages only the
 // points that exist.
 void BinPoints(int b) {
     PatternArrays& p = patternArrays();
@@ -121,14 +120,14 @@ void BinPoints(int b) {
     p.pointCount = groups;
 }
 
-// Step 11: variances become least-squares weights.
+// Variances become least-squares weights; 1.0 or less gives the weight 1.
 void VariancesToWeights() {
     PatternArrays& p = patternArrays();
     for (int i = 0; i < p.pointCount; ++i)
         p.weight[i] = p.weight[i] > 1.0f ? 1.0f / p.weight[i] : 1.0f;
 }
 
-// Step 12: angles and widths past the last point, for profiles that reach
+// Angles and widths past the last point, for profiles that reach
 // beyond it; these points carry no counts and are not counted.
 void ExtendGrid() {
     PatternArrays& p = patternArrays();
@@ -141,7 +140,8 @@ void ExtendGrid() {
     }
 }
 
-// Step 15.
+// The starting calculated background: the background basis with the
+// coefficients, plus the scaled observed background.
 void StartingBackground() {
     PatternArrays& p = patternArrays();
     const GlobalParameters& g = globalParameters();
@@ -157,14 +157,16 @@ void StartingBackground() {
 
 }  // namespace
 
-void BuildPointGrid(const PointGridInput& input, int& errorFlag) {
+void BuildPointGrid(int& errorFlag) {
+    const InputStepValues& v = inputStepValues();
+    AllocatePointArrays();   // the run driver has done it; without them nothing is safe
     WriteListing("(/' STARTING RAW DATA INPUT')");
     EngineJob& job = engineJob();
-    const bool readPattern = IsRefinement(job.jobType) || input.observedData;
+    const bool readPattern = IsRefinement(job.jobType) || v.observedDataFlag != 0;
     float scanStart = 0, scanStep = 0;
     if (readPattern) {
-        if (ReadMeasuredPattern(job.weightingScheme, input.formatCode,
-                                input.autoDivergenceFootprint, scanStart, scanStep) <= 0) {
+        if (ReadMeasuredPattern(job.weightingScheme, v.formatCode, v.autoDivergenceFootprint,
+                                scanStart, scanStep) <= 0) {
             errorFlag = 1;
             return;
         }
@@ -173,40 +175,41 @@ void BuildPointGrid(const PointGridInput& input, int& errorFlag) {
         return;
     }
     WriteListing("(/' ENDING RAW DATA INPUT')");
-    LayPointGrid(input, readPattern, scanStart, scanStep, errorFlag);
+    LayPointGrid(readPattern, scanStart, scanStep, errorFlag);
 }
 
-void LayPointGrid(const PointGridInput& input, bool patternRead, float scanStart, float scanStep,
-                  int& errorFlag) {
-    std::array<double, MAX_POLYNOMIAL_TERMS> c = input.polynomial;
-    int count = std::clamp(input.polynomialCount, 0, MAX_POLYNOMIAL_TERMS);
-    if (input.calibrationKind == 0) {
+void LayPointGrid(bool patternRead, float scanStart, float scanStep, int& errorFlag) {
+    const InputStepValues& v = inputStepValues();
+    Coefficients c = v.polynomialCoefficients;
+    int count = std::clamp(v.coefficientCount, 0, MAX_POLYNOMIAL_COEFFICIENTS);
+    if (v.calibrationKind == 0) {
         c = {};
         c[0] = scanStart;
         c[1] = scanStep;
         count = 2;
     }
-    if (patternRead && input.calibrationKind >= 0)
+    if (patternRead && v.calibrationKind >= 0)
         CheckRangeAgainstPattern(c);
     ClipCrystallinityLimits();
 
     EngineJob& job = engineJob();
     InstrumentSettings& s = instrumentSettings();
-    if (job.backgroundType == -1)
-        WriteListing("(/' CHEBYSHEV POLYNOMIALS WILL BE SCALED TO',' THE INTERVAL ',F6.2,' -',F7.2)",
-                     s.rangeStart, s.rangeEnd);
+    if (job.backgroundType == -1) {
+        WriteListing("(/' CHEBYSHEV POLYNOMIALS WILL BE SCALED TO',$)");
+        WriteListing("(' THE INTERVAL ',F6.2,' -',F7.2)", s.rangeStart, s.rangeEnd);
+    }
     s.chebyshevStart = s.rangeStart;
     s.chebyshevEnd = s.rangeEnd;
 
-    if (!CalibrateAndSelect(input, c, count)) {
+    if (!CalibrateAndSelect(c, count)) {
         errorFlag = 1;
         return;
     }
     PatternArrays& p = patternArrays();
-    if (p.pointCount >= 2 && input.binningFactor > 1)
-        BinPoints(input.binningFactor);
-    if (p.pointCount < 2) {   // steps 12 and 13 need two points
-        WriteListingLine(kTooFewPoints);
+    if (p.pointCount >= 2 && v.binningFactor > 1)
+        BinPoints(v.binningFactor);
+    if (p.pointCount < 2) {   // the extension and the range step need two points
+        WriteListing("(a)", kTooFewPoints);
         errorFlag = 1;
         return;
     }
@@ -217,8 +220,8 @@ void LayPointGrid(const PointGridInput& input, bool patternRead, float scanStart
     s.rangeStart = p.twoTheta[0];
     s.rangeEnd = p.twoTheta[n - 1];
     s.rangeStep = (s.rangeEnd - s.rangeStart) / static_cast<float>(n - 1);
-    WriteListing("(/' PATTERN FROM',F8.4,' TO',F9.4,F8.5,' DEGREES')", s.rangeStart, s.rangeEnd,
-                 s.rangeStep);
+    WriteListing("(/' PATTERN FROM',F8.4,' TO',F9.4,$)", s.rangeStart, s.rangeEnd);
+    WriteListing("(F8.5,' DEGREES')", s.rangeStep);
 
     StartingBackground();
     if (job.engineDebug != 0)

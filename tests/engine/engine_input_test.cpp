@@ -18,16 +18,10 @@ std::string DataText(const std::string& name) {
     return s.str();
 }
 
-std::string R(const std::string& key, const std::string& data) {
-    std::string line = key;
-    line.resize(10, ' ');
-    return line + data + "\n";
-}
-
 // The records every project needs before the records a test is about.
 std::string Controls(const std::string& jobt = "    0    1    1    0    0    0    1    1") {
-    return R("JOBT", jobt) + R("ELAM", "1.5406") + R("RLIM", "8 0 0 0 0 0 0 0") +
-           R("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
+    return Rec("JOBT", jobt) + Rec("ELAM", "1.5406") + Rec("RLIM", "8 0 0 0 0 0 0 0") +
+           Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
 }
 
 TEST(EngineInput, ListingHeadsMatchHandWorkedListings) {
@@ -57,7 +51,7 @@ TEST(EngineInput, ListingHeadProjectsFillTheEngineBlocks) {
     EXPECT_FLOAT_EQ(parameterLimits().limitValue[1], 5.0f);
     EXPECT_FLOAT_EQ(instrumentSettings().rangeEnd, 100.0f);
     EXPECT_FLOAT_EQ(globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST + 1], -20.0f);
-    EXPECT_EQ(scatteringTables().scatteringName[25], "Fe  ");   // every element a set
+    EXPECT_EQ(scatteringTables().scatteringName[25], "Fe  ");  // every element a set
     EXPECT_EQ(normalEquations().rightHandSide[399], 1.0E-20f);
 
     InputResult b = RunInput(scene, DataText("run_head_neutron_calculation.rec"));
@@ -69,7 +63,7 @@ TEST(EngineInput, ListingHeadProjectsFillTheEngineBlocks) {
     EXPECT_EQ(v.binningFactor, 1);
     EXPECT_EQ(engineJob().maxCycles, 1);
     EXPECT_FLOAT_EQ(globalParameters().globalValue[GLOBAL_WAVELENGTH], 1.25f);
-    EXPECT_FLOAT_EQ(instrumentSettings().absorptionTable[900], 1.5f);   // stand-in table
+    EXPECT_FLOAT_EQ(instrumentSettings().absorptionTable[900], 1.5f);  // stand-in table
     EXPECT_EQ(v.calibrationKind, 1);
     EXPECT_EQ(v.coefficientCount, 2);
     EXPECT_DOUBLE_EQ(v.polynomialCoefficients[0] + v.polynomialCoefficients[1] * 1, 10.02);
@@ -89,14 +83,15 @@ TEST(EngineInput, JobRecordItemsAndChecks) {
     struct Case {
         const char* jobt;
         int errorFlag, jobType, refineFlag, observed, noData, phases, regions, binning;
-        const char* jobLine;   // a line the listing must hold ("" none)
+        const char* jobLine;  // a line the listing must hold ("" none)
     } cases[] = {
         // Only three items: a calculation with the measured pattern.
         {"    4    1    1", 0, 3, 0, 1, 0, 1, 0, 1, " X-RAY PATTERN CALCULATION"},
-        {"    1    1    0    0   -3    0    2    4", 0, 2, 1, 0, 0, 1, 0, 4, " NEUTRON REFINEMENTS"},
+        {"    1    1    0    0   -3    0    2    4", 0, 2, 1, 0, 0, 1, 0, 4,
+         " NEUTRON REFINEMENTS"},
         {"    3    1    1    0    0    0    1   -2", 0, 4, 0, 0, 1, 1, 0, 1,
          " WEIGHTING SCHEME BASED ON YCALC"},
-        {"    6    1    1", 1, 0, -1, 1, 0, 1, 0, 1, " Wrong JOBTYP"},   // 7 lowered to 5
+        {"    6    1    1", 1, 0, -1, 1, 0, 1, 0, 1, " Wrong JOBTYP"},  // 7 lowered to 5
         {"   -1    1    1", 1, 0, -1, 0, 0, 1, 0, 1, " Wrong JOBTYP"},
     };
     for (const Case& c : cases) {
@@ -109,7 +104,7 @@ TEST(EngineInput, JobRecordItemsAndChecks) {
             EXPECT_EQ(r.refineFlag, c.refineFlag);
         } else {
             EXPECT_EQ(r.LastLine(), c.jobLine);
-            EXPECT_FALSE(r.Contains(" RIETVELD ANALYSIS PROGRAM QOLT 1"));   // no banner
+            EXPECT_FALSE(r.Contains(" RIETVELD ANALYSIS PROGRAM QOLT 1"));  // no banner
         }
         EXPECT_TRUE(r.Contains(c.jobLine));
         EXPECT_EQ(inputStepValues().observedDataFlag, c.observed);
@@ -125,7 +120,8 @@ TEST(EngineInput, JobRecordItemsAndChecks) {
 TEST(EngineInput, TooManyPhasesAndRegionsWarnBeforeTheBanner) {
     RunScene scene;
     std::string records = Controls("    0    1   12    0   40    0    1    1");
-    for (int i = 0; i < 30; ++i) records += R("EXRG", std::to_string(10 + i) + " " + std::to_string(10.5 + i));
+    for (int i = 0; i < 30; ++i)
+        records += Rec("EXRG", std::to_string(10 + i) + " " + std::to_string(10.5 + i));
     InputResult r = RunInput(scene, records);
     ASSERT_GE(r.listing.size(), 5u);
     EXPECT_EQ(r.listing[2], " Warning: Too many phases");
@@ -138,10 +134,14 @@ TEST(EngineInput, TooManyPhasesAndRegionsWarnBeforeTheBanner) {
 
 TEST(EngineInput, TitleIsListedAsReadAndBoxedLeftAdjusted) {
     const std::string longTitle(75, 'T');
-    struct Case { std::string record; std::string firstLine; std::string boxed; } cases[] = {
+    struct Case {
+        std::string record;
+        std::string firstLine;
+        std::string boxed;
+    } cases[] = {
         {"", " UNTITLED", "UNTITLED"},
-        {R("TITL", "   Corundum"), "    Corundum", "Corundum"},
-        {R("TITL", longTitle), " " + longTitle.substr(0, 70), longTitle.substr(0, 70)},
+        {Rec("TITL", "   Corundum"), "    Corundum", "Corundum"},
+        {Rec("TITL", longTitle), " " + longTitle.substr(0, 70), longTitle.substr(0, 70)},
     };
     for (const Case& c : cases) {
         RunScene scene;
@@ -157,9 +157,9 @@ TEST(EngineInput, TitleIsListedAsReadAndBoxedLeftAdjusted) {
 
 TEST(EngineInput, FormatRecordAndProfileCitations) {
     RunScene scene;
-    RunInput(scene, R("FRMT", "    4") + Controls());
+    RunInput(scene, Rec("FRMT", "    4") + Controls());
     EXPECT_EQ(inputStepValues().formatCode, 4);
-    RunInput(scene, R("FRMT", "xy") + Controls());
+    RunInput(scene, Rec("FRMT", "xy") + Controls());
     EXPECT_EQ(inputStepValues().formatCode, 1);
 
     InputResult five = RunInput(scene, Controls("    0    5    1"));
@@ -175,35 +175,42 @@ TEST(EngineInput, FormatRecordAndProfileCitations) {
 // Each missing or unreadable record ends the step with its line, which is the
 // last line of the listing, and the error flag.
 TEST(EngineInput, FailuresEndTheStepWithTheirLine) {
-    const std::string jobt = R("JOBT", "    0    1    1    0    0    0    1    1");
-    const std::string elam = R("ELAM", "1.5406");
-    const std::string rlim = R("RLIM", "8 0 0 0 0 0 0 0");
-    const std::string relx = R("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
-    struct Case { std::string records; const char* last; } cases[] = {
+    const std::string jobt = Rec("JOBT", "    0    1    1    0    0    0    1    1");
+    const std::string elam = Rec("ELAM", "1.5406");
+    const std::string rlim = Rec("RLIM", "8 0 0 0 0 0 0 0");
+    const std::string relx =
+        Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
+    struct Case {
+        std::string records;
+        const char* last;
+    } cases[] = {
         {elam + rlim + relx, " JOBT record missing"},
-        {R("JOBT", "one") + elam, " Error reading one"},
+        {Rec("JOBT", "one") + elam, " Error reading one"},
         {jobt + rlim + relx, " ELAM record missing"},
-        {jobt + R("CWAV", "11") + elam + rlim + relx, " WAVE record missing"},
+        {jobt + Rec("CWAV", "11") + elam + rlim + relx, " WAVE record missing"},
         {jobt + elam + relx, " RLIM record missing"},
-        {jobt + elam + R("RLIM", "8 x"), " Error reading 8 x"},
+        {jobt + elam + Rec("RLIM", "8 x"), " Error reading 8 x"},
         {jobt + elam + rlim, " RELX record missing"},
-        {R("UTPT", "many") + jobt + elam, " Error reading many"},
-        {jobt + R("DSPL", "3 x") + elam, " Error reading 3 x"},
-        {jobt + elam + rlim + relx + R("DAMP", "strong"), " Error reading strong"},
-        {jobt + elam + rlim + relx + R("LIMP", "1 1.0") + R("LIMP", "2 high"), " Error reading 2 high"},
-        {jobt + elam + rlim + relx + R("BLOK", "1 0.5 x"), " Error reading 1 0.5 x"},
-        {R("JOBT", "    0    1    1    0    2") + elam + rlim + relx + R("EXRG", "30 32.5"),
+        {Rec("UTPT", "many") + jobt + elam, " Error reading many"},
+        {jobt + Rec("DSPL", "3 x") + elam, " Error reading 3 x"},
+        {jobt + elam + rlim + relx + Rec("DAMP", "strong"), " Error reading strong"},
+        {jobt + elam + rlim + relx + Rec("LIMP", "1 1.0") + Rec("LIMP", "2 high"),
+         " Error reading 2 high"},
+        {jobt + elam + rlim + relx + Rec("BLOK", "1 0.5 x"), " Error reading 1 0.5 x"},
+        {Rec("JOBT", "    0    1    1    0    2") + elam + rlim + relx + Rec("EXRG", "30 32.5"),
          " EXRG record missing"},
-        {R("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx, " No scattering sets given"},
-        {R("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx + R("ANOM", "Qq        0 0"),
+        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx,
+         " No scattering sets given"},
+        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx +
+             Rec("ANOM", "Qq        0 0"),
          " AXTB missing"},
-        {R("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx + R("ANOM", "FE        0 0") +
-             R("AXTB", "FE        1 2 3 4"),
+        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx +
+             Rec("ANOM", "FE        0 0") + Rec("AXTB", "FE        1 2 3 4"),
          " BXTB missing"},
-        {jobt + elam + rlim + relx + R("ZETT", "0.1 zero"), " Error reading 0.1 zero"},
-        {jobt + elam + rlim + relx + R("BKGR", "1 2") + R("BKGR", "bg"), " Error reading bg"},
-        {jobt + elam + rlim + relx + R("ICLT", "poly"), " Error reading poly"},
-        {jobt + elam + rlim + relx + R("ICLT", "1"), " POLY record missing"},
+        {jobt + elam + rlim + relx + Rec("ZETT", "0.1 zero"), " Error reading 0.1 zero"},
+        {jobt + elam + rlim + relx + Rec("BKGR", "1 2") + Rec("BKGR", "bg"), " Error reading bg"},
+        {jobt + elam + rlim + relx + Rec("ICLT", "poly"), " Error reading poly"},
+        {jobt + elam + rlim + relx + Rec("ICLT", "1"), " POLY record missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
@@ -218,17 +225,20 @@ TEST(EngineInput, LaterStagesRunOnlyAfterSuccess) {
     RunScene scene;
     std::vector<std::string> order;
     inputStageHooks().readMeasuredPattern = [&](int&) { order.push_back("pattern"); };
-    inputStageHooks().readPhases = [&](int& e) { order.push_back("phases"); e = 1; };
+    inputStageHooks().readPhases = [&](int& e) {
+        order.push_back("phases");
+        e = 1;
+    };
     inputStageHooks().finishInput = [&](int&) { order.push_back("end"); };
     InputResult r = RunInput(scene, Controls());
     EXPECT_EQ(r.errorFlag, 1);
     EXPECT_EQ(order, (std::vector<std::string>{"pattern", "phases"}));
 
     order.clear();
-    r = RunInput(scene, R("JOBT", "    9"));
+    r = RunInput(scene, Rec("JOBT", "    9"));
     EXPECT_TRUE(order.empty());
 
-    inputStageHooks().readPhases = nullptr;   // a stage that is not built
+    inputStageHooks().readPhases = nullptr;  // a stage that is not built
     r = RunInput(scene, Controls());
     EXPECT_EQ(r.errorFlag, 1);
     EXPECT_EQ(r.LastLine(), " Not available in this build: phase records");
@@ -245,7 +255,7 @@ TEST(EngineInput, DebugModeNamesTheListingFile) {
     ZeroEngineData();
     scene.kit().boxes.clear();
     int refine = 0, error = 0;
-    ReadEngineInput(refine, error);   // no listing open
+    ReadEngineInput(refine, error);  // no listing open
     EXPECT_EQ(scene.kit().boxes[0].title, "Error");
     EXPECT_EQ(scene.kit().boxes[0].text, "LOUT does not exist");
     engineJob().engineDebug = 0;

@@ -282,9 +282,11 @@ TEST_F(OutputRun, OutputFileThatCannotBeOpenedEndsTheRun) {
         EXPECT_EQ(ParameterLines().size(), c.records) << c.message;
         EXPECT_EQ(std::filesystem::exists(File("run.fou")), !c.fourier) << c.message;
         EXPECT_FALSE(std::filesystem::exists(File("run.sum"))) << c.message;
-        for (int slot = LOWEST_FILE_SLOT; slot <= HIGHEST_FILE_SLOT; ++slot)
-            if (slot != engineFiles().listFileSlot)
+        for (int slot = LOWEST_FILE_SLOT; slot <= HIGHEST_FILE_SLOT; ++slot) {
+            if (slot != engineFiles().listFileSlot) {
                 EXPECT_FALSE(IsSlotOpen(slot)) << slot;
+            }
+        }
     }
 }
 

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pattern_reader.hpp"
 #include "engine_fixture.hpp"
 #include "kit/headless.hpp"
 #include "pattern_files.hpp"
+#include "run_support.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -21,6 +23,7 @@ protected:
     void SetUp() override {
         kit_ = &kit::InstallHeadless();
         testing::ResetEngineForPattern();
+        inputStepValues() = InputStepValues{};
         engineJob().backgroundType = 0;
     }
 
@@ -43,9 +46,9 @@ protected:
         }
     }
 
-    int Lay(const PointGridInput& input, float scanStart, float scanStep) {
+    static int Lay(float scanStart, float scanStep) {
         int error = 0;
-        LayPointGrid(input, true, scanStart, scanStep, error);
+        LayPointGrid(true, scanStart, scanStep, error);
         return error;
     }
 
@@ -57,10 +60,9 @@ protected:
 TEST_F(PointGrid, CalculationWithoutDataOverTheRange) {
     engineJob().jobType = 3;
     SetRange(10.f, 0.02f, 100.f);
-    PointGridInput input;
-    input.noData = true;
+    inputStepValues().noDataFlag = 1;
     int error = 0;
-    BuildPointGrid(input, error);
+    BuildPointGrid(error);
     ASSERT_EQ(error, 0);
     // 4501 positions; the first lies one step above the range start.
     const PatternArrays& p = patternArrays();
@@ -96,10 +98,9 @@ TEST_F(PointGrid, CalculationGridsThatCannotBeLaidOut) {
         testing::ListingCapture listing;
         engineJob().jobType = 4;
         SetRange(c.start, c.step, c.end);
-        PointGridInput input;
-        input.noData = true;
+        inputStepValues().noDataFlag = 1;
         int error = 0;
-        BuildPointGrid(input, error);
+        BuildPointGrid(error);
         EXPECT_EQ(error, 1) << c.line;
         EXPECT_EQ(listing.Lines().back(), c.line);
     }
@@ -108,10 +109,9 @@ TEST_F(PointGrid, CalculationGridsThatCannotBeLaidOut) {
 TEST_F(PointGrid, ExtensionStopsAtTheGridLimit) {
     engineJob().jobType = 3;
     SetRange(10.f, 0.01f, 209.89f);   // 19990 positions, the most a calculation may have
-    PointGridInput input;
-    input.noData = true;
+    inputStepValues().noDataFlag = 1;
     int error = 0;
-    BuildPointGrid(input, error);
+    BuildPointGrid(error);
     ASSERT_EQ(error, 0);
     const PatternArrays& p = patternArrays();
     EXPECT_EQ(p.pointCount, 19989);
@@ -129,7 +129,7 @@ TEST_F(PointGrid, RangeBeyondBothEndsOfTheScanIsReset) {
     engineJob().weightingScheme = 1;
     SetRange(3.f, 0.02f, 120.f);
     int error = 0;
-    BuildPointGrid(PointGridInput{}, error);
+    BuildPointGrid(error);
     ASSERT_EQ(error, 0);
     const std::vector<std::string> lines = listing_.Lines();
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -159,7 +159,7 @@ TEST_F(PointGrid, WeightsAndBackgroundFilesReachTheEngine) {
     g.globalValue[GLOBAL_BACKGROUND_SCALE] = 0.5f;
     SetRange(10.f, 0.02f, 10.09f);
     int error = 0;
-    BuildPointGrid(PointGridInput{}, error);
+    BuildPointGrid(error);
     ASSERT_EQ(error, 0);
     // The background file's scan (10.02, 0.02) places point i at 10.02 + 0.02 i.
     const PatternArrays& p = patternArrays();
@@ -186,7 +186,7 @@ TEST_F(PointGrid, AutoDivergencePatternReachesTheEngine) {
         p.yObs[i] = p.weight[i] = 100.f;
     ApplyAutoDivergence(20.f, 0.5f, true, false);
     SetRange(20.f, 0.5f, 30.f);
-    ASSERT_EQ(Lay(PointGridInput{}, 20.f, 0.5f), 0);
+    ASSERT_EQ(Lay(20.f, 0.5f), 0);
     ASSERT_EQ(p.pointCount, 9);   // point i at 20 + 0.5 i
     for (int k = 0; k < 9; ++k) {
         const float f = AutoDivergenceFactor(20.f + 0.5f * k);
@@ -198,9 +198,8 @@ TEST_F(PointGrid, AutoDivergencePatternReachesTheEngine) {
 TEST_F(PointGrid, BinningAveragesOnlyThePointsThatExist) {
     FillPattern(1010);
     SetRange(10.f, 0.02f, 30.02f);   // keeps scan points 1 to 1001
-    PointGridInput input;
-    input.binningFactor = 2;
-    ASSERT_EQ(Lay(input, 10.f, 0.02f), 0);
+    inputStepValues().binningFactor = 2;
+    ASSERT_EQ(Lay(10.f, 0.02f), 0);
     const PatternArrays& p = patternArrays();
     ASSERT_EQ(p.pointCount, 501);
     // Group 2 holds points 3 and 4 (at 10.06 and 10.08).
@@ -225,7 +224,7 @@ TEST_F(PointGrid, VariancesBecomeWeights) {
     for (int i = 0; i < 6; ++i)
         patternArrays().weight[i] = variances[i];
     SetRange(10.f, 1.f, 100.f);
-    ASSERT_EQ(Lay(PointGridInput{}, 9.f, 1.f), 0);
+    ASSERT_EQ(Lay(9.f, 1.f), 0);
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(patternArrays().weight[i], weights[i]) << variances[i];
 }
@@ -247,7 +246,7 @@ TEST_F(PointGrid, BackgroundTypeChoosesTheLineAndTheBasis) {
         globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST + 1] = 2.f;
         FillPattern(25);
         SetRange(10.f, 1.f, 30.f);
-        ASSERT_EQ(Lay(PointGridInput{}, 9.f, 1.f), 0);
+        ASSERT_EQ(Lay(9.f, 1.f), 0);
         // Point 11 lies at 9 + 11 = 20 degrees.
         EXPECT_FLOAT_EQ(patternArrays().backgroundCalc[10], c.calc) << c.type;
         EXPECT_EQ(listing.Contains(" CHEBYSHEV POLYNOMIALS WILL BE SCALED TO THE INTERVAL  10.00 -  30.00"),
@@ -269,7 +268,7 @@ TEST_F(PointGrid, CrystallinityLimitsAreClippedToTheRange) {
         instrumentSettings().crystallinityLimits = {c.low, c.high, 7.f, 8.f};
         FillPattern(200);
         SetRange(5.f, 1.f, 90.f);
-        ASSERT_EQ(Lay(PointGridInput{}, 4.f, 1.f), 0);
+        ASSERT_EQ(Lay(4.f, 1.f), 0);
         const auto& limits = instrumentSettings().crystallinityLimits;
         EXPECT_EQ(limits[0], c.lowAfter);
         EXPECT_EQ(limits[1], c.highAfter);
@@ -283,11 +282,10 @@ TEST_F(PointGrid, TwoColumnFormatsKeepTheirMeasuredAngles) {
     for (int i = 0; i < 6; ++i)
         patternArrays().twoTheta[i] = measured[i];
     SetRange(10.f, 0.028f, 10.09f);
-    PointGridInput input;
-    input.formatCode = 2;
+    inputStepValues().formatCode = 2;
     // Selection by start + step i with the reader's start 10.00 and step
     // 0.028: 10.028, 10.056, 10.084 stay, 10.112 is past the end.
-    ASSERT_EQ(Lay(input, 10.f, 0.028f), 0);
+    ASSERT_EQ(Lay(10.f, 0.028f), 0);
     const PatternArrays& p = patternArrays();
     ASSERT_EQ(p.pointCount, 3);
     EXPECT_EQ(p.twoTheta[0], 10.00f);
@@ -298,11 +296,11 @@ TEST_F(PointGrid, TwoColumnFormatsKeepTheirMeasuredAngles) {
 TEST_F(PointGrid, PolynomialAndSplineCalibration) {
     FillPattern(40);
     SetRange(10.f, 0.5f, 20.f);
-    PointGridInput polynomial;
-    polynomial.calibrationKind = 1;
-    polynomial.polynomial = {9.0, 0.5, 0.001};
-    polynomial.polynomialCount = 3;
-    ASSERT_EQ(Lay(polynomial, 0.f, 0.f), 0);
+    InputStepValues& v = inputStepValues();
+    v.calibrationKind = 1;
+    v.polynomialCoefficients = {9.0, 0.5, 0.001};
+    v.coefficientCount = 3;
+    ASSERT_EQ(Lay(0.f, 0.f), 0);
     // Point i at 9 + 0.5 i + 0.001 i^2: i = 2 (10.004) to i = 21 (19.941).
     PatternArrays& p = patternArrays();
     ASSERT_EQ(p.pointCount, 20);
@@ -315,10 +313,11 @@ TEST_F(PointGrid, PolynomialAndSplineCalibration) {
 
     FillPattern(40);
     SetRange(10.f, 0.5f, 20.f);
-    PointGridInput spline;
-    spline.calibrationKind = -1;
-    spline.splineKnots = {{0.0, 1.0, 0.0}, {100.0, 101.0, 0.0}};   // 2-theta = nominal + 1
-    ASSERT_EQ(Lay(spline, 0.f, 0.f), 0);
+    v.calibrationKind = -1;
+    v.splineKnots[0] = {0.0, 1.0, 0.0};   // 2-theta = nominal + 1
+    v.splineKnots[1] = {100.0, 101.0, 0.0};
+    v.knotCount = 2;
+    ASSERT_EQ(Lay(0.f, 0.f), 0);
     // Nominal angle of point i: 10 + 0.5 (i - 1); calibrated 11 to 20.
     ASSERT_EQ(p.pointCount, 19);
     EXPECT_FLOAT_EQ(p.twoTheta[0], 11.f);
@@ -326,15 +325,15 @@ TEST_F(PointGrid, PolynomialAndSplineCalibration) {
 
     testing::ListingCapture listing;
     FillPattern(40);
-    spline.splineKnots.resize(1);
-    EXPECT_EQ(Lay(spline, 0.f, 0.f), 1);
+    v.knotCount = 1;
+    EXPECT_EQ(Lay(0.f, 0.f), 1);
     EXPECT_EQ(listing.Lines().back(), kTooFewKnots);
 }
 
 TEST_F(PointGrid, SinglePointAfterSelectionEndsTheRun) {
     FillPattern(10);
     SetRange(10.f, 1.f, 11.5f);
-    EXPECT_EQ(Lay(PointGridInput{}, 10.f, 1.f), 1);   // only 11 inside
+    EXPECT_EQ(Lay(10.f, 1.f), 1);   // only 11 inside
     EXPECT_EQ(listing_.Lines().back(), kTooFewPoints);
 }
 
@@ -342,17 +341,16 @@ TEST_F(PointGrid, FailedOrEmptyReadsEndTheRun) {
     engineJob().jobType = 1;
     engineFiles().rawDataFileName = scratch_.Write("empty.gdf", testing::GdfText("10", "20", "0.02", {"", ""}));
     int error = 0;
-    BuildPointGrid(PointGridInput{}, error);
+    BuildPointGrid(error);
     EXPECT_EQ(error, 1);
     EXPECT_EQ(listing_.Lines().back(), kEmptyPattern);
 
     testing::ResetEngineForPattern();
     engineJob().jobType = 3;
-    PointGridInput input;
-    input.observedData = true;   // a calculation that reads its data
-    input.formatCode = 10;
+    inputStepValues().observedDataFlag = 1;   // a calculation that reads its data
+    inputStepValues().formatCode = 10;
     error = 0;
-    BuildPointGrid(input, error);
+    BuildPointGrid(error);
     EXPECT_EQ(error, 1);
     ASSERT_EQ(kit_->boxes.size(), 1u);
     EXPECT_EQ(kit_->boxes[0].text, kInvalidFormat);
@@ -365,7 +363,7 @@ TEST_F(PointGrid, DebugBoxAndReflectionCounts) {
     reflectionList().phaseReflectionCount = {5, 6, 7};
     FillPattern(20);
     SetRange(10.f, 1.f, 20.f);
-    EXPECT_EQ(Lay(PointGridInput{}, 9.f, 1.f), 0);
+    EXPECT_EQ(Lay(9.f, 1.f), 0);
     job.engineDebug = 0;
     ASSERT_EQ(kit_->boxes.size(), 1u);
     EXPECT_EQ(kit_->boxes[0].title, "Progress");
@@ -373,6 +371,40 @@ TEST_F(PointGrid, DebugBoxAndReflectionCounts) {
     EXPECT_EQ(reflectionList().phaseReflectionCount[0], 0);
     EXPECT_EQ(reflectionList().phaseReflectionCount[1], 0);
     EXPECT_EQ(reflectionList().phaseReflectionCount[2], 7);
+}
+
+// The input step's records reach the hand-off: FRMT, the JOBT weighting
+// scheme and binning factor, the RELX range.
+TEST(PointGridInput, ProjectRecordsReachThePointGrid) {
+    testing::RunScene scene;
+    auto record = [](std::string key, const std::string& data) {
+        key.resize(10, ' ');
+        return key + data + "\n";
+    };
+    const std::string records =
+        record("FRMT", "    1") + record("JOBT", "    0    1    1    0    0    0    2    2") +
+        record("ELAM", "1.5406") + record("RLIM", "8 0 0 0 0 0 0 0") +
+        record("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     10.08");
+    inputStageHooks().readMeasuredPattern = [](int& errorFlag) {
+        // Named by the run-files step before the input step runs.
+        engineFiles().rawDataFileName = kData + "pattern_main.gdf";
+        engineFiles().weightFileName = kData + "pattern_weights.gdf";
+        BuildPointGrid(errorFlag);
+    };
+    const testing::InputResult r = testing::RunInput(scene, records);
+    ASSERT_EQ(r.errorFlag, 0) << r.LastLine();
+    EXPECT_TRUE(r.Contains(" Pattern start .gt. refinement start. Reset"));
+    // The weights file's scan (10.01, 0.02) keeps 10.03, 10.05 and 10.07;
+    // binning by 2 leaves two points, the second of one point only.
+    const PatternArrays& p = patternArrays();
+    ASSERT_EQ(p.pointCount, 2);
+    EXPECT_FLOAT_EQ(p.yObs[0], 250.f);
+    EXPECT_FLOAT_EQ(p.weight[0], 1.f / 125.f);    // variance (110 + 390) / 2^2
+    EXPECT_NEAR(p.twoTheta[0], 10.04f, 1e-4);
+    EXPECT_FLOAT_EQ(p.yObs[1], 0.f);
+    EXPECT_FLOAT_EQ(p.weight[1], 0.1f);
+    EXPECT_NEAR(p.twoTheta[1], 10.07f, 1e-4);
+    EXPECT_EQ(engineJob().weightingScheme, 2);
 }
 
 }  // namespace

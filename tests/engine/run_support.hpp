@@ -87,8 +87,8 @@ public:
         CloseSlot(engineFiles().listFileSlot);
         CloseSlot(engineFiles().parameterFileSlot);
         engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
-        inputStageHooks() = {};
-        crystalServices() = {};
+        inputStageHooks() = DefaultInputStageHooks();
+        crystalServices() = DefaultCrystalServices();
         kit::UseSystemClock();
         std::filesystem::current_path(previous_);
         std::error_code ec;
@@ -124,6 +124,13 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// One record line: the key in columns 1-4, the data from column 11.
+inline std::string Rec(const std::string& key, const std::string& data) {
+    std::string line = key;
+    line.resize(10, ' ');
+    return line + data + "\n";
 }
 
 // The outcome of the input step on one project's records.
