@@ -53,6 +53,12 @@ bool Refined(int code) { return code >= 1 && code <= MAX_REFINED_PARAMETERS; }
 
 }  // namespace
 
+std::string AtomNameField(int atom) {
+    std::string name = atomTable().atomName[atom].substr(0, 4);
+    name.resize(4, ' ');
+    return name;
+}
+
 void PositionParameterBlock() {
     const int slot = engineFiles().parameterFileSlot;
     RewindSlot(slot);
@@ -168,18 +174,18 @@ void WriteAtomRecords(int a) {
     const AtomTable& t = atomTable();
     const auto& v = t.atomValue[a];
     const float occupancy = v[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
-    Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", t.atomName[a], t.atomScatteringSet[a], v[ATOM_X],
+    Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", AtomNameField(a), t.atomScatteringSet[a], v[ATOM_X],
            v[ATOM_Y], v[ATOM_Z], occupancy, v[ATOM_B], t.atomFlags[a]);
-    Record("('BETA      ',A4,6X,6F9.5)", t.atomName[a], std::span(v).subspan(ATOM_BETA_FIRST, 6));
+    Record("('BETA      ',A4,6X,6F9.5)", AtomNameField(a), std::span(v).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WriteAtomEsdRecords(int a, const SlotEsds& esds) {
     const AtomTable& t = atomTable();
     const auto& e = esds.atom[a];
     const float occupancy = e[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
-    Record("('SDXY      ',A4,6X,5F9.5)", t.atomName[a], e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
+    Record("('SDXY      ',A4,6X,5F9.5)", AtomNameField(a), e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
            e[ATOM_B]);
-    Record("('SDBE      ',A4,6X,6F9.5)", t.atomName[a], std::span(e).subspan(ATOM_BETA_FIRST, 6));
+    Record("('SDBE      ',A4,6X,6F9.5)", AtomNameField(a), std::span(e).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WritePatternRecords(const SlotEsds& esds) {
