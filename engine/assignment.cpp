@@ -64,7 +64,7 @@ void AssignReflections(int& error) {
     PatternArrays& pattern = patternArrays();
     ReflectionList& list = reflectionList();
 
-    const int points = std::min(PointOf(s.rangeEnd), MAX_POINTS);
+    const int points = std::clamp(PointOf(s.rangeEnd), 0, MAX_POINTS);
     for (int i = pattern.pointCount; i < points; ++i) {
         pattern.yObs[i] = 1.f;
         pattern.backgroundCalc[i] = 1.f;

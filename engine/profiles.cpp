@@ -50,8 +50,8 @@ float CotTwoTheta(float tanTheta) { return (1.0f - tanTheta * tanTheta) / (2.0f 
 float PseudoVoigtCase(ProfileWork& work, float delta) {
     const float H = work.profileWidth;
     const float eta = work.profileMixing;
-    const GaussLorentz t = GaussLorentzPair(delta / (SIGMA_PER_FWHM * H));
     const float z = delta / (SIGMA_PER_FWHM * H);
+    const GaussLorentz t = GaussLorentzPair(z);
     const float V = (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) / H;
     const float inv = Inverse(H * H * V);
     work.profileDerivWidth =

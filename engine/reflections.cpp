@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/base/fixed_format.hpp"
 #include "engine/absences.hpp"
 #include "engine/assignment.hpp"
 #include "engine/engine_state.hpp"
@@ -15,7 +16,7 @@
 namespace korvane::engine {
 namespace {
 
-constexpr float RADIANS_PER_DEGREE_HALF = 0.008726646f;   // pi / 360
+constexpr float HALF_ANGLE_RADIANS_PER_DEGREE = 0.008726646f;   // pi / 360
 constexpr float DEGREES_PER_RADIAN_ABSORPTION = 57.295776f;
 constexpr int A_CENTRING = 576;
 constexpr int B_CENTRING = 516;
@@ -166,8 +167,8 @@ float AbsorptionFactor(const PhaseContext& pc, float theta) {
     return 1.f;
 }
 
-// Stores the entries of one reflection that passed the absence test; false
-// when the wavelength gave none.
+// Stores one entry per wavelength whose position falls in the range for a
+// reflection that passed the absence test.
 void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int& stored) {
     InstrumentSettings& s = instrumentSettings();
     ReflectionList& list = reflectionList();
@@ -231,6 +232,14 @@ void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int
     }
 }
 
+// Rounds a loop start down to a multiple of the step. Rounding toward zero
+// would lift a negative start (-lmax with a step of 2) above the lowest index
+// of the right parity, and those reflections would be lost.
+int StepFloor(int start, int step) {
+    const int q = start / step;
+    return (q * step > start ? q - 1 : q) * step;
+}
+
 bool Packable(int i) { return i >= MIN_PACKED_INDEX && i <= MAX_PACKED_INDEX; }
 
 }  // namespace
@@ -277,7 +286,7 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
 
     const float lambda1 = s.wavelength[0], lambda2 = s.wavelength[1];
     auto sOf = [lambda1](float twoTheta) {
-        const float v = std::sin(twoTheta * RADIANS_PER_DEGREE_HALF) / lambda1;
+        const float v = std::sin(twoTheta * HALF_ANGLE_RADIANS_PER_DEGREE) / lambda1;
         return v * v;
     };
     pc.smin = sOf(s.rangeStart);
@@ -291,7 +300,7 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
     WriteListingLine("");
     const std::string_view name = laue >= 1 && laue <= 14 ? LAUE_CLASS_NAMES.substr((laue - 1) * 8, 8)
                                                           : std::string_view("        ");
-    WriteListingLine(std::string(" LAUE SYMMETRY ") + std::string(name) + " WILL BE USED TO GENERATE INDICES");
+    WriteListingLine(fixed::formatLine("(' LAUE SYMMETRY ',A8,' WILL BE USED TO GENERATE INDICES')", name));
     ReduceDirections(phase);
 
     const PhaseStructure& ph = phaseStructure();
@@ -313,11 +322,11 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
         const int kTop = rhombMode ? h : kmax;
         int kStart = RawKStart(variant, h, kmax);
         if (centringStarts)
-            kStart = (kStart / cen.kStep) * cen.kStep + (h % cen.kParity);
+            kStart = StepFloor(kStart, cen.kStep) + (h % cen.kParity);
         for (int k = kStart; k <= kTop; k += cen.kStep) {
             int lStart = RawLStart(variant, h, k, lmax, cen.lStep);
             if (centringStarts)
-                lStart = (lStart / cen.lStep) * cen.lStep +
+                lStart = StepFloor(lStart, cen.lStep) +
                          (((cen.lMultiplier * k + h) % cen.lModulus) + cen.lModulus) % cen.lModulus +
                          (h % cen.lParityH) + (k % cen.lParityK);
             int lTop = lmax;
@@ -377,8 +386,11 @@ float ComputeMultiplicity(int h, int k, int l) {
     case 6:
         return (h + k + l != 0 ? 2.f : 1.f) * (h == k && k == l ? 1.f : 3.f);
     case 7: {
-        if (h == k && k == l) return 1.f;
-        float m = 3.f;
+        // The loops of this class take h >= k >= l with h + k + l >= 0, one
+        // member of each set (two when h + k + l = 0), and Friedel mates are
+        // part of the set: twice the classical table's values.
+        if (h == k && k == l) return 2.f;
+        float m = 6.f;
         if (h == k || k == l) m /= 2.f;
         if (h + k + l != 0) m *= 2.f;
         return m;

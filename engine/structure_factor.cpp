@@ -11,28 +11,26 @@
 namespace korvane::engine {
 namespace {
 
+constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831853f;
 constexpr float TWO_THETA_PER_RADIAN = 114.59155f;   // two-theta in degrees per theta in radians
-constexpr float EXPONENT_LIMIT = 10.0f;
-constexpr float SMALLEST_RADICAND = 0.0001f;
+constexpr float EXPONENT_LIMIT = 10.0f;              // the anisotropic exponent is clamped to +-10
+constexpr float SMALLEST_RADICAND = 0.0001f;         // so that a width is at least 0.01
 constexpr float SMALLEST_PEARSON_EXPONENT = 0.6f;
-
-// Phase slots (0-based) of the first and second orientation parameters etc.
-constexpr int SLOT_SHAPE = PHASE_SHAPE_FIRST;
-constexpr int SLOT_RIGHT_SHAPE = PHASE_RIGHT_SHAPE_FIRST;
 
 bool IsVoigt(int profileFunction) {
     return profileFunction == 3 || profileFunction == 5 || profileFunction == 9;
 }
 
-// Quadratic form of the reciprocal metric A..F: u . v.
+// Quadratic form of the reciprocal metric terms A..F: u . v.
 float MetricProduct(const float* m, const float u[3], const float v[3]) {
     return m[0] * u[0] * v[0] + m[1] * u[1] * v[1] + m[2] * u[2] * v[2] +
            0.5f * m[3] * (u[1] * v[2] + u[2] * v[1]) + 0.5f * m[4] * (u[0] * v[2] + u[2] * v[0]) +
            0.5f * m[5] * (u[0] * v[1] + u[1] * v[0]);
 }
 
-// Squared cosine of the angle between the reflection normal h and direction v.
+// Squared cosine of the angle between the reflection normal h (hh = h . h)
+// and the direction v; 0 for a direction of zero length.
 float SquaredCosine(const float* metric, const float h[3], const float* v, float hh) {
     const float direction[3] = {v[0], v[1], v[2]};
     const float vv = MetricProduct(metric, direction, direction);
@@ -42,27 +40,112 @@ float SquaredCosine(const float* metric, const float h[3], const float* v, float
     return hv * hv / (vv * hh);
 }
 
-// Operator sums of one atom (step 8.1).
+// What one reflection's derivatives need of its calculation.
+struct Reflection {
+    int phase;                 // 0-based
+    int h, k, l;
+    float hkl[3];
+    float lambda, weight;      // wavelength and its intensity weight
+    float Q, s2;               // 1/d^2 and (sin theta / lambda)^2
+    float K;                   // overall displacement times orientation factor
+    float tanTheta, pos, g24;  // Bragg angle, position, shift per fault probability
+    float H, HR;               // widths
+    float F2;
+    // Orientation: squared cosines with the two vectors and the anisotropy
+    // vector, the two March-Dollase factors.
+    bool orientation = false;
+    float c1 = 0, c2 = 0, c3 = 0, MD1 = 1, MD2 = 1;
+};
+
+// Step 3: preferred orientation, when any orientation slot has a value or a code.
+float ComputeOrientation(Reflection& x, const float* metric) {
+    const PhaseStructure& phases = phaseStructure();
+    const auto& value = phases.phaseValue[x.phase];
+    const auto& code = phases.phaseCode[x.phase];
+    x.orientation = value[PHASE_ORIENTATION_1] != 0 || code[PHASE_ORIENTATION_1] != 0 ||
+                    value[PHASE_ORIENTATION_2] != 0 || code[PHASE_ORIENTATION_2] != 0 ||
+                    value[PHASE_SHAPE_FIRST + 1] != 0 || code[PHASE_SHAPE_FIRST + 1] != 0;
+    if (!x.orientation)
+        return 1.0f;
+    x.c1 = SquaredCosine(metric, x.hkl, &phases.orientationVectors[x.phase][0], x.Q);
+    x.c2 = SquaredCosine(metric, x.hkl, &phases.orientationVectors[x.phase][3], x.Q);
+    x.c3 = SquaredCosine(metric, x.hkl, &phases.halfWidthAnisotropy[x.phase][0], x.Q);
+    const float r1 = value[PHASE_ORIENTATION_1];
+    const float r2 = value[PHASE_ORIENTATION_2];
+    x.MD1 = std::pow(r1 * r1 * x.c1 + (1.0f - x.c1) / r1, -1.5f);
+    if (phases.celluloseOrientation == 1)
+        return x.MD1 * std::pow((1.0f - x.c1) * r1 + x.c1 / (r1 * r1), -1.5f);
+    x.MD2 = std::pow(r2 * r2 * x.c2 + (1.0f - x.c2) / r2, -1.5f);
+    return x.MD1 * x.MD2;
+}
+
+float Polynomial(const float* c, float x) { return c[0] + c[1] * x + c[2] * x * x; }
+
+// sqrt(U t^2 + V t + W) of the three width slots from first.
+float Width(const float* slots, float t) {
+    float radicand = slots[0] * t * t + slots[1] * t + slots[2];
+    if (radicand <= 0.0f)
+        radicand = SMALLEST_RADICAND;
+    return std::sqrt(radicand);
+}
+
+// Steps 5-7: Bragg angle, position (with the stacking-fault shift), mixing and widths.
+void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
+    const auto& value = phaseStructure().phaseValue[x.phase];
+    const float sin2 = x.Q * x.lambda * x.lambda / 4.0f;
+    x.tanTheta = std::sqrt(sin2 / (1.0f - sin2));
+    normalEquations().derivativeSlot[ringRow] = x.tanTheta;
+    x.pos = TWO_THETA_PER_RADIAN * std::atan(x.tanTheta);
+    x.g24 = 0.0f;
+    if (value[PHASE_FAULT_PROBABILITY] != 0.0f)
+        ComputeStackingFaultShift(x.pos, x.g24, x.h, x.k, x.l, value[PHASE_FAULT_PROBABILITY]);
+    data[REFLECTION_POSITION] = x.pos;
+
+    const int profile = engineJob().profileFunction;
+    const float* shape = &value[PHASE_SHAPE_FIRST];
+    if (IsVoigt(profile)) {
+        data[REFLECTION_MIXING] = shape[0] + shape[1] * std::sqrt(x.c3);
+    } else {
+        data[REFLECTION_MIXING] = Polynomial(shape, x.pos);
+        if (profile == 2)
+            data[REFLECTION_MIXING] = std::max(data[REFLECTION_MIXING], SMALLEST_PEARSON_EXPONENT);
+        if (profile == 6)
+            data[REFLECTION_MIXING_RIGHT] = Polynomial(&value[PHASE_RIGHT_SHAPE_FIRST], x.pos);
+    }
+
+    x.H = Width(&value[PHASE_U], x.tanTheta);
+    data[REFLECTION_WIDTH] = x.H;
+    x.HR = 0.0f;
+    if (profile == 6) {
+        x.HR = Width(&value[PHASE_RIGHT_U], x.tanTheta);
+        data[REFLECTION_WIDTH_RIGHT] = x.HR;
+    }
+}
+
+// Operator sums of one atom (step 8.1): the cosine and sine sums and their
+// products with the transformed indices and the six beta index products.
 struct AtomSums {
     float Ca = 0, Sa = 0;
     std::array<float, 3> S{}, C{};
     std::array<float, 6> Cb{}, Sb{};
 };
 
-AtomSums SumOverOperators(int phase, int h, int k, int l, const float* atom, bool centric) {
+AtomSums SumOverOperators(const Reflection& x, const float* atom, bool centric) {
     const SymmetryData& symmetry = symmetryData();
+    const float* beta = atom + ATOM_BETA_FIRST;
     AtomSums sums;
-    for (int o = 0; o < symmetry.operatorCount[phase]; ++o) {
-        const auto& op = symmetry.operators[phase][o];
-        const float hp[3] = {h * op[0] + k * op[4] + l * op[8], h * op[1] + k * op[5] + l * op[9],
-                             h * op[2] + k * op[6] + l * op[10]};
-        const float phi = TWO_PI * (h * op[3] + k * op[7] + l * op[11] + hp[0] * atom[ATOM_X] +
+    for (int o = 0; o < symmetry.operatorCount[x.phase]; ++o) {
+        const auto& op = symmetry.operators[x.phase][o];
+        const float hp[3] = {x.h * op[0] + x.k * op[4] + x.l * op[8],
+                             x.h * op[1] + x.k * op[5] + x.l * op[9],
+                             x.h * op[2] + x.k * op[6] + x.l * op[10]};
+        const float phi = TWO_PI * (x.h * op[3] + x.k * op[7] + x.l * op[11] + hp[0] * atom[ATOM_X] +
                                     hp[1] * atom[ATOM_Y] + hp[2] * atom[ATOM_Z]);
         const float products[6] = {hp[0] * hp[0], hp[1] * hp[1], hp[2] * hp[2],
                                    hp[0] * hp[1], hp[0] * hp[2], hp[1] * hp[2]};
-        const float* beta = atom + ATOM_BETA_FIRST;
         const float E = std::clamp(beta[0] * products[0] + beta[1] * products[1] + beta[2] * products[2] +
-                                       2.0f * (beta[3] * products[3] + beta[4] * products[4] + beta[5] * products[5]),
+                                       2.0f * (beta[3] * products[3] + beta[4] * products[4] +
+                                               beta[5] * products[5]),
                                    -EXPONENT_LIMIT, EXPONENT_LIMIT);
         const float damping = std::exp(-E);
         const float c = std::cos(phi) * damping;
@@ -72,13 +155,13 @@ AtomSums SumOverOperators(int phase, int h, int k, int l, const float* atom, boo
             sums.S[j] += s * hp[j];
         for (int j = 0; j < 6; ++j)
             sums.Cb[j] += c * products[j];
-        if (!centric) {
-            sums.Sa += s;
-            for (int j = 0; j < 3; ++j)
-                sums.C[j] += c * hp[j];
-            for (int j = 0; j < 6; ++j)
-                sums.Sb[j] += s * products[j];
-        }
+        if (centric)
+            continue;
+        sums.Sa += s;
+        for (int j = 0; j < 3; ++j)
+            sums.C[j] += c * hp[j];
+        for (int j = 0; j < 6; ++j)
+            sums.Sb[j] += s * products[j];
     }
     return sums;
 }
@@ -87,6 +170,58 @@ float FormFactor(int set, float s2) {
     const auto& a = scatteringTables().formFactorCoeff[set];
     return a[0] * std::exp(-a[1] * s2) + a[2] * std::exp(-a[3] * s2) + a[4] * std::exp(-a[5] * s2) +
            a[6] * std::exp(-a[7] * s2) + a[8];
+}
+
+// The real and imaginary parts of F from the real and the anomalous
+// scattering, with the per-atom sums and u(a), v(a) without the occupancy
+// kept for the derivatives.
+struct StructureSums {
+    float A = 0, B = 0, A2 = 0, B2 = 0;
+    std::array<AtomSums, MAX_ATOMS> atoms;
+    std::array<float, MAX_ATOMS> u{}, v{};
+};
+
+// The atoms of phase p (0-based) follow those of the phases before it.
+int FirstAtom(int phase) {
+    int first = 0;
+    for (int q = 0; q < phase; ++q)
+        first += phaseStructure().atomCount[q];
+    return first;
+}
+
+void SumStructureFactor(const Reflection& x, StructureSums& sums) {
+    const AtomTable& table = atomTable();
+    const ScatteringTables& scattering = scatteringTables();
+    const bool centric = symmetryData().centricFactor[x.phase] == 2;
+    const int first = FirstAtom(x.phase);
+    sums.A = sums.B = sums.A2 = sums.B2 = 0.0f;
+    for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
+        const float* atom = table.atomValue[a].data();
+        const int set = table.atomScatteringSet[a] - 1;
+        const AtomSums& t = sums.atoms[a] = SumOverOperators(x, atom, centric);
+        const float Ti = std::exp(-x.s2 * atom[ATOM_B]);
+        const float f = (FormFactor(set, x.s2) + scattering.fPrime[set]) * Ti;
+        const float f2 = scattering.fDoublePrime[set] * Ti;
+        const float occupancy = atom[ATOM_OCCUPANCY];
+        sums.A += f * occupancy * t.Ca;
+        sums.B += f * occupancy * t.Sa;
+        sums.A2 += f2 * occupancy * t.Ca;
+        sums.B2 += f2 * occupancy * t.Sa;
+        sums.u[a] = 2.0f * f * x.K * x.weight;
+        sums.v[a] = 2.0f * f2 * x.K * x.weight;
+    }
+}
+
+// Phase angle of A + iB in 0 .. 2 pi.
+float PhaseAngle(float A, float B) {
+    if (A == 0.0f)
+        return 0.5f * PI;
+    float angle = std::atan(B / A);
+    if (A < 0.0f)
+        angle += PI;
+    if (angle < 0.0f)
+        angle += TWO_PI;
+    return angle;
 }
 
 // The derivative row under construction: adds to the entry of a code in
@@ -107,12 +242,110 @@ private:
     std::array<float, MAX_REFINED_PARAMETERS> values_;
 };
 
-// The atoms of phase p (0-based) follow those of the phases before it.
-int FirstAtom(int phase) {
-    int first = 0;
-    for (int q = 0; q < phase; ++q)
-        first += phaseStructure().atomCount[q];
-    return first;
+void AddAtomDerivatives(const Reflection& x, const StructureSums& sums, DerivativeRow& row) {
+    const AtomTable& table = atomTable();
+    const float A = sums.A, B = sums.B, A2 = sums.A2, B2 = sums.B2;
+    const int first = FirstAtom(x.phase);
+    for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
+        const AtomSums& t = sums.atoms[a];
+        const float occupancy = table.atomValue[a][ATOM_OCCUPANCY];
+        const float u = sums.u[a] * occupancy, v = sums.v[a] * occupancy;
+        auto add = [&](int slot, float term) {
+            row.Add(table.atomCode[a][slot], term * table.atomCodeword[a][slot]);
+        };
+        for (int j = 0; j < 3; ++j)
+            add(ATOM_X + j, -TWO_PI * (u * (A * t.S[j] - B * t.C[j]) + v * (A2 * t.S[j] - B2 * t.C[j])));
+        add(ATOM_B, -x.s2 * (u * (A * t.Ca + B * t.Sa) + v * (A2 * t.Ca + B2 * t.Sa)));
+        add(ATOM_OCCUPANCY, sums.u[a] * (A * t.Ca + B * t.Sa) + sums.v[a] * (A2 * t.Ca + B2 * t.Sa));
+        for (int j = 0; j < 6; ++j) {
+            const float term = -(u * (A * t.Cb[j] + B * t.Sb[j]) + v * (A2 * t.Cb[j] + B2 * t.Sb[j]));
+            add(ATOM_BETA_FIRST + j, j < 3 ? term : 2.0f * term);
+        }
+    }
+}
+
+void AddOrientationDerivatives(const Reflection& x, DerivativeRow& row) {
+    const PhaseStructure& phases = phaseStructure();
+    const auto& value = phases.phaseValue[x.phase];
+    const auto& code = phases.phaseCode[x.phase];
+    const auto& m = phases.phaseCodeword[x.phase];
+    if (!x.orientation)
+        return;
+    const float r1 = value[PHASE_ORIENTATION_1], r2 = value[PHASE_ORIENTATION_2];
+    const float c1 = x.c1, c2 = x.c2;
+    const float X1 = r1 * r1 * c1 + (1.0f - c1) / r1;
+    const float dX1 = 2.0f * r1 * c1 - (1.0f - c1) / (r1 * r1);
+    if (phases.celluloseOrientation != 1) {
+        const float X2 = r2 * r2 * c2 + (1.0f - c2) / r2;
+        const float dX2 = 2.0f * r2 * c2 - (1.0f - c2) / (r2 * r2);
+        row.Add(code[PHASE_ORIENTATION_1], -1.5f * dX1 * std::pow(X1, -2.5f) / x.MD1 * x.F2 * m[PHASE_ORIENTATION_1]);
+        row.Add(code[PHASE_ORIENTATION_2], -1.5f * dX2 * std::pow(X2, -2.5f) / x.MD2 * x.F2 * m[PHASE_ORIENTATION_2]);
+        return;
+    }
+    const float Y1 = (1.0f - c1) * r1 + c1 / (r1 * r1);
+    const float dY1 = 2.0f * c1 / (r1 * r1 * r1) - (1.0f - c1);
+    row.Add(code[PHASE_ORIENTATION_1],
+            -(1.5f * r2 * dX1 * std::pow(X1, -2.5f) + 1.5f * (1.0f - r2) * dY1 * std::pow(Y1, -2.5f)) /
+                x.MD1 * x.F2 * m[PHASE_ORIENTATION_1]);
+}
+
+// The peak-quantity and intensity-factor entries of the phase and global slots.
+void AddPhaseAndGlobalDerivatives(const Reflection& x, DerivativeRow& row) {
+    const auto& value = phaseStructure().phaseValue[x.phase];
+    const auto& code = phaseStructure().phaseCode[x.phase];
+    const auto& multiplier = phaseStructure().phaseCodeword[x.phase];
+    const GlobalParameters& global = globalParameters();
+    const float F2 = x.F2;
+    auto phaseTerm = [&](int slot, float term) { row.Add(code[slot], term * multiplier[slot]); };
+    auto globalTerm = [&](int slot, float term) {
+        row.Add(global.globalCode[slot], term * global.globalCodeword[slot]);
+    };
+
+    AddOrientationDerivatives(x, row);
+    phaseTerm(PHASE_OVERALL_B, -2.0f * x.s2 * F2);
+    if (value[PHASE_SCALE] != 0.0f)
+        phaseTerm(PHASE_SCALE, F2 / value[PHASE_SCALE]);   // the point calculation multiplies by the scale
+    const int profile = engineJob().profileFunction;
+    if (IsVoigt(profile)) {
+        phaseTerm(PHASE_SHAPE_FIRST, F2);
+        phaseTerm(PHASE_SHAPE_FIRST + 1, std::sqrt(x.c3) * F2);
+    } else {
+        const float powers[3] = {1.0f, x.pos, x.pos * x.pos};
+        for (int j = 0; j < 3; ++j) {
+            phaseTerm(PHASE_SHAPE_FIRST + j, F2 * powers[j]);
+            if (profile == 6)
+                phaseTerm(PHASE_RIGHT_SHAPE_FIRST + j, F2 * powers[j]);
+        }
+    }
+    const float t = x.tanTheta;
+    const float widthPowers[3] = {t * t, t, 1.0f};
+    for (int j = 0; j < 3; ++j) {
+        phaseTerm(PHASE_U + j, F2 * widthPowers[j] / (2.0f * x.H));
+        if (profile == 6)
+            phaseTerm(PHASE_RIGHT_U + j, F2 * widthPowers[j] / (2.0f * x.HR));
+    }
+    // The size parameter (slot 25) enters no width and no position, so its
+    // entry stays 0 and a refinement reports it as a zero derivative.
+    phaseTerm(PHASE_FAULT_PROBABILITY, x.g24 * F2);
+
+    const float theta = x.pos / TWO_THETA_PER_RADIAN;
+    globalTerm(GLOBAL_ZERO_POINT, F2);
+    globalTerm(GLOBAL_DISPLACEMENT, F2 * std::cos(theta));
+    globalTerm(GLOBAL_TRANSPARENCY, F2 * std::sin(2.0f * theta));
+    globalTerm(GLOBAL_AXIAL_RATIO_1, F2);
+    globalTerm(GLOBAL_AXIAL_RATIO_2, F2);
+    globalTerm(GLOBAL_TRANSPARENCY_ASYMMETRY, F2);
+
+    // The cell terms carry the change of the position with 1/d^2 only.
+    const float sin2 = x.Q * x.lambda * x.lambda / 4.0f;
+    const float G = F2 * 0.5f * TWO_THETA_PER_RADIAN * x.lambda * x.lambda / 4.0f /
+                    (std::sqrt(sin2) * std::sqrt(1.0f - sin2));
+    const float products[6] = {x.hkl[0] * x.hkl[0], x.hkl[1] * x.hkl[1], x.hkl[2] * x.hkl[2],
+                               x.hkl[1] * x.hkl[2], x.hkl[0] * x.hkl[2], x.hkl[0] * x.hkl[1]};
+    for (int j = 0; j < 6; ++j)
+        phaseTerm(PHASE_METRIC_FIRST + j, products[j] * G);
+    globalTerm(GLOBAL_WAVELENGTH, F2 * TWO_THETA_PER_RADIAN * t / instrumentSettings().wavelength[0]);
+    phaseTerm(PHASE_ASYMMETRY, F2);
 }
 
 }  // namespace
@@ -124,234 +357,60 @@ ReflectionIndices DecodeReflection(int code) {
 
 void ComputeStructureFactor(int r) {
     ReflectionList& list = reflectionList();
-    PhaseStructure& phases = phaseStructure();
     InstrumentSettings& instrument = instrumentSettings();
-    const EngineJob& job = engineJob();
-    const AtomTable& atoms = atomTable();
-    const ScatteringTables& scattering = scatteringTables();
-    const GlobalParameters& global = globalParameters();
-
     const int index = r - 1;
-    const ReflectionIndices hkl = DecodeReflection(list.reflectionCode[index]);
-    const int p = hkl.phase - 1;
-    const int w = hkl.wavelength - 1;
-    const int h = hkl.h, k = hkl.k, l = hkl.l;
-    const float lambda = instrument.wavelength[w];
-    const float weight = instrument.wavelengthWeight[w];
-    const int n = job.refinedCount;
-    const int q = RingRow(r);
-    const auto& value = phases.phaseValue[p];
-    const auto& code = phases.phaseCode[p];
-    const auto& multiplier = phases.phaseCodeword[p];
+    const int ringRow = RingRow(r);
     auto& data = list.reflectionData[index];
+
+    Reflection x;
+    const ReflectionIndices indices = DecodeReflection(list.reflectionCode[index]);
+    x.phase = indices.phase - 1;
+    x.h = indices.h;
+    x.k = indices.k;
+    x.l = indices.l;
+    x.hkl[0] = static_cast<float>(x.h);
+    x.hkl[1] = static_cast<float>(x.k);
+    x.hkl[2] = static_cast<float>(x.l);
+    x.lambda = instrument.wavelength[indices.wavelength - 1];
+    x.weight = instrument.wavelengthWeight[indices.wavelength - 1];
+    const auto& value = phaseStructure().phaseValue[x.phase];
 
     // 1. Current-phase copies.
     for (int j = 0; j < 3; ++j) {
-        instrument.currentPeakShape[j] = value[SLOT_SHAPE + j];
-        instrument.currentPeakShape[3 + j] = value[SLOT_RIGHT_SHAPE + j];
+        instrument.currentPeakShape[j] = value[PHASE_SHAPE_FIRST + j];
+        instrument.currentPeakShape[3 + j] = value[PHASE_RIGHT_SHAPE_FIRST + j];
     }
     instrument.currentStrainSize[0] = value[PHASE_FAULT_PROBABILITY];
     instrument.currentStrainSize[1] = value[PHASE_SIZE];
     list.reflectionFSquared[index] = 0.0f;
-    float PO = 1.0f;
 
-    // 2. 1/d^2.
+    // 2-4. 1/d^2, orientation, overall displacement.
     const float* metric = &value[PHASE_METRIC_FIRST];
-    const float hv[3] = {static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
-    const float Q = MetricProduct(metric, hv, hv);
+    x.Q = MetricProduct(metric, x.hkl, x.hkl);
+    const float PO = ComputeOrientation(x, metric);
+    if (x.orientation)
+        data[REFLECTION_ORIENTATION] = 1.0f;   // the factor enters |F|^2 instead
+    x.s2 = x.Q / 4.0f;
+    x.K = std::exp(-2.0f * value[PHASE_OVERALL_B] * x.s2) * PO;
 
-    // 3. Preferred orientation (March-Dollase, or the cellulose form).
-    float c1 = 0, c2 = 0, c3 = 0, MD1 = 1, MD2 = 1;
-    const float r1 = value[PHASE_ORIENTATION_1];
-    const float r2 = value[PHASE_ORIENTATION_2];
-    const bool cellulose = phases.celluloseOrientation == 1;
-    const bool orientation = value[PHASE_ORIENTATION_1] != 0 || code[PHASE_ORIENTATION_1] != 0 ||
-                             value[PHASE_ORIENTATION_2] != 0 || code[PHASE_ORIENTATION_2] != 0 ||
-                             value[SLOT_SHAPE + 1] != 0 || code[SLOT_SHAPE + 1] != 0;
-    if (orientation) {
-        c1 = SquaredCosine(metric, hv, &phases.orientationVectors[p][0], Q);
-        c2 = SquaredCosine(metric, hv, &phases.orientationVectors[p][3], Q);
-        c3 = SquaredCosine(metric, hv, &phases.halfWidthAnisotropy[p][0], Q);
-        MD1 = std::pow(r1 * r1 * c1 + (1.0f - c1) / r1, -1.5f);
-        if (cellulose) {
-            PO = MD1 * std::pow((1.0f - c1) * r1 + c1 / (r1 * r1), -1.5f);
-        } else {
-            MD2 = std::pow(r2 * r2 * c2 + (1.0f - c2) / r2, -1.5f);
-            PO = MD1 * MD2;
-        }
-        data[REFLECTION_ORIENTATION] = 1.0f;
-    }
+    // 5-7. Position, mixing and widths.
+    ComputePeak(x, data, ringRow);
 
-    // 4. Overall displacement and orientation factor.
-    const float s2 = Q / 4.0f;
-    const float K = std::exp(-2.0f * value[PHASE_OVERALL_B] * s2) * PO;
+    // 8-10. |F|^2 averaged over the Friedel pair, with its factors, and the phase angle.
+    static StructureSums sums;
+    SumStructureFactor(x, sums);
+    x.F2 = (sums.A * sums.A + sums.B * sums.B + sums.A2 * sums.A2 + sums.B2 * sums.B2) * x.weight * x.K;
+    list.reflectionFSquared[index] = x.F2;
+    list.reflectionPhaseAngle[index] = PhaseAngle(sums.A, sums.B);
 
-    // 5. Bragg angle and position, with the stacking-fault shift.
-    const float sin2 = Q * lambda * lambda / 4.0f;
-    const float tanTheta = std::sqrt(sin2 / (1.0f - sin2));
-    normalEquations().derivativeSlot[q] = tanTheta;
-    float pos = TWO_THETA_PER_RADIAN * std::atan(tanTheta);
-    float g24 = 0.0f;
-    if (value[PHASE_FAULT_PROBABILITY] != 0.0f)
-        ComputeStackingFaultShift(pos, g24, h, k, l, value[PHASE_FAULT_PROBABILITY]);
-    data[REFLECTION_POSITION] = pos;
-
-    // 6. Mixing.
-    const int profile = job.profileFunction;
-    if (IsVoigt(profile)) {
-        data[REFLECTION_MIXING] = value[SLOT_SHAPE] + value[SLOT_SHAPE + 1] * std::sqrt(c3);
-    } else {
-        data[REFLECTION_MIXING] = value[SLOT_SHAPE] + value[SLOT_SHAPE + 1] * pos + value[SLOT_SHAPE + 2] * pos * pos;
-        if (profile == 2)
-            data[REFLECTION_MIXING] = std::max(data[REFLECTION_MIXING], SMALLEST_PEARSON_EXPONENT);
-        if (profile == 6)
-            data[REFLECTION_MIXING_RIGHT] = value[SLOT_RIGHT_SHAPE] + value[SLOT_RIGHT_SHAPE + 1] * pos +
-                                            value[SLOT_RIGHT_SHAPE + 2] * pos * pos;
-    }
-
-    // 7. Widths.
-    auto width = [&](int first) {
-        float radicand = value[first] * tanTheta * tanTheta + value[first + 1] * tanTheta + value[first + 2];
-        if (radicand <= 0.0f)
-            radicand = SMALLEST_RADICAND;
-        return std::sqrt(radicand);
-    };
-    const float H = width(PHASE_U);
-    data[REFLECTION_WIDTH] = H;
-    const float HR = profile == 6 ? width(PHASE_RIGHT_U) : 0.0f;
-    if (profile == 6)
-        data[REFLECTION_WIDTH_RIGHT] = HR;
-
-    // 8. Structure factor.
-    const bool centric = symmetryData().centricFactor[p] == 2;
-    const int first = FirstAtom(p);
-    const int count = phases.atomCount[p];
-    float A = 0, B = 0, A2 = 0, B2 = 0;
-    // Per-atom sums and u(a), v(a) without the occupancy, kept for the derivatives.
-    static std::array<AtomSums, MAX_ATOMS> sums;
-    static std::array<float, MAX_ATOMS> uPerOcc, vPerOcc;
-    for (int a = first; a < first + count; ++a) {
-        const float* atom = atoms.atomValue[a].data();
-        const int set = atoms.atomScatteringSet[a] - 1;
-        sums[a] = SumOverOperators(p, h, k, l, atom, centric);
-        const float Ti = std::exp(-s2 * atom[ATOM_B]);
-        const float f = (FormFactor(set, s2) + scattering.fPrime[set]) * Ti;
-        const float f2 = scattering.fDoublePrime[set] * Ti;
-        const float occupancy = atom[ATOM_OCCUPANCY];
-        A += f * occupancy * sums[a].Ca;
-        B += f * occupancy * sums[a].Sa;
-        A2 += f2 * occupancy * sums[a].Ca;
-        B2 += f2 * occupancy * sums[a].Sa;
-        uPerOcc[a] = 2.0f * f * K * weight;
-        vPerOcc[a] = 2.0f * f2 * K * weight;
-    }
-
-    // 9. |F|^2 averaged over the Friedel pair, with its factors.
-    const float F2 = (A * A + B * B + A2 * A2 + B2 * B2) * weight * K;
-    list.reflectionFSquared[index] = F2;
-
-    // 10. Phase angle in 0 .. 2 pi.
-    float angle = 1.5707963f;
-    if (A != 0.0f) {
-        angle = std::atan(B / A);
-        if (A < 0.0f)
-            angle += 3.1415927f;
-        if (angle < 0.0f)
-            angle += TWO_PI;
-    }
-    list.reflectionPhaseAngle[index] = angle;
-
-    // 11. Derivative row.
-    if (n <= 0)
+    // 11. Derivative row, in a refinement.
+    const int n = engineJob().refinedCount;
+    if (n <= 0 || engineJob().jobType > 2)
         return;
     DerivativeRow row(n);
-    for (int a = first; a < first + count; ++a) {
-        const AtomSums& t = sums[a];
-        const float occupancy = atoms.atomValue[a][ATOM_OCCUPANCY];
-        const float u0 = uPerOcc[a], v0 = vPerOcc[a];
-        const float u = u0 * occupancy, v = v0 * occupancy;
-        const auto& atomCode = atoms.atomCode[a];
-        const auto& m = atoms.atomCodeword[a];
-        auto add = [&](int slot, float term) {
-            if (atomCode[slot] >= 1 && atomCode[slot] <= MAX_REFINED_PARAMETERS)
-                row.Add(atomCode[slot], term * m[slot]);
-        };
-        for (int j = 0; j < 3; ++j)
-            add(ATOM_X + j, -TWO_PI * (u * (A * t.S[j] - B * t.C[j]) + v * (A2 * t.S[j] - B2 * t.C[j])));
-        const float cosineTerm = u * (A * t.Ca + B * t.Sa) + v * (A2 * t.Ca + B2 * t.Sa);
-        add(ATOM_B, -s2 * cosineTerm);
-        add(ATOM_OCCUPANCY, u0 * (A * t.Ca + B * t.Sa) + v0 * (A2 * t.Ca + B2 * t.Sa));
-        for (int j = 0; j < 6; ++j) {
-            const float term = -(u * (A * t.Cb[j] + B * t.Sb[j]) + v * (A2 * t.Cb[j] + B2 * t.Sb[j]));
-            add(ATOM_BETA_FIRST + j, j < 3 ? term : 2.0f * term);
-        }
-    }
-
-    auto phaseTerm = [&](int slot, float term) {
-        if (code[slot] != 0)
-            row.Add(code[slot], term * multiplier[slot]);
-    };
-    auto globalTerm = [&](int slot, float term) {
-        if (global.globalCode[slot] != 0)
-            row.Add(global.globalCode[slot], term * global.globalCodeword[slot]);
-    };
-    const float X1 = r1 * r1 * c1 + (1.0f - c1) / r1;
-    const float dX1 = 2.0f * r1 * c1 - (1.0f - c1) / (r1 * r1);
-    if (!orientation) {
-        // no orientation slot is refined
-    } else if (!cellulose) {
-        phaseTerm(PHASE_ORIENTATION_1, -1.5f * dX1 * std::pow(X1, -2.5f) / MD1 * F2);
-        const float X2 = r2 * r2 * c2 + (1.0f - c2) / r2;
-        phaseTerm(PHASE_ORIENTATION_2,
-                  -1.5f * (2.0f * r2 * c2 - (1.0f - c2) / (r2 * r2)) * std::pow(X2, -2.5f) / MD2 * F2);
-    } else {
-        const float Y1 = (1.0f - c1) * r1 + c1 / (r1 * r1);
-        phaseTerm(PHASE_ORIENTATION_1,
-                  -(1.5f * r2 * dX1 * std::pow(X1, -2.5f) +
-                    1.5f * (1.0f - r2) * (2.0f * c1 / (r1 * r1 * r1) - (1.0f - c1)) * std::pow(Y1, -2.5f)) /
-                      MD1 * F2);
-    }
-    phaseTerm(PHASE_OVERALL_B, -2.0f * s2 * F2);
-    if (value[PHASE_SCALE] != 0.0f)
-        phaseTerm(PHASE_SCALE, F2 / value[PHASE_SCALE]);
-    if (IsVoigt(profile)) {
-        phaseTerm(SLOT_SHAPE, F2);
-        phaseTerm(SLOT_SHAPE + 1, std::sqrt(c3) * F2);
-    } else {
-        for (int j = 0; j < 3; ++j)
-            phaseTerm(SLOT_SHAPE + j, F2 * std::pow(pos, static_cast<float>(j)));
-        if (profile == 6)
-            for (int j = 0; j < 3; ++j)
-                phaseTerm(SLOT_RIGHT_SHAPE + j, F2 * std::pow(pos, static_cast<float>(j)));
-    }
-    const float widthPowers[3] = {tanTheta * tanTheta, tanTheta, 1.0f};
-    for (int j = 0; j < 3; ++j)
-        phaseTerm(PHASE_U + j, F2 * widthPowers[j] / (2.0f * H));
-    if (profile == 6)
-        for (int j = 0; j < 3; ++j)
-            phaseTerm(PHASE_RIGHT_U + j, F2 * widthPowers[j] / (2.0f * HR));
-    // The size parameter (slot 25) enters no width or position, so it has no
-    // derivative: refining it is reported as a zero derivative.
-    phaseTerm(PHASE_FAULT_PROBABILITY, g24 * F2);
-
-    const float theta = pos / TWO_THETA_PER_RADIAN;
-    globalTerm(GLOBAL_ZERO_POINT, F2);
-    globalTerm(GLOBAL_DISPLACEMENT, F2 * std::cos(theta));
-    globalTerm(GLOBAL_TRANSPARENCY, F2 * std::sin(2.0f * theta));
-    globalTerm(GLOBAL_AXIAL_RATIO_1, F2);
-    globalTerm(GLOBAL_AXIAL_RATIO_2, F2);
-    globalTerm(GLOBAL_TRANSPARENCY_ASYMMETRY, F2);
-
-    const float sinTheta = std::sqrt(sin2);
-    const float cosTheta = std::sqrt(1.0f - sin2);
-    const float G = F2 * 0.5f * TWO_THETA_PER_RADIAN * lambda * lambda / 4.0f / (sinTheta * cosTheta);
-    const float indexProducts[6] = {hv[0] * hv[0], hv[1] * hv[1], hv[2] * hv[2],
-                                    hv[1] * hv[2], hv[0] * hv[2], hv[0] * hv[1]};
-    for (int j = 0; j < 6; ++j)
-        phaseTerm(PHASE_METRIC_FIRST + j, indexProducts[j] * G);
-    globalTerm(GLOBAL_WAVELENGTH, F2 * TWO_THETA_PER_RADIAN * tanTheta / instrument.wavelength[0]);
-    phaseTerm(PHASE_ASYMMETRY, F2);
-    row.Store(q);
+    AddAtomDerivatives(x, sums, row);
+    AddPhaseAndGlobalDerivatives(x, row);
+    row.Store(ringRow);
 }
 
 }  // namespace korvane::engine

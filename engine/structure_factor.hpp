@@ -1,11 +1,12 @@
 // Structure factors: one reflection's position, width, mixing, squared
 // structure factor with preferred orientation, phase angle and derivative row.
 #pragma once
+#include "engine/engine_state.hpp"
 
 namespace korvane::engine {
 
 // 0-based row of the derivative ring that reflection r (1-based) occupies.
-constexpr int RingRow(int reflection) { return reflection % 1024; }
+constexpr int RingRow(int reflection) { return reflection % MAX_RING_ROWS; }
 
 // Indices, phase (1-based) and wavelength (1 or 2) packed in a reflection code.
 struct ReflectionIndices {
@@ -15,7 +16,7 @@ ReflectionIndices DecodeReflection(int code);
 
 // Brings reflection r (1-based) up to date for the current parameter values:
 // reflectionData columns 1, 2, 4-7, reflectionFSquared, reflectionPhaseAngle,
-// derivativeSlot of its ring row and, with refined parameters, the ring row of
+// derivativeSlot of its ring row and, in a refinement, the ring row of
 // derivatives: for each least-squares code the derivative of |F|^2 or |F|^2
 // times the derivative of the peak quantity the parameter moves.
 void ComputeStructureFactor(int r);

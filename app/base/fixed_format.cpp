@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <unordered_map>
 

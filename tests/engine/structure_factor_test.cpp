@@ -223,14 +223,13 @@ TEST(StructureFactor, PhaseAndGlobalDerivativesAgreeWithFiniteDifferences) {
 
     // The scale's entry is |F|^2 m / scale (the point calculation multiplies
     // by the scale again); the wavelength's entry is |F|^2 m d(pos)/d(lambda).
+    phaseStructure().phaseCode[0].fill(0);
     Phase(PHASE_SCALE) = 2.5f;
     PhaseCode(PHASE_SCALE) = 1;
     PhaseMultiplier(PHASE_SCALE) = 1.5f;
     globalParameters().globalCode[GLOBAL_WAVELENGTH] = 2;
     globalParameters().globalCodeword[GLOBAL_WAVELENGTH] = 1.0f;
     engineJob().refinedCount = 2;
-    for (auto& c : phaseStructure().phaseCode[0])
-        c = &c == &PhaseCode(PHASE_SCALE) ? 1 : 0;
     ComputeStructureFactor(11);
     const float F2 = reflectionList().reflectionFSquared[10];
     const auto row = normalEquations().derivativeWork[RingRow(11)];

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
@@ -221,4 +222,47 @@ TEST_F(RecordStoreTest, RewriteKeepsPermissions) {
     fs::permissions(project, perms);
     EXPECT_EQ(DeleteRecords(project, "TITL"), 1);
     EXPECT_EQ(fs::status(project).permissions(), perms);
+}
+
+// A three-phase project: the n-th PHTI, CELL and SPGR belong to phase n, the
+// atoms follow in file order, whatever the case of the keys and the spacing.
+TEST_F(RecordStoreTest, WalksTheSampleProjectPhaseByPhase) {
+    ASSERT_GT(LoadProjectRecords(test::DataFile("three_phases.rec")), 20);
+    struct Phase {
+        const char* title; const char* cell; const char* group; float a, alpha;
+        std::vector<std::pair<const char*, int>> atoms;
+    };
+    const Phase phases[] = {
+        {"Quartz low", "4.91340,4.91340,5.40530,90.00000,90.00000,120.00000", "P 32 2 1", 4.9134f, 90,
+         {{"Si1", 14}, {"O1", 8}}},
+        {"Corundum", "4.7589,4.7589,12.991,90,90,120", "R -3 c", 4.7589f, 90, {{"Al", 13}, {"O", 8}}},
+        {"Graphite 2H", "2.46400,2.46400,6.71100,0.00000,0.00000,120.00000", "P 63/m m c", 2.464f, 90,
+         {{"C1", 6}, {"C2", 6}}},
+    };
+    std::string line;
+    for (const auto& p : phases) {
+        ASSERT_EQ(FindRecord("PHTI", line), 1);
+        EXPECT_EQ(Trim(line), p.title);
+        ASSERT_EQ(FindRecord("CELL", line), 1);
+        EXPECT_EQ(Trim(line), p.cell);
+        std::array<float, 6> cell{};
+        float leading = 0;
+        ParseCellRecord(line, cell, leading);
+        EXPECT_FLOAT_EQ(cell[0], p.a);
+        EXPECT_FLOAT_EQ(cell[3], p.alpha);
+        ASSERT_EQ(FindRecord("SPGR", line), 1);
+        EXPECT_EQ(Trim(line), p.group);
+    }
+    for (const auto& p : phases)
+        for (const auto& [label, type] : p.atoms) {
+            ASSERT_EQ(FindRecord("XYZ ", line), 1);
+            AtomRecord atom;
+            ParseAtomRecord(line, atom);
+            EXPECT_EQ(Trim(atom.label), label);
+            EXPECT_EQ(atom.type, type) << line;
+        }
+    EXPECT_EQ(FindRecord("PHTI", line), 0);
+    EXPECT_EQ(FindRecord("XYZ ", line), 0);
+    ASSERT_EQ(FindRecord("SCAL", line), 1);
+    EXPECT_EQ(Trim(line), "0.00123,0.00001");
 }

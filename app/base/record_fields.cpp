@@ -1,0 +1,75 @@
+#include "app/base/record_fields.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr std::string_view CELL_LAYOUT = "(7F10.0)";
+constexpr std::string_view ATOM_LAYOUT = "(A4,6X,I3,5F9.0)";
+constexpr std::string_view ATOM_FALLBACK_LAYOUT = "(A4,6X,6F10.0)";
+constexpr std::string_view REFLECTION_WRITE_LAYOUT = "(4I4,2F12.1,F12.5,F12.1,2F12.5,F12.4)";
+constexpr std::string_view REFLECTION_READ_LAYOUT = "(4I4,7F12.0)";
+constexpr float LEADING_VALUE_LIMIT = 2.5f;
+
+// The number of values a 7F10.0 read finds in text: up to the last non-blank
+// comma-separated item, or the last non-blank ten-column field.
+int CountValues(std::string_view text) {
+    text = TrimRight(text);
+    int count = 0, item = 0;
+    if (text.find(',') != std::string_view::npos) {
+        for (size_t start = 0; start <= text.size(); ++item) {
+            size_t end = std::min(text.find(',', start), text.size());
+            if (TrimmedLength(text.substr(start, end - start)) > 0) count = item + 1;
+            start = end + 1;
+        }
+        return count;
+    }
+    for (size_t start = 0; start < text.size(); start += 10, ++item)
+        if (TrimmedLength(text.substr(start, 10)) > 0) count = item + 1;
+    return count;
+}
+
+}  // namespace
+
+void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue) {
+    std::array<float, 7> values{};
+    fixed::read(text, CELL_LAYOUT, values);   // a bad number leaves the rest 0
+    bool leading = values[0] < LEADING_VALUE_LIMIT && CountValues(text) >= 7;
+    if (leading) leadingValue = values[0];
+    for (int i = 0; i < 6; ++i) cell[size_t(i)] = values[size_t(i + (leading ? 1 : 0))];
+    for (int i = 3; i < 6; ++i)
+        if (cell[size_t(i)] == 0.0f) cell[size_t(i)] = 90.0f;
+}
+
+void ParseAtomRecord(std::string_view text, AtomRecord& atom) {
+    int status = fixed::read(text, ATOM_LAYOUT, atom.label, atom.type, atom.x, atom.y, atom.z,
+                             atom.occupancy, atom.b);
+    if (status == fixed::READ_OK && atom.type > 0) return;
+    float type = 0;
+    status = fixed::read(text, ATOM_FALLBACK_LAYOUT, atom.label, atom.x, atom.y, atom.z,
+                         atom.occupancy, type, atom.b);
+    if (status == fixed::READ_OK) {
+        atom.type = static_cast<int>(std::round(type));
+        return;
+    }
+    ShowMessage("Error", TrimRight(text));
+    atom.type = -1;
+}
+
+void WriteReflectionLine(int slot, std::span<const int, 4> integers, std::span<const float, 7> reals) {
+    WriteSlotLine(slot, fixed::formatLine(REFLECTION_WRITE_LAYOUT, integers, reals));
+}
+
+void ReadReflectionLine(int slot, std::span<int, 4> integers, std::span<float, 7> reals) {
+    if (fixed::readSlot(slot, REFLECTION_READ_LAYOUT, integers, reals) != fixed::READ_OK)
+        integers[0] = END_OF_REFLECTIONS;
+}
+
+}  // namespace korvane

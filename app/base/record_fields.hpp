@@ -1,0 +1,38 @@
+// Readers of the data of CELL and "XYZ " records as the record lookup returns
+// them, and the writer and reader of the 100-column lines of the Fourier
+// reflection file (4I4, 2F12.1, F12.5, F12.1, 2F12.5, F12.4; 999 ends it).
+#pragma once
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+constexpr int REFLECTION_LINE_LENGTH = 100;
+constexpr int END_OF_REFLECTIONS = 999;   // first integer of the closing line
+
+// Reads a, b, c, alpha, beta, gamma (Angstrom, degrees). When the record holds
+// seven values and the first is below 2.5, that first value is the leading
+// value and the cell follows it; otherwise leadingValue keeps what it was.
+// An angle of exactly 0 becomes 90.
+void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
+
+struct AtomRecord {
+    std::string label;   // 4 characters
+    int type = 0;        // scattering-set number; -1 for an unreadable line
+    float x = 0, y = 0, z = 0, occupancy = 0, b = 0;
+};
+
+// Reads "label, type, x, y, z, occupancy, B"; when the type is missing or not a
+// whole number, "label, x, y, z, occupancy, type, B". An unreadable line shows
+// the box "Error" with the line and gives type -1.
+void ParseAtomRecord(std::string_view text, AtomRecord& atom);
+
+// Writes one 100-column line on the file open on slot.
+void WriteReflectionLine(int slot, std::span<const int, 4> integers, std::span<const float, 7> reals);
+// Reads the next line; at the end of the file or on a read error integers[0]
+// becomes END_OF_REFLECTIONS (values read before stay as read).
+void ReadReflectionLine(int slot, std::span<int, 4> integers, std::span<float, 7> reals);
+
+}  // namespace korvane

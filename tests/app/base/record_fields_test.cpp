@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/record_fields.hpp"
+#include "kit/headless.hpp"
+#include "test_support.hpp"
+
+using namespace korvane;
+
+TEST(RecordFields, ParseCellRecord) {
+    struct Case {
+        const char* text;
+        std::array<float, 6> cell;
+        float leading;   // -7 when the caller's value is kept
+    };
+    const Case cases[] = {
+        {"5.43,5.43,5.43,0,0,0", {5.43f, 5.43f, 5.43f, 90, 90, 90}, -7},
+        {"1,4.91,4.91,5.40,90,90,120", {4.91f, 4.91f, 5.40f, 90, 90, 120}, 1},
+        {"0.5,3,4,5,80,85,0", {3, 4, 5, 80, 85, 90}, 0.5f},
+        {"2.46,2.46,6.71,90,90,120", {2.46f, 2.46f, 6.71f, 90, 90, 120}, -7},   // graphite
+        {"5.1,6.2,7.3", {5.1f, 6.2f, 7.3f, 90, 90, 90}, -7},
+        {"      5.43      5.43      5.43       90.", {5.43f, 5.43f, 5.43f, 90, 90, 90}, -7},
+        {"1.0       3.0       4.0       5.0       90.0      90.0      90.0", {3, 4, 5, 90, 90, 90}, 1},
+        {"5.1,6.2.3,7", {5.1f, 0, 0, 90, 90, 90}, -7},   // unreadable: no crash, rest zero
+    };
+    for (const auto& c : cases) {
+        std::array<float, 6> cell{};
+        float leading = -7;
+        ParseCellRecord(c.text, cell, leading);
+        for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(cell[size_t(i)], c.cell[size_t(i)]) << c.text << " value " << i + 1;
+        EXPECT_FLOAT_EQ(leading, c.leading) << c.text;
+    }
+}
+
+// Texts as the lookup returns "XYZ " records: label in columns 1-10, values
+// from column 11.
+TEST(RecordFields, ParseAtomRecord) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    struct Case {
+        const char* text;
+        const char* label;
+        int type;
+        float x, y, z, occupancy, b;
+    };
+    const Case cases[] = {
+        {"O1        2,0.125,0.25,0.5,1.0,0.8", "O1  ", 2, 0.125f, 0.25f, 0.5f, 1.0f, 0.8f},
+        {"O1        2,0.125,0.25,0.5,1,0.8", "O1  ", 2, 0.125f, 0.25f, 0.5f, 1.0f, 0.8f},   // "1" is 1
+        {"Si1       0.125,0.25,0.5,0.5,3,1.2", "Si1 ", 3, 0.125f, 0.25f, 0.5f, 0.5f, 1.2f},
+        {"Fe        0,0.1,0.2,0.3,2.5,0.5", "Fe  ", 3, 0, 0.1f, 0.2f, 0.3f, 0.5f},   // type 0: second layout, 2.5 rounds up
+        {"Ca        1", "Ca  ", 1, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        AtomRecord atom;
+        ParseAtomRecord(c.text, atom);
+        EXPECT_EQ(atom.label, c.label) << c.text;
+        EXPECT_EQ(atom.type, c.type) << c.text;
+        EXPECT_FLOAT_EQ(atom.x, c.x) << c.text;
+        EXPECT_FLOAT_EQ(atom.y, c.y) << c.text;
+        EXPECT_FLOAT_EQ(atom.z, c.z) << c.text;
+        EXPECT_FLOAT_EQ(atom.occupancy, c.occupancy) << c.text;
+        EXPECT_FLOAT_EQ(atom.b, c.b) << c.text;
+    }
+    EXPECT_TRUE(kit.boxes.empty());
+
+    AtomRecord bad;
+    ParseAtomRecord("O1        0.1.2,x,y   ", bad);
+    EXPECT_EQ(bad.type, -1);
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].title, "Error");
+    EXPECT_EQ(kit.boxes[0].text, "O1        0.1.2,x,y");
+}
+
+// Lines are exactly 100 columns; the reader stops on the 999 line or at the
+// end of a file that has none.
+TEST(RecordFields, ReflectionLinesRoundTrip) {
+    kit::InstallHeadless();
+    test::TempDir dir;
+    std::string name = dir.file("quartz.fou");
+    int slot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "UNKNOWN"), 1);
+    WriteReflectionLine(slot, std::array<int, 4>{1, -2, 3, 6},
+                        std::array<float, 7>{1234.5f, 17.2f, 0.12345f, -55.5f, 0.5f, -0.25f, 2.7183f});
+    WriteReflectionLine(slot, std::array<int, 4>{0, 0, 12, 2},
+                        std::array<float, 7>{1.0e12f, 0, 1, 2, 3, 4, 5});
+    CloseSlot(slot);
+    std::string text = test::ReadText(name);
+    EXPECT_EQ(text.substr(0, 101),
+              "   1  -2   3   6      1234.5        17.2     0.12345       -55.5     0.50000    -0.25000      2.7183\n");
+    EXPECT_EQ(text.substr(101, 28), "   0   0  12   2************");
+
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+    std::array<int, 4> ints{};
+    std::array<float, 7> reals{};
+    ReadReflectionLine(slot, ints, reals);
+    EXPECT_EQ(ints, (std::array<int, 4>{1, -2, 3, 6}));
+    EXPECT_EQ(reals, (std::array<float, 7>{1234.5f, 17.2f, 0.12345f, -55.5f, 0.5f, -0.25f, 2.7183f}));
+    ReadReflectionLine(slot, ints, reals);   // the asterisks do not read as a number
+    EXPECT_EQ(ints[0], END_OF_REFLECTIONS);
+    ReadReflectionLine(slot, ints, reals);   // end of the file without a 999 line
+    EXPECT_EQ(ints[0], END_OF_REFLECTIONS);
+    CloseSlot(slot);
+
+    test::WriteText(name, " 999   0   0   0\n   1   1   1   1\n");
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+    ReadReflectionLine(slot, ints, reals);
+    EXPECT_EQ(ints[0], END_OF_REFLECTIONS);
+    CloseSlot(slot);
+}

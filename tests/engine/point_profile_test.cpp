@@ -1,0 +1,515 @@
+// Tests of the calculated pattern at a point: the derivative of the point
+// against finite differences of the calculated pattern for the parameters
+// whose derivative is exact, the approximate ones against their own formula,
+// the weights, the background terms and the apportioned intensities.
+#include "engine/point_profile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "engine/engine_state.hpp"
+#include "engine/profiles.hpp"
+#include "engine/structure_factor.hpp"
+#include "structure_fixture.hpp"
+
+namespace korvane::engine {
+namespace {
+
+using testing::LoadStructure;
+
+constexpr int POINT = 10;
+int CENTRE = 12;                // the reflection the test points lie around
+int WINDOW_FIRST = 1;
+int WINDOW_LAST = 1;
+
+float& Phase(int slot) { return phaseStructure().phaseValue[0][slot]; }
+float& Global(int slot) { return globalParameters().globalValue[slot]; }
+
+// Puts the reflections in two-theta order and makes the window the
+// reflections within 1.5 degrees of reflection CENTRE.
+void SortIntoWindow() {
+    ReflectionList& list = reflectionList();
+    const int count = list.phaseReflectionCount[0];
+    engineJob().jobType = 3;
+    std::vector<std::pair<float, int>> order;
+    for (int r = 1; r <= count; ++r) {
+        ComputeStructureFactor(r);
+        order.push_back({list.reflectionData[r - 1][REFLECTION_POSITION], list.reflectionCode[r - 1]});
+    }
+    std::sort(order.begin(), order.end());
+    for (int r = 0; r < count; ++r)
+        list.reflectionCode[r] = order[r].second;
+    const float centre = order[CENTRE - 1].first;
+    WINDOW_FIRST = CENTRE;
+    WINDOW_LAST = CENTRE;
+    while (WINDOW_FIRST > 1 && order[WINDOW_FIRST - 2].first > centre - 1.5f)
+        --WINDOW_FIRST;
+    while (WINDOW_LAST < count && order[WINDOW_LAST].first < centre + 1.5f)
+        ++WINDOW_LAST;
+}
+
+// A structure (quartz unless said otherwise) as phase 1 with a window of
+// neighbouring reflections, profile values that every profile function can
+// use, and one pattern point. NaCl is given stacking faults.
+void LoadPattern(int profileFunction, const std::string& structure = "quartz", int centre = 12) {
+    LoadStructure(structure);
+    CENTRE = centre;
+    if (structure == "NaCl")
+        Phase(PHASE_FAULT_PROBABILITY) = 0.05f;
+    SortIntoWindow();
+    engineJob().profileFunction = profileFunction;
+    Phase(PHASE_SCALE) = 0.02f;
+    Phase(PHASE_OVERALL_B) = 0.3f;
+    Phase(PHASE_ORIENTATION_1) = 1.2f;
+    Phase(PHASE_U) = 0.05f;
+    Phase(PHASE_U + 1) = -0.02f;
+    Phase(PHASE_U + 2) = 0.04f;
+    Phase(PHASE_SHAPE_FIRST) = profileFunction == 2 ? 1.3f : 0.4f;
+    Phase(PHASE_SHAPE_FIRST + 1) = profileFunction == 2 ? 0.01f : 0.002f;
+    Phase(PHASE_RIGHT_U + 2) = 0.06f;
+    Phase(PHASE_RIGHT_SHAPE_FIRST) = 0.6f;
+    if (profileFunction == 3 || profileFunction == 5 || profileFunction == 9)
+        Phase(PHASE_SHAPE_FIRST) = 0.05f;
+    Phase(PHASE_ASYMMETRY) = profileFunction == 4 || profileFunction == 5 ? 0.05f : 0.0f;
+    Global(GLOBAL_ZERO_POINT) = 0.02f;
+    Global(GLOBAL_DISPLACEMENT) = -0.03f;
+    Global(GLOBAL_TRANSPARENCY) = 0.01f;
+    Global(GLOBAL_AXIAL_RATIO_1) = 0.02f;
+    Global(GLOBAL_AXIAL_RATIO_2) = 0.03f;
+    Global(GLOBAL_TRANSPARENCY_ASYMMETRY) = profileFunction >= 8 ? 0.5f : 0.0f;
+    engineJob().backgroundType = 1;
+    for (int r = WINDOW_FIRST; r <= WINDOW_LAST; ++r)
+        reflectionList().reflectionData[r - 1][REFLECTION_INTENSITY] = 1.0f + 0.1f * r;
+    PatternArrays& pattern = patternArrays();
+    AllocatePointArrays();
+    pattern.pointCount = POINT;
+    pattern.backgroundCalc[POINT - 1] = 50.0f;
+    pattern.weight[POINT - 1] = 1.0f;
+}
+
+// Calculated intensity at the point for two-theta, all structure factors
+// recomputed first (a calculation: no normal equations).
+double CalculatedAt(float twoTheta) {
+    const int jobType = engineJob().jobType;
+    const int refined = engineJob().refinedCount;
+    engineJob().jobType = 3;
+    engineJob().refinedCount = 0;
+    for (int r = WINDOW_FIRST; r <= WINDOW_LAST; ++r)
+        ComputeStructureFactor(r);
+    RefinementStatistics& statistics = refinementStatistics();
+    statistics.firstReflection = WINDOW_FIRST;
+    statistics.lastReflection = WINDOW_LAST;
+    statistics.currentTwoTheta = twoTheta;
+    int error = 0;
+    ComputePointProfile(POINT, error);
+    EXPECT_EQ(error, 0);
+    engineJob().jobType = jobType;
+    engineJob().refinedCount = refined;
+    return patternArrays().phaseIntensity[POINT - 1][0];
+}
+
+// The point's derivative row of a refinement: rightHandSide / residual.
+std::vector<double> DerivativesAt(float twoTheta) {
+    engineJob().jobType = 1;
+    const double yCalc = CalculatedAt(twoTheta);
+    NormalEquations& equations = normalEquations();
+    equations.rightHandSide.fill(0.0f);
+    for (auto& row : equations.normalMatrix)
+        row.fill(0.0f);
+    patternArrays().yObs[POINT - 1] = static_cast<float>(yCalc) + 1000.0f;
+    if (engineJob().weightingScheme != 1)
+        patternArrays().weight[POINT - 1] = 1.0f;   // the calculation above set it
+    for (int r = WINDOW_FIRST; r <= WINDOW_LAST; ++r)
+        ComputeStructureFactor(r);
+    int error = 0;
+    ComputePointProfile(POINT, error);
+    EXPECT_EQ(error, 0);
+    const double residual = patternArrays().yObs[POINT - 1] - 50.0 - patternArrays().phaseIntensity[POINT - 1][0];
+    const double w = patternArrays().weight[POINT - 1];
+    std::vector<double> deriv;
+    for (int j = 0; j < engineJob().refinedCount; ++j) {
+        deriv.push_back(equations.rightHandSide[j] / (residual * w));
+        // The diagonal holds the square of the same derivative.
+        EXPECT_NEAR(equations.normalMatrix[j][j], w * deriv.back() * deriv.back(), 1e-3 * w * deriv.back() * deriv.back() + 1e-6);
+    }
+    return deriv;
+}
+
+struct Parameter {
+    std::string name;
+    std::function<float&()> value;
+    std::function<int&()> code;
+    std::function<float&()> multiplier;
+    float step;
+    bool forward = false;   // compare with a forward difference of this step
+};
+
+Parameter PhaseParameter(std::string name, int slot, float step) {
+    return {name, [=]() -> float& { return Phase(slot); },
+            [=]() -> int& { return phaseStructure().phaseCode[0][slot]; },
+            [=]() -> float& { return phaseStructure().phaseCodeword[0][slot]; }, step};
+}
+Parameter GlobalParameter(std::string name, int slot, float step) {
+    return {name, [=]() -> float& { return Global(slot); },
+            [=]() -> int& { return globalParameters().globalCode[slot]; },
+            [=]() -> float& { return globalParameters().globalCodeword[slot]; }, step};
+}
+Parameter AtomParameter(std::string name, int atom, int slot, float step) {
+    return {name, [=]() -> float& { return atomTable().atomValue[atom][slot]; },
+            [=]() -> int& { return atomTable().atomCode[atom][slot]; },
+            [=]() -> float& { return atomTable().atomCodeword[atom][slot]; }, step};
+}
+
+// Codes the parameters 1..n (multiplier 1) and compares each derivative of
+// the point with a central difference of the calculated pattern at several
+// two-theta values across the window.
+void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& parameters,
+                             const std::string& structure = "quartz", int centre = 12) {
+    constexpr double tolerance = 0.01;
+    LoadPattern(profileFunction, structure, centre);
+    int code = 0;
+    for (const Parameter& p : parameters) {
+        p.code() = ++code;
+        p.multiplier() = 1.0f;
+    }
+    engineJob().refinedCount = code;
+    CalculatedAt(0.0f);
+    const float peak = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
+    const float width = reflectionList().reflectionData[CENTRE - 1][REFLECTION_WIDTH];
+    for (float offset : {-0.6f, -0.1f, 0.05f, 0.3f}) {
+        const float twoTheta = peak + offset * width * 4.0f;
+        const std::vector<double> deriv = DerivativesAt(twoTheta);
+        const double scale = CalculatedAt(twoTheta);
+        for (std::size_t j = 0; j < parameters.size(); ++j) {
+            const Parameter& p = parameters[j];
+            const float saved = p.value();
+            p.value() = saved + p.step;
+            const float upStep = p.value() - saved;
+            const double up = CalculatedAt(twoTheta);
+            p.value() = p.forward ? saved : saved - p.step;
+            const double down = CalculatedAt(twoTheta);
+            p.value() = saved;
+            const double expected = p.forward ? (up - down) / upStep : (up - down) / (2.0 * p.step);
+            EXPECT_NEAR(deriv[j], expected, tolerance * std::abs(expected) + 1e-4 * scale)
+                << "profile " << profileFunction << ", " << p.name << ", 2theta " << twoTheta;
+        }
+    }
+}
+
+TEST(PointProfile, DerivativesAgreeWithTheCalculatedPattern) {
+    CheckAgainstDifferences(1, {
+        AtomParameter("x", 0, ATOM_X, 1e-3f), AtomParameter("z", 1, ATOM_Z, 1e-3f),
+        AtomParameter("B", 1, ATOM_B, 5e-2f), AtomParameter("occupancy", 0, ATOM_OCCUPANCY, 1e-2f),
+        PhaseParameter("scale", PHASE_SCALE, 1e-3f), PhaseParameter("overall B", PHASE_OVERALL_B, 5e-2f),
+        PhaseParameter("orientation", PHASE_ORIENTATION_1, 1e-2f),
+        PhaseParameter("U", PHASE_U, 2e-3f), PhaseParameter("V", PHASE_U + 1, 2e-3f),
+        PhaseParameter("W", PHASE_U + 2, 2e-3f),
+        PhaseParameter("eta 0", PHASE_SHAPE_FIRST, 1e-2f), PhaseParameter("eta 1", PHASE_SHAPE_FIRST + 1, 1e-4f),
+        GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f),
+        GlobalParameter("displacement", GLOBAL_DISPLACEMENT, 1e-3f),
+        GlobalParameter("transparency", GLOBAL_TRANSPARENCY, 1e-3f),
+    });
+    // Stacking faults of an fcc phase, at its (1 1 1) reflection.
+    CheckAgainstDifferences(1, {PhaseParameter("fault probability", PHASE_FAULT_PROBABILITY, 1e-3f),
+                                AtomParameter("B", 1, ATOM_B, 5e-2f)}, "NaCl", 1);
+}
+
+TEST(PointProfile, ProfileSpecificDerivativesAgreeWithTheCalculatedPattern) {
+    // Voigt widths and Lorentzian coefficient; the five-term asymmetries;
+    // the split profile's right side lies in f and is checked separately;
+    // axial ratios by difference quotients; transparency asymmetry.
+    CheckAgainstDifferences(3, {PhaseParameter("W", PHASE_U + 2, 2e-3f), PhaseParameter("C", PHASE_SHAPE_FIRST, 2e-3f),
+                                GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f)});
+    CheckAgainstDifferences(4, {PhaseParameter("asymmetry", PHASE_ASYMMETRY, 5e-3f),
+                                PhaseParameter("W", PHASE_U + 2, 2e-3f)});
+    CheckAgainstDifferences(5, {PhaseParameter("asymmetry", PHASE_ASYMMETRY, 5e-3f),
+                                PhaseParameter("C", PHASE_SHAPE_FIRST, 2e-3f)});
+    // The axial ratios' derivatives are forward difference quotients of step
+    // 0.0001 of the logarithm of the profile.
+    Parameter axial1 = GlobalParameter("axial 1", GLOBAL_AXIAL_RATIO_1, 1e-4f);
+    Parameter axial2 = GlobalParameter("axial 2", GLOBAL_AXIAL_RATIO_2, 1e-4f);
+    axial1.forward = axial2.forward = true;
+    CheckAgainstDifferences(7, {axial1, axial2, PhaseParameter("W", PHASE_U + 2, 2e-3f),
+                                PhaseParameter("eta 0", PHASE_SHAPE_FIRST, 1e-2f)});
+    CheckAgainstDifferences(8, {GlobalParameter("transparency asymmetry", GLOBAL_TRANSPARENCY_ASYMMETRY, 1e-2f),
+                                PhaseParameter("W", PHASE_U + 2, 2e-3f)});
+}
+
+// Everything of the reflections held but their positions: the change that
+// the cell and wavelength rows carry.
+double PositionOnlyDifference(const Parameter& p, float twoTheta) {
+    CalculatedAt(twoTheta);
+    const ReflectionList saved = reflectionList();
+    auto positionsAfter = [&](float delta) {
+        const float value = p.value();
+        p.value() = value + delta;
+        CalculatedAt(twoTheta);
+        p.value() = value;
+        std::vector<float> positions(WINDOW_LAST);
+        for (int r = 0; r < WINDOW_LAST; ++r)
+            positions[r] = reflectionList().reflectionData[r][REFLECTION_POSITION];
+        return positions;
+    };
+    auto calculatedWith = [&](const std::vector<float>& positions) {
+        reflectionList() = saved;
+        for (int r = 0; r < WINDOW_LAST; ++r)
+            reflectionList().reflectionData[r][REFLECTION_POSITION] = positions[r];
+        engineJob().jobType = 3;
+        int error = 0;
+        ComputePointProfile(POINT, error);
+        return static_cast<double>(patternArrays().phaseIntensity[POINT - 1][0]);
+    };
+    const auto up = positionsAfter(p.step);
+    const auto down = positionsAfter(-p.step);
+    return (calculatedWith(up) - calculatedWith(down)) / (2.0 * p.step);
+}
+
+TEST(PointProfile, CellAndWavelengthRowsCarryTheChangeOfPosition) {
+    const std::vector<Parameter> parameters = {PhaseParameter("cell A", PHASE_METRIC_FIRST, 2e-5f),
+                                               PhaseParameter("cell C", PHASE_METRIC_FIRST + 2, 2e-6f)};
+    LoadPattern(1);
+    parameters[0].code() = 1;
+    parameters[1].code() = 2;
+    parameters[0].multiplier() = parameters[1].multiplier() = 1.0f;
+    globalParameters().globalCode[GLOBAL_WAVELENGTH] = 3;
+    globalParameters().globalCodeword[GLOBAL_WAVELENGTH] = 1.0f;
+    engineJob().refinedCount = 3;
+    CalculatedAt(0.0f);
+    const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION] + 0.02f;
+    const std::vector<double> deriv = DerivativesAt(twoTheta);
+    for (int j = 0; j < 2; ++j) {
+        const double expected = PositionOnlyDifference(parameters[j], twoTheta);
+        EXPECT_NEAR(deriv[j], expected, 0.01 * std::abs(expected)) << parameters[j].name;
+    }
+    const Parameter wavelength{"wavelength", [] () -> float& { return instrumentSettings().wavelength[0]; },
+                               [] () -> int& { return globalParameters().globalCode[GLOBAL_WAVELENGTH]; },
+                               [] () -> float& { return globalParameters().globalCodeword[GLOBAL_WAVELENGTH]; }, 1e-5f};
+    const double expected = PositionOnlyDifference(wavelength, twoTheta);
+    EXPECT_NEAR(deriv[2], expected, 0.01 * std::abs(expected));
+}
+
+TEST(PointProfile, PearsonExponentRowLeavesOutTheNormalisation) {
+    // With one exponent for every reflection (no slope with the angle), the
+    // full derivative of the pattern is the point's derivative plus Ycalc
+    // times d ln(normalisation)/dm, the normalisation being the height of a
+    // peak of unit width.
+    LoadPattern(2);
+    Phase(PHASE_SHAPE_FIRST + 1) = 0.0f;   // one exponent for every reflection
+    phaseStructure().phaseCode[0][PHASE_SHAPE_FIRST] = 1;
+    phaseStructure().phaseCodeword[0][PHASE_SHAPE_FIRST] = 1.0f;
+    engineJob().refinedCount = 1;
+    CalculatedAt(0.0f);
+    const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION] + 0.03f;
+    const double deriv = DerivativesAt(twoTheta)[0];
+    const double yCalc = CalculatedAt(twoTheta);
+    constexpr float step = 1e-3f;
+    const float m = Phase(PHASE_SHAPE_FIRST);
+    auto patternWith = [&](float exponent) {
+        Phase(PHASE_SHAPE_FIRST) = exponent;
+        const double y = CalculatedAt(twoTheta);
+        Phase(PHASE_SHAPE_FIRST) = m;
+        return y;
+    };
+    auto heightWith = [&](float exponent) {
+        profileWork().profileWidth = 1.0f;
+        profileWork().profileMixing = exponent;
+        int error = 0;
+        return static_cast<double>(EvaluateProfile(2, 0.0f, 0.0f, 1.0f, 1.0f, error));
+    };
+    const double full = (patternWith(m + step) - patternWith(m - step)) / (2.0 * step);
+    const double normalisation = (std::log(heightWith(m + step)) - std::log(heightWith(m - step))) / (2.0 * step);
+    EXPECT_NEAR(deriv + yCalc * normalisation, full, 0.01 * std::abs(full) + 1e-4 * yCalc);
+    EXPECT_GT(std::abs(yCalc * normalisation), 0.05 * std::abs(full));   // the part left out matters
+}
+
+TEST(PointProfile, SplitProfileUsesTheSideOfEachPeak) {
+    // Below every peak of the window only the left width and mixing act.
+    LoadPattern(6);
+    const int codes[] = {PHASE_U + 2, PHASE_SHAPE_FIRST, PHASE_RIGHT_U + 2, PHASE_RIGHT_SHAPE_FIRST};
+    for (int j = 0; j < 4; ++j) {
+        phaseStructure().phaseCode[0][codes[j]] = j + 1;
+        phaseStructure().phaseCodeword[0][codes[j]] = 1.0f;
+    }
+    engineJob().refinedCount = 4;
+    CalculatedAt(0.0f);
+    const float below = reflectionList().reflectionData[WINDOW_FIRST - 1][REFLECTION_POSITION] - 0.05f;
+    const std::vector<double> left = DerivativesAt(below);
+    EXPECT_NE(left[0], 0.0);
+    EXPECT_NE(left[1], 0.0);
+    EXPECT_EQ(left[2], 0.0);
+    EXPECT_EQ(left[3], 0.0);
+    const float above = reflectionList().reflectionData[WINDOW_LAST - 1][REFLECTION_POSITION] + 0.05f;
+    const std::vector<double> right = DerivativesAt(above);
+    EXPECT_EQ(right[0], 0.0);
+    EXPECT_EQ(right[1], 0.0);
+    EXPECT_NE(right[2], 0.0);
+    EXPECT_NE(right[3], 0.0);
+}
+
+TEST(PointProfile, ParametersWithoutAValueTermHaveNoDerivative) {
+    // Below the asymmetry limit with profile functions 1-3 no asymmetry
+    // factor enters the value, and the size parameter enters no width: both
+    // rows stay 0, so a refinement reports a zero derivative for them.
+    for (int profile : {1, 2, 3}) {
+        LoadPattern(profile);
+        instrumentSettings().asymmetryLimitAngle = 90.0f;
+        Phase(PHASE_ASYMMETRY) = 0.2f;
+        Phase(PHASE_SIZE) = 0.5f;
+        phaseStructure().phaseCode[0][PHASE_ASYMMETRY] = 1;
+        phaseStructure().phaseCode[0][PHASE_SIZE] = 2;
+        phaseStructure().phaseCode[0][PHASE_SCALE] = 3;
+        phaseStructure().phaseCodeword[0][PHASE_ASYMMETRY] = 1.0f;
+        phaseStructure().phaseCodeword[0][PHASE_SIZE] = 1.0f;
+        phaseStructure().phaseCodeword[0][PHASE_SCALE] = 1.0f;
+        Global(GLOBAL_ZERO_POINT) = 0.0f;
+        globalParameters().globalCode[GLOBAL_ZERO_POINT] = 4;
+        globalParameters().globalCodeword[GLOBAL_ZERO_POINT] = 1.0f;
+        engineJob().refinedCount = 4;
+        CalculatedAt(0.0f);
+        const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION] + 0.03f;
+        const std::vector<double> deriv = DerivativesAt(twoTheta);
+        EXPECT_EQ(deriv[0], 0.0) << profile;
+        EXPECT_EQ(deriv[1], 0.0) << profile;
+        EXPECT_NE(deriv[2], 0.0) << profile;
+        // The asymmetry value moves nothing, and the zero point's derivative
+        // has no asymmetry term either.
+        const double before = CalculatedAt(twoTheta);
+        Phase(PHASE_ASYMMETRY) = 0.4f;
+        EXPECT_EQ(CalculatedAt(twoTheta), before);
+        Global(GLOBAL_ZERO_POINT) = 1e-3f;
+        const double up = CalculatedAt(twoTheta);
+        Global(GLOBAL_ZERO_POINT) = -1e-3f;
+        const double down = CalculatedAt(twoTheta);
+        EXPECT_NEAR(deriv[3], (up - down) / 2e-3, 0.01 * std::abs(deriv[3]));
+    }
+}
+
+TEST(PointProfile, WeightsAndEmptyWindows) {
+    LoadPattern(1);
+    PatternArrays& pattern = patternArrays();
+    const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
+    // A calculation sets the weight to 1 / (Ycalc + background) and leaves the
+    // normal equations alone.
+    normalEquations().rightHandSide.fill(0.0f);
+    const double yCalc = CalculatedAt(twoTheta);
+    EXPECT_FLOAT_EQ(pattern.weight[POINT - 1], static_cast<float>(1.0 / (yCalc + 50.0)));
+    EXPECT_EQ(normalEquations().rightHandSide[0], 0.0f);
+    // Weighting from the calculated pattern: recomputed only when more than
+    // one cycle runs.
+    phaseStructure().phaseCode[0][PHASE_SCALE] = 1;
+    phaseStructure().phaseCodeword[0][PHASE_SCALE] = 1.0f;
+    engineJob().refinedCount = 1;
+    engineJob().weightingScheme = 1;
+    engineJob().jobType = 1;
+    int error = 0;
+    for (int cycles : {1, 5}) {
+        engineJob().maxCycles = cycles;
+        pattern.weight[POINT - 1] = 0.25f;
+        ComputePointProfile(POINT, error);
+        EXPECT_FLOAT_EQ(pattern.weight[POINT - 1], cycles == 1 ? 0.25f : static_cast<float>(1.0 / (yCalc + 50.0)));
+    }
+
+    // An empty window: phase intensity 0 and only background derivatives.
+    LoadPattern(1);
+    engineJob().jobType = 1;
+    engineJob().backgroundType = -1;
+    instrumentSettings().chebyshevStart = 10.0f;
+    instrumentSettings().chebyshevEnd = 50.0f;
+    phaseStructure().phaseCode[0][PHASE_SCALE] = 1;
+    globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST + 1] = 2;     // T1
+    globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST + 1] = 2.0f;
+    globalParameters().globalCode[GLOBAL_BACKGROUND_SCALE] = 3;
+    globalParameters().globalCodeword[GLOBAL_BACKGROUND_SCALE] = 1.0f;
+    engineJob().refinedCount = 3;
+    pattern.backgroundObs[POINT - 1] = 7.0f;
+    pattern.yObs[POINT - 1] = 60.0f;
+    pattern.phaseIntensity[POINT - 1][0] = 99.0f;
+    refinementStatistics().firstReflection = 0;
+    refinementStatistics().lastReflection = 0;
+    refinementStatistics().currentTwoTheta = 10.0f;                        // T1 = -1
+    normalEquations().rightHandSide.fill(0.0f);
+    ComputePointProfile(POINT, error);
+    EXPECT_EQ(pattern.phaseIntensity[POINT - 1][0], 0.0f);
+    const float residual = 60.0f - 50.0f;
+    EXPECT_EQ(normalEquations().rightHandSide[0], 0.0f);
+    EXPECT_FLOAT_EQ(normalEquations().rightHandSide[1], -2.0f * residual);
+    EXPECT_FLOAT_EQ(normalEquations().rightHandSide[2], 7.0f * residual);
+}
+
+TEST(PointProfile, TransparencyAsymmetryFactorHasAFloor) {
+    // Profile function 8 with a huge transparency asymmetry: the intensity
+    // factor stays at 0.0001 on the high side of the peak.
+    LoadPattern(8);
+    const float pos = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
+    CalculatedAt(pos);
+    Global(GLOBAL_TRANSPARENCY_ASYMMETRY) = 1e6f;
+    const double high = CalculatedAt(pos + 0.2f);
+    Global(GLOBAL_TRANSPARENCY_ASYMMETRY) = 0.0f;
+    // Only reflection 3 and its neighbours contribute; each is scaled by 1e-4.
+    const double reference = CalculatedAt(pos + 0.2f);
+    EXPECT_GT(high, 0.0);
+    EXPECT_LE(high, 1.0001e-4 * reference + 1e-12);
+}
+
+TEST(PointProfile, ApportionedIntensitiesShareTheObservedCounts) {
+    // With the background refined (type < 1) the shares of the window add up
+    // to Ycalc / (Ycalc + background); with a fixed background, to 1.
+    for (int backgroundType : {-1, 1}) {
+        LoadPattern(1);
+        engineJob().backgroundType = backgroundType;
+        instrumentSettings().chebyshevStart = 10.0f;
+        instrumentSettings().chebyshevEnd = 50.0f;
+        const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
+        patternArrays().yObs[POINT - 1] = 500.0f;
+        const double yCalc = CalculatedAt(twoTheta);
+        double obs = 0.0, profile = 0.0;
+        for (int r = WINDOW_FIRST; r <= WINDOW_LAST; ++r) {
+            obs += reflectionList().reflectionObsSum[r - 1];
+            profile += reflectionList().reflectionProfileSum[r - 1] * reflectionList().reflectionFSquared[r - 1];
+        }
+        EXPECT_NEAR(profile, yCalc, 1e-4 * yCalc);
+        const double expected = backgroundType < 1 ? 500.0 * yCalc / (yCalc + 50.0) : 500.0 - 50.0;
+        EXPECT_NEAR(obs, expected, 1e-4 * expected) << backgroundType;
+    }
+}
+
+TEST(PointProfile, SharedWidthAndCellCodeTakesTheCellFactor) {
+    // One reflection; W and the cell term F (whose index product hk is 0
+    // for the reflection) on one code: the ring entry is W's, |F|^2 / 2H,
+    // but the factor is the cell's position derivative, so the point's
+    // derivative is the zero point's divided by 2H.
+    LoadPattern(1);
+    WINDOW_FIRST = WINDOW_LAST = CENTRE;
+    const ReflectionIndices hkl = DecodeReflection(reflectionList().reflectionCode[CENTRE - 1]);
+    ASSERT_EQ(hkl.h * hkl.k, 0);
+    phaseStructure().phaseCode[0][PHASE_U + 2] = 1;
+    phaseStructure().phaseCode[0][PHASE_METRIC_FIRST + 5] = 1;
+    phaseStructure().phaseCodeword[0][PHASE_U + 2] = 1.0f;
+    phaseStructure().phaseCodeword[0][PHASE_METRIC_FIRST + 5] = 1.0f;
+    globalParameters().globalCode[GLOBAL_ZERO_POINT] = 2;
+    globalParameters().globalCodeword[GLOBAL_ZERO_POINT] = 1.0f;
+    engineJob().refinedCount = 2;
+    CalculatedAt(0.0f);
+    const float H = reflectionList().reflectionData[CENTRE - 1][REFLECTION_WIDTH];
+    const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION] + 0.05f;
+    const std::vector<double> deriv = DerivativesAt(twoTheta);
+    EXPECT_NEAR(deriv[0], deriv[1] / (2.0 * H), 1e-4 * std::abs(deriv[0]));
+}
+
+TEST(PointProfile, IllegalProfileFunctionStopsThePoint) {
+    LoadPattern(1);
+    engineJob().profileFunction = 12;
+    refinementStatistics().firstReflection = 1;
+    refinementStatistics().lastReflection = 2;
+    refinementStatistics().currentTwoTheta = 20.0f;
+    int error = 0;
+    ComputePointProfile(POINT, error);
+    EXPECT_EQ(error, 1);
+}
+
+}  // namespace
+}  // namespace korvane::engine
