@@ -7,20 +7,24 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "crystal/elements.hpp"
 
 namespace korvane::engine {
 namespace {
 
 // An element number and atomic weight for a scattering-set name; 0 and 0 when
-// the name is no element symbol.
+// its first two characters are no element symbol.
 struct Element {
     int number = 0;
     float weight = 0;
 };
 
-// The element table of the crystallographic library is not available to the
-// engine yet: every name counts as no element symbol until it is.
-Element ElementOfSet(const std::string& /*name*/) { return {}; }
+Element ElementOfSet(const std::string& name) {
+    std::string symbol = name.substr(0, 2);
+    symbol.resize(2, ' ');
+    const int z = crystal::GetElementNumber(symbol);
+    return {z, z > 0 ? crystal::GetAtomicWeight(z) : 0.0f};
+}
 
 void Write(const std::string& line) { WriteSlotLine(engineFiles().parameterFileSlot, line); }
 
@@ -97,7 +101,7 @@ void AddAtomToComposition(PhaseComposition& sums, int phase, int atom, float lam
     if (set < 1 || set > MAX_SCATTERING_SETS) return;
     const float n = static_cast<float>(symmetryData().operatorCount[phase]);
     const float g = atoms.atomValue[atom][ATOM_OCCUPANCY];
-    const Element element = ElementOfSet(scattering.scatteringName[set - 1].substr(0, 2));
+    const Element element = ElementOfSet(scattering.scatteringName[set - 1]);
     sums.cellMass += g * n * element.weight;
     sums.absorption += g * n * scattering.fDoublePrime[set - 1] * lambdaK;
     sums.electronCount += g * n * static_cast<float>(element.number);
