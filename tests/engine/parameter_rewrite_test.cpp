@@ -260,3 +260,37 @@ TEST(ParameterRewrite, ConditionalPatternRecords) {
 
 }  // namespace
 }  // namespace korvane::engine
+
+namespace korvane::engine {
+namespace {
+
+// Cell mass, absorption per cm and electrons of SiO2-like contents; the
+// weights are the standard atomic weights (Si 28.0855, O 15.9994).
+TEST(ParameterRewrite, PhaseCompositionOfElements) {
+    AllocatePointArrays();
+    ZeroEngineData();
+    instrumentSettings().wavelength = {1.5406f, 1.5406f};
+    symmetryData().operatorCount[0] = 6;
+    phaseStructure().directCell[0] = {5.0f, 5.0f, 5.0f, 90, 90, 90};
+    ScatteringTables& sets = scatteringTables();
+    sets.scatteringName[0] = "Si";
+    sets.fDoublePrime[0] = 0.3f;
+    sets.scatteringName[1] = "O";     // one letter: the blank completes the symbol
+    sets.fDoublePrime[1] = 0.05f;
+    AtomTable& atoms = atomTable();
+    atoms.atomScatteringSet[0] = 1;
+    atoms.atomValue[0][ATOM_OCCUPANCY] = 0.5f;
+    atoms.atomScatteringSet[1] = 2;
+    atoms.atomValue[1][ATOM_OCCUPANCY] = 1.0f;
+    PhaseComposition sums;
+    const float lambdaK = 1.5406f * 5635.88f;
+    AddAtomToComposition(sums, 0, 0, lambdaK);
+    AddAtomToComposition(sums, 0, 1, lambdaK);
+    sums.absorption /= 125.0f;
+    EXPECT_NEAR(sums.cellMass, 6 * (0.5 * 28.0855 + 15.9994), 0.01);
+    EXPECT_NEAR(sums.electronCount, 6 * (0.5 * 14 + 8), 1e-4);
+    EXPECT_NEAR(sums.absorption, 6 * (0.5 * 0.3 + 0.05) * 1.5406 * 5635.88 / 125, 0.01);
+}
+
+}  // namespace
+}  // namespace korvane::engine
