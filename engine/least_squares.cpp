@@ -10,6 +10,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "engine/agreement.hpp"
+#include "engine/assignment.hpp"
 #include "engine/cycle_output.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
@@ -21,7 +22,6 @@
 namespace korvane::engine {
 namespace {
 
-constexpr int EXCLUDED_WINDOW = 8000;
 constexpr int LIMIT_MARK = 1000;       // limit reached in this cycle
 constexpr int TESTED_MARK = 2000;      // limit tested but not reached
 constexpr int LOG_LINE_LENGTH = 100;
@@ -296,6 +296,9 @@ int InvertNormalMatrix(int n) {
             finite = finite && std::isfinite(matrix[i][perm[j]]);
         }
     }
+    // The inverse of a positive-definite matrix has a positive diagonal; a
+    // rank-deficient one rounded to single precision may not.
+    for (int i = 0; i < n; ++i) finite = finite && matrix[i][i] > 0;
     for (int i = n; i < MAX_REFINED_PARAMETERS; ++i)
         std::fill(matrix[i].begin() + n, matrix[i].begin() + MAX_REFINED_PARAMETERS, 0.0f);
     return finite ? 0 : 1;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/base/shell_state.hpp"
 #include "engine/cycle_output.hpp"
 #include "engine/engine_state.hpp"
 #include "engine_fixture.hpp"
+#include "kit/headless.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -175,6 +177,8 @@ TEST(CycleOutput, ShiftsAndListingOfOneCycle) {
 
 TEST(CycleOutput, VoigtLinesRestraintsAndCaps) {
     testing::ListingCapture listing;
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
     SetUpCycle(3);
     RefinementStatistics& st = refinementStatistics();
     st.restraintSumAbsDifference = 0.1f;
@@ -194,6 +198,13 @@ TEST(CycleOutput, VoigtLinesRestraintsAndCaps) {
     EXPECT_EQ(CountPrefix(lines, std::string(26, ' ') + "BY"), 0);
     EXPECT_FLOAT_EQ(st.chi2, 999.99f);
     EXPECT_TRUE(Has(lines, " RESTRAINTS RESIDUALS : R =  5.00   Rw = 10.00   Rw(comb) =446.32"));
+    // The log: cycle, residuals and restraints.
+    shellState().logWindow = -1;
+    const std::vector<std::string> log = kit.LogLines();
+    const std::vector<std::string> expected = {
+        " CYCLE NUMBER =  1", " Rp =  5.00   Rwp =  6.00  CHI2 =999.99   Rp (-Background) =  7.00",
+        " RESTRAINTS RESIDUALS : R =  5.00   Rw = 10.00   Rw(comb) =446.32"};
+    EXPECT_EQ(log, expected);
 }
 
 }  // namespace
