@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/base/shell_state.hpp"
 #include "engine/cell_esds.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/least_squares.hpp"
 #include "engine_fixture.hpp"
+#include "kit/headless.hpp"
 #include "reference_data.hpp"
 
 namespace korvane::engine {
@@ -320,8 +322,12 @@ TEST(LeastSquares, CycleEdgeCases) {
         EXPECT_EQ(rig.Cycles(), c.cycles) << c.what;
         EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], c.x, 1e-6f) << c.what;
         EXPECT_EQ(refinementStatistics().observationCount, c.observations) << c.what;
-        if (c.jobType > 2 || c.maxCycles == 0) EXPECT_EQ(refinementStatistics().rp, -7) << c.what;
-        if (c.refined == 0) EXPECT_EQ(refinementStatistics().maxShiftOverEsd, 0.0f) << c.what;
+        if (c.jobType > 2 || c.maxCycles == 0) {
+            EXPECT_EQ(refinementStatistics().rp, -7) << c.what;
+        }
+        if (c.refined == 0) {
+            EXPECT_EQ(refinementStatistics().maxShiftOverEsd, 0.0f) << c.what;
+        }
     }
 }
 
@@ -353,6 +359,24 @@ TEST(LeastSquares, LimitClippingAndDecoupling) {
         else
             EXPECT_EQ(covariance, 0.0f);
     }
+}
+
+// The log line of the largest shift: the Newton step -0.05 of the rig over
+// its e.s.d. sqrt(chi^2 / 100) with chi^2 = 20 / 19.
+TEST(LeastSquares, LogsTheLargestShift) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    RestraintRig rig(1, 1, 0.0f);
+    rig.Refine(1, 1, 1);
+    rig.Restrain(1, 2, 1.5f);
+    int error = -1;
+    RunLeastSquaresCycles(error);
+    shellState().logWindow = -1;
+    ASSERT_EQ(error, 0);
+    EXPECT_NEAR(refinementStatistics().maxShiftOverEsd, -0.05f / std::sqrt(20.0f / 19 / 100), 1e-5f);
+    const auto& log = kit.LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), " Max. shift/e.s.d.: -0.4873E+00 (PHASE  1 XYZ  1 O1   )  Average:   0.4873E+00");
 }
 
 TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
