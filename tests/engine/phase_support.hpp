@@ -1,4 +1,4 @@
-// Helpers of the phase, codeword and end-of-input tests: record lines, the
+// Helpers of the phase, codeword and end-of-input tests: the
 // control records every project needs, and the input step with the phase
 // stages installed.
 #pragma once
@@ -9,13 +9,6 @@
 #include "run_support.hpp"
 
 namespace korvane::engine::testing {
-
-// A record line: the key in columns 1-10, the data from column 11.
-inline std::string Rec(const std::string& key, const std::string& data) {
-    std::string line = key;
-    line.resize(10, ' ');
-    return line + data + "\n";
-}
 
 // JOBT, ELAM, RLIM and RELX of a one-phase X-ray refinement with profile
 // function 1 over 10-100 degrees, unless jobt and relx say otherwise.
