@@ -1,0 +1,337 @@
+// Whole runs through RunEngine: a pattern calculated by a calculation job
+// gets counting noise and is refined from perturbed starting values; the
+// refined cell, scales, zero point, widths and atom parameters must come back
+// within a few e.s.d.s, and the reflection positions must be those of the
+// refined cell computed here independently. The example project runs on the
+// measured data when scripts/fetch-example-data has fetched them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "engine/engine_input.hpp"
+#include "engine/input_controls.hpp"
+#include "engine/run_driver.hpp"
+#include "run_support.hpp"
+
+namespace korvane::engine::testing {
+namespace {
+
+constexpr double WAVELENGTH = 1.5406;
+constexpr double PI = 3.14159265358979323846;
+
+// A scratch project directory with the real stages and element tables.
+struct RefinementScene : RunScene {
+    RefinementScene() {
+        inputStageHooks() = DefaultInputStageHooks();
+        crystalServices() = DefaultCrystalServices();
+    }
+    // Runs records as project name; true when the run went through.
+    bool Run(const std::string& name, const std::string& records) {
+        Write(name + ".rec", records);
+        return RunEngine(0, path(name + ".rec")) == 0;
+    }
+};
+
+// The controls of a run: JOBT (job code, profile function, phases; Chebyshev
+// background, weights from the pattern), the wavelength, RLIM and RELX.
+std::string Controls(int jobCode, int phases, float from, float step, float to, int cycles = 30) {
+    std::ostringstream s;
+    s << Rec("JOBT", std::to_string(jobCode) + " 1 " + std::to_string(phases) + " -1 0 0 1 1")
+      << Rec("ELAM", "1.5406") << Rec("RLIM", "10 0 0 0 0 0 0 0")
+      << Rec("RELX", std::to_string(cycles) + " 0.01 1 1 1 1 " + std::to_string(from) + " " +
+                         std::to_string(step) + " " + std::to_string(to));
+    return s.str();
+}
+
+// The calculated pattern of a calculation project: the points of its grid.
+struct Pattern {
+    std::vector<float> twoTheta, counts;
+};
+
+Pattern CalculatedPattern(RefinementScene& scene, const std::string& records) {
+    Pattern p;
+    if (!scene.Run("truth", records)) return p;
+    const PatternArrays& a = patternArrays();
+    for (int i = 0; i < a.pointCount; ++i) {
+        float y = a.backgroundCalc[i];
+        for (int ph = 0; ph < engineJob().phaseCount; ++ph) y += a.phaseIntensity[i][ph];
+        p.twoTheta.push_back(a.twoTheta[i]);
+        p.counts.push_back(y);
+    }
+    return p;
+}
+
+// Poisson-like counting noise (normal with variance y) from a fixed seed.
+void AddNoise(Pattern& p, unsigned seed) {
+    std::mt19937 generator(seed);
+    auto uniform = [&] { return (generator() + 0.5) / 4294967296.0; };
+    for (float& y : p.counts) {
+        const double z = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * PI * uniform());
+        y = static_cast<float>(std::max(0.0, std::round(y + std::sqrt(std::max(y, 1.f)) * z)));
+    }
+}
+
+// The pattern as a gdf file (point i lies at start + i * step).
+void WriteGdf(RefinementScene& scene, const std::string& name, const Pattern& p) {
+    const float step = p.twoTheta[1] - p.twoTheta[0];
+    std::ostringstream s;
+    for (int i = 0; i < 9; ++i) s << "test pattern\n";
+    s << "<endc>\n";
+    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0] - step, p.twoTheta.back(), step);
+    s << "\n\n\n";
+    for (float y : p.counts) s << fixed::format("(I8)", static_cast<long long>(y));
+    scene.Write(name, s.str());
+}
+
+// The numbers of the n-th record of key in a result file; the label field of
+// XYZ and SDXY (with the set number of XYZ: columns 11-20) is skipped.
+std::vector<double> ResultValues(const std::string& text, const std::string& key, int n = 0) {
+    for (const std::string& line : SplitLines(text)) {
+        if (line.compare(0, key.size(), key) != 0 || n-- > 0) continue;
+        std::istringstream in(line.substr(key == "SDXY" || key == "XYZ " ? 20 : 10));
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        return values;
+    }
+    return {};
+}
+
+// |value - truth| within four e.s.d.s (and a rounding allowance of the records).
+void ExpectRecovered(const char* what, double value, double esd, double truth) {
+    EXPECT_GT(esd, 0) << what;
+    EXPECT_LE(std::fabs(value - truth), 4 * esd + 2e-6 * std::fabs(truth))
+        << what << ": " << value << " +- " << esd << ", true " << truth;
+}
+
+struct Recovered {
+    const char* what;
+    const char* key;   // result record of the value
+    int occurrence;    // which record of the key (phase or atom order)
+    int item;          // which value of it; the e.s.d. record follows
+    double truth;
+};
+
+// The e.s.d. record of each value record.
+std::string EsdKey(const std::string& key) {
+    if (key == "CELL") return "SDCE";
+    if (key == "SCAL") return "SDSC";
+    if (key == "HWTH") return "SDHW";
+    if (key == "PKSH") return "SDPK";
+    if (key == "XYZ ") return "SDXY";
+    return key;   // ZETT carries its e.s.d.s after the values
+}
+
+void CheckRecovered(const std::string& result, const std::vector<Recovered>& table) {
+    for (const Recovered& r : table) {
+        const std::vector<double> values = ResultValues(result, r.key, r.occurrence);
+        const std::vector<double> esds = ResultValues(result, EsdKey(r.key), r.occurrence);
+        ASSERT_GT(values.size(), static_cast<size_t>(r.item)) << r.what;
+        // ZETT holds its e.s.d.s after its three values.
+        const int valueItem = r.item;
+        const int esdItem = std::string(r.key) == "ZETT" ? r.item + 3 : r.item;
+        ASSERT_GT(esds.size(), static_cast<size_t>(esdItem)) << r.what;
+        ExpectRecovered(r.what, values[valueItem], esds[esdItem], r.truth);
+    }
+}
+
+// One test model: the phase records of the truth, those of the starting
+// model with their codewords, and what must come back.
+struct Model {
+    const char* name;
+    int phases;
+    float from, step, to;
+    std::string truth, start;
+    std::vector<Recovered> recovered;
+};
+
+const std::string TRUE_GLOBALS = Rec("ZETT", "0.03") + Rec("BKGR", "40");
+const std::string START_GLOBALS = Rec("ZETT", "0") + Rec("CZET", "11") + Rec("BKGR", "35") + Rec("CBKG", "21 31");
+
+const std::string NACL_ATOMS =
+    Rec("XYZ", "Na     11 0 0 0 1.0 1.2 48 0 0 0") + Rec("XYZ", "Cl     17 0.5 0.5 0.5 1.0 0.9 48 0 0 0");
+const std::string ZN_ATOM = Rec("XYZ", "Zn     30 0.33333 0.66667 0.25 1.0 0.8 12 0 0 0");
+
+std::vector<Model> Models() {
+    return {
+        {"cubic", 1, 20, 0.04f, 100,
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") +
+             NACL_ATOMS + Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4"),
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.6330 5.6330 5.6330 90 90 90") +
+             Rec("XYZ", "Na     11 0 0 0 1.0 0.6 48 0 0 0") +
+             Rec("XYZ", "Cl     17 0.5 0.5 0.5 1.0 0.6 48 0 0 0") + Rec("CXYZ", "0 0 0 0 81") +
+             Rec("CXYZ", "0 0 0 0 91") + Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.02") +
+             Rec("PKSH", "0.6") + Rec("CSCA", "41") + Rec("CCEL", "51") + Rec("CHWT", "0 0 61") +
+             Rec("CPKS", "71"),
+         {{"a", "CELL", 0, 0, 5.6402}, {"scale", "SCAL", 0, 0, 0.004}, {"zero", "ZETT", 0, 0, 0.03},
+          {"W", "HWTH", 0, 2, 0.012}, {"eta", "PKSH", 0, 0, 0.4}, {"B Na", "XYZ ", 0, 4, 1.2},
+          {"B Cl", "XYZ ", 1, 4, 0.9}}},
+        {"hexagonal", 1, 30, 0.04f, 110,
+         Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6649 2.6649 4.9468 90 90 120") +
+             ZN_ATOM + Rec("SCAL", "0.01") + Rec("HWTH", "0 0 0.015"),
+         Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6600 2.6600 4.9550 90 90 120") +
+             Rec("XYZ", "Zn     30 0.33333 0.66667 0.25 1.0 0.4 12 0 0 0") + Rec("CXYZ", "0 0 0 0 81") +
+             Rec("SCAL", "0.008") + Rec("HWTH", "0 0 0.02") + Rec("CSCA", "41") + Rec("CCEL", "51 0 61") +
+             Rec("CHWT", "0 0 71"),
+         {{"a", "CELL", 0, 0, 2.6649}, {"b", "CELL", 0, 1, 2.6649}, {"c", "CELL", 0, 2, 4.9468},
+          {"scale", "SCAL", 0, 0, 0.01}, {"zero", "ZETT", 0, 0, 0.03}, {"W", "HWTH", 0, 2, 0.015},
+          {"B Zn", "XYZ ", 0, 4, 0.8}}},
+        {"monoclinic", 1, 15, 0.03f, 70,
+         Rec("PHNA", "2") + Rec("SPGR", "P 1 21/c 1") + Rec("CELL", "5.10 6.20 7.30 90 103.0 90") +
+             Rec("XYZ", "Ca     20 0.23 0.11 0.31 1.0 0.6 1 0 0 0") +
+             Rec("XYZ", "O1      8 0.12 0.42 0.18 1.0 1.0 1 0 0 0") + Rec("SCAL", "0.002") +
+             Rec("HWTH", "0 0 0.01"),
+         Rec("PHNA", "2") + Rec("SPGR", "P 1 21/c 1") + Rec("CELL", "5.105 6.195 7.306 90 102.95 90") +
+             Rec("XYZ", "Ca     20 0.226 0.114 0.306 1.0 0.6 1 0 0 0") +
+             Rec("XYZ", "O1      8 0.12 0.42 0.18 1.0 1.0 1 0 0 0") + Rec("CXYZ", "81 91 101") +
+             Rec("SCAL", "0.0017") + Rec("HWTH", "0 0 0.015") + Rec("CSCA", "41") +
+             Rec("CCEL", "51 61 71 0 111 0") + Rec("CHWT", "0 0 121"),
+         {{"a", "CELL", 0, 0, 5.10}, {"b", "CELL", 0, 1, 6.20}, {"c", "CELL", 0, 2, 7.30},
+          {"beta", "CELL", 0, 4, 103.0}, {"scale", "SCAL", 0, 0, 0.002}, {"zero", "ZETT", 0, 0, 0.03},
+          {"W", "HWTH", 0, 2, 0.01}, {"x Ca", "XYZ ", 0, 0, 0.23}, {"y Ca", "XYZ ", 0, 1, 0.11},
+          {"z Ca", "XYZ ", 0, 2, 0.31}}},
+        {"two phases", 2, 25, 0.04f, 100,
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") +
+             NACL_ATOMS + Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.012") + Rec("PHNA", "1") +
+             Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6649 2.6649 4.9468 90 90 120") + ZN_ATOM +
+             Rec("SCAL", "0.006") + Rec("HWTH", "0 0 0.015"),
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.637 5.637 5.637 90 90 90") + NACL_ATOMS +
+             Rec("SCAL", "0.0045") + Rec("HWTH", "0 0 0.012") + Rec("CSCA", "41") + Rec("CCEL", "51") +
+             Rec("CHWT", "0 0 61") + Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") +
+             Rec("CELL", "2.667 2.667 4.943 90 90 120") + ZN_ATOM + Rec("SCAL", "0.004") +
+             Rec("HWTH", "0 0 0.015") + Rec("CSCA", "71") + Rec("CCEL", "81 0 91") + Rec("CHWT", "0 0 101"),
+         {{"a NaCl", "CELL", 0, 0, 5.6402}, {"a Zn", "CELL", 1, 0, 2.6649}, {"c Zn", "CELL", 1, 2, 4.9468},
+          {"scale NaCl", "SCAL", 0, 0, 0.003}, {"scale Zn", "SCAL", 1, 0, 0.006},
+          {"zero", "ZETT", 0, 0, 0.03}, {"W NaCl", "HWTH", 0, 2, 0.012}, {"W Zn", "HWTH", 1, 2, 0.015}}},
+    };
+}
+
+TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
+    for (const Model& m : Models()) {
+        SCOPED_TRACE(m.name);
+        RefinementScene scene;
+        Pattern p = CalculatedPattern(scene, Controls(2, m.phases, m.from, m.step, m.to) + TRUE_GLOBALS + m.truth);
+        ASSERT_GT(p.counts.size(), 100u);
+        AddNoise(p, 20261212);
+        WriteGdf(scene, "pattern.gdf", p);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, m.phases, m.from, m.step, m.to) + Rec("PWDT", "pattern.gdf") +
+                                         START_GLOBALS + m.start));
+        const std::string result = scene.Read("%fit.par");
+        CheckRecovered(result, m.recovered);
+        // The run converged rather than stopping at the cycle limit.
+        int cycles = 0;
+        for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+        EXPECT_LT(cycles, 30);
+        EXPECT_TRUE(scene.Exists("%fit.out") && scene.Exists("%fit.sum") && scene.Exists("%fit.fou"));
+    }
+}
+
+// Two-theta of (h, k, l) for a direct cell (edges in Angstrom, angles in
+// degrees): 1/d^2 from the inverse of the direct metric tensor.
+double BraggAngle(const std::vector<double>& cell, int h, int k, int l) {
+    const double rad = PI / 180;
+    const double a = cell[0], b = cell[1], c = cell[2];
+    const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+    const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
+    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                       g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+    double inv[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            inv[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
+        }
+    const int hkl[3] = {h, k, l};
+    double s = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) s += hkl[i] * inv[i][j] * hkl[j];
+    return 2 * std::asin(WAVELENGTH * std::sqrt(s) / 2) / rad;
+}
+
+TEST(RefinementRun, BraggAngleOfAKnownCell) {
+    // Hexagonal 100 and 002 by hand: d = a sqrt(3)/2 and c/2.
+    const std::vector<double> cell = {3.0, 3.0, 5.0, 90, 90, 120};
+    EXPECT_NEAR(BraggAngle(cell, 1, 0, 0), 2 * std::asin(WAVELENGTH / (3.0 * std::sqrt(3.0))) * 180 / PI, 1e-9);
+    EXPECT_NEAR(BraggAngle(cell, 0, 0, 2), 2 * std::asin(WAVELENGTH / 5.0) * 180 / PI, 1e-9);
+}
+
+// The cell refines on hexagonal and rhombohedral axes without losing its
+// metric: after the run every reflection of the reflection file lies where
+// the refined cell of the result file puts it.
+TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
+    struct Case {
+        const char* name;
+        std::string truth, start;
+    } cases[] = {
+        {"hexagonal", Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6649 2.6649 4.9468 90 90 120") + ZN_ATOM,
+         Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6750 2.6750 4.9350 90 90 120") + ZN_ATOM +
+             Rec("CCEL", "51 0 61")},
+        {"trigonal", Rec("SPGR", "P -3 m 1") + Rec("CELL", "4.0 4.0 5.5 90 90 120") +
+                         Rec("XYZ", "Cd     48 0 0 0 1.0 0.8 12 0 0 0"),
+         Rec("SPGR", "P -3 m 1") + Rec("CELL", "4.016 4.016 5.485 90 90 120") +
+             Rec("XYZ", "Cd     48 0 0 0 1.0 0.8 12 0 0 0") + Rec("CCEL", "51 0 61")},
+        {"rhombohedral", Rec("SPGR", "R -3 m R") + Rec("CELL", "5.2 5.2 5.2 56 56 56") +
+                             Rec("XYZ", "Bi     83 0 0 0 1.0 0.8 12 0 0 0"),
+         Rec("SPGR", "R -3 m R") + Rec("CELL", "5.22 5.22 5.22 55.8 55.8 55.8") +
+             Rec("XYZ", "Bi     83 0 0 0 1.0 0.8 12 0 0 0") + Rec("CCEL", "51 0 0 61")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefinementScene scene;
+        const std::string phase = Rec("PHNA", "1") + Rec("SCAL", "0.01") + Rec("HWTH", "0 0 0.015");
+        Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.04f, 110) + Rec("BKGR", "40") + phase + c.truth);
+        ASSERT_GT(p.counts.size(), 100u);
+        AddNoise(p, 7);
+        WriteGdf(scene, "pattern.gdf", p);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.04f, 110) + Rec("PWDT", "pattern.gdf") +
+                                         Rec("BKGR", "40") + phase + Rec("CSCA", "41") + c.start));
+        const std::vector<double> cell = ResultValues(scene.Read("%fit.par"), "CELL");
+        ASSERT_EQ(cell.size(), 6u);
+        EXPECT_NE(cell[0], ResultValues(c.start, "CELL")[0]);   // the cell did refine
+        int mixed = 0;
+        for (const std::string& line : SplitLines(scene.Read("%fit.fou"))) {
+            int h = 0, k = 0, l = 0, phaseNumber = 0;
+            std::vector<float> r(7);
+            if (fixed::read(line, "(4i4,2f12.1,f12.5,f12.1,2f12.5,f12.4)", h, k, l, phaseNumber, r) !=
+                    fixed::READ_OK || h == 999)
+                break;
+            EXPECT_NEAR(r[6], BraggAngle(cell, h, k, l), 0.003) << h << " " << k << " " << l;
+            mixed += h * k != 0 || (h != k && k != l);
+        }
+        EXPECT_GT(mixed, 3);
+    }
+}
+
+// The example project on the measured SiC + Zn pattern (when it has been
+// fetched): it converges to a sensible fit with the published cells.
+TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
+    namespace fs = std::filesystem;
+    const fs::path examples = fs::path(KORVANE_SOURCE_DIR) / "examples";
+    if (!fs::exists(examples / "data/SiC_Zn.gdf")) GTEST_SKIP() << "run scripts/fetch-example-data";
+    RefinementScene scene;
+    fs::create_directories(scene.path("data"));
+    fs::copy_file(examples / "data/SiC_Zn.gdf", scene.path("data/SiC_Zn.gdf"));
+    fs::copy_file(examples / "example.rec", scene.path("example.rec"));
+    ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
+    EXPECT_GT(patternArrays().pointCount, 3990);   // the measured points inside 20-100 degrees
+    int cycles = 0;
+    for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    EXPECT_LT(cycles, engineJob().maxCycles);
+    EXPECT_LT(refinementStatistics().rwp, 20.f);
+    EXPECT_LT(refinementStatistics().chi2, 2.f);
+    const std::string result = scene.Read("%example.par");
+    const std::vector<double> sic = ResultValues(result, "CELL", 0), zn = ResultValues(result, "CELL", 1);
+    ASSERT_EQ(sic.size(), 6u);
+    ASSERT_EQ(zn.size(), 6u);
+    EXPECT_NEAR(sic[0], 4.3596, 0.015);
+    EXPECT_NEAR(zn[0], 2.665, 0.01);
+    EXPECT_NEAR(zn[2], 4.947, 0.03);
+    EXPECT_DOUBLE_EQ(zn[5], 120.0);
+    for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing
