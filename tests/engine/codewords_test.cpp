@@ -68,6 +68,27 @@ TEST(Codewords, CodewordsThatNameNoParameterAreRefused) {
     EXPECT_EQ(engineJob().refinedCount, MAX_REFINED_PARAMETERS);
 }
 
+TEST(Codewords, ABadCodewordEndsTheInputStep) {
+    struct Case {
+        std::string records, lastLine;
+    } cases[] = {
+        {Rec("CXYZ", "0 2.0"), " *** Codeword         2.00 of the record CXYZ names no parameter"},
+        {Rec("CHWT", "0 0 4015"), " *** Codeword      4015.00 of the record CHWT names no parameter"},
+        {Rec("CZET", "9100"), " *** Codeword      9100.00 of the record CZET names no parameter"},
+        {Rec("CBKG", "0 -1"), " *** Codeword        -1.00 of the record CBKG names no parameter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        RunScene scene;
+        InputResult r = RunPhaseInput(scene, ControlRecords() + Rec("PHNA", "1") + Rec("SPGR", "P 1") +
+                                                 Rec("CELL", "3 4 5 90 90 90") +
+                                                 Rec("XYZ", "A1      6 0 0 0 1 0.5 1 0 0 0") + c.records);
+        EXPECT_EQ(r.errorFlag, 1);
+        EXPECT_EQ(TrimRight(r.LastLine()), c.lastLine);
+        EXPECT_NE(scene.LogLines().back().find("jobtype"), std::string::npos);   // no count line
+    }
+}
+
 // Records of a one-phase refinement with profile function 1 and two atoms.
 std::string TwoAtomProject(const std::string& extra, const std::string& atom1 = "0.6 0.2 0.3 1.0 0.5 1 0 0 0",
                            const std::string& atom2 = "0.1 0.2 0.3 1.0 0.5 1 0 0 0") {
