@@ -10,7 +10,6 @@
 #include "engine/codewords.hpp"
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
-#include "engine/phase_input.hpp"
 #include "engine/phase_operators.hpp"
 #include "engine/reflections.hpp"
 #include "engine/restraints.hpp"
@@ -158,12 +157,6 @@ void FinishInput(int& errorFlag) {
         return;
     }
     ClearUnusedScatteringSets();
-}
-
-void InstallPhaseStages() {
-    InputStageHooks& hooks = inputStageHooks();
-    hooks.readPhases = ReadPhases;
-    hooks.finishInput = FinishInput;
 }
 
 }  // namespace korvane::engine

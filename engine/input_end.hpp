@@ -18,7 +18,4 @@ bool NumberGlobalSlots();
 // Everything after the last phase; errorFlag is 1 after a failure.
 void FinishInput(int& errorFlag);
 
-// Installs the phase loop and the end of the step into ReadEngineInput.
-void InstallPhaseStages();
-
 }  // namespace korvane::engine

@@ -1,5 +1,6 @@
 #include "engine/phase_coding.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
