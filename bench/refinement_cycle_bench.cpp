@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/base/file_slots.hpp"
 #include "crystal/elements.hpp"
