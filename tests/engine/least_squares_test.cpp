@@ -355,10 +355,11 @@ TEST(LeastSquares, LimitClippingAndDecoupling) {
         EXPECT_EQ(limits.limitList[1], 993) << maxCycles;     // marked once, not twice
         EXPECT_EQ(limits.limitList[2], 2002) << maxCycles;
         const float covariance = normalEquations().normalMatrix[0][1];
-        if (maxCycles == 1)
+        if (maxCycles == 1) {
             EXPECT_NE(covariance, 0.0f);
-        else
+        } else {
             EXPECT_EQ(covariance, 0.0f);
+        }
     }
 }
 
