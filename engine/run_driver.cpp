@@ -7,6 +7,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/assignment.hpp"
+#include "engine/batch_runs.hpp"
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/run_files.hpp"
@@ -41,9 +42,11 @@ void CloseRunFiles() {
     CloseSlot(files.listFileSlot);
 }
 
-// Steps 2.1 to 2.10 for one project; false after a failing step.
-bool RunProject(std::string projectName) {
-    int errorFlag = 0, refineFlag = 0;
+}  // namespace
+
+bool RunProject(std::string projectName, int& refineFlag) {
+    int errorFlag = 0;
+    refineFlag = 0;
     ZeroEngineData();
     Progress("Zero done");
     const kit::DateTime start = kit::Now();
@@ -82,8 +85,6 @@ bool RunProject(std::string projectName) {
     return true;
 }
 
-}  // namespace
-
 int GetInputKind(std::string_view path) {
     path = TrimRight(path);
     const size_t dot = path.rfind('.');
@@ -108,11 +109,10 @@ int RunEngine(int debug, std::string_view projectPath) {
     AllocateWorkMatrices();
     Progress("Allocation done");
 
-    if (GetInputKind(projectPath) != SINGLE_PROJECT) {
-        WriteLogLine("Batch files are not handled yet");
-        return 1;
-    }
-    if (!RunProject(std::string(TrimRight(projectPath)))) return 1;
+    if (const int kind = GetInputKind(projectPath); kind != SINGLE_PROJECT)
+        return RunBatch(kind, projectPath);
+    int refineFlag = 0;
+    if (!RunProject(std::string(TrimRight(projectPath)), refineFlag)) return 1;
     ReleaseWorkMatrices();
     return 0;
 }
