@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -611,6 +613,81 @@ TEST_F(PatternFormats, LinePointLimit) {
     testing::ResetEngineForPattern();
     Files(CifText(values));
     EXPECT_EQ(Read(CIF), MAX_LINE_POINTS);
+}
+
+// ---- files read by an independent reader ----
+
+// One row of format_reference.txt: what xylib's xyconv found in the file.
+struct ReferenceRow {
+    std::string file;
+    int code = 0, points = 0;
+    double firstAngle = 0, lastAngle = 0, firstCount = 0, lastCount = 0, countSum = 0;
+    int peakPoint = 0;
+    double peakCount = 0;
+};
+
+std::vector<ReferenceRow> ReferenceRows() {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/format_reference.txt");
+    std::vector<ReferenceRow> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ReferenceRow r;
+        fields >> r.file >> r.code >> r.points >> r.firstAngle >> r.lastAngle >> r.firstCount >>
+            r.lastCount >> r.countSum >> r.peakPoint >> r.peakCount;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST_F(PatternFormats, FilesAgreeWithAnIndependentReader) {
+    const std::vector<ReferenceRow> rows = ReferenceRows();
+    ASSERT_EQ(rows.size(), 6u);
+    for (const ReferenceRow& r : rows) {
+        testing::ResetEngineForPattern();
+        engineFiles().rawDataFileName = std::string(KORVANE_TEST_DATA) + "/data/" + r.file;
+        ASSERT_EQ(Read(r.code), r.points) << r.file;
+        const PatternArrays& p = patternArrays();
+        const double step = (r.lastAngle - r.firstAngle) / (r.points - 1);
+        EXPECT_NEAR(start_, r.firstAngle, 1e-4) << r.file;
+        EXPECT_NEAR(step_, step, 1e-6) << r.file;
+        EXPECT_NEAR(p.dataEnd, r.lastAngle, 1e-3) << r.file;
+        EXPECT_EQ(p.yObs[0], r.firstCount) << r.file;
+        EXPECT_EQ(p.yObs[r.points - 1], r.lastCount) << r.file;
+        EXPECT_EQ(p.yObs[r.peakPoint - 1], r.peakCount) << r.file;
+        double sum = 0;
+        for (int i = 0; i < r.points; ++i) sum += p.yObs[i];
+        EXPECT_EQ(sum, r.countSum) << r.file;
+        EXPECT_TRUE(BoxTexts().empty()) << r.file;
+    }
+}
+
+TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
+    // A Bruker file gives its step as _STEPSIZE only, which this format does
+    // not read; an xrdml file of the newer kind has counts, no intensities.
+    std::ifstream uxd(std::string(KORVANE_TEST_DATA) + "/data/format_sample.uxd");
+    std::ifstream xrdml(std::string(KORVANE_TEST_DATA) + "/data/format_sample.xrdml");
+    std::string withoutNewstep, withCounts;
+    for (std::string line; std::getline(uxd, line);)
+        if (line.rfind("_newstep", 0) != 0) withoutNewstep += line + "\n";
+    for (std::string line; std::getline(xrdml, line);) {
+        for (const char* tag : {"<intensities", "</intensities"}) {
+            const size_t at = line.find(tag);
+            if (at != std::string::npos) line.replace(at + (tag[1] == '/' ? 2 : 1), 11, "counts");
+        }
+        withCounts += line + "\n";
+    }
+    struct Case { int code; std::string text; std::string_view line; } cases[] = {
+        {UXD, withoutNewstep, kScanValuesMissing},
+        {XRDML, withCounts, kXrdmlNoIntensities},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(c.code), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(c.line)});
+    }
 }
 
 }  // namespace
