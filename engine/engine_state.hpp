@@ -223,6 +223,7 @@ struct PhaseStructure {
     std::array<float, 6> currentCell{};
     std::array<std::array<float, 3>, 3> currentMetric{};
     int celluloseOrientation = 0;
+    std::array<int, MAX_PHASES> orientationKind{};   // each phase's ASYM integer as read
 };
 
 // All atoms of all phases.

@@ -22,8 +22,9 @@ using Coefficients = std::array<double, MAX_POLYNOMIAL_COEFFICIENTS>;
 
 bool IsRefinement(int jobType) { return jobType == 1 || jobType == 2; }
 
-// Step 2 without data: a regular grid over the refinement range. False after
-// a listing line when the range gives no usable grid.
+// A calculation without data: a regular grid over the refinement range,
+// at most MAX_GRID_POINTS positions. False after a listing line when the
+// range gives no usable grid.
 bool LayCalculationGrid(float& scanStart, float& scanStep) {
     const InstrumentSettings& s = instrumentSettings();
     if (!(s.rangeStep > 0.f)) {
@@ -41,7 +42,8 @@ bool LayCalculationGrid(float& scanStart, float& scanStep) {
     return true;
 }
 
-// Step 5: the refinement range may not reach beyond the pattern.
+// The refinement range may not reach beyond the pattern; c1 and c2 are taken
+// as a linear scan (start and step without calibration).
 void CheckRangeAgainstPattern(const Coefficients& c) {
     InstrumentSettings& s = instrumentSettings();
     const int n = patternArrays().pointCount;
@@ -56,7 +58,7 @@ void CheckRangeAgainstPattern(const Coefficients& c) {
     }
 }
 
-// Step 6.
+// The crystallinity interval, when set, stays inside the refinement range.
 void ClipCrystallinityLimits() {
     InstrumentSettings& s = instrumentSettings();
     auto& limits = s.crystallinityLimits;
@@ -66,7 +68,8 @@ void ClipCrystallinityLimits() {
     limits[1] = std::min(limits[1], s.rangeEnd);
 }
 
-// Step 9: the angle of every point; only the points inside the range stay.
+// The angle of every point from the calibration; only the points inside the
+// range stay.
 bool CalibrateAndSelect(const Coefficients& c, int count) {
     const InputStepValues& v = inputStepValues();
     const InstrumentSettings& s = instrumentSettings();
@@ -90,7 +93,7 @@ bool CalibrateAndSelect(const Coefficients& c, int count) {
     return true;
 }
 
-// Step 10: b neighbouring points become one. The last group averages only the
+// b neighbouring points become one. The last group averages only the
 // points that exist.
 void BinPoints(int b) {
     PatternArrays& p = patternArrays();
@@ -117,14 +120,14 @@ void BinPoints(int b) {
     p.pointCount = groups;
 }
 
-// Step 11: variances become least-squares weights.
+// Variances become least-squares weights; 1.0 or less gives the weight 1.
 void VariancesToWeights() {
     PatternArrays& p = patternArrays();
     for (int i = 0; i < p.pointCount; ++i)
         p.weight[i] = p.weight[i] > 1.0f ? 1.0f / p.weight[i] : 1.0f;
 }
 
-// Step 12: angles and widths past the last point, for profiles that reach
+// Angles and widths past the last point, for profiles that reach
 // beyond it; these points carry no counts and are not counted.
 void ExtendGrid() {
     PatternArrays& p = patternArrays();
@@ -137,7 +140,8 @@ void ExtendGrid() {
     }
 }
 
-// Step 15.
+// The starting calculated background: the background basis with the
+// coefficients, plus the scaled observed background.
 void StartingBackground() {
     PatternArrays& p = patternArrays();
     const GlobalParameters& g = globalParameters();
@@ -155,6 +159,7 @@ void StartingBackground() {
 
 void BuildPointGrid(int& errorFlag) {
     const InputStepValues& v = inputStepValues();
+    AllocatePointArrays();   // the run driver has done it; without them nothing is safe
     WriteListing("(/' STARTING RAW DATA INPUT')");
     EngineJob& job = engineJob();
     const bool readPattern = IsRefinement(job.jobType) || v.observedDataFlag != 0;

@@ -10,6 +10,8 @@
 #include "engine/batch_runs.hpp"
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/final_output.hpp"
+#include "engine/least_squares.hpp"
 #include "engine/run_files.hpp"
 #include "kit/kit.hpp"
 
@@ -55,18 +57,25 @@ bool RunProject(std::string projectName, int& refineFlag) {
     if (errorFlag) return false;
     Progress("Files done");
 
-    ReadEngineInput(refineFlag, errorFlag);
-    if (errorFlag) return CloseRunFiles(), false;
-    Progress("Input done");
-
+    // The input, assignment and cycle steps: a failure closes the run files
+    // and keeps "%par.tmp" and the listing as they are.
     const EngineSteps& steps = engineSteps();
-    RunStep(steps.assignReflections, "assignment of reflections", errorFlag);
-    if (errorFlag) return CloseRunFiles(), false;
-    Progress("Assignment done");
-
-    RunStep(steps.runLeastSquaresCycles, "least-squares cycles", errorFlag);
-    if (errorFlag) return CloseRunFiles(), false;
-    Progress("Iterations done");
+    const std::function<void(int&)> readInput = [&](int& e) { ReadEngineInput(refineFlag, e); };
+    const struct {
+        const std::function<void(int&)>& step;
+        const char* name;
+        const char* done;
+    } middle[] = {{readInput, "input", "Input done"},
+                  {steps.assignReflections, "assignment of reflections", "Assignment done"},
+                  {steps.runLeastSquaresCycles, "least-squares cycles", "Iterations done"}};
+    for (const auto& m : middle) {
+        RunStep(m.step, m.name, errorFlag);
+        if (errorFlag) {
+            CloseRunFiles();
+            return false;
+        }
+        Progress(m.done);
+    }
 
     RunStep(steps.writeFinalOutput, "final output", errorFlag);
     CloseRunFiles();
@@ -99,7 +108,7 @@ int GetInputKind(std::string_view path) {
 }
 
 EngineSteps& engineSteps() {
-    static EngineSteps steps{AssignReflections, {}, {}};
+    static EngineSteps steps{AssignReflections, RunLeastSquaresCycles, WriteFinalOutput};
     return steps;
 }
 

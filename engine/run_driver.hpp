@@ -19,14 +19,15 @@ constexpr int LIST_WITH_PATCHES = 3;  // "edt"
 // choose a batch kind; anything else is a single project.
 int GetInputKind(std::string_view path);
 
-// The engine steps after the input step. Each sets errorFlag to 1 on failure.
-// A step that is not installed ends the run with a listing line.
+// The engine steps after the input step (the assignment, the cycles and the
+// final output unless replaced). Each sets errorFlag to 1 on failure; a step
+// that is not installed ends the run with a listing line.
 struct EngineSteps {
     std::function<void(int& errorFlag)> assignReflections;
     std::function<void(int& errorFlag)> runLeastSquaresCycles;
     std::function<void(int& errorFlag)> writeFinalOutput;
 };
-EngineSteps& engineSteps();   // starts with the engine's own steps
+EngineSteps& engineSteps();  // starts with the engine's own steps
 
 // Steps of one project's run, from the engine reset to the deletion of the
 // temporary parameter file; false after a failing step. refineFlag is 1 when

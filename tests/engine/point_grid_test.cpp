@@ -11,6 +11,7 @@
 #include "engine_fixture.hpp"
 #include "kit/headless.hpp"
 #include "pattern_files.hpp"
+#include "run_support.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -370,6 +371,40 @@ TEST_F(PointGrid, DebugBoxAndReflectionCounts) {
     EXPECT_EQ(reflectionList().phaseReflectionCount[0], 0);
     EXPECT_EQ(reflectionList().phaseReflectionCount[1], 0);
     EXPECT_EQ(reflectionList().phaseReflectionCount[2], 7);
+}
+
+// The input step's records reach the hand-off: FRMT, the JOBT weighting
+// scheme and binning factor, the RELX range.
+TEST(PointGridInput, ProjectRecordsReachThePointGrid) {
+    testing::RunScene scene;
+    auto record = [](std::string key, const std::string& data) {
+        key.resize(10, ' ');
+        return key + data + "\n";
+    };
+    const std::string records =
+        record("FRMT", "    1") + record("JOBT", "    0    1    1    0    0    0    2    2") +
+        record("ELAM", "1.5406") + record("RLIM", "8 0 0 0 0 0 0 0") +
+        record("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     10.08");
+    inputStageHooks().readMeasuredPattern = [](int& errorFlag) {
+        // Named by the run-files step before the input step runs.
+        engineFiles().rawDataFileName = kData + "pattern_main.gdf";
+        engineFiles().weightFileName = kData + "pattern_weights.gdf";
+        BuildPointGrid(errorFlag);
+    };
+    const testing::InputResult r = testing::RunInput(scene, records);
+    ASSERT_EQ(r.errorFlag, 0) << r.LastLine();
+    EXPECT_TRUE(r.Contains(" Pattern start .gt. refinement start. Reset"));
+    // The weights file's scan (10.01, 0.02) keeps 10.03, 10.05 and 10.07;
+    // binning by 2 leaves two points, the second of one point only.
+    const PatternArrays& p = patternArrays();
+    ASSERT_EQ(p.pointCount, 2);
+    EXPECT_FLOAT_EQ(p.yObs[0], 250.f);
+    EXPECT_FLOAT_EQ(p.weight[0], 1.f / 125.f);    // variance (110 + 390) / 2^2
+    EXPECT_NEAR(p.twoTheta[0], 10.04f, 1e-4);
+    EXPECT_FLOAT_EQ(p.yObs[1], 0.f);
+    EXPECT_FLOAT_EQ(p.weight[1], 0.1f);
+    EXPECT_NEAR(p.twoTheta[1], 10.07f, 1e-4);
+    EXPECT_EQ(engineJob().weightingScheme, 2);
 }
 
 }  // namespace

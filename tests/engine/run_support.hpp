@@ -87,8 +87,8 @@ public:
         CloseSlot(engineFiles().listFileSlot);
         CloseSlot(engineFiles().parameterFileSlot);
         engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
-        inputStageHooks() = {};
-        crystalServices() = {};
+        inputStageHooks() = DefaultInputStageHooks();
+        crystalServices() = DefaultCrystalServices();
         kit::UseSystemClock();
         std::filesystem::current_path(previous_);
         std::error_code ec;
