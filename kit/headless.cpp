@@ -145,15 +145,17 @@ int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::strin
     return answer;
 }
 
-bool HeadlessBackend::SelectFile(FileDialogKind, std::string_view, std::string_view,
-                                 std::string& path) {
+bool HeadlessBackend::SelectFile(FileDialogKind kind, std::string_view title,
+                                 std::string_view filter, std::string& path) {
+    fileRequests.push_back({kind, std::string(title), std::string(filter), path});
     std::string answer;
     if (!takeAnswer(fileAnswers, answer) || answer.empty()) return false;
     path = answer;
     return true;
 }
 
-bool HeadlessBackend::SelectDirectory(std::string_view, std::string& path) {
+bool HeadlessBackend::SelectDirectory(std::string_view title, std::string& path) {
+    directoryRequests.push_back({FileDialogKind::Open, std::string(title), std::string(), path});
     std::string answer;
     if (!takeAnswer(directoryAnswers, answer) || answer.empty()) return false;
     path = answer;
@@ -165,6 +167,84 @@ bool HeadlessBackend::SelectColour(int& colour) {
     if (!takeAnswer(colourAnswers, answer) || answer < 0) return false;
     colour = answer;
     return true;
+}
+
+int HeadlessBackend::OpenDialog(int templateId, DialogMode mode) {
+    RecordedDialog d;
+    if (!LoadDialogResource(templateId, d.layout, resourceError)) return -1;
+    d.mode = mode;
+    for (const DialogControl& c : d.layout.controls)
+        if (c.kind != ControlKind::Label && c.kind != ControlKind::Button) d.fields[c.id] = "";
+    if (!dialogScripts.empty()) {
+        if (dialogScripts.front().templateId == templateId) {
+            d.steps.assign(dialogScripts.front().steps.begin(), dialogScripts.front().steps.end());
+            dialogScripts.pop_front();
+        } else {
+            dialogErrors.push_back("dialog " + std::to_string(templateId) + " opened, the script is for " +
+                                   std::to_string(dialogScripts.front().templateId));
+        }
+    }
+    int handle = nextHandle_++;
+    dialogs[handle] = std::move(d);
+    return handle;
+}
+
+bool HeadlessBackend::SetDialogField(int dialog, int field, std::string_view value) {
+    auto it = dialogs.find(dialog);
+    if (it == dialogs.end() || !it->second.layout.HasField(field)) {
+        dialogErrors.push_back("no field " + std::to_string(field) + " in dialog " + std::to_string(dialog));
+        return false;
+    }
+    it->second.fields[field] = std::string(value);
+    return true;
+}
+
+bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
+    auto it = dialogs.find(dialog);
+    if (it == dialogs.end() || !it->second.layout.HasField(field)) {
+        dialogErrors.push_back("no field " + std::to_string(field) + " in dialog " + std::to_string(dialog));
+        return false;
+    }
+    value = it->second.fields[field];
+    return true;
+}
+
+Message HeadlessBackend::NextDialogMessage(int dialog) {
+    auto it = dialogs.find(dialog);
+    if (it == dialogs.end()) return Message{MSG_CLOSE_REQUEST, dialog};
+    RecordedDialog& d = it->second;
+    if (!d.waited) {
+        d.shown = d.fields;
+        d.waited = true;
+    }
+    while (!d.steps.empty()) {
+        DialogStep step = d.steps.front();
+        d.steps.pop_front();
+        if (step.field != 0) {
+            SetDialogField(dialog, step.field, step.value);
+            continue;
+        }
+        if (!d.layout.HasButton(step.button)) {
+            dialogErrors.push_back("no button " + std::to_string(step.button) + " in dialog " +
+                                   std::to_string(d.layout.id));
+            continue;
+        }
+        d.pressed.push_back(step.button);
+        return Message{MSG_PUSH_BUTTON, dialog, step.button};
+    }
+    return Message{MSG_CLOSE_REQUEST, dialog};
+}
+
+void HeadlessBackend::CloseDialog(int dialog) {
+    auto it = dialogs.find(dialog);
+    if (it != dialogs.end()) it->second.open = false;
+}
+
+const RecordedDialog* HeadlessBackend::LastDialog(int templateId) const {
+    const RecordedDialog* last = nullptr;
+    for (const auto& [handle, d] : dialogs)
+        if (d.layout.id == templateId) last = &d;
+    return last;
 }
 
 Message HeadlessBackend::NextMessage() {

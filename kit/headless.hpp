@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "kit/resources.hpp"
 
@@ -41,6 +42,46 @@ struct PrintedText {
     std::vector<std::string> lines;
 };
 
+// A file or directory selection the program asked for.
+struct SelectionRequest {
+    FileDialogKind kind = FileDialogKind::Open;   // Open for directories
+    std::string title;
+    std::string filter;
+    std::string initialName;
+};
+
+// What the user does in one dialog: steps in order, each either setting a
+// field (field != 0) or pressing a push button.
+struct DialogStep {
+    int field = 0;
+    std::string value;
+    int button = 0;
+};
+
+struct DialogScript {
+    int templateId = 0;
+    std::vector<DialogStep> steps;
+    DialogScript& Set(int field, std::string value) {
+        steps.push_back({field, std::move(value), 0});
+        return *this;
+    }
+    DialogScript& Press(int button) {
+        steps.push_back({0, {}, button});
+        return *this;
+    }
+};
+
+struct RecordedDialog {
+    DialogTemplate layout;
+    DialogMode mode = DialogMode::Modal;
+    bool open = true;
+    std::map<int, std::string> fields;   // current values by control id
+    std::map<int, std::string> shown;    // the values when the dialog first waited
+    bool waited = false;
+    std::vector<int> pressed;            // push buttons in order
+    std::deque<DialogStep> steps;        // what is left of its script
+};
+
 class HeadlessBackend : public Backend {
 public:
     // --- script ---
@@ -51,6 +92,13 @@ public:
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels
     std::deque<int> printAnswers;              // print dialogs: 1 print, 0 cancel; default 1
+    // Scripts of the dialogs in the order they open; a dialog without a
+    // script (or whose script has run out) is closed with its close box.
+    std::deque<DialogScript> dialogScripts;
+    DialogScript& ScriptDialog(int templateId) {
+        dialogScripts.push_back({templateId, {}});
+        return dialogScripts.back();
+    }
     int screenWidth = 1280, screenHeight = 1024;
     bool programsStart = true;         // what StartProgram reports
     std::vector<std::string> missingPrograms;  // programs that cannot be started
@@ -73,6 +121,13 @@ public:
     std::vector<int> closedWindows;            // every CloseWindow call in order
     int raisedWindow = -1;
     std::string resourceError;                 // why the menu could not be read
+    std::vector<SelectionRequest> fileRequests;        // every SelectFile in order
+    std::vector<SelectionRequest> directoryRequests;   // every SelectDirectory in order
+    std::map<int, RecordedDialog> dialogs;     // by handle, in the order of opening
+    std::vector<std::string> dialogErrors;     // unknown ids, scripts for another dialog
+
+    // The last dialog opened from a template, or nullptr.
+    const RecordedDialog* LastDialog(int templateId) const;
 
     // --- Backend ---
     int ScreenWidth() override { return screenWidth; }
@@ -96,6 +151,11 @@ public:
                     std::string& path) override;
     bool SelectDirectory(std::string_view title, std::string& path) override;
     bool SelectColour(int& colour) override;
+    int OpenDialog(int templateId, DialogMode mode) override;
+    bool SetDialogField(int dialog, int field, std::string_view value) override;
+    bool DialogField(int dialog, int field, std::string& value) override;
+    Message NextDialogMessage(int dialog) override;
+    void CloseDialog(int dialog) override;
     Message NextMessage() override;
     // The main window's size times the drawing area's fractions.
     void DrawingAreaPixels(int& width, int& height) override;

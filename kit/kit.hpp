@@ -109,6 +109,9 @@ public:
     // Modal box; returns 1 for OK or Yes, 0 for No or a box closed otherwise.
     virtual int MessageBox(BoxKind kind, std::string_view title, std::string_view text) = 0;
     // Each returns false when the user cancels; on true the choice is in the out value.
+    // SelectFile and SelectDirectory take the initial name or directory in path;
+    // the filter is pairs of a description and its patterns, each followed by
+    // '|' ("Project file|*.rec|"), or patterns alone ("*.exe|").
     virtual bool SelectFile(FileDialogKind kind, std::string_view title,
                             std::string_view filter, std::string& path) = 0;
     virtual bool SelectDirectory(std::string_view title, std::string& path) = 0;
@@ -126,7 +129,8 @@ public:
                           std::string& value) { return false; }
     virtual void SetDialogFieldEnabled(int dialog, int field, bool enabled) {}
     // The next push button or field change of the dialog; push buttons that
-    // are not OK or Cancel leave the dialog open.
+    // are not OK or Cancel (1 and 2) leave the dialog open. A close request
+    // means the dialog was closed with its close box.
     virtual Message NextDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }
     virtual void CloseDialog(int dialog) {}
 

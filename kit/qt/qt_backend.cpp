@@ -6,13 +6,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,15 +27,19 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 
+#include "kit/dialogs.hpp"
 #include "kit/resources.hpp"
 
 namespace korvane::kit {
@@ -61,6 +70,17 @@ Qt::PenStyle penStyle(int lineType) {
     case LINE_DASH_DOT: return Qt::DashDotLine;
     default: return Qt::SolidLine;
     }
+}
+
+// "Project file|*.rec|" becomes "Project file (*.rec)"; "*.exe|" stays "*.exe".
+QString qtFilter(std::string_view filter) {
+    QStringList parts = qs(filter).split('|');
+    while (!parts.isEmpty() && parts.last().trimmed().isEmpty()) parts.removeLast();
+    if (parts.size() == 1) return parts.first();
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return entries.join(";;");
 }
 
 int keyCode(const QKeyEvent* event) {
@@ -213,6 +233,114 @@ private:
     int handle_;
 };
 
+// A dialog built from its template. Push buttons and the close box become
+// messages in the dialog's own queue; the program closes it.
+class TemplateDialog : public QDialog {
+public:
+    TemplateDialog(const DialogTemplate& layout, QWidget* parent) : QDialog(parent), layout_(layout) {
+        setWindowTitle(qs(layout.title));
+        auto* grid = new QGridLayout;
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        int row = -1;
+        for (const DialogControl& c : layout.controls) {
+            switch (c.kind) {
+            case ControlKind::Label:
+                grid->addWidget(new QLabel(qs(c.caption)), ++row, 0, 1, 3);
+                break;
+            case ControlKind::Text:
+            case ControlKind::Real:
+            case ControlKind::Integer: {
+                auto* edit = new QLineEdit;
+                if (c.kind == ControlKind::Text) edit->setMinimumWidth(320);
+                grid->addWidget(new QLabel(qs(c.caption)), ++row, 0);
+                grid->addWidget(edit, row, 1);
+                fields_[c.id] = edit;
+                break;
+            }
+            case ControlKind::Check: {
+                auto* box = new QCheckBox(qs(c.caption));
+                grid->addWidget(box, ++row, 0, 1, 3);
+                fields_[c.id] = box;
+                break;
+            }
+            case ControlKind::Memo: {
+                auto* memo = new QPlainTextEdit;
+                memo->setReadOnly(true);
+                memo->setMinimumSize(420, 160);
+                grid->addWidget(memo, ++row, 0, 1, 3);
+                fields_[c.id] = memo;
+                break;
+            }
+            case ControlKind::Button: {
+                auto* button = new QPushButton(qs(c.caption));
+                int id = c.id;
+                connect(button, &QPushButton::clicked, this,
+                        [this, id] { queue.push_back({MSG_PUSH_BUTTON, handle, id}); });
+                if (id == DIALOG_OK || id == DIALOG_CANCEL || row < 0)
+                    buttons->addWidget(button);
+                else
+                    grid->addWidget(button, row, 2);
+                if (id == DIALOG_OK) button->setDefault(true);
+                buttons_[id] = button;
+                break;
+            }
+            }
+        }
+        auto* all = new QVBoxLayout(this);
+        all->addLayout(grid);
+        all->addLayout(buttons);
+    }
+
+    int handle = 0;
+    bool waited = false;
+    std::deque<Message> queue;
+
+    bool SetField(int id, std::string_view value) {
+        QWidget* w = field(id);
+        if (auto* edit = dynamic_cast<QLineEdit*>(w)) edit->setText(qs(value));
+        else if (auto* box = dynamic_cast<QCheckBox*>(w)) box->setChecked(value == "1");
+        else if (auto* memo = dynamic_cast<QPlainTextEdit*>(w))
+            memo->setPlainText(qs(value).replace("\r\n", "\n"));
+        else return false;
+        return true;
+    }
+    bool Field(int id, std::string& value) {
+        QWidget* w = field(id);
+        if (auto* edit = dynamic_cast<QLineEdit*>(w)) value = edit->text().toStdString();
+        else if (auto* box = dynamic_cast<QCheckBox*>(w)) value = box->isChecked() ? "1" : "0";
+        else if (auto* memo = dynamic_cast<QPlainTextEdit*>(w)) value = memo->toPlainText().toStdString();
+        else return false;
+        return true;
+    }
+    void SetFieldEnabled(int id, bool enabled) {
+        if (QWidget* w = field(id)) w->setEnabled(enabled);
+        auto b = buttons_.find(id);
+        if (b != buttons_.end()) b->second->setEnabled(enabled);
+    }
+    QPushButton* Button(int id) {
+        auto it = buttons_.find(id);
+        return it == buttons_.end() ? nullptr : it->second;
+    }
+
+    // Escape and the close box ask the program.
+    void reject() override { queue.push_back({MSG_CLOSE_REQUEST, handle}); }
+
+private:
+    QWidget* field(int id) {
+        auto it = fields_.find(id);
+        return it == fields_.end() ? nullptr : it->second;
+    }
+    DialogTemplate layout_;
+    std::map<int, QWidget*> fields_;
+    std::map<int, QPushButton*> buttons_;
+};
+
+std::function<void(int)>& dialogWaitHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 struct MenuEntry {
     QAction* action = nullptr;
     int parent = 0;
@@ -223,6 +351,7 @@ public:
     QtBackend() { active = this; }
     ~QtBackend() override {
         active = nullptr;
+        for (auto& [handle, d] : dialogs_) delete d;
         for (auto& [handle, w] : textWindows_) delete w;
         delete main_;
     }
@@ -360,15 +489,17 @@ public:
 
     bool SelectFile(FileDialogKind kind, std::string_view title, std::string_view filter,
                     std::string& path) override {
+        QString initial = qs(path);
+        if (initial.startsWith('*')) initial.clear();   // a pattern is the filter's job
         QString name = kind == FileDialogKind::Open
-                           ? QFileDialog::getOpenFileName(main_, qs(title), QString(), qs(filter))
-                           : QFileDialog::getSaveFileName(main_, qs(title), QString(), qs(filter));
+                           ? QFileDialog::getOpenFileName(main_, qs(title), initial, qtFilter(filter))
+                           : QFileDialog::getSaveFileName(main_, qs(title), initial, qtFilter(filter));
         if (name.isEmpty()) return false;
         path = name.toStdString();
         return true;
     }
     bool SelectDirectory(std::string_view title, std::string& path) override {
-        QString name = QFileDialog::getExistingDirectory(main_, qs(title));
+        QString name = QFileDialog::getExistingDirectory(main_, qs(title), qs(path));
         if (name.isEmpty()) return false;
         path = name.toStdString();
         return true;
@@ -378,6 +509,64 @@ public:
         if (!c.isValid()) return false;
         colour = c.red() + 256 * c.green() + 65536 * c.blue();
         return true;
+    }
+
+    int OpenDialog(int templateId, DialogMode mode) override {
+        DialogTemplate layout;
+        std::string error;
+        if (!LoadDialogResource(templateId, layout, error)) {
+            qWarning("%s", error.c_str());
+            return -1;
+        }
+        int handle = nextHandle_++;
+        auto* d = new TemplateDialog(layout, main_);
+        d->handle = handle;
+        d->setModal(mode == DialogMode::Modal);
+        dialogs_[handle] = d;
+        return handle;
+    }
+    bool SetDialogField(int dialog, int field, std::string_view value) override {
+        TemplateDialog* d = this->dialog(dialog);
+        return d && d->SetField(field, value);
+    }
+    bool DialogField(int dialog, int field, std::string& value) override {
+        TemplateDialog* d = this->dialog(dialog);
+        return d && d->Field(field, value);
+    }
+    void SetDialogFieldEnabled(int dialog, int field, bool enabled) override {
+        if (TemplateDialog* d = this->dialog(dialog)) d->SetFieldEnabled(field, enabled);
+    }
+    // Shows the dialog centred over the main window the first time, then runs
+    // the Qt event loop until one of its buttons or its close box is used.
+    Message NextDialogMessage(int dialog) override {
+        TemplateDialog* d = this->dialog(dialog);
+        if (!d) return Message{MSG_CLOSE_REQUEST, dialog};
+        if (!d->waited) {
+            d->waited = true;
+            d->adjustSize();
+            QWidget* over = main_ ? static_cast<QWidget*>(main_) : nullptr;
+            QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->geometry();
+            d->move(area.center() - d->rect().center());
+            d->show();
+            QApplication::processEvents();
+            if (dialogWaitHook()) dialogWaitHook()(dialog);
+        }
+        while (d->queue.empty())
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        Message m = d->queue.front();
+        d->queue.pop_front();
+        return m;
+    }
+    void CloseDialog(int dialog) override {
+        auto it = dialogs_.find(dialog);
+        if (it == dialogs_.end()) return;
+        it->second->hide();
+        it->second->deleteLater();
+        dialogs_.erase(it);
+    }
+    TemplateDialog* dialog(int handle) {
+        auto it = dialogs_.find(handle);
+        return it == dialogs_.end() ? nullptr : it->second;
     }
 
     Message NextMessage() override {
@@ -498,6 +687,7 @@ private:
     std::vector<QLabel*> statusParts_;
     std::map<int, TextWindow*> textWindows_;
     std::map<int, MenuEntry> menu_;
+    std::map<int, TemplateDialog*> dialogs_;
     int nextHandle_ = 1;
 };
 
@@ -543,6 +733,35 @@ bool QtGrabMainWindow(const std::string& pngPath) {
     if (!active || !active->mainWindow()) return false;
     QApplication::processEvents();
     return active->mainWindow()->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+void QtWhenDialogWaits(std::function<void(int dialog)> hook) { dialogWaitHook() = std::move(hook); }
+
+std::string QtDialogTitle(int dialog) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    return d && d->isVisible() ? d->windowTitle().toStdString() : std::string();
+}
+
+std::string QtDialogText(int dialog, int field) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    std::string value;
+    if (d) d->Field(field, value);
+    return value;
+}
+
+bool QtGrabDialog(int dialog, const std::string& pngPath) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    if (!d) return false;
+    QApplication::processEvents();
+    return d->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool QtClickDialogButton(int dialog, int button) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    QPushButton* b = d ? d->Button(button) : nullptr;
+    if (!b) return false;
+    b->click();
+    return true;
 }
 
 int QtDrawingPixel(float x, float y) {

@@ -2,6 +2,7 @@
 // and drawing area, text windows, boxes and selection dialogs. This header
 // shows no Qt types, so the program and the tests need no Qt headers.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,5 +36,17 @@ bool QtGrabMainWindow(const std::string& pngPath);
 // The colour (red + 256 green + 65536 blue) shown at a point of the drawing
 // area given in user units, or -1.
 int QtDrawingPixel(float x, float y);
+
+// Dialogs from templates: hook is called once for each dialog when it is
+// first shown and the program waits for its buttons (a test looks at it and
+// presses a button there).
+void QtWhenDialogWaits(std::function<void(int dialog)> hook);
+// The caption of a shown dialog, empty when it is not shown.
+std::string QtDialogTitle(int dialog);
+// The text of a field as the dialog shows it.
+std::string QtDialogText(int dialog, int field);
+bool QtGrabDialog(int dialog, const std::string& pngPath);
+// Clicks a push button of the dialog; false when it has none with that id.
+bool QtClickDialogButton(int dialog, int button);
 
 }  // namespace korvane::kit

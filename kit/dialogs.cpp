@@ -1,0 +1,111 @@
+// Reading the dialog template files.
+#include "kit/dialogs.hpp"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "kit/resources.hpp"
+
+namespace korvane::kit {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, ControlKind>, 7> KIND_WORDS = {{
+    {"label", ControlKind::Label},
+    {"text", ControlKind::Text},
+    {"real", ControlKind::Real},
+    {"integer", ControlKind::Integer},
+    {"check", ControlKind::Check},
+    {"memo", ControlKind::Memo},
+    {"button", ControlKind::Button},
+}};
+
+bool kindOfWord(std::string_view word, ControlKind& kind) {
+    for (const auto& [name, k] : KIND_WORDS)
+        if (name == word) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+// A quoted caption; "\"" and "\\" stand for themselves.
+bool readQuoted(std::istream& in, std::string& text) {
+    text.clear();
+    in >> std::ws;
+    if (in.get() != '"') return false;
+    for (int c = in.get(); c != EOF; c = in.get()) {
+        if (c == '"') return true;
+        if (c == '\\') {
+            c = in.get();
+            if (c != '"' && c != '\\') return false;
+        }
+        text += static_cast<char>(c);
+    }
+    return false;
+}
+
+bool isBlankOrComment(const std::string& line) {
+    size_t first = line.find_first_not_of(" \t\r");
+    return first == std::string::npos || line[first] == '#';
+}
+
+}  // namespace
+
+const DialogControl* DialogTemplate::Find(int controlId) const {
+    for (const DialogControl& c : controls)
+        if (c.id == controlId && c.kind != ControlKind::Label) return &c;
+    return nullptr;
+}
+
+bool DialogTemplate::HasField(int controlId) const {
+    const DialogControl* c = Find(controlId);
+    return c && c->kind != ControlKind::Button;
+}
+
+bool DialogTemplate::HasButton(int controlId) const {
+    const DialogControl* c = Find(controlId);
+    return c && c->kind == ControlKind::Button;
+}
+
+bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error) {
+    std::filesystem::path name =
+        std::filesystem::path(ResourceDirectory()) / ("dialog_" + std::to_string(id) + ".txt");
+    std::ifstream in(name);
+    if (!in) {
+        error = "cannot read " + name.string();
+        return false;
+    }
+    dialog = DialogTemplate();
+    bool headerSeen = false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (isBlankOrComment(line)) continue;
+        std::istringstream words(line);
+        std::string keyword;
+        int controlId = 0;
+        std::string caption;
+        words >> keyword;
+        bool ok = static_cast<bool>(words >> controlId) && readQuoted(words, caption);
+        ControlKind kind{};
+        if (ok && keyword == "dialog" && !headerSeen) {
+            dialog.id = controlId;
+            dialog.title = caption;
+            headerSeen = true;
+        } else if (ok && headerSeen && kindOfWord(keyword, kind)) {
+            dialog.controls.push_back({kind, controlId, caption});
+        } else {
+            error = name.string() + ":" + std::to_string(number) + ": expected a kind, an id and a quoted caption";
+            return false;
+        }
+    }
+    if (!headerSeen || dialog.id != id) {
+        error = name.string() + ": no dialog line for " + std::to_string(id);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace korvane::kit

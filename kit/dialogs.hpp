@@ -1,0 +1,46 @@
+// Dialog templates: data files "dialog_<id>.txt" in resources/ read by both
+// back ends, one control a line with its kind, control id and caption.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::kit {
+
+// Push buttons 1 and 2 close a dialog (OK and Cancel); every other push
+// button leaves it open.
+constexpr int DIALOG_OK = 1;
+constexpr int DIALOG_CANCEL = 2;
+
+enum class ControlKind {
+    Label,     // static text, no value
+    Text,      // one-line text field
+    Real,      // one-line field holding a real number
+    Integer,   // one-line field holding an integer
+    Check,     // check box: value "1" or "0"
+    Memo,      // read-only text of several lines separated by "\r\n"
+    Button,    // push button
+};
+
+struct DialogControl {
+    ControlKind kind = ControlKind::Label;
+    int id = 0;
+    std::string caption;
+};
+
+struct DialogTemplate {
+    int id = 0;
+    std::string title;
+    std::vector<DialogControl> controls;
+
+    const DialogControl* Find(int controlId) const;
+    // True for a control that holds a value (not a label or a button).
+    bool HasField(int controlId) const;
+    bool HasButton(int controlId) const;
+};
+
+// Reads dialog id from the resource directory; false (with a reason in
+// error) when the file is missing or malformed.
+bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error);
+
+}  // namespace korvane::kit
