@@ -1,8 +1,198 @@
-// Opening a project. The steps arrive with the project life cycle.
+// Opening a project and making its working copy.
 #include "app/open_project.hpp"
 
-namespace korvane {
+#include <array>
+#include <filesystem>
 
-void OpenProject(int slot) {}
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/file_selection.hpp"
+#include "app/menu_state.hpp"
+#include "app/project_life.hpp"
+#include "plot/full_pattern.hpp"
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int RECORD_DATA_LENGTH = 246;   // data part of a record line
+constexpr int TITLE_LENGTH = 60;
+constexpr int STATUS_TITLE_LENGTH = 20;
+constexpr int STATUS_PART_TITLE = 2;
+constexpr int ALL_CURVES = 31;            // observed, sum, difference, background, Bragg
+constexpr int CURVES_WITHOUT_SUM = 29;
+
+constexpr std::array<std::string_view, 4> KIND_ENDINGS_LOWER = {"rec", "mlt", "exp", "edt"};
+constexpr std::array<std::string_view, 4> KIND_ENDINGS_UPPER = {"REC", "MLT", "EXP", "EDT"};
+
+std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// The data part of a record handed out by FindRecord.
+std::string recordData(const std::string& line) {
+    return trimmed(std::string_view(line).substr(0, RECORD_DATA_LENGTH));
+}
+
+// The data of the next record of key, or "" when the record is missing.
+std::string takeRecordData(std::string_view key, bool& found) {
+    std::string line;
+    found = FindRecord(key, line) == 1;
+    return found ? recordData(line) : std::string();
+}
+
+std::string nameOrDefault(std::string_view key, std::string_view extension) {
+    bool found = false;
+    std::string name = takeRecordData(key, found);
+    if (TrimmedLength(name) == 0) name = "%" + trimmed(projectFiles().baseName) + std::string(extension);
+    return name;
+}
+
+void readJobControls(bool found, const std::string& data) {
+    JobControls& j = jobControls();
+    const JobControls defaults;
+    std::array<int, JOBT_ITEMS> items = {defaults.jobCode, defaults.profileCode,
+                                         defaults.phaseCount, defaults.backgroundType,
+                                         defaults.excludedRegionCount, defaults.scatteringSetCount,
+                                         defaults.weightingType, defaults.refineEvery};
+    if (found) {
+        std::array<int, JOBT_ITEMS> read{};
+        // Letters in the record keep the defaults.
+        if (fixed::read(data, "(8I5)", read) != fixed::READ_ERROR) items = read;
+    }
+    j.jobCode = items[0];
+    j.profileCode = items[1];
+    j.phaseCount = items[2];
+    j.backgroundType = items[3];
+    j.excludedRegionCount = items[4];
+    j.scatteringSetCount = items[5];
+    j.weightingType = items[6];
+    j.refineEvery = items[7];
+}
+
+// The project is not open after all.
+void closeFailedProject() {
+    projectFiles().projectPath = " ";
+    SetProjectMenuState(0);
+}
+
+}  // namespace
+
+int ProjectKindOf(std::string_view path) {
+    std::string_view t = TrimRight(path);
+    if (t.size() < 3) return -1;
+    std::string_view ending = t.substr(t.size() - 3);
+    for (size_t k = 0; k < KIND_ENDINGS_LOWER.size(); ++k)
+        if (ending == KIND_ENDINGS_LOWER[k] || ending == KIND_ENDINGS_UPPER[k]) return static_cast<int>(k);
+    return -1;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+    auto normal = [](std::string_view name) {
+        std::string n = trimmed(name);
+        for (char& c : n)
+            if (c == '\\') c = '/';
+        std::error_code ec;
+        return fs::absolute(fs::path(n), ec).lexically_normal();
+    };
+    return TrimmedLength(a) > 0 && TrimmedLength(b) > 0 && normal(a) == normal(b);
+}
+
+void OpenProject(int slot) {
+    ProjectFiles& files = projectFiles();
+    if (slot <= 0) {                                                            // 1
+        std::string name = ChooseFile(kit::FileDialogKind::Open, "*.rec", "Project file|*.rec|",
+                                      "Open pattern file");
+        if (IsInvalidSelection(name)) {
+            ShowMessage("Error", "Invalid file selection");
+            return;
+        }
+        files.projectPath = trimmed(name);
+    } else if (slot <= MAX_RECENT_FILES) {                                      // 2
+        files.projectPath = recentFiles().recentPath[slot - 1];
+    } else {                                                                    // 3
+        ShowMessage("Error", "Invalid file selection");
+        return;
+    }
+    files.baseName = GetBaseName(files.projectPath);                            // 4
+    int kind = ProjectKindOf(files.projectPath);                                // 5
+    if (kind >= 0) files.projectKind = kind;
+    files.projectDirectory = GetDirectoryPart(trimmed(files.projectPath));      // 6
+    if (TrimmedLength(files.projectDirectory) > 0) {
+        std::error_code ec;
+        fs::current_path(fs::path(trimmed(files.projectDirectory)), ec);
+    }
+    files.projectTitle = files.baseName.substr(0, STATUS_TITLE_LENGTH);         // 7
+    if (preferences().debugMode != 0) ShowMessage("Progress", trimmed(files.projectPath));   // 8
+    recentFiles().iniRewriteFlag = 1;                                           // 9
+    UpdateRecentFiles();
+    plotState().reloadPlotData = 1;                                             // 10
+    int status = 0;                                                             // 11
+    InitialiseProject(status);
+    if (TrimmedLength(files.projectPath) > 0) SetProjectMenuState(1);           // 12
+}
+
+void InitialiseProject(int& status) {
+    ProjectFiles& files = projectFiles();
+    status = -1;                                                                // 1
+    if (LoadProjectRecords(trimmed(files.projectPath)) < 1) {
+        WriteLogLine(" Error opening project file.");
+        WriteLogLine(trimmed(files.projectPath));
+        closeFailedProject();
+        return;
+    }
+    files.baseName = GetBaseName(files.projectPath);                            // 2
+    files.workingCopyFile = nameOrDefault("PWPR", ".par");                      // 3
+    files.listingFile = nameOrDefault("PWUT", ".out");
+    files.summaryFile = nameOrDefault("PWSM", ".sum");
+    files.fourierFile = nameOrDefault("PWFO", ".fou");
+    bool found = false;
+    std::string data = takeRecordData("PWDT", found);                           // 4
+    files.rawDataPresent = found ? 1 : 0;
+    if (found) files.rawDataFile = data;
+    std::string title = takeRecordData("TITL", found).substr(0, TITLE_LENGTH);  // 5
+    files.projectTitle = TrimmedLength(title) == 0 ? "UNTITLED" : trimmed(title);
+    data = takeRecordData("JOBT", found);                                       // 6
+    readJobControls(found, data);
+    FreeProjectRecords();                                                       // 7
+
+    // A file-name record that names the project file itself would have the
+    // working copy or a run's output written over the project.
+    for (const std::string* name : {&files.workingCopyFile, &files.listingFile,
+                                    &files.summaryFile, &files.fourierFile}) {
+        if (SameFileName(*name, files.projectPath)) {
+            ShowMessage("Error", "The project file " + trimmed(files.projectPath) +
+                                     " is named as one of its own output files");
+            closeFailedProject();
+            return;
+        }
+    }
+
+    if (CopyFileChecked(trimmed(files.projectPath), trimmed(files.workingCopyFile)) == 0 &&   // 8
+        CopyFileChecked(trimmed(files.projectPath), trimmed(files.workingCopyFile)) == 0) {
+        WriteLogLine("Error initializing project 1");
+        // With a stale working copy an Update would write old records over the project.
+        ShowMessage("Error", "Error initializing project: cannot write the working copy " +
+                                 trimmed(files.workingCopyFile));
+        closeFailedProject();
+        return;
+    }
+    WriteLogLine("Started project: " + trimmed(files.projectTitle));           // 9
+    SetStatusBarText(STATUS_PART_TITLE, files.projectTitle.substr(0, STATUS_TITLE_LENGTH));
+    uiRequest().addPhaseSourceFile = " ";                                       // 10
+    uiRequest().addPhaseSource = 2;
+    PlotState& plot = plotState();                                              // 11
+    plot.curveOptions = ALL_CURVES;
+    if (jobControls().phaseCount > 1) {
+        plot.curveOptions = CURVES_WITHOUT_SUM;
+        plot.phaseCurveFlags.fill(1);
+    }
+    SetPhaseMenuState();                                                        // 12
+    PlotFullPattern();                                                          // 13
+    status = 0;                                                                 // 14
+}
 
 }  // namespace korvane

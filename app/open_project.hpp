@@ -1,9 +1,28 @@
-// Opening a project from the file dialog or a recent-file slot.
+// Opening a project: from the file dialog, a recent-file slot or the command
+// line (through slot 4), then reading its names, title and job controls and
+// making its working copy.
 #pragma once
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
-// slot 0 or less asks for the file; 1 to 4 opens the path of that recent-file slot.
+// slot 0 or less asks for the file; 1 to 4 opens the path of that
+// recent-file slot; above 4 is refused.
 void OpenProject(int slot);
+
+// Reads the records of projectPath, replaces the working copy with a fresh
+// copy of the project file and sets the menus and plot options. status: 0 on
+// success, -1 when the project cannot be loaded or its working copy made;
+// then no project is open (projectPath blank, project menus greyed).
+void InitialiseProject(int& status);
+
+// The kind of a project path by its last three characters: 0 rec, 1 mlt,
+// 2 exp, 3 edt (exactly lower or upper case); -1 for any other ending.
+int ProjectKindOf(std::string_view path);
+
+// True when two file names name the same file: both made absolute against
+// the current directory, '\' taken as '/'.
+bool SameFileName(std::string_view a, std::string_view b);
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "app/base/messages.hpp"
@@ -23,20 +24,25 @@ float Reduce(float c) {
     return r > 0.99999f ? 0.0f : r;
 }
 
-bool Append(float x, float y, float z) {
-    SymlibOperators& s = symlibOperators();
+void ReduceLast(PositionSet& s) {   // the position just appended
+    int n = s.nextPosition - 2;
+    s.positionX[n] = Reduce(s.positionX[n]);
+    s.positionY[n] = Reduce(s.positionY[n]);
+    s.positionZ[n] = Reduce(s.positionZ[n]);
+}
+
+bool Append(PositionSet& s, float x, float y, float z) {
     if (s.nextPosition > MAX_OPERATORS) return false;
     int n = s.nextPosition - 1;
     s.positionX[n] = x;
     s.positionY[n] = y;
     s.positionZ[n] = z;
     ++s.nextPosition;
-    ReduceNewPosition();
+    ReduceLast(s);
     return true;
 }
 
-bool OnSeed(int slot) {
-    const SymlibOperators& s = symlibOperators();
+bool OnSeed(const PositionSet& s, int slot) {
     return std::fabs(s.positionX[slot] - SEED_X) <= SEED_TOLERANCE &&
            std::fabs(s.positionY[slot] - SEED_Y) <= SEED_TOLERANCE &&
            std::fabs(s.positionZ[slot] - SEED_Z) <= SEED_TOLERANCE;
@@ -79,17 +85,11 @@ Matrix Compose(const Matrix& a, const Matrix& b) {   // a after b
 
 // True when the operators are distinct and closed under composition.
 bool FormsGroup(const std::vector<Matrix>& ops) {
-    for (size_t a = 0; a < ops.size(); ++a)
-        for (size_t b = a + 1; b < ops.size(); ++b)
-            if (ops[a] == ops[b]) return false;
+    std::set<Matrix> all(ops.begin(), ops.end());
+    if (all.size() != ops.size()) return false;
     for (const Matrix& a : ops)
-        for (const Matrix& b : ops) {
-            Matrix ab = Compose(a, b);
-            bool found = false;
-            for (const Matrix& c : ops)
-                if (c == ab) { found = true; break; }
-            if (!found) return false;
-        }
+        for (const Matrix& b : ops)
+            if (!all.count(Compose(a, b))) return false;
     return true;
 }
 
@@ -98,6 +98,50 @@ void CopyGenerators(const SpaceGroupParse& parse) {
     s.laueClass = parse.laueClass;
     s.uniqueAxis = parse.uniqueAxis;
     s.generatorCodes = parse.generatorCodes;
+}
+
+void Apply(PositionSet& s, int g, int source) {
+    float x = s.positionX[source - 1], y = s.positionY[source - 1], z = s.positionZ[source - 1];
+    if (g < THREEFOLD_ALONG_C) {
+        float a = (g & 3) == 0 ? x : (g & 3) == 1 ? y : (g & 3) == 2 ? -x : -y;
+        int ny = (g >> 4) & 3;
+        float b = ny == 0 ? y : ny == 1 ? x : ny == 2 ? -y : -x;
+        float c = (g & 256) ? -z : z;
+        Append(s, a + QuarterFieldValue(g >> 2), b + QuarterFieldValue(g >> 6),
+               c + QuarterFieldValue(g >> 9) + ThirdFieldValue(g >> 11));
+    } else if (g < THREEFOLD_BODY_DIAGONAL) {
+        float screw = float(((g >> 2) & 3) - 1) / 3.0f;
+        if (!Append(s, -y, x - y, z + screw)) return;
+        float y1 = s.positionY[s.nextPosition - 2];
+        Append(s, -y1, -x, z - screw);
+    } else {
+        if (!Append(s, z, x, y)) return;
+        Append(s, y, z, x);
+    }
+}
+
+int Close(const GeneratorCodes& codes, PositionSet& s) {
+    s.nextPosition = 1;
+    Append(s, SEED_X, SEED_Y, SEED_Z);
+    for (int n = 0; n < MAX_GENERATORS && codes[n] != 0; ++n) {
+        int g = codes[n];
+        int before = s.nextPosition - 1;
+        int images = (g >= THREEFOLD_ALONG_C) ? 3 : 2;
+        if (before * images > MAX_OPERATORS) return BUILD_NOT_A_GROUP;
+        for (int p = 1; p <= before; ++p) {
+            int from = s.nextPosition;
+            if (g == RHOMBOHEDRAL_CENTRING) {
+                float x = s.positionX[p - 1], y = s.positionY[p - 1], z = s.positionZ[p - 1];
+                Append(s, x + 1.0f / 3.0f, y + 2.0f / 3.0f, z + 2.0f / 3.0f);
+                Append(s, x + 2.0f / 3.0f, y + 1.0f / 3.0f, z + 1.0f / 3.0f);
+            } else {
+                Apply(s, g, p);
+            }
+            for (int q = from; q < s.nextPosition; ++q)
+                if (OnSeed(s, q - 1)) return BUILD_NOT_A_GROUP;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -116,78 +160,39 @@ int ParseSpaceGroupSymbol(const std::string& symbol) {
     return parse.error;
 }
 
-void ReduceNewPosition() {
-    SymlibOperators& s = symlibOperators();
-    int n = s.nextPosition - 2;
-    s.positionX[n] = Reduce(s.positionX[n]);
-    s.positionY[n] = Reduce(s.positionY[n]);
-    s.positionZ[n] = Reduce(s.positionZ[n]);
-}
+void ReduceNewPosition() { ReduceLast(symlibOperators()); }
 
-void ApplyGenerator(int g, int source) {
-    SymlibOperators& s = symlibOperators();
-    float x = s.positionX[source - 1], y = s.positionY[source - 1], z = s.positionZ[source - 1];
-    if (g < THREEFOLD_ALONG_C) {
-        float a = (g & 3) == 0 ? x : (g & 3) == 1 ? y : (g & 3) == 2 ? -x : -y;
-        int ny = (g >> 4) & 3;
-        float b = ny == 0 ? y : ny == 1 ? x : ny == 2 ? -y : -x;
-        float c = (g & 256) ? -z : z;
-        Append(a + QuarterFieldValue(g >> 2), b + QuarterFieldValue(g >> 6),
-               c + QuarterFieldValue(g >> 9) + ThirdFieldValue(g >> 11));
-    } else if (g < THREEFOLD_BODY_DIAGONAL) {
-        float screw = float(((g >> 2) & 3) - 1) / 3.0f;
-        if (!Append(-y, x - y, z + screw)) return;
-        float y1 = s.positionY[s.nextPosition - 2];
-        Append(-y1, -x, z - screw);
-    } else {
-        if (!Append(z, x, y)) return;
-        Append(y, z, x);
-    }
-}
+void ApplyGenerator(int g, int source) { Apply(symlibOperators(), g, source); }
 
 void CloseGeneratorSet(int& error) {
     SymlibOperators& s = symlibOperators();
-    error = 0;
-    s.nextPosition = 1;
-    Append(SEED_X, SEED_Y, SEED_Z);
-    for (int n = 0; n < MAX_GENERATORS && s.generatorCodes[n] != 0; ++n) {
-        int g = s.generatorCodes[n];
-        int before = s.nextPosition - 1;
-        int images = (g >= THREEFOLD_ALONG_C) ? 3 : 2;
-        if (before * images > MAX_OPERATORS) { error = BUILD_NOT_A_GROUP; return; }
-        for (int p = 1; p <= before; ++p) {
-            int from = s.nextPosition;
-            if (g == RHOMBOHEDRAL_CENTRING) {
-                float x = s.positionX[p - 1], y = s.positionY[p - 1], z = s.positionZ[p - 1];
-                Append(x + 1.0f / 3.0f, y + 2.0f / 3.0f, z + 2.0f / 3.0f);
-                Append(x + 2.0f / 3.0f, y + 1.0f / 3.0f, z + 1.0f / 3.0f);
-            } else {
-                ApplyGenerator(g, p);
-            }
-            for (int q = from; q < s.nextPosition; ++q)
-                if (OnSeed(q - 1)) { error = BUILD_NOT_A_GROUP; return; }
-        }
-    }
+    error = Close(s.generatorCodes, s);
 }
 
-void BuildOperatorsFromGenerators(int& error) {
-    SymlibOperators& s = symlibOperators();
-    CloseGeneratorSet(error);
-    if (error != 0) return;
-    int count = s.nextPosition - 1;
+int BuildOperatorList(const GeneratorCodes& codes, PositionSet& positions, int& count,
+                      OperatorList& operators) {
+    int error = Close(codes, positions);
+    if (error != 0) return error;
+    int n = positions.nextPosition - 1;
     OperatorList ops{};
     std::vector<Matrix> matrices;
-    for (int i = 0; i < count; ++i) {
-        ReadCoordinate(s.positionX[i], &ops[i][0]);
-        ReadCoordinate(s.positionY[i], &ops[i][4]);
-        ReadCoordinate(s.positionZ[i], &ops[i][8]);
+    for (int i = 0; i < n; ++i) {
+        ReadCoordinate(positions.positionX[i], &ops[i][0]);
+        ReadCoordinate(positions.positionY[i], &ops[i][4]);
+        ReadCoordinate(positions.positionZ[i], &ops[i][8]);
         matrices.push_back(ToMatrix(ops[i]));
     }
     // Some full symbols give generator lists that repeat images or do not
     // close; such a list is refused like one that falls on the seed.
-    if (!FormsGroup(matrices)) { error = BUILD_NOT_A_GROUP; return; }
-    s.operatorCount = count;
-    s.operators = ops;
+    if (!FormsGroup(matrices)) return BUILD_NOT_A_GROUP;
+    count = n;
+    operators = ops;
+    return 0;
+}
+
+void BuildOperatorsFromGenerators(int& error) {
+    SymlibOperators& s = symlibOperators();
+    error = BuildOperatorList(s.generatorCodes, s, s.operatorCount, s.operators);
 }
 
 void GenerateSpaceGroupOperators(std::string& symbol, int& operatorCount, OperatorList& operators) {

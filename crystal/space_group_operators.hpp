@@ -18,13 +18,19 @@ using OperatorList = std::array<Operator, MAX_OPERATORS>;
 // (an image fell on the seed, more than 192 positions, or a set not closed).
 constexpr int BUILD_NOT_A_GROUP = 6;
 
-// The library's symmetry block: the results of the last parse and build.
-struct SymlibOperators {
+using GeneratorCodes = std::array<int, MAX_GENERATORS + 1>;   // 0-ended
+
+// Equivalent positions of one general position; slot 1 is the seed.
+struct PositionSet {
     int nextPosition = 1;   // number of positions + 1
     std::array<float, MAX_OPERATORS> positionX{}, positionY{}, positionZ{};
+};
+
+// The library's symmetry block: the results of the last parse and build.
+struct SymlibOperators : PositionSet {
     ParserLaueClass laueClass = ParserLaueClass::None;
     int uniqueAxis = 0;
-    std::array<int, MAX_GENERATORS + 1> generatorCodes{};
+    GeneratorCodes generatorCodes{};
     int operatorCount = 0;
     OperatorList operators{};
 };
@@ -42,6 +48,12 @@ void CloseGeneratorSet(int& error);
 // Closes the generator set and reads the positions back as operators; on an
 // error the previous operators are left as they were.
 void BuildOperatorsFromGenerators(int& error);
+
+// The same building on a position set of the caller's, leaving the library's
+// block alone (the engine's operator building uses it). Returns 0, or
+// BUILD_NOT_A_GROUP with count and operators unchanged.
+int BuildOperatorList(const GeneratorCodes& codes, PositionSet& positions, int& count,
+                      OperatorList& operators);
 
 // Upper-cases the symbol in place, parses it and builds its operators in
 // generation order. A symbol that cannot be read, or whose generators give no

@@ -42,11 +42,11 @@ std::string FormatFraction(float t) {
     float a = std::fabs(t);
     for (const Fraction& f : FRACTIONS)
         if (std::fabs(a - f.value) <= FRACTION_TOLERANCE) return text + f.text;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%.2f", a);   // "0.13"
-    std::string d = digits;
-    if (d.size() == 4 && d[0] == '0') return text + d.substr(1);
-    return text + d.substr(0, 3);
+    long hundredths = std::lround(a * 100.0f);
+    if (hundredths >= 100) return text + "1.0";
+    char digits[4];
+    std::snprintf(digits, sizeof digits, ".%02ld", hundredths);
+    return text + digits;
 }
 
 void FormatOperatorTexts(int operatorCount, const OperatorList& operators, OperatorTexts& texts) {

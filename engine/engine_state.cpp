@@ -218,4 +218,43 @@ bool ResolveTiedCode(int& code, float& multiplier) {
     return true;
 }
 
+namespace {
+
+float CouplingMultiplier(int coupling) {
+    constexpr std::array<float, 4> multipliers = {1.f, 2.f, -1.f, -2.f};   // codes 2..5
+    return coupling >= 2 && coupling <= 5 ? multipliers[coupling - 2] : 0.f;
+}
+
+}  // namespace
+
+void CodeAtomSlots(int atom, OccupancyMemory& memory) {
+    AtomTable& t = atomTable();
+    auto& codewords = t.atomCodeword[atom];
+    auto& codes = t.atomCode[atom];
+    const auto& flags = t.atomFlags[atom];
+    const float divisor = static_cast<float>(std::max(flags[0], 1));
+    for (int s = 0; s < ATOM_SLOTS; ++s) {
+        const float typed = codewords[s];
+        CodeRefinableSlot(codewords[s], codes[s], false);
+        const int number = static_cast<int>(std::fabs(typed) / 10.f);
+        if (s != ATOM_OCCUPANCY || typed == 1.f || number < 1 || number > MAX_REFINED_PARAMETERS ||
+            codes[s] == 0)
+            continue;
+        const float sign = typed < 0.f ? -1.f : 1.f;
+        float& remembered = memory.signedDivisor[number - 1];
+        if (remembered == 0.f)
+            remembered = sign * divisor;
+        else
+            codewords[s] = sign * remembered / divisor;
+    }
+    if (flags[0] > 1 && flags[1] >= 2 && flags[2] >= 2) {
+        codes[ATOM_Y] = codes[ATOM_X];
+        codewords[ATOM_Y] = CouplingMultiplier(flags[2]);
+    }
+    if (flags[0] >= 2 && flags[3] >= 2 && (flags[1] >= 2 || flags[2] >= 2)) {
+        codes[ATOM_Z] = flags[1] > 1 ? codes[ATOM_X] : codes[ATOM_Y];
+        codewords[ATOM_Z] = CouplingMultiplier(flags[3]);
+    }
+}
+
 }  // namespace korvane::engine

@@ -223,6 +223,7 @@ struct PhaseStructure {
     std::array<float, 6> currentCell{};
     std::array<std::array<float, 3>, 3> currentMetric{};
     int celluloseOrientation = 0;
+    std::array<int, MAX_PHASES> orientationKind{};   // each phase's ASYM integer as read
 };
 
 // All atoms of all phases.
@@ -388,5 +389,19 @@ void CodeRefinableSlot(float& codeword, int& code, bool globalSlot);
 // Returns false (and fixes the slot: code 0, multiplier 0) when no slot
 // refines the master parameter number L - 500.
 bool ResolveTiedCode(int& code, float& multiplier);
+
+// The signed site divisor s(L) = sign(c) x atomFlags(a, 1) remembered for each
+// parameter number L when first met in an occupancy slot (0 = not yet met).
+struct OccupancyMemory {
+    std::array<float, MAX_REFINED_PARAMETERS> signedDivisor{};
+};
+
+// Codes the 11 slots of atom (0-based) with CodeRefinableSlot, then: an
+// occupancy whose parameter number was met before gets the multiplier
+// sign(c) x s(L) / atomFlags(a, 1), so occupancies tied across sites of
+// different multiplicity move in proportion; y and z on special positions
+// take the code of x (or y) with the multiplier of their coupling code
+// (2: 1.0, 3: 2.0, 4: -1.0, 5: -2.0).
+void CodeAtomSlots(int atom, OccupancyMemory& memory);
 
 }  // namespace korvane::engine

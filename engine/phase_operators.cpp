@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
+#include "app/base/fixed_format.hpp"
 #include "engine/engine_state.hpp"
 
 namespace korvane::engine {
@@ -170,9 +170,7 @@ bool FormsGroup(const std::array<Row, MAX_OPERATORS>& ops, int count) {
 }
 
 void ReportWrongImage(int pointGroupCode) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%10d", pointGroupCode);
-    WriteListingLine(std::string(" SYMMETRY OPERATOR ") + number + " IS WRONG");
+    WriteListingLine(fixed::formatLine("(' SYMMETRY OPERATOR ',I10,' IS WRONG')", pointGroupCode));
     WriteListingLine("Wrong symmetry operator");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/base/fixed_format.hpp"
 #include "engine/absences.hpp"
 #include "engine/assignment.hpp"
 #include "engine/engine_state.hpp"
@@ -15,7 +16,7 @@
 namespace korvane::engine {
 namespace {
 
-constexpr float RADIANS_PER_DEGREE_HALF = 0.008726646f;   // pi / 360
+constexpr float HALF_ANGLE_RADIANS_PER_DEGREE = 0.008726646f;   // pi / 360
 constexpr float DEGREES_PER_RADIAN_ABSORPTION = 57.295776f;
 constexpr int A_CENTRING = 576;
 constexpr int B_CENTRING = 516;
@@ -166,8 +167,8 @@ float AbsorptionFactor(const PhaseContext& pc, float theta) {
     return 1.f;
 }
 
-// Stores the entries of one reflection that passed the absence test; false
-// when the wavelength gave none.
+// Stores one entry per wavelength whose position falls in the range for a
+// reflection that passed the absence test.
 void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int& stored) {
     InstrumentSettings& s = instrumentSettings();
     ReflectionList& list = reflectionList();
@@ -285,7 +286,7 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
 
     const float lambda1 = s.wavelength[0], lambda2 = s.wavelength[1];
     auto sOf = [lambda1](float twoTheta) {
-        const float v = std::sin(twoTheta * RADIANS_PER_DEGREE_HALF) / lambda1;
+        const float v = std::sin(twoTheta * HALF_ANGLE_RADIANS_PER_DEGREE) / lambda1;
         return v * v;
     };
     pc.smin = sOf(s.rangeStart);
@@ -299,7 +300,7 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
     WriteListingLine("");
     const std::string_view name = laue >= 1 && laue <= 14 ? LAUE_CLASS_NAMES.substr((laue - 1) * 8, 8)
                                                           : std::string_view("        ");
-    WriteListingLine(std::string(" LAUE SYMMETRY ") + std::string(name) + " WILL BE USED TO GENERATE INDICES");
+    WriteListingLine(fixed::formatLine("(' LAUE SYMMETRY ',A8,' WILL BE USED TO GENERATE INDICES')", name));
     ReduceDirections(phase);
 
     const PhaseStructure& ph = phaseStructure();

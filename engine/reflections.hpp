@@ -14,6 +14,7 @@ namespace korvane::engine {
 constexpr std::string_view LAUE_CLASS_NAMES =
     "1BAR    2/M     MMM     4/M     4/MMM   3BAR   R3BAR M R3BAR    3BAR M 13BAR 1 M6/M     "
     "6/MMM   M3      M3M     ";
+static_assert(LAUE_CLASS_NAMES.size() == 14 * 8);
 
 // Stored reflections end at 7998 before another one is taken, so two
 // wavelengths can fill the list to MAX_REFLECTIONS.

@@ -1,6 +1,7 @@
 // Space-group interpretation in the engine.
 #include "engine/space_group.hpp"
 
+#include "app/base/fixed_format.hpp"
 #include "crystal/laue_class.hpp"
 #include "crystal/space_group_parser.hpp"
 #include "engine/engine_state.hpp"
@@ -8,21 +9,21 @@
 namespace korvane::engine {
 namespace {
 
-constexpr const char* SYMBOL_HEADING = " THE SPACE GROUP IS ";
-constexpr const char* UNINTERPRETED = " *** WARNING  UNINTERPRETED SPACE GROUP SYMBOL ";
+constexpr const char* SYMBOL_LINE = "(' THE SPACE GROUP IS ',A20)";
+constexpr const char* UNINTERPRETED = "(' *** WARNING  UNINTERPRETED SPACE GROUP SYMBOL ',A1)";
 constexpr const char* CENTRE_OFF_ORIGIN = " A CENTER IS PRESENT, BUT NOT AT 0,0,0";
 
 }  // namespace
 
 void InterpretSpaceGroup(std::string& symbol) {
-    WriteListingLine(SYMBOL_HEADING + crystal::PadSymbol(symbol));
+    WriteListingLine(fixed::formatLine(SYMBOL_LINE, crystal::PadSymbol(symbol)));
     crystal::NormaliseCubicSymbol(symbol);
     const std::string normalised = crystal::PadSymbol(symbol);
-    WriteListingLine(SYMBOL_HEADING + normalised);
+    WriteListingLine(fixed::formatLine(SYMBOL_LINE, normalised));
 
     const crystal::SpaceGroupParse parse = crystal::ParseSpaceGroup(symbol);
     for (char c : parse.badCharacters)
-        WriteListingLine(UNINTERPRETED + std::string(1, c));
+        WriteListingLine(fixed::formatLine(UNINTERPRETED, std::string(1, c)));
     if (parse.centreOffOrigin)
         WriteListingLine(CENTRE_OFF_ORIGIN);
 
@@ -35,7 +36,7 @@ void InterpretSpaceGroup(std::string& symbol) {
     if (parse.error == crystal::PARSE_REJECTED) {
         WriteListingLine(" ***** DID YOU TYPE THIS RECORD CORRECTLY?");
         WriteListingLine("       ERRORS OF SOME SORT WERE DETECTED.");
-        WriteListingLine("       THE RECORD WAS READ AS: " + normalised);
+        WriteListingLine(fixed::formatLine("('       THE RECORD WAS READ AS: ',A20)", normalised));
         sym.uniqueAxis = 4;
     }
 }

@@ -88,12 +88,14 @@ TEST(StartUp, WindowsMenusStatusBarAndStartValues) {
 
 TEST(StartUp, RelativeProjectArgumentIsTakenFromTheStartDirectory) {
     Dirs dirs;
+    // The path goes through recent slot 4 into the open, which puts it first
+    // and makes its directory current (the file itself does not exist).
     startHeadless(dirs, {"projects/../quartz.rec"});
-    EXPECT_EQ(recentFiles().recentPath[3], (dirs.work / "quartz.rec").string());
-    EXPECT_EQ(fs::current_path(), dirs.program);
+    EXPECT_EQ(recentFiles().recentPath[0], (dirs.work / "quartz.rec").string());
+    EXPECT_EQ(fs::current_path(), dirs.work);
 
     startHeadless(dirs, {"/abs/garnet.rec"});
-    EXPECT_EQ(recentFiles().recentPath[3], "/abs/garnet.rec");
+    EXPECT_EQ(recentFiles().recentPath[0], "/abs/garnet.rec");
 }
 
 TEST(EventLoop, ExitEndsTheLoopAfterItsMessageAndShutdownClosesEverything) {

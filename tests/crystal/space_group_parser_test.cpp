@@ -200,3 +200,22 @@ TEST(SpaceGroupOperators, SymmCard) {
     Operator op = {-1, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, -1, 0.5f};
     EXPECT_EQ(FormatSymmCard(op), "SYMM      -X, Y+1/2,-Z+1/2,");
 }
+
+// The engine builds on its own position set: the library's block is untouched.
+TEST(SpaceGroupOperators, BuildOnOwnPositionSet) {
+    kit::InstallHeadless();
+    std::string p1 = PadSymbol("P 1");
+    int count = 0;
+    OperatorList ops{};
+    GenerateSpaceGroupOperators(p1, count, ops);
+    PositionSet positions;
+    OperatorList own{};
+    int ownCount = 0;
+    EXPECT_EQ(BuildOperatorList({8192, 8196, 290, 563, 0}, positions, ownCount, own), 0);
+    EXPECT_EQ(ownCount, 36);
+    EXPECT_EQ(positions.nextPosition, 37);
+    EXPECT_EQ(symlibOperators().operatorCount, 1);
+    EXPECT_EQ(symlibOperators().nextPosition, 2);
+    EXPECT_EQ(BuildOperatorList({290, 290, 0}, positions, ownCount, own), BUILD_NOT_A_GROUP);
+    EXPECT_EQ(ownCount, 36);
+}

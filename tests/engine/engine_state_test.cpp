@@ -122,3 +122,48 @@ TEST(EngineState, ProjectWithoutCodewordsRefinesNothing) {
         CodeRefinableSlot(phaseStructure().phaseCodeword[0][s], phaseStructure().phaseCode[0][s], false);
     EXPECT_EQ(engineJob().refinedCount, 0);
 }
+
+TEST(EngineState, OccupanciesTiedAcrossSitesMoveInProportion) {
+    ZeroEngineData();
+    AtomTable& atoms = atomTable();
+    OccupancyMemory memory;
+    struct Case { float codeword; int divisor; int code; float multiplier; };
+    const Case cases[] = {
+        {11.f, 2, 1, 1.f},      // first use keeps its codeword's fraction
+        {11.f, 4, 1, 0.5f},     // 2 / 4
+        {-11.f, 1, 1, -2.f},    // sign(c) s(L) / divisor
+        {21.5f, 3, 2, 1.5f},
+    };
+    int a = 0;
+    for (const Case& c : cases) {
+        atoms.atomFlags[a] = {c.divisor, 0, 0, 0};
+        atoms.atomCodeword[a][ATOM_OCCUPANCY] = c.codeword;
+        CodeAtomSlots(a, memory);
+        EXPECT_EQ(atoms.atomCode[a][ATOM_OCCUPANCY], c.code) << a;
+        EXPECT_FLOAT_EQ(atoms.atomCodeword[a][ATOM_OCCUPANCY], c.multiplier) << a;
+        ++a;
+    }
+}
+
+TEST(EngineState, SpecialPositionsCoupleYAndZToX) {
+    struct Case { std::array<int, 4> flags; int yCode; float yMultiplier; int zCode; float zMultiplier; };
+    const Case cases[] = {
+        {{2, 2, 3, 4}, 1, 2.f, 1, -1.f},   // y = 2x, z = -x
+        {{3, 1, 2, 5}, 2, 1.f, 2, -2.f},   // y free (x not coupled), z = -2y
+        {{1, 2, 2, 2}, 2, 1.f, 3, 1.f},    // site divisor 1: no coupling
+    };
+    for (const Case& c : cases) {
+        ZeroEngineData();
+        OccupancyMemory memory;
+        atomTable().atomFlags[0] = c.flags;
+        for (int s = ATOM_X; s <= ATOM_Z; ++s)
+            atomTable().atomCodeword[0][s] = 1.f;   // own parameters 1, 2, 3
+        CodeAtomSlots(0, memory);
+        const auto& codes = atomTable().atomCode[0];
+        const auto& multipliers = atomTable().atomCodeword[0];
+        EXPECT_EQ(codes[ATOM_Y], c.yCode);
+        EXPECT_EQ(codes[ATOM_Z], c.zCode);
+        EXPECT_FLOAT_EQ(multipliers[ATOM_Y], c.yMultiplier);
+        EXPECT_FLOAT_EQ(multipliers[ATOM_Z], c.zMultiplier);
+    }
+}

@@ -109,18 +109,21 @@ TEST(Reflections, BatteryIsCompleteWithoutAbsentReflectionsAndAgreesWithCctbx) {
             ++set.generatedMembers;
             EXPECT_NEAR(list.reflectionData[n][REFLECTION_POSITION], set.twoTheta, 3e-3)
                 << r.h << " " << r.k << " " << r.l;
-            if (n > 0)
+            if (n > 0) {
                 EXPECT_LE(list.reflectionData[n - 1][REFLECTION_POSITION],
                           list.reflectionData[n][REFLECTION_POSITION]);
+            }
         }
         int missing = 0;
         for (const ReferenceSet& set : c.sets) {
             if (set.edge)
                 continue;
-            if (set.generatedMembers == 0 && missing++ < 3)
-                ADD_FAILURE() << "missing set at two-theta " << set.twoTheta;
-            else if (set.generatedMembers > 0)
+            if (set.generatedMembers == 0) {
+                if (missing++ < 3)
+                    ADD_FAILURE() << "missing set at two-theta " << set.twoTheta;
+            } else {
                 EXPECT_EQ(set.generatedMultiplicity, set.multiplicity) << "set at " << set.twoTheta;
+            }
         }
         EXPECT_EQ(unexpected, 0);
         EXPECT_EQ(missing, 0);
@@ -424,5 +427,68 @@ TEST(Reflections, EverySpaceGroupGivesCompleteSetsWithGemmiOperators) {
                 ADD_FAILURE() << "set of " << least[0] << " " << least[1] << " " << least[2] << ": multiplicity "
                               << counts[0] << ", generated " << counts[1];
         EXPECT_EQ(wrong + unexpected, 0);
+    }
+}
+
+// The 100 reflection of a cubic cell of edge 4.1 at 1.5406 Angstrom lies at
+// 21.65795 degrees (cctbx, reflection_battery.txt); its corrections by hand.
+TEST(Reflections, PositionAndIntensityCorrectionsOfOneReflection) {
+    const double twoTheta0 = 21.65795, theta = twoTheta0 / 2 * M_PI / 180;
+    const double q = std::sin(theta) * std::sin(theta), cosTheta = std::cos(theta);
+    auto first = []() -> const std::array<float, 7>& {
+        for (int n = 0; n < reflectionList().phaseReflectionCount[0]; ++n) {
+            const UnpackedReflection r = UnpackReflectionCode(reflectionList().reflectionCode[n]);
+            if (r.h + r.k + r.l == 1 && r.h >= 0 && r.k >= 0 && r.l >= 0)
+                return reflectionList().reflectionData[n];
+        }
+        static const std::array<float, 7> none{};
+        return none;
+    };
+    ListingCapture listing;
+    RunSetup run = RangeRun(10.f, 40.f, {1.5406f, 0.f});
+    run.profileFunction = 6;
+    PhaseSetup cubic{"P M -3 M", {4.1f, 4.1f, 4.1f, 90.f, 90.f, 90.f}};
+    cubic.rightUvw = {0.f, 0.f, 0.09f};
+    cubic.rightShape = {0.2f, 0.01f, 0.f};
+
+    StartRun(run);   // zero shifts
+    globalParameters().globalValue[GLOBAL_ZERO_POINT] = 0.1f;
+    globalParameters().globalValue[GLOBAL_DISPLACEMENT] = 0.2f;
+    globalParameters().globalValue[GLOBAL_TRANSPARENCY] = -0.3f;
+    instrumentSettings().synchrotronPolarisation = 1.f;   // polarisation M (1 - 2q)^2 / (q cos)
+    instrumentSettings().monochromatorCorrection = 1.f;
+    int phase = 0;
+    ASSERT_EQ(AddPhase(cubic, phase), 0);
+    const auto& shifted = first();
+    const double expected = twoTheta0 + 0.1 + 0.2 * cosTheta - 0.3 * std::sin(2 * theta);
+    EXPECT_NEAR(shifted[REFLECTION_POSITION], expected, 2e-3);
+    EXPECT_NEAR(shifted[REFLECTION_INTENSITY], std::pow(1 - 2 * q, 2) / (q * cosTheta), 1e-3);
+    EXPECT_NEAR(shifted[REFLECTION_WIDTH_RIGHT], 0.3f, 1e-6);
+    EXPECT_NEAR(shifted[REFLECTION_MIXING_RIGHT], 0.2f + 0.01f * shifted[REFLECTION_POSITION], 1e-5);
+
+    StartRun(run);   // cylinder absorption: the table entry nearest to 10 theta
+    instrumentSettings().cylinderMuR = 1.f;
+    for (int i = 0; i < ABSORPTION_TABLE_SIZE; ++i)
+        instrumentSettings().absorptionTable[i] = 1.f + i;
+    instrumentSettings().guinierAngle = 30.f;   // and the Guinier division
+    ASSERT_EQ(AddPhase(cubic, phase), 0);
+    const double a = 1.0 + std::lround(10 * twoTheta0 / 2);
+    const double guinier = std::cos((twoTheta0 - 30.0) * M_PI / 180);
+    EXPECT_NEAR(first()[REFLECTION_INTENSITY], a / (2 * q * cosTheta) / guinier, 1e-3 * a / q);
+    // The extremes start at 1 and 0 for each phase and follow the factors.
+    EXPECT_FLOAT_EQ(instrumentSettings().absorptionFactorMin, 1.f);
+    EXPECT_FLOAT_EQ(instrumentSettings().absorptionFactorMax, 1.f + std::lround(10 * 37.98136 / 2));
+
+    StartRun(run);   // stacking faults shift the 111 family
+    cubic.strainSize = {0.1f, 0.f};
+    ASSERT_EQ(AddPhase(cubic, phase), 0);
+    EXPECT_NEAR(first()[REFLECTION_POSITION], twoTheta0, 2e-3);   // 100: no shift
+    for (int n = 0; n < reflectionList().phaseReflectionCount[0]; ++n) {
+        const UnpackedReflection r = UnpackReflectionCode(reflectionList().reflectionCode[n]);
+        if (r.h == 1 && r.k == 1 && r.l == 1) {
+            const double at = 37.98136;   // 111 of the same cell
+            const double shift = 0.1 * std::tan(at / 2 * M_PI / 180) * 15.79441 * 0.25;
+            EXPECT_NEAR(reflectionList().reflectionData[n][REFLECTION_POSITION], at + shift, 3e-3);
+        }
     }
 }

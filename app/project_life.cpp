@@ -1,0 +1,156 @@
+// Update, backup, restore, save as and the recent-file list.
+#include "app/project_life.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/file_selection.hpp"
+#include "app/menu_state.hpp"
+#include "app/open_project.hpp"
+#include "app/settings.hpp"
+#include "kit/kit.hpp"
+#include "plot/full_pattern.hpp"
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// The section of the settings file after its marker line: the old paths
+// (blank lines included) up to and including the closing line. A comment or
+// "[" line, or a setting, ends it early and is kept.
+size_t endOfOldSection(const std::vector<std::string>& lines, size_t marker) {
+    size_t i = marker + 1;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (IsRecentSectionEnd(line)) return i + 1;
+        if (!line.empty() && (line[0] == '!' || line[0] == '[')) return i;
+        if (IniKeyOf(line) != IniKey::None) return i;
+    }
+    return i;
+}
+
+// The new project's directory becomes current, as opening makes it.
+void changeToProjectDirectory(std::string& path) {
+    ProjectFiles& files = projectFiles();
+    std::string directory = GetDirectoryPart(path);
+    if (TrimmedLength(directory) == 0) return;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    if (!ec) {
+        path = absolute.string();
+        directory = GetDirectoryPart(path);
+    }
+    files.projectDirectory = directory;
+    fs::current_path(fs::path(trimmed(directory)), ec);
+}
+
+}  // namespace
+
+void UpdateProject() {
+    const ProjectFiles& files = projectFiles();
+    if (CopyFileChecked(trimmed(files.workingCopyFile), trimmed(files.projectPath)) == 1)
+        WriteLogLine("Project updated");
+    else
+        WriteLogLine("Error updating project");
+}
+
+void BackupProject() {
+    const ProjectFiles& files = projectFiles();
+    std::string directory = trimmed(files.projectDirectory);
+    std::string source = directory + trimmed(files.workingCopyFile);
+    std::string target = directory + "%" + trimmed(files.baseName) + ".bck";
+    if (CopyFileChecked(source, target) == 1)
+        WriteLogLine("Project backed up");
+    else
+        WriteLogLine("Error backing up project");
+}
+
+void RestoreProject() {
+    std::string name = ChooseFile(kit::FileDialogKind::Open, "*.bck", "Backup file|*.bck|",
+                                  "Open backup file");
+    if (IsInvalidSelection(name)) {
+        ShowMessage("Error", "Invalid file selection");
+        return;
+    }
+    if (CopyFileChecked(trimmed(name), trimmed(projectFiles().workingCopyFile)) == 1)
+        WriteLogLine("Project restored");
+    else
+        WriteLogLine("Error restoring project");
+}
+
+void SaveProjectAs() {
+    ProjectFiles& files = projectFiles();
+    std::string name = ChooseFile(kit::FileDialogKind::Save, trimmed(files.projectPath),   // 1
+                                  "Project file|*.rec|", "Save project as");
+    if (IsInvalidSelection(name)) {                                             // 2
+        ShowMessage("Error", "Invalid file selection");
+        return;
+    }
+    std::string newName = trimmed(name);                                        // 3
+    std::string extension = "rec";
+    GetOrAddExtension(newName, extension);
+    if (CopyFileChecked(trimmed(files.projectPath), newName) == 0) {            // 4, 5
+        // The project that was open stays open.
+        ShowMessage("Error", "Error copying the project file to " + newName);
+        return;
+    }
+    changeToProjectDirectory(newName);                                          // 6
+    files.projectPath = newName;
+    files.baseName = GetBaseName(newName);
+    int status = 0;
+    InitialiseProject(status);
+    if (status != 0) {
+        WriteLogLine("Error initializing project 2");
+        return;
+    }
+    UpdateRecentFiles();
+    PlotFullPattern();
+    SetProjectMenuState(1);
+}
+
+void UpdateRecentFiles() {
+    RecentFiles& recent = recentFiles();
+    const std::string path = trimmed(projectFiles().projectPath);
+    if (!path.empty() && path != trimmed(recent.recentPath[0])) {               // 1
+        for (int i = MAX_RECENT_FILES - 1; i > 0; --i) recent.recentPath[i] = recent.recentPath[i - 1];
+        recent.recentPath[0] = path;
+    }
+    for (int i = 0; i < MAX_RECENT_FILES; ++i)                                  // 2
+        kit::backend().SetMenuItemText(MENU_RECENT_FIRST + i, trimmed(recent.recentPath[i]));
+    if (recent.iniRewriteFlag == 0) return;                                     // 3
+
+    int slot = 0;                                                               // 4
+    if (!OpenFileOnFreeUnit(slot, preferences().iniPath, "OLD")) {
+        ShowMessage("Error", "Error opening inifile");
+        return;
+    }
+    SlotGuard guard(slot);
+    std::vector<std::string> lines;                                             // 5
+    for (std::string line; ReadSlotLine(slot, line);) lines.push_back(line);
+    size_t marker = lines.size();
+    for (size_t i = 0; i < lines.size() && marker == lines.size(); ++i)
+        if (IsRecentSectionStart(lines[i])) marker = i;
+
+    RewindSlot(slot);                                                           // 6
+    size_t rest = lines.size();
+    if (marker < lines.size()) {
+        for (size_t i = 0; i <= marker; ++i) WriteSlotLine(slot, TrimRight(lines[i]));
+        rest = endOfOldSection(lines, marker);
+    } else {
+        for (const std::string& line : lines) WriteSlotLine(slot, TrimRight(line));
+        WriteSlotLine(slot, "OLD KORVAN FILES");
+    }
+    for (const std::string& p : recent.recentPath) WriteSlotLine(slot, TrimRight(p));
+    WriteSlotLine(slot, "END KORVAN FILES");
+    // Lines that stood after the section are kept.
+    for (size_t i = rest; i < lines.size(); ++i) WriteSlotLine(slot, TrimRight(lines[i]));
+}
+
+}  // namespace korvane

@@ -1,0 +1,18 @@
+// Whole-file operations on the open project: Update copies the working copy
+// over the project file, Backup and Restore copy it to and from the backup
+// file "%<base name>.bck", Save as copies the project to a new name and opens
+// the copy; and the recent-file list in the File menu and the settings file.
+#pragma once
+
+namespace korvane {
+
+void UpdateProject();     // menus Save (update) project and Update project
+void BackupProject();     // menu Backup project (Ctrl+B)
+void RestoreProject();    // menu Restore project (Ctrl+R)
+void SaveProjectAs();     // menu Save project as
+
+// Puts projectPath at the top of the recent list, relabels the menu items and,
+// once iniRewriteFlag is set, rewrites the settings file's recent-file section.
+void UpdateRecentFiles();
+
+}  // namespace korvane

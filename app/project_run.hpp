@@ -1,0 +1,20 @@
+// Run and Update and run: the open project handed to the run driver, and the
+// pattern plot reloaded after a run that ended normally.
+#pragma once
+#include <functional>
+#include <string_view>
+
+namespace korvane {
+
+// The run driver: (debug flag 0 or 1, project path) -> 0 when the run ended
+// normally, 1 when it failed.
+using RunDriver = std::function<int(int debugFlag, std::string_view projectPath)>;
+
+// The driver Run hands the project to; replaced by the program (the engine's
+// run driver) and by tests. Until one is set a run fails.
+void SetRunDriver(RunDriver driver);
+
+void RunProject();     // menu Run
+void UpdateAndRun();   // menu Update and run (Ctrl+U) and the editors' run exits
+
+}  // namespace korvane

@@ -1,0 +1,325 @@
+// Least-squares cycles; see least_squares.hpp.
+#include "engine/least_squares.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "engine/agreement.hpp"
+#include "engine/cycle_output.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/metric.hpp"
+#include "engine/parameter_names.hpp"
+#include "engine/restraints.hpp"
+#include "engine/structure_factor.hpp"
+
+namespace korvane::engine {
+namespace {
+
+constexpr int EXCLUDED_WINDOW = 8000;
+constexpr int LIMIT_MARK = 1000;       // limit reached in this cycle
+constexpr int TESTED_MARK = 2000;      // limit tested but not reached
+constexpr int LOG_LINE_LENGTH = 100;
+
+// The point calculation of the calculated pattern is not wired yet.
+void CalculatePoint(int /*point*/, int& error) { error = 0; }
+
+void DebugLine(const char* text) {
+    if (engineJob().engineDebug) WriteListingLine(text);
+}
+
+int Sign(float v) { return v >= 0 ? 1 : -1; }
+
+// Step 4: the calculated background from the refined coefficients.
+void ComputeBackground() {
+    PatternArrays& pattern = patternArrays();
+    const auto& value = globalParameters().globalValue;
+    std::array<float, MAX_BACKGROUND_TERMS> basis{};
+    for (int i = 0; i < pattern.pointCount; ++i) {
+        refinementStatistics().currentTwoTheta = pattern.twoTheta[i];
+        pattern.backgroundCalc[i] = 0;
+        if (pattern.reflectionWindow[i] == EXCLUDED_WINDOW) continue;
+        ComputeBackgroundBasis(basis, pattern.twoTheta[i]);
+        float sum = 0;
+        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
+        pattern.backgroundCalc[i] = sum + value[GLOBAL_BACKGROUND_SCALE] * pattern.backgroundObs[i];
+    }
+}
+
+// Steps 3 and 5: clear the sums and calculate every point that takes part.
+void CalculatePattern(int n, int& error) {
+    NormalEquations& normal = normalEquations();
+    ReflectionList& reflections = reflectionList();
+    RefinementStatistics& st = refinementStatistics();
+    const PatternArrays& pattern = patternArrays();
+    const EngineJob& job = engineJob();
+
+    std::fill(normal.rightHandSide.begin(), normal.rightHandSide.begin() + n, 0.0f);
+    for (int i = 0; i < n; ++i) std::fill(normal.normalMatrix[i].begin(), normal.normalMatrix[i].begin() + n, 0.0f);
+    reflections.reflectionObsSum.fill(0);
+    reflections.reflectionVarSum.fill(0);
+    reflections.reflectionProfileSum.fill(0);
+    st.observationCount = 0;
+    int next = 1;
+
+    if (job.backgroundType < 1) ComputeBackground();
+
+    for (int i = 0; i < pattern.pointCount; ++i) {
+        st.currentTwoTheta = pattern.twoTheta[i];
+        const int window = pattern.reflectionWindow[i];
+        if (window == EXCLUDED_WINDOW || (window == 0 && job.backgroundType > 0)) continue;
+        st.firstReflection = window % 8000;
+        st.lastReflection = (window / 8000) % 8000;
+        ++st.observationCount;
+        for (int r = next; r <= st.lastReflection; ++r) ComputeStructureFactor(r);
+        next = std::max(st.lastReflection + 1, next);
+        if (pattern.weight[i] > 0 || job.jobType > 2) {
+            CalculatePoint(i + 1, error);
+            if (error) {
+                error = 1;
+                return;
+            }
+        }
+    }
+}
+
+// Step 10: every parameter without a derivative is listed; true when any.
+bool ListZeroDerivatives(int n) {
+    const auto& matrix = normalEquations().normalMatrix;
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        if (matrix[i][i] == 0.0f) {
+            WriteListingLine(fixed::formatLine("(' Zero derivative for  ',A20)", GetParameterLabel(i + 1)));
+            any = true;
+        }
+    return any;
+}
+
+bool MatrixIsFinite(int n) {
+    const NormalEquations& normal = normalEquations();
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(normal.rightHandSide[i])) return false;
+        for (int j = 0; j < n; ++j)
+            if (!std::isfinite(normal.normalMatrix[i][j])) return false;
+    }
+    return true;
+}
+
+// Step 11: decouple parameters clipped in the previous cycle, remove marks.
+void ReleaseLimitMarks(int n) {
+    ParameterLimits& limits = parameterLimits();
+    auto& matrix = normalEquations().normalMatrix;
+    for (int c = 1; c <= limits.limitList[0]; ++c) {
+        const int e = limits.limitList[c] - LIMIT_MARK;
+        if (std::abs(e) <= MAX_REFINED_PARAMETERS) {
+            const int p = e != 0 ? normalEquations().refinedParameterCode[std::abs(e) - 1] : 0;
+            if (p >= 1 && p <= n) {
+                for (int j = 0; j < n; ++j)
+                    if (j != p - 1) matrix[p - 1][j] = matrix[j][p - 1] = 0.0f;
+            }
+            limits.limitList[c] = e;
+        } else if (e > MAX_REFINED_PARAMETERS) {
+            limits.limitList[c] -= TESTED_MARK;
+        }
+    }
+}
+
+// Steps 18 and 19: the largest and average shift/e.s.d. and the log line.
+void ReportLargestShift(int n) {
+    const NormalEquations& normal = normalEquations();
+    RefinementStatistics& st = refinementStatistics();
+    st.maxShiftOverEsd = 0;
+    int largest = 0;
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const float r = normal.rightHandSide[i] / std::sqrt(std::abs(normal.normalMatrix[i][i]));
+        sum += std::abs(r);
+        if (std::abs(r) > std::abs(st.maxShiftOverEsd)) {
+            st.maxShiftOverEsd = r;
+            largest = i + 1;
+        }
+    }
+    st.averageShiftOverEsd = n > 0 ? sum / static_cast<float>(n) : 0.0f;
+    std::string line = fixed::formatLine("(' Max. shift/e.s.d.:',E12.4,' (',A20,' )  Average: ',E12.4)",
+                                         st.maxShiftOverEsd, GetParameterLabel(largest),
+                                         st.averageShiftOverEsd);
+    line.resize(LOG_LINE_LENGTH, ' ');
+    WriteLogLine(line);
+}
+
+int Stop(int& error, const std::string& line) {
+    WriteListingLine(line);
+    error = 1;
+    return error;
+}
+
+}  // namespace
+
+float DampOscillation(float d, float q) {
+    if (Sign(d) != Sign(q) && 0.8f * std::abs(q) <= std::abs(d) && std::abs(d) <= 1.2f * std::abs(q))
+        return 0.5f * d;
+    return d;
+}
+
+void RunLeastSquaresCycles(int& error) {
+    error = 0;
+    const EngineJob& job = engineJob();
+    const int maxCycles = job.maxCycles;
+    if (maxCycles <= 0) return;
+    const int n = std::clamp(job.refinedCount, 0, MAX_REFINED_PARAMETERS);
+    NormalEquations& normal = normalEquations();
+    RefinementStatistics& st = refinementStatistics();
+    std::array<float, MAX_REFINED_PARAMETERS> previousShift{};
+
+    for (int cycle = 1;; ++cycle) {
+        DebugLine(" L.S. cycles started");
+        if (job.jobType < 3) BuildRestraintPairs();
+        CalculatePattern(n, error);
+        if (error) return;
+        if (job.jobType > 2) return;
+        DebugLine(" Matrix calculations done");
+        AddRestraintEquations();
+
+        const float damping = instrumentSettings().diagonalDamping;
+        for (int i = 0; i < n; ++i) {
+            normal.normalMatrix[i][i] *= damping;
+            for (int j = i; j < n; ++j) normal.normalMatrix[j][i] = normal.normalMatrix[i][j];
+        }
+        if (ListZeroDerivatives(n)) {
+            error = 1;
+            return;
+        }
+        if (st.observationCount <= n) {
+            Stop(error, fixed::formatLine("(' Too few observations:',I8,' for',I4,' refined parameters')",
+                                          st.observationCount, n));
+            return;
+        }
+        if (!MatrixIsFinite(n)) {
+            Stop(error, " Normal equations hold values that are not finite");
+            return;
+        }
+        ReleaseLimitMarks(n);
+        if (InvertNormalMatrix(n) != 0) {
+            Stop(error, " Singular normal matrix: the refined parameters are not independent");
+            return;
+        }
+        ComputeAgreementFactors();
+
+        const float s = st.sumWeightedDifferenceSquared / static_cast<float>(st.observationCount - n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) normal.normalMatrix[i][j] *= s;
+        DebugLine(" Matrix inversion done");
+
+        for (int i = 0; i < n; ++i) {
+            const float d = DampOscillation(normal.rightHandSide[i], previousShift[i]);
+            normal.rightHandSide[i] = d;
+            previousShift[i] = d;
+            if (!std::isfinite(d) || !std::isfinite(normal.normalMatrix[i][i])) {
+                Stop(error, fixed::formatLine("(' Shift not finite for  ',A20)", GetParameterLabel(i + 1)));
+                return;
+            }
+        }
+
+        ApplyShiftsAndWriteCycle(cycle);
+        ReportLargestShift(n);
+        if (std::abs(st.maxShiftOverEsd) < job.convergenceLimit) return;
+        DebugLine(" Shifts applied");
+        if (cycle == maxCycles) return;
+    }
+}
+
+int InvertNormalMatrix(int n) {
+    NormalEquations& normal = normalEquations();
+    auto& matrix = normal.normalMatrix;
+    auto& rhs = normal.rightHandSide;
+    if (n <= 0) return 0;
+    if (n == 1) {
+        if (matrix[0][0] == 0.0f) return 1;
+        matrix[0][0] = 1.0f / matrix[0][0];
+        rhs[0] *= matrix[0][0] * normal.relaxationFactor[0];
+        return std::isfinite(matrix[0][0]) && std::isfinite(rhs[0]) ? 0 : 1;
+    }
+
+    const size_t size = static_cast<size_t>(n);
+    std::vector<double> a(size * size);
+    std::vector<double> b(size), scale(size);
+    std::vector<int> perm(size);
+    auto at = [&](int i, int j) -> double& { return a[static_cast<size_t>(i) * size + static_cast<size_t>(j)]; };
+    for (int i = 0; i < n; ++i) {
+        double largest = 0;
+        for (int j = 0; j < n; ++j) {
+            at(i, j) = matrix[i][j];
+            largest = std::max(largest, std::abs(at(i, j)));
+        }
+        if (largest == 0) return 1;
+        scale[i] = largest;
+        b[i] = rhs[i] / largest;
+        for (int j = 0; j < n; ++j) at(i, j) /= largest;
+        perm[i] = i;
+    }
+
+    for (int i = 0; i < n; ++i) {
+        if (i != n - 1) {
+            int best = i;
+            for (int k = i + 1; k < n; ++k)
+                if (std::abs(at(perm[k], i)) > std::abs(at(perm[best], i))) best = k;
+            std::swap(perm[i], perm[best]);
+        }
+        const int p = perm[i];
+        if (at(p, i) == 0) return 1;
+        const double pivot = 1.0 / at(p, i);
+        at(p, i) = pivot;
+        b[p] *= pivot;
+        for (int j = 0; j < n; ++j)
+            if (j != i) at(p, j) *= pivot;
+        for (int q = 0; q < n; ++q) {
+            if (q == p) continue;
+            const double f = at(q, i);
+            if (f == 0) continue;
+            b[q] -= f * b[p];
+            at(q, i) = -f * pivot;
+            for (int j = 0; j < n; ++j)
+                if (j != i) at(q, j) -= f * at(p, j);
+        }
+    }
+
+    // Row perm[i] now gives parameter i in terms of the scaled right-hand
+    // sides of the equations perm[j]: inverse(i, perm[j]) = a(perm[i], j) / s(perm[j]).
+    bool finite = true;
+    for (int i = 0; i < n; ++i) {
+        rhs[i] = static_cast<float>(b[perm[i]] * normal.relaxationFactor[i]);
+        finite = finite && std::isfinite(rhs[i]);
+        for (int j = 0; j < n; ++j) {
+            matrix[i][perm[j]] = static_cast<float>(at(perm[i], j) / scale[perm[j]]);
+            finite = finite && std::isfinite(matrix[i][perm[j]]);
+        }
+    }
+    for (int i = n; i < MAX_REFINED_PARAMETERS; ++i)
+        std::fill(matrix[i].begin() + n, matrix[i].begin() + MAX_REFINED_PARAMETERS, 0.0f);
+    return finite ? 0 : 1;
+}
+
+void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value) {
+    ParameterLimits& limits = parameterLimits();
+    const auto& refinedCode = normalEquations().refinedParameterCode;
+    for (int c = 1; c <= limits.limitList[0] && c <= MAX_PARAMETER_LIMITS; ++c) {
+        const int L = std::abs(limits.limitList[c]);
+        if (L < 1 || L > MAX_REFINED_PARAMETERS || refinedCode[L - 1] != code) continue;
+        const float ratio = lsShift != 0 ? shift / lsShift : 1.0f;
+        const float limit = limits.limitValue[c - 1];
+        const bool lower = limits.limitList[c] < 0;
+        if ((lower && limit >= value + shift) || (!lower && limit <= value + shift)) {
+            shift = limit - value;
+            if (ratio != 0) lsShift = shift / ratio;
+            limits.limitList[c] += LIMIT_MARK;
+            return;
+        }
+        limits.limitList[c] += TESTED_MARK;
+    }
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,32 @@
+// The least-squares cycles of a refinement: normal equations from the
+// calculated pattern and the restraints, damping, inversion in double
+// precision, variance-covariance matrix, oscillation damping, shifts within
+// limits and the convergence test on the largest shift/e.s.d.
+#pragma once
+
+namespace korvane::engine {
+
+// Runs cycles until the largest |shift/e.s.d.| is below convergenceLimit or
+// maxCycles cycles are done; a pattern calculation (jobType 3, 4) computes the
+// pattern once. error is 1 when the run must end: a zero derivative, an error
+// of the point calculation, too few observations, a singular or non-finite
+// normal matrix or a non-finite shift (each with its listing line, before any
+// record is rewritten with the cycle's values).
+void RunLeastSquaresCycles(int& error);
+
+// Inverts rows and columns 1..n of normalMatrix in place (row equilibration,
+// Gauss-Jordan with the first largest pivot, double precision on a copy) and
+// turns rightHandSide into the shifts times relaxationFactor. Returns 0, or 1
+// when a pivot is zero or the inverse or the shifts are not finite.
+int InvertNormalMatrix(int n);
+
+// Shortens shift (and lsShift, the rightHandSide entry of code, in proportion)
+// so that value + shift stops on the first LIMP limit of code it would reach
+// or pass; marks that entry +1000, an entry tested but not reached +2000.
+void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value);
+
+// Oscillation damping of one shift d against the previous cycle's q: halved
+// when the sign changed and 0.8|q| <= |d| <= 1.2|q|.
+float DampOscillation(float d, float q);
+
+}  // namespace korvane::engine

@@ -1,0 +1,207 @@
+// Parameter-block rewrite; see parameter_rewrite.hpp.
+#include "engine/parameter_rewrite.hpp"
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+
+namespace korvane::engine {
+namespace {
+
+// An element number and atomic weight for a scattering-set name; 0 and 0 when
+// the name is no element symbol.
+struct Element {
+    int number = 0;
+    float weight = 0;
+};
+
+// The element table of the crystallographic library is not available to the
+// engine yet: every name counts as no element symbol until it is.
+Element ElementOfSet(const std::string& /*name*/) { return {}; }
+
+void Write(const std::string& line) { WriteSlotLine(engineFiles().parameterFileSlot, line); }
+
+template <class... Args>
+void Record(std::string_view layout, const Args&... args) {
+    Write(fixed::formatLine(layout, args...));
+}
+
+// Values of phase slots (1-based numbers) of one phase.
+template <size_t N>
+std::array<float, N> PhaseSlots(const std::array<float, PHASE_SLOTS>& row, const int (&slots)[N]) {
+    std::array<float, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = row[slots[i] - 1];
+    return out;
+}
+
+constexpr int WIDTH3[] = {3, 4, 5};
+constexpr int WIDTH6[] = {3, 4, 5, 18, 19, 20};
+constexpr int SHAPE3[] = {15, 16, 17};
+constexpr int SHAPE6[] = {15, 16, 17, 21, 22, 23};
+constexpr int ORIENTATION[] = {12, 14, 13};
+constexpr int STRAIN_SIZE[] = {24, 25};
+
+bool WavelengthCoded() {
+    const GlobalParameters& g = globalParameters();
+    return g.globalCode[GLOBAL_WAVELENGTH] != 0 || g.globalCodeword[GLOBAL_WAVELENGTH] != 0;
+}
+
+bool Refined(int code) { return code >= 1 && code <= MAX_REFINED_PARAMETERS; }
+
+}  // namespace
+
+void PositionParameterBlock() {
+    const int slot = engineFiles().parameterFileSlot;
+    RewindSlot(slot);
+    std::fstream& stream = SlotStream(slot);
+    std::streamoff start = -1;
+    std::string line;
+    for (;;) {
+        const std::streamoff at = stream.tellg();
+        if (!ReadSlotLine(slot, line)) break;
+        if (line.compare(0, 4, "SCAL") == 0) {
+            start = at;
+            break;
+        }
+    }
+    stream.clear();
+    if (start >= 0)
+        stream.seekg(start);
+    else
+        stream.seekg(0, std::ios::end);
+}
+
+void EndParameterBlock() {
+    const int slot = engineFiles().parameterFileSlot;
+    std::fstream& stream = SlotStream(slot);
+    stream.flush();
+    const std::streamoff end = stream.tellp();
+    if (end < 0) return;
+    std::error_code ec;
+    std::filesystem::resize_file(SlotFileName(slot), static_cast<std::uintmax_t>(end), ec);
+}
+
+void AddAtomToComposition(PhaseComposition& sums, int phase, int atom, float lambdaK) {
+    const AtomTable& atoms = atomTable();
+    const ScatteringTables& scattering = scatteringTables();
+    const int set = atoms.atomScatteringSet[atom];
+    if (set < 1 || set > MAX_SCATTERING_SETS) return;
+    const float n = static_cast<float>(symmetryData().operatorCount[phase]);
+    const float g = atoms.atomValue[atom][ATOM_OCCUPANCY];
+    const Element element = ElementOfSet(scattering.scatteringName[set - 1].substr(0, 2));
+    sums.cellMass += g * n * element.weight;
+    sums.absorption += g * n * scattering.fDoublePrime[set - 1] * lambdaK;
+    sums.electronCount += g * n * static_cast<float>(element.number);
+}
+
+void WritePhaseCellRecords(int p, const SlotEsds& esds, const PhaseComposition& sums) {
+    const auto& value = phaseStructure().phaseValue[p];
+    const auto& e = esds.phase[p];
+    const auto& cell = phaseStructure().directCell[p];
+    Record("('SCAL      ',E12.5,F10.3)", value[PHASE_SCALE], value[PHASE_OVERALL_B]);
+    Record("('SDSC      ',E12.5,F10.3)", e[PHASE_SCALE], e[PHASE_OVERALL_B]);
+    Record("('CELL      ',3F10.6,3F10.5)", cell);
+    Record("('SDCE      ',3F10.6,3F10.5)", e[5], e[6], e[7], e[8], e[9], e[10]);
+    Record("('PHMW      ',I5,3F10.3)", symmetryData().operatorCount[p], sums.cellMass, sums.absorption,
+           sums.electronCount);
+}
+
+void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
+    const auto& value = phaseStructure().phaseValue[p];
+    const auto& e = esds.phase[p];
+    const int kind = phaseStructure().orientationKind[p];
+    auto asym = [&] {
+        Record("('ASYM      ',3F10.6,I5)", PhaseSlots(value, ORIENTATION), kind);
+        Record("('SDAS      ',3F10.6)", PhaseSlots(e, ORIENTATION));
+    };
+    auto strain = [&](bool withEsds) {
+        Record("('STSZ      ',2F10.6)", PhaseSlots(value, STRAIN_SIZE));
+        if (withEsds) Record("('SDTZ      ',2F10.6)", PhaseSlots(e, STRAIN_SIZE));
+    };
+    auto width3 = [&] {
+        Record("('HWTH      ',3F10.6)", PhaseSlots(value, WIDTH3));
+        Record("('SDHW      ',3F10.6)", PhaseSlots(e, WIDTH3));
+    };
+    auto shape3 = [&] {
+        Record("('PKSH      ',3F10.6)", PhaseSlots(value, SHAPE3));
+        Record("('SDPK      ',3F10.6)", PhaseSlots(e, SHAPE3));
+    };
+    switch (engineJob().profileFunction) {
+    case 3:
+    case 5:
+        width3();
+        asym();
+        shape3();
+        strain(false);
+        break;
+    case 6:
+        Record("('HWTH      ',6F10.6)", PhaseSlots(value, WIDTH6));
+        Record("('SDHW      ',6F10.6)", PhaseSlots(e, WIDTH6));
+        strain(true);
+        asym();
+        Record("('PKSH      ',6F10.6)", PhaseSlots(value, SHAPE6));
+        Record("('SDPK      ',6F10.6)", PhaseSlots(e, SHAPE6));
+        break;
+    default:
+        width3();
+        strain(true);
+        asym();
+        shape3();
+        break;
+    }
+}
+
+void WriteScatteringRecords() {
+    const ScatteringTables& s = scatteringTables();
+    for (int set = 0; set < MAX_SCATTERING_SETS; ++set) {
+        if (s.formFactorCoeff[set][0] == 0) continue;
+        std::string name = s.scatteringName[set].substr(0, 2);
+        name.resize(2, ' ');
+        Record("('CNOM      ',A2,8X,2F10.4)", name, s.fPrime[set], s.fDoublePrime[set]);
+    }
+}
+
+void WriteAtomRecords(int a) {
+    const AtomTable& t = atomTable();
+    const auto& v = t.atomValue[a];
+    const float occupancy = v[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
+    Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", t.atomName[a], t.atomScatteringSet[a], v[ATOM_X],
+           v[ATOM_Y], v[ATOM_Z], occupancy, v[ATOM_B], t.atomFlags[a]);
+    Record("('BETA      ',A4,6X,6F9.5)", t.atomName[a], std::span(v).subspan(ATOM_BETA_FIRST, 6));
+}
+
+void WriteAtomEsdRecords(int a, const SlotEsds& esds) {
+    const AtomTable& t = atomTable();
+    const auto& e = esds.atom[a];
+    const float occupancy = e[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
+    Record("('SDXY      ',A4,6X,5F9.5)", t.atomName[a], e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
+           e[ATOM_B]);
+    Record("('SDBE      ',A4,6X,6F9.5)", t.atomName[a], std::span(e).subspan(ATOM_BETA_FIRST, 6));
+}
+
+void WritePatternRecords(const SlotEsds& esds) {
+    const GlobalParameters& g = globalParameters();
+    const auto& v = g.globalValue;
+    const auto& e = esds.global;
+    Record("('ZETT      ',6F10.6)", v[0], v[1], v[2], e[0], e[1], e[2]);
+    Record("('AXID      ',6F10.6)", v[28], v[29], v[30], e[28], e[29], e[30]);
+    // The input step needs WAVE whenever the wavelength carries a codeword.
+    if (WavelengthCoded()) {
+        const bool refined = Refined(g.globalCode[GLOBAL_WAVELENGTH]);
+        const float wavelength = refined ? v[GLOBAL_WAVELENGTH] : instrumentSettings().wavelength[0];
+        Record("('WAVE      ',2F10.6)", wavelength, refined ? e[GLOBAL_WAVELENGTH] : 0.0f);
+    }
+    if (v[GLOBAL_BACKGROUND_SCALE] > 0)
+        Record("('BGSC      ',2F10.6)", v[GLOBAL_BACKGROUND_SCALE], e[GLOBAL_BACKGROUND_SCALE]);
+    if (engineJob().backgroundType < 1) {
+        for (int r = 0; r < 5; ++r)
+            Record("('BKGR      ',5F10.1)", std::span(v).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
+        for (int r = 0; r < 5; ++r)
+            Record("('SDBK      ',5F10.1)", std::span(e).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
+    }
+}
+
+}  // namespace korvane::engine

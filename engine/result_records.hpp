@@ -1,0 +1,39 @@
+// Result records appended to the temporary parameter file behind the last
+// parameter block: RVAL (one per phase), CIF1, CIF2 and CRYS, and the two
+// crystallinities integrated over the reported pattern.
+#pragma once
+#include <string>
+
+#include "engine/final_output.hpp"
+
+namespace korvane::engine {
+
+// "RVAL      " refinedCount, pointCount, the reflections taken for the phase,
+// Rp, Rwp, chi2, the phase's Bragg R, the restraint R and restraintCount.
+std::string FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR);
+// 100 sum|D - d| / sum D of the restraints, 0 without restraints.
+float ComputeRestraintR();
+void WriteRvalRecord(int reflectionsTaken, float braggR);
+
+// CIF1: largest and average shift/e.s.d. (0 after a pattern calculation) and
+// the extreme absorption factors; CIF2: the measured grid and the reported
+// range with the angle correction removed.
+void WriteCifRecords(const OutputFrame& frame);
+
+struct Crystallinity {
+    float fromIntegral = 0;   // 100 (At - Ab) / At, integrals over Q^2 dQ
+    float fromSums = 0;       // 100 (So - Sb) / So, plain sums of the counts
+    float integralObserved = 0;     // At
+    float integralBackground = 0;   // Ab
+};
+
+// Integrates the observed pattern and the background between the two
+// crystallinity limits (points inside excluded regions but the last count 0)
+// and stores the results as crystallinityLimits entries 3 and 4.
+Crystallinity ComputeCrystallinity(const OutputFrame& frame);
+
+// The crystallinity table in the listing and the CRYS record; nothing unless
+// both limits are above 0.
+void WriteCrystallinity(const OutputFrame& frame);
+
+}  // namespace korvane::engine

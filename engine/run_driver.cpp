@@ -1,0 +1,122 @@
+#include "engine/run_driver.hpp"
+
+#include <string>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
+#include "engine/assignment.hpp"
+#include "engine/engine_input.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/final_output.hpp"
+#include "engine/least_squares.hpp"
+#include "engine/run_files.hpp"
+#include "kit/kit.hpp"
+
+namespace korvane::engine {
+namespace {
+
+constexpr std::string_view BATCH_EXTENSIONS[] = {"MLT", "EXP", "EDT"};
+
+void Progress(std::string_view text) {
+    if (engineJob().engineDebug == 1) ShowMessage("Progress", text);
+}
+
+int SecondsOfDay(const kit::DateTime& t, int addHours) {
+    return t.minute * 60 + (t.hour + addHours) * 3600 + t.second;
+}
+
+// Runs one engine step; a step that is not installed fails with a line.
+void RunStep(const std::function<void(int&)>& step, std::string_view name, int& errorFlag) {
+    if (step) {
+        step(errorFlag);
+        return;
+    }
+    WriteListingLine(fixed::formatLine("(A,A)", " Not available in this build: ", name));
+    errorFlag = 1;
+}
+
+void CloseRunFiles() {
+    const EngineFiles& files = engineFiles();
+    CloseSlot(files.parameterFileSlot);
+    CloseSlot(files.listFileSlot);
+}
+
+// Steps 2.1 to 2.10 for one project; false after a failing step.
+bool RunProject(std::string projectName) {
+    int errorFlag = 0, refineFlag = 0;
+    ZeroEngineData();
+    Progress("Zero done");
+    const kit::DateTime start = kit::Now();
+
+    OpenRunFiles(projectName, errorFlag);
+    if (errorFlag) return false;
+    Progress("Files done");
+
+    ReadEngineInput(refineFlag, errorFlag);
+    if (errorFlag) return CloseRunFiles(), false;
+    Progress("Input done");
+
+    const EngineSteps& steps = engineSteps();
+    RunStep(steps.assignReflections, "assignment of reflections", errorFlag);
+    if (errorFlag) return CloseRunFiles(), false;
+    Progress("Assignment done");
+
+    RunStep(steps.runLeastSquaresCycles, "least-squares cycles", errorFlag);
+    if (errorFlag) return CloseRunFiles(), false;
+    Progress("Iterations done");
+
+    RunStep(steps.writeFinalOutput, "final output", errorFlag);
+    CloseRunFiles();
+    if (errorFlag) return false;
+    Progress("Output done");
+
+    const kit::DateTime end = kit::Now();
+    const int elapsed = SecondsOfDay(end, end.hour < start.hour ? 24 : 0) - SecondsOfDay(start, 0);
+    WriteLogLine(fixed::formatLine("(i7,' seconds elapsed')", elapsed));
+
+    const EngineFiles& files = engineFiles();
+    if (refineFlag == 1 &&
+        !CopyFileChecked(TrimRight(files.temporaryFileName), TrimRight(files.parameterFileName)))
+        WriteLogLine("Error updating output parameter file");
+    DeleteFileChecked(files.temporaryFileName);
+    return true;
+}
+
+}  // namespace
+
+int GetInputKind(std::string_view path) {
+    path = TrimRight(path);
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return SINGLE_PROJECT;
+    const std::string_view ext = path.substr(dot + 1, 3);
+    for (int k = 0; k < 3; ++k) {
+        std::string small(BATCH_EXTENSIONS[k]);
+        LowerCaseText(small);
+        if (ext == BATCH_EXTENSIONS[k] || ext == small) return k + 1;
+    }
+    return SINGLE_PROJECT;
+}
+
+EngineSteps& engineSteps() {
+    static EngineSteps steps{AssignReflections, RunLeastSquaresCycles, WriteFinalOutput};
+    return steps;
+}
+
+int RunEngine(int debug, std::string_view projectPath) {
+    engineJob().engineDebug = debug == 1 ? 1 : 0;
+    AllocatePointArrays();
+    AllocateWorkMatrices();
+    Progress("Allocation done");
+
+    if (GetInputKind(projectPath) != SINGLE_PROJECT) {
+        WriteLogLine("Batch files are not handled yet");
+        return 1;
+    }
+    if (!RunProject(std::string(TrimRight(projectPath)))) return 1;
+    ReleaseWorkMatrices();
+    return 0;
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,36 @@
+// The refinement run driver: RunEngine takes a project (or, later, a batch
+// file), and for each project clears the engine, opens the run files, reads
+// the input, assigns the reflections, runs the cycles and writes the final
+// output, then puts a refinement's result into the parameter file.
+#pragma once
+#include <functional>
+#include <string_view>
+
+namespace korvane::engine {
+
+// Kinds of input by the extension of the path.
+constexpr int SINGLE_PROJECT = 0;
+constexpr int PROJECT_LIST = 1;       // "mlt"
+constexpr int RECORD_PATCH_FILE = 2;  // "exp"
+constexpr int LIST_WITH_PATCHES = 3;  // "edt"
+
+// The three letters after the last '.', all capitals or all small letters,
+// choose a batch kind; anything else is a single project.
+int GetInputKind(std::string_view path);
+
+// The engine steps after the input step (the assignment, the cycles and the
+// final output unless replaced). Each sets errorFlag to 1 on failure; a step
+// that is not installed ends the run with a listing line.
+struct EngineSteps {
+    std::function<void(int& errorFlag)> assignReflections;
+    std::function<void(int& errorFlag)> runLeastSquaresCycles;
+    std::function<void(int& errorFlag)> writeFinalOutput;
+};
+EngineSteps& engineSteps();   // starts with the engine's own steps
+
+// Runs the project at projectPath; debug 1 shows a "Progress" box after each
+// step. Returns 0 when every step went through, 1 after a failure (reported
+// by the step that failed).
+int RunEngine(int debug, std::string_view projectPath);
+
+}  // namespace korvane::engine

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "app/base/job_controls.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/menu_state.hpp"
+#include "app/open_project.hpp"
+#include "tests/app/workspace.hpp"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+constexpr std::array<int, 5> PROJECT_MENUS = {40014, 40040, 40007, 40048, 40053};
+
+bool projectMenusEnabled(const Workspace& w) {
+    for (int id : PROJECT_MENUS)
+        if (!w.Enabled(id)) return false;
+    return true;
+}
+
+bool projectMenusGreyed(const Workspace& w) {
+    for (int id : PROJECT_MENUS)
+        if (w.Enabled(id)) return false;
+    return true;
+}
+
+std::vector<int> jobt() {
+    const JobControls& j = jobControls();
+    return {j.jobCode, j.profileCode, j.phaseCount, j.backgroundType, j.excludedRegionCount,
+            j.scatteringSetCount, j.weightingType, j.refineEvery};
+}
+
+const std::vector<std::string> QUARTZ = {
+    Rec("TITL", "Quartz at room temperature"),
+    Rec("JOBT", "    0    2    3   -1    1    1    0    1"),
+    Rec("PWDT", "quartz.dat"),
+    Rec("SCAL", "1.0"),
+    "END",
+};
+
+}  // namespace
+
+TEST(OpenProject, FromTheFileDialog) {
+    Workspace w;
+    fs::path project = w.data / "quartz.rec";
+    WriteLines(project, QUARTZ);
+    plotState().phaseCurveFlags = {};
+    uiRequest().addPhaseSource = 3;
+    uiRequest().addPhaseSourceFile = "/x/old.cif";
+    w.kit->fileAnswers = {project.string()};
+    OpenProject(0);
+
+    const kit::SelectionRequest& r = w.kit->fileRequests.at(0);
+    EXPECT_EQ(r.kind, kit::FileDialogKind::Open);
+    EXPECT_EQ(r.title, "Open pattern file");
+    EXPECT_EQ(r.filter, "Project file|*.rec|");
+    EXPECT_EQ(r.initialName, "*.rec");
+
+    const ProjectFiles& f = projectFiles();
+    EXPECT_EQ(f.projectPath, project.string());
+    EXPECT_EQ(f.projectKind, 0);
+    EXPECT_EQ(f.baseName, "quartz");
+    EXPECT_EQ(f.projectDirectory, w.data.string() + "/");
+    EXPECT_EQ(fs::current_path(), w.data);
+    EXPECT_EQ((std::array{f.workingCopyFile, f.listingFile, f.summaryFile, f.fourierFile}),
+              (std::array<std::string, 4>{"%quartz.par", "%quartz.out", "%quartz.sum", "%quartz.fou"}));
+    EXPECT_EQ(f.rawDataFile, "quartz.dat");
+    EXPECT_EQ(f.rawDataPresent, 1);
+    EXPECT_EQ(f.projectTitle, "Quartz at room temperature");
+    EXPECT_EQ(jobt(), (std::vector<int>{0, 2, 3, -1, 1, 1, 0, 1}));
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), ReadText(project));
+
+    EXPECT_EQ(w.Log(), std::vector<std::string>{"Started project: Quartz at room temperature"});
+    EXPECT_EQ(w.kit->statusBar[1], "Quartz at room tempe");
+    EXPECT_TRUE(w.kit->boxes.empty());
+    EXPECT_TRUE(projectMenusEnabled(w));
+    EXPECT_EQ(recentFiles().recentPath[0], project.string());
+    EXPECT_EQ(recentFiles().iniRewriteFlag, 1);
+    EXPECT_EQ(w.MenuText(40018), project.string());
+    EXPECT_EQ(plotState().reloadPlotData, 1);
+    EXPECT_EQ(plotState().curveOptions, 29);   // three phases: the sum off, every phase on
+    EXPECT_EQ(plotState().phaseCurveFlags, (std::array<int, 10>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(uiRequest().addPhaseSource, 2);
+    EXPECT_EQ(uiRequest().addPhaseSourceFile, " ");
+    // The settings file gained its recent-file section.
+    std::vector<std::string> ini = ReadLines(w.Ini());
+    EXPECT_EQ(std::vector<std::string>(ini.end() - 6, ini.end()),
+              (std::vector<std::string>{"OLD KORVAN FILES", project.string(), "", "", "",
+                                        "END KORVAN FILES"}));
+}
+
+TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
+    Workspace w;
+    fs::path project = w.data / "garnet.REC";
+    WriteLines(project, {Rec("PWPR", "work.par"), Rec("PWSM", "  "), "END"});
+    projectFiles().projectKind = 2;
+    StartUp({(w.program / "korvane").string(), project.string()});
+    const ProjectFiles& f = projectFiles();
+    EXPECT_EQ(f.projectPath, project.string());
+    EXPECT_EQ(f.projectKind, 0);
+    EXPECT_EQ(f.workingCopyFile, "work.par");
+    EXPECT_EQ(f.summaryFile, "%garnet.sum");   // blank data: the default
+    EXPECT_EQ(f.projectTitle, "UNTITLED");
+    EXPECT_EQ(f.rawDataPresent, 0);
+    EXPECT_EQ(jobt(), (std::vector<int>{0, 1, 1, -1, 0, 1, 0, 1}));
+    EXPECT_TRUE(fs::exists(w.data / "work.par"));
+    EXPECT_TRUE(projectMenusEnabled(w));
+    EXPECT_EQ(w.kit->statusBar[1], "UNTITLED");
+    EXPECT_EQ(plotState().curveOptions, 31);
+
+    // Slot 1 holds it now; open it again from there after a working-copy edit.
+    WriteText(w.data / "work.par", "edited");
+    preferences().debugMode = 1;
+    OpenProject(1);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Progress: " + project.string()});
+    EXPECT_EQ(ReadText(w.data / "work.par"), ReadText(project));
+    EXPECT_EQ(recentFiles().recentPath[1], "");   // already first: the list stays
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: UNTITLED", "Started project: UNTITLED"}));
+}
+
+TEST(OpenProject, JobControlsFromTheJobtRecord) {
+    Workspace w;
+    struct Case { std::vector<std::string> lines; std::vector<int> items; } cases[] = {
+        {{Rec("JOBT", "0 2 3"), "END"}, {0, 2, 3, 0, 0, 0, 0, 0}},
+        {{Rec("JOBT", "    1    4    2    3    1    2    1    2"), "END"}, {1, 4, 2, 3, 1, 2, 1, 2}},
+        {{Rec("TITL", "no controls"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},
+        {{Rec("JOBT", "one two"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},   // letters: the defaults
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        fs::path project = w.data / ("p" + std::to_string(++n) + ".rec");
+        WriteLines(project, c.lines);
+        w.kit->fileAnswers = {project.string()};
+        OpenProject(0);
+        EXPECT_EQ(jobt(), c.items) << c.lines[0];
+        EXPECT_EQ(projectFiles().projectPath, project.string());
+    }
+}
+
+TEST(OpenProject, KindByTheLastThreeCharacters) {
+    struct Case { const char* path; int kind; } cases[] = {
+        {"a.rec", 0}, {"A.REC", 0}, {"list.mlt", 1}, {"LIST.MLT", 1}, {"p.exp", 2},
+        {"p.EXP", 2}, {"m.edt", 3}, {"m.EDT", 3}, {"a.Rec", -1}, {"a.txt", -1}, {"ec", -1},
+        {"a.rec   ", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProjectKindOf(c.path), c.kind) << c.path;
+}
+
+TEST(OpenProject, RefusedSelectionsChangeNothing) {
+    Workspace w;
+    w.kit->fileAnswers = {"", "*.rec"};
+    OpenProject(0);
+    OpenProject(0);
+    OpenProject(5);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>(3, "Error: Invalid file selection"));
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    EXPECT_EQ(recentFiles().iniRewriteFlag, 0);
+    EXPECT_TRUE(projectMenusGreyed(w));
+}
+
+TEST(OpenProject, MissingFileLeavesNoProjectOpen) {
+    Workspace w;
+    OpenProject(3);   // a blank slot
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{" Error opening project file.", ""}));
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    EXPECT_TRUE(projectMenusGreyed(w));
+    EXPECT_EQ(fs::current_path(), w.program);
+}
+
+TEST(OpenProject, TitleIsCutAndAFileWithoutDirectoryOpensHere) {
+    Workspace w;
+    std::string title(70, 'T');
+    title.replace(0, 10, "0123456789");
+    fs::current_path(w.data);
+    WriteLines(w.data / "long.rec", {Rec("TITL", title), "END"});
+    recentFiles().recentPath[3] = "long.rec";
+    OpenProject(4);
+    EXPECT_EQ(projectFiles().projectTitle, title.substr(0, 60));
+    EXPECT_EQ(w.kit->statusBar[1], title.substr(0, 20));
+    EXPECT_EQ(projectFiles().projectDirectory, "");
+    EXPECT_EQ(fs::current_path(), w.data);
+    EXPECT_TRUE(fs::exists(w.data / "%long.par"));
+}
+
+TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
+    Workspace w;
+    fs::path project = w.data / "quartz.rec";
+    WriteLines(project, QUARTZ);
+    w.kit->fileAnswers = {project.string()};
+    OpenProject(0);
+    ASSERT_TRUE(projectMenusEnabled(w));
+
+    fs::path broken = w.data / "broken.rec";
+    WriteLines(broken, {Rec("PWPR", "no-such-dir/broken.par"), "END"});
+    w.kit->fileAnswers = {broken.string()};
+    OpenProject(0);
+    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    ASSERT_EQ(w.kit->boxes.size(), 1u);
+    EXPECT_EQ(w.kit->boxes[0].title, "Error");
+    EXPECT_NE(w.kit->boxes[0].text.find("no-such-dir/broken.par"), std::string::npos);
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    EXPECT_TRUE(projectMenusGreyed(w));
+}
+
+TEST(OpenProject, FileNameRecordNamingTheProjectItselfIsRefused) {
+    Workspace w;
+    fs::path project = w.data / "self.rec";
+    struct Case { const char* key; std::string name; } cases[] = {
+        {"PWPR", "self.rec"},
+        {"PWUT", "..\\data\\self.rec"},
+        {"PWSM", project.string()},
+        {"PWFO", "./sub/../self.rec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        WriteLines(project, {Rec("TITL", "Self"), Rec(c.key, c.name), "END"});
+        const std::string before = ReadText(project);
+        w.kit->boxes.clear();
+        w.kit->fileAnswers = {project.string()};
+        OpenProject(0);
+        EXPECT_EQ(ReadText(project), before);
+        ASSERT_EQ(w.kit->boxes.size(), 1u);
+        EXPECT_EQ(w.kit->boxes[0].title, "Error");
+        EXPECT_NE(w.kit->boxes[0].text.find(project.string()), std::string::npos);
+        EXPECT_EQ(projectFiles().projectPath, " ");
+        EXPECT_TRUE(projectMenusGreyed(w));
+    }
+}
+
+TEST(MenuState, PhaseEntriesFollowThePhaseCount) {
+    Workspace w;
+    // Phase 2, 3, 4, 5, 10, More phases; Delete phase popup, its Phase 2, 3, 10.
+    const std::array<int, 10> ids = {40034, 40035, 40037, 40061, 40066, 40036,
+                                     40067, 40069, 40070, 40077};
+    struct Case { int phases; std::array<bool, 10> enabled; } cases[] = {
+        {10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {3, {1, 1, 1, 1, 1, 0, 1, 1, 1, 0}},   // More phases greyed, its items as they were
+        {1, {0, 0, 1, 1, 1, 0, 0, 1, 1, 0}},   // greyed popups keep their items
+        {5, {1, 1, 1, 1, 0, 1, 1, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        jobControls().phaseCount = c.phases;
+        SetPhaseMenuState();
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(w.Enabled(ids[i]), c.enabled[i]) << c.phases << " phases, item " << ids[i];
+        EXPECT_TRUE(w.Enabled(40033));
+        EXPECT_TRUE(w.Enabled(40068));
+    }
+    SetProjectMenuState(1);
+    EXPECT_TRUE(projectMenusEnabled(w));
+    SetProjectMenuState(0);
+    EXPECT_TRUE(projectMenusGreyed(w));
+    EXPECT_TRUE(w.Enabled(40001) && w.Enabled(40012));
+}

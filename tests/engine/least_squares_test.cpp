@@ -1,0 +1,383 @@
+// Least-squares cycles: the inversion against numpy, the cell e.s.d.s against
+// a finite-difference propagation, limits, oscillation damping and the cycle
+// loop's edge cases on a small restrained structure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cell_esds.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/least_squares.hpp"
+#include "engine_fixture.hpp"
+#include "reference_data.hpp"
+
+namespace korvane::engine {
+namespace {
+
+using testing::ReadReference;
+
+// The generator of the reference script.
+struct Lcg {
+    std::uint32_t state;
+    double Next() {
+        state = 1664525u * state + 1013904223u;
+        return state / 4294967296.0 - 0.5;
+    }
+};
+
+void ResetEngine() {
+    AllocatePointArrays();
+    AllocateWorkMatrices();
+    const int listSlot = engineFiles().listFileSlot;
+    ZeroEngineData();
+    engineFiles().listFileSlot = listSlot;
+}
+
+// Fills normalMatrix and rightHandSide as the reference script builds them.
+void FillNormalMatrix(int seed, int n, int m, double shift) {
+    Lcg g{static_cast<std::uint32_t>(seed)};
+    std::vector<double> B(static_cast<size_t>(n) * m);
+    for (double& v : B) v = g.Next();
+    NormalEquations& normal = normalEquations();
+    for (int i = 0; i < n; ++i) normal.rightHandSide[i] = static_cast<float>(g.Next());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            double sum = 0;
+            for (int k = 0; k < m; ++k) sum += B[i * m + k] * B[j * m + k];
+            normal.normalMatrix[i][j] = static_cast<float>(sum / m + (i == j ? shift : 0.0));
+        }
+}
+
+// The inverse comes back in single precision from a matrix held in single
+// precision: each value agrees with numpy's double inverse of the same matrix
+// to about cond x 2^-24 of the largest value (a factor 8 for the summation).
+TEST(InvertNormalMatrix, AgreesWithNumpyUpToConditionTimesSinglePrecision) {
+    ResetEngine();
+    const auto cases = ReadReference("least_squares_reference.txt", "inverse");
+    ASSERT_EQ(cases.size(), 5u);
+    for (const auto& c : cases) {
+        const int seed = static_cast<int>(c.left[0]), n = static_cast<int>(c.left[1]);
+        const int m = static_cast<int>(c.left[2]);
+        FillNormalMatrix(seed, n, m, c.left[3]);
+        NormalEquations& normal = normalEquations();
+        normal.relaxationFactor.fill(1.0f);
+        ASSERT_EQ(InvertNormalMatrix(n), 0) << "n = " << n;
+
+        const double cond = c.right[0];
+        auto block = [&](int k) { return std::vector<double>(c.right.begin() + 1 + k * n, c.right.begin() + 1 + (k + 1) * n); };
+        const auto x = block(0), diag = block(1), first = block(2), last = block(3);
+        auto largest = [](const std::vector<double>& v) {
+            double l = 0;
+            for (double e : v) l = std::max(l, std::abs(e));
+            return l;
+        };
+        const double tol = 8 * cond * std::ldexp(1.0, -24);
+        const double inverseScale = std::max(largest(diag), largest(first));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(normal.rightHandSide[i], x[i], tol * largest(x)) << "n " << n << " x " << i;
+            EXPECT_NEAR(normal.normalMatrix[i][i], diag[i], tol * inverseScale) << "n " << n << " diag " << i;
+            EXPECT_NEAR(normal.normalMatrix[0][i], first[i], tol * inverseScale) << "n " << n << " row 1, " << i;
+            EXPECT_NEAR(normal.normalMatrix[n - 1][i], last[i], tol * inverseScale) << "n " << n << " last row, " << i;
+        }
+    }
+}
+
+TEST(InvertNormalMatrix, RelaxesShiftsAndRefusesSingularMatrices) {
+    ResetEngine();
+    NormalEquations& normal = normalEquations();
+    // n = 1: the reciprocal, and the shift times the relaxation factor.
+    normal.normalMatrix[0][0] = 4.0f;
+    normal.rightHandSide[0] = 2.0f;
+    normal.relaxationFactor[0] = 0.5f;
+    EXPECT_EQ(InvertNormalMatrix(1), 0);
+    EXPECT_FLOAT_EQ(normal.normalMatrix[0][0], 0.25f);
+    EXPECT_FLOAT_EQ(normal.rightHandSide[0], 0.25f);
+
+    // Diagonal 2 x 2 with relaxation factors 0.5 and 1: the solution scaled.
+    normal.normalMatrix[0] = {};
+    normal.normalMatrix[1] = {};
+    normal.normalMatrix[0][0] = 2.0f;
+    normal.normalMatrix[1][1] = 8.0f;
+    normal.rightHandSide[0] = 1.0f;
+    normal.rightHandSide[1] = 4.0f;
+    normal.relaxationFactor[1] = 1.0f;
+    EXPECT_EQ(InvertNormalMatrix(2), 0);
+    EXPECT_FLOAT_EQ(normal.rightHandSide[0], 0.25f);
+    EXPECT_FLOAT_EQ(normal.rightHandSide[1], 0.5f);
+
+    // Two equal rows: no inverse, reported instead of non-finite shifts.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) normal.normalMatrix[i][j] = (i == 2 ? 1 : i + 1) * (j + 1) + (i == j && i != 2 ? 1.0f : 0.0f);
+    normal.normalMatrix[2] = normal.normalMatrix[0];
+    EXPECT_EQ(InvertNormalMatrix(3), 1);
+}
+
+TEST(CellEsds, AgreeWithFiniteDifferencePropagation) {
+    const auto cases = ReadReference("least_squares_reference.txt", "cell");
+    ASSERT_EQ(cases.size(), 3u);
+    for (const auto& c : cases) {
+        CellVector cell{};
+        CellMatrix V{};
+        for (int i = 0; i < 6; ++i) cell[i] = static_cast<float>(c.left[1 + i]);
+        int k = 7;
+        for (int i = 0; i < 6; ++i)
+            for (int j = i; j < 6; ++j) V[i][j] = V[j][i] = static_cast<float>(c.left[k++]);
+        ConvertReciprocalCell(V, cell, 1.0f, static_cast<int>(c.left[0]));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(cell[i], c.right[i], 2e-5 * c.right[i]) << "value " << i;
+            EXPECT_NEAR(V[i][i], c.right[6 + i], 2e-3 * c.right[6 + i] + 1e-7) << "e.s.d. " << i;
+        }
+    }
+}
+
+TEST(CellEsds, CubicAndHexagonalPhases) {
+    ResetEngine();
+    engineJob().phaseCount = 1;
+    PhaseStructure& phases = phaseStructure();
+    // Cubic a = 4 with one shared code for A, B, C of variance 1e-8.
+    const float A = 1.0f / 16.0f;
+    for (int i = 0; i < 3; ++i) {
+        phases.phaseValue[0][PHASE_METRIC_FIRST + i] = A;
+        phases.phaseCode[0][PHASE_METRIC_FIRST + i] = 1;
+        phases.phaseCodeword[0][PHASE_METRIC_FIRST + i] = 1.0f;
+    }
+    phases.laueClass[0] = 14;
+    normalEquations().normalMatrix[0][0] = 1e-8f;
+    CellMatrix V{};
+    CellVector cell{};
+    ComputeCellEsds(V, cell, 1);
+    const float esd = 0.5f * 1e-4f * std::pow(A, -1.5f);   // |da/dA| sqrt(var)
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(cell[i], 4.0f, 1e-5f);
+        EXPECT_NEAR(V[i][i], esd, 1e-3f * esd);
+        EXPECT_FLOAT_EQ(cell[3 + i], 90.0f);
+        EXPECT_EQ(V[3 + i][3 + i], 0.0f);
+    }
+
+    // Hexagonal axes: 90, 90, 120 and a = b whatever small deviations.
+    CellVector hexagonal = {0.1300f, 0.1301f, 0.0369f, 0.00001f, -0.00002f, 0.1299f};
+    CellMatrix none{};
+    ConvertReciprocalCell(none, hexagonal, 1.0f, 10);
+    EXPECT_FLOAT_EQ(hexagonal[0], 1.1547005f / std::sqrt(0.13f));
+    EXPECT_EQ(hexagonal[0], hexagonal[1]);
+    EXPECT_FLOAT_EQ(hexagonal[2], 1.0f / std::sqrt(0.0369f));
+    EXPECT_EQ(hexagonal[3], 90.0f);
+    EXPECT_EQ(hexagonal[4], 90.0f);
+    EXPECT_EQ(hexagonal[5], 120.0f);
+}
+
+TEST(LeastSquares, OscillationDamping) {
+    struct Case { float previous, shift, expected; } cases[] = {
+        {-0.10f, 0.11f, 0.055f},   // reversal of about the same size: halved
+        {-0.10f, 0.13f, 0.13f},    // reversal beyond 1.2 times: kept
+        {0.10f, -0.09f, -0.045f},  // reversal downwards: halved
+        {0.10f, 0.11f, 0.11f},     // same direction: kept
+        {0.0f, -0.05f, -0.05f},    // no previous shift
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(DampOscillation(c.shift, c.previous), c.expected) << c.previous;
+}
+
+TEST(LeastSquares, ClipParameterAtLimit) {
+    ResetEngine();
+    NormalEquations& normal = normalEquations();
+    ParameterLimits& limits = parameterLimits();
+    normal.refinedParameterCode[2] = 1;   // user parameter 3 is least-squares code 1
+    normal.refinedParameterCode[4] = 2;
+    limits.limitList = {3, -3, 3, 5};
+    limits.limitValue[0] = 0.10f;         // lower limit of parameter 3
+    limits.limitValue[1] = 0.90f;         // upper limit of parameter 3
+    limits.limitValue[2] = 2.0f;          // upper limit of parameter 5
+
+    // A slot with multiplier -2: shift -0.4 of least-squares shift 0.2 stops on 0.1.
+    float shift = -0.4f, lsShift = 0.2f;
+    ClipParameterAtLimit(1, shift, lsShift, 0.3f);
+    EXPECT_FLOAT_EQ(shift, -0.2f);
+    EXPECT_FLOAT_EQ(lsShift, 0.1f);
+    EXPECT_EQ(limits.limitList[1], 997);   // -3 + 1000: reached
+    EXPECT_EQ(limits.limitList[2], 3);     // never tested: the first entry decided
+
+    // Code 2 reaching its upper limit exactly counts as reaching it.
+    shift = 0.5f;
+    lsShift = 0.5f;
+    ClipParameterAtLimit(2, shift, lsShift, 1.5f);
+    EXPECT_FLOAT_EQ(shift, 0.5f);
+    EXPECT_EQ(limits.limitList[3], 1005);
+
+    // Within the limits: both entries of code 1 tested (the marked one skipped).
+    limits.limitList = {3, -3, 3, 5};
+    shift = 0.1f;
+    lsShift = 0.1f;
+    ClipParameterAtLimit(1, shift, lsShift, 0.5f);
+    EXPECT_FLOAT_EQ(shift, 0.1f);
+    EXPECT_EQ(limits.limitList[1], 1997);
+    EXPECT_EQ(limits.limitList[2], 2003);
+    EXPECT_EQ(limits.limitList[3], 5);
+}
+
+// A phase in a 10 A cubic cell whose atom 1 sits at the origin (fixed) and
+// atoms 2 and 3 on the a axis; distance restraints pull them to given
+// distances. The pattern points reach no reflection and fit nothing, so the
+// restraints alone make the normal equations.
+struct RestraintRig {
+    testing::ListingCapture listing;
+
+    RestraintRig(int refined, int maxCycles, float convergence) {
+        ResetEngine();
+        EngineJob& job = engineJob();
+        job.jobType = 1;
+        job.profileFunction = 1;
+        job.phaseCount = 1;
+        job.maxCycles = maxCycles;
+        job.convergenceLimit = convergence;
+        job.refinedCount = refined;
+        job.backgroundType = 0;
+        instrumentSettings().diagonalDamping = 1.0f;
+        instrumentSettings().wavelength = {1.5406f, 1.5406f};
+        normalEquations().relaxationFactor.fill(1.0f);
+
+        PatternArrays& pattern = patternArrays();
+        pattern.pointCount = 20;
+        for (int i = 0; i < 20; ++i) {
+            pattern.twoTheta[i] = 10.0f + i;
+            pattern.yObs[i] = 1.0f;
+            pattern.weight[i] = 1.0f;
+        }
+        PhaseStructure& phases = phaseStructure();
+        phases.atomCount[0] = 3;
+        phases.laueClass[0] = 14;
+        phases.directCell[0] = {10, 10, 10, 90, 90, 90};
+        for (int i = 0; i < 3; ++i) phases.phaseValue[0][PHASE_METRIC_FIRST + i] = 0.01f;
+        symmetryData().operatorCount[0] = 1;
+        symmetryData().operators[0][0] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        AtomTable& atoms = atomTable();
+        atoms.atomName[0] = "M1";
+        atoms.atomName[1] = "O1";
+        atoms.atomName[2] = "O2";
+        atoms.atomValue[1][ATOM_X] = 0.2f;
+        atoms.atomValue[2][ATOM_X] = 0.5f;
+
+        RestraintTable& t = restraintTable();
+        t.restraintCodeLimit = refined;
+        t.restraintMetric[0] = {100, 100, 100, 0, 0, 0};
+        t.cumulativeAtomCount.fill(3);
+    }
+
+    // Refines x of atom (0-based) as least-squares code with user number L.
+    void Refine(int atom, int code, int userNumber) {
+        atomTable().atomCode[atom][ATOM_X] = code;
+        atomTable().atomCodeword[atom][ATOM_X] = 1.0f;
+        normalEquations().refinedParameterCode[userNumber - 1] = code;
+    }
+
+    // Restrains atoms first and second (1-based) to distance d.
+    void Restrain(int first, int second, float d) {
+        RestraintTable& t = restraintTable();
+        const int n = t.restraintCount++;
+        t.restraintDistance1[n] = d;
+        t.restraintWeight1[n] = 1.0f;
+        t.restraintAtoms[n] = {first * 1000000 + 555001, second * 1000000 + 555001, 0, 0, 0, 0, 0};
+    }
+
+    int Cycles() const {
+        int n = 0;
+        for (const std::string& line : listing.Lines())
+            if (line.rfind(" CYCLE NUMBER =", 0) == 0) ++n;
+        return n;
+    }
+};
+
+TEST(LeastSquares, CycleEdgeCases) {
+    struct Case {
+        const char* what;
+        int jobType, refined, maxCycles;
+        float relaxation, convergence;
+        int cycles;            // cycle blocks in the listing
+        float x;               // atom 2's x afterwards
+        int observations;      // -7: not computed
+    } cases[] = {
+        {"no cycle at all", 1, 1, 0, 1.0f, 0.0f, 0, 0.2f, -7},
+        {"a pattern calculation", 3, 1, 5, 1.0f, 0.0f, 0, 0.2f, 20},
+        {"one parameter: Newton step", 1, 1, 1, 1.0f, 0.0f, 1, 0.15f, 20},
+        {"one parameter, relaxation 0.5", 1, 1, 1, 0.5f, 0.0f, 1, 0.175f, 20},
+        {"no parameter: one cycle", 1, 0, 5, 1.0f, 0.01f, 1, 0.2f, 20},
+        {"limit 0 never converges", 1, 1, 3, 1.0f, 0.0f, 3, 0.15f, 20},
+        {"converged in the second cycle", 1, 1, 9, 1.0f, 0.01f, 2, 0.15f, 20},
+    };
+    for (const auto& c : cases) {
+        RestraintRig rig(c.refined, c.maxCycles, c.convergence);
+        engineJob().jobType = c.jobType;
+        if (c.refined) rig.Refine(1, 1, 1);
+        rig.Restrain(1, 2, 1.5f);
+        normalEquations().relaxationFactor[0] = c.relaxation;
+        refinementStatistics().observationCount = -7;
+        refinementStatistics().rp = -7;
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        EXPECT_EQ(error, 0) << c.what;
+        EXPECT_EQ(rig.Cycles(), c.cycles) << c.what;
+        EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], c.x, 1e-6f) << c.what;
+        EXPECT_EQ(refinementStatistics().observationCount, c.observations) << c.what;
+        if (c.jobType > 2 || c.maxCycles == 0) EXPECT_EQ(refinementStatistics().rp, -7) << c.what;
+        if (c.refined == 0) EXPECT_EQ(refinementStatistics().maxShiftOverEsd, 0.0f) << c.what;
+    }
+}
+
+// Atom 2 (user parameter 7, code 1) is stopped by a lower limit in the first
+// cycle and decoupled from atom 3 (code 2) in the second; the limit of atom 3
+// is tested without being reached and its mark is removed again.
+TEST(LeastSquares, LimitClippingAndDecoupling) {
+    for (int maxCycles : {1, 2}) {
+        RestraintRig rig(2, maxCycles, 0.0f);
+        rig.Refine(1, 1, 7);
+        rig.Refine(2, 2, 2);
+        rig.Restrain(1, 2, 1.5f);
+        rig.Restrain(2, 3, 2.5f);
+        ParameterLimits& limits = parameterLimits();
+        limits.limitList[0] = 2;
+        limits.limitList[1] = -7;
+        limits.limitValue[0] = 0.17f;
+        limits.limitList[2] = 2;
+        limits.limitValue[1] = 5.0f;
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        ASSERT_EQ(error, 0);
+        EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], 0.17f, 1e-6f) << maxCycles;
+        EXPECT_EQ(limits.limitList[1], 993) << maxCycles;     // marked once, not twice
+        EXPECT_EQ(limits.limitList[2], 2002) << maxCycles;
+        const float covariance = normalEquations().normalMatrix[0][1];
+        if (maxCycles == 1)
+            EXPECT_NE(covariance, 0.0f);
+        else
+            EXPECT_EQ(covariance, 0.0f);
+    }
+}
+
+TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
+    struct Case {
+        const char* what;
+        int pointCount;
+        bool restrained;
+        const char* line;
+    } cases[] = {
+        {"no derivative", 20, false, " Zero derivative for  PHASE  1 XYZ  1 O1  "},
+        {"too few observations", 1, true, " Too few observations:       1 for   1 refined parameters"},
+    };
+    for (const auto& c : cases) {
+        RestraintRig rig(1, 3, 0.0f);
+        rig.Refine(1, 1, 1);
+        if (c.restrained) rig.Restrain(1, 2, 1.5f);
+        patternArrays().pointCount = c.pointCount;
+        int error = 0;
+        RunLeastSquaresCycles(error);
+        EXPECT_EQ(error, 1) << c.what;
+        EXPECT_TRUE(rig.listing.Contains(c.line)) << c.what;
+        EXPECT_EQ(rig.Cycles(), 0) << c.what;
+        EXPECT_FLOAT_EQ(atomTable().atomValue[1][ATOM_X], 0.2f) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::engine

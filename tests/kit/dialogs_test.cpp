@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "kit/dialogs.hpp"
+#include "kit/headless.hpp"
+
+using namespace korvane::kit;
+
+TEST(DialogResources, TemplatesOfPreferencesAndAbout) {
+    DialogTemplate prefs;
+    std::string error;
+    ASSERT_TRUE(LoadDialogResource(133, prefs, error)) << error;
+    EXPECT_EQ(prefs.title, "Preferences");
+    for (int field : {1426, 1427, 1428, 1432, 1433, 1434}) EXPECT_TRUE(prefs.HasField(field)) << field;
+    for (int button : {1, 2, 1429, 1430, 1431}) EXPECT_TRUE(prefs.HasButton(button)) << button;
+    EXPECT_EQ(prefs.Find(1432)->kind, ControlKind::Real);
+    EXPECT_EQ(prefs.Find(1)->caption, "Update");
+    EXPECT_FALSE(prefs.HasField(1429));
+    EXPECT_FALSE(prefs.HasField(-1));   // labels hold no value
+
+    DialogTemplate about;
+    ASSERT_TRUE(LoadDialogResource(102, about, error)) << error;
+    EXPECT_EQ(about.title, "About KORVAN");
+    EXPECT_EQ(about.Find(1001)->kind, ControlKind::Memo);
+    EXPECT_FALSE(LoadDialogResource(9999, about, error));
+    EXPECT_NE(error.find("dialog_9999"), std::string::npos);
+}
+
+TEST(HeadlessDialogs, ScriptedFieldsButtonsAndRejectedIds) {
+    HeadlessBackend& kit = InstallHeadless();
+    kit.ScriptDialog(133).Set(1426, "typed").Set(4242, "x").Press(1429).Press(77).Press(1);
+    kit.ScriptDialog(102);   // no steps: closed with its close box
+
+    int d = kit.OpenDialog(133, DialogMode::Modal);
+    ASSERT_GE(d, 0);
+    EXPECT_TRUE(kit.SetDialogField(d, 1427, "shown"));
+    EXPECT_FALSE(kit.SetDialogField(d, 1429, "a button"));
+    Message m = kit.NextDialogMessage(d);
+    EXPECT_EQ((std::array{m.type, m.window, m.value}), (std::array{int(MSG_PUSH_BUTTON), d, 1429}));
+    std::string value;
+    EXPECT_TRUE(kit.DialogField(d, 1426, value));
+    EXPECT_EQ(value, "typed");
+    m = kit.NextDialogMessage(d);   // the unknown button 77 is skipped
+    EXPECT_EQ(m.value, 1);
+    EXPECT_EQ(kit.NextDialogMessage(d).type, MSG_CLOSE_REQUEST);   // the script has run out
+    kit.CloseDialog(d);
+    const RecordedDialog& r = kit.dialogs.at(d);
+    EXPECT_FALSE(r.open);
+    EXPECT_EQ(r.shown.at(1427), "shown");
+    EXPECT_EQ(r.shown.at(1426), "");
+    EXPECT_EQ(r.pressed, (std::vector<int>{1429, 1}));
+    EXPECT_EQ(kit.dialogErrors.size(), 3u);   // field 1429, field 4242, button 77
+
+    // A dialog opened out of turn keeps the script for the one it belongs to.
+    kit.dialogErrors.clear();
+    kit.ScriptDialog(133);   // the scripts are now 102, then 133
+    int other = kit.OpenDialog(133, DialogMode::Modal);
+    EXPECT_EQ(kit.dialogErrors.size(), 1u);
+    EXPECT_EQ(kit.dialogScripts.size(), 2u);
+    EXPECT_EQ(kit.NextDialogMessage(other).type, MSG_CLOSE_REQUEST);
+    EXPECT_EQ(kit.OpenDialog(9999, DialogMode::Modal), -1);
+}
+
+TEST(HeadlessSelection, RequestsAreRecordedAndCancelIsFalse) {
+    HeadlessBackend& kit = InstallHeadless();
+    kit.fileAnswers = {"/x/a.rec", ""};
+    std::string path = "*.rec";
+    EXPECT_TRUE(kit.SelectFile(FileDialogKind::Open, "Open pattern file", "Project file|*.rec|", path));
+    EXPECT_EQ(path, "/x/a.rec");
+    path = "/x/a.rec";
+    EXPECT_FALSE(kit.SelectFile(FileDialogKind::Save, "Save project as", "Project file|*.rec|", path));
+    ASSERT_EQ(kit.fileRequests.size(), 2u);
+    EXPECT_EQ(kit.fileRequests[0].initialName, "*.rec");
+    EXPECT_EQ(kit.fileRequests[1].kind, FileDialogKind::Save);
+    EXPECT_EQ(kit.fileRequests[1].initialName, "/x/a.rec");
+    EXPECT_EQ(kit.fileRequests[1].filter, "Project file|*.rec|");
+}
