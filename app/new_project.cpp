@@ -47,6 +47,17 @@ constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F10.5)";
 constexpr const char* SDBE_LAYOUT = "('SDBE      ',A4,6X,6F10.5)";
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// A text field of the record, blank-padded to its length as an A field
+// writes it left-aligned.
+std::string padded(std::string_view text, size_t length) {
+    std::string field(TrimRight(text).substr(0, length));
+    field.resize(length, ' ');
+    return field;
+}
+constexpr size_t LABEL_LENGTH = 4;
+constexpr size_t SPACE_GROUP_LENGTH = 20;
+
 bool isBlank(std::string_view text) { return TrimmedLength(text) == 0; }
 
 void progress(std::string_view text) {
@@ -83,17 +94,18 @@ bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso,
     records.push_back(fixed::formatLine(PHNA_LAYOUT, phase.atomCount,
                                         std::span(phase.phnaOuter).first(3), phase.phnaMiddle,
                                         std::span(phase.phnaOuter).last(3)));
-    records.push_back(fixed::formatLine(SPGR_LAYOUT, phase.spaceGroup));
+    records.push_back(fixed::formatLine(SPGR_LAYOUT, padded(phase.spaceGroup, SPACE_GROUP_LENGTH)));
     records.push_back(fixed::formatLine(CELL_LAYOUT, phase.cell));
     if (fromCif) records.push_back(fixed::formatLine(SDCE_LAYOUT, phase.cellEsd));
     for (int a = 0; a < atoms; ++a) {
         const ModelAtom& atom = phase.atoms[a];
+        const std::string label = padded(atom.label, LABEL_LENGTH);
         auto first5 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).first(5); };
         auto aniso6 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).last(6); };
-        records.push_back(fixed::formatLine(XYZ_LAYOUT, atom.label, atom.element, first5(atom.value)));
-        if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, atom.label, first5(atom.esd)));
-        if (fromCif || aniso) records.push_back(fixed::formatLine(BETA_LAYOUT, atom.label, aniso6(atom.value)));
-        if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, atom.label, aniso6(atom.esd)));
+        records.push_back(fixed::formatLine(XYZ_LAYOUT, label, atom.element, first5(atom.value)));
+        if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, label, first5(atom.esd)));
+        if (fromCif || aniso) records.push_back(fixed::formatLine(BETA_LAYOUT, label, aniso6(atom.value)));
+        if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, label, aniso6(atom.esd)));
     }
     return true;
 }
