@@ -2,6 +2,7 @@
 // something else comes, text is set in Courier at the cell height.
 #include "kit/postscript.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -106,13 +107,19 @@ private:
         inPath_ = false;
     }
 
+    // Points on the page; a coordinate that does not map (units of no
+    // extent) goes to the page's corner rather than into the file as "nan".
     float X(float x) const {
         const UserUnits& u = page_.units;
-        return left_ + (x - u.x0) / (u.x1 - u.x0) * areaWidth_;
+        return finite(left_ + (x - u.x0) / (u.x1 - u.x0) * areaWidth_);
     }
     float Y(float y) const {
         const UserUnits& u = page_.units;
-        return bottom_ + (y - u.y0) / (u.y1 - u.y0) * areaHeight_;
+        return finite(bottom_ + (y - u.y0) / (u.y1 - u.y0) * areaHeight_);
+    }
+    static float finite(float v) {
+        constexpr float LIMIT = 1.0e6f;
+        return std::isfinite(v) ? std::clamp(v, -LIMIT, LIMIT) : 0.0f;
     }
 
     const DisplayList& page_;

@@ -83,7 +83,8 @@ private:
 
     Point ToPixels(float x, float y) const {
         const UserUnits& u = list_.units;
-        double fx = (x - u.x0) / (u.x1 - u.x0), fy = (y - u.y0) / (u.y1 - u.y0);
+        double fx = (double{x} - u.x0) / (double{u.x1} - u.x0);
+        double fy = (double{y} - u.y0) / (double{u.y1} - u.y0);
         return {left_ + fx * areaWidth_, top_ + (1.0 - fy) * areaHeight_};
     }
 
@@ -107,7 +108,43 @@ private:
         return true;
     }
 
+    // Liang-Barsky: the part of the segment within the image and a pen's
+    // width around it; false when nothing of it is there.
+    bool Clip(Point& from, Point& to) const {
+        const double margin = penWidth_ + 1.0;
+        const double xmin = -margin, ymin = -margin;
+        const double xmax = image_.width + margin, ymax = image_.height + margin;
+        if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) ||
+            !std::isfinite(to.y))
+            return false;
+        double t0 = 0.0, t1 = 1.0;
+        const double dx = to.x - from.x, dy = to.y - from.y;
+        const double p[] = {-dx, dx, -dy, dy};
+        const double q[] = {from.x - xmin, xmax - from.x, from.y - ymin, ymax - from.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0) return false;
+                continue;
+            }
+            double r = q[i] / p[i];
+            if (p[i] < 0.0) t0 = std::max(t0, r);
+            else t1 = std::min(t1, r);
+            if (t0 > t1) return false;
+        }
+        // Held to the box as well: with coordinates of astronomic size the
+        // arithmetic above loses its precision, never the bound of the loop.
+        auto inBox = [&](double x, double y) {
+            return Point{std::clamp(x, xmin, xmax), std::clamp(y, ymin, ymax)};
+        };
+        Point a = inBox(from.x + t0 * dx, from.y + t0 * dy);
+        Point b = inBox(from.x + t1 * dx, from.y + t1 * dy);
+        from = a;
+        to = b;
+        return true;
+    }
+
     void Line(Point from, Point to) {
+        if (!Clip(from, to)) return;
         int x0 = static_cast<int>(std::floor(from.x)), y0 = static_cast<int>(std::floor(from.y));
         int x1 = static_cast<int>(std::floor(to.x)), y1 = static_cast<int>(std::floor(to.y));
         int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
@@ -122,11 +159,18 @@ private:
         }
     }
 
+    // A coordinate held to the image (a pixel beyond each edge), so that far
+    // or infinite points convert safely.
+    static int held(double v, int size) {
+        if (std::isnan(v)) return -1;
+        return static_cast<int>(std::clamp(v, -1.0, size + 1.0));
+    }
+
     void Fill(Point a, Point b) {
-        int x0 = static_cast<int>(std::floor(std::min(a.x, b.x)));
-        int x1 = static_cast<int>(std::ceil(std::max(a.x, b.x)));
-        int y0 = static_cast<int>(std::floor(std::min(a.y, b.y)));
-        int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y)));
+        int x0 = held(std::floor(std::min(a.x, b.x)), image_.width);
+        int x1 = held(std::ceil(std::max(a.x, b.x)), image_.width);
+        int y0 = held(std::floor(std::min(a.y, b.y)), image_.height);
+        int y1 = held(std::ceil(std::max(a.y, b.y)), image_.height);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) image_.Set(x, y, colour_);
     }
@@ -134,6 +178,8 @@ private:
     // Each character that is not a blank becomes a block over most of its
     // cell, the cells following the text angle from the baseline point.
     void Text(Point at, const std::string& text) {
+        const double far = 4.0 * (image_.width + image_.height) + 1.0;
+        if (!(std::fabs(at.x) < far && std::fabs(at.y) < far)) return;
         const double radians = angle_ * 3.14159265358979 / 180.0;
         const double ux = std::cos(radians), uy = -std::sin(radians);   // along the text
         const double vx = -uy, vy = ux;                                  // down the cell

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "image_check.hpp"
@@ -69,6 +70,35 @@ TEST(Raster, RectangleLineAndDashesLandOnTheirPixels) {
     EXPECT_EQ(image.At(5, 9), RED);
     EXPECT_EQ(image.At(7, 5), RED);
     EXPECT_EQ(image.At(4, 9), WHITE);
+}
+
+// Lines far outside or through a point at infinity, and a rectangle much
+// larger than the image: what lies in the image is drawn, nothing else.
+TEST(Raster, FarAndInfiniteCoordinatesAreClipped) {
+    DisplayList list;
+    list.units = {0, 0, 10, 10};
+    const float huge = 1e30f, inf = std::numeric_limits<float>::infinity();
+    list.ops = {{DrawOpKind::Colour, 0, 0, 0, 0, RED},
+                {DrawOpKind::FillRectangle, -huge, -huge, 2, huge},
+                {DrawOpKind::Colour, 0, 0, 0, 0, BLUE},
+                {DrawOpKind::Move, -1e6f, 5.5f},
+                {DrawOpKind::Line, 1e6f, 5.5f},
+                {DrawOpKind::Line, inf, 1.0f},
+                {DrawOpKind::Move, -huge, 9.5f},   // no precision left: only no hang
+                {DrawOpKind::Line, huge, -huge},
+                {DrawOpKind::Colour, 0, 0, 0, 0, BLUE},
+                {DrawOpKind::Text, huge, 3.0f, 0, 0, 0, 0, "far"}};
+    // Without the diagonal at astronomic coordinates first.
+    std::vector<DrawOp> all = list.ops;
+    list.ops.erase(list.ops.begin() + 6, list.ops.begin() + 8);
+    RgbImage image = RenderDisplayList(list, 10, 10);
+    list.ops = all;
+    RenderDisplayList(list, 10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            int want = y == 4 ? BLUE : x < 2 ? RED : WHITE;
+            EXPECT_EQ(image.At(x, y), want) << x << "," << y;
+        }
 }
 
 // The window's drawing as JPEG and BMP, read back by PIL: the window's size,
