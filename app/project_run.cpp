@@ -6,6 +6,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "engine/run_driver.hpp"
 #include "plot/full_pattern.hpp"
 
 namespace korvane {
@@ -15,18 +16,20 @@ constexpr int PLOT_PATTERN = 1;
 constexpr int PLOT_PEAK_WIDTHS = 2;
 
 RunDriver& runDriver() {
-    static RunDriver driver;
+    static RunDriver driver = engine::RunEngine;
     return driver;
 }
 
 }  // namespace
 
-void SetRunDriver(RunDriver driver) { runDriver() = std::move(driver); }
+void SetRunDriver(RunDriver driver) {
+    runDriver() = driver ? std::move(driver) : RunDriver(engine::RunEngine);
+}
 
 void RunProject() {
     std::string path = projectFiles().projectPath;                              // 1
     int debugFlag = preferences().debugMode != 0 ? 1 : 0;
-    int result = runDriver() ? runDriver()(debugFlag, path) : 1;
+    int result = runDriver()(debugFlag, path);
     if (result != 0) {                                                          // 2
         WriteLogLine("Refinement interupted");
         return;

@@ -10,8 +10,8 @@ namespace korvane {
 // normally, 1 when it failed.
 using RunDriver = std::function<int(int debugFlag, std::string_view projectPath)>;
 
-// The driver Run hands the project to; replaced by the program (the engine's
-// run driver) and by tests. Until one is set a run fails.
+// The driver Run hands the project to: the engine's run driver unless a test
+// puts another in; an empty driver puts the engine's back.
 void SetRunDriver(RunDriver driver);
 
 void RunProject();     // menu Run

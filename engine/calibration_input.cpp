@@ -26,7 +26,7 @@ bool ReadSplineKnots(InputStepValues& v) {
         WriteListing("(10X,3E16.7)", knot.abscissa, knot.twoTheta, knot.secondDerivative);
     }
     if (v.knotCount < 2) {
-        WriteListing("(A)", " Spline calibration needs at least 2 SPLC records");
+        WriteListing("(A)", " Spline calibration needs at least two SPLC records");
         return false;
     }
     return true;

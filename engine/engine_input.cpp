@@ -7,6 +7,7 @@
 #include "app/base/text_routines.hpp"
 #include "engine/calibration_input.hpp"
 #include "engine/input_controls.hpp"
+#include "engine/point_grid.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -26,9 +27,9 @@ constexpr std::string_view AXIAL_DIVERGENCE_CITATIONS[] = {
     " THE DOCUMENTATION OF THE AXIAL DIVERGENCE CORRECTION",
     " FOR POWDER DIFFRACTION PEAK SHAPES."};
 
-constexpr std::string_view JOB_LINES[] = {
-    "(' X-RAY REFINEMENTS')", "(' NEUTRON REFINEMENTS')",
-    "(' X-RAY PATTERN CALCULATION')", "(' NEUTRON PATTERN CALCULATION')"};
+constexpr std::string_view JOB_LINES[] = {"(' X-RAY REFINEMENTS')", "(' NEUTRON REFINEMENTS')",
+                                          "(' X-RAY PATTERN CALCULATION')",
+                                          "(' NEUTRON PATTERN CALCULATION')"};
 
 std::string Padded(std::string_view text, size_t length) {
     std::string s(text.substr(0, std::min(text.size(), length)));
@@ -97,8 +98,14 @@ InputStepValues& inputStepValues() {
     return values;
 }
 
+InputStageHooks DefaultInputStageHooks() {
+    InputStageHooks hooks;
+    hooks.readMeasuredPattern = BuildPointGrid;
+    return hooks;
+}
+
 InputStageHooks& inputStageHooks() {
-    static InputStageHooks hooks;
+    static InputStageHooks hooks = DefaultInputStageHooks();
     return hooks;
 }
 
@@ -135,10 +142,10 @@ bool ReadJobRecords(int& refineFlag) {
         return false;
     }
     int jobCode = 0;
-    const bool readOk = fixed::read(text, "(8I5)", jobCode, job.profileFunction, job.phaseCount,
-                                    job.backgroundType, job.excludedRegionCount,
-                                    job.scatteringSetCount, job.weightingScheme,
-                                    v.binningFactor) == fixed::READ_OK;
+    const bool readOk =
+        fixed::read(text, "(8I5)", jobCode, job.profileFunction, job.phaseCount, job.backgroundType,
+                    job.excludedRegionCount, job.scatteringSetCount, job.weightingScheme,
+                    v.binningFactor) == fixed::READ_OK;
     WriteLogLine(fixed::formatLine("(a,i5)", "jobtype = ", jobCode));
     if (!readOk) {
         WriteReadError(text);
@@ -189,12 +196,11 @@ void ReadEngineInput(int& refineFlag, int& errorFlag) {
     const InputStageHooks& hooks = inputStageHooks();
     const bool ok = ReadJobRecords(refineFlag) && ReadOutputControls() && ReadWavelengths() &&
                     ReadCorrections() && ReadCycleControls() && ReadExcludedRegions() &&
-                    ReadScatteringSets() && ReadGlobalParameters() &&
-                    ReadCalibrationRecords() &&
+                    ReadScatteringSets() && ReadGlobalParameters() && ReadCalibrationRecords() &&
                     RunStage(hooks.readMeasuredPattern, "measured pattern") &&
                     RunStage(hooks.readPhases, "phase records") &&
                     RunStage(hooks.finishInput, "end of input");
-    if (!openListingLine().empty()) {   // a line left open by a failure
+    if (!openListingLine().empty()) {  // a line left open by a failure
         WriteListingLine(openListingLine());
         openListingLine().clear();
     }

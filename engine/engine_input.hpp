@@ -17,7 +17,7 @@ namespace korvane::engine {
 constexpr int MAX_BLOCK_RULES = 100;
 constexpr int MAX_POLYNOMIAL_COEFFICIENTS = 10;
 constexpr int MAX_SPLINE_KNOTS = 50;
-constexpr int TITLE_LENGTH = 72;        // the job title; 70 of it are listed
+constexpr int TITLE_LENGTH = 72;  // the job title; 70 of it are listed
 
 // The four relaxation factors (elements of InputStepValues::relaxationFactors).
 constexpr int RELAX_ATOMIC = 0;
@@ -34,7 +34,7 @@ struct BlockRule {
 };
 
 struct SplineKnot {
-    double abscissa = 0;          // nominal two-theta of the knot
+    double abscissa = 0;  // nominal two-theta of the knot
     double twoTheta = 0;
     double secondDerivative = 0;  // exactly 0 ends the interval search
 };
@@ -42,34 +42,35 @@ struct SplineKnot {
 // What the input step hands from one stage to the next; cleared when the step
 // starts, so nothing carries over from an earlier project.
 struct InputStepValues {
-    int formatCode = 1;               // FRMT, for the measured-pattern reader
-    int binningFactor = 1;            // JOBT item 8, at least 1
-    int observedDataFlag = 0;         // calculation with the measured pattern
-    int noDataFlag = 0;               // calculation without measured data
-    float wavelengthCodeword = 0;     // CWAV
-    float autoDivergenceFootprint = 0;  // RLIM item 7
-    std::array<float, 4> relaxationFactors{};   // atomic, thermal, profile, other
+    int formatCode = 1;                        // FRMT, for the measured-pattern reader
+    int binningFactor = 1;                     // JOBT item 8, at least 1
+    int observedDataFlag = 0;                  // calculation with the measured pattern
+    int noDataFlag = 0;                        // calculation without measured data
+    float wavelengthCodeword = 0;              // CWAV
+    float autoDivergenceFootprint = 0;         // RLIM item 7
+    std::array<float, 4> relaxationFactors{};  // atomic, thermal, profile, other
     std::array<BlockRule, MAX_BLOCK_RULES> blockRules{};
     int blockRuleCount = 0;
     std::array<int, MAX_SCATTERING_SETS> scatteringSetUsage{};
-    int calibrationKind = 0;          // 0 none, > 0 polynomial, < 0 cubic spline
+    int calibrationKind = 0;  // 0 none, > 0 polynomial, < 0 cubic spline
     std::array<double, MAX_POLYNOMIAL_COEFFICIENTS> polynomialCoefficients{};
     int coefficientCount = 0;
     std::array<SplineKnot, MAX_SPLINE_KNOTS> splineKnots{};
     int knotCount = 0;
 };
-InputStepValues& inputStepValues();   // the step's one instance
+InputStepValues& inputStepValues();  // the step's one instance
 
 // The stages of the step that are built in their own files: the measured
-// pattern with its point grid, the phase loop, and the end of the step. Each
-// sets errorFlag to 1 on failure. A stage that is not installed ends the
-// step with a listing line and the error flag.
+// pattern with its point grid (BuildPointGrid), the phase loop, and the end
+// of the step. Each sets errorFlag to 1 on failure. A stage that is not
+// installed ends the step with a listing line and the error flag.
 struct InputStageHooks {
     std::function<void(int& errorFlag)> readMeasuredPattern;
     std::function<void(int& errorFlag)> readPhases;
     std::function<void(int& errorFlag)> finishInput;
 };
 InputStageHooks& inputStageHooks();
+InputStageHooks DefaultInputStageHooks();  // the stages built so far
 
 // Reads the project's records (the record store) into the engine blocks and
 // writes the input echo at the head of the listing. refineFlag is 1 for a

@@ -30,8 +30,10 @@ bool IsXRayJob() {
 
 template <class T>
 void ZeroTargets(T& t) {
-    if constexpr (std::is_arithmetic_v<T>) t = 0;
-    else for (auto& x : t) x = 0;
+    if constexpr (std::is_arithmetic_v<T>)
+        t = 0;
+    else
+        for (auto& x : t) x = 0;
 }
 
 // A codeword record that the relaxation factor of its group may switch off:
@@ -76,12 +78,16 @@ bool ReadGivenSet(int n, const std::string& text, float wavelength) {
         }
         return true;
     }
-    if (!IsXRayJob()) return true;   // f' is the set's scattering length
+    if (!IsXRayJob()) return true;  // f' is the set's scattering length
     // A set that is no element: its X-ray form factor from the next AXTB,
     // BXTB and CXTB records.
     std::array<float, 4> a{}, b{};
     float c = 0;
-    const struct { const char* key; const char* layout; std::span<float> targets; } parts[] = {
+    const struct {
+        const char* key;
+        const char* layout;
+        std::span<float> targets;
+    } parts[] = {
         {"AXTB", "(10X,4F10.0)", a}, {"BXTB", "(10X,4F10.0)", b}, {"CXTB", "(10X,F10.0)", {&c, 1}}};
     for (const auto& part : parts) {
         std::span<float> targets = part.targets;
@@ -129,7 +135,7 @@ bool ReadGivenSets(float wavelength) {
 void ReadElementSets(float wavelength) {
     ScatteringTables& tables = scatteringTables();
     const CrystalServices& services = crystalServices();
-    for (int z = 1; z <= ELEMENT_COUNT; ++z) {
+    for (int z = 1; z <= crystal::ELEMENT_COUNT; ++z) {
         const auto data = services.scatteringData(wavelength, z);
         tables.scatteringName[z - 1] = Padded4(services.elementSymbol(z));
         std::copy_n(data.begin(), 9, tables.formFactorCoeff[z - 1].begin());
@@ -161,7 +167,7 @@ CrystalServices DefaultCrystalServices() {
     s.elementNumber = crystal::GetElementNumber;
     s.elementSymbol = crystal::GetElementSymbol;
     s.scatteringData = [](float wavelength, int z) {
-        std::array<float, SCATTERING_DATA_SIZE> values{};
+        std::array<float, crystal::SCATTERING_VALUES> values{};
         crystal::GetScatteringData(wavelength, z, values);
         return values;
     };
@@ -182,8 +188,7 @@ bool ReadOutputControls() {
     EngineJob& job = engineJob();
     job.printControl = 0;
     job.correlationLimit = 0;
-    if (!ReadOptionalRecord("UTPT", "(2I5)", job.printControl, job.correlationLimit))
-        return false;
+    if (!ReadOptionalRecord("UTPT", "(2I5)", job.printControl, job.correlationLimit)) return false;
     if (job.printControl == 0) job.printControl = DEFAULT_PRINT_CONTROL;
     if (job.correlationLimit < 50 || job.correlationLimit > 100)
         job.correlationLimit = DEFAULT_CORRELATION_LIMIT;
@@ -261,8 +266,8 @@ bool ReadCycleControls() {
     InstrumentSettings& inst = instrumentSettings();
     InputStepValues& v = inputStepValues();
     auto& relax = v.relaxationFactors;
-    if (!ReadRequiredRecord("RELX", "(I5,5F5.0,3F10.0)", job.maxCycles, job.convergenceLimit,
-                            relax, inst.rangeStart, inst.rangeStep, inst.rangeEnd))
+    if (!ReadRequiredRecord("RELX", "(I5,5F5.0,3F10.0)", job.maxCycles, job.convergenceLimit, relax,
+                            inst.rangeStart, inst.rangeStep, inst.rangeEnd))
         return false;
     for (float& f : relax) f = std::max(f, 0.f);
     if (job.jobType > 2) job.maxCycles = 1;
@@ -294,8 +299,8 @@ bool ReadCycleControls() {
     int n = 0;
     std::vector<fixed::Value> pairs;
     while (n < MAX_PARAMETER_LIMITS) {
-        RecordResult r = ReadRecord("LIMP", "(I5,F10.0)", limits.limitList[n + 1],
-                                    limits.limitValue[n]);
+        RecordResult r =
+            ReadRecord("LIMP", "(I5,F10.0)", limits.limitList[n + 1], limits.limitValue[n]);
         if (r == RecordResult::Failed) return false;
         if (r == RecordResult::Missing) break;
         ++n;

@@ -10,15 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "crystal/elements.hpp"
 #include "engine/engine_input.hpp"
 
 namespace korvane::engine {
 
 constexpr int DEFAULT_PRINT_CONTROL = 25;
 constexpr int DEFAULT_CORRELATION_LIMIT = 90;
-constexpr int BACKGROUND_RECORDS = 5;        // CBKG and BKGR records of five terms
-constexpr int ELEMENT_COUNT = 100;           // elements of the scattering tables
-constexpr int SCATTERING_DATA_SIZE = 11;     // nine coefficients, f', f''
+constexpr int BACKGROUND_RECORDS = 5;  // CBKG and BKGR records of five terms
 constexpr float NEUTRON_LOOKUP_WAVELENGTH = -0.1f;
 
 // The element and absorption data that the scattering sets and the cylinder
@@ -32,19 +31,20 @@ struct CrystalServices {
     std::function<std::string(int z)> elementSymbol;
     // a1 b1 a2 b2 a3 b3 a4 b4 c f' f'' for a positive wavelength; zeros, the
     // neutron scattering length and 0 otherwise.
-    std::function<std::array<float, SCATTERING_DATA_SIZE>(float wavelength, int z)> scatteringData;
+    std::function<std::array<float, crystal::SCATTERING_VALUES>(float wavelength, int z)>
+        scatteringData;
     // The absorption factor of a cylinder of muR for theta 0.0 to 90.0 by 0.1.
     std::function<std::array<float, ABSORPTION_TABLE_SIZE>(float muR)> cylinderAbsorption;
 };
 CrystalServices& crystalServices();
-CrystalServices DefaultCrystalServices();   // the crystallographic library's
+CrystalServices DefaultCrystalServices();  // the crystallographic library's
 
-bool ReadOutputControls();          // UTPT, DSPL
-bool ReadWavelengths();             // CWAV, WAVE or ELAM, the wavelength line
-bool ReadCorrections();             // RLIM, the corrections block, absorption
-bool ReadCycleControls();           // RELX, DAMP, LIMP, BLOK
-bool ReadExcludedRegions();         // EXRG
-bool ReadScatteringSets();          // ANOM with AXTB, BXTB, CXTB, or all elements
-bool ReadGlobalParameters();        // the 33 global slots and CRYS
+bool ReadOutputControls();    // UTPT, DSPL
+bool ReadWavelengths();       // CWAV, WAVE or ELAM, the wavelength line
+bool ReadCorrections();       // RLIM, the corrections block, absorption
+bool ReadCycleControls();     // RELX, DAMP, LIMP, BLOK
+bool ReadExcludedRegions();   // EXRG
+bool ReadScatteringSets();    // ANOM with AXTB, BXTB, CXTB, or all elements
+bool ReadGlobalParameters();  // the 33 global slots and CRYS
 
 }  // namespace korvane::engine

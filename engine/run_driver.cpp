@@ -43,7 +43,8 @@ void CloseRunFiles() {
     CloseSlot(files.listFileSlot);
 }
 
-// Steps 2.1 to 2.10 for one project; false after a failing step.
+// One project from the reset to the deletion of "%par.tmp"; false after a
+// failing step, which has reported itself.
 bool RunProject(std::string projectName) {
     int errorFlag = 0, refineFlag = 0;
     ZeroEngineData();
@@ -54,18 +55,25 @@ bool RunProject(std::string projectName) {
     if (errorFlag) return false;
     Progress("Files done");
 
-    ReadEngineInput(refineFlag, errorFlag);
-    if (errorFlag) return CloseRunFiles(), false;
-    Progress("Input done");
-
+    // The input, assignment and cycle steps: a failure closes the run files
+    // and keeps "%par.tmp" and the listing as they are.
     const EngineSteps& steps = engineSteps();
-    RunStep(steps.assignReflections, "assignment of reflections", errorFlag);
-    if (errorFlag) return CloseRunFiles(), false;
-    Progress("Assignment done");
-
-    RunStep(steps.runLeastSquaresCycles, "least-squares cycles", errorFlag);
-    if (errorFlag) return CloseRunFiles(), false;
-    Progress("Iterations done");
+    const std::function<void(int&)> readInput = [&](int& e) { ReadEngineInput(refineFlag, e); };
+    const struct {
+        const std::function<void(int&)>& step;
+        const char* name;
+        const char* done;
+    } middle[] = {{readInput, "input", "Input done"},
+                  {steps.assignReflections, "assignment of reflections", "Assignment done"},
+                  {steps.runLeastSquaresCycles, "least-squares cycles", "Iterations done"}};
+    for (const auto& m : middle) {
+        RunStep(m.step, m.name, errorFlag);
+        if (errorFlag) {
+            CloseRunFiles();
+            return false;
+        }
+        Progress(m.done);
+    }
 
     RunStep(steps.writeFinalOutput, "final output", errorFlag);
     CloseRunFiles();

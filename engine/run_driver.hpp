@@ -26,7 +26,7 @@ struct EngineSteps {
     std::function<void(int& errorFlag)> runLeastSquaresCycles;
     std::function<void(int& errorFlag)> writeFinalOutput;
 };
-EngineSteps& engineSteps();   // starts with the engine's own steps
+EngineSteps& engineSteps();  // starts with the engine's own steps
 
 // Runs the project at projectPath; debug 1 shows a "Progress" box after each
 // step. Returns 0 when every step went through, 1 after a failure (reported

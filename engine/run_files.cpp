@@ -1,5 +1,7 @@
 #include "engine/run_files.hpp"
 
+#include <filesystem>
+
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
@@ -28,12 +30,23 @@ std::string RecordName(std::string_view key) {
 
 // The record's name, or "%" + base + extension when it is blank, with the
 // project directory in front.
-std::string NameOrDefault(std::string_view key, const std::string& base,
-                          std::string_view extension, const std::string& directory) {
+std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
+                          const std::string& directory) {
     std::string name = RecordName(key);
     if (name.empty()) name = "%" + base + std::string(extension);
     PrefixDirectory(name, directory);
     return name;
+}
+
+// True when name is the project file itself: both made absolute, '\' read as '/'.
+bool NamesProject(const std::string& name, const std::string& projectName) {
+    auto normal = [](std::string text) {
+        for (char& c : text)
+            if (c == '\\') c = '/';
+        std::error_code ec;
+        return std::filesystem::absolute(std::filesystem::path(text), ec).lexically_normal();
+    };
+    return normal(name) == normal(projectName);
 }
 
 }  // namespace
@@ -41,7 +54,7 @@ std::string NameOrDefault(std::string_view key, const std::string& base,
 void OpenRunFiles(std::string& projectName, int& errorFlag) {
     EngineFiles& files = engineFiles();
     files.backgroundFileSlot = 0;
-    files.parameterFileSlot = 0;   // nothing of this run is open yet
+    files.parameterFileSlot = 0;  // nothing of this run is open yet
     files.listFileSlot = 0;
     errorFlag = 0;
 
@@ -55,10 +68,12 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         errorFlag = 1;
         return;
     }
-    struct { const char* key; std::string* field; } dataFiles[] = {
-        {"PWDT", &files.rawDataFileName},
-        {"PWBG", &files.backgroundFileName},
-        {"PWWG", &files.weightFileName}};
+    struct {
+        const char* key;
+        std::string* field;
+    } dataFiles[] = {{"PWDT", &files.rawDataFileName},
+                     {"PWBG", &files.backgroundFileName},
+                     {"PWWG", &files.weightFileName}};
     for (const auto& d : dataFiles) {
         std::string name = RecordName(d.key);
         if (name.empty()) continue;
@@ -68,6 +83,19 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
     }
     files.parameterFileName = NameOrDefault("PWPR", base, ".par", directory);
     files.temporaryFileName = std::string(TEMPORARY_PARAMETER_FILE);
+    const std::string listName = NameOrDefault("PWUT", base, ".out", directory);
+    const std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
+    const std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
+    // An output file that is the project file itself would overwrite the project.
+    const std::string& parameterName = files.parameterFileName;
+    for (const std::string* name : {&parameterName, &listName, &summaryName, &fourierName}) {
+        if (NamesProject(*name, projectName)) {
+            ShowMessage("Error", "The project file " + projectName +
+                                     " is named as one of its own output files");
+            errorFlag = 1;
+            return;
+        }
+    }
 
     int projectSlot = 0;
     if (!OpenFileOnFreeUnit(projectSlot, projectName, "old")) {
@@ -89,7 +117,6 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         return;
     }
 
-    const std::string listName = NameOrDefault("PWUT", base, ".out", directory);
     if (!OpenFileOnFreeUnit(files.listFileSlot, listName, "unknown")) {
         files.listFileSlot = 0;
         files.parameterFileSlot = 0;
@@ -98,9 +125,9 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         return;
     }
     files.listFileName = listName;
-    temporary.release();   // open until the driver closes it
-    files.summaryFileName = NameOrDefault("PWSM", base, ".sum", directory);
-    files.fourierFileName = NameOrDefault("PWFO", base, ".fou", directory);
+    temporary.release();  // open until the driver closes it
+    files.summaryFileName = summaryName;
+    files.fourierFileName = fourierName;
 }
 
 }  // namespace korvane::engine

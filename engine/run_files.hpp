@@ -7,8 +7,8 @@
 
 namespace korvane::engine {
 
-constexpr int DEFAULT_NAME_BASE_LENGTH = 80;   // base-name characters in default names
-constexpr int BACKGROUND_FILE_MARKER = 12;     // a background file is named
+constexpr int DEFAULT_NAME_BASE_LENGTH = 80;  // base-name characters in default names
+constexpr int BACKGROUND_FILE_MARKER = 12;    // a background file is named
 
 // Cuts projectName three characters after its last '.', loads it into the
 // record store, sets the names of EngineFiles and opens "%par.tmp" and the

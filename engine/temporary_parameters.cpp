@@ -11,7 +11,7 @@
 namespace korvane::engine {
 namespace {
 
-constexpr int COPIED_PARAMETER_KEYS = 29;   // all but RVAL
+constexpr int COPIED_PARAMETER_KEYS = 29;  // all but RVAL
 
 // The line's key in upper case (four characters, blank-padded).
 std::string KeyOf(const std::string& line) {
@@ -27,7 +27,9 @@ int ParameterKeyIndex(const std::string& key) {
     return it == PARAMETER_RECORD_KEYS.end() ? -1 : int(it - PARAMETER_RECORD_KEYS.begin());
 }
 
-bool IsEndLine(const std::string& line) { return KeyOf(line).substr(0, 3) == "END"; }
+bool IsEndLine(const std::string& line) {
+    return KeyOf(line).substr(0, 3) == "END";
+}
 
 // The next line of the project file, cut to the record length.
 bool NextLine(int slot, std::string& line) {

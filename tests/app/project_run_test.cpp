@@ -4,7 +4,10 @@
 #include "app/base/shell_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_run.hpp"
+#include "engine/engine_input.hpp"
+#include "engine/run_driver.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/engine/run_support.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -67,10 +70,6 @@ TEST(RunProject, FailedRunLeavesThePlotAndSaysSoOnce) {
     EXPECT_EQ(plotState().reloadPlotData, 0);
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
               (std::vector<std::string>{"driver ran", "Refinement interupted"}));
-
-    SetRunDriver(nullptr);   // no driver linked: the run fails the same way
-    RunProject();
-    EXPECT_EQ(w.Log().back(), "Refinement interupted");
 }
 
 TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {
@@ -89,4 +88,62 @@ TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {
     EXPECT_EQ(w.Log().back(), "Error updating project");
     EXPECT_EQ(driver.calls.size(), 1u);
     EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+// The real run driver behind Run. The engine's steps after the input and the
+// reading of the pattern and phases are the engine tests' business: here they
+// do nothing, so the run goes through the driver's own path.
+TEST(RunProject, ThroughTheEngineRunDriver) {
+    Workspace w;
+    const engine::EngineSteps savedSteps = engine::engineSteps();
+    auto none = [](int&) {};
+    engine::engineSteps() = {none, none, none};
+    engine::inputStageHooks() = {none, none, none};
+    engine::testing::InstallFakeCrystalServices();
+
+    auto project = [](const char* jobt) {
+        return std::vector<std::string>{Rec("TITL", "Driver"), Rec("JOBT", jobt), Rec("ELAM", "1.5406"),
+                                        Rec("RLIM", "8 0 0 0 0 0 0 0"),
+                                        Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0"),
+                                        Rec("SCAL", "0.5"), Rec("CELL", "5 5 5"), "END"};
+    };
+    WriteLines(w.data / "good.rec", project("    0    1    1"));
+    w.kit->fileAnswers = {(w.data / "good.rec").string()};
+    OpenProject(0);
+    WriteText(w.data / "%good.par", "edited, not updated\n");
+    plotState().plotType = 3;
+    RunProject();
+    const std::string elapsed = w.Log().back();
+    EXPECT_TRUE(elapsed.ends_with(" seconds elapsed")) << elapsed;
+    EXPECT_EQ(plotState().plotType, 1);
+    // A refinement job's result replaced the working copy; the project file stays.
+    EXPECT_NE(ReadText(w.data / "%good.par"), "edited, not updated\n");
+    EXPECT_NE(ReadText(w.data / "%good.par").find("SCAL"), std::string::npos);
+    EXPECT_EQ(ReadLines(w.data / "good.rec"), project("    0    1    1"));
+
+    WriteLines(w.data / "bad.rec", project("    9    1    1"));   // a job type the input refuses
+    w.kit->fileAnswers = {(w.data / "bad.rec").string()};
+    OpenProject(0);
+    RunProject();
+    EXPECT_EQ(w.Log().back(), "Refinement interupted");
+    EXPECT_EQ(plotState().plotType, 1);
+
+    // A file-name record naming the project itself is refused before any file
+    // is opened, also when the run is reached without the open's own check.
+    for (const char* key : {"PWPR", "PWUT", "PWSM", "PWFO"}) {
+        std::vector<std::string> lines = project("    0    1    1");
+        lines.insert(lines.begin() + 1, Rec(key, "..\\data\\self.rec"));
+        WriteLines(w.data / "self.rec", lines);
+        projectFiles().projectPath = (w.data / "self.rec").string();
+        w.kit->boxes.clear();
+        RunProject();
+        EXPECT_EQ(ReadLines(w.data / "self.rec"), lines) << key;
+        ASSERT_EQ(w.kit->boxes.size(), 1u) << key;
+        EXPECT_EQ(w.kit->boxes[0].title, "Error");
+        EXPECT_EQ(w.Log().back(), "Refinement interupted");
+    }
+
+    engine::engineSteps() = savedSteps;
+    engine::inputStageHooks() = {};
+    engine::crystalServices() = engine::DefaultCrystalServices();
 }

@@ -106,6 +106,23 @@ TEST(SettingsFile, FileGoesToTheConfigurationDirectoryWhenTheProgramsCannotTakeI
     else unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST(SettingsFile, FileThatCannotBeCreatedLeavesTheDefaults) {
+    Workspace w;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", "/dev/null/korvane-none", 1);   // no directory can be made there
+    preferences().programDirectory = (w.root / "no-such-dir").string() + "/";
+    preferences().minW = 0.5f;
+    w.kit->SetMenuItemText(40018, "kept");
+    ReadIniFile();
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error creating ini-file"});
+    EXPECT_FLOAT_EQ(preferences().minW, 0.01f);
+    EXPECT_EQ(w.MenuText(40018), "kept");
+    EXPECT_EQ(fs::current_path(), w.program);
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(Preferences, DialogShowsTheSettingsAndUpdateRewritesTheFile) {
     // 60 lines, the recent section in the middle, no MINV line.
     std::vector<std::string> lines = {"ini-file for korvan", "EDT=old.exe", "DIR=D:\\old\\",

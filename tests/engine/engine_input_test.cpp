@@ -51,7 +51,7 @@ TEST(EngineInput, ListingHeadProjectsFillTheEngineBlocks) {
     EXPECT_FLOAT_EQ(parameterLimits().limitValue[1], 5.0f);
     EXPECT_FLOAT_EQ(instrumentSettings().rangeEnd, 100.0f);
     EXPECT_FLOAT_EQ(globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST + 1], -20.0f);
-    EXPECT_EQ(scatteringTables().scatteringName[25], "Fe  ");   // every element a set
+    EXPECT_EQ(scatteringTables().scatteringName[25], "Fe  ");  // every element a set
     EXPECT_EQ(normalEquations().rightHandSide[399], 1.0E-20f);
 
     InputResult b = RunInput(scene, DataText("run_head_neutron_calculation.rec"));
@@ -63,7 +63,7 @@ TEST(EngineInput, ListingHeadProjectsFillTheEngineBlocks) {
     EXPECT_EQ(v.binningFactor, 1);
     EXPECT_EQ(engineJob().maxCycles, 1);
     EXPECT_FLOAT_EQ(globalParameters().globalValue[GLOBAL_WAVELENGTH], 1.25f);
-    EXPECT_FLOAT_EQ(instrumentSettings().absorptionTable[900], 1.5f);   // stand-in table
+    EXPECT_FLOAT_EQ(instrumentSettings().absorptionTable[900], 1.5f);  // stand-in table
     EXPECT_EQ(v.calibrationKind, 1);
     EXPECT_EQ(v.coefficientCount, 2);
     EXPECT_DOUBLE_EQ(v.polynomialCoefficients[0] + v.polynomialCoefficients[1] * 1, 10.02);
@@ -83,14 +83,15 @@ TEST(EngineInput, JobRecordItemsAndChecks) {
     struct Case {
         const char* jobt;
         int errorFlag, jobType, refineFlag, observed, noData, phases, regions, binning;
-        const char* jobLine;   // a line the listing must hold ("" none)
+        const char* jobLine;  // a line the listing must hold ("" none)
     } cases[] = {
         // Only three items: a calculation with the measured pattern.
         {"    4    1    1", 0, 3, 0, 1, 0, 1, 0, 1, " X-RAY PATTERN CALCULATION"},
-        {"    1    1    0    0   -3    0    2    4", 0, 2, 1, 0, 0, 1, 0, 4, " NEUTRON REFINEMENTS"},
+        {"    1    1    0    0   -3    0    2    4", 0, 2, 1, 0, 0, 1, 0, 4,
+         " NEUTRON REFINEMENTS"},
         {"    3    1    1    0    0    0    1   -2", 0, 4, 0, 0, 1, 1, 0, 1,
          " WEIGHTING SCHEME BASED ON YCALC"},
-        {"    6    1    1", 1, 0, -1, 1, 0, 1, 0, 1, " Wrong JOBTYP"},   // 7 lowered to 5
+        {"    6    1    1", 1, 0, -1, 1, 0, 1, 0, 1, " Wrong JOBTYP"},  // 7 lowered to 5
         {"   -1    1    1", 1, 0, -1, 0, 0, 1, 0, 1, " Wrong JOBTYP"},
     };
     for (const Case& c : cases) {
@@ -103,7 +104,7 @@ TEST(EngineInput, JobRecordItemsAndChecks) {
             EXPECT_EQ(r.refineFlag, c.refineFlag);
         } else {
             EXPECT_EQ(r.LastLine(), c.jobLine);
-            EXPECT_FALSE(r.Contains(" RIETVELD ANALYSIS PROGRAM QOLT 1"));   // no banner
+            EXPECT_FALSE(r.Contains(" RIETVELD ANALYSIS PROGRAM QOLT 1"));  // no banner
         }
         EXPECT_TRUE(r.Contains(c.jobLine));
         EXPECT_EQ(inputStepValues().observedDataFlag, c.observed);
@@ -119,7 +120,8 @@ TEST(EngineInput, JobRecordItemsAndChecks) {
 TEST(EngineInput, TooManyPhasesAndRegionsWarnBeforeTheBanner) {
     RunScene scene;
     std::string records = Controls("    0    1   12    0   40    0    1    1");
-    for (int i = 0; i < 30; ++i) records += Rec("EXRG", std::to_string(10 + i) + " " + std::to_string(10.5 + i));
+    for (int i = 0; i < 30; ++i)
+        records += Rec("EXRG", std::to_string(10 + i) + " " + std::to_string(10.5 + i));
     InputResult r = RunInput(scene, records);
     ASSERT_GE(r.listing.size(), 5u);
     EXPECT_EQ(r.listing[2], " Warning: Too many phases");
@@ -132,7 +134,11 @@ TEST(EngineInput, TooManyPhasesAndRegionsWarnBeforeTheBanner) {
 
 TEST(EngineInput, TitleIsListedAsReadAndBoxedLeftAdjusted) {
     const std::string longTitle(75, 'T');
-    struct Case { std::string record; std::string firstLine; std::string boxed; } cases[] = {
+    struct Case {
+        std::string record;
+        std::string firstLine;
+        std::string boxed;
+    } cases[] = {
         {"", " UNTITLED", "UNTITLED"},
         {Rec("TITL", "   Corundum"), "    Corundum", "Corundum"},
         {Rec("TITL", longTitle), " " + longTitle.substr(0, 70), longTitle.substr(0, 70)},
@@ -172,8 +178,12 @@ TEST(EngineInput, FailuresEndTheStepWithTheirLine) {
     const std::string jobt = Rec("JOBT", "    0    1    1    0    0    0    1    1");
     const std::string elam = Rec("ELAM", "1.5406");
     const std::string rlim = Rec("RLIM", "8 0 0 0 0 0 0 0");
-    const std::string relx = Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
-    struct Case { std::string records; const char* last; } cases[] = {
+    const std::string relx =
+        Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
+    struct Case {
+        std::string records;
+        const char* last;
+    } cases[] = {
         {elam + rlim + relx, " JOBT record missing"},
         {Rec("JOBT", "one") + elam, " Error reading one"},
         {jobt + rlim + relx, " ELAM record missing"},
@@ -184,15 +194,18 @@ TEST(EngineInput, FailuresEndTheStepWithTheirLine) {
         {Rec("UTPT", "many") + jobt + elam, " Error reading many"},
         {jobt + Rec("DSPL", "3 x") + elam, " Error reading 3 x"},
         {jobt + elam + rlim + relx + Rec("DAMP", "strong"), " Error reading strong"},
-        {jobt + elam + rlim + relx + Rec("LIMP", "1 1.0") + Rec("LIMP", "2 high"), " Error reading 2 high"},
+        {jobt + elam + rlim + relx + Rec("LIMP", "1 1.0") + Rec("LIMP", "2 high"),
+         " Error reading 2 high"},
         {jobt + elam + rlim + relx + Rec("BLOK", "1 0.5 x"), " Error reading 1 0.5 x"},
         {Rec("JOBT", "    0    1    1    0    2") + elam + rlim + relx + Rec("EXRG", "30 32.5"),
          " EXRG record missing"},
-        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx, " No scattering sets given"},
-        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx + Rec("ANOM", "Qq        0 0"),
+        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx,
+         " No scattering sets given"},
+        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx +
+             Rec("ANOM", "Qq        0 0"),
          " AXTB missing"},
-        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx + Rec("ANOM", "FE        0 0") +
-             Rec("AXTB", "FE        1 2 3 4"),
+        {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx +
+             Rec("ANOM", "FE        0 0") + Rec("AXTB", "FE        1 2 3 4"),
          " BXTB missing"},
         {jobt + elam + rlim + relx + Rec("ZETT", "0.1 zero"), " Error reading 0.1 zero"},
         {jobt + elam + rlim + relx + Rec("BKGR", "1 2") + Rec("BKGR", "bg"), " Error reading bg"},
@@ -212,7 +225,10 @@ TEST(EngineInput, LaterStagesRunOnlyAfterSuccess) {
     RunScene scene;
     std::vector<std::string> order;
     inputStageHooks().readMeasuredPattern = [&](int&) { order.push_back("pattern"); };
-    inputStageHooks().readPhases = [&](int& e) { order.push_back("phases"); e = 1; };
+    inputStageHooks().readPhases = [&](int& e) {
+        order.push_back("phases");
+        e = 1;
+    };
     inputStageHooks().finishInput = [&](int&) { order.push_back("end"); };
     InputResult r = RunInput(scene, Controls());
     EXPECT_EQ(r.errorFlag, 1);
@@ -222,7 +238,7 @@ TEST(EngineInput, LaterStagesRunOnlyAfterSuccess) {
     r = RunInput(scene, Rec("JOBT", "    9"));
     EXPECT_TRUE(order.empty());
 
-    inputStageHooks().readPhases = nullptr;   // a stage that is not built
+    inputStageHooks().readPhases = nullptr;  // a stage that is not built
     r = RunInput(scene, Controls());
     EXPECT_EQ(r.errorFlag, 1);
     EXPECT_EQ(r.LastLine(), " Not available in this build: phase records");
@@ -239,7 +255,7 @@ TEST(EngineInput, DebugModeNamesTheListingFile) {
     ZeroEngineData();
     scene.kit().boxes.clear();
     int refine = 0, error = 0;
-    ReadEngineInput(refine, error);   // no listing open
+    ReadEngineInput(refine, error);  // no listing open
     EXPECT_EQ(scene.kit().boxes[0].title, "Error");
     EXPECT_EQ(scene.kit().boxes[0].text, "LOUT does not exist");
     engineJob().engineDebug = 0;

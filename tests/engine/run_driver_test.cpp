@@ -11,12 +11,15 @@ namespace korvane::engine::testing {
 namespace {
 
 TEST(RunDriver, InputKindByExtension) {
-    struct Case { const char* path; int kind; } cases[] = {
-        {"quartz.rec", SINGLE_PROJECT}, {"quartz", SINGLE_PROJECT},
-        {"batch.mlt", PROJECT_LIST},    {"BATCH.MLT  ", PROJECT_LIST},
-        {"batch.Mlt", SINGLE_PROJECT},  {"a.b/patch.exp", RECORD_PATCH_FILE},
+    struct Case {
+        const char* path;
+        int kind;
+    } cases[] = {
+        {"quartz.rec", SINGLE_PROJECT},   {"quartz", SINGLE_PROJECT},
+        {"batch.mlt", PROJECT_LIST},      {"BATCH.MLT  ", PROJECT_LIST},
+        {"batch.Mlt", SINGLE_PROJECT},    {"a.b/patch.exp", RECORD_PATCH_FILE},
         {"patch.EXP", RECORD_PATCH_FILE}, {"list.edt", LIST_WITH_PATCHES},
-        {"list.eDT", SINGLE_PROJECT},   {"list.edt2", LIST_WITH_PATCHES},
+        {"list.eDT", SINGLE_PROJECT},     {"list.edt2", LIST_WITH_PATCHES},
     };
     for (const auto& c : cases) EXPECT_EQ(GetInputKind(c.path), c.kind) << c.path;
 }
@@ -35,8 +38,8 @@ public:
     }
     ~StepScript() { engineSteps() = saved_; }
     std::vector<std::string> ran;
-    std::string failAt;                   // the step that sets the error flag
-    kit::DateTime clockAtOutput{};        // set at the final output when year != 2000
+    std::string failAt;             // the step that sets the error flag
+    kit::DateTime clockAtOutput{};  // set at the final output when year != 2000
 private:
     void Step(const std::string& name, int& errorFlag) {
         ran.push_back(name);
@@ -69,9 +72,9 @@ TEST(RunDriver, RefinementResultReplacesTheParameterFile) {
     result.replace(result.find("END\n"), 4, "RVAL      12.5\n");
     EXPECT_EQ(scene.Read("%p.par"), result);
     EXPECT_FALSE(scene.Exists("%par.tmp"));
-    EXPECT_EQ(scene.LogLines().back(), "     30 seconds elapsed");   // across midnight
-    EXPECT_TRUE(scene.kit().boxes.empty());                          // no debug boxes
-    EXPECT_TRUE(normalEquations().normalMatrix.empty());              // released
+    EXPECT_EQ(scene.LogLines().back(), "     30 seconds elapsed");  // across midnight
+    EXPECT_TRUE(scene.kit().boxes.empty());                         // no debug boxes
+    EXPECT_TRUE(normalEquations().normalMatrix.empty());            // released
     EXPECT_TRUE(scene.Exists("%p.out"));
 }
 
@@ -89,8 +92,12 @@ TEST(RunDriver, CalculationLeavesTheParameterFile) {
 }
 
 TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
-    struct Case { std::string project; std::string failAt; std::vector<std::string> ran; } cases[] = {
-        {Project("    9    1    1"), "", {}},   // the input step fails
+    struct Case {
+        std::string project;
+        std::string failAt;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {Project("    9    1    1"), "", {}},  // the input step fails
         {Project("    0    1    1"), "assign", {"assign"}},
         {Project("    0    1    1"), "cycles", {"assign", "cycles"}},
         {Project("    0    1    1"), "output", {"assign", "cycles", "output"}},
@@ -109,10 +116,10 @@ TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
         EXPECT_TRUE(scene.Exists("%par.tmp"));
         EXPECT_FALSE(IsSlotOpen(engineFiles().listFileSlot));
         EXPECT_FALSE(IsSlotOpen(engineFiles().parameterFileSlot));
-        EXPECT_FALSE(normalEquations().normalMatrix.empty());   // kept for the next run
+        EXPECT_FALSE(normalEquations().normalMatrix.empty());  // kept for the next run
         if (c.failAt.empty()) {
             EXPECT_EQ(SplitLines(scene.Read("%p.out")).back(), " Wrong JOBTYP");
-            EXPECT_EQ(scene.LogLines().size(), logLines + 1);   // only "jobtype = "
+            EXPECT_EQ(scene.LogLines().size(), logLines + 1);  // only "jobtype = "
         }
     }
     // The next run works with the matrices the failed one left.

@@ -45,11 +45,11 @@ TEST(RunFiles, DefaultNamesInTheProjectDirectory) {
     EXPECT_EQ(f.backgroundFileSlot, 0);
     EXPECT_TRUE(IsSlotOpen(f.listFileSlot));
     EXPECT_TRUE(IsSlotOpen(f.parameterFileSlot));
-    EXPECT_TRUE(scene.Exists("%par.tmp"));            // the current directory
+    EXPECT_TRUE(scene.Exists("%par.tmp"));  // the current directory
     EXPECT_TRUE(scene.Exists("work/%quartz.out"));
     std::string text;
-    EXPECT_EQ(FindRecord("PWPR", text), 0);           // consumed
-    EXPECT_EQ(FindRecord("TITL", text), 1);           // left for the input step
+    EXPECT_EQ(FindRecord("PWPR", text), 0);  // consumed
+    EXPECT_EQ(FindRecord("TITL", text), 1);  // left for the input step
 }
 
 TEST(RunFiles, NamesFromTheRecords) {
@@ -67,7 +67,7 @@ TEST(RunFiles, NamesFromTheRecords) {
     EXPECT_EQ(r.projectName, dir + "quartz.rec");
     const EngineFiles& f = engineFiles();
     EXPECT_EQ(f.rawDataFileName, dir + "scan.xy");
-    EXPECT_EQ(f.backgroundFileName, absolute);        // a path stays as written
+    EXPECT_EQ(f.backgroundFileName, absolute);  // a path stays as written
     EXPECT_EQ(f.backgroundFileSlot, BACKGROUND_FILE_MARKER);
     EXPECT_EQ(f.weightFileName, dir + "w.dat");
     EXPECT_EQ(f.parameterFileName, dir + "result.par");
@@ -80,7 +80,7 @@ TEST(RunFiles, DefaultNamesUseEightyCharactersOfTheBaseName) {
     RunScene scene;
     const std::string base(100, 'q');
     scene.Write(base + ".rec", MINIMAL);
-    FilesResult r = OpenFiles(scene, base + ".rec");   // no directory
+    FilesResult r = OpenFiles(scene, base + ".rec");  // no directory
     ASSERT_EQ(r.errorFlag, 0);
     EXPECT_EQ(engineFiles().parameterFileName, "%" + base.substr(0, 80) + ".par");
     EXPECT_EQ(engineFiles().listFileName, "%" + base.substr(0, 80) + ".out");

@@ -87,7 +87,7 @@ public:
         CloseSlot(engineFiles().listFileSlot);
         CloseSlot(engineFiles().parameterFileSlot);
         engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
-        inputStageHooks() = {};
+        inputStageHooks() = DefaultInputStageHooks();
         crystalServices() = DefaultCrystalServices();
         kit::UseSystemClock();
         std::filesystem::current_path(previous_);

@@ -12,7 +12,7 @@ namespace {
 
 struct TempResult {
     int errorFlag = 0;
-    std::vector<std::string> keys;   // the first four characters of each line
+    std::vector<std::string> keys;  // the first four characters of each line
     std::vector<std::string> lines;
 };
 
@@ -35,7 +35,10 @@ TempResult BuildTemporaryFile(RunScene& scene, const std::vector<std::string>& p
 using Keys = std::vector<std::string>;
 
 TEST(TemporaryParameterFile, RecordsInEngineOrder) {
-    struct Case { Keys project; Keys expected; } cases[] = {
+    struct Case {
+        Keys project;
+        Keys expected;
+    } cases[] = {
         {{"TITL", "JOBT", "ZETT", "SCAL", "CELL", "CSCA", "XYZ ", "END "},
          {"TITL", "JOBT", "CSCA", "SCAL", "ZETT", "CELL", "XYZ "}},
         // Two phases keep their blocks; RVAL of an earlier run is dropped.
@@ -65,7 +68,7 @@ TEST(TemporaryParameterFile, LinesAreCopiedWholeUpToTheRecordLength) {
     TempResult r = BuildTemporaryFile(scene, {longLine, "", "scal      0.5  0.01", "END"});
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_EQ(r.lines[0], longLine.substr(0, 256));
-    EXPECT_EQ(r.lines[1], "");                      // blank lines are non-parameter lines
+    EXPECT_EQ(r.lines[1], "");  // blank lines are non-parameter lines
     EXPECT_EQ(r.lines[2], "SCAL      0.5  0.01");
 }
 
