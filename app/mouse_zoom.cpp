@@ -21,6 +21,13 @@ constexpr const char* READOUT_LAYOUT = "(A,F7.2,A,F10.0)";
 constexpr const char* READOUT_LAYOUT_LABEL = "(A,F7.2,A,F10.0,3X,A11)";
 constexpr int ARROW_CURSOR = 0;
 
+// A label as its 11-character field holds it, blank-padded on the right.
+std::string label(const std::string& text) {
+    std::string field = text.substr(0, TICK_LABEL_LENGTH);
+    field.resize(TICK_LABEL_LENGTH, ' ');
+    return field;
+}
+
 float toTwoTheta(float x) {
     const PlotState& p = plotState();
     return (x - p.plotOriginX) * p.twoThetaPerUnit + p.viewTwoThetaLow;
@@ -81,7 +88,7 @@ std::string PlotReadoutText(float twoTheta, float intensity) {
     for (int k = 0; k < count && text.empty(); ++k)
         if (std::fabs(twoTheta - ticks.braggPosition[k]) < p.tickTolerance)
             text = fixed::formatLine(READOUT_LAYOUT_LABEL, "2Th", twoTheta, "  Int ", intensity,
-                                     ticks.braggLabel[k]);
+                                     label(ticks.braggLabel[k]));
     if (text.empty()) text = fixed::formatLine(READOUT_LAYOUT, "2Th", twoTheta, "  Int ", intensity);
     if (text.size() > READOUT_LENGTH) text.resize(READOUT_LENGTH);
     return text;

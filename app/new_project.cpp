@@ -60,6 +60,16 @@ constexpr size_t SPACE_GROUP_LENGTH = 20;
 
 bool isBlank(std::string_view text) { return TrimmedLength(text) == 0; }
 
+// The name made absolute against the current directory when it is relative;
+// with onlyWithDirectory a bare file name stays as it is.
+std::string absoluteWhenRelative(const std::string& name, bool onlyWithDirectory) {
+    const std::string path = trimmed(name);
+    if (!fs::path(path).is_relative()) return path;
+    if (onlyWithDirectory && TrimmedLength(GetDirectoryPart(path)) == 0) return path;
+    std::error_code ec;
+    return fs::absolute(fs::path(path), ec).lexically_normal().string();
+}
+
 void progress(std::string_view text) {
     if (preferences().debugMode != 0) ShowMessage("Progress", text);
 }
@@ -239,6 +249,11 @@ void NewProject() {
         files.projectPath = " ";
         return;
     }
+
+    // Relative names are taken from the directory they were chosen in,
+    // before step 4 changes it.
+    files.projectPath = absoluteWhenRelative(files.projectPath, true);
+    if (fromCif) files.cifSourceFile = absoluteWhenRelative(files.cifSourceFile, false);
 
     files.baseName = GetBaseName(files.projectPath);                            // 4
     files.projectDirectory = GetDirectoryPart(files.projectPath);

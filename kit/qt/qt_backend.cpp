@@ -42,6 +42,7 @@
 #include <memory>
 
 #include "kit/dialogs.hpp"
+#include "kit/postscript.hpp"
 #include "kit/resources.hpp"
 
 namespace korvane::kit {
@@ -694,8 +695,11 @@ protected:
         printer_->setDocName(qs(name));
         QPainter painter;
         if (!painter.begin(printer_.get())) return false;
-        QRectF paper = printer_->pageLayout().paintRectPixels(printer_->resolution());
-        PaintDisplayList(painter, page, paper.size());
+        // The page keeps its proportions within the printable area.
+        QSizeF paper = printer_->pageLayout().paintRectPixels(printer_->resolution()).size();
+        QSizeF size(PAGE_WIDTH_MM, PAGE_HEIGHT_MM);
+        size.scale(paper, Qt::KeepAspectRatio);
+        PaintDisplayList(painter, page, size);
         return painter.end();
     }
 

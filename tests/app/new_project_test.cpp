@@ -249,3 +249,23 @@ TEST(NewProject, FailedCifImportLeavesNoProject) {
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_TRUE(menusEnabled(w, false));
 }
+
+// Relative names from the dialog are taken from the directory they were
+// chosen in, though the project's directory becomes the current one.
+TEST(NewProject, RelativeNamesAreFoundAfterTheDirectoryChange) {
+    Workspace w;
+    WriteText(w.data / "phase.cif", "data_phase\n");
+    fs::create_directories(w.data / "sub");
+    fs::current_path(w.data);
+    modelFromCif(false);
+    w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF)
+        .Set(FIELD_CIF_FILE, "phase")          // ".cif" is added
+        .Set(FIELD_NEW_PROJECT_FILE, "sub/rel")
+        .Press(1);
+    newProject(2);
+    EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
+    EXPECT_EQ(projectFiles().cifSourceFile, (w.data / "phase.cif").string());
+    EXPECT_EQ(projectFiles().projectPath, (w.data / "sub" / "rel.rec").string());
+    EXPECT_EQ(fs::current_path(), w.data / "sub");
+    EXPECT_EQ(ReadLines(w.data / "sub" / "rel.rec").size(), 12u);
+}
