@@ -118,9 +118,17 @@ TEST(MenuCommands, AcceleratorsReachTheirCommands) {
     for (const kit::Accelerator& a : w.kit->accelerators) keys[a.key] = a.command;
     EXPECT_EQ(keys, ACCELERATORS);
 
-    for (int id : {40014, 40036}) w.kit->SetMenuItemEnabled(id, true);
-    for (int id : {40033, 40034, 40035, 40037, 40061, 40062, 40063, 40064, 40065, 40066})
-        w.kit->SetMenuItemEnabled(id, true);
+    for (auto& [id, item] : w.kit->menu) item.enabled = true;
+    // Each key sends its item through the event loop.
+    MessageHandlers recording = DefaultMessageHandlers();
+    std::vector<int> chosen;
+    recording.menuCommand = [&](int id, int&) { chosen.push_back(id); };
+    for (const auto& [key, id] : ACCELERATORS) {
+        ASSERT_TRUE(w.kit->QueueAcceleratorKey(key));
+        HandleMessage(w.kit->NextMessage(), recording);
+        ASSERT_EQ(chosen.back(), id) << key;
+        EXPECT_NE(FindMenuCommand(id).action, A::None) << key;
+    }
     const std::pair<const char*, int> phaseKeys[] = {
         {"F8", 1}, {"F9", 2}, {"F10", 3}, {"Shift+F4", 4}, {"Shift+F5", 5}, {"Shift+F10", 10}};
     for (auto [key, phase] : phaseKeys) {
