@@ -117,6 +117,13 @@ void OpenProject(int slot) {
         ShowMessage("Error", "Invalid file selection");
         return;
     }
+    // A relative path with a directory part is taken against the current
+    // directory before step 6 changes it, so the project is then found there.
+    if (TrimmedLength(GetDirectoryPart(trimmed(files.projectPath))) > 0 &&
+        fs::path(trimmed(files.projectPath)).is_relative()) {
+        std::error_code ec;
+        files.projectPath = fs::absolute(fs::path(trimmed(files.projectPath)), ec).lexically_normal().string();
+    }
     files.baseName = GetBaseName(files.projectPath);                            // 4
     int kind = ProjectKindOf(files.projectPath);                                // 5
     if (kind >= 0) files.projectKind = kind;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/base/fixed_format.hpp"
+#include "engine/assignment.hpp"
 #include "engine/engine_state.hpp"
 
 namespace korvane::engine {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr float R_CAP = 999.99f;
 constexpr float TWO_PI = 6.28318f;
-constexpr int EXCLUDED_WINDOW = 8000;
 
 // q = a / b, 0 when b is 0.
 float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }

@@ -101,7 +101,7 @@ void ShiftAtoms(CycleWork& work, int p, int firstAtom, PhaseComposition& sums, f
             work.atomRatio[a][s] = Ratio(step);
         }
         const auto& r = work.atomRatio[a];
-        Listing("(1X,A4,2X,3(F8.5,F6.2),F7.2,F6.2,F7.3,F6.2)", atoms.atomName[a], v[ATOM_X], r[ATOM_X],
+        Listing("(1X,A4,2X,3(F8.5,F6.2),F7.2,F6.2,F7.3,F6.2)", AtomNameField(a), v[ATOM_X], r[ATOM_X],
                 v[ATOM_Y], r[ATOM_Y], v[ATOM_Z], r[ATOM_Z], v[ATOM_B], r[ATOM_B], v[ATOM_OCCUPANCY],
                 r[ATOM_OCCUPANCY]);
         AddAtomToComposition(sums, p, a, lambdaK);
@@ -118,7 +118,7 @@ void ShiftAtoms(CycleWork& work, int p, int firstAtom, PhaseComposition& sums, f
             work.atomRatio[a][s] = Ratio(step);
         }
         const auto& r = work.atomRatio[a];
-        Listing("(1X,A4,2X,3(F8.5,F6.2))", atoms.atomName[a], v[5], r[5], v[6], r[6], v[7], r[7]);
+        Listing("(1X,A4,2X,3(F8.5,F6.2))", AtomNameField(a), v[5], r[5], v[6], r[6], v[7], r[7]);
         Listing("(7X,3(F8.5,F6.2))", v[8], r[8], v[9], r[9], v[10], r[10]);
     }
 }

@@ -10,23 +10,21 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "engine/agreement.hpp"
+#include "engine/assignment.hpp"
 #include "engine/cycle_output.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
 #include "engine/parameter_names.hpp"
+#include "engine/point_profile.hpp"
 #include "engine/restraints.hpp"
 #include "engine/structure_factor.hpp"
 
 namespace korvane::engine {
 namespace {
 
-constexpr int EXCLUDED_WINDOW = 8000;
 constexpr int LIMIT_MARK = 1000;       // limit reached in this cycle
 constexpr int TESTED_MARK = 2000;      // limit tested but not reached
 constexpr int LOG_LINE_LENGTH = 100;
-
-// The point calculation of the calculated pattern is not wired yet.
-void CalculatePoint(int /*point*/, int& error) { error = 0; }
 
 void DebugLine(const char* text) {
     if (engineJob().engineDebug) WriteListingLine(text);
@@ -78,7 +76,7 @@ void CalculatePattern(int n, int& error) {
         for (int r = next; r <= st.lastReflection; ++r) ComputeStructureFactor(r);
         next = std::max(st.lastReflection + 1, next);
         if (pattern.weight[i] > 0 || job.jobType > 2) {
-            CalculatePoint(i + 1, error);
+            ComputePointProfile(i + 1, error);
             if (error) {
                 error = 1;
                 return;
@@ -171,6 +169,7 @@ void RunLeastSquaresCycles(int& error) {
     const int maxCycles = job.maxCycles;
     if (maxCycles <= 0) return;
     const int n = std::clamp(job.refinedCount, 0, MAX_REFINED_PARAMETERS);
+    AllocateWorkMatrices();   // normally done by the run driver
     NormalEquations& normal = normalEquations();
     RefinementStatistics& st = refinementStatistics();
     std::array<float, MAX_REFINED_PARAMETERS> previousShift{};
@@ -298,6 +297,9 @@ int InvertNormalMatrix(int n) {
             finite = finite && std::isfinite(matrix[i][perm[j]]);
         }
     }
+    // The inverse of a positive-definite matrix has a positive diagonal; a
+    // rank-deficient one rounded to single precision may not.
+    for (int i = 0; i < n; ++i) finite = finite && matrix[i][i] > 0;
     for (int i = n; i < MAX_REFINED_PARAMETERS; ++i)
         std::fill(matrix[i].begin() + n, matrix[i].begin() + MAX_REFINED_PARAMETERS, 0.0f);
     return finite ? 0 : 1;

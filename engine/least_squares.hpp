@@ -17,7 +17,8 @@ void RunLeastSquaresCycles(int& error);
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,
 // Gauss-Jordan with the first largest pivot, double precision on a copy) and
 // turns rightHandSide into the shifts times relaxationFactor. Returns 0, or 1
-// when a pivot is zero or the inverse or the shifts are not finite.
+// when a pivot is zero, the inverse or the shifts are not finite, or a
+// diagonal element of the inverse is not positive.
 int InvertNormalMatrix(int n);
 
 // Shortens shift (and lsShift, the rightHandSide entry of code, in proportion)

@@ -7,20 +7,24 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "crystal/elements.hpp"
 
 namespace korvane::engine {
 namespace {
 
 // An element number and atomic weight for a scattering-set name; 0 and 0 when
-// the name is no element symbol.
+// its first two characters are no element symbol.
 struct Element {
     int number = 0;
     float weight = 0;
 };
 
-// The element table of the crystallographic library is not available to the
-// engine yet: every name counts as no element symbol until it is.
-Element ElementOfSet(const std::string& /*name*/) { return {}; }
+Element ElementOfSet(const std::string& name) {
+    std::string symbol = name.substr(0, 2);
+    symbol.resize(2, ' ');
+    const int z = crystal::GetElementNumber(symbol);
+    return {z, z > 0 ? crystal::GetAtomicWeight(z) : 0.0f};
+}
 
 void Write(const std::string& line) { WriteSlotLine(engineFiles().parameterFileSlot, line); }
 
@@ -52,6 +56,12 @@ bool WavelengthCoded() {
 bool Refined(int code) { return code >= 1 && code <= MAX_REFINED_PARAMETERS; }
 
 }  // namespace
+
+std::string AtomNameField(int atom) {
+    std::string name = atomTable().atomName[atom].substr(0, 4);
+    name.resize(4, ' ');
+    return name;
+}
 
 void PositionParameterBlock() {
     const int slot = engineFiles().parameterFileSlot;
@@ -91,7 +101,7 @@ void AddAtomToComposition(PhaseComposition& sums, int phase, int atom, float lam
     if (set < 1 || set > MAX_SCATTERING_SETS) return;
     const float n = static_cast<float>(symmetryData().operatorCount[phase]);
     const float g = atoms.atomValue[atom][ATOM_OCCUPANCY];
-    const Element element = ElementOfSet(scattering.scatteringName[set - 1].substr(0, 2));
+    const Element element = ElementOfSet(scattering.scatteringName[set - 1]);
     sums.cellMass += g * n * element.weight;
     sums.absorption += g * n * scattering.fDoublePrime[set - 1] * lambdaK;
     sums.electronCount += g * n * static_cast<float>(element.number);
@@ -168,18 +178,18 @@ void WriteAtomRecords(int a) {
     const AtomTable& t = atomTable();
     const auto& v = t.atomValue[a];
     const float occupancy = v[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
-    Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", t.atomName[a], t.atomScatteringSet[a], v[ATOM_X],
+    Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", AtomNameField(a), t.atomScatteringSet[a], v[ATOM_X],
            v[ATOM_Y], v[ATOM_Z], occupancy, v[ATOM_B], t.atomFlags[a]);
-    Record("('BETA      ',A4,6X,6F9.5)", t.atomName[a], std::span(v).subspan(ATOM_BETA_FIRST, 6));
+    Record("('BETA      ',A4,6X,6F9.5)", AtomNameField(a), std::span(v).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WriteAtomEsdRecords(int a, const SlotEsds& esds) {
     const AtomTable& t = atomTable();
     const auto& e = esds.atom[a];
     const float occupancy = e[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
-    Record("('SDXY      ',A4,6X,5F9.5)", t.atomName[a], e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
+    Record("('SDXY      ',A4,6X,5F9.5)", AtomNameField(a), e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
            e[ATOM_B]);
-    Record("('SDBE      ',A4,6X,6F9.5)", t.atomName[a], std::span(e).subspan(ATOM_BETA_FIRST, 6));
+    Record("('SDBE      ',A4,6X,6F9.5)", AtomNameField(a), std::span(e).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WritePatternRecords(const SlotEsds& esds) {

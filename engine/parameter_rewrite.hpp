@@ -3,6 +3,7 @@
 // atom and the pattern-wide records with this cycle's values and e.s.d.s.
 #pragma once
 #include <array>
+#include <string>
 
 #include "engine/engine_state.hpp"
 
@@ -22,6 +23,9 @@ struct PhaseComposition {
     float absorption = 0;    // sum, then per cm once divided by the cell volume
     float electronCount = 0;
 };
+
+// The name of atom (0-based) in the four columns of its field.
+std::string AtomNameField(int atom);
 
 // Puts the file on parameterFileSlot at its first line starting "SCAL" (at
 // its end when there is none), where the new block begins.

@@ -53,6 +53,10 @@ Entry Decode(int entry) {
     return {entry / ATOM_FACTOR, entry % 1000, (entry % ATOM_FACTOR) / 1000};
 }
 
+std::string Trimmed(const std::string& text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 int Fail(int& error, const std::string& line) {
     WriteListingLine(line);
     error = 1;
@@ -112,7 +116,7 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
     if (!FindRecord("WRES", line)) return;
     float overallWeight = 0;
     if (fixed::read(line, "(F10.0)", overallWeight) != fixed::READ_OK) {
-        Fail(error, "Error reading: " + line);
+        Fail(error, "Error reading: " + Trimmed(line));
         return;
     }
     if (overallWeight <= 0) return;
@@ -141,7 +145,7 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
         std::string label;
         if (fixed::read(line, "(A4,6X,2F10.0)", label, t.restraintDistance1[n], t.restraintWeight1[n]) !=
             fixed::READ_OK) {
-            Fail(error, "Error reading: " + line);
+            Fail(error, "Error reading: " + Trimmed(line));
             return;
         }
         t.restraintWeight1[n] *= overallWeight;
@@ -156,7 +160,7 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
         if (fixed::read(line, "(6(A4,I6,1X))", ligands[0], codes[0], ligands[1], codes[1], ligands[2],
                         codes[2], ligands[3], codes[3], ligands[4], codes[4], ligands[5], codes[5]) !=
             fixed::READ_OK) {
-            Fail(error, "Error reading: " + line);
+            Fail(error, "Error reading: " + Trimmed(line));
             return;
         }
         for (int j = 0; j < 6; ++j) {
@@ -225,11 +229,11 @@ void StoreRestraintPair(int row, int i, int j, const std::array<float, 7>& x,
 void BuildRestraintPairs() {
     RestraintTable& t = restraintTable();
     if (t.restraintCount < 1) return;
-    const int restraints = t.restraintCount;
     t.restraintCount = 0;
     const SymmetryData& symmetry = symmetryData();
     const AtomTable& table = atomTable();
-    for (int n = 0; n < MAX_RESTRAINTS && n < restraints && t.restraintDistance1[n] > 0; ++n) {
+    // The list ends at the first restraint without a distance.
+    for (int n = 0; n < MAX_RESTRAINTS && t.restraintDistance1[n] > 0; ++n) {
         const int kind = KindOf(n);
         const int used = EntriesOf(kind);
         if (t.restraintCount + PairsOf(kind) > MAX_RESTRAINTS) return;   // refused when read

@@ -254,3 +254,16 @@ TEST(MenuState, PhaseEntriesFollowThePhaseCount) {
     EXPECT_TRUE(projectMenusGreyed(w));
     EXPECT_TRUE(w.Enabled(40001) && w.Enabled(40012));
 }
+
+TEST(OpenProject, RelativePathWithADirectoryIsFoundAfterTheDirectoryChange) {
+    Workspace w;
+    fs::create_directories(w.data / "sub");
+    WriteLines(w.data / "sub" / "rel.rec", {Rec("TITL", "Relative"), "END"});
+    fs::current_path(w.data);
+    recentFiles().recentPath[3] = "sub/rel.rec";
+    OpenProject(4);
+    EXPECT_EQ(projectFiles().projectPath, (w.data / "sub" / "rel.rec").string());
+    EXPECT_EQ(projectFiles().projectTitle, "Relative");
+    EXPECT_EQ(fs::current_path(), w.data / "sub");
+    EXPECT_TRUE(fs::exists(w.data / "sub" / "%rel.par"));
+}

@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/base/shell_state.hpp"
 #include "engine/cell_esds.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/least_squares.hpp"
 #include "engine_fixture.hpp"
+#include "kit/headless.hpp"
 #include "reference_data.hpp"
 
 namespace korvane::engine {
@@ -320,8 +323,12 @@ TEST(LeastSquares, CycleEdgeCases) {
         EXPECT_EQ(rig.Cycles(), c.cycles) << c.what;
         EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], c.x, 1e-6f) << c.what;
         EXPECT_EQ(refinementStatistics().observationCount, c.observations) << c.what;
-        if (c.jobType > 2 || c.maxCycles == 0) EXPECT_EQ(refinementStatistics().rp, -7) << c.what;
-        if (c.refined == 0) EXPECT_EQ(refinementStatistics().maxShiftOverEsd, 0.0f) << c.what;
+        if (c.jobType > 2 || c.maxCycles == 0) {
+            EXPECT_EQ(refinementStatistics().rp, -7) << c.what;
+        }
+        if (c.refined == 0) {
+            EXPECT_EQ(refinementStatistics().maxShiftOverEsd, 0.0f) << c.what;
+        }
     }
 }
 
@@ -348,28 +355,80 @@ TEST(LeastSquares, LimitClippingAndDecoupling) {
         EXPECT_EQ(limits.limitList[1], 993) << maxCycles;     // marked once, not twice
         EXPECT_EQ(limits.limitList[2], 2002) << maxCycles;
         const float covariance = normalEquations().normalMatrix[0][1];
-        if (maxCycles == 1)
+        if (maxCycles == 1) {
             EXPECT_NE(covariance, 0.0f);
-        else
+        } else {
             EXPECT_EQ(covariance, 0.0f);
+        }
     }
+}
+
+// The log line of the largest shift: the Newton step -0.05 of the rig over
+// its e.s.d. sqrt(chi^2 / 100) with chi^2 = 20 / 19.
+TEST(LeastSquares, LogsTheLargestShift) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    RestraintRig rig(1, 1, 0.0f);
+    rig.Refine(1, 1, 1);
+    rig.Restrain(1, 2, 1.5f);
+    int error = -1;
+    RunLeastSquaresCycles(error);
+    shellState().logWindow = -1;
+    ASSERT_EQ(error, 0);
+    EXPECT_NEAR(refinementStatistics().maxShiftOverEsd, -0.05f / std::sqrt(20.0f / 19 / 100), 1e-5f);
+    const auto& log = kit.LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), " Max. shift/e.s.d.: -0.4873E+00 (PHASE  1 XYZ  1 O1   )  Average:   0.4873E+00");
 }
 
 TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
     struct Case {
         const char* what;
-        int pointCount;
-        bool restrained;
+        std::function<void(RestraintRig&)> setUp;
         const char* line;
     } cases[] = {
-        {"no derivative", 20, false, " Zero derivative for  PHASE  1 XYZ  1 O1  "},
-        {"too few observations", 1, true, " Too few observations:       1 for   1 refined parameters"},
+        {"no derivative", [](RestraintRig& rig) { rig.Refine(1, 1, 1); },
+         " Zero derivative for  PHASE  1 XYZ  1 O1  "},
+        {"too few observations",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             patternArrays().pointCount = 1;
+         },
+         " Too few observations:       1 for   1 refined parameters"},
+        // Only the distance between O1 and O2 is restrained: moving both by
+        // the same amount changes nothing.
+        {"singular matrix",
+         [](RestraintRig& rig) {
+             engineJob().refinedCount = 2;
+             restraintTable().restraintCodeLimit = 2;
+             rig.Refine(1, 1, 1);
+             rig.Refine(2, 2, 2);
+             rig.Restrain(2, 3, 2.5f);
+         },
+         " Singular normal matrix: the refined parameters are not independent"},
+        {"count not a number",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             engineJob().refinedCount = 2;   // the first background coefficient
+             globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST] = 2;
+             globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST] = 1.0f;
+             patternArrays().yObs[5] = std::nanf("");
+         },
+         " Normal equations hold values that are not finite"},
+        // A weight the point calculation skips still enters chi^2.
+        {"weight not a number",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             patternArrays().weight[5] = std::nanf("");
+         },
+         " Shift not finite for  PHASE  1 XYZ  1 O1  "},
     };
     for (const auto& c : cases) {
         RestraintRig rig(1, 3, 0.0f);
-        rig.Refine(1, 1, 1);
-        if (c.restrained) rig.Restrain(1, 2, 1.5f);
-        patternArrays().pointCount = c.pointCount;
+        c.setUp(rig);
         int error = 0;
         RunLeastSquaresCycles(error);
         EXPECT_EQ(error, 1) << c.what;

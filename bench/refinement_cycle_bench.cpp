@@ -1,0 +1,195 @@
+// Time of one least-squares cycle of a three-phase pattern of 10001 points
+// with 96 refined parameters: structure factors, profiles and normal
+// equations at every point, inversion, shifts, listing and parameter records.
+// Run by hand: build/bench/refinement_cycle_bench (the time per iteration is
+// the time per cycle).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "crystal/elements.hpp"
+#include "engine/assignment.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/least_squares.hpp"
+#include "engine/metric.hpp"
+#include "engine/phase_operators.hpp"
+#include "engine/reflections.hpp"
+#include "engine/space_group.hpp"
+
+namespace korvane::engine {
+namespace {
+
+int nextCode = 0;
+
+void Refine(int& code, float& codeword) {
+    code = ++nextCode;
+    codeword = 1.0f;
+    normalEquations().refinedParameterCode[code - 1] = code;
+    normalEquations().relaxationFactor[code - 1] = 1.0f;
+}
+
+void StartRun() {
+    AllocatePointArrays();
+    AllocateWorkMatrices();
+    ZeroEngineData();
+    nextCode = 0;
+    EngineJob& job = engineJob();
+    job.jobType = 3;
+    job.profileFunction = 1;
+    job.maxCycles = 1;
+    job.backgroundType = -1;
+    InstrumentSettings& s = instrumentSettings();
+    s.rangeStart = 10.0f;
+    s.rangeStep = 0.01f;
+    s.rangeEnd = 110.0f;
+    s.wavelength = {1.5406f, 1.5444f};
+    s.wavelengthWeight = {1.0f, 0.5f};
+    s.peakBase = 10.0f;
+    s.diagonalDamping = 1.0f;
+    s.chebyshevStart = s.rangeStart;
+    s.chebyshevEnd = s.rangeEnd;
+    globalParameters().globalValue[GLOBAL_WAVELENGTH] = s.wavelength[0];
+    globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST] = 80.0f;
+    PatternArrays& p = patternArrays();
+    p.dataStart = s.rangeStart;
+    p.dataStep = s.rangeStep;
+    p.dataEnd = s.rangeEnd;
+    p.pointCount = 10001;
+    for (int i = 0; i < p.pointCount; ++i) {
+        p.twoTheta[i] = s.rangeStart + i * s.rangeStep;
+        p.pointWidth[i] = s.rangeStep;
+    }
+}
+
+struct AtomSetup {
+    int z;                     // element of the scattering set
+    std::array<float, 3> xyz;
+};
+
+// Symbol, metric, reflections and operators of the next phase, as the input
+// step sets them up, and its atoms with x, y, z and B refined.
+void AddPhase(const char* symbolText, const std::array<float, 6>& cell, const std::vector<AtomSetup>& atoms,
+              int firstAtom) {
+    EngineJob& job = engineJob();
+    const int phase = ++job.phaseCount;
+    const int p = phase - 1;
+    PhaseStructure& ph = phaseStructure();
+    std::string symbol = symbolText;
+    symbol.resize(20, ' ');
+    ph.spaceGroupSymbol[p] = symbol;
+    std::string copy = symbol;
+    InterpretSpaceGroup(copy);
+    ph.laueClass[p] = symmetryData().currentLaueClass;
+    ph.currentCell = cell;
+    ph.inputCell[p] = cell;
+    ph.directCell[p] = cell;
+    int error = 0;
+    ComputeMetricTensors(error);
+    auto& v = ph.phaseValue[p];
+    const auto& g = ph.currentMetric;
+    const float metric[6] = {g[0][0], g[1][1], g[2][2], g[1][2], g[0][2], g[0][1]};
+    for (int i = 0; i < 6; ++i) v[PHASE_METRIC_FIRST + i] = metric[i];
+    v[PHASE_SCALE] = 0.001f;
+    v[PHASE_OVERALL_B] = 0.5f;
+    v[PHASE_ORIENTATION_1] = v[PHASE_ORIENTATION_2] = 1.0f;
+    v[PHASE_U + 2] = 0.004f;
+    v[PHASE_SHAPE_FIRST] = 0.4f;
+    ph.orientationVectors[p] = {0, 0, 1, 0, 1, 0};
+    ph.halfWidthAnisotropy[p] = {0, 0, 1};
+    InstrumentSettings& s = instrumentSettings();
+    for (int i = 0; i < 3; ++i) {
+        s.currentHalfWidth[i] = v[PHASE_U + i];
+        s.currentPeakShape[i] = v[PHASE_SHAPE_FIRST + i];
+    }
+    GenerateReflections(phase, {0.0f, 0.0f, 0.0f}, error);
+    GeneratePhaseOperators(phase, error);
+
+    for (int slot : {PHASE_SCALE, PHASE_OVERALL_B, PHASE_U, PHASE_U + 1, PHASE_U + 2, PHASE_SHAPE_FIRST,
+                     PHASE_SHAPE_FIRST + 1})
+        Refine(ph.phaseCode[p][slot], ph.phaseCodeword[p][slot]);
+    // The metric coefficients the Laue class leaves free.
+    const bool cubic = cell[0] == cell[1] && cell[1] == cell[2];
+    if (cubic) {
+        Refine(ph.phaseCode[p][PHASE_METRIC_FIRST], ph.phaseCodeword[p][PHASE_METRIC_FIRST]);
+        for (int i = 1; i < 3; ++i) {
+            ph.phaseCode[p][PHASE_METRIC_FIRST + i] = ph.phaseCode[p][PHASE_METRIC_FIRST];
+            ph.phaseCodeword[p][PHASE_METRIC_FIRST + i] = 1.0f;
+        }
+    } else {
+        for (int i : {0, 1, 2, 4}) Refine(ph.phaseCode[p][PHASE_METRIC_FIRST + i], ph.phaseCodeword[p][PHASE_METRIC_FIRST + i]);
+    }
+
+    ph.atomCount[p] = static_cast<int>(atoms.size());
+    AtomTable& table = atomTable();
+    ScatteringTables& sets = scatteringTables();
+    const auto& elements = crystal::elementTables();
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const int a = firstAtom + static_cast<int>(i);
+        const int set = atoms[i].z;   // one scattering set per element number
+        for (int k = 0; k < 9; ++k) sets.formFactorCoeff[set - 1][k] = elements.formFactorCoefficients[set - 1][k];
+        table.atomName[a] = "A" + std::to_string(i + 1);
+        table.atomScatteringSet[a] = set;
+        table.atomValue[a] = {atoms[i].xyz[0], atoms[i].xyz[1], atoms[i].xyz[2], 0.6f, 1.0f};
+        table.atomFlags[a] = {1, 0, 0, 0};
+        if (!cubic)   // the cubic phases' atoms sit on fixed special positions
+            for (int s : {ATOM_X, ATOM_Y, ATOM_Z}) Refine(table.atomCode[a][s], table.atomCodeword[a][s]);
+        Refine(table.atomCode[a][ATOM_B], table.atomCodeword[a][ATOM_B]);
+    }
+}
+
+void SetUpPattern() {
+    StartRun();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<AtomSetup> general;
+    for (int i = 0; i < 14; ++i) general.push_back({i % 2 ? 8 : 14, {u(random), u(random), u(random)}});
+    AddPhase("P 21/C", {7.12f, 9.43f, 11.06f, 90.0f, 103.5f, 90.0f}, general, 0);
+    AddPhase("P M 3 M", {3.905f, 3.905f, 3.905f, 90, 90, 90}, {{38, {0, 0, 0}}, {22, {0.5f, 0.5f, 0.5f}}, {8, {0.5f, 0.5f, 0}}}, 14);
+    AddPhase("F M 3 M", {5.64f, 5.64f, 5.64f, 90, 90, 90}, {{11, {0, 0, 0}}, {17, {0.5f, 0.5f, 0.5f}}}, 17);
+    GlobalParameters& g = globalParameters();
+    for (int s : {GLOBAL_ZERO_POINT, GLOBAL_DISPLACEMENT}) Refine(g.globalCode[s], g.globalCodeword[s]);
+    for (int k = 0; k < 6; ++k)
+        Refine(g.globalCode[GLOBAL_BACKGROUND_FIRST + k], g.globalCodeword[GLOBAL_BACKGROUND_FIRST + k]);
+    engineJob().refinedCount = nextCode;
+
+    int error = 0;
+    AssignReflections(error);
+    // The calculated pattern becomes the observed one: the cycles then stay
+    // at the solution however often they run.
+    RunLeastSquaresCycles(error);
+    PatternArrays& p = patternArrays();
+    for (int i = 0; i < p.pointCount; ++i) {
+        float y = p.backgroundCalc[i];
+        for (int ph = 0; ph < 3; ++ph) y += p.phaseIntensity[i][ph];
+        p.yObs[i] = y + 1.0f;
+        p.weight[i] = y > 0 ? 1.0f / (y + 1.0f) : 0.0f;
+    }
+    engineJob().jobType = 1;
+    engineJob().convergenceLimit = 0.0f;
+}
+
+void BM_RefinementCycle(benchmark::State& state) {
+    SetUpPattern();
+    int listing = 0, parameters = 0;
+    OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
+    OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
+    SlotGuard listingGuard(listing), parameterGuard(parameters);
+    engineFiles().listFileSlot = listing;
+    engineFiles().parameterFileSlot = parameters;
+    int error = 0;
+    for (auto _ : state) {
+        RunLeastSquaresCycles(error);
+        if (error != 0) state.SkipWithError("the cycle ended the run");
+    }
+    state.counters["points"] = patternArrays().pointCount;
+    state.counters["parameters"] = engineJob().refinedCount;
+    engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
+}
+BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvane::engine
