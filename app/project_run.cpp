@@ -6,6 +6,8 @@
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "app/open_project.hpp"
+#include "engine/batch_runs.hpp"
 #include "engine/run_driver.hpp"
 #include "plot/full_pattern.hpp"
 
@@ -29,6 +31,7 @@ void SetRunDriver(RunDriver driver) {
 void RunProject() {
     std::string path = projectFiles().projectPath;                              // 1
     int debugFlag = preferences().debugMode != 0 ? 1 : 0;
+    engine::reopenProjectHook() = OpenProject;   // a batch reopens the project it updated last
     int result = runDriver()(debugFlag, path);
     if (result != 0) {                                                          // 2
         WriteLogLine("Refinement interupted");

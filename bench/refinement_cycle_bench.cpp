@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/base/file_slots.hpp"
 #include "crystal/elements.hpp"
@@ -108,7 +108,8 @@ void AddPhase(const char* symbolText, const std::array<float, 6>& cell, const st
     GenerateReflections(phase, {0.0f, 0.0f, 0.0f}, error);
     GeneratePhaseOperators(phase, error);
 
-    for (int slot : {PHASE_SCALE, PHASE_OVERALL_B, PHASE_U, PHASE_U + 1, PHASE_U + 2, PHASE_SHAPE_FIRST,
+    // The atoms' own B refine, so the overall B stays fixed (the two are not independent).
+    for (int slot : {PHASE_SCALE, PHASE_U, PHASE_U + 1, PHASE_U + 2, PHASE_SHAPE_FIRST,
                      PHASE_SHAPE_FIRST + 1})
         Refine(ph.phaseCode[p][slot], ph.phaseCodeword[p][slot]);
     // The metric coefficients the Laue class leaves free.
@@ -178,6 +179,10 @@ void BM_RefinementCycle(benchmark::State& state) {
     OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
     OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
     SlotGuard listingGuard(listing), parameterGuard(parameters);
+    // The record rewrite after each cycle replaces the block from the first SCAL line.
+    WriteSlotLine(parameters, "TITL      benchmark");
+    WriteSlotLine(parameters, "SCAL      0.001");
+    RewindSlot(parameters);
     engineFiles().listFileSlot = listing;
     engineFiles().parameterFileSlot = parameters;
     int error = 0;

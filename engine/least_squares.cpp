@@ -169,6 +169,7 @@ void RunLeastSquaresCycles(int& error) {
     const int maxCycles = job.maxCycles;
     if (maxCycles <= 0) return;
     const int n = std::clamp(job.refinedCount, 0, MAX_REFINED_PARAMETERS);
+    AllocateWorkMatrices();   // normally done by the run driver
     NormalEquations& normal = normalEquations();
     RefinementStatistics& st = refinementStatistics();
     std::array<float, MAX_REFINED_PARAMETERS> previousShift{};

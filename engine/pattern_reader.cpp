@@ -8,26 +8,30 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/cif_pattern_format.hpp"
+#include "engine/dat_format.hpp"
 #include "engine/gdf_format.hpp"
+#include "engine/udf_format.hpp"
+#include "engine/uxd_format.hpp"
+#include "engine/xrdml_format.hpp"
+#include "engine/xy_format.hpp"
 
 namespace korvane::engine {
 
 namespace {
 
-// Indexed by the FRMT code. The formats without a reader here yet (2 xy,
-// 3 udf, 4 xrdml, 5 txt read by the xy reader, 6 dat, 7 uxd, 8 powder CIF,
-// 9 epf) are refused like an invalid code until theirs is added.
+// Indexed by the FRMT code; xy and txt share one reader.
 constexpr std::array<PatternFormatReader, LAST_FORMAT_CODE + 1> kFormatReaders = {
-    nullptr,          // 0: invalid
-    ReadGdfPattern,   // 1: gdf
-    nullptr,          // 2: xy
-    nullptr,          // 3: udf
-    nullptr,          // 4: xrdml
-    nullptr,          // 5: txt
-    nullptr,          // 6: dat
-    nullptr,          // 7: uxd
-    nullptr,          // 8: powder CIF
-    nullptr,          // 9: epf
+    nullptr,            // 0: invalid
+    ReadGdfPattern,     // 1: gdf
+    ReadXyPattern,      // 2: xy
+    ReadUdfPattern,     // 3: udf
+    ReadXrdmlPattern,   // 4: xrdml
+    ReadXyPattern,      // 5: txt
+    ReadDatPattern,     // 6: dat
+    ReadUxdPattern,     // 7: uxd
+    ReadCifPattern,     // 8: powder CIF
+    ReadEpfPattern,     // 9: epf
 };
 
 PatternFormatReader FormatReader(int formatCode) {

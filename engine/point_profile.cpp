@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
@@ -29,50 +30,101 @@ struct ReflectionTerms {
     bool tasym;
 };
 
-// The factor f of least-squares code k for a reflection of phase p: which
-// logarithmic derivative of the profile multiplies its ring entry. Each test
-// that holds overrides the ones before it. No asymmetry factor of profile
-// functions 1-3 enters the value, so the position-type factors have no
-// asymmetry term and the asymmetry parameter keeps the profile's own
-// derivative (0 for those functions).
-float DerivativeFactor(int k, int p, const ReflectionTerms& t, float s) {
-    const ProfileWork& work = profileWork();
-    const auto& phaseCode = phaseStructure().phaseCode[p];
-    const auto& globalCode = globalParameters().globalCode;
-    float f = 1.0f;
+// Which logarithmic derivative of the profile multiplies the ring entry of
+// least-squares code k for a reflection of phase p. Each test that holds
+// overrides the ones before it. No asymmetry factor of profile functions 1-3
+// enters the value, so the position-type factors have no asymmetry term and
+// the asymmetry parameter keeps the profile's own derivative (0 for those
+// functions).
+enum FactorKind : std::uint8_t {
+    FACTOR_ONE, FACTOR_WIDTH, FACTOR_WIDTH_RIGHT, FACTOR_POSITION, FACTOR_AXIAL_1,
+    FACTOR_AXIAL_2, FACTOR_ASYMMETRY, FACTOR_TRANSPARENCY_ASYMMETRY, FACTOR_MIXING,
+    FACTOR_MIXING_RIGHT, FACTOR_POSITION_CELL, FACTOR_KINDS
+};
+
+FactorKind DerivativeFactorKind(int k, const std::array<int, PHASE_SLOTS>& phaseCode,
+                                const std::array<int, GLOBAL_SLOTS>& globalCode, bool tasym) {
+    FactorKind f = FACTOR_ONE;
     for (int j = 0; j < 3; ++j) {
         if (k == phaseCode[PHASE_U + j])
-            f = work.profileDerivWidth;
+            f = FACTOR_WIDTH;
         if (k == phaseCode[PHASE_RIGHT_U + j])
-            f = work.profileDerivWidthRight;
+            f = FACTOR_WIDTH_RIGHT;
     }
     if (k == globalCode[GLOBAL_ZERO_POINT] || k == globalCode[GLOBAL_DISPLACEMENT] ||
         k == globalCode[GLOBAL_TRANSPARENCY])
-        f = work.profileDerivPosition;
+        f = FACTOR_POSITION;
     if (k == globalCode[GLOBAL_AXIAL_RATIO_1])
-        f = work.profileDerivAxial1;
+        f = FACTOR_AXIAL_1;
     if (k == globalCode[GLOBAL_AXIAL_RATIO_2])
-        f = work.profileDerivAxial2;
+        f = FACTOR_AXIAL_2;
     if (k == phaseCode[PHASE_ASYMMETRY])
-        f = work.profileDerivAsymmetry;
-    if (k == globalCode[GLOBAL_TRANSPARENCY_ASYMMETRY] && t.tasym)
-        f = -(t.sd / s) / t.A;
+        f = FACTOR_ASYMMETRY;
+    if (k == globalCode[GLOBAL_TRANSPARENCY_ASYMMETRY] && tasym)
+        f = FACTOR_TRANSPARENCY_ASYMMETRY;
     for (int j = 0; j < 3; ++j) {
         if (k == phaseCode[PHASE_SHAPE_FIRST + j])
-            f = work.profileDerivMixing;
+            f = FACTOR_MIXING;
         if (k == phaseCode[PHASE_RIGHT_SHAPE_FIRST + j])
-            f = work.profileDerivMixingRight;
+            f = FACTOR_MIXING_RIGHT;
     }
     if (k == phaseCode[PHASE_FAULT_PROBABILITY])
-        f = work.profileDerivPosition;
+        f = FACTOR_POSITION;
     if (k == phaseCode[PHASE_SIZE])
-        f = work.profileDerivWidth;
+        f = FACTOR_WIDTH;
     for (int j = 0; j < 6; ++j)
         if (k == phaseCode[PHASE_METRIC_FIRST + j])
-            f = work.profileDerivPositionCell;
+            f = FACTOR_POSITION_CELL;
     if (k == globalCode[GLOBAL_WAVELENGTH])
-        f = work.profileDerivPositionCell;
+        f = FACTOR_POSITION_CELL;
     return f;
+}
+
+// The kinds of codes 1..n for one phase, worked out again only when the
+// codes they depend on have changed (every point of a cycle shares them).
+struct FactorTable {
+    bool valid = false;
+    bool tasym = false;
+    int n = 0;
+    std::array<int, PHASE_SLOTS> phaseCode{};
+    std::array<int, GLOBAL_SLOTS> globalCode{};
+    std::array<FactorKind, MAX_REFINED_PARAMETERS> kind{};
+};
+
+const FactorTable& FactorTableFor(int p, int n, bool tasym) {
+    static std::array<FactorTable, MAX_PHASES> tables;
+    FactorTable& table = tables[p];
+    const auto& phaseCode = phaseStructure().phaseCode[p];
+    const auto& globalCode = globalParameters().globalCode;
+    if (table.valid && table.tasym == tasym && table.n == n && table.phaseCode == phaseCode &&
+        table.globalCode == globalCode)
+        return table;
+    table.valid = true;
+    table.tasym = tasym;
+    table.n = n;
+    table.phaseCode = phaseCode;
+    table.globalCode = globalCode;
+    for (int k = 1; k <= n; ++k)
+        table.kind[k - 1] = DerivativeFactorKind(k, phaseCode, globalCode, tasym);
+    return table;
+}
+
+// The value of each factor kind for one reflection.
+std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t, float s) {
+    const ProfileWork& work = profileWork();
+    std::array<float, FACTOR_KINDS> v{};
+    v[FACTOR_ONE] = 1.0f;
+    v[FACTOR_WIDTH] = work.profileDerivWidth;
+    v[FACTOR_WIDTH_RIGHT] = work.profileDerivWidthRight;
+    v[FACTOR_POSITION] = work.profileDerivPosition;
+    v[FACTOR_AXIAL_1] = work.profileDerivAxial1;
+    v[FACTOR_AXIAL_2] = work.profileDerivAxial2;
+    v[FACTOR_ASYMMETRY] = work.profileDerivAsymmetry;
+    v[FACTOR_TRANSPARENCY_ASYMMETRY] = t.tasym ? -(t.sd / s) / t.A : 1.0f;
+    v[FACTOR_MIXING] = work.profileDerivMixing;
+    v[FACTOR_MIXING_RIGHT] = work.profileDerivMixingRight;
+    v[FACTOR_POSITION_CELL] = work.profileDerivPositionCell;
+    return v;
 }
 
 // Logarithmic derivative of the profile with respect to one axial ratio by a
@@ -244,9 +296,11 @@ void ComputePointProfile(int point, int& error) {
 
         if (refining) {
             const auto& row = equations.derivativeWork[q];
-            for (int k = 1; k <= n; ++k)
-                if (row[k - 1] != 0.0f)
-                    deriv[k - 1] += DerivativeFactor(k, p, t, s) * row[k - 1] * t.Y;
+            const FactorTable& table = FactorTableFor(p, n, t.tasym);
+            const std::array<float, FACTOR_KINDS> factor = FactorValues(t, s);
+            for (int k = 0; k < n; ++k)
+                if (row[k] != 0.0f)
+                    deriv[k] += factor[table.kind[k]] * row[k] * t.Y;
         }
     }
 

@@ -229,11 +229,11 @@ void StoreRestraintPair(int row, int i, int j, const std::array<float, 7>& x,
 void BuildRestraintPairs() {
     RestraintTable& t = restraintTable();
     if (t.restraintCount < 1) return;
-    const int restraints = t.restraintCount;
     t.restraintCount = 0;
     const SymmetryData& symmetry = symmetryData();
     const AtomTable& table = atomTable();
-    for (int n = 0; n < MAX_RESTRAINTS && n < restraints && t.restraintDistance1[n] > 0; ++n) {
+    // The list ends at the first restraint without a distance.
+    for (int n = 0; n < MAX_RESTRAINTS && t.restraintDistance1[n] > 0; ++n) {
         const int kind = KindOf(n);
         const int used = EntriesOf(kind);
         if (t.restraintCount + PairsOf(kind) > MAX_RESTRAINTS) return;   // refused when read

@@ -7,6 +7,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/assignment.hpp"
+#include "engine/batch_runs.hpp"
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/final_output.hpp"
@@ -43,10 +44,11 @@ void CloseRunFiles() {
     CloseSlot(files.listFileSlot);
 }
 
-// One project from the reset to the deletion of "%par.tmp"; false after a
-// failing step, which has reported itself.
-bool RunProject(std::string projectName) {
-    int errorFlag = 0, refineFlag = 0;
+}  // namespace
+
+bool RunProject(std::string projectName, int& refineFlag) {
+    int errorFlag = 0;
+    refineFlag = 0;
     ZeroEngineData();
     Progress("Zero done");
     const kit::DateTime start = kit::Now();
@@ -92,8 +94,6 @@ bool RunProject(std::string projectName) {
     return true;
 }
 
-}  // namespace
-
 int GetInputKind(std::string_view path) {
     path = TrimRight(path);
     const size_t dot = path.rfind('.');
@@ -118,11 +118,10 @@ int RunEngine(int debug, std::string_view projectPath) {
     AllocateWorkMatrices();
     Progress("Allocation done");
 
-    if (GetInputKind(projectPath) != SINGLE_PROJECT) {
-        WriteLogLine("Batch files are not handled yet");
-        return 1;
-    }
-    if (!RunProject(std::string(TrimRight(projectPath)))) return 1;
+    if (const int kind = GetInputKind(projectPath); kind != SINGLE_PROJECT)
+        return RunBatch(kind, projectPath);
+    int refineFlag = 0;
+    if (!RunProject(std::string(TrimRight(projectPath)), refineFlag)) return 1;
     ReleaseWorkMatrices();
     return 0;
 }

@@ -1,9 +1,10 @@
-// The refinement run driver: RunEngine takes a project (or, later, a batch
-// file), and for each project clears the engine, opens the run files, reads
-// the input, assigns the reflections, runs the cycles and writes the final
-// output, then puts a refinement's result into the parameter file.
+// The refinement run driver: RunEngine takes a project or a batch file
+// (batch_runs.hpp), and for each project clears the engine, opens the run
+// files, reads the input, assigns the reflections, runs the cycles and writes
+// the final output, then puts a refinement's result into the parameter file.
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace korvane::engine {
@@ -28,8 +29,13 @@ struct EngineSteps {
 };
 EngineSteps& engineSteps();  // starts with the engine's own steps
 
-// Runs the project at projectPath; debug 1 shows a "Progress" box after each
-// step. Returns 0 when every step went through, 1 after a failure (reported
+// Steps of one project's run, from the engine reset to the deletion of the
+// temporary parameter file; false after a failing step. refineFlag is 1 when
+// the job was a refinement, whose result went into the parameter file.
+bool RunProject(std::string projectName, int& refineFlag);
+
+// Runs the project, or every project of the batch file, at projectPath;
+// debug 1 shows a "Progress" box after each step. Returns 0 when every step went through, 1 after a failure (reported
 // by the step that failed).
 int RunEngine(int debug, std::string_view projectPath);
 

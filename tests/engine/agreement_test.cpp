@@ -78,7 +78,9 @@ TEST(Agreement, FactorsOfHandWorkedPatterns) {
             float printed = 0;
             ASSERT_EQ(std::sscanf(lines[1].c_str(), " ESD:S HAVE TO BE MULTIPLIED BY: %f", &printed), 1);
             EXPECT_NEAR(printed, c.multiplier, 0.0006f) << c.what;
-            if (c.line) EXPECT_EQ(lines[1], c.line) << c.what;
+            if (c.line) {
+                EXPECT_EQ(lines[1], c.line) << c.what;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -354,10 +355,11 @@ TEST(LeastSquares, LimitClippingAndDecoupling) {
         EXPECT_EQ(limits.limitList[1], 993) << maxCycles;     // marked once, not twice
         EXPECT_EQ(limits.limitList[2], 2002) << maxCycles;
         const float covariance = normalEquations().normalMatrix[0][1];
-        if (maxCycles == 1)
+        if (maxCycles == 1) {
             EXPECT_NE(covariance, 0.0f);
-        else
+        } else {
             EXPECT_EQ(covariance, 0.0f);
+        }
     }
 }
 
@@ -382,18 +384,51 @@ TEST(LeastSquares, LogsTheLargestShift) {
 TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
     struct Case {
         const char* what;
-        int pointCount;
-        bool restrained;
+        std::function<void(RestraintRig&)> setUp;
         const char* line;
     } cases[] = {
-        {"no derivative", 20, false, " Zero derivative for  PHASE  1 XYZ  1 O1  "},
-        {"too few observations", 1, true, " Too few observations:       1 for   1 refined parameters"},
+        {"no derivative", [](RestraintRig& rig) { rig.Refine(1, 1, 1); },
+         " Zero derivative for  PHASE  1 XYZ  1 O1  "},
+        {"too few observations",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             patternArrays().pointCount = 1;
+         },
+         " Too few observations:       1 for   1 refined parameters"},
+        // Only the distance between O1 and O2 is restrained: moving both by
+        // the same amount changes nothing.
+        {"singular matrix",
+         [](RestraintRig& rig) {
+             engineJob().refinedCount = 2;
+             restraintTable().restraintCodeLimit = 2;
+             rig.Refine(1, 1, 1);
+             rig.Refine(2, 2, 2);
+             rig.Restrain(2, 3, 2.5f);
+         },
+         " Singular normal matrix: the refined parameters are not independent"},
+        {"count not a number",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             engineJob().refinedCount = 2;   // the first background coefficient
+             globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST] = 2;
+             globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST] = 1.0f;
+             patternArrays().yObs[5] = std::nanf("");
+         },
+         " Normal equations hold values that are not finite"},
+        // A weight the point calculation skips still enters chi^2.
+        {"weight not a number",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             patternArrays().weight[5] = std::nanf("");
+         },
+         " Shift not finite for  PHASE  1 XYZ  1 O1  "},
     };
     for (const auto& c : cases) {
         RestraintRig rig(1, 3, 0.0f);
-        rig.Refine(1, 1, 1);
-        if (c.restrained) rig.Restrain(1, 2, 1.5f);
-        patternArrays().pointCount = c.pointCount;
+        c.setUp(rig);
         int error = 0;
         RunLeastSquaresCycles(error);
         EXPECT_EQ(error, 1) << c.what;

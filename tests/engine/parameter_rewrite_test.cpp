@@ -254,7 +254,9 @@ TEST(ParameterRewrite, ConditionalPatternRecords) {
         EndParameterBlock();
         const auto lines = file.Lines();
         EXPECT_EQ(Keys(lines), c.keys) << c.what;
-        if (c.wave) EXPECT_EQ(lines[2], c.wave) << c.what;
+        if (c.wave) {
+            EXPECT_EQ(lines[2], c.wave) << c.what;
+        }
     }
 }
 

@@ -44,9 +44,9 @@ protected:
     float start_ = 0, step_ = 0;
 };
 
-TEST_F(PatternReader, FormatCodesWithoutAReaderAreRefused) {
+TEST_F(PatternReader, InvalidFormatCodesAreRefused) {
     engineFiles().rawDataFileName = kData + "pattern_main.gdf";
-    for (int code : {0, -3, 10, 2, 9}) {   // 2 and 9 have no reader yet
+    for (int code : {0, -3, 10}) {
         kit_->boxes.clear();
         patternArrays().pointCount = 7;
         EXPECT_EQ(Read(1, code), 0) << code;

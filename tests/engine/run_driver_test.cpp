@@ -150,7 +150,7 @@ TEST(RunDriver, MissingProjectOrBatchFileFails) {
     EXPECT_EQ(RunEngine(0, scene.path("absent.rec")), 1);
     EXPECT_EQ(scene.LogLines().back(), "Error opening or reading " + scene.path("absent.rec"));
     EXPECT_EQ(RunEngine(0, scene.path("batch.mlt")), 1);
-    EXPECT_EQ(scene.LogLines().back(), "Batch files are not handled yet");
+    EXPECT_EQ(scene.LogLines().back(), "Error opening mlt file");
     EXPECT_TRUE(steps.ran.empty());
 }
 

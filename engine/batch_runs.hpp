@@ -1,0 +1,29 @@
+// Batch runs: project lists (mlt), record-patch files (exp) and lists with
+// patches (edt): the projects they name, the patch blocks written into the
+// project files, the copies of results and the reopening of a project.
+#pragma once
+#include <functional>
+#include <string_view>
+
+namespace korvane::engine {
+
+constexpr int MAX_PATCH_LINES = 100;      // record lines of one patch block
+constexpr int BATCH_LINE_LENGTH = 256;    // batch file lines are cut here
+constexpr int UPDATED_PROJECT_SLOT = 4;   // recent-file slot of the project updated last
+
+constexpr std::string_view kUpdateQuestion = "Do you want to update all project files?";
+
+// The shell's OpenProject: the application installs it so that the engine
+// can make the project in a recent-file slot the open one after a batch.
+// Not installed, nothing is reopened.
+std::function<void(int slot)>& reopenProjectHook();
+
+// Runs every project of the batch file at path, of kind PROJECT_LIST,
+// RECORD_PATCH_FILE or LIST_WITH_PATCHES (run_driver.hpp), then releases the
+// work matrices and does the end-of-batch updates. A project's result goes
+// into its project file only after a refinement: the parameter file of a
+// calculation holds nothing of the run. Returns 0, or 1 when the batch file
+// cannot be opened or read or a project's run fails.
+int RunBatch(int kind, std::string_view path);
+
+}  // namespace korvane::engine

@@ -1,0 +1,43 @@
+// A batch run started from the shell reopens, through recent-file slot 4, the
+// project it updated last.
+#include <gtest/gtest.h>
+
+#include "app/base/shell_state.hpp"
+#include "app/open_project.hpp"
+#include "app/project_run.hpp"
+#include "engine/engine_input.hpp"
+#include "engine/run_driver.hpp"
+#include "tests/app/workspace.hpp"
+#include "tests/engine/run_support.hpp"
+
+using namespace korvane;
+using namespace korvane::test;
+
+TEST(BatchRun, ReopensTheProjectUpdatedLast) {
+    Workspace w;
+    const engine::EngineSteps savedSteps = engine::engineSteps();
+    auto none = [](int&) {};
+    engine::engineSteps() = {none, none, none};
+    engine::inputStageHooks() = {none, none, none};
+    engine::testing::InstallFakeCrystalServices();
+
+    const std::vector<std::string> project = {
+        Rec("TITL", "Batch"), Rec("JOBT", "    0    1    1"), Rec("ELAM", "1.5406"),
+        Rec("RLIM", "8 0 0 0 0 0 0 0"),
+        Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0"), Rec("SCAL", "0.5"), "END"};
+    WriteLines(w.data / "a.rec", project);
+    WriteLines(w.data / "b.rec", project);
+    WriteLines(w.data / "list.mlt", {"a", "b"});
+    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+    OpenProject(0);
+    w.kit->boxAnswers = {1};   // Yes, update all project files
+    RunProject();
+
+    EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "b.rec");
+    EXPECT_EQ(fs::path(recentFiles().recentPath[0]), w.data / "b.rec");
+    EXPECT_NE(ReadText(w.data / "b.rec").find("SCAL"), std::string::npos);
+
+    engine::engineSteps() = savedSteps;
+    engine::inputStageHooks() = {};
+    engine::crystalServices() = engine::DefaultCrystalServices();
+}
