@@ -375,33 +375,4 @@ void WriteListingLine(std::string_view text);
 // ASYM record never inherits an earlier project's value.
 void ZeroEngineData();
 
-// Codes one refinable slot from the codeword the user typed: codeword is
-// replaced by the slot's multiplier, code is set. Codeword 0 fixes the slot;
-// 1.0 gives a parameter of its own; otherwise L = int(|c| / 10) is the user
-// parameter number and (|c| - 10 L) with the sign of c the multiplier. L up to
-// 400 shares the least-squares code of every slot with the same L; L above
-// 500 marks a tie (code L until ResolveTiedCode) for phase and atom slots.
-// Codewords without a meaning (L = 0 other than 1.0, L from 401 to 500, and
-// any tie of a global slot) fix the slot with multiplier 0.
-void CodeRefinableSlot(float& codeword, int& code, bool globalSlot);
-
-// A tie coded above: the code becomes refinedParameterCode(L - 500) + 500.
-// Returns false (and fixes the slot: code 0, multiplier 0) when no slot
-// refines the master parameter number L - 500.
-bool ResolveTiedCode(int& code, float& multiplier);
-
-// The signed site divisor s(L) = sign(c) x atomFlags(a, 1) remembered for each
-// parameter number L when first met in an occupancy slot (0 = not yet met).
-struct OccupancyMemory {
-    std::array<float, MAX_REFINED_PARAMETERS> signedDivisor{};
-};
-
-// Codes the 11 slots of atom (0-based) with CodeRefinableSlot, then: an
-// occupancy whose parameter number was met before gets the multiplier
-// sign(c) x s(L) / atomFlags(a, 1), so occupancies tied across sites of
-// different multiplicity move in proportion; y and z on special positions
-// take the code of x (or y) with the multiplier of their coupling code
-// (2: 1.0, 3: 2.0, 4: -1.0, 5: -2.0).
-void CodeAtomSlots(int atom, OccupancyMemory& memory);
-
 }  // namespace korvane::engine
