@@ -10,7 +10,7 @@
 #include "app/menu_commands.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
-#include "app/plot_mouse.hpp"
+#include "app/mouse_zoom.hpp"
 #include "app/settings.hpp"
 #include "plot/redraw.hpp"
 

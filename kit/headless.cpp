@@ -271,6 +271,46 @@ void HeadlessBackend::DrawingAreaPixels(int& width, int& height) {
     height = static_cast<int>((a.y1 - a.y0) * h);
 }
 
+void HeadlessBackend::ClientAreaPixels(int& width, int& height) {
+    auto it = windows.find(MAIN_WINDOW);
+    width = it == windows.end() ? 0 : it->second.spec.width;
+    height = it == windows.end() ? 0 : it->second.spec.height;
+}
+
+RubberBandEnd HeadlessBackend::TrackRubberBand(float x, float y) {
+    RubberBandEnd end{x, y, MSG_NONE};
+    while (!messages.empty()) {
+        const Message& m = messages.front();
+        if (m.type == MSG_MOUSE_MOVE) {
+            end.x = m.x;
+            end.y = m.y;
+            messages.pop_front();
+            continue;
+        }
+        end.endType = m.type;
+        if (m.type == MSG_MOUSE_UP) {
+            end.x = m.x;
+            end.y = m.y;
+            messages.pop_front();
+        }
+        break;
+    }
+    rubberBands.push_back({x, y, end});
+    return end;
+}
+
+bool HeadlessBackend::HardcopyOptionsDialog() {
+    int answer = 1;
+    takeAnswer(printAnswers, answer);
+    return answer == 1;
+}
+
+bool HeadlessBackend::PrintPage(const DisplayList& page, std::string_view name) {
+    if (!printerWorks) return false;
+    printedPages.push_back({std::string(name), page});
+    return true;
+}
+
 bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv) {
     startedPrograms.push_back(argv);
     if (argv.empty()) return false;

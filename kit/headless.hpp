@@ -82,6 +82,18 @@ struct RecordedDialog {
     std::deque<DialogStep> steps;        // what is left of its script
 };
 
+// A page sent to the printer, with its document name.
+struct PrintedPage {
+    std::string name;
+    DisplayList page;
+};
+
+// A rubber band the program let the mouse drag: where it began and how it ended.
+struct RecordedRubberBand {
+    float x = 0.0f, y = 0.0f;
+    RubberBandEnd end;
+};
+
 class HeadlessBackend : public Backend {
 public:
     // --- script ---
@@ -91,7 +103,9 @@ public:
     std::deque<std::string> fileAnswers;       // SelectFile and SaveTextWindow; "" cancels
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels
-    std::deque<int> printAnswers;              // print dialogs: 1 print, 0 cancel; default 1
+    std::deque<int> printAnswers;              // print dialogs (text and hardcopy):
+                                               // 1 print, 0 cancel; default 1
+    bool printerWorks = true;                  // what printing a page reports
     // Scripts of the dialogs in the order they open; a dialog without a
     // script (or whose script has run out) is closed with its close box.
     std::deque<DialogScript> dialogScripts;
@@ -117,6 +131,9 @@ public:
     int statusBarParts = 0;
     std::vector<std::vector<std::string>> startedPrograms;
     std::vector<PrintedText> printedTexts;
+    std::vector<PrintedPage> printedPages;
+    std::vector<RecordedRubberBand> rubberBands;
+    int cursorShape = 0;
     std::vector<int> droppedMenuMessages;      // menu messages of greyed items
     std::vector<int> closedWindows;            // every CloseWindow call in order
     int raisedWindow = -1;
@@ -159,12 +176,22 @@ public:
     Message NextMessage() override;
     // The main window's size times the drawing area's fractions.
     void DrawingAreaPixels(int& width, int& height) override;
+    // The main window's size.
+    void ClientAreaPixels(int& width, int& height) override;
+    // Takes the script's messages: moves follow the band, a button release
+    // ends it (and is taken), any other message ends it and stays queued.
+    RubberBandEnd TrackRubberBand(float x, float y) override;
+    void SetCursorShape(int shape) override { cursorShape = shape; }
+    bool HardcopyOptionsDialog() override;
     bool StartProgram(const std::vector<std::string>& argv) override;
 
     // Lines of the first text window (the log), or empty.
     const std::vector<std::string>& LogLines() const;
     // True when the item and every popup above it are enabled.
     bool IsMenuItemReachable(int id) const;
+
+protected:
+    bool PrintPage(const DisplayList& page, std::string_view name) override;
 
 private:
     int nextHandle_ = 1;

@@ -93,26 +93,26 @@ void Backend::SelectWindow(int window) { selectedWindow_ = window; }
 
 void Backend::SetDrawingArea(float x0, float y0, float x1, float y1) {
     if (selectedWindow_ != MAIN_WINDOW) return;
-    drawing_.area = {x0, y0, x1, y1};
-    DrawingChanged();
+    target().area = {x0, y0, x1, y1};
+    changed();
 }
 
 void Backend::SetUserUnits(float x0, float y0, float x1, float y1) {
     if (selectedWindow_ != MAIN_WINDOW) return;
-    drawing_.units = {x0, y0, x1, y1};
-    DrawingChanged();
+    target().units = {x0, y0, x1, y1};
+    changed();
 }
 
 void Backend::ClearArea() {
     if (selectedWindow_ != MAIN_WINDOW) return;
-    drawing_.Clear();
-    DrawingChanged();
+    target().Clear();
+    changed();
 }
 
 void Backend::Record(DrawOp op) {
     if (selectedWindow_ != MAIN_WINDOW) return;
-    drawing_.Add(std::move(op));
-    DrawingChanged();
+    target().Add(std::move(op));
+    changed();
 }
 
 namespace {
@@ -160,8 +160,8 @@ void Backend::DrawText(float x, float y, std::string_view text) {
 
 void Backend::SetTextFont(float widthFraction, float heightFraction) {
     if (selectedWindow_ != MAIN_WINDOW) return;
-    drawing_.charWidthFraction = widthFraction;
-    drawing_.charHeightFraction = heightFraction;
+    target().charWidthFraction = widthFraction;
+    target().charHeightFraction = heightFraction;
     Record(makeOp(DrawOpKind::TextFont, widthFraction, heightFraction));
 }
 
@@ -172,7 +172,8 @@ void Backend::SetTextAngle(float degrees) {
 }
 
 float Backend::CharacterWidth() const {
-    return drawing_.charWidthFraction * (drawing_.units.x1 - drawing_.units.x0);
+    const DisplayList& d = hardcopy_ ? page_ : drawing_;
+    return d.charWidthFraction * (d.units.x1 - d.units.x0);
 }
 
 void Backend::UnitsToPixels(float x, float y, int& px, int& py) {

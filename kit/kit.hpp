@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/drawing.hpp"
+#include "kit/raster.hpp"
 
 namespace korvane::kit {
 
@@ -171,14 +172,27 @@ public:
     int SelectedWindow() const { return selectedWindow_; }
     const DisplayList& Drawing() const { return drawing_; }
 
-    // --- hardcopy and image export (filled in with the print commands) ---
+    // --- hardcopy and image export ---
     // Shows the printer options; false when cancelled.
     virtual bool HardcopyOptionsDialog() { return false; }
-    // Drawing goes to the printer or an EPS file until EndHardcopy.
-    virtual bool BeginHardcopy(HardcopyDevice device, std::string_view name) { return false; }
-    virtual void EndHardcopy() {}
-    // Saves the main window's drawing as an image; the extension picks the format.
-    virtual bool SaveImage(std::string_view path) { return false; }
+    // From here until EndHardcopy the drawing calls build a page instead of
+    // the screen's drawing, which stays as it was. The page starts with the
+    // units and area set at this moment; name is the EPS file or the
+    // printer's document name. False when a hardcopy is already going on.
+    bool BeginHardcopy(HardcopyDevice device, std::string_view name);
+    // Writes the page into the EPS file or sends it to the printer, and
+    // draws on the screen again; false when that failed (true without a
+    // hardcopy going on).
+    bool EndHardcopy();
+    bool InHardcopy() const { return hardcopy_; }
+    const DisplayList& HardcopyPage() const { return page_; }
+    // Saves the main window's drawing as an image of the client area's size;
+    // the extension (".jpg" or ".bmp") picks the format. False on failure.
+    bool SaveImage(std::string_view path);
+    // The main window's drawing as a raster of the client area's size.
+    virtual RgbImage RenderDrawing();
+    // Size of the main window's client area in pixels.
+    virtual void ClientAreaPixels(int& width, int& height);
 
     // --- programs ---
     // Starts a program without waiting; false when it cannot be started.
@@ -187,11 +201,19 @@ public:
 protected:
     // Called after every change of the display list (the Qt back end repaints).
     virtual void DrawingChanged() {}
+    // Prints a finished page; false when printing failed.
+    virtual bool PrintPage(const DisplayList& page, std::string_view name) { return false; }
 
 private:
     void Record(DrawOp op);
+    DisplayList& target() { return hardcopy_ ? page_ : drawing_; }
+    void changed() { if (!hardcopy_) DrawingChanged(); }
     int selectedWindow_ = MAIN_WINDOW;
     DisplayList drawing_;
+    bool hardcopy_ = false;
+    HardcopyDevice device_ = HardcopyDevice::Printer;
+    std::string hardcopyName_;
+    DisplayList page_;
 };
 
 // The back end in use; Install replaces it (tests install a fresh headless one).

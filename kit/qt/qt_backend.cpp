@@ -27,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRubberBand>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -38,6 +39,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "kit/dialogs.hpp"
 #include "kit/resources.hpp"
@@ -106,6 +108,62 @@ int mouseButton(Qt::MouseButton button) {
 
 void post(const Message& message);
 
+// Paints a display list onto a surface of the given size: the drawing area
+// at its fractions of the surface, y of the user units upwards. The screen,
+// the image export and the printer all paint through here.
+void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
+    const DrawingArea& a = list.area;
+    const QRectF area(a.x0 * size.width(), a.y0 * size.height(), (a.x1 - a.x0) * size.width(),
+                      (a.y1 - a.y0) * size.height());
+    auto toPixels = [&](float x, float y) {
+        const UserUnits& u = list.units;
+        double fx = (x - u.x0) / (u.x1 - u.x0), fy = (y - u.y0) / (u.y1 - u.y0);
+        return QPointF(area.left() + fx * area.width(), area.bottom() - fy * area.height());
+    };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(Qt::black);
+    QPointF at;
+    double angle = 0.0;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(std::max(1, static_cast<int>(list.charHeightFraction * area.height())));
+    painter.setFont(font);
+    for (const DrawOp& op : list.ops) {
+        switch (op.kind) {
+        case DrawOpKind::Clear: break;
+        case DrawOpKind::Move: at = toPixels(op.x, op.y); break;
+        case DrawOpKind::Line: {
+            QPointF to = toPixels(op.x, op.y);
+            painter.setPen(pen);
+            painter.drawLine(at, to);
+            at = to;
+            break;
+        }
+        case DrawOpKind::Colour: pen.setColor(toQColor(op.value)); break;
+        case DrawOpKind::LineType: pen.setStyle(penStyle(op.value)); break;
+        case DrawOpKind::LineWidth: pen.setWidthF(op.width); break;
+        case DrawOpKind::FillRectangle:
+            painter.fillRect(QRectF(toPixels(op.x, op.y), toPixels(op.x2, op.y2)).normalized(),
+                             pen.color());
+            break;
+        case DrawOpKind::Text: {
+            QPointF p = toPixels(op.x, op.y);
+            painter.save();
+            painter.setPen(pen);
+            painter.translate(p);
+            painter.rotate(-angle);
+            painter.drawText(QPointF(0, 0), qs(op.text));
+            painter.restore();
+            break;
+        }
+        case DrawOpKind::TextFont:
+            font.setPixelSize(std::max(1, static_cast<int>(op.y * area.height())));
+            painter.setFont(font);
+            break;
+        case DrawOpKind::TextAngle: angle = op.width; break;
+        }
+    }
+}
+
 // The drawing area: paints the display list and reports resizes and the mouse.
 class DrawingWidget : public QWidget {
 public:
@@ -130,6 +188,7 @@ public:
         double fx = (x - u.x0) / (u.x1 - u.x0), fy = (y - u.y0) / (u.y1 - u.y0);
         return QPointF(r.left() + fx * r.width(), r.bottom() - fy * r.height());
     }
+    QPoint fromUnits(float x, float y) const { return toPixels(x, y).toPoint(); }
     QPointF toUnits(QPointF p) const {
         const UserUnits& u = list_.units;
         QRectF r = areaRect();
@@ -141,47 +200,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(Qt::black);
-        QPointF at;
-        double angle = 0.0;
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        painter.setFont(font);
-        for (const DrawOp& op : list_.ops) {
-            switch (op.kind) {
-            case DrawOpKind::Clear: break;
-            case DrawOpKind::Move: at = toPixels(op.x, op.y); break;
-            case DrawOpKind::Line: {
-                QPointF to = toPixels(op.x, op.y);
-                painter.setPen(pen);
-                painter.drawLine(at, to);
-                at = to;
-                break;
-            }
-            case DrawOpKind::Colour: pen.setColor(toQColor(op.value)); break;
-            case DrawOpKind::LineType: pen.setStyle(penStyle(op.value)); break;
-            case DrawOpKind::LineWidth: pen.setWidthF(op.width); break;
-            case DrawOpKind::FillRectangle:
-                painter.fillRect(QRectF(toPixels(op.x, op.y), toPixels(op.x2, op.y2)).normalized(),
-                                 pen.color());
-                break;
-            case DrawOpKind::Text: {
-                QPointF p = toPixels(op.x, op.y);
-                painter.save();
-                painter.setPen(pen);
-                painter.translate(p);
-                painter.rotate(-angle);
-                painter.drawText(QPointF(0, 0), qs(op.text));
-                painter.restore();
-                break;
-            }
-            case DrawOpKind::TextFont:
-                font.setPixelSize(std::max(1, static_cast<int>(op.y * areaRect().height())));
-                painter.setFont(font);
-                break;
-            case DrawOpKind::TextAngle: angle = op.width; break;
-            }
-        }
+        PaintDisplayList(painter, list_, QSizeF(width(), height()));
     }
     void resizeEvent(QResizeEvent*) override { post({MSG_RESIZE, MAIN_WINDOW}); }
     void mousePressEvent(QMouseEvent* e) override { postMouse(MSG_MOUSE_DOWN, e); }
@@ -586,6 +605,66 @@ public:
         height = static_cast<int>(r.height());
     }
 
+    void ClientAreaPixels(int& width, int& height) override {
+        width = drawing_ ? drawing_->width() : 0;
+        height = drawing_ ? drawing_->height() : 0;
+    }
+
+    RgbImage RenderDrawing() override {
+        int width = 0, height = 0;
+        ClientAreaPixels(width, height);
+        RgbImage image(width, height);
+        if (width <= 0 || height <= 0) return image;
+        QImage raster(width, height, QImage::Format_RGB888);
+        raster.fill(Qt::white);
+        {
+            QPainter painter(&raster);
+            PaintDisplayList(painter, Drawing(), QSizeF(width, height));
+        }
+        for (int y = 0; y < height; ++y) {
+            const uchar* row = raster.constScanLine(y);
+            std::copy(row, row + 3 * width, image.pixels.begin() + static_cast<size_t>(y) * width * 3);
+        }
+        return image;
+    }
+
+    bool HardcopyOptionsDialog() override {
+        if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer_.get(), main_);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    // The band follows the mouse in the drawing area; the release ends it and
+    // is taken, any other message ends it and stays queued.
+    RubberBandEnd TrackRubberBand(float x, float y) override {
+        RubberBandEnd end{x, y, MSG_NONE};
+        if (!drawing_) return end;
+        QRubberBand band(QRubberBand::Rectangle, drawing_);
+        const QPoint origin = drawing_->fromUnits(x, y);
+        band.setGeometry(QRect(origin, QSize()));
+        band.show();
+        for (;;) {
+            while (!queue.empty()) {
+                Message m = queue.front();
+                if (m.type == MSG_MOUSE_MOVE) {
+                    queue.pop_front();
+                    end.x = m.x;
+                    end.y = m.y;
+                    band.setGeometry(QRect(origin, drawing_->fromUnits(m.x, m.y)).normalized());
+                    continue;
+                }
+                end.endType = m.type;
+                if (m.type == MSG_MOUSE_UP) {
+                    queue.pop_front();
+                    end.x = m.x;
+                    end.y = m.y;
+                }
+                return end;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+
     void SetCursorShape(int shape) override {
         if (drawing_) drawing_->setCursor(shape == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
     }
@@ -607,6 +686,17 @@ public:
 protected:
     void DrawingChanged() override {
         if (drawing_) drawing_->update();
+    }
+
+    // The page's drawing area fills the printer's printable area.
+    bool PrintPage(const DisplayList& page, std::string_view name) override {
+        if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setDocName(qs(name));
+        QPainter painter;
+        if (!painter.begin(printer_.get())) return false;
+        QRectF paper = printer_->pageLayout().paintRectPixels(printer_->resolution());
+        PaintDisplayList(painter, page, paper.size());
+        return painter.end();
     }
 
 private:
@@ -689,6 +779,7 @@ private:
     std::map<int, MenuEntry> menu_;
     std::map<int, TemplateDialog*> dialogs_;
     int nextHandle_ = 1;
+    std::unique_ptr<QPrinter> printer_;   // the printer chosen in the hardcopy options
 };
 
 void post(const Message& message) {

@@ -1,0 +1,299 @@
+// New project. The steps follow the numbering of the routine's description;
+// a CIF import that fails stops the project before any phase record is written.
+#include "app/new_project.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/file_selection.hpp"
+#include "app/menu_state.hpp"
+#include "app/open_project.hpp"
+#include "app/project_life.hpp"
+#include "editors/project_editors.hpp"
+#include "editors/project_model.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "phases/cif_import.hpp"
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* NEW_FILE_LINE = "TITL      UNTITLED";
+constexpr const char* FIRST_PHASE_TITLE = "Phase no. 1";
+constexpr int TITLE_PREFIX = 20;
+// PHNA values in record order are 0 0 1 | 0 0 1 | 0 1 0; the model holds
+// values 1-3 and 7-9 in one array and 4-6 in another.
+constexpr std::array<float, 6> PHNA_OUTER = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+constexpr std::array<float, 3> PHNA_MIDDLE = {0.0f, 0.0f, 1.0f};
+
+constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
+constexpr const char* SPGR_LAYOUT = "('SPGR      ',A20)";
+constexpr const char* CELL_LAYOUT = "('CELL      ',6F10.5)";
+constexpr const char* SDCE_LAYOUT = "('SDCE      ',6F10.5)";
+constexpr const char* XYZ_LAYOUT = "('XYZ       ',A4,3X,I3,5F10.5)";
+constexpr const char* SDXY_LAYOUT = "('SDXY      ',A4,6X,5F10.5)";
+constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F10.5)";
+constexpr const char* SDBE_LAYOUT = "('SDBE      ',A4,6X,6F10.5)";
+
+std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// A text field of the record, blank-padded to its length as an A field
+// writes it left-aligned.
+std::string padded(std::string_view text, size_t length) {
+    std::string field(TrimRight(text).substr(0, length));
+    field.resize(length, ' ');
+    return field;
+}
+constexpr size_t LABEL_LENGTH = 4;
+constexpr size_t SPACE_GROUP_LENGTH = 20;
+
+bool isBlank(std::string_view text) { return TrimmedLength(text) == 0; }
+
+void progress(std::string_view text) {
+    if (preferences().debugMode != 0) ShowMessage("Progress", text);
+}
+
+void setDefaultPhase(ModelPhase& phase) {
+    phase.atomCount = 1;
+    phase.spaceGroup = "P 1";
+    phase.cell = {10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f};
+    ModelAtom& h = phase.atoms[0];
+    h.label = "H";
+    h.element = 1;
+    h.value = {};
+    h.value[3] = 1.0f;   // occupancy
+    h.value[4] = 1.0f;   // B
+}
+
+bool hasAnisotropicTerm(const ModelPhase& phase) {
+    for (int a = 0; a < std::clamp(phase.atomCount, 0, MODEL_ATOMS); ++a)
+        for (int k = ATOM_ANISO_FIRST; k < ATOM_VALUES; ++k)
+            if (phase.atoms[a].value[k] != 0.0f) return true;
+    return false;
+}
+
+// The records of the phase in their order; false when they would not fit
+// the list.
+bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso,
+                       std::vector<std::string>& records) {
+    const int atoms = std::clamp(phase.atomCount, 0, MODEL_ATOMS);
+    const int perAtom = 1 + (fromCif ? 1 : 0) + (fromCif || aniso ? 1 : 0) + (fromCif && aniso ? 1 : 0);
+    if (4 + (fromCif ? 1 : 0) + atoms * perAtom > NEW_PROJECT_RECORDS) return false;
+    records.push_back("PHTI      " + trimmed(phase.title));
+    records.push_back(fixed::formatLine(PHNA_LAYOUT, phase.atomCount,
+                                        std::span(phase.phnaOuter).first(3), phase.phnaMiddle,
+                                        std::span(phase.phnaOuter).last(3)));
+    records.push_back(fixed::formatLine(SPGR_LAYOUT, padded(phase.spaceGroup, SPACE_GROUP_LENGTH)));
+    records.push_back(fixed::formatLine(CELL_LAYOUT, phase.cell));
+    if (fromCif) records.push_back(fixed::formatLine(SDCE_LAYOUT, phase.cellEsd));
+    for (int a = 0; a < atoms; ++a) {
+        const ModelAtom& atom = phase.atoms[a];
+        const std::string label = padded(atom.label, LABEL_LENGTH);
+        auto first5 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).first(5); };
+        auto aniso6 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).last(6); };
+        records.push_back(fixed::formatLine(XYZ_LAYOUT, label, atom.element, first5(atom.value)));
+        if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, label, first5(atom.esd)));
+        if (fromCif || aniso) records.push_back(fixed::formatLine(BETA_LAYOUT, label, aniso6(atom.value)));
+        if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, label, aniso6(atom.esd)));
+    }
+    return true;
+}
+
+// Steps 2 and 3: the names; false (after the box) when the selection is not usable.
+bool chooseNames(bool fromCif) {
+    ProjectFiles& files = projectFiles();
+    if (!fromCif) {
+        std::string name = ChooseFile(kit::FileDialogKind::Save, "*.rec", "Project file|*.rec|",
+                                      "Create new project file");
+        if (IsInvalidSelection(name)) {
+            ShowMessage("Error", "Invalid project file selection");
+            return false;
+        }
+        files.projectPath = trimmed(name);
+    } else {
+        ShowNewProjectFromCifDialog();
+        if (IsInvalidSelection(files.cifSourceFile)) {
+            ShowMessage("Error", "Invalid CIF selection");
+            return false;
+        }
+        if (IsInvalidSelection(files.projectPath)) {
+            ShowMessage("Error", "Invalid project file");
+            return false;
+        }
+        std::string cifExtension = "cif";
+        GetOrAddExtension(files.cifSourceFile, cifExtension);
+    }
+    std::string recExtension = "rec";
+    GetOrAddExtension(files.projectPath, recExtension);
+    return true;
+}
+
+// Steps 6 and 7: an existing file is used when the user says so, a new one
+// holds the title line. created tells whether this call made the file.
+bool provideProjectFile(bool& created) {
+    ProjectFiles& files = projectFiles();
+    const std::string path = trimmed(files.projectPath);
+    created = false;
+    int slot = 0;
+    if (OpenFileOnFreeUnit(slot, path, "OLD")) {
+        CloseSlot(slot);
+        if (AskYesNo("File already exists", path + " already exists. Do you want to use it?") == 0) {
+            files.projectPath = " ";
+            WriteLogLine("No active project");
+            return false;
+        }
+        return true;
+    }
+    if (!OpenFileOnFreeUnit(slot, path, "NEW")) {
+        WriteLogLine("Error opening new project file");
+        files.projectPath = " ";
+        return false;
+    }
+    {
+        SlotGuard guard(slot);
+        WriteSlotLine(slot, NEW_FILE_LINE);
+    }
+    created = true;
+    return true;
+}
+
+// A failed CIF import: the box, no project open, and the files this call
+// made are gone again.
+void abandonNewProject(std::string_view reason, bool createdFile, bool createdWorkingCopy) {
+    ProjectFiles& files = projectFiles();
+    ShowMessage("Error", reason);
+    if (createdWorkingCopy) DeleteFileChecked(trimmed(files.workingCopyFile));
+    if (createdFile) DeleteFileChecked(trimmed(files.projectPath));
+    files.projectPath = " ";
+    SetProjectMenuState(0);
+}
+
+void walkThroughEditors() {
+    EditFiles();
+    EditControls();
+    EditGlobals();
+    const int phases = std::clamp(jobControls().phaseCount, 0, MAX_PHASES);
+    for (int n = 1; n <= phases; ++n) {
+        uiRequest().editPhaseNumber = n;
+        EditPhase();
+    }
+}
+
+}  // namespace
+
+void ShowNewProjectFromCifDialog() {
+    kit::Backend& kit = kit::backend();
+    UiRequest& request = uiRequest();
+    request.dialogExitCode = 0;
+    int dialog = kit.OpenDialog(DIALOG_NEW_FROM_CIF, kit::DialogMode::SemiModal);
+    if (dialog < 0) return;
+    kit.SetDialogField(dialog, FIELD_CIF_FILE, "");
+    kit.SetDialogField(dialog, FIELD_NEW_PROJECT_FILE, "");
+    auto browse = [&](int field, kit::FileDialogKind kind, std::string_view initial,
+                      std::string_view filter, std::string_view title) {
+        std::string name = ChooseFile(kind, initial, filter, title);
+        if (!IsInvalidSelection(name)) kit.SetDialogField(dialog, field, trimmed(name));
+    };
+    for (;;) {
+        kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == BUTTON_BROWSE_CIF) {
+            browse(FIELD_CIF_FILE, kit::FileDialogKind::Open, "*.cif", "CIF|*.cif|", "Select CIF");
+        } else if (m.value == BUTTON_BROWSE_NEW_PROJECT) {
+            browse(FIELD_NEW_PROJECT_FILE, kit::FileDialogKind::Save, "*.rec",
+                   "Project file|*.rec|", "Select project file");
+        } else if (m.value == kit::DIALOG_CANCEL) {
+            break;
+        } else if (m.value == kit::DIALOG_OK) {
+            std::string cif, project;
+            kit.DialogField(dialog, FIELD_CIF_FILE, cif);
+            kit.DialogField(dialog, FIELD_NEW_PROJECT_FILE, project);
+            request.dialogExitCode = 1;
+            projectFiles().cifSourceFile = trimmed(cif);
+            projectFiles().projectPath = trimmed(project);
+            break;
+        }
+    }
+    kit.CloseDialog(dialog);
+}
+
+void NewProject() {
+    ProjectFiles& files = projectFiles();
+    files.cifSourceFile = " ";                                                  // 1
+    files.projectPath = " ";
+    files.projectKind = 0;
+    const bool fromCif = files.newProjectMode == 2;
+    if (!chooseNames(fromCif)) {                                                // 2, 3
+        files.projectPath = " ";
+        return;
+    }
+
+    files.baseName = GetBaseName(files.projectPath);                            // 4
+    files.projectDirectory = GetDirectoryPart(files.projectPath);
+    std::error_code ec;
+    if (!isBlank(files.projectDirectory)) fs::current_path(trimmed(files.projectDirectory), ec);
+    files.projectTitle = trimmed(files.baseName).substr(0, TITLE_PREFIX);
+    progress(trimmed(files.projectPath));
+    recentFiles().iniRewriteFlag = 1;
+    UpdateRecentFiles();
+
+    SetProjectMenuState(0);                                                     // 5
+    bool createdFile = false;
+    if (!provideProjectFile(createdFile)) return;                               // 6, 7
+    plotState().reloadPlotData = 0;                                             // 8
+
+    // The working copy of a created file takes its default name; remember
+    // whether it was there before, so a failed import removes only ours.
+    const bool workingCopyExisted =
+        fs::exists("%" + trimmed(files.baseName) + ".par", ec);
+    int status = 0;
+    InitialiseProject(status);                                                  // 9
+    if (status != 0) return;
+    const bool createdWorkingCopy = createdFile && !workingCopyExisted;
+
+    ModelPhase& phase = projectModel().phases[0];
+    if (fromCif) {                                                              // 10
+        int phaseNumber = 1;
+        int result = ImportCIF(phaseNumber, trimmed(files.cifSourceFile));
+        progress("Returned from importCIF");
+        if (result != CIF_IMPORT_OK) {
+            abandonNewProject("Error importing CIF " + trimmed(files.cifSourceFile), createdFile,
+                              createdWorkingCopy);
+            return;
+        }
+    } else {
+        setDefaultPhase(phase);                                                 // 11
+    }
+    const bool aniso = hasAnisotropicTerm(phase);                               // 12
+    phase.title = FIRST_PHASE_TITLE;                                            // 13
+    phase.phnaOuter = PHNA_OUTER;
+    phase.phnaMiddle = PHNA_MIDDLE;
+    progress("Ready for storing data");                                         // 14
+
+    std::vector<std::string> records;                                           // 15
+    if (!buildPhaseRecords(phase, fromCif, aniso, records)) {
+        abandonNewProject("Too many atoms for a new project", createdFile, createdWorkingCopy);
+        return;
+    }
+    progress("Ready for jAddRec");                                              // 16
+    jAddRec(trimmed(files.workingCopyFile), records);
+
+    walkThroughEditors();                                                       // 17
+    UpdateProject();                                                            // 18
+    UpdateRecentFiles();
+    SetProjectMenuState(1);
+}
+
+}  // namespace korvane

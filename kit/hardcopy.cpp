@@ -1,0 +1,53 @@
+// Hardcopy and image export of the base back end: the page is a display list
+// of its own while a hardcopy goes on, and the screen's drawing is rendered
+// to a raster for the image files.
+#include <algorithm>
+
+#include "kit/image_files.hpp"
+#include "kit/kit.hpp"
+#include "kit/postscript.hpp"
+
+namespace korvane::kit {
+
+bool Backend::BeginHardcopy(HardcopyDevice device, std::string_view name) {
+    if (hardcopy_) return false;
+    page_ = DisplayList{};
+    page_.units = drawing_.units;
+    page_.area = drawing_.area;
+    page_.charWidthFraction = drawing_.charWidthFraction;
+    page_.charHeightFraction = drawing_.charHeightFraction;
+    device_ = device;
+    hardcopyName_ = std::string(name);
+    hardcopy_ = true;
+    return true;
+}
+
+bool Backend::EndHardcopy() {
+    if (!hardcopy_) return true;
+    hardcopy_ = false;
+    bool ok = device_ == HardcopyDevice::EncapsulatedPostScript
+                  ? WriteEpsFile(hardcopyName_, page_, hardcopyName_)
+                  : PrintPage(page_, hardcopyName_);
+    DrawingChanged();
+    return ok;
+}
+
+void Backend::ClientAreaPixels(int& width, int& height) {
+    DrawingAreaPixels(width, height);
+    const DrawingArea& a = drawing_.area;
+    if (a.x1 > a.x0) width = static_cast<int>(width / (a.x1 - a.x0) + 0.5f);
+    if (a.y1 > a.y0) height = static_cast<int>(height / (a.y1 - a.y0) + 0.5f);
+}
+
+RgbImage Backend::RenderDrawing() {
+    int width = 0, height = 0;
+    ClientAreaPixels(width, height);
+    return RenderDisplayList(drawing_, width, height);
+}
+
+bool Backend::SaveImage(std::string_view path) {
+    RgbImage image = RenderDrawing();
+    return image.width > 0 && image.height > 0 && WriteImageFile(std::string(path), image);
+}
+
+}  // namespace korvane::kit

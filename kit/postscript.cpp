@@ -1,0 +1,163 @@
+// The PostScript writer: lines are collected into paths and stroked when
+// something else comes, text is set in Courier at the cell height.
+#include "kit/postscript.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace korvane::kit {
+namespace {
+
+constexpr float MIN_LINE_WIDTH_PT = 0.3f;
+constexpr float POINTS_PER_PEN_WIDTH = 0.5f;   // a pen of width 1 is half a point wide
+
+std::string dashArray(int lineType) {
+    switch (lineType) {
+    case LINE_DOTTED: return "[1 2] 0";
+    case LINE_DASHED: return "[6 3] 0";
+    case LINE_DASH_DOT: return "[6 2 1 2] 0";
+    default: return "[] 0";
+    }
+}
+
+// A PostScript string: parentheses and backslashes escaped, bytes outside
+// printable ASCII as octal escapes.
+std::string psString(std::string_view text) {
+    std::string out = "(";
+    for (unsigned char c : text) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32 || c > 126) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + ")";
+}
+
+class Writer {
+public:
+    Writer(const DisplayList& page, std::ostream& out) : page_(page), out_(out) {
+        const float width = PAGE_WIDTH_MM * POINTS_PER_MM, height = PAGE_HEIGHT_MM * POINTS_PER_MM;
+        const DrawingArea& a = page.area;
+        left_ = a.x0 * width;
+        bottom_ = (1.0f - a.y1) * height;
+        areaWidth_ = (a.x1 - a.x0) * width;
+        areaHeight_ = (a.y1 - a.y0) * height;
+        fontSize_ = page.charHeightFraction * areaHeight_;
+    }
+
+    void Body() {
+        out_ << "0 setgray [] 0 setdash " << MIN_LINE_WIDTH_PT << " setlinewidth\n"
+             << "1 setlinecap 1 setlinejoin\n";
+        for (const DrawOp& op : page_.ops) Apply(op);
+        Stroke();
+    }
+
+private:
+    void Apply(const DrawOp& op) {
+        if (op.kind != DrawOpKind::Line && op.kind != DrawOpKind::Move) Stroke();
+        switch (op.kind) {
+        case DrawOpKind::Clear: break;
+        case DrawOpKind::Move:
+            Stroke();
+            atX_ = X(op.x);
+            atY_ = Y(op.y);
+            break;
+        case DrawOpKind::Line:
+            if (!inPath_) out_ << atX_ << ' ' << atY_ << " moveto\n";
+            inPath_ = true;
+            atX_ = X(op.x);
+            atY_ = Y(op.y);
+            out_ << atX_ << ' ' << atY_ << " lineto\n";
+            break;
+        case DrawOpKind::Colour:
+            out_ << (op.value & 0xFF) / 255.0 << ' ' << ((op.value >> 8) & 0xFF) / 255.0 << ' '
+                 << ((op.value >> 16) & 0xFF) / 255.0 << " setrgbcolor\n";
+            break;
+        case DrawOpKind::LineType: out_ << dashArray(op.value) << " setdash\n"; break;
+        case DrawOpKind::LineWidth:
+            out_ << std::fmax(MIN_LINE_WIDTH_PT, op.width * POINTS_PER_PEN_WIDTH) << " setlinewidth\n";
+            break;
+        case DrawOpKind::FillRectangle: {
+            float x0 = std::fmin(X(op.x), X(op.x2)), y0 = std::fmin(Y(op.y), Y(op.y2));
+            out_ << x0 << ' ' << y0 << ' ' << std::fabs(X(op.x2) - X(op.x)) << ' '
+                 << std::fabs(Y(op.y2) - Y(op.y)) << " rectfill\n";
+            break;
+        }
+        case DrawOpKind::Text:
+            out_ << "gsave " << X(op.x) << ' ' << Y(op.y) << " translate " << angle_
+                 << " rotate /Courier findfont " << fontSize_ << " scalefont setfont 0 0 moveto "
+                 << psString(op.text) << " show grestore\n";
+            break;
+        case DrawOpKind::TextFont: fontSize_ = op.y * areaHeight_; break;
+        case DrawOpKind::TextAngle: angle_ = op.width; break;
+        }
+    }
+
+    void Stroke() {
+        if (inPath_) out_ << "stroke\n";
+        inPath_ = false;
+    }
+
+    // Points on the page; a coordinate that does not map (units of no
+    // extent) goes to the page's corner rather than into the file as "nan".
+    float X(float x) const {
+        const UserUnits& u = page_.units;
+        return finite(left_ + (x - u.x0) / (u.x1 - u.x0) * areaWidth_);
+    }
+    float Y(float y) const {
+        const UserUnits& u = page_.units;
+        return finite(bottom_ + (y - u.y0) / (u.y1 - u.y0) * areaHeight_);
+    }
+    static float finite(float v) {
+        constexpr float LIMIT = 1.0e6f;
+        return std::isfinite(v) ? std::clamp(v, -LIMIT, LIMIT) : 0.0f;
+    }
+
+    const DisplayList& page_;
+    std::ostream& out_;
+    float left_ = 0, bottom_ = 0, areaWidth_ = 0, areaHeight_ = 0;
+    float atX_ = 0, atY_ = 0;
+    bool inPath_ = false;
+    float fontSize_ = 10;
+    float angle_ = 0;
+};
+
+}  // namespace
+
+bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_view title) {
+    const int width = static_cast<int>(std::ceil(PAGE_WIDTH_MM * POINTS_PER_MM));
+    const int height = static_cast<int>(std::ceil(PAGE_HEIGHT_MM * POINTS_PER_MM));
+    std::ostringstream body;
+    body.setf(std::ios::fixed);
+    body.precision(2);
+    Writer(page, body).Body();
+
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    out << "%!PS-Adobe-3.0 EPSF-3.0\n"
+        << "%%BoundingBox: 0 0 " << width << ' ' << height << '\n'
+        << "%%Title: " << title << '\n'
+        << "%%Creator: KORVANE\n"
+        << "%%Pages: 1\n"
+        << "%%EndComments\n"
+        << "%%Page: 1 1\n"
+        << "gsave\n"
+        << "0 0 " << width << ' ' << height << " rectclip\n"
+        << body.str()
+        << "grestore\n"
+        << "showpage\n"
+        << "%%EOF\n";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace korvane::kit

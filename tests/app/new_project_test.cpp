@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/base/job_controls.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/new_project.hpp"
+#include "editors/project_model.hpp"
+#include "tests/app/workspace.hpp"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+constexpr std::array<int, 5> PROJECT_MENUS = {40014, 40040, 40007, 40048, 40053};
+
+bool menusEnabled(const Workspace& w, bool on) {
+    return std::all_of(PROJECT_MENUS.begin(), PROJECT_MENUS.end(),
+                       [&](int id) { return w.Enabled(id) == on; });
+}
+
+std::vector<std::string> trimmedLines(const fs::path& file) {
+    std::vector<std::string> lines = ReadLines(file);
+    for (std::string& l : lines) l.erase(l.find_last_not_of(' ') + 1);
+    return lines;
+}
+
+void newProject(int mode) {
+    projectFiles().newProjectMode = mode;
+    NewProject();
+}
+
+// The default phase's records, columns worked by hand from their layouts:
+// XYZ is the key in 10 columns, the label in 4, 3 blanks, the element in 3, 5F10.5.
+const std::vector<std::string> DEFAULT_PHASE = {
+    "PHTI      Phase no. 1",
+    "PHNA          1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0",
+    "SPGR      P 1",
+    "CELL        10.00000  10.00000  10.00000  90.00000  90.00000  90.00000",
+    "XYZ       H        1   0.00000   0.00000   0.00000   1.00000   1.00000",
+};
+
+// What a CIF import leaves in phase 1: two atoms, the second one
+// anisotropic when aniso is set, with e.s.d.s.
+void modelFromCif(bool aniso) {
+    ModelPhase& p = projectModel().phases[0];
+    p.atomCount = 2;
+    p.spaceGroup = "P 21/C";
+    p.cell = {5.1f, 6.2f, 7.3f, 90.0f, 101.5f, 90.0f};
+    p.cellEsd = {0.001f, 0.002f, 0.003f, 0.0f, 0.01f, 0.0f};
+    p.atoms[0] = {"SI1", 14, {0.1f, 0.2f, 0.3f, 1.0f, 0.5f}, {0.001f, 0.002f, 0.003f, 0.0f, 0.02f}};
+    p.atoms[1] = {"O1", 8, {0.4f, 0.5f, 0.6f, 1.0f, 0.9f}, {0.004f, 0.005f, 0.006f, 0.0f, 0.03f}};
+    if (aniso) {
+        p.atoms[1].value[5] = 0.01f;
+        p.atoms[1].value[10] = -0.002f;
+        p.atoms[1].esd[5] = 0.001f;
+    }
+}
+
+// Dialog 128 filled through both Browse buttons and closed with OK.
+void scriptCifDialog(Workspace& w, const fs::path& cif, const fs::path& project, int close = 1) {
+    w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF).Press(BUTTON_BROWSE_CIF).Press(BUTTON_BROWSE_NEW_PROJECT).Press(close);
+    w.kit->fileAnswers = {cif.string(), project.string()};
+}
+
+}  // namespace
+
+// From defaults named test: test.rec with the title line is opened, the
+// default phase goes into the working copy and the Update puts it into the
+// project file.
+TEST(NewProject, FromDefaults) {
+    Workspace w;
+    w.kit->fileAnswers = {(w.data / "test").string()};
+    newProject(1);
+
+    const kit::SelectionRequest& r = w.kit->fileRequests.at(0);
+    EXPECT_EQ(r.kind, kit::FileDialogKind::Save);
+    EXPECT_EQ(r.title, "Create new project file");
+    EXPECT_EQ(r.filter, "Project file|*.rec|");
+    EXPECT_EQ(r.initialName, "*.rec");
+
+    fs::path project = w.data / "test.rec";
+    std::vector<std::string> expected = {"TITL      UNTITLED"};
+    expected.insert(expected.end(), DEFAULT_PHASE.begin(), DEFAULT_PHASE.end());
+    EXPECT_EQ(trimmedLines(w.data / "%test.par"), expected);
+    EXPECT_EQ(trimmedLines(project), expected);
+    const std::vector<std::string>& log = w.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Started project: UNTITLED"), log.end());
+    EXPECT_EQ(log.back(), "Project updated");
+    EXPECT_EQ(projectFiles().projectPath, project.string());
+    EXPECT_EQ(projectFiles().baseName, "test");
+    EXPECT_EQ(fs::current_path(), w.data);
+    EXPECT_EQ(recentFiles().recentPath[0], project.string());
+    EXPECT_EQ(w.MenuText(40018), project.string());
+    EXPECT_TRUE(menusEnabled(w, true));
+    EXPECT_EQ(plotState().reloadPlotData, 0);
+    EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+TEST(NewProject, ANameWithAnotherExtensionKeepsIt) {
+    Workspace w;
+    w.kit->fileAnswers = {(w.data / "test.txt").string()};
+    newProject(1);
+    EXPECT_TRUE(fs::exists(w.data / "test.txt"));
+    EXPECT_FALSE(fs::exists(w.data / "test.txt.rec"));
+    EXPECT_EQ(projectFiles().baseName, "test");
+}
+
+TEST(NewProject, SelectionsThatStopBeforeAnyFile) {
+    struct Case {
+        int mode;
+        std::vector<std::string> files;   // answers of the file dialogs
+        const char* box;
+    } cases[] = {
+        {1, {}, "Error: Invalid project file selection"},
+        {1, {"*.rec"}, "Error: Invalid project file selection"},
+        {2, {"", ""}, "Error: Invalid CIF selection"},
+        {2, {"*.cif", "new.rec"}, "Error: Invalid CIF selection"},
+        {2, {"quartz.cif", ""}, "Error: Invalid project file"},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        fs::current_path(w.data);
+        if (c.mode == 2) w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF)
+                             .Press(BUTTON_BROWSE_CIF).Press(BUTTON_BROWSE_NEW_PROJECT).Press(1);
+        w.kit->fileAnswers = {c.files.begin(), c.files.end()};
+        newProject(c.mode);
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(projectFiles().projectPath, " ");
+        EXPECT_TRUE(fs::is_empty(w.data)) << c.box;
+        EXPECT_TRUE(menusEnabled(w, false));
+    }
+    // Cancel after both Browse buttons creates nothing either.
+    Workspace w;
+    scriptCifDialog(w, w.data / "quartz.cif", w.data / "new.rec", 2);
+    newProject(2);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Invalid CIF selection"});
+    EXPECT_EQ(uiRequest().dialogExitCode, 0);
+    EXPECT_TRUE(fs::is_empty(w.data));
+}
+
+// An existing file: No gives up the project; Yes keeps its other records and
+// puts the new phase 1 in place of its phase records.
+TEST(NewProject, ExistingFileUsedOrNot) {
+    const std::vector<std::string> old = {
+        Rec("TITL", "Old"), Rec("JOBT", "    0    2    2"), Rec("PHTI", "Old phase"),
+        Rec("XYZ ", "FE1    26   0.00000"), Rec("RLIM", "5 100"), Rec("PHTI", "Second"),
+        Rec("XYZ ", "O2      8   0.50000"), "END"};
+    {
+        Workspace w;
+        WriteLines(w.data / "old.rec", old);
+        w.kit->fileAnswers = {(w.data / "old.rec").string()};
+        w.kit->boxAnswers = {0};
+        newProject(1);
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"File already exists: " +
+                                                      (w.data / "old.rec").string() +
+                                                      " already exists. Do you want to use it?"});
+        EXPECT_EQ(w.Log().back(), "No active project");
+        EXPECT_EQ(projectFiles().projectPath, " ");
+        EXPECT_TRUE(menusEnabled(w, false));
+        EXPECT_EQ(ReadLines(w.data / "old.rec"), old);
+    }
+    Workspace w;
+    WriteLines(w.data / "old.rec", old);
+    w.kit->fileAnswers = {(w.data / "old.rec").string()};
+    w.kit->boxAnswers = {1};
+    newProject(1);
+    std::vector<std::string> expected = {"TITL      Old", "JOBT          0    2    2",
+                                         "RLIM      5 100"};
+    expected.insert(expected.end(), DEFAULT_PHASE.begin(), DEFAULT_PHASE.end());
+    std::vector<std::string> got = trimmedLines(w.data / "old.rec");
+    // The other lines keep their order; the new phase follows them, the end line goes.
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(menusEnabled(w, true));
+}
+
+// From a CIF: E gives SDCE and SDXY; every atom gets BETA; SDBE only when
+// an atom of the phase is anisotropic.
+TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
+    const std::vector<std::string> head = {
+        "TITL      UNTITLED",
+        "PHTI      Phase no. 1",
+        "PHNA          2  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0",
+        "SPGR      P 21/C",
+        "CELL         5.10000   6.20000   7.30000  90.00000 101.50000  90.00000",
+        "SDCE         0.00100   0.00200   0.00300   0.00000   0.01000   0.00000",
+        "XYZ       SI1     14   0.10000   0.20000   0.30000   1.00000   0.50000",
+        "SDXY      SI1          0.00100   0.00200   0.00300   0.00000   0.02000",
+        "BETA      SI1          0.00000   0.00000   0.00000   0.00000   0.00000   0.00000",
+    };
+    for (bool aniso : {false, true}) {
+        Workspace w;
+        WriteText(w.data / "phase.cif", "data_phase\n");
+        modelFromCif(aniso);
+        scriptCifDialog(w, w.data / "phase.cif", w.data / "fromcif");
+        newProject(2);
+
+        const kit::SelectionRequest& cif = w.kit->fileRequests.at(0);
+        EXPECT_EQ(cif.title, "Select CIF");
+        EXPECT_EQ(cif.filter, "CIF|*.cif|");
+        EXPECT_EQ(cif.initialName, "*.cif");
+        EXPECT_EQ(cif.kind, kit::FileDialogKind::Open);
+        const kit::SelectionRequest& rec = w.kit->fileRequests.at(1);
+        EXPECT_EQ(rec.title, "Select project file");
+        EXPECT_EQ(rec.kind, kit::FileDialogKind::Save);
+        EXPECT_EQ(uiRequest().dialogExitCode, 1);
+        EXPECT_EQ(projectFiles().cifSourceFile, (w.data / "phase.cif").string());
+
+        std::vector<std::string> expected = head;
+        if (aniso) expected.push_back("SDBE      SI1          0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
+        expected.push_back("XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.90000");
+        expected.push_back("SDXY      O1           0.00400   0.00500   0.00600   0.00000   0.03000");
+        expected.push_back(aniso ? "BETA      O1           0.01000   0.00000   0.00000   0.00000   0.00000  -0.00200"
+                                 : "BETA      O1           0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
+        if (aniso) expected.push_back("SDBE      O1           0.00100   0.00000   0.00000   0.00000   0.00000   0.00000");
+        EXPECT_EQ(trimmedLines(w.data / "fromcif.rec"), expected) << "aniso " << aniso;
+    }
+}
+
+// A CIF that cannot be read: the box, no phase records, no Update, the
+// files this call made removed, no project open; an existing project file
+// that the user chose to use stays as it was.
+TEST(NewProject, FailedCifImportLeavesNoProject) {
+    {
+        Workspace w;
+        modelFromCif(false);
+        scriptCifDialog(w, w.data / "missing.cif", w.data / "fromcif.rec");
+        newProject(2);
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error importing CIF " +
+                                                      (w.data / "missing.cif").string()});
+        const std::vector<std::string>& log = w.Log();
+        EXPECT_NE(std::find(log.begin(), log.end(), " Error opening CIF"), log.end());
+        EXPECT_EQ(std::find(log.begin(), log.end(), "Project updated"), log.end());
+        EXPECT_FALSE(fs::exists(w.data / "fromcif.rec"));
+        EXPECT_FALSE(fs::exists(w.data / "%fromcif.par"));
+        EXPECT_EQ(projectFiles().projectPath, " ");
+        EXPECT_TRUE(menusEnabled(w, false));
+    }
+    Workspace w;
+    const std::vector<std::string> old = {Rec("TITL", "Kept"), Rec("PHTI", "Old phase"), "END"};
+    WriteLines(w.data / "kept.rec", old);
+    scriptCifDialog(w, w.data / "missing.cif", w.data / "kept.rec");
+    w.kit->boxAnswers = {1};
+    newProject(2);
+    EXPECT_EQ(ReadLines(w.data / "kept.rec"), old);
+    EXPECT_EQ(trimmedLines(w.data / "%kept.par"), trimmedLines(w.data / "kept.rec"));
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    EXPECT_TRUE(menusEnabled(w, false));
+}
