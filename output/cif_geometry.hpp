@@ -2,6 +2,7 @@
 // metric, operators and equivalent positions are set up in DistanData, and
 // the distance and angle search writes the angle and bond loops.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace korvane {
@@ -22,5 +23,9 @@ void GenerateGeometryPositions(int phase);
 // loop to the CIF file.
 void SearchCifGeometry();
 void WriteCifBondLoop();
+
+// The CIF text of a symmetry code: "." for 1555, else "2_565"; the last
+// symmetry column of a row carries the publication flag (". ?", "2_565 ?").
+std::string SymmetryText(int code, bool last);
 
 }  // namespace korvane
