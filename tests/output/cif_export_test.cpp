@@ -10,6 +10,7 @@
 namespace korvane {
 namespace {
 
+using Lines = std::vector<std::string>;
 using test::CifWorkspace;
 using test::DataFile;
 using test::FindLine;
@@ -17,7 +18,6 @@ using test::LineStarting;
 using test::ReadLines;
 using test::Rec;
 using test::WriteLines;
-using Lines = std::vector<std::string>;
 
 // Every expected line must be present, in this order.
 void ExpectInOrder(const Lines& lines, const Lines& expected) {
@@ -257,6 +257,17 @@ TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
     EXPECT_EQ(kv_cif("absent.par", "%absent.cif"), 1);
     EXPECT_EQ(ws.Log().back(), " Error opening parfile");   // the log drops trailing blanks
     EXPECT_FALSE(test::fs::exists("%absent.cif"));
+}
+
+TEST(CifExport, PhaseCountZeroGoesStraightToTheGeometry) {
+    CifWorkspace ws;
+    WriteLines("zero.par", {Rec("JOBT", "0 1 0"), Rec("CELL", "5 5 5"), Rec("SPGR", "P 1"), "END"});
+    ASSERT_EQ(kv_cif("zero.par", "%zero.cif"), 0);
+    Lines lines = ReadLines("%zero.cif");
+    const int end = FindLine(lines, "_computing_publication_material 'KORVAN, local Rietveld program'");
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(Lines(lines.begin() + end + 1, lines.begin() + end + 4), (Lines{"", "", "loop_"}));
+    EXPECT_EQ(lines[size_t(end + 4)], "_geom_angle_atom_site_label_1");
 }
 
 }  // namespace

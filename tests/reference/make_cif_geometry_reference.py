@@ -3,9 +3,9 @@
 
 Usage (Debian's /usr/bin/python3 with python3-gemmi):
   make_cif_geometry_reference.py            writes tests/output/data/cif_two_phases_reference.txt
-  make_cif_geometry_reference.py FILE.cif   checks a written CIF file: it must parse with
-                                            gemmi, and its cells, atom sites, bond distances
-                                            and symmetry codes must agree with the fixture.
+  make_cif_geometry_reference.py FILE.cif   checks the CIF file written from the fixture: it
+                                            must parse with gemmi, and its cells, atom sites,
+                                            bond distances and symmetry codes must agree.
 
 The fixture cif_two_phases.par is read for its cells, space groups, atoms and the
 DIST limits; every symmetry image of every atom (all operators, translations -3..3)
@@ -98,17 +98,32 @@ def number(text):
     return float(text.split('(')[0])
 
 
+def rounding(text):
+    """Half a unit of the last decimal written."""
+    digits = text.split('(')[0]
+    return 0.5 * 10.0 ** -(len(digits) - digits.index('.') - 1) + 1e-5
+
+
 def check(path):
     phases, dmax, _ = read_fixture()
-    doc = gemmi.cif.read(path)
+    # A project of several phases gets the geometry of each phase after a phase
+    # line ("   * PHASE NO.  1: ... *"), all inside the last data block, so the
+    # loops repeat their tags there. The check reads the blocks up to the first
+    # phase line, and the geometry of each phase as a block of its own.
+    parts = [[]]
+    for line in open(path):
+        if line.startswith('   * PHASE NO.'):
+            parts.append([])
+        else:
+            parts[-1].append(line)
+    doc = gemmi.cif.read_string(''.join(parts[0]))
+    geometry = [gemmi.cif.read_string('data_geometry\n' + ''.join(p)).sole_block()
+                for p in parts[1:]] or [doc[len(doc) - 1]]
     blocks = [b for b in doc if b.name != 'global']
     assert len(blocks) == len(phases), [b.name for b in doc]
-    # The geometry loops of all phases stand in the last block, phase after phase.
-    bonds = blocks[-1].find('_geom_bond_', ['atom_site_label_1', 'atom_site_label_2',
-                                            'distance', 'site_symmetry_2'])
-    rows = [list(r) for r in bonds]
-    row = 0
-    for (cell, sg, atoms), block in zip(phases, blocks):
+    assert len(geometry) == len(phases)
+    rows = 0
+    for (cell, sg, atoms), block, geom in zip(phases, blocks, geometry):
         got = [number(block.find_value('_cell_length_' + k)) for k in 'abc']
         assert all(abs(x - y) < 1e-4 for x, y in zip(got, [cell.a, cell.b, cell.c])), got
         labels = list(block.find_loop('_atom_site_label'))
@@ -117,10 +132,13 @@ def check(path):
             vals = [number(v) for v in block.find_loop('_atom_site_fract_' + k)]
             want = [a[1]['xyz'.index(k)] for a in atoms]
             assert all(abs(x - y) < 1e-4 for x, y in zip(vals, want)), (k, vals)
-        ops = [gemmi.Op(t) for t in block.find_loop('_symmetry_equiv_pos_as_xyz')]
+        ops = [gemmi.Op(gemmi.cif.as_string(t)) for t in block.find_loop('_symmetry_equiv_pos_as_xyz')]
         coords = {a[0]: a[1] for a in atoms}
         count = sum(len(neighbours(cell, sg, atoms, i, dmax)) for i in range(len(atoms)))
-        for central, outer, dist, code in rows[row:row + count]:
+        bonds = geom.find('_geom_bond_', ['atom_site_label_1', 'atom_site_label_2',
+                                          'distance', 'site_symmetry_2'])
+        assert len(bonds) == count, (len(bonds), count)
+        for central, outer, dist, code in bonds:
             assert central in coords and outer in coords, (central, outer)
             if code == '.':
                 op, t = ops[0], (0, 0, 0)
@@ -130,10 +148,9 @@ def check(path):
             f = op.apply_to_xyz(coords[outer])
             f = gemmi.Fractional(f[0] + t[0], f[1] + t[1], f[2] + t[2])
             d = cell.orthogonalize(f - gemmi.Fractional(*coords[central])).length()
-            assert abs(d - number(dist)) < 2e-4, (central, outer, dist, code, d)
-        row += count
-    assert row == len(rows), (row, len(rows))
-    print('%s: %d blocks, %d bond rows agree with gemmi' % (path, len(doc), len(rows)))
+            assert abs(d - number(dist)) <= rounding(dist), (central, outer, dist, code, d)
+        rows += count
+    print('%s: %d blocks, %d bond rows agree with gemmi' % (path, len(doc), rows))
 
 
 if __name__ == '__main__':
