@@ -1,27 +1,16 @@
 #include "output/cif_value_esd.hpp"
 
 #include <cmath>
-#include <limits>
 
 #include "app/base/number_text.hpp"
 #include "app/base/text_routines.hpp"
+#include "output/cif_text.hpp"
 
 namespace korvane {
 namespace {
 
 constexpr float ONE_DIGIT_LIMIT = 9.499f;   // above: the esd reads as 10 (or 1 in the tenths)
 constexpr float TWO_DIGIT_LIMIT = 1.949f;   // at or below: the esd gets two digits
-constexpr float WHOLE_FROM = 8388608.0f;    // 2^23: every float this large is whole
-
-// Nearest whole number, halves away from zero; kept inside the int range.
-int RoundWhole(float x) {
-    float r = x;
-    if (std::fabs(x) < WHOLE_FROM) r = std::trunc(x + std::copysign(0.5f, x));
-    constexpr float top = 2147483520.0f;   // largest float below 2^31
-    if (r > top) return std::numeric_limits<int>::max();
-    if (r < -top) return std::numeric_limits<int>::min();
-    return static_cast<int>(r);
-}
 
 std::string Left(std::string text) {
     AdjustLeft(text);
@@ -29,8 +18,8 @@ std::string Left(std::string text) {
 }
 
 std::string IntegerForm(float value, float esd) {
-    return Left(FormatInteger(RoundWhole(value), VALUE_ESD_FIELD, 0)) + "(" +
-           Left(FormatInteger(RoundWhole(esd), VALUE_ESD_FIELD, 0)) + ")";
+    return Left(FormatInteger(cif::RoundToInt(value), VALUE_ESD_FIELD, 0)) + "(" +
+           Left(FormatInteger(cif::RoundToInt(esd), VALUE_ESD_FIELD, 0)) + ")";
 }
 
 std::string Compose(float value, float esd, int decimals) {
@@ -58,7 +47,7 @@ std::string Compose(float value, float esd, int decimals) {
         ++n;
     }
     return Left(FormatReal(value, VALUE_ESD_FIELD, n)) + "(" +
-           Left(FormatInteger(RoundWhole(e), VALUE_ESD_FIELD, 0)) + ")";
+           Left(FormatInteger(cif::RoundToInt(e), VALUE_ESD_FIELD, 0)) + ")";
 }
 
 }  // namespace
