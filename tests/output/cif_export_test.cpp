@@ -11,13 +11,13 @@ namespace korvane {
 namespace {
 
 using Lines = std::vector<std::string>;
-using test::CifWorkspace;
-using test::DataFile;
-using test::FindLine;
-using test::LineStarting;
-using test::ReadLines;
-using test::Rec;
-using test::WriteLines;
+using cif_test::CifWorkspace;
+using cif_test::DataFile;
+using cif_test::FindLine;
+using cif_test::LineStarting;
+using cif_test::ReadLines;
+using cif_test::Rec;
+using cif_test::WriteLines;
 
 // Every expected line must be present, in this order.
 void ExpectInOrder(const Lines& lines, const Lines& expected) {
@@ -256,7 +256,7 @@ TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
     EXPECT_EQ(ws.Log().back(), " SPGR record missing. Program terminated");
     EXPECT_EQ(kv_cif("absent.par", "%absent.cif"), 1);
     EXPECT_EQ(ws.Log().back(), " Error opening parfile");   // the log drops trailing blanks
-    EXPECT_FALSE(test::fs::exists("%absent.cif"));
+    EXPECT_FALSE(cif_test::fs::exists("%absent.cif"));
 }
 
 TEST(CifExport, PhaseCountZeroGoesStraightToTheGeometry) {

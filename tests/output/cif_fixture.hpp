@@ -11,7 +11,7 @@
 #include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
 
-namespace korvane::test {
+namespace korvane::cif_test {
 namespace fs = std::filesystem;
 
 // A record line: the key in columns 1-4, data from column 11.
@@ -74,4 +74,4 @@ inline fs::path DataFile(const std::string& name) {
     return fs::path(KORVANE_TEST_DATA) / "data" / name;
 }
 
-}  // namespace korvane::test
+}  // namespace korvane::cif_test

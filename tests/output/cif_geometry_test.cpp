@@ -19,12 +19,12 @@
 namespace korvane {
 namespace {
 
-using test::CifWorkspace;
-using test::DataFile;
-using test::FindLine;
-using test::ReadLines;
-using test::Rec;
-using test::WriteLines;
+using cif_test::CifWorkspace;
+using cif_test::DataFile;
+using cif_test::FindLine;
+using cif_test::ReadLines;
+using cif_test::Rec;
+using cif_test::WriteLines;
 using Lines = std::vector<std::string>;
 
 std::vector<std::string> Words(const std::string& line) {

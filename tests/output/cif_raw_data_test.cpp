@@ -12,10 +12,10 @@ namespace korvane {
 namespace {
 
 using Lines = std::vector<std::string>;
-using test::CifWorkspace;
-using test::ReadLines;
-using test::Rec;
-using test::WriteLines;
+using cif_test::CifWorkspace;
+using cif_test::ReadLines;
+using cif_test::Rec;
+using cif_test::WriteLines;
 
 const Lines HEADER = {"_pd_block_diffractogram_id     quartz", "", "data_quartz", "",
                       "_pd_block_id     quartz", "", "loop_", "_pd_proc_point_id",
@@ -87,7 +87,7 @@ TEST(CifRawData, FailuresAndMissingFiles) {
     WriteLines("%quartz.par", {Rec("JOBT", "abc"), "END"});
     WriteCifRawData();
     EXPECT_EQ(ws.Log().back(), " ios JOBT");
-    EXPECT_FALSE(test::fs::exists("%quartz.rcf"));
+    EXPECT_FALSE(cif_test::fs::exists("%quartz.rcf"));
     EXPECT_TRUE(ws.kit.startedPrograms.empty());
 
     // Without JOBT the defaults; an absent summary is created empty.
@@ -95,7 +95,7 @@ TEST(CifRawData, FailuresAndMissingFiles) {
     WriteLines("%quartz.par", {Rec("TITL", "no controls"), "END"});
     WriteCifRawData();
     EXPECT_EQ(ws.Rows(), Lines{});
-    EXPECT_TRUE(test::fs::exists("%quartz.sum"));
+    EXPECT_TRUE(cif_test::fs::exists("%quartz.sum"));
     EXPECT_EQ(jobControls().phaseCount, 1);
     EXPECT_EQ(jobControls().backgroundType, -1);
     EXPECT_EQ(ws.kit.startedPrograms.size(), 1u);
