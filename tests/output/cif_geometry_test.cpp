@@ -183,6 +183,31 @@ TEST(CifGeometry, TranslatedCopiesAndTheirCodes) {
     EXPECT_EQ(rows, Joined({ANGLE_HEADER, BOND_HEADER, {""}}));
 }
 
+TEST(CifGeometry, AtMostFiveHundredDistancesPerCentralAtom) {
+    // 20 atoms in a cell of 2 Angstrom, distances up to 6: far more than 500
+    // neighbours each. The first 500 are kept; every later candidate logs.
+    CifWorkspace ws;
+    Lines atoms;
+    for (int i = 1; i <= 20; ++i) {
+        std::string label = "A" + std::to_string(i);
+        label.resize(10, ' ');
+        atoms.push_back("XYZ       " + label + "1 " + std::to_string(0.05 * i) + " " +
+                        std::to_string(0.03 * i) + " " + std::to_string(0.02 * i) + " 1.0 1.0");
+    }
+    Lines rows = GeometryRows(Project("2.0 2.0 2.0", "", "P 1", atoms, "6.0 0.5 0.0 0.0 2"));
+    int a1 = 0;
+    for (size_t k = size_t(FindLine(rows, "_geom_bond_publ_flag")); k < rows.size(); ++k)
+        a1 += rows[k].rfind("A1 ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(a1, MAX_DISTANCES_PER_ATOM);
+    EXPECT_EQ(distanData().distanceCount[0], MAX_DISTANCES_PER_ATOM);
+    Lines log = ws.Log();
+    ASSERT_GT(log.size(), 2u);
+    EXPECT_EQ(log[0], "   20 XYZ records read");   // the phase block, without PHNA
+    EXPECT_EQ(log[1], "Too many distances to A1");
+    // 20 x 64 candidates are tried per central atom; the ones after the 500th log.
+    EXPECT_LT(std::count(log.begin(), log.end(), "Too many distances to A1"), 20 * 64 - 500 + 1);
+}
+
 TEST(CifGeometry, ControlsAndCrystalSystems) {
     CifWorkspace ws;
     struct Case { const char* jobt; const char* dist; int phases; float limits[4]; } cases[] = {
