@@ -69,7 +69,7 @@ struct CifWorkspace {
     std::vector<std::string> Log() const { return kit.LogLines(); }
 };
 
-// The rutile fixture of tests/output/data, with cell and coordinate esds.
+// A file of tests/output/data.
 inline fs::path DataFile(const std::string& name) {
     return fs::path(KORVANE_TEST_DATA) / "data" / name;
 }
