@@ -1,9 +1,37 @@
-// CIF export: the project's CIF file and the powder-profile CIF report.
+// CIF export: the menu command that writes the project's CIF file and opens
+// it in the editor, the CIF writer with its global block, and the settings
+// the global block hands to the phase blocks. The raw-data report as well.
 #pragma once
+#include <array>
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
+constexpr int MAX_CIF_ATOM_TYPES = 20;          // CNOM rows of the atom-type loop
+constexpr float TWO_PI_SQUARED = 19.739178f;    // B = 8 pi^2 U, U = B * 0.25 / TWO_PI_SQUARED
+
+struct CifExportContext {
+    int cifFile = 0;                 // file slot of the open CIF file
+    int coordinateDecimals = 4;      // 2 .. 5
+    int occupancyDecimals = 3;       // 3 .. 4, also for U(iso)
+    int anisotropicDecimals = 4;     // 2 .. 5
+    bool anisotropicAsU = false;     // U(ij) in place of the betas
+    int phaseCount = 1;
+    int scatteringSetCount = 0;
+    std::array<std::string, MAX_CIF_ATOM_TYPES> scatteringSymbols{};   // from CNOM, blanks removed
+    float sampleTemperature = 295.0f;    // kelvin
+    float transmissionMin = 1.0f, transmissionMax = 1.0f;
+    float twoPiSquared = TWO_PI_SQUARED;
+};
+
 void StartCif();          // menu CIF
 void WriteCifRawData();   // menu CIF rawdata report
+
+// Writes the CIF file cif from the project record file project: the global
+// block, one block per phase and the bond-angle and bond-distance loops.
+// Returns 0, or 1 when the project could not be read, the file not opened or
+// a phase lacks its CELL or SPGR record (logged).
+int kv_cif(std::string_view project, std::string_view cif);
 
 }  // namespace korvane

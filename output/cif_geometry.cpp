@@ -1,0 +1,273 @@
+// The CIF geometry set-up: controls, atoms, cell, symmetry and equivalent
+// positions of each phase in DistanData, then the search of each phase.
+#include "output/cif_geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/base/cell_geometry.hpp"
+#include "app/base/file_slots.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "crystal/space_group_operators.hpp"
+#include "output/cif_text.hpp"
+#include "output/distan_data.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int TITLE_LENGTH = 60;
+constexpr int SYMBOL_LENGTH = 20;
+constexpr float SAME_POSITION = 0.00001f;   // per coordinate, fractional
+
+// DIST without a record: maxDistance, maxAngleDistance, minDistance, minAngleDistance.
+constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
+
+std::string PhaseLine(int phase, std::string_view title) {
+    return "   * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::Trimmed(title) + " *";
+}
+
+// Brings a coordinate into the cell by at most one step each way.
+void ReduceCoordinate(float& value, int& shift) {
+    if (value < 0.0f) {
+        value += 1.0f;
+        ++shift;
+    }
+    if (value >= 1.0f) {
+        value -= 1.0f;
+        --shift;
+    }
+}
+
+}  // namespace
+
+int ReadGeometryControls() {
+    DistanData& d = distanData();
+    std::string line;
+    int phaseCount = 1;
+    if (FindRecord("JOBT", line)) {
+        std::array<int, 3> jobt{};
+        cif::ReadIntegers(line, jobt);
+        phaseCount = std::clamp(jobt[2], 1, MAX_PHASES);
+    }
+    // Without JOBT the one phase is read the same way.
+    for (int p = 0; p < phaseCount; ++p) {
+        d.phaseTitle[size_t(p)] = "untitled phase";
+        if (FindRecord("PHTI", line)) d.phaseTitle[size_t(p)] = line.substr(0, TITLE_LENGTH);
+        d.phaseAtomCount[size_t(p)] = DISTAN_MAX_ATOMS;
+        if (FindRecord("PHNA", line)) {
+            std::array<int, 1> n{};
+            cif::ReadIntegers(line, n);
+            d.phaseAtomCount[size_t(p)] = n[0];
+        }
+    }
+
+    std::array<float, 4> limits = DEFAULT_LIMITS;
+    if (FindRecord("DIST", line)) {
+        std::array<float, 5> dist{};
+        if (cif::ReadReals(line, dist) >= 4) std::copy_n(dist.begin(), 4, limits.begin());
+    }
+    d.maxDistance = limits[0];
+    d.maxAngleDistance = limits[1];
+    d.minDistance = limits[2];
+    d.minAngleDistance = limits[3];
+    d.anglesWanted = 1;
+    d.phaseAtoms = DISTAN_MAX_ATOMS;
+    return phaseCount;
+}
+
+void ReadGeometryAtoms() {
+    DistanData& d = distanData();
+    std::string line;
+    int count = 0;
+    while (count < d.phaseAtoms && FindRecord("XYZ ", line)) {
+        AtomRecord atom;
+        ParseAtomRecord(line, atom);
+        d.atomLabel[size_t(count)] = atom.label;
+        d.atomX[size_t(count)] = atom.x;
+        d.atomY[size_t(count)] = atom.y;
+        d.atomZ[size_t(count)] = atom.z;
+        ++count;
+    }
+    d.atomCount = count;
+    // Atoms without an SDXY record have no coordinate esds.
+    std::fill_n(d.atomSigmaX.begin(), count, 0.0f);
+    std::fill_n(d.atomSigmaY.begin(), count, 0.0f);
+    std::fill_n(d.atomSigmaZ.begin(), count, 0.0f);
+    for (int i = 0; i < count && FindRecord("SDXY", line); ++i) {
+        std::array<float, 3> esd{};
+        cif::ReadReals(std::string_view(line).substr(10), esd);
+        if (esd[0] > 1.0f) break;   // not an esd: this atom and the rest keep none
+        d.atomSigmaX[size_t(i)] = esd[0];
+        d.atomSigmaY[size_t(i)] = esd[1];
+        d.atomSigmaZ[size_t(i)] = esd[2];
+    }
+}
+
+void ReadGeometryCell(int& error) {
+    DistanData& d = distanData();
+    std::string line;
+    error = 0;
+    if (!FindRecord("CELL", line)) {
+        WriteLogLine(" CELL record missing");
+        error = 1;
+        return;
+    }
+    float leading = 0.0f;
+    ParseCellRecord(line, d.cell, leading);
+    d.cellEsd.fill(0.0f);
+    if (FindRecord("SDCE", line)) cif::ReadReals(line, d.cellEsd);
+
+    const auto& c = d.cell;
+    d.cosAlpha = std::cos(c[3] / DEGREES_PER_RADIAN);
+    d.cosBeta = std::cos(c[4] / DEGREES_PER_RADIAN);
+    d.cosGamma = std::cos(c[5] / DEGREES_PER_RADIAN);
+    d.sinAlpha = std::sqrt(1.0f - d.cosAlpha * d.cosAlpha);
+    d.sinBeta = std::sqrt(1.0f - d.cosBeta * d.cosBeta);
+    d.sinGamma = std::sqrt(1.0f - d.cosGamma * d.cosGamma);
+    d.volume = ComputeCellVolume(d.cell);
+    d.aStar = c[1] * c[2] * d.sinAlpha / d.volume;
+    d.bStar = c[0] * c[2] * d.sinBeta / d.volume;
+    d.cStar = c[0] * c[1] * d.sinGamma / d.volume;
+    d.cosAlphaStar = (d.cosBeta * d.cosGamma - d.cosAlpha) / (d.sinBeta * d.sinGamma);
+    d.cosBetaStar = (d.cosAlpha * d.cosGamma - d.cosBeta) / (d.sinAlpha * d.sinGamma);
+    d.cosGammaStar = (d.cosAlpha * d.cosBeta - d.cosGamma) / (d.sinAlpha * d.sinBeta);
+    d.correlation = {{{1.0f, 2.0f * d.cosGammaStar, 2.0f * d.cosBetaStar},
+                      {0.0f, 1.0f, 2.0f * d.cosAlphaStar},
+                      {0.0f, 0.0f, 1.0f}}};
+    d.metric = {c[0] * c[0], c[1] * c[1], c[2] * c[2], c[0] * c[1] * d.cosGamma,
+                c[0] * c[2] * d.cosBeta, c[1] * c[2] * d.cosAlpha};
+    for (size_t k = 3; k < 6; ++k) d.cellEsd[k] /= DEGREES_PER_RADIAN;
+}
+
+void ReadGeometrySymmetry(int& error) {
+    DistanData& d = distanData();
+    const auto& c = d.cell;
+    error = 0;
+    if (c[0] != c[1]) {
+        d.crystalSystem = 1;
+        if (c[3] == 90.0f) d.crystalSystem = 2;
+        if (c[3] == 90.0f && c[4] == 90.0f && c[5] == 90.0f) d.crystalSystem = 3;
+    } else {
+        d.crystalSystem = 6;
+        if (c[5] == 120.0f) d.crystalSystem = 4;
+        if (c[1] == c[2]) {
+            d.crystalSystem = 5;
+            if (c[3] == 90.0f) d.crystalSystem = 7;
+        }
+    }
+    if (d.maxDistance == 0.0f) d.maxDistance = 3.0f;
+    if (d.maxAngleDistance == 0.0f) d.maxAngleDistance = d.maxDistance;
+    d.boxLimit = {d.maxDistance * d.aStar * c[0], d.maxDistance * d.bStar * c[1],
+                  d.maxDistance * d.cStar * c[2]};
+    d.maxDistanceSquared = d.maxDistance * d.maxDistance;
+    d.minDistanceSquared = d.minDistance * d.minDistance;
+
+    std::string line;
+    if (!FindRecord("SPGR", line)) {
+        WriteLogLine("SPGR record missing");
+        error = 1;
+        return;
+    }
+    std::string symbol = line.substr(0, SYMBOL_LENGTH);
+    crystal::NormaliseCubicSymbol(symbol);
+    int count = 0;
+    crystal::OperatorList ops{};
+    crystal::GenerateSpaceGroupOperators(symbol, count, ops);
+    if (count < 1) {
+        error = 1;
+        return;
+    }
+    d.operatorCount = std::min(count, DISTAN_MAX_OPERATORS);
+    for (int k = 0; k < d.operatorCount; ++k)
+        for (size_t r = 0; r < 3; ++r) {
+            for (size_t m = 0; m < 3; ++m) d.rotation[size_t(k)][r][m] = ops[size_t(k)][4 * r + m];
+            d.translation[size_t(k)][r] = ops[size_t(k)][4 * r + 3];
+        }
+}
+
+void GenerateGeometryPositions(int phase) {
+    DistanData& d = distanData();
+    int first = 0;
+    for (int p = 1; p < phase; ++p) first += std::max(d.phaseAtomCount[size_t(p - 1)], 0);
+    // Only atoms read in this call belong to a phase.
+    const int n = std::clamp(d.phaseAtomCount[size_t(phase - 1)], 0, std::max(d.atomCount - first, 0));
+    d.posShiftX.fill(0);
+    d.posShiftY.fill(0);
+    d.posShiftZ.fill(0);
+    d.positionCount = 0;
+    const int ops = d.operatorCount;
+    for (int i = 1; i <= n; ++i) {
+        const size_t a = size_t(first + i - 1);
+        d.phaseAtomLabel[size_t(i - 1)] = d.atomLabel[a];
+        d.phaseSigmaX[size_t(i - 1)] = d.atomSigmaX[a];
+        d.phaseSigmaY[size_t(i - 1)] = d.atomSigmaY[a];
+        d.phaseSigmaZ[size_t(i - 1)] = d.atomSigmaZ[a];
+        const std::array<float, 3> x = {d.atomX[a], d.atomY[a], d.atomZ[a]};
+        for (int k = 1; k <= ops; ++k) {
+            const int p = (i - 1) * ops + k;
+            if (p > MAX_DISTAN_POSITIONS) {
+                WriteLogLine("Too many positions generated");
+                break;
+            }
+            const auto& rot = d.rotation[size_t(k - 1)];
+            const auto& t = d.translation[size_t(k - 1)];
+            std::array<float, 3> y{};
+            for (size_t r = 0; r < 3; ++r)
+                y[r] = rot[r][0] * x[0] + rot[r][1] * x[1] + rot[r][2] * x[2] + t[r];
+            const size_t q = size_t(p - 1);
+            ReduceCoordinate(y[0], d.posShiftX[q]);
+            ReduceCoordinate(y[1], d.posShiftY[q]);
+            ReduceCoordinate(y[2], d.posShiftZ[q]);
+            for (int e = p - k + 1; e <= p - 1; ++e) {
+                const size_t o = size_t(e - 1);
+                if (std::fabs(y[0] - d.posX[o]) <= SAME_POSITION &&
+                    std::fabs(y[1] - d.posY[o]) <= SAME_POSITION &&
+                    std::fabs(y[2] - d.posZ[o]) <= SAME_POSITION) {
+                    y[0] = DUPLICATE_POSITION;
+                    break;
+                }
+            }
+            d.posX[q] = y[0];
+            d.posY[q] = y[1];
+            d.posZ[q] = y[2];
+            d.posOperator[q] = k;
+            d.positionCount = p;
+        }
+    }
+    d.phaseAtoms = n;
+}
+
+void WriteCifGeometry(std::string_view recordFile, int slot) {
+    DistanData& d = distanData();
+    d.listFile = slot;
+    if (LoadProjectRecords(TrimRight(recordFile)) < 1) {
+        WriteLogLine(" Error opening project file ");
+        return;
+    }
+    const int phaseCount = ReadGeometryControls();
+    ReadGeometryAtoms();
+    for (int phase = 1; phase <= phaseCount; ++phase) {
+        if (phaseCount > 1) {
+            WriteSlotLine(slot, "");
+            WriteSlotLine(slot, PhaseLine(phase, d.phaseTitle[size_t(phase - 1)]));
+        }
+        int error = 0;
+        ReadGeometryCell(error);
+        if (error == 0) ReadGeometrySymmetry(error);
+        if (error != 0) {
+            CloseSlot(slot);
+            return;
+        }
+        GenerateGeometryPositions(phase);
+        d.scratchFile.Clear();   // the phase's scratch store, held in memory
+        SearchCifGeometry();
+        d.scratchFile.Clear();
+    }
+    FreeProjectRecords();
+}
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+// The geometry section of the CIF file: for every phase its atoms, cell,
+// metric, operators and equivalent positions are set up in DistanData, and
+// the distance and angle search writes the angle and bond loops.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Loads the record file again and appends the geometry of every phase to the
+// CIF file open on slot. Failures are logged; on a missing CELL or SPGR the
+// file is closed (kept).
+void WriteCifGeometry(std::string_view recordFile, int slot);
+
+// The set-up steps, each on DistanData and the loaded record store.
+int ReadGeometryControls();          // returns the phase count
+void ReadGeometryAtoms();
+void ReadGeometryCell(int& error);   // error 1: no CELL record
+void ReadGeometrySymmetry(int& error);   // error 1: no SPGR record
+void GenerateGeometryPositions(int phase);
+
+// The search of the current phase, writing the angle loop and then the bond
+// loop to the CIF file.
+void SearchCifGeometry();
+void WriteCifBondLoop();
+
+// The CIF text of a symmetry code: "." for 1555, else "2_565"; the last
+// symmetry column of a row carries the publication flag (". ?", "2_565 ?").
+std::string SymmetryText(int code, bool last);
+
+}  // namespace korvane

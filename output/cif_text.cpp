@@ -1,0 +1,100 @@
+#include "output/cif_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/text_routines.hpp"
+
+namespace korvane::cif {
+namespace {
+
+// The items of text: separated by commas or blanks; an empty item between two
+// commas is kept as an empty token.
+std::vector<std::string_view> Items(std::string_view text) {
+    std::vector<std::string_view> items;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) < 32; };
+    while (i < n && isBlank(text[i])) ++i;
+    while (i < n) {
+        size_t start = i;
+        while (i < n && text[i] != ',' && !isBlank(text[i])) ++i;
+        items.push_back(text.substr(start, i - start));
+        while (i < n && isBlank(text[i])) ++i;
+        if (i < n && text[i] == ',') {
+            ++i;
+            while (i < n && isBlank(text[i])) ++i;
+        }
+    }
+    return items;
+}
+
+bool ParseReal(std::string_view item, float& value) {
+    std::string s(item);
+    for (char& c : s)
+        if (c == 'd' || c == 'D') c = 'E';
+    if (!s.empty() && s[0] == '+') s.erase(0, 1);
+    float v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    value = v;
+    return true;
+}
+
+}  // namespace
+
+std::string NameField(std::string_view name, int width) {
+    std::string field(name);
+    if (int(field.size()) < width) field.resize(size_t(width), ' ');
+    return field;
+}
+
+std::string RealField(float value, int width, int decimals) {
+    std::string layout = "(F" + std::to_string(width) + "." + std::to_string(decimals) + ")";
+    return fixed::formatLine(layout, value);
+}
+
+std::string IntegerField(int value, int width) {
+    return fixed::formatLine("(I" + std::to_string(width) + ")", value);
+}
+
+int ReadReals(std::string_view text, std::span<float> values) {
+    auto items = Items(text);
+    size_t k = 0;
+    for (; k < values.size() && k < items.size(); ++k) {
+        if (items[k].empty()) continue;   // a null value keeps its target
+        if (!ParseReal(items[k], values[k])) break;
+    }
+    return int(k);
+}
+
+int ReadIntegers(std::string_view text, std::span<int> values) {
+    auto items = Items(text);
+    size_t k = 0;
+    for (; k < values.size() && k < items.size(); ++k) {
+        if (items[k].empty()) continue;
+        std::string_view item = items[k];
+        if (!item.empty() && item[0] == '+') item.remove_prefix(1);
+        int v = 0;
+        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
+        if (ec != std::errc() || end != item.data() + item.size()) break;
+        values[k] = v;
+    }
+    return int(k);
+}
+
+std::string Trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+int RoundToInt(float x) {
+    constexpr float whole = 8388608.0f;   // 2^23: every float this large is whole
+    float r = std::fabs(x) < whole ? std::trunc(x + std::copysign(0.5f, x)) : x;
+    constexpr float top = 2147483520.0f;  // largest float below 2^31
+    if (!(r <= top)) return r != r ? 0 : std::numeric_limits<int>::max();
+    if (r < -top) return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+}  // namespace korvane::cif

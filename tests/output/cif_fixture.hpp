@@ -1,0 +1,77 @@
+// A scratch directory with the headless kit and a log window for the CIF
+// tests, and helpers to write record files and read back written files.
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/base/shell_state.hpp"
+#include "kit/headless.hpp"
+
+namespace korvane::cif_test {
+namespace fs = std::filesystem;
+
+// A record line: the key in columns 1-4, data from column 11.
+inline std::string Rec(std::string key, const std::string& data) {
+    key.resize(10, ' ');
+    return key + data;
+}
+
+inline std::vector<std::string> ReadLines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
+    std::ofstream out(file);
+    for (const std::string& l : lines) out << l << "\n";
+}
+
+// Index of the first line equal to text, or -1.
+inline int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (size_t i = size_t(from); i < lines.size(); ++i)
+        if (lines[i] == text) return int(i);
+    return -1;
+}
+
+// The first line that starts with prefix, or "".
+inline std::string LineStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
+// Runs a test in its own directory (made current) with the headless kit.
+struct CifWorkspace {
+    fs::path start = fs::current_path();
+    fs::path dir;
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+
+    CifWorkspace() {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("korvane_cif_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        shellState() = ShellState{};
+        shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    }
+    ~CifWorkspace() {
+        fs::current_path(start);
+        fs::remove_all(dir);
+    }
+    std::vector<std::string> Log() const { return kit.LogLines(); }
+};
+
+// A file of tests/output/data.
+inline fs::path DataFile(const std::string& name) {
+    return fs::path(KORVANE_TEST_DATA) / "data" / name;
+}
+
+}  // namespace korvane::cif_test
