@@ -334,5 +334,176 @@ TEST_F(TableRun, ProfileLinesFollowTheProfileFunction) {
     EXPECT_EQ(lines[po + 1], "                   direction :  0.000 0.000 0.000");
 }
 
+TEST_F(TableRun, AtomTablesWithScaledIntegersAndEquivalentB) {
+    auto lines = Run({
+        Rec("JOBT", "    0    4    2"), Rec("WRES", "   1.00000"), Rec("ARES", "         4         5"),
+        Rec("TABL", "    4    2    4    2"), Rec("PHNA", "    3"), Rec("CELL", CUBIC_CELL),
+        Rec("XYZ", "A1           1  0.50000 -0.25000  0.12500  1.00000  0.50000  0"),
+        Rec("XYZ", "A2           1  0.00000  0.00000  0.00000  1.00000  0.00000  0"),
+        Rec("XYZ", "A3           1  0.10000  0.10000  0.10000  1.00000  0.70000  0"),
+        Rec("SDXY", "A1          0.00026  0.00010  0.00000  0.00120  0.03400"),
+        Rec("SDXY", "A2          0.00000  0.00000  0.00000  0.00000  0.00000"),
+        Rec("BETA", "A1          0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+        Rec("BETA", "A2          0.01000  0.01000  0.01000  0.00000  0.00000  0.00000"),
+        Rec("BETA", "A3          0.02000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+        Rec("SDBE", "A1          0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+        Rec("SDBE", "A2          0.00100  0.00100  0.00100  0.00000  0.00000  0.00000"),
+        Rec("PHNA", "    2"),
+        Rec("XYZ", "B1           1  0.10000  0.20000  0.30000  0.50000  1.00000  0"),
+        Rec("XYZ", "B2           1  0.10000  0.20000  0.30000  0.50000  1.00000  0"),
+        Rec("BETA", "B1          0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+        Rec("BETA", "B2          0.00100  0.00100  0.00100  0.00000  0.00000  0.00000"),
+    });
+    // The blanks of "2x" before "$" are not written, as a Fortran compiler does.
+    // Phase 1: x 0.5 (esd 0.00026) is 5000(3); A2's B is its B_eq 4/3 * 3 * 0.01 * 25 = 1.00
+    // with esd 4/3 * sqrt(3) * 0.025 = 0.058; its U = 0.01 / (2 pi^2 0.2^2) = 0.0127(13).
+    std::vector<std::string> first = {
+        "", "", " *10**4      x/a            y/b            z/c           SOF         B(A**2)", "",
+        " A1         5000(   3)    -2500(   1)     1250(   0)  1.0000(  12)  0.50( 3)",
+        " A2            0(   0)        0(   0)        0(   0)  1.0000(   0)  1.00( 6)",
+        " A3         1000(   0)     1000(   0)     1000(   0)  1.0000(   0)  0.70( 0)", "", "",
+        " Temperature factor expression : exp(-2pi**2(...+U(ij)H(i)H(j)A*(i)A*(j)+...))     ", "", "",
+        " *10**4    U11         U22         U33         U12         U13         U23", "",
+        " A2     127(  13)   127(  13)   127(  13)     0(   0)     0(   0)     0(   0)", "", "", "", "",
+        " *10**4      x/a            y/b            z/c           SOF         B(A**2)", "",
+        " B1   *     1000(   0)     2000(   0)     3000(   0)  0.5000(   0)  1.00( 0)",
+        " B2   *     1000(   0)     2000(   0)     3000(   0)  0.5000(   0)  1.00( 0)", "", "",
+        " Temperature factor expression : exp(-2pi**2(...+U(ij)H(i)H(j)A*(i)A*(j)+...))     ", "", "",
+        " *10**4    U11         U22         U33         U12         U13         U23", "",
+        " B2      10(   0)    10(   0)    10(   0)     0(   0)     0(   0)     0(   0)"};
+    const int start = FindLine(lines, " *10**4      x/a") - 2;
+    ASSERT_GE(start, 0);
+    std::vector<std::string> got;
+    for (int i = start; i < static_cast<int>(lines.size()) && got.size() < first.size(); ++i)
+        if (lines[i].find("Phase no.") == std::string::npos && lines[i].find("record missing") == std::string::npos &&
+            lines[i].find("Halfwidth") == std::string::npos && lines[i].find("Asymmetry") == std::string::npos &&
+            lines[i].find("Lorentzian") == std::string::npos)
+            got.push_back(lines[i]);
+    EXPECT_EQ(got, first);
+
+    // Five decimals: an esd of 0.1 needs five digits and fills its field with
+    // asterisks; betas of 0.000005 bring no anisotropic table; beta form heading.
+    lines = Run({Rec("TABL", "    5    1    4    1"), Rec("PHNA", "    1"), Rec("CELL", CUBIC_CELL),
+                 Rec("XYZ", "C1           1  0.10000  0.00000  0.00000  1.00000  0.50000  0"),
+                 Rec("SDXY", "C1          0.10000  0.00000  0.00000  0.00100  0.04000"),
+                 Rec("BETA", "C1          0.000005 0.000005 0.000005 0.000005 0.000005 0.000005")});
+    EXPECT_NE(FindLine(lines, " C1        10000(****)        0(   0)        0(   0)   1.000(  1)   0.5(0)"), -1);
+    EXPECT_NE(FindLine(lines, " *10**5      x/a"), -1);
+    EXPECT_EQ(FindLine(lines, "Temperature factor expression"), -1);
+}
+
+TEST_F(TableRun, QuantitativeAnalysisOfTwoPhases) {
+    // Equal S*M*V: 50 wgt% each; S*V^2 in 1:3: 25 and 75 vol%; combined mu
+    // 0.25 * 100 + 0.75 * 20 = 40. With sigma(S1) = 0.2 the esds are
+    // 100*sqrt(1.25)*0.1 = 11.18, 5.00, 100*0.05*sqrt(1.0625) = 5.15 and 3.75.
+    auto phase = [](const char* scale, const char* sdScale, const char* phmw) {
+        return std::vector<std::string>{Rec("PHNA", "    0"), Rec("CELL", CUBIC_CELL), Rec("SCAL", scale),
+                                        Rec("SDSC", sdScale), Rec("PHMW", phmw)};
+    };
+    auto project = [&](const char* sd1) {
+        std::vector<std::string> p = {Rec("JOBT", "    0    4    2")};
+        for (auto& l : phase("  1.00000000", sd1, "    1     300.000     100.000")) p.push_back(l);
+        for (auto& l : phase("  3.00000000", "  0.00000000", "    1     100.000      20.000")) p.push_back(l);
+        return p;
+    };
+    auto lines = Run(project("  0.00000000"));
+    const int q = FindLine(lines, "Quantitative analysis");
+    ASSERT_GT(q, 0);
+    EXPECT_EQ(lines[q - 1], "");
+    EXPECT_EQ(lines[q], "Quantitative analysis:    Phase  1 :    50.00( 0.00) wgt%;      25.00( 0.00) vol%");
+    EXPECT_EQ(lines[q + 1], "                          Phase  2 :    50.00( 0.00) wgt%;      75.00( 0.00) vol%");
+    EXPECT_EQ(lines[q + 2], "");
+    EXPECT_EQ(lines[q + 3], "Combined absorption coefficien     :    40.00 /cm");
+
+    lines = Run(project("  0.20000000"));
+    EXPECT_NE(FindLine(lines, "Phase  1 :    50.00(11.18) wgt%;      25.00( 5.15) vol%"), -1);
+    EXPECT_NE(FindLine(lines, "Phase  2 :    50.00( 5.00) wgt%;      75.00( 3.75) vol%"), -1);
+
+    // One phase, or a phase without PHMW: no analysis.
+    auto noMass = project("  0.00000000");
+    noMass.erase(std::find(noMass.begin(), noMass.end(), Rec("PHMW", "    1     100.000      20.000")));
+    EXPECT_EQ(FindLine(Run(noMass), "Quantitative"), -1);
+    auto single = project("  0.00000000");
+    single[0] = Rec("JOBT", "    0    4    1");
+    EXPECT_EQ(FindLine(Run(single), "Quantitative"), -1);
+}
+
+TEST_F(TableRun, ZeroPointBackgroundCrystallinityAndSpline) {
+    auto lines = Run({
+        Rec("JOBT", "    0    4    0    0"), Rec("PWBG", "sample.bkg"),
+        Rec("ZETT", "   0.01230  -0.05000   0.01000   0.00110   0.00200   0.00050"),
+        Rec("BGSC", "   1.20000   0.01000"), Rec("BKGR", "  10.40000  -3.60000   2.50000   0.30000  -0.50000"),
+        Rec("BKGR", "   1.20000   7.00000"), Rec("SDBK", "   0.20000   0.50000   1.50000"),
+        Rec("CRYS", "  10.00000  80.00000  65.43000  70.12000"), Rec("SPLC", "  1.0  2.0  3.0"),
+        Rec("SPLC", "  4.0  5.0  6.0")});
+    // s/R = 0.05 * 3.14159 / 360 = 0.4363E-03; mu*R = -90 / (0.01 * 3.14159) = -2864.8.
+    std::vector<std::string> expected = {
+        "", "", " Two-theta zero               :   0.0123(.0011)",
+        " Sample shift parameter       :  -0.0500(.0020)   s/R  =   0.4363E-03",
+        " Transparency shift parameter :   0.0100(.0005)   mu*R =  -0.2865E+04", "",
+        " Background scale factor      :   1.2000(.0100)", "", " Background parameters (polynomial) : ", "",
+        "      10(   0)      -4(   1)       3(   2)       0(   0)      -1(   0)",
+        "       1(   0)       7(   0)", "", " Crystallinity  ", "",
+        "s-weighted:         65.43   10.00   80.00", "unweighted:         70.12   10.00   80.00", "",
+        " Cubic spline calibration coefficients (X,Y,P) : ", "",
+        "  0.1000000E+01  0.2000000E+01  0.3000000E+01", "  0.4000000E+01  0.5000000E+01  0.6000000E+01"};
+    const int start = FindLine(lines, " Two-theta zero") - 2;
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + start, lines.end()), expected);
+
+    // No background records: one pair of zeros; a coefficient of 0.00005 at the
+    // end is not printed; Chebyshev heading; BGSC without a background file and
+    // a tiny z3 (mu*R 0); ICLT 1 leaves out the spline block.
+    lines = Run({Rec("JOBT", "    0    4    0   -1"), Rec("ICLT", "    1"), Rec("POLY", "  0.0  0.02"),
+                 Rec("ZETT", "   0.00000   0.00000   0.00005"), Rec("BGSC", "   1.20000   0.01000"),
+                 Rec("BKGR", "   0.00000   0.00005")});
+    const int heading = FindLine(lines, " Background parameters (Chebyshev type i) :");
+    ASSERT_NE(heading, -1);
+    EXPECT_EQ(lines[heading + 2], "       0(   0)");
+    EXPECT_EQ(static_cast<int>(lines.size()), heading + 3);
+    EXPECT_NE(FindLine(lines, "   mu*R =   0.0000E+00"), -1);
+    EXPECT_EQ(FindLine(lines, "Background scale"), -1);
+}
+
+TEST_F(TableRun, TablePlusExtractedIntensities) {
+    auto writeReflections = [&](const std::string& name, const std::vector<std::array<float, 7>>& rows) {
+        int slot = 0;
+        ASSERT_EQ(OpenFileOnFreeUnit(slot, (ws.root / name).string(), "unknown"), 1);
+        int h = 0;
+        for (const auto& r : rows) {
+            const std::array<int, 4> hkl = {1, h++, 0, 1};
+            WriteReflectionLine(slot, hkl, r);
+        }
+        WriteReflectionLine(slot, std::array<int, 4>{999, 0, 0, 0}, std::array<float, 7>{});
+        CloseSlot(slot);
+    };
+    // 10.9 * 1 gives Imax 10 and Rel NINT(10.9 * 99.9) = 1089; d at 30 degrees
+    // is 0.7703 / sin 15 = 2.9762, at 40 degrees 0.7703 / sin 20 = 2.2522.
+    writeReflections("t1.fou", {{10.9f, 0.5f, 0.0f, 11.2f, 0.0f, 1.0f, 30.0f},
+                                {2.0f, 0.5f, 0.0f, 2.2f, 0.0f, 2.0f, 40.0f}});
+    const std::vector<std::string> project = {Rec("WAVE", "   1.54060"), Rec("PHNA", "    0")};
+    auto lines = Run(project, 2);
+    const int start = FindLine(lines, " Extracted Bragg intensities : ");
+    ASSERT_NE(start, -1);
+    std::vector<std::string> expected = {
+        " Extracted Bragg intensities : ", "",
+        "       h   k   l     2-Th        d      Rel(I)    Iobs     Icalc     esd", "", "",
+        "   1   1   0   0    30.000    2.9762     1089       11       11        1",
+        "   2   1   1   0    40.000    2.2522      400        4        4        1"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + start, lines.end()), expected);
+
+    // Tables (mode 1) writes none; PWFO names the file; a file with the end line
+    // alone gives the headings; a missing file its line.
+    writeReflections("other.fou", {});
+    EXPECT_EQ(FindLine(Run(project, 1), "Extracted"), -1);
+    auto named = project;
+    named.push_back(Rec("PWFO", "other.fou"));
+    lines = Run(named, 2);
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_EQ(lines[lines.size() - 3], "       h   k   l     2-Th        d      Rel(I)    Iobs     Icalc     esd");
+    lines = Run(project, 2);   // t4.fou does not exist
+    EXPECT_EQ(lines.back(), " Error opening Fourier file");
+}
+
 }  // namespace
 }  // namespace korvane
