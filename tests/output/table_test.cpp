@@ -43,7 +43,7 @@ struct TableRun : ::testing::Test {
 };
 
 TEST_F(TableRun, PagesOfAProjectList) {
-    const std::vector<std::string> one = {Rec("TITL", "First project"), Rec("PHNA", "    0")};
+    const std::vector<std::string> one = {Rec("TITL", "First project"), Rec("PWBG", "a.bkg"), Rec("PHNA", "    0")};
     WriteLines(ws.root / "a.rec", one);
     WriteLines(ws.root / "c.par", {Rec("PHNA", "    0")});
     WriteLines(ws.root / "all.mlt", {"a", "missing", "", "c.par"});
@@ -59,6 +59,7 @@ TEST_F(TableRun, PagesOfAProjectList) {
     EXPECT_NE(FindLine(lines, untitled + "2026-03-07   Page  2"), -1);
     EXPECT_EQ(CountLines(lines, "   Page"), 2);
     EXPECT_NE(FindLine(lines, " Parameter file                    : c.par"), -1);
+    EXPECT_EQ(CountLines(lines, " Background file                   : a.bkg"), 1);   // each page its own files
     EXPECT_EQ(FindLine(lines, "Extracted Bragg"), -1);   // Table+ writes none for a list
     EXPECT_EQ(ws.kit->boxes.size(), 2u);                   // "missing.rec" and ".rec"
 
