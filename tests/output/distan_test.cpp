@@ -307,6 +307,26 @@ TEST_F(DistanRun, HeaderPhasesAndAtomInput) {
     for (const auto& r : DistanceTable(lines)) EXPECT_LE(r.distance, 3.0);
 }
 
+TEST_F(DistanRun, PhaseCountIsHeldToOneToTen) {
+    const std::string cell = "   5.00000   5.00000   5.00000  90.00000  90.00000  90.00000";
+    struct Case {
+        const char* jobt;
+        int banners;
+    } cases[] = {{"    0    4    0", 0}, {"    0    4   12", 10}, {"", 0}};
+    for (const auto& c : cases) {
+        std::vector<std::string> project;
+        if (*c.jobt) project.push_back(Rec("JOBT", c.jobt));
+        for (int p = 0; p < 11; ++p) {
+            project.push_back(Rec("CELL", cell));
+            project.push_back(Rec("SPGR", "P 1"));
+        }
+        project.push_back(Atom("A", 0, 0, 0));
+        auto lines = Run(project);
+        EXPECT_EQ(CountLines(lines, "* PHASE NO."), c.banners) << c.jobt;
+        EXPECT_EQ(CountLines(lines, "   Cell parameters"), std::max(c.banners, 1)) << c.jobt;
+    }
+}
+
 TEST_F(DistanRun, CellAndSymmetryBlocks) {
     auto lines = Run(Project("   5.00000   6.00000   7.00000  90.00000 110.00000  90.00000", "P 1 21/c 1",
                              {Atom("A", 0.1, 0.2, 0.3)}, "",
