@@ -71,7 +71,7 @@ void WriteTablePhaseHeader() {
     if (t.phnaValues[3] == 0.0f && t.phnaValues[4] == 0.0f && t.phnaValues[5] == 0.0f)
         std::copy_n(t.phnaValues.begin(), 3, t.phnaValues.begin() + 3);
 
-    std::string title = "Unknown phase name";
+    std::string title = firstColumns("Unknown phase name", TITLE_WIDTH);
     if (FindRecord("PHTI", text)) title = firstColumns(text, TITLE_WIDTH);
     out.Write("(//' Phase no. ',i2,5x,a60)", t.phaseIndex, title);
 
@@ -301,7 +301,7 @@ void WriteTableAtoms() {
         const int type = t.thermalFactorType - 1;
         const std::string& symbol = t.anisoSymbol[type];
         out.Write("(//' Temperature factor expression : ',$)");
-        out.Write("(a50)", t.anisoExpression[type]);
+        out.Write("(a50)", firstColumns(t.anisoExpression[type], 50));
         out.Write("(//' *10**',i1,$)", t.anisotropicDecimals);
         out.Write("(4x,a1,'11',9x,a1,'22',9x,a1,'33',$)", symbol, symbol, symbol);
         out.Write("(9x,a1,'12',9x,a1,'13',9x,a1,'23'/)", symbol, symbol, symbol);

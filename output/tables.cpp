@@ -30,10 +30,8 @@ constexpr int TITLE_WIDTH = 60;
 void writeProjectPage(TableState& t) {
     std::string title = "Untitled";
     std::string text;
-    if (FindRecord("TITL", text)) {
-        title = text.substr(0, TITLE_WIDTH);
-        title.resize(TITLE_WIDTH, ' ');
-    }
+    if (FindRecord("TITL", text)) title = text.substr(0, TITLE_WIDTH);
+    title.resize(TITLE_WIDTH, ' ');
     ++t.pageNumber;
     t.tabFile.Write("(a60,$)", title);
     t.tabFile.Write("(a10,$)", t.dateText.substr(0, 10));
