@@ -53,14 +53,6 @@ void changeToProjectDirectory(std::string& path) {
 
 }  // namespace
 
-void UpdateProject() {
-    const ProjectFiles& files = projectFiles();
-    if (CopyFileChecked(trimmed(files.workingCopyFile), trimmed(files.projectPath)) == 1)
-        WriteLogLine("Project updated");
-    else
-        WriteLogLine("Error updating project");
-}
-
 void BackupProject() {
     const ProjectFiles& files = projectFiles();
     std::string directory = trimmed(files.projectDirectory);

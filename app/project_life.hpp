@@ -3,10 +3,10 @@
 // file "%<base name>.bck", Save as copies the project to a new name and opens
 // the copy; and the recent-file list in the File menu and the settings file.
 #pragma once
+#include "app/base/project_update.hpp"   // UpdateProject
 
 namespace korvane {
 
-void UpdateProject();     // menus Save (update) project and Update project
 void BackupProject();     // menu Backup project (Ctrl+B)
 void RestoreProject();    // menu Restore project (Ctrl+R)
 void SaveProjectAs();     // menu Save project as

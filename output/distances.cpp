@@ -186,7 +186,7 @@ void EditDistanceOptions() {
                                                     o.distMaxAngleDistance, o.distMinDistance,
                                                     o.distMinAngleDistance, o.distOutputMode)};
     if (ReplaceRecords(workingCopy, record) < 1) jAddRec(workingCopy, record);
-    UpdateProjectFromWorkingCopy();
+    UpdateProject();
 }
 
 }  // namespace korvane

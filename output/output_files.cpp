@@ -31,14 +31,6 @@ void OpenInTextEditor(std::string_view file) {
     kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), std::string(file)});
 }
 
-void UpdateProjectFromWorkingCopy() {
-    const ProjectFiles& files = projectFiles();
-    if (CopyFileChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1)
-        WriteLogLine("Project updated");
-    else
-        WriteLogLine("Error updating project");
-}
-
 bool ReadFieldReal(std::string_view text, float& value) {
     float v = 0.0f;
     if (fixed::read(std::string(text), "(F40.0)", v) != fixed::READ_OK) return false;

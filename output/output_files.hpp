@@ -2,6 +2,7 @@
 // name, the editor start on a written file, and the copy of the working copy
 // over the project file after an options dialog.
 #pragma once
+#include "app/base/project_update.hpp"
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,6 @@ std::string OutputCommandFileName(std::string_view extension);
 // Starts the user's text editor on file (editor path, then the file name).
 void OpenInTextEditor(std::string_view file);
 
-// Copies the working copy over the project file and logs "Project updated" or
-// "Error updating project", as the shell's Update project does.
-void UpdateProjectFromWorkingCopy();
 
 // Reads a dialog field's text as a real or an integer; false when unreadable.
 bool ReadFieldReal(std::string_view text, float& value);

@@ -177,7 +177,7 @@ void EditTableOptions() {
                                                     o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
                                                     o.tablThermalFactorType)};
     if (ReplaceRecords(workingCopy, record) < 1) jAddRec(workingCopy, record);
-    UpdateProjectFromWorkingCopy();
+    UpdateProject();
 }
 
 }  // namespace korvane
