@@ -81,7 +81,7 @@ void ScaleData(std::span<float> a, int n, float length) {
         maximum = std::max(maximum, a[i]);
     }
     float sign = 1.0f, big = maximum, small = minimum;
-    if (std::fabs(maximum) < std::fabs(minimum)) {
+    if (std::fabs(maximum) < std::fabs(minimum) || (maximum == minimum && maximum < 0.0f)) {
         sign = -1.0f;
         big = minimum;
         small = maximum;
