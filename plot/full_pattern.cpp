@@ -125,7 +125,7 @@ void readTicks(const std::string& name) {
     p.tickRowCount = static_cast<int>(std::lround(offset)) / static_cast<int>(TICK_ROW_OFFSET) + 1;
 }
 
-// Steps 2 to 11 of a reload; false when it stopped on a failure.
+// Reads the plot files again; false when it stopped on a failure.
 bool reloadPlotFiles() {
     PlotState& p = plotState();
     const ProjectFiles& files = projectFiles();

@@ -34,20 +34,15 @@ constexpr const char* TWO_THETA_TITLE = "2|q";
 constexpr const char* WIDTH_TITLE = "FWHM";
 constexpr const char* GAMMA_TITLE = "|g";
 
-struct PhaseProfile {
-    std::array<float, 6> width{};   // U1 V1 W1 U2 V2 W2
-    std::array<float, 6> shape{};   // P1 .. P6
-    std::array<float, 2> sizeStrain{};   // S1 strain, S2 size
-};
-
 struct PeakWidthInput {
     int profileCode = 1;
     int phaseCount = 1;
     float start = 0.0f, end = 0.0f;
-    std::array<PhaseProfile, MAX_PHASES> phases{};
+    std::array<PeakWidthPhase, MAX_PHASES> phases{};
 };
 
-using Curve = std::array<float, PEAK_WIDTH_POINTS + SCALE_SLOTS>;
+using Curve = PeakWidthCurve;
+static_assert(PEAK_WIDTH_SLOTS == SCALE_SLOTS);
 
 // Reads the records; false (reported) when the plot cannot be drawn.
 bool readInput(PeakWidthInput& in) {
@@ -71,7 +66,7 @@ bool readInput(PeakWidthInput& in) {
     in.start = relx[5];
     in.end = relx[7];
     for (int k = 0; k < in.phaseCount; ++k) {
-        PhaseProfile& ph = in.phases[size_t(k)];
+        PeakWidthPhase& ph = in.phases[size_t(k)];
         if (!FindRecord("HWTH", line)) {
             WriteLogLine(" HWTH record missing");
             return false;
@@ -103,7 +98,7 @@ void commonScale(Curve& first, Curve& second, float length) {
     }
 }
 
-// The frame geometry of steps 8 to 13; returns the text height.
+// The frame geometry on screen or on a page; returns the text height.
 float setGeometry() {
     PlotState& p = plotState();
     InitPlot();
@@ -139,6 +134,26 @@ float setGeometry() {
 
 }  // namespace
 
+void ComputePeakWidthCurves(const PeakWidthPhase& phase, float start, float end, bool twoSets,
+                            PeakWidthCurves& curves) {
+    const auto& u = phase.width;
+    const auto& p = phase.shape;
+    const float step = (end - start) / 200.0f;
+    for (size_t i = 0; i < PEAK_WIDTH_POINTS; ++i) {
+        const float x = start + static_cast<float>(i) * step;
+        curves.x[i] = x;
+        const float theta = x * 0.5f / DEGREES_PER_RADIAN;
+        const float t = std::tan(theta), c = std::cos(theta);
+        curves.h1[i] = rootOrZero((t * u[0]) * t + t * u[1] + u[2]) + phase.sizeStrain[0] * t +
+                       phase.sizeStrain[1] / c;
+        curves.g1[i] = (x * p[1] + p[0]) + (x * p[2]) * x;
+        if (twoSets) {
+            curves.h2[i] = rootOrZero((t * u[3]) * t + t * u[4] + u[5]);
+            curves.g2[i] = (x * p[4] + p[3]) + (x * p[5]) * x;
+        }
+    }
+}
+
 void PlotHalfwidths() {
     plotState().plotType = PEAK_WIDTH_PLOT;
     RedrawPlot(0);
@@ -159,26 +174,11 @@ void DrawPeakWidthPlot() {
     int justification = 2;
     DrawKitText(p.frameWidth + th, p.frameHeight + 1.5f * th, title.substr(0, 100), justification);
 
-    static Curve x, h1, h2, g1, g2;
+    static PeakWidthCurves curves;
+    Curve &x = curves.x, &h1 = curves.h1, &h2 = curves.h2, &g1 = curves.g1, &g2 = curves.g2;
     const float W = p.frameWidth, H = p.frameHeight;
     for (int k = 0; k < in.phaseCount; ++k) {
-        const PhaseProfile& ph = in.phases[size_t(k)];
-        const auto& u = ph.width;
-        const auto& sh = ph.shape;
-        const float step = (in.end - in.start) / 200.0f;
-        for (int i = 0; i < PEAK_WIDTH_POINTS; ++i) {
-            const float xi = in.start + static_cast<float>(i) * step;
-            x[size_t(i)] = xi;
-            const float theta = xi * 0.5f / DEGREES_PER_RADIAN;
-            const float t = std::tan(theta), c = std::cos(theta);
-            h1[size_t(i)] = rootOrZero((t * u[0]) * t + t * u[1] + u[2]) + ph.sizeStrain[0] * t +
-                            ph.sizeStrain[1] / c;
-            g1[size_t(i)] = (xi * sh[1] + sh[0]) + (xi * sh[2]) * xi;
-            if (mode == 2) {
-                h2[size_t(i)] = rootOrZero((t * u[3]) * t + t * u[4] + u[5]);
-                g2[size_t(i)] = (xi * sh[4] + sh[3]) + (xi * sh[5]) * xi;
-            }
-        }
+        ComputePeakWidthCurves(in.phases[size_t(k)], in.start, in.end, mode == 2, curves);
         ScaleData(x, PEAK_WIDTH_POINTS, W);
         ScaleData(h1, PEAK_WIDTH_POINTS, H);
         if (mode == 2) {

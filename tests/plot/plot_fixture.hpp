@@ -61,6 +61,8 @@ inline std::string Rec(std::string key, const std::string& data) {
 
 class PlotTest : public ::testing::Test {
 protected:
+    static constexpr int MAIN_WIDTH_PIXELS = 1000;
+    static constexpr int MAIN_HEIGHT_PIXELS = 750;
     fs::path start = fs::current_path();
     fs::path dir;
     kit::HeadlessBackend* kit = nullptr;
@@ -72,6 +74,7 @@ protected:
         fs::create_directories(dir);
         fs::current_path(dir);
         kit = &kit::InstallHeadless();
+        kit->OpenMainWindow({0, 0, MAIN_WIDTH_PIXELS, MAIN_HEIGHT_PIXELS, "KORVANE", 0});
         shellState() = ShellState{};
         shellState().logWindow = kit->OpenTextWindow({0, 0, 100, 100, "KORVANE Log"}, 10);
         kit->SelectWindow(kit::MAIN_WINDOW);
