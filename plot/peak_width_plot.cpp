@@ -127,7 +127,7 @@ float setGeometry() {
         float ux = 0.0f, uy = 0.0f;
         kit.PixelsToUnits(0, q, ux, uy);
         p.frameHeight = uy;
-        p.plotOriginY = SCREEN_UNITS - p.frameHeight - 4.0f * th;
+        p.plotOriginY = PLOT_AREA_UNITS - p.frameHeight - 4.0f * th;
     }
     return th;
 }
