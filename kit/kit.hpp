@@ -185,6 +185,7 @@ public:
     // hardcopy going on).
     bool EndHardcopy();
     bool InHardcopy() const { return hardcopy_; }
+    const DisplayList& HardcopyPage() const { return page_; }
     // Saves the main window's drawing as an image of the client area's size;
     // the extension (".jpg" or ".bmp") picks the format. False on failure.
     bool SaveImage(std::string_view path);

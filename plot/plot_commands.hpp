@@ -14,8 +14,8 @@ void PlotStructure();     // menu Plot structure (F3): CIF file and the structur
 void ShowPlotOptionsDialog();
 
 // The CIF writer the structure plot exports with: (record file, CIF file)
-// -> 0 when the CIF file was written completely, 1 otherwise. The CIF export
-// installs it; without one the export counts as failed.
+// -> 0 when the CIF file was written completely, 1 otherwise: the CIF export's
+// kv_cif unless a test installs another.
 using CifWriter = int (*)(std::string_view recordFile, std::string_view cifFile);
 void InstallCifWriter(CifWriter writer);
 

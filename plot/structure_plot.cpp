@@ -6,12 +6,13 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/kit.hpp"
+#include "output/cif_export.hpp"
 #include "plot/plot_commands.hpp"
 
 namespace korvane {
 namespace {
 
-CifWriter cifWriter = nullptr;
+CifWriter cifWriter = kv_cif;   // tests may put another writer in its place
 
 }  // namespace
 
