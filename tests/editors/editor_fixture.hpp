@@ -39,6 +39,9 @@ struct EditorFixture {
         fs::remove_all(dir);
         fs::create_directories(dir);
         kit = &kit::InstallHeadless();
+        shellState() = ShellState{};
+        kit->OpenMainWindow(kit::WindowSpec{});
+        shellState().logWindow = kit->OpenTextWindow(kit::WindowSpec{}, 10);
         projectModel() = ProjectModel{};
         jobControls() = JobControls{};
         uiRequest() = UiRequest{};
@@ -63,6 +66,7 @@ struct EditorFixture {
         std::ofstream out(file.empty() ? parFile : file);
         for (const std::string& l : lines) out << l << "\n";
     }
+    const std::vector<std::string>& Log() const { return kit->LogLines(); }
     std::vector<std::string> Lines(const fs::path& file = {}) const {
         std::ifstream in(file.empty() ? parFile : file);
         std::vector<std::string> lines;
