@@ -94,6 +94,10 @@ int FirstAtomOfPhase(int p);
 // defaults silently.
 void ReadProjectModel();
 
+// Reads WRES and the CRES/LRES pairs from the record store into the model
+// (the restraints of ReadProjectModel, also used by the controls editor).
+void ReadRestraintRecords();
+
 // Writes JOBT and the records of all phases, atoms and restraints into the
 // working copy in three batches.
 void WriteProjectModel();
