@@ -382,9 +382,4 @@ void WriteProjectModel() {
 
 void ReadRestraintRecords() { readRestraintRecords(); }
 
-void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
-    if (ReplaceRecords(path, lines) < 1) jAddRec(path, lines);
-}
-
 }  // namespace korvane

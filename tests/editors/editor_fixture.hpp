@@ -26,6 +26,7 @@ inline std::string Rec(std::string key, const std::string& data) {
 }
 
 struct EditorFixture {
+    fs::path start = fs::current_path();
     fs::path dir;
     fs::path parFile;
     kit::HeadlessBackend* kit = nullptr;
@@ -38,6 +39,7 @@ struct EditorFixture {
               ("korvane_editors_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        fs::current_path(dir);   // opening a project makes its directory current
         kit = &kit::InstallHeadless();
         shellState() = ShellState{};
         kit->OpenMainWindow(kit::WindowSpec{});
@@ -52,13 +54,14 @@ struct EditorFixture {
         f.projectPath = (dir / "test.rec").string();
         f.baseName = "test";
         f.projectDirectory = dir.string() + "/";
-        f.workingCopyFile = parFile.string();
+        f.workingCopyFile = "%test.par";
         editorServices().updateAndRun = [this] { ++runs; };
         editorServices().setPhaseMenuState = [this] { ++menuUpdates; };
     }
     ~EditorFixture() {
         editorServices() = EditorServices{};
         std::error_code ec;
+        fs::current_path(start, ec);
         fs::remove_all(dir, ec);
     }
 
