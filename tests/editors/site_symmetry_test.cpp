@@ -3,6 +3,9 @@
 // the origin-choice list.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "editor_fixture.hpp"
 #include "editors/origin_change.hpp"
 #include "editors/site_symmetry.hpp"
@@ -51,6 +54,38 @@ TEST(SiteSymmetry, SpecialPositionCodes) {
         EXPECT_EQ(codes, c.codes) << c.symbol << " " << c.position[0] << " " << c.position[1] << " "
                                   << c.position[2];
     }
+    EXPECT_TRUE(f.kit->boxes.empty());
+}
+
+// Site-symmetry counts against gemmi's operations
+// (tests/reference/make_site_symmetry_reference.py).
+TEST(SiteSymmetry, CountsMatchTheReference) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/site_symmetry_reference.txt");
+    ASSERT_TRUE(in) << "reference file missing";
+    EditorFixture f;
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::string symbol = line.substr(0, line.find(" |"));
+        std::istringstream rest(line.substr(line.find('|') + 1));
+        std::array<float, 6> cell{};
+        std::array<float, 3> x{};
+        char bar = 0;
+        int expected = 0;
+        for (float& v : cell) rest >> v;
+        rest >> bar;
+        for (float& v : x) rest >> v;
+        rest >> bar >> expected;
+        usePhase(symbol, cell);
+        ProjectModel& m = projectModel();
+        m.phases[0].phaseAtomCount = 1;
+        m.atoms[0].atomValues[0] = x[0];
+        m.atoms[0].atomValues[1] = x[1];
+        m.atoms[0].atomValues[2] = x[2];
+        CheckPhaseSymmetry();
+        EXPECT_EQ(m.atoms[0].atomFlags[0], expected) << line;
+        ++cases;
+    }
+    EXPECT_EQ(cases, 43);
     EXPECT_TRUE(f.kit->boxes.empty());
 }
 
