@@ -232,5 +232,49 @@ TEST(PhaseEditor, ChangeOriginShiftsEveryRowWithoutWrapping) {
     EXPECT_FLOAT_EQ(a.atomValues[1], -0.05f);
 }
 
+// The grid shows at most 200 rows; the atoms beyond them stay with the
+// phase when the dialog closes with OK.
+TEST(PhaseEditor, LargePhaseShowsTwoHundredRows) {
+    EditorFixture f;
+    std::vector<std::string> lines = {Rec("TITL", "big"), Rec("JOBT", "    0    1    1   -1    0    1    0    1"),
+                                      Rec("PHNA", "  250  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0")};
+    for (int i = 0; i < 250; ++i) lines.push_back(xyz("A" + std::to_string(i + 1), 0.001f * float(i), 0.2f, 0.3f));
+    lines.push_back("END");
+    f.Write(lines);
+    f.kit->ScriptDialog(PHASE).SelectRow(GRID, 1).Press(1309).Press(1);
+    f.kit->ScriptDialog(115).Press(1);
+    EditPhase();
+    EXPECT_EQ(f.kit->LastDialog(PHASE)->grids.at(GRID).rows, 199);
+    EXPECT_EQ(f.kit->LastDialog(PHASE)->grids.at(GRID).Cell(200, 1), "");
+    EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 249);
+    EXPECT_EQ(projectModel().totalAtomCount, 249);
+    EXPECT_EQ(projectModel().atoms[0].atomLabel, "A2");
+    EXPECT_EQ(projectModel().atoms[248].atomLabel, "A250");
+    EXPECT_EQ(f.Records("XYZ").size(), 249u);
+}
+
+// Lines made in the restraints dialog stay in memory when the phase dialog
+// is cancelled, and reach the file only with OK.
+TEST(PhaseEditor, RestraintsReachTheFileOnlyWithOk) {
+    EditorFixture f;
+    f.Write(threePhases());
+    const auto before = f.Lines();
+    // A single bond from A (x = 0) to D, 1.5 A along a: the first image in the window.
+    f.kit->ScriptDialog(PHASE).Press(1310).Press(2);
+    f.kit->ScriptDialog(120).Change(1339, "1").Set(1343, "3").Press(1348).Cell(1349, 1, 4, "1").Press(1346).Press(1);
+    EditPhase();
+    EXPECT_EQ(f.Lines(), before);
+    ASSERT_EQ(projectModel().restraintCount, 1);
+    EXPECT_EQ(projectModel().restraints[0].restraintLabels[0], "A");
+
+    f.kit->ScriptDialog(PHASE).Press(1310).Press(1);
+    f.kit->ScriptDialog(120).Set(1343, "3").Change(1339, "1").Press(1348).Cell(1349, 1, 4, "1").Press(1346).Press(1);
+    EditPhase();
+    ASSERT_EQ(f.Records("CRES").size(), 1u);
+    EXPECT_EQ(f.Records("WRES"), std::vector<std::string>{Rec("WRES", "      0.00")});
+    EXPECT_EQ(f.Records("LRES"),
+              std::vector<std::string>{Rec("LRES", "D   555001          0          0          0          0          0")});
+}
+
 }  // namespace
 }  // namespace korvane::test
