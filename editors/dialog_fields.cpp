@@ -8,6 +8,7 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "plot/redraw.hpp"
 
 namespace korvane {
 
@@ -126,7 +127,11 @@ void DialogFields::ColourRow(int grid, int row, bool highlighted) {
 
 kit::Message DialogFields::Next() {
     if (handle_ < 0) return kit::Message{kit::MSG_CLOSE_REQUEST, handle_};
-    return kit::backend().NextDialogMessage(handle_);
+    for (;;) {
+        kit::Message m = kit::backend().NextDialogMessage(handle_);
+        if (m.type != kit::MSG_EXPOSE) return m;
+        RedrawPlot(0);   // the main window's plot stays drawn behind the dialog
+    }
 }
 
 int DialogFields::WaitForButton(std::initializer_list<int> closing) {

@@ -54,6 +54,8 @@ public:
     int CurrentRow(int grid);
     void ColourRow(int grid, int row, bool highlighted);
 
+    // The next message; expose messages are answered with a redraw of the
+    // main window's plot and not handed on.
     kit::Message Next();
     // Waits for one of the closing buttons; a close request counts as Cancel.
     int WaitForButton(std::initializer_list<int> closing);

@@ -37,7 +37,6 @@ constexpr std::array<int, 8> RADIO_FORMAT = {1023, 1024, 1025, 1026, 1027, 1028,
 constexpr std::array<const char*, 8> FORMAT_EXTENSIONS = {"gdf", "txt", "udf", "xrdml", "xy", "dat", "uxd", "cif"};
 constexpr int BUTTON_BROWSE_RAW = 1038, BUTTON_BROWSE_WEIGHTING = 1039, BUTTON_BROWSE_BACKGROUND = 1040;
 constexpr int BUTTON_REFINE = 1036, BUTTON_COMPARE = 1035, BUTTON_CALCULATE = 1037;
-constexpr int BROWSE_FLAGS = 136;   // the kit's flags for one existing file (kept for the record)
 
 // The four output files: field, "Def." box, Browse button, extension and
 // the file selection's initial name, filter and title.

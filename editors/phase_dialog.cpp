@@ -20,7 +20,6 @@
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
 #include "editors/restraints_dialog.hpp"
-#include "plot/redraw.hpp"
 
 namespace korvane {
 namespace {
@@ -234,9 +233,7 @@ private:
         for (;;) {
             kit::Message m = d_.Next();
             if (m.type == kit::MSG_CLOSE_REQUEST) return;
-            if (m.type == kit::MSG_EXPOSE) {
-                RedrawPlot(0);
-            } else if (m.type == kit::MSG_FIELD_CHANGED) {
+            if (m.type == kit::MSG_FIELD_CHANGED) {
                 if (m.value == GRID_ATOMS) moveHighlight();
                 else if (m.value == FIELD_SPACE_GROUP) symbolChanged();
             } else if (m.type == kit::MSG_PUSH_BUTTON) {
