@@ -48,10 +48,10 @@ TEST_F(PlotOptions, PhaseRowsAreEnabledForSeveralPhasesOnly) {
         const kit::RecordedDialog& d = dialog();
         for (int p = 1; p <= 10; ++p) {
             const bool off = p > c.enabledRows;
-            EXPECT_EQ(d.disabled.count(1145 + p), size_t(off)) << c.phases << " row " << p;
-            EXPECT_EQ(d.disabled.count(1390 + p), size_t(off)) << c.phases << " row " << p;
+            EXPECT_EQ(!d.IsEnabled(1145 + p), off) << c.phases << " row " << p;
+            EXPECT_EQ(!d.IsEnabled(1390 + p), off) << c.phases << " row " << p;
         }
-        for (int field : {1141, 1142, 1143, 1144, 1145, 1386, 1390}) EXPECT_EQ(d.disabled.count(field), 0u);
+        for (int field : {1141, 1142, 1143, 1144, 1145, 1386, 1390}) EXPECT_TRUE(d.IsEnabled(field));
     }
 }
 
