@@ -14,6 +14,9 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -266,21 +269,45 @@ public:
         auto* grid = new QGridLayout;
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
+        // Long dialogs flow into further column blocks of three grid columns
+        // (caption, field, button), a new block starting at a section label
+        // once the current one is full.
+        constexpr int ROWS_PER_BLOCK = 18;
         int row = -1;
+        int block = 0;
+        auto nextRow = [&](bool sectionStart) {
+            ++row;
+            if (row >= ROWS_PER_BLOCK || (sectionStart && row >= ROWS_PER_BLOCK * 2 / 3)) {
+                row = 0;
+                block += 3;
+            }
+            return row;
+        };
         QButtonGroup* radioGroup = nullptr;
+        bool lastWasField = false, besideUsed = false;
         for (const DialogControl& c : layout.controls) {
             if (c.kind != ControlKind::Radio) radioGroup = nullptr;
+            const bool isField = c.kind == ControlKind::Text || c.kind == ControlKind::Real ||
+                                 c.kind == ControlKind::Integer;
+            if (!isField && c.kind != ControlKind::Button) besideUsed = false;
             switch (c.kind) {
             case ControlKind::Label:
-                grid->addWidget(new QLabel(qs(c.caption)), ++row, 0, 1, 3);
+                grid->addWidget(new QLabel(qs(c.caption)), nextRow(true), block, 1, 3);
                 break;
             case ControlKind::Text:
             case ControlKind::Real:
             case ControlKind::Integer: {
                 auto* edit = new QLineEdit;
                 if (c.kind == ControlKind::Text) edit->setMinimumWidth(320);
-                grid->addWidget(new QLabel(qs(c.caption)), ++row, 0);
-                grid->addWidget(edit, row, 1);
+                if (c.caption.empty() && lastWasField && !besideUsed) {
+                    // A field without a caption (a refinement code) stands beside its value.
+                    grid->addWidget(edit, row, block + 2);
+                    besideUsed = true;
+                } else {
+                    grid->addWidget(new QLabel(qs(c.caption)), nextRow(false), block);
+                    grid->addWidget(edit, row, block + 1);
+                    besideUsed = false;
+                }
                 fields_[c.id] = edit;
                 int id = c.id;
                 connect(edit, &QLineEdit::textEdited, this,
@@ -289,7 +316,7 @@ public:
             }
             case ControlKind::Check: {
                 auto* box = new QCheckBox(qs(c.caption));
-                grid->addWidget(box, ++row, 0, 1, 3);
+                grid->addWidget(box, nextRow(false), block, 1, 3);
                 fields_[c.id] = box;
                 reportClicks(box, c.id);
                 break;
@@ -299,7 +326,7 @@ public:
                 if (!radioGroup) radioGroup = new QButtonGroup(this);
                 auto* button = new QRadioButton(qs(c.caption));
                 radioGroup->addButton(button);
-                grid->addWidget(button, ++row, 0, 1, 3);
+                grid->addWidget(button, nextRow(false), block, 1, 3);
                 fields_[c.id] = button;
                 reportClicks(button, c.id);
                 break;
@@ -310,7 +337,7 @@ public:
                 table->setColumnCount(int(headings.size()));
                 table->setHorizontalHeaderLabels(headings);
                 table->setMinimumSize(420, 160);
-                grid->addWidget(table, ++row, 0, 1, 3);
+                grid->addWidget(table, nextRow(true), block, 1, 3);
                 grids_[c.id] = table;
                 int id = c.id;
                 connect(table, &QTableWidget::currentCellChanged, this,
@@ -321,7 +348,7 @@ public:
                 auto* memo = new QPlainTextEdit;
                 memo->setReadOnly(true);
                 memo->setMinimumSize(420, 160);
-                grid->addWidget(memo, ++row, 0, 1, 3);
+                grid->addWidget(memo, nextRow(true), block, 1, 3);
                 fields_[c.id] = memo;
                 break;
             }
@@ -333,15 +360,29 @@ public:
                 if (id == DIALOG_OK || id == DIALOG_CANCEL || row < 0)
                     buttons->addWidget(button);
                 else
-                    grid->addWidget(button, row, 2);
+                    grid->addWidget(button, row, block + 2);
                 if (id == DIALOG_OK) button->setDefault(true);
                 buttons_[id] = button;
+                if (grid->itemAtPosition(row, block + 2)) besideUsed = true;
                 break;
             }
             }
+            lastWasField = isField;
         }
+        // The controls scroll when the dialog would not fit on the screen.
+        auto* content = new QWidget;
+        content->setLayout(grid);
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(content);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        const QSize wanted = content->sizeHint();
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                              : QRect(0, 0, 1280, 1024);
+        scroll->setMinimumSize(std::min(wanted.width() + 24, screen.width() * 9 / 10),
+                               std::min(wanted.height() + 8, screen.height() * 8 / 10));
         auto* all = new QVBoxLayout(this);
-        all->addLayout(grid);
+        all->addWidget(scroll);
         all->addLayout(buttons);
     }
 
@@ -655,7 +696,13 @@ public:
             d->adjustSize();
             QWidget* over = main_ ? static_cast<QWidget*>(main_) : nullptr;
             QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->geometry();
-            d->move(area.center() - d->rect().center());
+            QPoint at = area.center() - d->rect().center();
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {   // keep it on the screen
+                const QRect free = screen->availableGeometry();
+                at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - d->width())));
+                at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - d->height())));
+            }
+            d->move(at);
             d->show();
             QApplication::processEvents();
             if (dialogWaitHook()) dialogWaitHook()(dialog);
