@@ -1,13 +1,11 @@
-// The Fourier menu's commands; they arrive with the Fourier subsystem. Until
-// then the map navigator closes at once, switching mouse moves on again.
+// The Fourier menu's commands not yet built: adding the peaks to the project
+// and the map navigator.
 #include "fourier/fourier_commands.hpp"
 
 #include "kit/kit.hpp"
 
 namespace korvane {
 
-void StartFourierCalculation() {}
-void EditFourierOptions() {}
 void AddFourierPeaks() {}
 void AddFourierAtoms() {}
 
