@@ -176,6 +176,7 @@ MenuCommand FindMenuCommand(int id) {
 }
 
 void DispatchMenuCommand(int id, int& quitRequested) {
+    ConnectEditorServices();
     const MenuCommand c = FindMenuCommand(id);
     switch (c.action) {
     case A::None: break;

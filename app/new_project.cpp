@@ -19,6 +19,7 @@
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_life.hpp"
+#include "app/project_run.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
 #include "kit/dialogs.hpp"
@@ -33,9 +34,9 @@ constexpr const char* NEW_FILE_LINE = "TITL      UNTITLED";
 constexpr const char* FIRST_PHASE_TITLE = "Phase no. 1";
 constexpr int TITLE_PREFIX = 20;
 // PHNA values in record order are 0 0 1 | 0 0 1 | 0 1 0; the model holds
-// values 1-3 and 7-9 in one array and 4-6 in another.
-constexpr std::array<float, 6> PHNA_OUTER = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-constexpr std::array<float, 3> PHNA_MIDDLE = {0.0f, 0.0f, 1.0f};
+// values 1-3 and 7-9 as the orientation vectors and 4-6 as the Voigt vector.
+constexpr std::array<float, 6> PHNA_VECTORS = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+constexpr std::array<float, 3> PHNA_VOIGT = {0.0f, 0.0f, 1.0f};
 
 constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
 constexpr const char* SPGR_LAYOUT = "('SPGR      ',A20)";
@@ -55,8 +56,6 @@ std::string padded(std::string_view text, size_t length) {
     field.resize(length, ' ');
     return field;
 }
-constexpr size_t LABEL_LENGTH = 4;
-constexpr size_t SPACE_GROUP_LENGTH = 20;
 
 bool isBlank(std::string_view text) { return TrimmedLength(text) == 0; }
 
@@ -65,21 +64,22 @@ void progress(std::string_view text) {
 }
 
 void setDefaultPhase(ModelPhase& phase) {
-    phase.atomCount = 1;
+    phase.phaseAtomCount = 1;
     phase.spaceGroup = "P 1";
     phase.cell = {10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f};
-    ModelAtom& h = phase.atoms[0];
-    h.label = "H";
-    h.element = 1;
-    h.value = {};
-    h.value[3] = 1.0f;   // occupancy
-    h.value[4] = 1.0f;   // B
+    ModelAtom& h = projectModel().atoms[0];
+    h.atomLabel = "H";
+    h.atomType = 1;
+    h.atomValues = {};
+    h.atomValues[3] = 1.0f;   // occupancy
+    h.atomValues[4] = 1.0f;   // B
 }
 
+// Phase 1's atoms start the atom sequence.
 bool hasAnisotropicTerm(const ModelPhase& phase) {
-    for (int a = 0; a < std::clamp(phase.atomCount, 0, MODEL_ATOMS); ++a)
+    for (int a = 0; a < std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS); ++a)
         for (int k = ATOM_ANISO_FIRST; k < ATOM_VALUES; ++k)
-            if (phase.atoms[a].value[k] != 0.0f) return true;
+            if (projectModel().atoms[a].atomValues[k] != 0.0f) return true;
     return false;
 }
 
@@ -87,25 +87,25 @@ bool hasAnisotropicTerm(const ModelPhase& phase) {
 // the list.
 bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso,
                        std::vector<std::string>& records) {
-    const int atoms = std::clamp(phase.atomCount, 0, MODEL_ATOMS);
+    const int atoms = std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS);
     const int perAtom = 1 + (fromCif ? 1 : 0) + (fromCif || aniso ? 1 : 0) + (fromCif && aniso ? 1 : 0);
     if (4 + (fromCif ? 1 : 0) + atoms * perAtom > NEW_PROJECT_RECORDS) return false;
-    records.push_back("PHTI      " + trimmed(phase.title));
-    records.push_back(fixed::formatLine(PHNA_LAYOUT, phase.atomCount,
-                                        std::span(phase.phnaOuter).first(3), phase.phnaMiddle,
-                                        std::span(phase.phnaOuter).last(3)));
+    records.push_back("PHTI      " + trimmed(phase.phaseTitle));
+    records.push_back(fixed::formatLine(PHNA_LAYOUT, phase.phaseAtomCount,
+                                        std::span(phase.orientationVectors).first(3), phase.voigtVector,
+                                        std::span(phase.orientationVectors).last(3)));
     records.push_back(fixed::formatLine(SPGR_LAYOUT, padded(phase.spaceGroup, SPACE_GROUP_LENGTH)));
     records.push_back(fixed::formatLine(CELL_LAYOUT, phase.cell));
-    if (fromCif) records.push_back(fixed::formatLine(SDCE_LAYOUT, phase.cellEsd));
+    if (fromCif) records.push_back(fixed::formatLine(SDCE_LAYOUT, phase.cellEsds));
     for (int a = 0; a < atoms; ++a) {
-        const ModelAtom& atom = phase.atoms[a];
-        const std::string label = padded(atom.label, LABEL_LENGTH);
+        const ModelAtom& atom = projectModel().atoms[a];
+        const std::string label = padded(atom.atomLabel, LABEL_LENGTH);
         auto first5 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).first(5); };
         auto aniso6 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).last(6); };
-        records.push_back(fixed::formatLine(XYZ_LAYOUT, label, atom.element, first5(atom.value)));
-        if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, label, first5(atom.esd)));
-        if (fromCif || aniso) records.push_back(fixed::formatLine(BETA_LAYOUT, label, aniso6(atom.value)));
-        if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, label, aniso6(atom.esd)));
+        records.push_back(fixed::formatLine(XYZ_LAYOUT, label, atom.atomType, first5(atom.atomValues)));
+        if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, label, first5(atom.atomEsds)));
+        if (fromCif || aniso) records.push_back(fixed::formatLine(BETA_LAYOUT, label, aniso6(atom.atomValues)));
+        if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, label, aniso6(atom.atomEsds)));
     }
     return true;
 }
@@ -180,6 +180,7 @@ void abandonNewProject(std::string_view reason, bool createdFile, bool createdWo
 }
 
 void walkThroughEditors() {
+    ConnectEditorServices();
     EditFiles();
     EditControls();
     EditGlobals();
@@ -277,9 +278,9 @@ void NewProject() {
         setDefaultPhase(phase);                                                 // 11
     }
     const bool aniso = hasAnisotropicTerm(phase);                               // 12
-    phase.title = FIRST_PHASE_TITLE;                                            // 13
-    phase.phnaOuter = PHNA_OUTER;
-    phase.phnaMiddle = PHNA_MIDDLE;
+    phase.phaseTitle = FIRST_PHASE_TITLE;                                       // 13
+    phase.orientationVectors = PHNA_VECTORS;
+    phase.voigtVector = PHNA_VOIGT;
     progress("Ready for storing data");                                         // 14
 
     std::vector<std::string> records;                                           // 15

@@ -1,39 +1,104 @@
-// The phases as the editors, New project and the CIF import hold them in
-// memory for the whole run: title, space group, cell, the PHNA values and
-// the atoms with their e.s.d.s.
+// The crystallographic content of the open project in memory: the phases,
+// the atoms of all phases in one sequence and the distance restraints, with
+// the reader and writer of their records (PHTI ... CPKS, XYZ, BETA, CXYZ,
+// CBET, WRES, CRES, LRES) in the working copy.
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
+
+#include "app/base/job_controls.hpp"
 
 namespace korvane {
 
-constexpr int MODEL_PHASES = 10;
-constexpr int MODEL_ATOMS = 500;        // atoms of one phase
+constexpr int MAX_ATOMS = 500;          // atoms of all phases together
+constexpr int MAX_RESTRAINTS = 500;
+constexpr int MAX_ATOM_TYPE = 100;      // scattering sets 1..100
 constexpr int ATOM_VALUES = 11;         // x, y, z, occupancy, B, six anisotropic terms
-constexpr int ATOM_ANISO_FIRST = 5;     // index of the first anisotropic term
+constexpr int ATOM_ANISO_FIRST = 5;     // index of beta11 in atomValues
+constexpr int RESTRAINT_SLOTS = 7;      // the central atom and six ligands
+constexpr int LABEL_LENGTH = 4;
+constexpr int PHASE_TITLE_LENGTH = 60;
+constexpr int SPACE_GROUP_LENGTH = 20;
 
-struct ModelAtom {
-    std::string label;                  // 4 characters
-    int element = 1;                    // atomic number
-    std::array<float, ATOM_VALUES> value{};
-    std::array<float, ATOM_VALUES> esd{};
+// One phase; reals are single precision, the defaults are those of a phase
+// without records.
+struct ModelPhase {
+    std::string phaseTitle = "untitled";                  // PHTI, 60 characters
+    int phaseAtomCount = 1;                               // PHNA 1
+    std::array<float, 6> orientationVectors{0, 0, 1, 0, 1, 0};   // PHNA 2-4 and 8-10
+    std::array<float, 3> voigtVector{0, 0, 1};            // PHNA 5-7
+    int phaseMult = 0;                                    // PHMW 1-4, as the refinement wrote them
+    float formulaWeight = 0.0f;
+    float absorptionCoefficient = 0.0f;                   // 1/cm
+    float electronCount = 0.0f;
+    std::string spaceGroup = "P 1";                       // SPGR, 20 characters
+    float scaleFactor = 0.001f, overallB = 0.0f;          // SCAL
+    float scaleCodeword = 0.0f, overallBCodeword = 0.0f;  // CSCA
+    float orientationParameter1 = 1.0f;                   // ASYM 1-3
+    float asymmetryCorrection = 0.0f;
+    float orientationParameter2 = 1.0f;
+    float orientationParameter1Codeword = 0.0f;           // CASY 1-3
+    float asymmetryCodeword = 0.0f;
+    float orientationParameter2Codeword = 0.0f;
+    std::array<float, 6> cell{10, 10, 10, 90, 90, 90};    // Angstrom, degrees
+    std::array<float, 6> cellCodewords{};
+    std::array<float, 6> cellEsds{};                      // set by the CIF import only
+    // u, v, w, right u, right v, right w (HWTH), strain, size (STSZ)
+    std::array<float, 8> halfWidths{0, 0, 0.02f, 0, 0, 0, 0, 0};
+    std::array<float, 8> halfWidthCodewords{};            // CHWT, CSTS
+    std::array<float, 6> peakShapes{0.5f, 0, 0, 0, 0, 0}; // g1, g2, g3, right g1..g3
+    std::array<float, 6> peakShapeCodewords{};            // CPKS
 };
 
-struct ModelPhase {
-    std::string title;                  // 60 characters
-    int atomCount = 0;
-    std::string spaceGroup;             // 20 characters, spaced upper case
-    std::array<float, 6> cell{};        // a, b, c in Angstrom; alpha, beta, gamma in degrees
-    std::array<float, 6> cellEsd{};
-    std::array<float, 6> phnaOuter{};   // PHNA values 1-3 and 7-9
-    std::array<float, 3> phnaMiddle{};  // PHNA values 4-6
-    std::array<ModelAtom, MODEL_ATOMS> atoms{};
+// One atom; atomFlags are the site-symmetry count and the special-position
+// codes of x, y and z (0 free, 1 fixed, 2-5 coupled with +1, +2, -1, -2).
+struct ModelAtom {
+    std::string atomLabel = "H";                          // 4 characters
+    int atomType = 1;                                     // scattering set 1..100
+    std::array<float, ATOM_VALUES> atomValues{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0};
+    std::array<float, ATOM_VALUES> atomCodewords{};
+    std::array<int, 4> atomFlags{1, 0, 0, 0};
+    std::array<float, ATOM_VALUES> atomEsds{};            // set by the CIF import only
+};
+
+// One restraint: slot 0 the central atom (code 0), slots 1-6 the ligands
+// (blank label and code 0 where there is none).
+struct ModelRestraint {
+    std::array<std::string, RESTRAINT_SLOTS> restraintLabels{};
+    std::array<int, RESTRAINT_SLOTS> restraintCodes{};
+    float restraintWeights = 0.0f;                        // 1/sigma**2
+    float restraintDistances = 0.0f;                      // ideal distance, Angstrom
 };
 
 struct ProjectModel {
-    std::array<ModelPhase, MODEL_PHASES> phases{};
+    std::array<ModelPhase, MAX_PHASES> phases{};
+    std::array<ModelAtom, MAX_ATOMS> atoms{};             // phase after phase
+    std::array<ModelRestraint, MAX_RESTRAINTS> restraints{};
+    int totalAtomCount = 0;
+    int restraintCount = 0;
+    float restraintWeightOverall = 0.0f;                  // WRES
+    int orientationKindFlag = 0;                          // flag of the first phase's ASYM
+    int originChoiceIndex = 0;                            // 0 or 1..24
+    std::array<float, 3> originShift{};
 };
 
 ProjectModel& projectModel();   // the program's one instance
+
+// Index (from 0) of the first atom of phase p (1..10) in the atom sequence:
+// the sum of the atom counts of phases 1..p-1.
+int FirstAtomOfPhase(int p);
+
+// Fills the model, the JOBT items of the job controls and rawDataPresent from
+// the working copy loaded into the record store; missing records take their
+// defaults silently.
+void ReadProjectModel();
+
+// Writes JOBT and the records of all phases, atoms and restraints into the
+// working copy in three batches.
+void WriteProjectModel();
+
+// Writes lines with ReplaceRecords, or with jAddRec when that placed none.
+void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace korvane

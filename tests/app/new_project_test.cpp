@@ -46,16 +46,25 @@ const std::vector<std::string> DEFAULT_PHASE = {
 // anisotropic when aniso is set, with e.s.d.s.
 void modelFromCif(bool aniso) {
     ModelPhase& p = projectModel().phases[0];
-    p.atomCount = 2;
+    p.phaseAtomCount = 2;
     p.spaceGroup = "P 21/C";
     p.cell = {5.1f, 6.2f, 7.3f, 90.0f, 101.5f, 90.0f};
-    p.cellEsd = {0.001f, 0.002f, 0.003f, 0.0f, 0.01f, 0.0f};
-    p.atoms[0] = {"SI1", 14, {0.1f, 0.2f, 0.3f, 1.0f, 0.5f}, {0.001f, 0.002f, 0.003f, 0.0f, 0.02f}};
-    p.atoms[1] = {"O1", 8, {0.4f, 0.5f, 0.6f, 1.0f, 0.9f}, {0.004f, 0.005f, 0.006f, 0.0f, 0.03f}};
+    p.cellEsds = {0.001f, 0.002f, 0.003f, 0.0f, 0.01f, 0.0f};
+    auto& atoms = projectModel().atoms;
+    atoms[0] = ModelAtom{};
+    atoms[1] = ModelAtom{};
+    atoms[0].atomLabel = "SI1";
+    atoms[0].atomType = 14;
+    atoms[0].atomValues = {0.1f, 0.2f, 0.3f, 1.0f, 0.5f};
+    atoms[0].atomEsds = {0.001f, 0.002f, 0.003f, 0.0f, 0.02f};
+    atoms[1].atomLabel = "O1";
+    atoms[1].atomType = 8;
+    atoms[1].atomValues = {0.4f, 0.5f, 0.6f, 1.0f, 0.9f};
+    atoms[1].atomEsds = {0.004f, 0.005f, 0.006f, 0.0f, 0.03f};
     if (aniso) {
-        p.atoms[1].value[5] = 0.01f;
-        p.atoms[1].value[10] = -0.002f;
-        p.atoms[1].esd[5] = 0.001f;
+        atoms[1].atomValues[5] = 0.01f;
+        atoms[1].atomValues[10] = -0.002f;
+        atoms[1].atomEsds[5] = 0.001f;
     }
 }
 

@@ -1,0 +1,25 @@
+// Reading the values of a record's data part as the record lookup returns it
+// (numbers separated by commas or blanks), and finding a record by its key.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Reads numbers in order into values; true when every one was read. A text
+// that is not a number stops the reading; values not reached keep theirs.
+bool ReadRealValues(std::string_view text, std::span<float> values);
+bool ReadIntegerValues(std::string_view text, std::span<int> values);
+
+// The data part of the next record of key in the record store; false when
+// there is none left.
+bool NextRecord(std::string_view key, std::string& data);
+
+// The text with trailing blanks removed.
+std::string Trimmed(std::string_view text);
+
+// A record line: key (4 characters, blank-filled) and 6 blanks, then data.
+std::string RecordLine(std::string_view key, std::string_view data);
+
+}  // namespace korvane

@@ -1,0 +1,84 @@
+// A scratch working copy for the editors' tests: the headless kit, a fresh
+// project model and job controls, and helpers to write a working copy and
+// read its lines back with trailing blanks removed.
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/base/job_controls.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/editor_services.hpp"
+#include "editors/project_model.hpp"
+#include "kit/headless.hpp"
+
+namespace korvane::test {
+namespace fs = std::filesystem;
+
+// A record line: the key in columns 1-4, data from column 11.
+inline std::string Rec(std::string key, const std::string& data) {
+    key.resize(10, ' ');
+    return key + data;
+}
+
+struct EditorFixture {
+    fs::path dir;
+    fs::path parFile;
+    kit::HeadlessBackend* kit = nullptr;
+    int runs = 0;
+    int menuUpdates = 0;
+
+    EditorFixture() {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("korvane_editors_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        kit = &kit::InstallHeadless();
+        projectModel() = ProjectModel{};
+        jobControls() = JobControls{};
+        uiRequest() = UiRequest{};
+        projectFiles() = ProjectFiles{};
+        preferences() = Preferences{};
+        parFile = dir / "%test.par";
+        ProjectFiles& f = projectFiles();
+        f.projectPath = (dir / "test.rec").string();
+        f.baseName = "test";
+        f.projectDirectory = dir.string() + "/";
+        f.workingCopyFile = parFile.string();
+        editorServices().updateAndRun = [this] { ++runs; };
+        editorServices().setPhaseMenuState = [this] { ++menuUpdates; };
+    }
+    ~EditorFixture() {
+        editorServices() = EditorServices{};
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void Write(const std::vector<std::string>& lines, const fs::path& file = {}) const {
+        std::ofstream out(file.empty() ? parFile : file);
+        for (const std::string& l : lines) out << l << "\n";
+    }
+    std::vector<std::string> Lines(const fs::path& file = {}) const {
+        std::ifstream in(file.empty() ? parFile : file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // The lines of one key, in file order.
+    std::vector<std::string> Records(const std::string& key) const {
+        std::vector<std::string> found;
+        for (const std::string& l : Lines())
+            if (l.compare(0, key.size(), key) == 0) found.push_back(l);
+        return found;
+    }
+};
+
+}  // namespace korvane::test

@@ -1,0 +1,164 @@
+// The project model: reading the phase, atom and restraint records of a
+// working copy with their defaults, and writing them back in three batches.
+#include <gtest/gtest.h>
+
+#include "app/base/record_store.hpp"
+#include "editor_fixture.hpp"
+
+namespace korvane::test {
+namespace {
+
+void readModel(const EditorFixture& f) {
+    ASSERT_GT(LoadProjectRecords(f.parFile.string()), 0);
+    ReadProjectModel();
+    FreeProjectRecords();
+}
+
+// Columns worked by hand from the layouts: XYZ is A4,3X,I3,5F9.5,4I3 from
+// column 11; SCAL E12.4,F10.3; CRES A4,6X,F10.0,F10.3.
+const std::vector<std::string> TWO_PHASES = {
+    Rec("TITL", "two phases"),
+    Rec("JOBT", "    0    1    2   -1    0    2    0    1"),
+    Rec("PHTI", "first"),
+    Rec("PHNA", "    2  0.0  0.0  0.0  1.0  0.0  0.0  0.0  0.0  0.0"),
+    Rec("SPGR", "P 21/C"),
+    Rec("SCAL", "  0.1000E-02     0.500"),
+    Rec("CELL", "   5.00000   6.00000   7.00000  90.00000 100.00000  90.00000"),
+    Rec("ASYM", "   1.00000   0.00000   1.00000    1"),
+    Rec("PHTI", "second"),
+    Rec("SPGR", "F M 3 M"),
+    Rec("SCAL", "  0.2000E-01     0.000"),
+    Rec("ASYM", "   1.00000   0.30000   1.00000"),
+    Rec("XYZ", "SI1    14  0.10000  0.20000  0.30000  1.00000  0.50000  1  0  0  0"),
+    Rec("BETA", "SI1       0.01000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+    Rec("XYZ", "O1      0  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"),
+    Rec("XYZ", "NA1   150  0.00000  0.00000  0.00000  1.00000  1.00000 48  1  1  1"),
+    Rec("CRES", "SI1             100.     1.620"),
+    Rec("LRES", "O1  555001 O1  655002"),
+    Rec("CRES", "O1               10.     2.000"),
+    "END",
+};
+
+TEST(ProjectModel, ReadsPhasesAtomsAndRestraintsWithDefaults) {
+    EditorFixture f;
+    f.Write(TWO_PHASES);
+    readModel(f);
+    const ProjectModel& m = projectModel();
+    EXPECT_EQ(jobControls().phaseCount, 2);
+    EXPECT_EQ(projectFiles().rawDataPresent, 0);
+
+    const ModelPhase& p1 = m.phases[0];
+    EXPECT_EQ(p1.phaseTitle, "first");
+    EXPECT_EQ(p1.phaseAtomCount, 2);
+    // A zero vector 1 and vector 2 take their defaults; the Voigt vector is read.
+    EXPECT_EQ(p1.orientationVectors, (std::array<float, 6>{0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(p1.voigtVector, (std::array<float, 3>{1, 0, 0}));
+    EXPECT_FLOAT_EQ(p1.scaleFactor, 0.001f);
+    EXPECT_FLOAT_EQ(p1.cell[4], 100.0f);
+    EXPECT_EQ(m.orientationKindFlag, 1);
+
+    // Phase 2 has no PHNA, CELL, HWTH or PKSH: one atom and the defaults.
+    const ModelPhase& p2 = m.phases[1];
+    EXPECT_EQ(p2.phaseAtomCount, 1);
+    EXPECT_EQ(p2.orientationVectors, (std::array<float, 6>{0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(p2.voigtVector, (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ(p2.cell, (std::array<float, 6>{10, 10, 10, 90, 90, 90}));
+    EXPECT_FLOAT_EQ(p2.halfWidths[2], 0.02f);
+    EXPECT_FLOAT_EQ(p2.peakShapes[0], 0.5f);
+    EXPECT_FLOAT_EQ(p2.asymmetryCorrection, 0.3f);
+
+    // Atoms in file order; types clamped to 1..100; one BETA for three atoms.
+    ASSERT_EQ(m.totalAtomCount, 3);
+    EXPECT_EQ(m.atoms[0].atomLabel, "SI1");
+    EXPECT_EQ(m.atoms[0].atomType, 14);
+    EXPECT_FLOAT_EQ(m.atoms[0].atomValues[5], 0.01f);
+    EXPECT_EQ(m.atoms[1].atomType, 1);
+    EXPECT_EQ(m.atoms[2].atomType, 100);
+    EXPECT_EQ(m.atoms[2].atomFlags, (std::array<int, 4>{48, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(m.atoms[2].atomValues[5], 0.0f);
+
+    // The second CRES has no LRES: one complete pair.
+    ASSERT_EQ(m.restraintCount, 1);
+    EXPECT_EQ(m.restraints[0].restraintLabels[0], "SI1");
+    EXPECT_EQ(m.restraints[0].restraintLabels[2], "O1");
+    EXPECT_EQ(m.restraints[0].restraintCodes[2], 655002);
+    EXPECT_EQ(m.restraints[0].restraintLabels[3], "");
+    EXPECT_FLOAT_EQ(m.restraints[0].restraintWeights, 100.0f);
+    EXPECT_FLOAT_EQ(m.restraints[0].restraintDistances, 1.62f);
+}
+
+TEST(ProjectModel, WorkingCopyWithoutAtomsReadsTheDefaultAtom) {
+    EditorFixture f;
+    f.Write({Rec("PWDT", "data.gdf"), Rec("SPGR", "P 1"), "END"});
+    readModel(f);
+    const ProjectModel& m = projectModel();
+    EXPECT_EQ(projectFiles().rawDataPresent, 1);
+    EXPECT_EQ(jobControls().jobCode, 0);
+    EXPECT_EQ(jobControls().scatteringSetCount, 1);
+    ASSERT_EQ(m.totalAtomCount, 1);
+    EXPECT_EQ(m.atoms[0].atomLabel, "H");
+    EXPECT_EQ(m.atoms[0].atomValues, (std::array<float, 11>{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m.atoms[0].atomFlags, (std::array<int, 4>{1, 0, 0, 0}));
+}
+
+// The written lines, columns worked by hand from the layouts.
+TEST(ProjectModel, WritesAllPhasesAndAtomsInTheirLayouts) {
+    EditorFixture f;
+    f.Write(TWO_PHASES);
+    readModel(f);
+    projectModel().atoms[1].atomLabel = "";      // written as X
+    projectModel().restraints[0].restraintWeights = 100.4f;
+    projectModel().restraints[0].restraintDistances = 2.1234f;
+    WriteProjectModel();
+
+    EXPECT_EQ(f.Records("JOBT"), std::vector<std::string>{Rec("JOBT", "    0    1    2   -1    0    2    0    1")});
+    EXPECT_EQ(f.Records("SCAL")[0], Rec("SCAL", "  0.1000E-02     0.500"));
+    EXPECT_EQ(f.Records("PHNA")[1], Rec("PHNA", "    1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"));
+    EXPECT_EQ(f.Records("ASYM"),
+              (std::vector<std::string>{Rec("ASYM", "   1.00000   0.00000   1.00000    1"),
+                                        Rec("ASYM", "   1.00000   0.30000   1.00000")}));
+    EXPECT_EQ(f.Records("XYZ")[1], Rec("XYZ", "X        1  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"));
+    EXPECT_EQ(f.Records("BETA").size(), 3u);
+    EXPECT_EQ(f.Records("CXYZ")[1], "CXYZ      " + std::string("     0.000     0.000     0.000     0.000     0.000"));
+    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "SI1             100.     2.123")});
+    EXPECT_EQ(f.Records("LRES")[0], Rec("LRES", "O1  555001 O1  655002          0          0          0          0"));
+
+    // The batches stand where their first keys stood: JOBT's block after TITL,
+    // the SCAL block where the first SCAL stood.
+    std::vector<std::string> lines = f.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], Rec("TITL", "two phases"));
+    EXPECT_EQ(lines[1].substr(0, 4), "JOBT");
+    EXPECT_EQ(lines[2], Rec("PHTI", "first"));
+
+    // What was written reads back the same.
+    readModel(f);
+    EXPECT_EQ(projectModel().atoms[1].atomLabel, "X");
+    EXPECT_EQ(projectModel().phases[1].spaceGroup, "F M 3 M");
+    EXPECT_EQ(projectModel().restraintCount, 1);
+    EXPECT_FLOAT_EQ(projectModel().restraints[0].restraintWeights, 100.0f);
+}
+
+TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
+    EditorFixture f;
+    std::vector<std::string> lines = TWO_PHASES;
+    lines.erase(lines.begin() + 1);   // JOBT
+    lines.insert(lines.end() - 1, Rec("WRES", "     10.00"));
+    f.Write(lines);
+    readModel(f);
+    jobControls().phaseCount = 2;
+    projectModel().restraintCount = 0;
+    WriteProjectModel();
+    EXPECT_TRUE(f.Records("WRES").empty());
+    EXPECT_TRUE(f.Records("CRES").empty());
+    EXPECT_TRUE(f.Records("LRES").empty());
+    // Batch 1 appended after the kept lines: its PHTI lines come after the atoms.
+    std::vector<std::string> out = f.Lines();
+    EXPECT_EQ(out[0], Rec("TITL", "two phases"));
+    EXPECT_EQ(out[1].substr(0, 4), "SCAL");   // batch 2 where the first SCAL stood
+    EXPECT_EQ(out[out.size() - 1].substr(0, 4), "CBET");
+    EXPECT_EQ(f.Records("PHTI").size(), 2u);
+}
+
+}  // namespace
+}  // namespace korvane::test
