@@ -1,9 +1,192 @@
-// Distances and angles; they arrive with the output subsystem.
+// The DISTAN command and driver, and the distance options of the DIST record.
 #include "output/distances.hpp"
 
-namespace korvane {
+#include <string>
 
-void StartDistan() {}
-void EditDistanceOptions() {}
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "output/distan_steps.hpp"
+#include "output/option_records.hpp"
+#include "output/output_files.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int FIELD_MIN_DISTANCE = 1372;
+constexpr int FIELD_MAX_DISTANCE = 1373;
+constexpr int FIELD_MIN_ANGLE_DISTANCE = 1374;
+constexpr int FIELD_MAX_ANGLE_DISTANCE = 1375;
+constexpr int FIELD_EXTENDED_OUTPUT = 1376;
+constexpr int MODE_ANGLES = 2;
+constexpr int MODE_EXTENDED = 3;
+
+void writePhaseBanner(int phase, const std::string& title) {
+    std::string_view name = TrimRight(title);
+    std::string stars(name.size() + 18, '*');
+    ListingWriter& out = distanListing();
+    out.Write("(/3x,a)", stars);
+    out.Write("(/3x,'* PHASE NO. ',I2,': ', a,' *')", phase, name);
+    out.Write("(/3x,a)", stars);
+}
+
+// Lists the phases of the loaded project; false when a phase lacks its cell
+// or space group.
+bool listLoadedProject() {
+    DistanData& dd = distanData();
+    int phaseCount = 1, error = 0;
+    ReadDistanHeader(phaseCount, error);
+    ReadDistanAtoms(phaseCount, error);
+    for (int p = 1; p <= phaseCount; ++p) {
+        if (phaseCount > 1) writePhaseBanner(p, dd.phaseTitle[p - 1]);
+        ReadDistanCell(error);
+        if (error == 0) ReadDistanSymmetry(error);
+        if (error != 0) return false;
+        GenerateDistanPositions(p);
+        dd.scratchFile.Clear();
+        ListDistancesAndAngles();
+        dd.scratchFile.Clear();
+    }
+    return true;
+}
+
+void closeListing() {
+    DistanData& dd = distanData();
+    distanListing().Finish();
+    if (dd.listFile > 0) CloseSlot(dd.listFile);
+    dd.listFile = 0;
+    distanListing().Attach(0);
+}
+
+std::string fieldText(float value) { return fixed::formatLine("(f5.2)", value); }
+
+}  // namespace
+
+ListingWriter& distanListing() {
+    static ListingWriter writer;
+    return writer;
+}
+
+int DISTAN(std::string_view input, std::string_view output) {
+    DistanData& dd = distanData();
+    const bool isList = IsProjectListName(input);
+    int listSlot = 0;
+    if (isList && OpenFileOnFreeUnit(listSlot, TrimRight(input), "old") != 1) {
+        WriteLogLine(" Error opening mlt file");
+        return 1;
+    }
+    SlotGuard listGuard(listSlot);
+    int slot = 0;
+    if (OpenFileOnFreeUnit(slot, TrimRight(output), "unknown") != 1) {
+        WriteLogLine(" Error opening distan list file");
+        return 1;
+    }
+    dd.listFile = slot;
+    distanListing().Attach(slot);
+
+    for (;;) {
+        std::string name(TrimRight(input));
+        if (isList) {
+            if (!ReadSlotLine(listSlot, name)) break;
+            if (name.size() > FILE_NAME_LENGTH) name.resize(FILE_NAME_LENGTH);
+            name = std::string(TrimRight(name));
+            std::string extension = "rec";
+            GetOrAddExtension(name, extension);
+        }
+        if (LoadProjectRecords(name) < 1) {
+            if (isList) continue;
+            WriteLogLine(" Error opening project file ");
+            closeListing();
+            return 1;
+        }
+        const bool listed = listLoadedProject();
+        FreeProjectRecords();
+        if (!listed) {
+            closeListing();
+            return 1;
+        }
+        if (!isList) break;
+    }
+    closeListing();
+    return 0;
+}
+
+void StartDistan() {
+    WriteLogLine("Starting DISTAN");
+    const std::string input = OutputCommandInput();
+    const std::string output = OutputCommandFileName(".dis");
+    if (DISTAN(input, output) == 0)
+        OpenInTextEditor(output);
+    else
+        WriteLogLine("Error in DISTAN");
+}
+
+void ShowDistanceOptionsDialog() {
+    OptionRecords& o = optionRecords();
+    uiRequest().dialogExitCode = 0;
+    kit::Backend& kit = kit::backend();
+    int dialog = kit.OpenDialog(DIALOG_DISTANCE_OPTIONS, kit::DialogMode::Modal);
+    if (dialog < 0) return;
+    kit.SetDialogField(dialog, FIELD_MIN_DISTANCE, fieldText(o.distMinDistance));
+    kit.SetDialogField(dialog, FIELD_MAX_DISTANCE, fieldText(o.distMaxDistance));
+    kit.SetDialogField(dialog, FIELD_MIN_ANGLE_DISTANCE, fieldText(o.distMinAngleDistance));
+    kit.SetDialogField(dialog, FIELD_MAX_ANGLE_DISTANCE, fieldText(o.distMaxAngleDistance));
+    kit.SetDialogField(dialog, FIELD_EXTENDED_OUTPUT, o.distOutputMode == MODE_EXTENDED ? "1" : "0");
+    for (;;) {
+        kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == kit::DIALOG_CANCEL) break;
+        if (m.value == kit::DIALOG_OK) {
+            std::string text;
+            auto getReal = [&](int field, float& value) {
+                if (kit.DialogField(dialog, field, text)) ReadFieldReal(text, value);
+            };
+            getReal(FIELD_MIN_DISTANCE, o.distMinDistance);
+            getReal(FIELD_MAX_DISTANCE, o.distMaxDistance);
+            getReal(FIELD_MIN_ANGLE_DISTANCE, o.distMinAngleDistance);
+            getReal(FIELD_MAX_ANGLE_DISTANCE, o.distMaxAngleDistance);
+            bool extended = kit.DialogField(dialog, FIELD_EXTENDED_OUTPUT, text) &&
+                            TrimRight(text) == "1";
+            o.distOutputMode = extended ? MODE_EXTENDED : MODE_ANGLES;
+            uiRequest().dialogExitCode = 1;
+            break;
+        }
+    }
+    kit.CloseDialog(dialog);
+}
+
+void EditDistanceOptions() {
+    OptionRecords& o = optionRecords();
+    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
+    if (LoadProjectRecords(workingCopy) < 1) {
+        WriteLogLine(" Error opening parfile ");
+        return;
+    }
+    o.distMaxDistance = 3.0f;
+    o.distMaxAngleDistance = 2.0f;
+    o.distMinDistance = 0.0f;
+    o.distMinAngleDistance = 0.0f;
+    o.distOutputMode = MODE_ANGLES;
+    std::string text;
+    if (FindRecord("DIST", text))
+        fixed::read(text, "(4f10.5,i5)", o.distMaxDistance, o.distMaxAngleDistance,
+                    o.distMinDistance, o.distMinAngleDistance, o.distOutputMode);
+    FreeProjectRecords();
+
+    ShowDistanceOptionsDialog();
+    if (uiRequest().dialogExitCode != 1) return;
+    const std::string record[] = {fixed::formatLine("('DIST      ',4f10.5,i5)", o.distMaxDistance,
+                                                    o.distMaxAngleDistance, o.distMinDistance,
+                                                    o.distMinAngleDistance, o.distOutputMode)};
+    if (ReplaceRecords(workingCopy, record) < 1) jAddRec(workingCopy, record);
+    UpdateProjectFromWorkingCopy();
+}
 
 }  // namespace korvane

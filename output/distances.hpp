@@ -1,9 +1,20 @@
-// The distance and angle listing of the working copy and its options dialog.
+// The distance and angle listing (DISTAN) of a project or of every project of
+// a project list, its menu command and the DIST options dialog 126.
 #pragma once
+#include <string_view>
 
 namespace korvane {
 
+constexpr int DIALOG_DISTANCE_OPTIONS = 126;
+
 void StartDistan();           // menu Distances and angles (Ctrl+D)
 void EditDistanceOptions();   // menu Distans options: the DIST record
+
+// Writes the listing of input (a record file, or a project list by its "mlt"
+// extension) to output. Returns 0 when written, 1 on a failure (logged).
+int DISTAN(std::string_view input, std::string_view output);
+
+// Dialog 126 on the DIST values of OptionRecords; dialogExitCode 1 on Update.
+void ShowDistanceOptionsDialog();
 
 }  // namespace korvane

@@ -1,0 +1,277 @@
+// DISTAN project input: header and DIST options, atoms with their esds and
+// phases, and each phase's cell block and symmetry block.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/base/cell_geometry.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "crystal/space_group_operators.hpp"
+#include "crystal/space_group_parser.hpp"
+#include "crystal/symmetry_text.hpp"
+#include "output/distan_steps.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr float DEFAULT_MAX_DISTANCE = 3.0f;
+constexpr float DEFAULT_MAX_ANGLE_DISTANCE = 2.0f;
+constexpr int DEFAULT_DIST_MODE = 2;
+constexpr int TITLE_WIDTH = 60;
+constexpr float SDXY_NO_ESD = 1.0f;   // a first esd above this means "no esds"
+
+constexpr const char* SYSTEM_NAMES[] = {"Triclinic", "Monoclinic", "Orthorhombic", "Hexagonal",
+                                        "Rhombohedral", "Tetragonal", "Cubic"};
+
+std::string firstColumns(const std::string& text, size_t n) {
+    std::string s = text.substr(0, n);
+    s.resize(n, ' ');
+    return s;
+}
+
+void readDistOptions(DistanData& dd) {
+    dd.maxDistance = DEFAULT_MAX_DISTANCE;
+    dd.maxAngleDistance = DEFAULT_MAX_ANGLE_DISTANCE;
+    dd.minDistance = 0.0f;
+    dd.minAngleDistance = 0.0f;
+    int mode = DEFAULT_DIST_MODE;
+    std::string text;
+    if (FindRecord("DIST", text)) {
+        float v[4] = {};
+        int m = 0;
+        if (fixed::read(text, "(4f10.0,i5)", v[0], v[1], v[2], v[3], m) == fixed::READ_OK) {
+            dd.maxDistance = v[0];
+            dd.maxAngleDistance = v[1];
+            dd.minDistance = v[2];
+            dd.minAngleDistance = v[3];
+            mode = m;
+        }
+    }
+    dd.anglesWanted = mode >= 2 ? 1 : 0;
+    dd.extendedOutput = mode > 2 ? 1 : 0;
+}
+
+// Moves entries [from, end) of every all-atom array to stand at `to`.
+void rotateAtoms(DistanData& dd, int to, int from, int end) {
+    auto move = [&](auto& a) { std::rotate(a.begin() + to, a.begin() + from, a.begin() + end); };
+    move(dd.atomLabel);
+    move(dd.atomX);
+    move(dd.atomY);
+    move(dd.atomZ);
+    move(dd.atomOccupancy);
+    move(dd.atomB);
+    move(dd.atomSigmaX);
+    move(dd.atomSigmaY);
+    move(dd.atomSigmaZ);
+}
+
+void assignAtomsToPhases(DistanData& dd, int phaseCount) {
+    int total = 0;
+    for (int p = 0; p < phaseCount; ++p) total += dd.phaseAtomCount[p];
+    if (total < dd.atomCount) {
+        const int surplus = dd.atomCount - total;
+        if (phaseCount > 1) rotateAtoms(dd, dd.phaseAtomCount[0], total, dd.atomCount);
+        dd.phaseAtomCount[0] += surplus;
+    }
+    // Counts reaching past the atoms read are cut back to the atoms there are.
+    int before = 0;
+    for (int p = 0; p < phaseCount; ++p) {
+        dd.phaseAtomCount[p] = std::clamp(dd.phaseAtomCount[p], 0, dd.atomCount - before);
+        before += dd.phaseAtomCount[p];
+    }
+}
+
+}  // namespace
+
+void ReadDistanHeader(int& phaseCount, int& error) {
+    DistanData& dd = distanData();
+    ListingWriter& out = distanListing();
+    error = 0;
+    const std::string date = FormatDateTime(20).substr(0, 10);
+    std::string title = "Untitled";
+    std::string text;
+    if (FindRecord("TITL", text)) title = firstColumns(text, TITLE_WIDTH);
+    out.Write("(52x,'DISTAN',4x,a10)", date);
+    out.Write("(3x,a60)", title);
+
+    phaseCount = 1;
+    if (FindRecord("JOBT", text)) {
+        int job = 0, profile = 0, phases = 1;
+        if (fixed::read(text, "(3i5)", job, profile, phases) == fixed::READ_OK) phaseCount = phases;
+    }
+    phaseCount = std::clamp(phaseCount, 1, DISTAN_MAX_PHASES);
+
+    for (int p = 0; p < phaseCount; ++p) {
+        dd.phaseTitle[p] = "untitled phase";
+        if (FindRecord("PHTI", text)) dd.phaseTitle[p] = firstColumns(text, TITLE_WIDTH);
+        dd.phaseAtomCount[p] = DISTAN_MAX_ATOMS;
+        int count = 0;
+        if (FindRecord("PHNA", text) && fixed::read(text, "(i5)", count) == fixed::READ_OK)
+            dd.phaseAtomCount[p] = count;
+    }
+    readDistOptions(dd);
+
+    out.Write("(/'   Maximum number of atoms is ',i5)", DISTAN_LIST_ATOM_LIMIT);
+    out.Write("( '   Distances calculated within the range',$)");
+    out.Write("(f5.2,' -',f5.2,' A')", dd.minDistance, dd.maxDistance);
+    if (dd.anglesWanted == 1) {
+        out.Write("('   Angles calculated within the range   ',$)");
+        out.Write("(f5.2,' -',f5.2,' A')", dd.minAngleDistance, dd.maxAngleDistance);
+    }
+}
+
+void ReadDistanAtoms(int phaseCount, int& error) {
+    DistanData& dd = distanData();
+    error = 0;
+    std::string text;
+    int n = 0;
+    while (n < DISTAN_MAX_ATOMS && FindRecord("XYZ ", text)) {
+        AtomRecord atom;
+        ParseAtomRecord(text, atom);
+        dd.atomLabel[n] = firstColumns(atom.label, 4);
+        dd.atomX[n] = atom.x;
+        dd.atomY[n] = atom.y;
+        dd.atomZ[n] = atom.z;
+        dd.atomOccupancy[n] = atom.occupancy;
+        dd.atomB[n] = atom.b;
+        if (FindRecord("BISO", text)) {
+            std::string label;
+            float b = 0.0f;
+            if (fixed::read(text, "(a4,6x,f10.0)", label, b) == fixed::READ_OK) dd.atomB[n] = b;
+        }
+        ++n;
+    }
+    dd.atomCount = n;
+
+    dd.atomSigmaX.fill(0.0f);
+    dd.atomSigmaY.fill(0.0f);
+    dd.atomSigmaZ.fill(0.0f);
+    for (int i = 0; i < DISTAN_MAX_ATOMS && FindRecord("SDXY", text); ++i) {
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        fixed::read(text, "(10x,3f10.0)", sx, sy, sz);
+        if (sx > SDXY_NO_ESD) break;
+        dd.atomSigmaX[i] = sx;
+        dd.atomSigmaY[i] = sy;
+        dd.atomSigmaZ[i] = sz;
+    }
+    assignAtomsToPhases(dd, phaseCount);
+}
+
+void ReadDistanCell(int& error) {
+    DistanData& dd = distanData();
+    ListingWriter& out = distanListing();
+    error = 0;
+    std::string text;
+    if (!FindRecord("CELL", text)) {
+        WriteLogLine(" CELL record missing");
+        error = 1;
+        return;
+    }
+    float leading = 0.0f;
+    ParseCellRecord(text, dd.cell, leading);
+    dd.cellEsd.fill(0.0f);
+    if (FindRecord("SDCE", text)) fixed::read(text, "(6F10.0)", dd.cellEsd);
+
+    const auto& c = dd.cell;
+    dd.cosAlpha = std::cos(c[3] / DEGREES_PER_RADIAN);
+    dd.cosBeta = std::cos(c[4] / DEGREES_PER_RADIAN);
+    dd.cosGamma = std::cos(c[5] / DEGREES_PER_RADIAN);
+    dd.sinAlpha = std::sqrt(1.0f - dd.cosAlpha * dd.cosAlpha);
+    dd.sinBeta = std::sqrt(1.0f - dd.cosBeta * dd.cosBeta);
+    dd.sinGamma = std::sqrt(1.0f - dd.cosGamma * dd.cosGamma);
+    dd.volume = ComputeCellVolume(dd.cell);
+    dd.aStar = c[1] * c[2] * dd.sinAlpha / dd.volume;
+    dd.bStar = c[0] * c[2] * dd.sinBeta / dd.volume;
+    dd.cStar = c[0] * c[1] * dd.sinGamma / dd.volume;
+    dd.cosAlphaStar = (dd.cosGamma * dd.cosBeta - dd.cosAlpha) / (dd.sinGamma * dd.sinBeta);
+    dd.cosBetaStar = (dd.cosGamma * dd.cosAlpha - dd.cosBeta) / (dd.sinGamma * dd.sinAlpha);
+    dd.cosGammaStar = (dd.cosBeta * dd.cosAlpha - dd.cosGamma) / (dd.sinBeta * dd.sinAlpha);
+
+    dd.correlation = {};
+    for (int k = 0; k < 3; ++k) dd.correlation[k][k] = 1.0f;
+    dd.correlation[0][1] = 2.0f * dd.cosGammaStar;
+    dd.correlation[0][2] = 2.0f * dd.cosBetaStar;
+    dd.correlation[1][2] = 2.0f * dd.cosAlphaStar;
+    dd.metric = {c[0] * c[0], c[1] * c[1], c[2] * c[2], c[0] * c[1] * dd.cosGamma,
+                 c[0] * c[2] * dd.cosBeta, c[1] * c[2] * dd.cosAlpha};
+
+    auto angle = [](float cosine) { return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * DEGREES_PER_RADIAN; };
+    out.Write("(/'   Cell parameters'/'   ==============='/)");
+    out.Write("(3f10.4,3f10.3)", dd.cell, dd.cellEsd);
+    out.Write("('   Cell volume =',f12.6)", dd.volume);
+    out.Write("(/'   Reciprocal cell parameters')");
+    out.Write("(1x,3f10.6,3f10.3)", dd.aStar, dd.bStar, dd.cStar, angle(dd.cosAlphaStar),
+              angle(dd.cosBetaStar), angle(dd.cosGammaStar));
+    for (int k = 3; k < 6; ++k) dd.cellEsd[k] /= DEGREES_PER_RADIAN;
+}
+
+int CrystalSystemOfCell(const std::array<float, 6>& c) {
+    int system = 0;
+    if (c[0] != c[1]) {
+        system = 1;
+        if (c[3] == 90.0f) system = 2;
+        if (c[3] == 90.0f && c[4] == 90.0f && c[5] == 90.0f) system = 3;
+    } else {
+        system = 6;
+        if (c[5] == 120.0f) system = 4;
+        if (c[1] == c[2]) system = 5;
+        if (c[1] == c[2] && c[3] == 90.0f) system = 7;
+    }
+    return system;
+}
+
+void ReadDistanSymmetry(int& error) {
+    DistanData& dd = distanData();
+    ListingWriter& out = distanListing();
+    error = 0;
+    dd.crystalSystem = CrystalSystemOfCell(dd.cell);
+    if (dd.maxDistance == 0.0f) dd.maxDistance = DEFAULT_MAX_DISTANCE;
+    if (dd.maxAngleDistance == 0.0f) dd.maxAngleDistance = dd.maxDistance;
+    dd.boxLimit = {dd.maxDistance * dd.aStar * dd.cell[0], dd.maxDistance * dd.bStar * dd.cell[1],
+                   dd.maxDistance * dd.cStar * dd.cell[2]};
+    dd.maxDistanceSquared = dd.maxDistance * dd.maxDistance;
+    dd.minDistanceSquared = dd.minDistance * dd.minDistance;
+
+    out.Write("(/'   Symmetry information')");
+    out.Write("('   ===================='/)");
+    out.Write("('   ',a/)", SYSTEM_NAMES[dd.crystalSystem - 1]);
+
+    std::string text;
+    if (!FindRecord("SPGR", text)) {
+        WriteLogLine("SPGR missing");
+        error = 1;
+        return;
+    }
+    std::string symbol = firstColumns(text, 20);
+    std::vector<std::string> characters;
+    for (char ch : symbol) characters.emplace_back(1, ch);
+    out.Write("(/'   Space group symbol: ',20a1/)", characters);
+
+    crystal::NormaliseCubicSymbol(symbol);
+    int count = 0;
+    static crystal::OperatorList operators;
+    crystal::GenerateSpaceGroupOperators(symbol, count, operators);
+    if (count < 1) {
+        error = 1;
+        return;
+    }
+    static crystal::OperatorTexts texts;
+    crystal::FormatOperatorTexts(count, operators, texts);
+    out.Write("('   The symmetry operations are:'/)");
+    for (int s = 0; s < count; ++s)
+        out.Write("(2x,i3,2x,a,a,a)", s + 1, "'", TrimRight(texts[s]), "'");
+
+    dd.operatorCount = count;
+    for (int s = 0; s < count; ++s) {
+        for (int k = 0; k < 3; ++k) {
+            for (int m = 0; m < 3; ++m) dd.rotation[s][k][m] = operators[s][4 * k + m];
+            dd.translation[s][k] = operators[s][4 * k + 3];
+        }
+    }
+}
+
+}  // namespace korvane

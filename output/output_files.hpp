@@ -1,0 +1,31 @@
+// Small services shared by DISTAN and TABLE: the project-list test of a file
+// name, the editor start on a written file, and the copy of the working copy
+// over the project file after an options dialog.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// True when the three characters after the last '.' are "MLT" or "mlt".
+bool IsProjectListName(std::string_view name);
+
+// The input of DISTAN and TABLE: the working copy, or the open project path
+// when that is a project list.
+std::string OutputCommandInput();
+
+// "%" + the trimmed base name of the open project + extension (".dis", ".tab").
+std::string OutputCommandFileName(std::string_view extension);
+
+// Starts the user's text editor on file (editor path, then the file name).
+void OpenInTextEditor(std::string_view file);
+
+// Copies the working copy over the project file and logs "Project updated" or
+// "Error updating project", as the shell's Update project does.
+void UpdateProjectFromWorkingCopy();
+
+// Reads a dialog field's text as a real or an integer; false when unreadable.
+bool ReadFieldReal(std::string_view text, float& value);
+bool ReadFieldInteger(std::string_view text, int& value);
+
+}  // namespace korvane
