@@ -10,7 +10,6 @@ namespace korvane {
 void InstallCommandHooks() {
     CommandHooks& hooks = commandHooks();
     hooks.updateProject = [] { UpdateProject(); };
-    hooks.setPhaseMenuState = [] { SetPhaseMenuState(); };
     hooks.setProjectMenuState = [](int state) { SetProjectMenuState(state); };
 }
 

@@ -29,15 +29,20 @@ constexpr int FIELD_F000 = 1411;
 constexpr int FIELD_FIRST_LIMIT = 1412;    // 1412..1417: xmin, xmax, ymin, ymax, zmin, zmax
 constexpr int BUTTON_UPDATE = 1418;
 
+// The dialog's defaults for missing or unreadable FORD and FLIM records.
+constexpr int DEFAULT_TYPE = 6;
+constexpr int DEFAULT_POSITIVE_LEVEL = 500;
+constexpr int DEFAULT_NEGATIVE_LEVEL = 0;
+constexpr float DEFAULT_F000 = 999.0f;
+constexpr float DEFAULT_MAX_STL = 2.0f;
+constexpr float DEFAULT_MIN_STL = 0.0f;
+constexpr float DEFAULT_SIGMA_CUTOFF = -2.0f;
+constexpr std::array<float, 6> DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
+
 constexpr std::string_view LIMIT_LAYOUT = "(F6.3)";
 constexpr std::string_view F000_LAYOUT = "(F6.0)";
 
 }  // namespace
-
-FourierOptions& fourierOptions() {
-    static FourierOptions options;
-    return options;
-}
 
 bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,
                     float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff) {
@@ -65,24 +70,24 @@ bool ReadFlimRecord(std::array<float, 6>& limits) {
     return true;
 }
 
-std::string FormatFordRecord(const FourierOptions& o) {
+std::string FormatFordRecord(const OptionRecords& o) {
     return fourier::RecordLine(fixed::formatLine("('FORD      ',3I5,F10.0,3F10.2)", o.synthesisType,
                                                  o.positiveScanLevel, o.negativeScanLevel, o.f000,
                                                  o.maxSinThetaOverLambda, o.minSinThetaOverLambda,
                                                  o.sigmaCutoff));
 }
 
-std::string FormatFlimRecord(const FourierOptions& o) {
+std::string FormatFlimRecord(const OptionRecords& o) {
     return fourier::RecordLine(fixed::formatLine("('FLIM      ',6F10.2)", o.mapLimits));
 }
 
-std::string FormatPtitRecord(const FourierOptions& o) {
+std::string FormatPtitRecord(const OptionRecords& o) {
     return fourier::RecordLine("PTIT      " + std::string(TrimRight(o.mapTitle)));
 }
 
 void ShowFourierOptionsDialog() {
     UiRequest& ui = uiRequest();
-    FourierOptions& o = fourierOptions();
+    OptionRecords& o = optionRecords();
     kit::Backend& kit = kit::backend();
     ui.dialogExitCode = 0;                                                          // 1
     int dialog = kit.OpenDialog(DIALOG_FOURIER_OPTIONS, kit::DialogMode::SemiModal);
@@ -142,19 +147,18 @@ void EditFourierOptions() {
         std::cout << " Error opening parfile " << std::endl;
         return;
     }
-    FourierOptions& o = fourierOptions();
-    const FourierOptions defaults;
+    OptionRecords& o = optionRecords();
     if (!ReadFordRecord(o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,   // 3
                         o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff)) {
-        o.synthesisType = defaults.synthesisType;
-        o.positiveScanLevel = defaults.positiveScanLevel;
-        o.negativeScanLevel = defaults.negativeScanLevel;
-        o.f000 = defaults.f000;
-        o.maxSinThetaOverLambda = defaults.maxSinThetaOverLambda;
-        o.minSinThetaOverLambda = defaults.minSinThetaOverLambda;
-        o.sigmaCutoff = defaults.sigmaCutoff;
+        o.synthesisType = DEFAULT_TYPE;
+        o.positiveScanLevel = DEFAULT_POSITIVE_LEVEL;
+        o.negativeScanLevel = DEFAULT_NEGATIVE_LEVEL;
+        o.f000 = DEFAULT_F000;
+        o.maxSinThetaOverLambda = DEFAULT_MAX_STL;
+        o.minSinThetaOverLambda = DEFAULT_MIN_STL;
+        o.sigmaCutoff = DEFAULT_SIGMA_CUTOFF;
     }
-    if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = defaults.mapLimits;             // 4
+    if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = DEFAULT_LIMITS;                 // 4
     o.mapTitle.clear();                                                             // 5
     FreeProjectRecords();
     ShowFourierOptionsDialog();                                                     // 6

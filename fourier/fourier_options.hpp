@@ -5,21 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "output/option_records.hpp"
+
 namespace korvane {
 
-// The Fourier values of the option records.
-struct FourierOptions {
-    int synthesisType = 6;            // 2 Patterson (Fobs) .. 6 difference
-    int positiveScanLevel = 500;      // scaled map units 0..999; 0 no search
-    int negativeScanLevel = 0;
-    float f000 = 999.0f;              // electrons
-    float maxSinThetaOverLambda = 2.0f;   // 1/Angstrom
-    float minSinThetaOverLambda = 0.0f;
-    float sigmaCutoff = -2.0f;
-    std::array<float, 6> mapLimits = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
-    std::string mapTitle;             // 40 characters
-};
-FourierOptions& fourierOptions();   // the program's one instance
 
 // Reads FORD from the loaded record store into the seven values; false
 // (values unchanged) when the record is missing or cannot be read.
@@ -29,9 +18,9 @@ bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, 
 bool ReadFlimRecord(std::array<float, 6>& limits);
 
 // The three record lines as "Update" writes them.
-std::string FormatFordRecord(const FourierOptions& o);
-std::string FormatFlimRecord(const FourierOptions& o);
-std::string FormatPtitRecord(const FourierOptions& o);
+std::string FormatFordRecord(const OptionRecords& o);
+std::string FormatFlimRecord(const OptionRecords& o);
+std::string FormatPtitRecord(const OptionRecords& o);
 
 void EditFourierOptions();         // menu Fourier options
 void ShowFourierOptionsDialog();   // sets dialogExitCode: 1 Update, 0 Cancel

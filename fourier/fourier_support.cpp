@@ -16,9 +16,7 @@ std::optional<std::string> NextRecordData(std::string_view key) {
 }
 
 std::string RecordLine(std::string_view text) {
-    std::string line(text.substr(0, RECORD_LINE_LENGTH));
-    line.resize(RECORD_LINE_LENGTH, ' ');
-    return line;
+    return std::string(TrimRight(text.substr(0, RECORD_LINE_LENGTH)));
 }
 
 std::string TrimBoth(std::string_view text) {

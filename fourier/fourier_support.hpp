@@ -11,7 +11,7 @@ namespace korvane::fourier {
 // trailing blanks removed; nullopt when none is left.
 std::optional<std::string> NextRecordData(std::string_view key);
 
-// A record line blank-filled to the store's 256 columns.
+// A record line of at most the store's 256 columns, trailing blanks removed.
 std::string RecordLine(std::string_view text);
 
 // The text trimmed of blanks on both sides.

@@ -12,10 +12,6 @@ void CallUpdateProject() {
     if (commandHooks().updateProject) commandHooks().updateProject();
 }
 
-void CallSetPhaseMenuState() {
-    if (commandHooks().setPhaseMenuState) commandHooks().setPhaseMenuState();
-}
-
 void CallSetProjectMenuState(int state) {
     if (commandHooks().setProjectMenuState) commandHooks().setProjectMenuState(state);
 }
