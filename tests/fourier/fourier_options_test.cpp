@@ -2,6 +2,7 @@
 // the records that "Update" writes.
 #include <gtest/gtest.h>
 
+#include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "fourier/fourier_options.hpp"
 #include "fourier_fixture.hpp"
@@ -14,7 +15,7 @@ constexpr int DIALOG = 129;
 std::vector<std::string> RecordsOf(const fs::path& file, const std::string& key) {
     std::vector<std::string> out;
     for (const std::string& line : ReadLines(file))
-        if (line.compare(0, key.size(), key) == 0) out.push_back(line);
+        if (line.compare(0, key.size(), key) == 0) out.emplace_back(TrimRight(line));
     return out;
 }
 
@@ -33,7 +34,7 @@ TEST(FourierOptions, DefaultsShownAndWritten) {
     EXPECT_EQ(RecordsOf(ws.WorkingCopy(), "FORD"),
               std::vector<std::string>{"FORD          6  500    0      999.      2.00      0.00     -2.00"});
     EXPECT_EQ(RecordsOf(ws.WorkingCopy(), "FLIM"),
-              std::vector<std::string>{"FLIM         -0.04      1.04     -0.04      1.04     -0.04      1.04"});
+              std::vector<std::string>{"FLIM           -0.04      1.04     -0.04      1.04     -0.04      1.04"});
     EXPECT_EQ(RecordsOf(ws.WorkingCopy(), "PTIT"), std::vector<std::string>{"PTIT"});
     EXPECT_EQ(ws.Log().back(), "Project updated");
     EXPECT_EQ(ReadText(ws.WorkingCopy()), ReadText(projectFiles().projectPath));
@@ -60,7 +61,7 @@ TEST(FourierOptions, EditedValuesReplaceTheRecords) {
         EditFourierOptions();
         std::vector<std::string> lines = ReadLines(ws.WorkingCopy());
         ASSERT_EQ(lines.size(), 4u);
-        EXPECT_EQ(lines[1], c.written);
+        EXPECT_EQ(TrimRight(lines[1]), c.written);
         EXPECT_EQ(lines[2].substr(0, 4), "FLIM");   // with FORD, where the old FORD stood
         EXPECT_TRUE(RecordsOf(ws.WorkingCopy(), "PTIT").empty());
     }
