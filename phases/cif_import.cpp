@@ -216,8 +216,8 @@ int readAtoms(CifFile& cif, int first) {
             break;
         }
         ModelAtom& atom = model.atoms[first + count];
-        atom = ModelAtom{};
-        atom.atomValues = {};
+        atom.atomValues = {};   // flags and codewords stay as the caller set them
+        atom.atomEsds = {};
         atom.atomLabel = col[LABEL] ? field(*row, col[LABEL]).substr(0, LABEL_LENGTH) : "X";
         atom.atomType = col[TYPE_SYMBOL] ? elementOf(field(*row, col[TYPE_SYMBOL])) : 1;
         for (int k = 0; k < 3; ++k)
