@@ -165,10 +165,7 @@ void GetWord(int n, std::string& text) {
     AdjustLeft(text);
     for (int word = 2; word <= n; ++word) {
         size_t blank = text.substr(0, length).find(' ');
-        if (blank == std::string::npos) {   // fewer than n words
-            std::fill(text.begin(), text.end(), ' ');
-            return;
-        }
+        if (blank == std::string::npos) continue;
         text.erase(0, blank);
         text.append(blank, ' ');
         AdjustLeft(text);
