@@ -199,6 +199,13 @@ bool HeadlessBackend::SetDialogField(int dialog, int field, std::string_view val
     return true;
 }
 
+void HeadlessBackend::SetDialogFieldEnabled(int dialog, int field, bool enabled) {
+    auto it = dialogs.find(dialog);
+    if (it == dialogs.end()) return;
+    if (enabled) it->second.disabled.erase(field);
+    else it->second.disabled.insert(field);
+}
+
 bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
     auto it = dialogs.find(dialog);
     if (it == dialogs.end() || !it->second.layout.HasField(field)) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ struct RecordedDialog {
     std::map<int, std::string> shown;    // the values when the dialog first waited
     bool waited = false;
     std::vector<int> pressed;            // push buttons in order
+    std::set<int> disabled;              // fields and buttons greyed by the program
     std::deque<DialogStep> steps;        // what is left of its script
 };
 
@@ -170,6 +172,7 @@ public:
     bool SelectColour(int& colour) override;
     int OpenDialog(int templateId, DialogMode mode) override;
     bool SetDialogField(int dialog, int field, std::string_view value) override;
+    void SetDialogFieldEnabled(int dialog, int field, bool enabled) override;
     bool DialogField(int dialog, int field, std::string& value) override;
     Message NextDialogMessage(int dialog) override;
     void CloseDialog(int dialog) override;

@@ -1,8 +1,174 @@
-// Loading the pattern plot. The loading and drawing arrive with the plotting subsystem.
+// Loading the pattern plot, in the order the files are read.
 #include "plot/full_pattern.hpp"
 
-namespace korvane {
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
 
-void PlotFullPattern() {}
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "plot/pattern_arrays.hpp"
+#include "plot/redraw.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
+constexpr const char* ERROR_OPENING = "Error opening ";
+constexpr const char* ERROR_READING_SUMFILE = " Error reading sumfile";
+constexpr const char* JOBT_LAYOUT = "(8i5)";
+constexpr const char* RVAL_LAYOUT = "(i4,i6,i5,5f10.0)";
+constexpr const char* SUMMARY_LAYOUT = "(f7.0,3f12.0)";
+constexpr const char* SUMMARY_PHASES_LAYOUT = "(f7.0,13f12.0)";
+constexpr const char* SUMREAD_LAYOUT = "(a,3f8.3,i5)";
+constexpr const char* TICK_LABEL_LAYOUT = "('(',3i3,')')";
+constexpr const char* READ_STATUS_LAYOUT = "(a,i5)";
+constexpr int END_OF_REFLECTIONS = 999;
+constexpr float NEW_ROW_DROP = 1.0f;   // degrees a reflection lies below the last to open a row
+
+std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// JOBT into the job controls; false (logged) when it cannot be read.
+bool readJobControls() {
+    JobControls& j = jobControls();
+    std::string line;
+    if (!FindRecord("JOBT", line)) {
+        j.jobCode = 0; j.profileCode = 1; j.phaseCount = 1; j.backgroundType = -1;
+        j.excludedRegionCount = 0; j.scatteringSetCount = 0; j.weightingType = 0; j.refineEvery = 1;
+        return true;
+    }
+    const int status = fixed::read(line, JOBT_LAYOUT, j.jobCode, j.profileCode, j.phaseCount,
+                                   j.backgroundType, j.excludedRegionCount, j.scatteringSetCount,
+                                   j.weightingType, j.refineEvery);
+    if (status == fixed::READ_OK) return true;
+    WriteLogLine(fixed::formatLine(READ_STATUS_LAYOUT, " ios JOBT ", status));
+    return false;
+}
+
+// The agreement values of the first RVAL record; false (logged) when unreadable.
+bool readAgreementValues() {
+    PlotState& p = plotState();
+    std::string line;
+    if (!FindRecord("RVAL", line)) {
+        p.refinedParameterCount = p.loadedPointCount = p.tickCount = 0;
+        p.rpValue = p.rwpValue = p.gofValue = p.braggRValue = p.restraintRValue = 0.0f;
+        return true;
+    }
+    const int status = fixed::read(line, RVAL_LAYOUT, p.refinedParameterCount, p.loadedPointCount,
+                                   p.tickCount, p.rpValue, p.rwpValue, p.gofValue, p.braggRValue,
+                                   p.restraintRValue);
+    if (status == fixed::READ_OK) return true;
+    WriteLogLine(fixed::formatLine(READ_STATUS_LAYOUT, " ios RVAL ", status));
+    return false;
+}
+
+// Reads the summary file's points; the number read, or -1 when it cannot be opened.
+int readSummary(const std::string& name, int phaseCount) {
+    int slot = 0;
+    if (!OpenFileOnFreeUnit(slot, name, "old")) return -1;
+    SlotGuard guard(slot);
+    PlotPatternArrays& a = plotPatternArrays();
+    const int phases = std::min(phaseCount, MAX_PHASES);
+    std::array<float, MAX_PHASES> phase{};
+    int points = 0;
+    std::string line;
+    while (points < MAX_LOADED_POINTS && ReadSlotLine(slot, line)) {
+        float t = 0, obs = 0, calc = 0, back = 0;
+        int status = 0;
+        if (phases <= 1) {
+            status = fixed::read(line, SUMMARY_LAYOUT, t, obs, calc, back);
+        } else {
+            std::span<float> some(phase.data(), size_t(phases));
+            status = fixed::read(line, SUMMARY_PHASES_LAYOUT, t, obs, calc, back, some);
+        }
+        if (status != fixed::READ_OK) break;
+        a.patternTwoTheta[size_t(points)] = t;
+        a.patternObserved[size_t(points)] = obs;
+        a.patternCalculated[size_t(points)] = calc;
+        a.patternBackground[size_t(points)] = back;
+        if (phases > 1)
+            for (int k = 0; k < phases; ++k) a.Phase(points, k) = phase[size_t(k)];
+        ++points;
+    }
+    return points;
+}
+
+// The Bragg positions of the reflection file, one tick row per phase.
+void readTicks(const std::string& name) {
+    PlotState& p = plotState();
+    PlotPatternArrays& a = plotPatternArrays();
+    p.tickCount = 0;
+    float offset = 0.0f;
+    int slot = 0;
+    if (!OpenFileOnFreeUnit(slot, name, "old")) return;
+    SlotGuard guard(slot);
+    std::array<int, 4> ints{};
+    std::array<float, 7> reals{};
+    while (p.tickCount < MAX_PLOT_TICKS) {
+        ReadReflectionLine(slot, ints, reals);
+        if (ints[0] >= END_OF_REFLECTIONS) break;
+        const float twoTheta = reals[6];
+        const int k = p.tickCount;
+        if (k > 0 && twoTheta < a.braggPosition[size_t(k - 1)] - offset - NEW_ROW_DROP)
+            offset += TICK_ROW_OFFSET;
+        a.braggPosition[size_t(k)] = twoTheta + offset;
+        a.braggLabel[size_t(k)] = fixed::formatLine(TICK_LABEL_LAYOUT, ints[0], ints[1], ints[2]);
+        ++p.tickCount;
+    }
+    p.tickRowCount = static_cast<int>(std::lround(offset)) / static_cast<int>(TICK_ROW_OFFSET) + 1;
+}
+
+// Reads the plot files again; false when it stopped on a failure.
+bool reloadPlotFiles() {
+    PlotState& p = plotState();
+    const ProjectFiles& files = projectFiles();
+    p.reloadPlotData = 0;
+    PlotPatternArrays& a = plotPatternArrays();
+    if (!a.IsAllocated()) a.Allocate();
+
+    if (LoadProjectRecords(trimmed(files.workingCopyFile)) < 1) {
+        WriteLogLine(ERROR_OPENING_PARFILE + trimmed(files.workingCopyFile));
+        return false;
+    }
+    if (!readJobControls() || !readAgreementValues()) return false;
+    FreeProjectRecords();
+
+    const int points = readSummary(trimmed(files.summaryFile), jobControls().phaseCount);
+    if (points < 0) {
+        if (files.projectKind == 0) WriteLogLine(ERROR_OPENING + trimmed(files.summaryFile));
+        return false;
+    }
+    p.viewPointCount = points;
+    if (points < 2) {
+        WriteLogLine(ERROR_READING_SUMFILE);
+        return false;
+    }
+    p.twoThetaFirst = a.patternTwoTheta[0];
+    p.twoThetaLast = a.patternTwoTheta[size_t(points - 1)];
+    p.twoThetaStep = (p.twoThetaLast - p.twoThetaFirst) / static_cast<float>(points - 1);
+    p.loadedPointCount = points;
+    const std::string progress =
+        fixed::formatLine(SUMREAD_LAYOUT, "sumread ", p.twoThetaFirst, p.twoThetaLast, p.twoThetaStep, points);
+    if (preferences().debugMode == 1) ShowMessage("Progress", progress);
+
+    readTicks(trimmed(files.fourierFile));
+    return true;
+}
+
+}  // namespace
+
+void PlotFullPattern() {
+    PlotState& p = plotState();
+    if (p.reloadPlotData != 0 && !reloadPlotFiles()) return;
+    p.plotType = 1;
+    RedrawPlot(1);
+}
 
 }  // namespace korvane

@@ -1,10 +1,16 @@
-// The plot redraw dispatcher: draws what plotType names into the main
-// window's drawing area.
+// The plot redraw dispatcher: clears the main window's drawing area and draws
+// what plotType names: the pattern plot, the peak-width plot or, through the
+// drawer the Fourier map display installs, a section of a Fourier map.
 #pragma once
 
 namespace korvane {
 
 // Redraws the current plot; resetZoom 1 first clears the view and zoom fields.
 void RedrawPlot(int resetZoom);
+
+// The routine that draws the loaded Fourier map section (plot type 3); none
+// installed draws nothing after the clear.
+using FourierMapDrawer = void (*)();
+void InstallFourierMapDrawer(FourierMapDrawer drawer);
 
 }  // namespace korvane

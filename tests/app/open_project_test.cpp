@@ -72,14 +72,16 @@ TEST(OpenProject, FromTheFileDialog) {
     EXPECT_EQ(jobt(), (std::vector<int>{0, 2, 3, -1, 1, 1, 0, 1}));
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), ReadText(project));
 
-    EXPECT_EQ(w.Log(), std::vector<std::string>{"Started project: Quartz at room temperature"});
+    // The plot load that ends the opening finds no pattern summary yet.
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: Quartz at room temperature",
+                                                 "Error opening %quartz.sum"}));
     EXPECT_EQ(w.kit->statusBar[1], "Quartz at room tempe");
     EXPECT_TRUE(w.kit->boxes.empty());
     EXPECT_TRUE(projectMenusEnabled(w));
     EXPECT_EQ(recentFiles().recentPath[0], project.string());
     EXPECT_EQ(recentFiles().iniRewriteFlag, 1);
     EXPECT_EQ(w.MenuText(40018), project.string());
-    EXPECT_EQ(plotState().reloadPlotData, 1);
+    EXPECT_EQ(plotState().reloadPlotData, 0);   // set, then taken by the plot load
     EXPECT_EQ(plotState().curveOptions, 29);   // three phases: the sum off, every phase on
     EXPECT_EQ(plotState().phaseCurveFlags, (std::array<int, 10>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(uiRequest().addPhaseSource, 2);
@@ -104,7 +106,8 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(f.summaryFile, "%garnet.sum");   // blank data: the default
     EXPECT_EQ(f.projectTitle, "UNTITLED");
     EXPECT_EQ(f.rawDataPresent, 0);
-    EXPECT_EQ(jobt(), (std::vector<int>{0, 1, 1, -1, 0, 1, 0, 1}));
+    // No JOBT: the plot load after the opening sets its own defaults (no scattering sets).
+    EXPECT_EQ(jobt(), (std::vector<int>{0, 1, 1, -1, 0, 0, 0, 1}));
     EXPECT_TRUE(fs::exists(w.data / "work.par"));
     EXPECT_TRUE(projectMenusEnabled(w));
     EXPECT_EQ(w.kit->statusBar[1], "UNTITLED");
@@ -117,7 +120,8 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Progress: " + project.string()});
     EXPECT_EQ(ReadText(w.data / "work.par"), ReadText(project));
     EXPECT_EQ(recentFiles().recentPath[1], "");   // already first: the list stays
-    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: UNTITLED", "Started project: UNTITLED"}));
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: UNTITLED", "Error opening %garnet.sum",
+                                                 "Started project: UNTITLED", "Error opening %garnet.sum"}));
 }
 
 TEST(OpenProject, JobControlsFromTheJobtRecord) {
@@ -125,7 +129,7 @@ TEST(OpenProject, JobControlsFromTheJobtRecord) {
     struct Case { std::vector<std::string> lines; std::vector<int> items; } cases[] = {
         {{Rec("JOBT", "0 2 3"), "END"}, {0, 2, 3, 0, 0, 0, 0, 0}},
         {{Rec("JOBT", "    1    4    2    3    1    2    1    2"), "END"}, {1, 4, 2, 3, 1, 2, 1, 2}},
-        {{Rec("TITL", "no controls"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},
+        {{Rec("TITL", "no controls"), "END"}, {0, 1, 1, -1, 0, 0, 0, 1}},   // the plot load's defaults
         {{Rec("JOBT", "one two"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},   // letters: the defaults
     };
     int n = 0;

@@ -1,0 +1,207 @@
+// The peak-width plot: reading the records, the geometry, then two framed
+// graphs per phase.
+#include "plot/peak_width_plot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "kit/kit.hpp"
+#include "plot/axes.hpp"
+#include "plot/pen_layer.hpp"
+#include "plot/plot_commands.hpp"
+#include "plot/print_page.hpp"
+#include "plot/redraw.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int PEAK_WIDTH_PLOT = 2;
+constexpr int DOUBLE_SET_PROFILE = 6;   // this profile code refines two parameter sets
+constexpr int RED = 255;
+constexpr int GREEN = 65280;
+constexpr int BLACK = 0;
+constexpr int DATE_LENGTH = 18;
+constexpr const char* TWO_THETA_TITLE = "2|q";
+constexpr const char* WIDTH_TITLE = "FWHM";
+constexpr const char* GAMMA_TITLE = "|g";
+
+struct PeakWidthInput {
+    int profileCode = 1;
+    int phaseCount = 1;
+    float start = 0.0f, end = 0.0f;
+    std::array<PeakWidthPhase, MAX_PHASES> phases{};
+};
+
+using Curve = PeakWidthCurve;
+static_assert(PEAK_WIDTH_SLOTS == SCALE_SLOTS);
+
+// Reads the records; false (reported) when the plot cannot be drawn.
+bool readInput(PeakWidthInput& in) {
+    if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {
+        std::cout << " Error opening project file " << std::endl;
+        return false;
+    }
+    std::string line;
+    if (FindRecord("JOBT", line)) {
+        int job = 0;
+        fixed::read(line, "(3i5)", job, in.profileCode, in.phaseCount);
+    }
+    in.phaseCount = std::clamp(in.phaseCount, 1, MAX_PHASES);
+    if (!FindRecord("RELX", line)) {
+        std::cout << " RELX record missing" << std::endl;
+        return false;
+    }
+    int relxInteger = 0;
+    std::array<float, 8> relx{};
+    fixed::read(line, "(i5,8f10.0)", relxInteger, relx);
+    in.start = relx[5];
+    in.end = relx[7];
+    for (int k = 0; k < in.phaseCount; ++k) {
+        PeakWidthPhase& ph = in.phases[size_t(k)];
+        if (!FindRecord("HWTH", line)) {
+            WriteLogLine(" HWTH record missing");
+            return false;
+        }
+        fixed::read(line, "(6f10.0)", ph.width);
+        if (!FindRecord("PKSH", line)) {
+            WriteLogLine(" PKSH record missing");
+            return false;
+        }
+        fixed::read(line, "(6f10.0)", ph.shape);
+        if (FindRecord("STSZ", line)) fixed::read(line, "(2f10.0)", ph.sizeStrain);
+    }
+    FreeProjectRecords();
+    return true;
+}
+
+float rootOrZero(float sum) { return sum > 0.0f ? std::sqrt(sum) : 0.0f; }
+
+// Gives two scaled curves one common scale.
+void commonScale(Curve& first, Curve& second, float length) {
+    const int n = PEAK_WIDTH_POINTS;
+    const float low = std::min(first[n], second[n]);
+    const float high = std::max(first[n + 2], second[n + 2]);
+    const float factor = high == low ? 0.0f : length / (high - low);
+    for (Curve* c : {&first, &second}) {
+        (*c)[n] = low;
+        (*c)[n + 1] = factor;
+        (*c)[n + 2] = high;
+    }
+}
+
+// The frame geometry on screen or on a page; returns the text height.
+float setGeometry() {
+    PlotState& p = plotState();
+    InitPlot();
+    p.plotScaleX = p.plotScaleY = 1.0f;
+    if (p.printMode == 1) {
+        RotateUserUnits(PRINT_ROTATION);
+        p.plotScaleX = p.plotScaleY = PRINT_SCALE;
+    }
+    float th = 15.0f * p.plotScaleX, length = 10.0f * p.plotScaleX;
+    int colour = 1, mode = 1;
+    SetTextDefaults(th, colour, length, mode);
+    p.frameWidth = 850.0f * p.plotScaleX;
+    p.frameHeight = 650.0f * p.plotScaleY;
+    p.plotOriginX = 100.0f * p.plotScaleX;
+    if (p.printMode == 1) {
+        p.plotOriginY = PRINT_ORIGIN_Y;
+        p.frameWidth *= PRINT_WIDTH_FACTOR;
+        p.frameHeight *= PRINT_HEIGHT_FACTOR;
+    }
+    p.frameWidth = 0.5f * p.frameWidth - 2.0f * th;
+    if (p.printMode != 1) {
+        kit::Backend& kit = kit::backend();
+        int px = 0, py = 0;
+        kit.UnitsToPixels(p.frameWidth, 0.0f, px, py);
+        const int q = (2 * px) / 3;
+        float ux = 0.0f, uy = 0.0f;
+        kit.PixelsToUnits(0, q, ux, uy);
+        p.frameHeight = uy;
+        p.plotOriginY = SCREEN_UNITS - p.frameHeight - 4.0f * th;
+    }
+    return th;
+}
+
+}  // namespace
+
+void ComputePeakWidthCurves(const PeakWidthPhase& phase, float start, float end, bool twoSets,
+                            PeakWidthCurves& curves) {
+    const auto& u = phase.width;
+    const auto& p = phase.shape;
+    const float step = (end - start) / 200.0f;
+    for (size_t i = 0; i < PEAK_WIDTH_POINTS; ++i) {
+        const float x = start + static_cast<float>(i) * step;
+        curves.x[i] = x;
+        const float theta = x * 0.5f / DEGREES_PER_RADIAN;
+        const float t = std::tan(theta), c = std::cos(theta);
+        curves.h1[i] = rootOrZero((t * u[0]) * t + t * u[1] + u[2]) + phase.sizeStrain[0] * t +
+                       phase.sizeStrain[1] / c;
+        curves.g1[i] = (x * p[1] + p[0]) + (x * p[2]) * x;
+        if (twoSets) {
+            curves.h2[i] = rootOrZero((t * u[3]) * t + t * u[4] + u[5]);
+            curves.g2[i] = (x * p[4] + p[3]) + (x * p[5]) * x;
+        }
+    }
+}
+
+void PlotHalfwidths() {
+    plotState().plotType = PEAK_WIDTH_PLOT;
+    RedrawPlot(0);
+}
+
+void DrawPeakWidthPlot() {
+    static PeakWidthInput in;
+    in = PeakWidthInput{};
+    if (!readInput(in)) return;
+    const int mode = in.profileCode == DOUBLE_SET_PROFILE ? 2 : 1;
+
+    PlotState& p = plotState();
+    const float th = setGeometry();
+    ShiftOrigin(p.plotOriginX, p.plotOriginY);
+    SetPen(1, 1, BLACK);
+    const std::string title = std::string(TrimRight(projectFiles().baseName)) + "     " +
+                              FormatDateTime(256).substr(0, DATE_LENGTH);
+    int justification = 2;
+    DrawKitText(p.frameWidth + th, p.frameHeight + 1.5f * th, title.substr(0, 100), justification);
+
+    static PeakWidthCurves curves;
+    Curve &x = curves.x, &h1 = curves.h1, &h2 = curves.h2, &g1 = curves.g1, &g2 = curves.g2;
+    const float W = p.frameWidth, H = p.frameHeight;
+    for (int k = 0; k < in.phaseCount; ++k) {
+        ComputePeakWidthCurves(in.phases[size_t(k)], in.start, in.end, mode == 2, curves);
+        ScaleData(x, PEAK_WIDTH_POINTS, W);
+        ScaleData(h1, PEAK_WIDTH_POINTS, H);
+        if (mode == 2) {
+            ScaleData(h2, PEAK_WIDTH_POINTS, H);
+            commonScale(h1, h2, H);
+            SetPen(1, 1, RED);
+            DrawFramedGraph(W, H, x, h2, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, WIDTH_TITLE);
+        }
+        SetPen(1, 1, GREEN);
+        DrawFramedGraph(W, H, x, h1, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, WIDTH_TITLE);
+
+        ShiftOrigin(W + 5.0f * th, 0.0f);
+        ScaleData(g1, PEAK_WIDTH_POINTS, H);
+        if (mode == 2) {
+            ScaleData(g2, PEAK_WIDTH_POINTS, H);
+            commonScale(g1, g2, H);
+            SetPen(1, 1, RED);
+            DrawFramedGraph(W, H, x, g2, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, GAMMA_TITLE);
+        }
+        SetPen(1, 1, GREEN);
+        DrawFramedGraph(W, H, x, g1, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, GAMMA_TITLE);
+        ShiftOrigin(-(W + 5.0f * th), -6.0f * th - H);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,13 @@
+// Sizes shared by the plots drawn on screen and for a printed or EPS page.
+#pragma once
+
+namespace korvane {
+
+constexpr float PRINT_SCALE = 0.1584f;        // plot units on the page per screen unit
+constexpr int PRINT_ROTATION = 270;           // the page's units are turned for landscape
+constexpr float PRINT_ORIGIN_Y = 125.0f;      // frame's lower edge on the page
+constexpr float PRINT_WIDTH_FACTOR = 1.1f;
+constexpr float PRINT_HEIGHT_FACTOR = 0.9f;
+constexpr float SCREEN_UNITS = 1000.0f;       // the drawing area's user units both ways
+
+}  // namespace korvane

@@ -1,0 +1,32 @@
+// The Plot structure command: the working copy exported as a CIF file and the
+// structure viewer started on it.
+#include <string>
+
+#include "app/base/messages.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "kit/kit.hpp"
+#include "plot/plot_commands.hpp"
+
+namespace korvane {
+namespace {
+
+CifWriter cifWriter = nullptr;
+
+}  // namespace
+
+void InstallCifWriter(CifWriter writer) { cifWriter = writer; }
+
+void PlotStructure() {
+    const ProjectFiles& files = projectFiles();
+    const std::string cifName = "%" + std::string(TrimRight(files.baseName)) + ".cif";
+    const int status = cifWriter ? cifWriter(TrimRight(files.workingCopyFile), cifName) : 1;
+    if (status != 0) {
+        WriteLogLine("Error in kv_cif");
+        return;
+    }
+    // The viewer gets the file name as its own argument, never through a shell.
+    kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().viewerPath)), cifName});
+}
+
+}  // namespace korvane

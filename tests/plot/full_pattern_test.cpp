@@ -1,0 +1,158 @@
+// Loading the pattern plot: the records, the summary, the Bragg positions,
+// the failures that stop the load and the limits of the arrays.
+#include "plot/full_pattern.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/base/job_controls.hpp"
+#include "plot/pattern_arrays.hpp"
+#include "pattern_fixture.hpp"
+
+namespace korvane::test {
+namespace {
+
+using PlotLoading = PlotTest;
+
+TEST_F(PlotLoading, LoadsThePatternTicksAndAgreementValues) {
+    WriteDemoProject();
+    preferences().debugMode = 1;
+    PlotFullPattern();
+    const PlotState& p = plotState();
+    EXPECT_EQ(p.reloadPlotData, 0);
+    EXPECT_EQ(p.plotType, 1);
+    EXPECT_EQ(p.loadedPointCount, 5);   // the summary's count replaces RVAL's 4500
+    EXPECT_FLOAT_EQ(p.twoThetaFirst, 10);
+    EXPECT_FLOAT_EQ(p.twoThetaLast, 12);
+    EXPECT_FLOAT_EQ(p.twoThetaStep, 0.5f);
+    EXPECT_EQ(p.refinedParameterCount, 12);
+    EXPECT_EQ(std::tuple(p.rpValue, p.rwpValue, p.gofValue, p.braggRValue, p.restraintRValue),
+              std::tuple(8.5f, 11.25f, 1.3f, 4.4f, 0.5f));
+    EXPECT_EQ(jobControls().phaseCount, 2);
+
+    const PlotPatternArrays& a = plotPatternArrays();
+    EXPECT_FLOAT_EQ(a.patternObserved[2], 1200);
+    EXPECT_FLOAT_EQ(a.patternCalculated[3], 320);
+    EXPECT_FLOAT_EQ(a.patternBackground[4], 50);
+    EXPECT_FLOAT_EQ(a.patternPhase[size_t(1) * MAX_POINTS + 2], 200);   // phase 2 at point 3
+
+    EXPECT_EQ(p.tickCount, 5);
+    EXPECT_EQ(p.tickRowCount, 2);
+    const float positions[] = {10.2f, 11.1f, 11.9f, 210.4f, 211.6f};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(a.braggPosition[size_t(k)], positions[k], 1e-4) << k;
+    EXPECT_EQ(a.braggLabel[0], "(  1  0  0)");
+    EXPECT_EQ(a.braggLabel[2], "(*** -1  2)");   // an index below -99
+
+    ASSERT_EQ(kit->boxes.size(), 1u);   // Debug mode shows the summary's reading
+    EXPECT_EQ(kit->boxes[0].title, "Progress");
+    EXPECT_EQ(kit->boxes[0].text, "sumread   10.000  12.000   0.500    5");
+    EXPECT_EQ(kit->Drawing().clearCount, 1);
+    EXPECT_GT(Drawn().size(), 100u);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PlotLoading, ReflectionsMoreThanADegreeLowerOpenTheNextRow) {
+    struct Case { std::vector<std::string> reflections; int rows; } cases[] = {
+        {{ReflectionLine(1, 0, 0, 20), ReflectionLine(1, 1, 0, 130), ReflectionLine(1, 0, 0, 12)}, 2},
+        {{ReflectionLine(1, 0, 0, 20), ReflectionLine(1, 1, 0, 30), ReflectionLine(1, 0, 0, 29)}, 1},
+        {{ReflectionLine(1, 0, 0, 20), ReflectionLine(1, 0, 0, 10), ReflectionLine(1, 0, 0, 5)}, 3},
+        {{}, 1},
+    };
+    for (const Case& c : cases) {
+        WriteDemoProject(DemoRecords(), DEMO_POINTS, c.reflections);
+        plotState().reloadPlotData = 1;
+        PlotFullPattern();
+        EXPECT_EQ(plotState().tickRowCount, c.rows) << c.reflections.size();
+        EXPECT_EQ(plotState().tickCount, int(c.reflections.size()));
+    }
+    // No reflection file at all: no ticks, the plot is drawn.
+    std::filesystem::remove("%demo.fou");
+    plotState().reloadPlotData = 1;
+    PlotFullPattern();
+    EXPECT_EQ(plotState().tickCount, 0);
+    EXPECT_EQ(plotState().plotType, 1);
+}
+
+TEST_F(PlotLoading, FailuresStopBeforeTheRedraw) {
+    struct Case { const char* what; std::vector<std::string> records; bool summary; int kind; std::vector<std::string> log; } cases[] = {
+        {"no working copy", {}, true, 0, {" Error opening parfile %demo.par"}},
+        {"JOBT unreadable", DemoRecords("a b c"), true, 0, {" ios JOBT     1"}},
+        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"), true, 0, {" ios RVAL     1"}},
+        {"no summary", DemoRecords(), false, 0, {"Error opening %demo.sum"}},
+        {"no summary, batch", DemoRecords(), false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        WriteDemoProject(c.records.empty() ? DemoRecords() : c.records);
+        if (c.records.empty()) std::filesystem::remove("%demo.par");
+        if (!c.summary) std::filesystem::remove("%demo.sum");
+        projectFiles().projectKind = c.kind;
+        kit->windows.at(shellState().logWindow).lines.clear();
+        plotState().plotType = 2;
+        plotState().reloadPlotData = 1;
+        const int clears = kit->Drawing().clearCount;
+        PlotFullPattern();
+        EXPECT_EQ(Log(), c.log) << c.what;
+        EXPECT_EQ(plotState().plotType, 2) << c.what;
+        EXPECT_EQ(kit->Drawing().clearCount, clears) << c.what;
+        EXPECT_EQ(plotState().reloadPlotData, 0) << c.what;   // not retried by the next Full pattern
+    }
+}
+
+TEST_F(PlotLoading, SummaryLengthLimits) {
+    // One readable line: too few points; two give a step of last - first.
+    WriteDemoProject(DemoRecords(), {DEMO_POINTS[0]});
+    PlotFullPattern();
+    EXPECT_EQ(Log(), std::vector<std::string>{" Error reading sumfile"});
+    EXPECT_EQ(plotState().viewPointCount, 1);
+    EXPECT_EQ(plotState().plotType, 0);
+
+    WriteDemoProject(DemoRecords(), {DEMO_POINTS[0], DEMO_POINTS[3]});
+    plotState().reloadPlotData = 1;
+    PlotFullPattern();
+    EXPECT_FLOAT_EQ(plotState().twoThetaStep, 1.5f);
+    EXPECT_EQ(plotState().plotType, 1);
+
+    // 25000 lines: the first 19995 points; a line that is no number ends the file early.
+    std::vector<SummaryPoint> many;
+    for (int i = 0; i < 25000; ++i) many.push_back({5.0f + 0.005f * float(i), 10, 10, 5, {1, 1}});
+    WriteDemoProject(DemoRecords(), many);
+    plotState().reloadPlotData = 1;
+    PlotFullPattern();
+    EXPECT_EQ(plotState().loadedPointCount, 19995);
+    EXPECT_NEAR(plotPatternArrays().patternTwoTheta[19994], 5.0f + 0.005f * 19994, 1e-3);
+
+    WriteDemoProject();
+    WriteLines("%demo.sum", {SummaryLine(DEMO_POINTS[0]), SummaryLine(DEMO_POINTS[1]), "  end of data",
+                             SummaryLine(DEMO_POINTS[2])});
+    plotState().reloadPlotData = 1;
+    PlotFullPattern();
+    EXPECT_EQ(plotState().loadedPointCount, 2);
+}
+
+TEST_F(PlotLoading, WithoutReloadOnlyTheWholePatternIsShownAgain) {
+    WriteDemoProject();
+    PlotFullPattern();
+    std::filesystem::remove("%demo.sum");   // no file is read again
+    PlotState& p = plotState();
+    p.zoomTwoThetaFrom = 10.5f;
+    p.zoomTwoThetaTo = 11.5f;
+    p.plotType = 2;
+    PlotFullPattern();
+    EXPECT_EQ(p.plotType, 1);
+    EXPECT_FLOAT_EQ(p.zoomTwoThetaTo, 0);
+    EXPECT_FLOAT_EQ(p.viewTwoThetaHigh, 12);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PlotLoading, WithoutRvalTheValuesAreZero) {
+    WriteDemoProject(DemoRecords("    0    1    1", ""));
+    plotState().refinedParameterCount = 9;
+    plotState().rpValue = 3;
+    PlotFullPattern();
+    EXPECT_EQ(plotState().refinedParameterCount, 0);
+    EXPECT_FLOAT_EQ(plotState().rpValue, 0);
+    EXPECT_EQ(plotState().loadedPointCount, 5);
+}
+
+}  // namespace
+}  // namespace korvane::test
