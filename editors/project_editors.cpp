@@ -1,12 +1,38 @@
-// The project editors; they arrive with the editor subsystem.
+// The phase editor command: load the working copy into the project model,
+// check the edited phase's symmetry, show the phase dialog and write all
+// phase, atom and restraint records back on OK or a run button.
 #include "editors/project_editors.hpp"
+
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/editor_services.hpp"
+#include "editors/phase_dialog.hpp"
+#include "editors/project_model.hpp"
+#include "editors/record_values.hpp"
+#include "editors/site_symmetry.hpp"
 
 namespace korvane {
 
-void EditFiles() {}
-void EditControls() {}
-void EditGlobals() {}
-void EditPhase() {}
+constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
+
+void EditPhase() {
+    const ProjectFiles& files = projectFiles();
+    if (files.projectKind != 0) return;
+    if (LoadProjectRecords(Trimmed(files.workingCopyFile)) < 1) {
+        WriteLogLine(ERROR_OPENING_PARFILE);
+        return;
+    }
+    ReadProjectModel();
+    FreeProjectRecords();
+    CheckPhaseSymmetry();
+    ShowPhaseDialog();
+    const int exitCode = uiRequest().dialogExitCode;
+    if (exitCode == 1 || exitCode == 2) WriteProjectModel();
+    if (exitCode == 2) CallUpdateAndRun();
+}
+
 void EditCrystallinity() {}
 
 }  // namespace korvane

@@ -211,7 +211,7 @@ void readAtoms() {
     }
 }
 
-void readRestraints() {
+void readRestraintRecords() {
     ProjectModel& model = projectModel();
     std::string data;
     std::array<float, 1> wres{};
@@ -364,7 +364,7 @@ void ReadProjectModel() {
     for (int p = 0; p < phaseLimit(); ++p) readSecondPass(model.phases[p]);
     for (int p = 0; p < phaseLimit(); ++p) readThirdPass(model.phases[p], p == 0);
     readAtoms();
-    readRestraints();
+    readRestraintRecords();
 }
 
 void WriteProjectModel() {
@@ -380,9 +380,6 @@ void WriteProjectModel() {
     }
 }
 
-void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
-    if (ReplaceRecords(path, lines) < 1) jAddRec(path, lines);
-}
+void ReadRestraintRecords() { readRestraintRecords(); }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/base/job_controls.hpp"
+#include "editors/record_values.hpp"
 
 namespace korvane {
 
@@ -94,11 +95,12 @@ int FirstAtomOfPhase(int p);
 // defaults silently.
 void ReadProjectModel();
 
+// Reads WRES and the CRES/LRES pairs from the record store into the model
+// (the restraints of ReadProjectModel, also used by the controls editor).
+void ReadRestraintRecords();
+
 // Writes JOBT and the records of all phases, atoms and restraints into the
 // working copy in three batches.
 void WriteProjectModel();
-
-// Writes lines with ReplaceRecords, or with jAddRec when that placed none.
-void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace korvane

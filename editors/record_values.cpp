@@ -63,6 +63,11 @@ bool NextRecord(std::string_view key, std::string& data) {
     return FindRecord(key, data) == 1;
 }
 
+void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    if (ReplaceRecords(path, lines) < 1) jAddRec(path, lines);
+}
+
 std::string Trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
 std::string RecordLine(std::string_view key, std::string_view data) {

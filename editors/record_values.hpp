@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -15,6 +16,10 @@ bool ReadIntegerValues(std::string_view text, std::span<int> values);
 // The data part of the next record of key in the record store; false when
 // there is none left.
 bool NextRecord(std::string_view key, std::string& data);
+
+// Writes record lines into the file with ReplaceRecords, or with jAddRec
+// when that placed none.
+void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines);
 
 // The text with trailing blanks removed.
 std::string Trimmed(std::string_view text);

@@ -12,7 +12,7 @@
 namespace korvane::kit {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ControlKind>, 7> KIND_WORDS = {{
+constexpr std::array<std::pair<std::string_view, ControlKind>, 9> KIND_WORDS = {{
     {"label", ControlKind::Label},
     {"text", ControlKind::Text},
     {"real", ControlKind::Real},
@@ -20,6 +20,8 @@ constexpr std::array<std::pair<std::string_view, ControlKind>, 7> KIND_WORDS = {
     {"check", ControlKind::Check},
     {"memo", ControlKind::Memo},
     {"button", ControlKind::Button},
+    {"radio", ControlKind::Radio},
+    {"grid", ControlKind::Grid},
 }};
 
 bool kindOfWord(std::string_view word, ControlKind& kind) {
@@ -62,7 +64,27 @@ const DialogControl* DialogTemplate::Find(int controlId) const {
 
 bool DialogTemplate::HasField(int controlId) const {
     const DialogControl* c = Find(controlId);
-    return c && c->kind != ControlKind::Button;
+    return c && c->kind != ControlKind::Button && c->kind != ControlKind::Grid;
+}
+
+bool DialogTemplate::HasGrid(int controlId) const {
+    const DialogControl* c = Find(controlId);
+    return c && c->kind == ControlKind::Grid;
+}
+
+std::vector<int> DialogTemplate::RadioGroup(int controlId) const {
+    std::vector<int> run;
+    bool holds = false;
+    for (const DialogControl& c : controls) {
+        if (c.kind == ControlKind::Radio) {
+            run.push_back(c.id);
+            holds = holds || c.id == controlId;
+            continue;
+        }
+        if (holds) return run;
+        run.clear();
+    }
+    return holds ? run : std::vector<int>{};
 }
 
 bool DialogTemplate::HasButton(int controlId) const {

@@ -20,6 +20,8 @@ enum class ControlKind {
     Check,     // check box: value "1" or "0"
     Memo,      // read-only text of several lines separated by "\r\n"
     Button,    // push button
+    Radio,     // radio button: value "1" or "0"; consecutive ones form a group
+    Grid,      // table of cells; the caption holds the column headings, "|"-separated
 };
 
 struct DialogControl {
@@ -37,6 +39,10 @@ struct DialogTemplate {
     // True for a control that holds a value (not a label or a button).
     bool HasField(int controlId) const;
     bool HasButton(int controlId) const;
+    bool HasGrid(int controlId) const;
+    // The radio buttons of the group that holds controlId (consecutive radio
+    // controls of the template), or none.
+    std::vector<int> RadioGroup(int controlId) const;
 };
 
 // Reads dialog id from the resource directory; false (with a reason in

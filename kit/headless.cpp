@@ -174,7 +174,8 @@ int HeadlessBackend::OpenDialog(int templateId, DialogMode mode) {
     if (!LoadDialogResource(templateId, d.layout, resourceError)) return -1;
     d.mode = mode;
     for (const DialogControl& c : d.layout.controls)
-        if (c.kind != ControlKind::Label && c.kind != ControlKind::Button) d.fields[c.id] = "";
+        if (c.kind != ControlKind::Label && c.kind != ControlKind::Button && c.kind != ControlKind::Grid)
+            d.fields[c.id] = "";
     if (!dialogScripts.empty()) {
         if (dialogScripts.front().templateId == templateId) {
             d.steps.assign(dialogScripts.front().steps.begin(), dialogScripts.front().steps.end());
@@ -195,7 +196,11 @@ bool HeadlessBackend::SetDialogField(int dialog, int field, std::string_view val
         dialogErrors.push_back("no field " + std::to_string(field) + " in dialog " + std::to_string(dialog));
         return false;
     }
-    it->second.fields[field] = std::string(value);
+    RecordedDialog& d = it->second;
+    // A radio button set clears the others of its group.
+    if (value == "1")
+        for (int other : d.layout.RadioGroup(field)) d.fields[other] = "0";
+    d.fields[field] = std::string(value);
     return true;
 }
 
@@ -204,6 +209,7 @@ void HeadlessBackend::SetDialogFieldEnabled(int dialog, int field, bool enabled)
     if (it == dialogs.end()) return;
     if (enabled) it->second.disabled.erase(field);
     else it->second.disabled.insert(field);
+    it->second.enabled[field] = enabled;
 }
 
 bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
@@ -214,6 +220,43 @@ bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
     }
     value = it->second.fields[field];
     return true;
+}
+
+
+RecordedGrid* HeadlessBackend::grid(int dialog, int grid) {
+    auto it = dialogs.find(dialog);
+    if (it == dialogs.end() || !it->second.layout.HasGrid(grid)) {
+        dialogErrors.push_back("no grid " + std::to_string(grid) + " in dialog " + std::to_string(dialog));
+        return nullptr;
+    }
+    return &it->second.grids[grid];
+}
+
+bool HeadlessBackend::SetGridCell(int dialog, int grid, int row, int column, std::string_view value) {
+    RecordedGrid* g = this->grid(dialog, grid);
+    if (!g || row < 1 || column < 1) return false;
+    g->cells[{row, column}] = std::string(value);
+    return true;
+}
+
+bool HeadlessBackend::GridCell(int dialog, int grid, int row, int column, std::string& value) {
+    RecordedGrid* g = this->grid(dialog, grid);
+    if (!g || row < 1 || column < 1) return false;
+    value = g->Cell(row, column);
+    return true;
+}
+
+void HeadlessBackend::SetGridRows(int dialog, int grid, int rows) {
+    if (RecordedGrid* g = this->grid(dialog, grid)) g->rows = rows;
+}
+
+int HeadlessBackend::GridCurrentRow(int dialog, int grid) {
+    RecordedGrid* g = this->grid(dialog, grid);
+    return g ? g->currentRow : -1;
+}
+
+void HeadlessBackend::SetGridRowColours(int dialog, int grid, int row, int foreground, int background) {
+    if (RecordedGrid* g = this->grid(dialog, grid)) g->rowColours[row] = {foreground, background};
 }
 
 Message HeadlessBackend::NextDialogMessage(int dialog) {
@@ -227,6 +270,29 @@ Message HeadlessBackend::NextDialogMessage(int dialog) {
     while (!d.steps.empty()) {
         DialogStep step = d.steps.front();
         d.steps.pop_front();
+        switch (step.kind) {
+        case StepKind::Expose:
+            return Message{MSG_EXPOSE, dialog};
+        case StepKind::Cell:
+            SetGridCell(dialog, step.field, step.row, step.column, step.value);
+            continue;
+        case StepKind::SelectRow:
+            if (RecordedGrid* g = grid(dialog, step.field)) {
+                g->currentRow = step.row;
+                return Message{MSG_FIELD_CHANGED, dialog, step.field};
+            }
+            continue;
+        case StepKind::Change:
+            if (!d.IsEnabled(step.field)) {
+                dialogErrors.push_back("field " + std::to_string(step.field) + " is disabled");
+                continue;
+            }
+            if (SetDialogField(dialog, step.field, step.value))
+                return Message{MSG_FIELD_CHANGED, dialog, step.field};
+            continue;
+        case StepKind::Plain:
+            break;
+        }
         if (step.field != 0) {
             SetDialogField(dialog, step.field, step.value);
             continue;
@@ -234,6 +300,10 @@ Message HeadlessBackend::NextDialogMessage(int dialog) {
         if (!d.layout.HasButton(step.button)) {
             dialogErrors.push_back("no button " + std::to_string(step.button) + " in dialog " +
                                    std::to_string(d.layout.id));
+            continue;
+        }
+        if (!d.IsEnabled(step.button)) {
+            dialogErrors.push_back("button " + std::to_string(step.button) + " is disabled");
             continue;
         }
         d.pressed.push_back(step.button);

@@ -51,12 +51,18 @@ struct SelectionRequest {
     std::string initialName;
 };
 
-// What the user does in one dialog: steps in order, each either setting a
-// field (field != 0) or pressing a push button.
+// What the user does in one dialog: steps in order, each setting a field
+// (field != 0) or pressing a push button; with a kind, changing a field with
+// a field-changed message, filling a grid cell, moving a grid's cell cursor
+// to a row (a field-changed message of the grid) or an expose message.
+enum class StepKind { Plain, Change, Cell, SelectRow, Expose };
+
 struct DialogStep {
     int field = 0;
     std::string value;
     int button = 0;
+    StepKind kind = StepKind::Plain;
+    int row = 0, column = 0;
 };
 
 struct DialogScript {
@@ -70,6 +76,35 @@ struct DialogScript {
         steps.push_back({0, {}, button});
         return *this;
     }
+    // A radio button or check box clicked, or a text typed, with its message.
+    DialogScript& Change(int field, std::string value) {
+        steps.push_back({field, std::move(value), 0, StepKind::Change});
+        return *this;
+    }
+    DialogScript& Cell(int grid, int row, int column, std::string value) {
+        steps.push_back({grid, std::move(value), 0, StepKind::Cell, row, column});
+        return *this;
+    }
+    DialogScript& SelectRow(int grid, int row) {
+        steps.push_back({grid, {}, 0, StepKind::SelectRow, row});
+        return *this;
+    }
+    DialogScript& Expose() {
+        steps.push_back({0, {}, 0, StepKind::Expose});
+        return *this;
+    }
+};
+
+// A grid of a recorded dialog: cells by (row, column) from 1.
+struct RecordedGrid {
+    int rows = 0;
+    int currentRow = 1;
+    std::map<std::pair<int, int>, std::string> cells;
+    std::map<int, std::pair<int, int>> rowColours;   // row -> (foreground, background)
+    std::string Cell(int row, int column) const {
+        auto it = cells.find({row, column});
+        return it == cells.end() ? std::string() : it->second;
+    }
 };
 
 struct RecordedDialog {
@@ -81,6 +116,12 @@ struct RecordedDialog {
     bool waited = false;
     std::vector<int> pressed;            // push buttons in order
     std::set<int> disabled;              // fields and buttons greyed by the program
+    std::map<int, bool> enabled;         // fields and buttons the program set; others enabled
+    std::map<int, RecordedGrid> grids;   // by grid id
+    bool IsEnabled(int id) const {
+        auto it = enabled.find(id);
+        return it == enabled.end() || it->second;
+    }
     std::deque<DialogStep> steps;        // what is left of its script
 };
 
@@ -174,6 +215,11 @@ public:
     bool SetDialogField(int dialog, int field, std::string_view value) override;
     void SetDialogFieldEnabled(int dialog, int field, bool enabled) override;
     bool DialogField(int dialog, int field, std::string& value) override;
+    bool SetGridCell(int dialog, int grid, int row, int column, std::string_view value) override;
+    bool GridCell(int dialog, int grid, int row, int column, std::string& value) override;
+    void SetGridRows(int dialog, int grid, int rows) override;
+    int GridCurrentRow(int dialog, int grid) override;
+    void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) override;
     Message NextDialogMessage(int dialog) override;
     void CloseDialog(int dialog) override;
     Message NextMessage() override;
@@ -197,6 +243,7 @@ protected:
     bool PrintPage(const DisplayList& page, std::string_view name) override;
 
 private:
+    RecordedGrid* grid(int dialog, int grid);
     int nextHandle_ = 1;
 };
 

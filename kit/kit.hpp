@@ -129,7 +129,13 @@ public:
     virtual bool GridCell(int dialog, int field, int row, int column,
                           std::string& value) { return false; }
     virtual void SetDialogFieldEnabled(int dialog, int field, bool enabled) {}
-    // The next push button or field change of the dialog; push buttons that
+    // Grids: the number of rows shown, the row of the cell cursor (from 1;
+    // -1 when there is none) and the colours of a row's text and background.
+    virtual void SetGridRows(int dialog, int grid, int rows) {}
+    virtual int GridCurrentRow(int dialog, int grid) { return -1; }
+    virtual void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) {}
+    // The next push button, field change (value = the field or grid) or
+    // expose of the dialog; push buttons that
     // are not OK or Cancel (1 and 2) leave the dialog open. A close request
     // means the dialog was closed with its close box.
     virtual Message NextDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }

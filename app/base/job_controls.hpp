@@ -12,10 +12,8 @@ constexpr int JOBT_ITEMS = 8;
 constexpr int EDITOR_MAX_EXCLUDED_REGIONS = 20;
 constexpr int EDITOR_MAX_SCATTERING_SETS = 20;
 
-struct ScatteringSetEntry {     // one ANOM record
-    std::string element;        // 2 characters
-    float fPrime = 0.0f, fDoublePrime = 0.0f;
-};
+constexpr int MAX_BACKGROUND_TERMS = 25;
+constexpr int CALIBRATION_COEFFICIENTS = 10;   // two POLY records of 5
 
 struct JobControls {
     // JOBT items 1 to 8; these are the values when a project has no JOBT record.
@@ -29,21 +27,34 @@ struct JobControls {
     int refineEvery = 1;
 
     // The editors' copies of the other records, in each record's field order.
-    std::array<int, 2> utpt{};
-    std::array<float, 3> elam{};
-    std::array<float, 8> rlim{};
-    int relxCount = 0;
-    std::array<float, 8> relx{};
-    float damp = 0.0f;
-    int iclt = 0;
-    std::array<float, 10> poly{};   // two records of 5
-    std::array<std::array<float, 2>, EDITOR_MAX_EXCLUDED_REGIONS> exrg{};
-    std::array<ScatteringSetEntry, EDITOR_MAX_SCATTERING_SETS> anom{};
-    std::array<float, 3> zett{}, czet{}, axid{}, caxi{};
-    float wave = 0.0f, waveEsd = 0.0f, cwav = 0.0f;
-    std::array<float, 25> bkgr{}, cbkg{};   // 5 per record
-    int frmt = 0;
-    float bgsc = 0.0f, cbgs = 0.0f, envi = 0.0f;
+    int rawDataFormat = 1;                        // FRMT
+    float backgroundScale = 0.0f;                 // BGSC
+    float backgroundScaleCodeword = 0.0f;         // CBGS
+    float environmentalInfo = 0.0f;               // ENVI
+    int printControl = 25, correlationLimit = 1;  // UTPT
+    float lambda1 = 1.54051f, lambda2 = 1.54433f, alpha2Ratio = 0.5f;   // ELAM, Angstrom
+    // RLIM
+    float peakBaseHalfwidths = 10.0f, monochromatorPolarisation = 0.9f, cylinderMuR = 0.0f;
+    float asymmetryLimitAngle = 40.0f, synchrotronPolarisation = 0.0f, guinierAngle = 0.0f;
+    float autoDivergenceSlit = 0.0f, flatPlateMuT = 0.0f;
+    // RELX: cycles, convergence limit, four relaxation factors, 2-theta range in degrees
+    int maxCycles = 6;
+    float convergenceLimit = 0.3f;
+    float relaxAtomic = 1.0f, relaxThermal = 1.0f, relaxProfile = 1.0f, relaxOther = 1.0f;
+    float twoThetaStart = 5.0f, twoThetaStep = 0.02f, twoThetaEnd = 140.0f;
+    float dampingFactor = 1.0f;                   // DAMP
+    int calibrationKind = 0;                      // ICLT: -1 spline, 0 none, 1 polynomial
+    std::array<float, CALIBRATION_COEFFICIENTS> calibrationCoefficients{};   // POLY
+    // EXRG: start and end 2-theta of each region
+    std::array<std::array<float, 2>, EDITOR_MAX_EXCLUDED_REGIONS> excludedRegions{};
+    // ANOM: element symbol (2 characters), f' and f''
+    std::array<std::string, EDITOR_MAX_SCATTERING_SETS> scatteringSymbols{};
+    std::array<float, EDITOR_MAX_SCATTERING_SETS> fPrime{}, fDoublePrime{};
+    int asymmetryModel = 1;                       // 1 Rietveld .. 5 transparency
+    std::array<float, 3> twoThetaZero{}, twoThetaZeroCodewords{};          // ZETT, CZET
+    std::array<float, 3> asymmetryParameters{}, asymmetryCodewords{};      // AXID, CAXI
+    float wavelength = 1.54051f, wavelengthEsd = 0.0f, wavelengthCodeword = 0.0f;   // WAVE, CWAV
+    std::array<float, MAX_BACKGROUND_TERMS> backgroundCoefficients{}, backgroundCodewords{};   // BKGR, CBKG
 };
 
 JobControls& jobControls();   // the program's one instance

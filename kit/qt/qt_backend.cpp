@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
@@ -29,9 +30,11 @@
 #include <QProcess>
 #include <QRubberBand>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -262,7 +265,9 @@ public:
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         int row = -1;
+        QButtonGroup* radioGroup = nullptr;
         for (const DialogControl& c : layout.controls) {
+            if (c.kind != ControlKind::Radio) radioGroup = nullptr;
             switch (c.kind) {
             case ControlKind::Label:
                 grid->addWidget(new QLabel(qs(c.caption)), ++row, 0, 1, 3);
@@ -275,12 +280,39 @@ public:
                 grid->addWidget(new QLabel(qs(c.caption)), ++row, 0);
                 grid->addWidget(edit, row, 1);
                 fields_[c.id] = edit;
+                int id = c.id;
+                connect(edit, &QLineEdit::textEdited, this,
+                        [this, id](const QString&) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
                 break;
             }
             case ControlKind::Check: {
                 auto* box = new QCheckBox(qs(c.caption));
                 grid->addWidget(box, ++row, 0, 1, 3);
                 fields_[c.id] = box;
+                reportClicks(box, c.id);
+                break;
+            }
+            case ControlKind::Radio: {
+                // Consecutive radio buttons form one exclusive group.
+                if (!radioGroup) radioGroup = new QButtonGroup(this);
+                auto* button = new QRadioButton(qs(c.caption));
+                radioGroup->addButton(button);
+                grid->addWidget(button, ++row, 0, 1, 3);
+                fields_[c.id] = button;
+                reportClicks(button, c.id);
+                break;
+            }
+            case ControlKind::Grid: {
+                auto* table = new QTableWidget;
+                QStringList headings = qs(c.caption).split('|');
+                table->setColumnCount(int(headings.size()));
+                table->setHorizontalHeaderLabels(headings);
+                table->setMinimumSize(420, 160);
+                grid->addWidget(table, ++row, 0, 1, 3);
+                grids_[c.id] = table;
+                int id = c.id;
+                connect(table, &QTableWidget::currentCellChanged, this,
+                        [this, id](int, int, int, int) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
                 break;
             }
             case ControlKind::Memo: {
@@ -318,7 +350,7 @@ public:
     bool SetField(int id, std::string_view value) {
         QWidget* w = field(id);
         if (auto* edit = dynamic_cast<QLineEdit*>(w)) edit->setText(qs(value));
-        else if (auto* box = dynamic_cast<QCheckBox*>(w)) box->setChecked(value == "1");
+        else if (auto* box = dynamic_cast<QAbstractButton*>(w)) box->setChecked(value == "1");
         else if (auto* memo = dynamic_cast<QPlainTextEdit*>(w))
             memo->setPlainText(qs(value).replace("\r\n", "\n"));
         else return false;
@@ -327,9 +359,30 @@ public:
     bool Field(int id, std::string& value) {
         QWidget* w = field(id);
         if (auto* edit = dynamic_cast<QLineEdit*>(w)) value = edit->text().toStdString();
-        else if (auto* box = dynamic_cast<QCheckBox*>(w)) value = box->isChecked() ? "1" : "0";
+        else if (auto* box = dynamic_cast<QAbstractButton*>(w)) value = box->isChecked() ? "1" : "0";
         else if (auto* memo = dynamic_cast<QPlainTextEdit*>(w)) value = memo->toPlainText().toStdString();
         else return false;
+        return true;
+    }
+    // Grids: cells by row and column from 1.
+    QTableWidget* Grid(int id) {
+        auto it = grids_.find(id);
+        return it == grids_.end() ? nullptr : it->second;
+    }
+    bool SetCell(int id, int row, int column, std::string_view value) {
+        QTableWidget* t = Grid(id);
+        if (!t || row < 1 || column < 1 || column > t->columnCount()) return false;
+        if (row > t->rowCount()) t->setRowCount(row);
+        QTableWidgetItem* item = t->item(row - 1, column - 1);
+        if (!item) t->setItem(row - 1, column - 1, item = new QTableWidgetItem);
+        item->setText(qs(value));
+        return true;
+    }
+    bool Cell(int id, int row, int column, std::string& value) {
+        QTableWidget* t = Grid(id);
+        if (!t || row < 1 || column < 1) return false;
+        QTableWidgetItem* item = t->item(row - 1, column - 1);
+        value = item ? item->text().toStdString() : std::string();
         return true;
     }
     void SetFieldEnabled(int id, bool enabled) {
@@ -350,7 +403,13 @@ private:
         auto it = fields_.find(id);
         return it == fields_.end() ? nullptr : it->second;
     }
+    // Clicks of check boxes and radio buttons are field changes.
+    void reportClicks(QAbstractButton* button, int id) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id](bool) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
+    }
     DialogTemplate layout_;
+    std::map<int, QTableWidget*> grids_;
     std::map<int, QWidget*> fields_;
     std::map<int, QPushButton*> buttons_;
 };
@@ -554,6 +613,35 @@ public:
     }
     void SetDialogFieldEnabled(int dialog, int field, bool enabled) override {
         if (TemplateDialog* d = this->dialog(dialog)) d->SetFieldEnabled(field, enabled);
+    }
+    bool SetGridCell(int dialog, int grid, int row, int column, std::string_view value) override {
+        TemplateDialog* d = this->dialog(dialog);
+        return d && d->SetCell(grid, row, column, value);
+    }
+    bool GridCell(int dialog, int grid, int row, int column, std::string& value) override {
+        TemplateDialog* d = this->dialog(dialog);
+        return d && d->Cell(grid, row, column, value);
+    }
+    void SetGridRows(int dialog, int grid, int rows) override {
+        TemplateDialog* d = this->dialog(dialog);
+        if (QTableWidget* t = d ? d->Grid(grid) : nullptr) t->setRowCount(std::max(rows, 0));
+    }
+    int GridCurrentRow(int dialog, int grid) override {
+        TemplateDialog* d = this->dialog(dialog);
+        QTableWidget* t = d ? d->Grid(grid) : nullptr;
+        return t && t->currentRow() >= 0 ? t->currentRow() + 1 : -1;
+    }
+    void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) override {
+        TemplateDialog* d = this->dialog(dialog);
+        QTableWidget* t = d ? d->Grid(grid) : nullptr;
+        if (!t || row < 1 || row > t->rowCount()) return;
+        auto colour = [](int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+        for (int column = 0; column < t->columnCount(); ++column) {
+            QTableWidgetItem* item = t->item(row - 1, column);
+            if (!item) t->setItem(row - 1, column, item = new QTableWidgetItem);
+            item->setForeground(colour(foreground));
+            item->setBackground(colour(background));
+        }
     }
     // Shows the dialog centred over the main window the first time, then runs
     // the Qt event loop until one of its buttons or its close box is used.

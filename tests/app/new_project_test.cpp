@@ -230,7 +230,7 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
         const kit::SelectionRequest& rec = w.kit->fileRequests.at(1);
         EXPECT_EQ(rec.title, "Select project file");
         EXPECT_EQ(rec.kind, kit::FileDialogKind::Save);
-        EXPECT_EQ(uiRequest().dialogExitCode, 1);
+        EXPECT_EQ(w.kit->LastDialog(DIALOG_NEW_FROM_CIF)->pressed.back(), 1);   // the editors of the walk set their own exit codes
         EXPECT_EQ(projectFiles().cifSourceFile, (w.data / "phase.cif").string());
 
         std::vector<std::string> expected = head;

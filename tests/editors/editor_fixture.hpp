@@ -26,6 +26,7 @@ inline std::string Rec(std::string key, const std::string& data) {
 }
 
 struct EditorFixture {
+    fs::path start = fs::current_path();
     fs::path dir;
     fs::path parFile;
     kit::HeadlessBackend* kit = nullptr;
@@ -38,7 +39,11 @@ struct EditorFixture {
               ("korvane_editors_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        fs::current_path(dir);   // opening a project makes its directory current
         kit = &kit::InstallHeadless();
+        shellState() = ShellState{};
+        kit->OpenMainWindow(kit::WindowSpec{});
+        shellState().logWindow = kit->OpenTextWindow(kit::WindowSpec{}, 10);
         projectModel() = ProjectModel{};
         jobControls() = JobControls{};
         uiRequest() = UiRequest{};
@@ -49,13 +54,14 @@ struct EditorFixture {
         f.projectPath = (dir / "test.rec").string();
         f.baseName = "test";
         f.projectDirectory = dir.string() + "/";
-        f.workingCopyFile = parFile.string();
+        f.workingCopyFile = "%test.par";
         editorServices().updateAndRun = [this] { ++runs; };
         editorServices().setPhaseMenuState = [this] { ++menuUpdates; };
     }
     ~EditorFixture() {
         editorServices() = EditorServices{};
         std::error_code ec;
+        fs::current_path(start, ec);
         fs::remove_all(dir, ec);
     }
 
@@ -63,6 +69,7 @@ struct EditorFixture {
         std::ofstream out(file.empty() ? parFile : file);
         for (const std::string& l : lines) out << l << "\n";
     }
+    const std::vector<std::string>& Log() const { return kit->LogLines(); }
     std::vector<std::string> Lines(const fs::path& file = {}) const {
         std::ifstream in(file.empty() ? parFile : file);
         std::vector<std::string> lines;

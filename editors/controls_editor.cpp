@@ -1,0 +1,368 @@
+// The controls editor: read the control records with their defaults, show
+// dialog 104 and write the records back as one block where JOBT stood.
+#include "editors/controls_editor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/controls_subdialogs.hpp"
+#include "editors/dialog_fields.hpp"
+#include "editors/editor_services.hpp"
+#include "editors/phase_dialog.hpp"
+#include "editors/project_editors.hpp"
+#include "editors/project_model.hpp"
+#include "editors/record_values.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
+constexpr int MAX_CONTROL_LINES = 50;
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {2, 4, 1, -1, 0, 0, 0, 1};
+
+constexpr int DIALOG_CONTROLS = 104;
+constexpr std::array<int, 2> RADIO_RADIATION = {1046, 1047};
+constexpr std::array<int, 3> RADIO_JOB = {1049, 1050, 1051};
+constexpr std::array<int, 3> RADIO_PROFILE = {1054, 1055, 1056};
+constexpr std::array<int, 5> RADIO_ASYMMETRY = {1058, 1059, 1060, 1061, 1062};
+constexpr std::array<int, 2> RADIO_BACKGROUND = {1065, 1066};
+constexpr std::array<int, 3> RADIO_WEIGHTING = {1068, 1069, 1070};
+constexpr std::array<int, 3> RADIO_CALIBRATION = {1111, 1112, 1113};
+constexpr int FIELD_LIMIT = 1063, FIELD_CYCLES = 1073, FIELD_HALFWIDTHS = 1074, FIELD_CONVERGENCE = 1075;
+constexpr int FIELD_DAMPING = 1076, FIELD_REFINE_EVERY = 1072, FIELD_RESTRAINT_WEIGHT = 1078;
+constexpr int FIELD_START = 1080, FIELD_STOP = 1082, FIELD_STEP = 1084;
+constexpr int FIELD_PHASES = 1087, BUTTON_ADD_PHASES = 1088;
+constexpr int FIELD_ATOM_TYPES = 1091, BUTTON_ENTER_ATOMS = 1092;
+constexpr int FIELD_REGIONS = 1095, BUTTON_ENTER_REGIONS = 1096;
+constexpr int FIELD_MONO = 1099, FIELD_MUR = 1101, FIELD_MUT = 1103, FIELD_SYNCHROTRON = 1105;
+constexpr int FIELD_GUINIER = 1107, FIELD_AUTODIVERGENCE = 1109, BUTTON_ENTER_DATA = 1114;
+constexpr std::array<int, 4> FIELD_RELAX = {1117, 1119, 1121, 1123};
+constexpr int FIELD_LAMBDA1 = 1126, FIELD_LAMBDA2 = 1128, FIELD_RATIO = 1130;
+constexpr int FIELD_REFLECTIONS = 1133, FIELD_CORRELATION = 1135;
+constexpr int BUTTON_REFINE = 1036, BUTTON_COMPARE = 1035, BUTTON_CALCULATE = 1037;
+
+// JOBT item 2 from the profile function (1 pseudo-Voigt, 2 Pearson VII, 3
+// Voigt) and the asymmetry model 1-5; 0 where the pair keeps the old code.
+constexpr std::array<std::array<int, 5>, 3> PROFILE_CODES = {{
+    {1, 4, 6, 7, 8},
+    {2, 2, 2, 2, 2},
+    {3, 5, 0, 0, 9},
+}};
+
+int profileFunctionOf(int code) {
+    switch (code) {
+    case 2: return 2;
+    case 3: case 5: case 9: return 3;
+    default: return 1;
+    }
+}
+
+int asymmetryModelOf(int code) {
+    switch (code) {
+    case 4: case 5: return 2;
+    case 6: return 3;
+    case 7: return 4;
+    case 8: case 9: return 5;
+    default: return 1;
+    }
+}
+
+template <size_t N>
+bool readValues(std::string_view key, std::array<float, N>& values) {
+    std::string data;
+    return NextRecord(key, data) && ReadRealValues(data, values);
+}
+
+void readControls() {
+    JobControls& j = jobControls();
+    const JobControls defaults;
+    std::string data;
+    projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
+    std::array<int, JOBT_ITEMS> items{};
+    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
+    j.jobCode = items[0], j.profileCode = items[1], j.phaseCount = items[2], j.backgroundType = items[3];
+    j.excludedRegionCount = items[4], j.scatteringSetCount = items[5], j.weightingType = items[6];
+    j.refineEvery = items[7];
+
+    for (auto& region : j.excludedRegions)
+        if (!readValues("EXRG", region)) region = {0.0f, 0.0f};
+    for (int k = 0; k < EDITOR_MAX_SCATTERING_SETS; ++k) {
+        std::array<float, 2> f{};
+        if (NextRecord("ANOM", data)) {
+            j.scatteringSymbols[k] = Trimmed(data.substr(0, 2));
+            if (!ReadRealValues(data.substr(10), f)) f = {0.0f, 0.0f};
+        } else {
+            j.scatteringSymbols[k].clear();
+        }
+        j.fPrime[k] = f[0];
+        j.fDoublePrime[k] = f[1];
+    }
+
+    std::array<int, 2> utpt{};
+    if (!NextRecord("UTPT", data) || !ReadIntegerValues(data, utpt)) utpt = {defaults.printControl, defaults.correlationLimit};
+    j.printControl = utpt[0], j.correlationLimit = utpt[1];
+    std::array<float, 3> elam{};
+    if (readValues("ELAM", elam)) {
+        if (elam[1] <= 0.0f) elam[1] = elam[0];
+        if (elam[2] <= 0.0f) elam[1] = elam[0], elam[2] = 1.0f;
+    } else {
+        elam = {defaults.lambda1, defaults.lambda2, defaults.alpha2Ratio};
+    }
+    j.lambda1 = elam[0], j.lambda2 = elam[1], j.alpha2Ratio = elam[2];
+    std::array<float, 8> rlim{};
+    if (!readValues("RLIM", rlim))
+        rlim = {defaults.peakBaseHalfwidths, defaults.monochromatorPolarisation, defaults.cylinderMuR,
+                defaults.asymmetryLimitAngle, defaults.synchrotronPolarisation, defaults.guinierAngle,
+                defaults.autoDivergenceSlit, defaults.flatPlateMuT};
+    j.peakBaseHalfwidths = rlim[0], j.monochromatorPolarisation = rlim[1], j.cylinderMuR = rlim[2];
+    j.asymmetryLimitAngle = rlim[3], j.synchrotronPolarisation = rlim[4], j.guinierAngle = rlim[5];
+    j.autoDivergenceSlit = rlim[6], j.flatPlateMuT = rlim[7];
+    std::array<float, 9> relx{};
+    if (!readValues("RELX", relx))
+        relx = {float(defaults.maxCycles), defaults.convergenceLimit, defaults.relaxAtomic, defaults.relaxThermal,
+                defaults.relaxProfile, defaults.relaxOther, defaults.twoThetaStart, defaults.twoThetaStep,
+                defaults.twoThetaEnd};
+    j.maxCycles = int(std::lround(relx[0])), j.convergenceLimit = relx[1];
+    j.relaxAtomic = relx[2], j.relaxThermal = relx[3], j.relaxProfile = relx[4], j.relaxOther = relx[5];
+    j.twoThetaStart = relx[6], j.twoThetaStep = relx[7], j.twoThetaEnd = relx[8];
+    std::array<float, 1> damp{};
+    j.dampingFactor = readValues("DAMP", damp) ? damp[0] : defaults.dampingFactor;
+    std::array<int, 1> iclt{};
+    j.calibrationKind = NextRecord("ICLT", data) && ReadIntegerValues(data, iclt) ? iclt[0] : 0;
+    if (j.calibrationKind > 0)
+        for (int r = 0; r < 2; ++r) {
+            std::array<float, 5> poly{};
+            if (!readValues("POLY", poly)) poly = {};
+            std::copy(poly.begin(), poly.end(), j.calibrationCoefficients.begin() + 5 * r);
+        }
+    ReadRestraintRecords();
+}
+
+std::vector<std::string> controlLines(const std::string& path) {
+    const JobControls& j = jobControls();
+    std::vector<std::string> lines;
+    lines.push_back(fixed::formatLine("('JOBT      ',8I5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
+                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery));
+    lines.push_back(fixed::formatLine("('UTPT      ',2I5)", j.printControl, j.correlationLimit));
+    lines.push_back(fixed::formatLine("('ELAM      ',3F10.6)", j.lambda1, j.lambda2, j.alpha2Ratio));
+    lines.push_back(fixed::formatLine("('RLIM      ',8F10.5)", j.peakBaseHalfwidths, j.monochromatorPolarisation,
+                                      j.cylinderMuR, j.asymmetryLimitAngle, j.synchrotronPolarisation,
+                                      j.guinierAngle, j.autoDivergenceSlit, j.flatPlateMuT));
+    lines.push_back(fixed::formatLine("('RELX      ',I5,5F5.2,3F10.5)", j.maxCycles, j.convergenceLimit,
+                                      j.relaxAtomic, j.relaxThermal, j.relaxProfile, j.relaxOther,
+                                      j.twoThetaStart, j.twoThetaStep, j.twoThetaEnd));
+    lines.push_back(fixed::formatLine("('DAMP      ',F10.5)", j.dampingFactor));
+    lines.push_back(fixed::formatLine("('ICLT      ',I5)", j.calibrationKind));
+    if (j.calibrationKind > 0) {
+        lines.push_back(fixed::formatLine("('POLY      ',5E14.6)", std::span(j.calibrationCoefficients).first(5)));
+        lines.push_back(fixed::formatLine("('POLY      ',5E14.6)", std::span(j.calibrationCoefficients).last(5)));
+    } else {
+        DeleteRecords(path, "POLY");
+    }
+    if (j.scatteringSetCount > 0) {
+        for (int k = 0; k < std::min(j.scatteringSetCount, EDITOR_MAX_SCATTERING_SETS); ++k) {
+            std::string symbol = j.scatteringSymbols[k];
+            symbol.resize(2, ' ');
+            lines.push_back(fixed::formatLine("('ANOM      ',A2,8X,2F10.5)", symbol, j.fPrime[k], j.fDoublePrime[k]));
+        }
+    } else {
+        DeleteRecords(path, "ANOM");
+    }
+    if (j.excludedRegionCount > 0) {
+        for (int k = 0; k < std::min(j.excludedRegionCount, EDITOR_MAX_EXCLUDED_REGIONS); ++k)
+            lines.push_back(fixed::formatLine("('EXRG      ',2F10.3)", j.excludedRegions[k]));
+    } else {
+        DeleteRecords(path, "EXRG");
+    }
+    if (projectModel().restraintCount > 0)
+        lines.push_back(fixed::formatLine("('WRES      ',F10.2)", projectModel().restraintWeightOverall));
+    if (lines.size() > size_t(MAX_CONTROL_LINES)) lines.resize(MAX_CONTROL_LINES);
+    return lines;
+}
+
+class ControlsDialog {
+public:
+    ControlsDialog() : d_(DIALOG_CONTROLS, kit::DialogMode::SemiModal) {}
+
+    void Run() {
+        fill();
+        for (;;) {
+            kit::Message m = d_.Next();
+            if (m.type == kit::MSG_CLOSE_REQUEST) return;
+            if (m.type == kit::MSG_FIELD_CHANGED) {
+                onFieldChanged(m.value);
+            } else if (m.type == kit::MSG_PUSH_BUTTON && onButton(m.value)) {
+                return;
+            }
+        }
+    }
+
+private:
+    void fill() {
+        const JobControls& j = jobControls();
+        d_.PutRadio(RADIO_RADIATION, j.jobCode > 0 && j.jobCode % 2 == 1 ? 2 : 1);
+        d_.PutRadio(RADIO_JOB, j.jobCode == 0 || j.jobCode == 1 ? 1 : j.jobCode == 2 || j.jobCode == 3 ? 2 : 3);
+        d_.PutRadio(RADIO_PROFILE, profileFunctionOf(j.profileCode));
+        d_.PutReal(FIELD_LIMIT, j.asymmetryLimitAngle, 0);
+        jobControls().asymmetryModel = asymmetryModelOf(j.profileCode);
+        d_.PutRadio(RADIO_ASYMMETRY, j.asymmetryModel);
+        asymmetryStates();
+        d_.Enable(FIELD_LIMIT, j.asymmetryModel == 1);
+        d_.PutInteger(FIELD_PHASES, j.phaseCount);
+        d_.Enable(BUTTON_ADD_PHASES, false);
+        d_.PutInteger(FIELD_REGIONS, j.excludedRegionCount);
+        d_.Enable(FIELD_REGIONS, false);
+        d_.PutInteger(FIELD_ATOM_TYPES, j.scatteringSetCount);
+        d_.Enable(FIELD_ATOM_TYPES, false);
+        d_.PutRadio(RADIO_BACKGROUND, j.backgroundType == -1 ? 1 : 2);
+        d_.PutRadio(RADIO_WEIGHTING, std::clamp(j.weightingType, 0, 2) + 1);
+
+        d_.PutInteger(FIELD_CYCLES, j.maxCycles);
+        d_.PutReal(FIELD_HALFWIDTHS, j.peakBaseHalfwidths, 2);
+        d_.PutReal(FIELD_CONVERGENCE, j.convergenceLimit, 2);
+        d_.PutReal(FIELD_DAMPING, j.dampingFactor, 2);
+        d_.PutInteger(FIELD_REFINE_EVERY, j.refineEvery);
+        d_.PutReal(FIELD_RESTRAINT_WEIGHT, projectModel().restraintWeightOverall, 2);
+        d_.PutReal(FIELD_START, j.twoThetaStart, 2);
+        d_.PutReal(FIELD_STOP, j.twoThetaEnd, 2);
+        d_.PutReal(FIELD_STEP, j.twoThetaStep, 3);
+        d_.PutReal(FIELD_MONO, j.monochromatorPolarisation, 2);
+        d_.PutReal(FIELD_MUR, j.cylinderMuR, 2);
+        d_.PutReal(FIELD_MUT, j.flatPlateMuT, 2);
+        d_.PutReal(FIELD_SYNCHROTRON, j.synchrotronPolarisation, 2);
+        d_.PutReal(FIELD_GUINIER, j.guinierAngle, 2);
+        d_.PutReal(FIELD_AUTODIVERGENCE, j.autoDivergenceSlit, 2);
+        const std::array<float, 4> relax = {j.relaxAtomic, j.relaxThermal, j.relaxProfile, j.relaxOther};
+        for (int k = 0; k < 4; ++k) d_.PutReal(FIELD_RELAX[k], relax[k], 2);
+        d_.PutReal(FIELD_LAMBDA1, j.lambda1, 5);
+        d_.PutReal(FIELD_LAMBDA2, j.lambda2, 5);
+        d_.PutReal(FIELD_RATIO, j.alpha2Ratio, 5);
+        d_.PutInteger(FIELD_REFLECTIONS, j.printControl);
+        d_.PutInteger(FIELD_CORRELATION, j.correlationLimit);
+        d_.Enable(FIELD_RESTRAINT_WEIGHT, projectModel().restraintCount >= 1);
+        d_.PutRadio(RADIO_CALIBRATION, j.calibrationKind < 0 ? 1 : j.calibrationKind == 0 ? 2 : 3);
+        d_.Enable(BUTTON_ENTER_DATA, j.calibrationKind > 0);
+        if (projectFiles().rawDataPresent == 0) {
+            d_.Enable(BUTTON_REFINE, false);
+            d_.Enable(BUTTON_COMPARE, false);
+        }
+    }
+
+    // Which asymmetry models the selected profile function offers.
+    void asymmetryStates() {
+        const int f = d_.GetRadio(RADIO_PROFILE);
+        const std::array<bool, 5> offered = f == 2   ? std::array<bool, 5>{true, false, false, false, false}
+                                            : f == 3 ? std::array<bool, 5>{true, true, false, false, true}
+                                                     : std::array<bool, 5>{true, true, true, true, true};
+        for (int k = 0; k < 5; ++k) d_.Enable(RADIO_ASYMMETRY[k], offered[k]);
+    }
+
+    void onFieldChanged(int field) {
+        auto in = [field](std::span<const int> group) {
+            return std::find(group.begin(), group.end(), field) != group.end();
+        };
+        if (in(RADIO_PROFILE)) asymmetryStates();
+        else if (in(RADIO_ASYMMETRY)) d_.Enable(FIELD_LIMIT, d_.GetRadio(RADIO_ASYMMETRY) == 1);
+        else if (in(RADIO_CALIBRATION)) d_.Enable(BUTTON_ENTER_DATA, d_.GetRadio(RADIO_CALIBRATION) == 3);
+    }
+
+    // True when the button closes the dialog.
+    bool onButton(int id) {
+        const bool raw = projectFiles().rawDataPresent != 0;
+        switch (id) {
+        case kit::DIALOG_CANCEL: uiRequest().dialogExitCode = 0; return true;
+        case kit::DIALOG_OK: close(1, d_.GetRadio(RADIO_JOB)); return true;
+        case BUTTON_CALCULATE: close(2, 2); return true;
+        case BUTTON_COMPARE: close(2, raw ? 3 : 2); return true;
+        case BUTTON_REFINE: close(2, raw ? 1 : 2); return true;
+        case BUTTON_ENTER_REGIONS:
+            ShowExcludedRegionsDialog();
+            d_.PutInteger(FIELD_REGIONS, jobControls().excludedRegionCount);
+            break;
+        case BUTTON_ENTER_ATOMS:
+            ShowAtomTypesDialog();
+            d_.PutInteger(FIELD_ATOM_TYPES, jobControls().scatteringSetCount);
+            break;
+        case BUTTON_ENTER_DATA: ShowCalibrationDialog(); break;
+        default: break;
+        }
+        return false;
+    }
+
+    // jobKind 1 refinement, 2 calculation, 3 comparison.
+    void close(int exitCode, int jobKind) {
+        uiRequest().dialogExitCode = exitCode;
+        JobControls& j = jobControls();
+        j.jobCode = 2 * (jobKind - 1) + (d_.GetRadio(RADIO_RADIATION) - 1);
+        const int f = d_.GetRadio(RADIO_PROFILE);
+        j.asymmetryLimitAngle = d_.GetReal(FIELD_LIMIT);
+        j.asymmetryModel = d_.GetRadio(RADIO_ASYMMETRY);
+        if (int code = PROFILE_CODES[f - 1][j.asymmetryModel - 1]; code != 0) j.profileCode = code;
+        j.phaseCount = d_.GetInteger(FIELD_PHASES);
+        j.excludedRegionCount = d_.GetInteger(FIELD_REGIONS);
+        j.scatteringSetCount = d_.GetInteger(FIELD_ATOM_TYPES);
+        j.backgroundType = d_.GetRadio(RADIO_BACKGROUND) - 2;
+        j.weightingType = d_.GetRadio(RADIO_WEIGHTING) - 1;
+        j.calibrationKind = d_.GetRadio(RADIO_CALIBRATION) - 2;
+        j.lambda1 = d_.GetReal(FIELD_LAMBDA1);
+        j.lambda2 = d_.GetReal(FIELD_LAMBDA2);
+        j.alpha2Ratio = d_.GetReal(FIELD_RATIO);
+        j.monochromatorPolarisation = d_.GetReal(FIELD_MONO);
+        j.cylinderMuR = d_.GetReal(FIELD_MUR);
+        j.flatPlateMuT = d_.GetReal(FIELD_MUT);
+        j.synchrotronPolarisation = d_.GetReal(FIELD_SYNCHROTRON);
+        j.guinierAngle = d_.GetReal(FIELD_GUINIER);
+        j.autoDivergenceSlit = d_.GetReal(FIELD_AUTODIVERGENCE);
+        j.maxCycles = d_.GetInteger(FIELD_CYCLES);
+        j.peakBaseHalfwidths = d_.GetReal(FIELD_HALFWIDTHS);
+        j.convergenceLimit = d_.GetReal(FIELD_CONVERGENCE);
+        j.dampingFactor = d_.GetReal(FIELD_DAMPING);
+        j.refineEvery = d_.GetInteger(FIELD_REFINE_EVERY);
+        projectModel().restraintWeightOverall = d_.GetReal(FIELD_RESTRAINT_WEIGHT);
+        j.twoThetaStart = d_.GetReal(FIELD_START);
+        j.twoThetaEnd = d_.GetReal(FIELD_STOP);
+        j.twoThetaStep = d_.GetReal(FIELD_STEP);
+        j.relaxAtomic = d_.GetReal(FIELD_RELAX[0]);
+        j.relaxThermal = d_.GetReal(FIELD_RELAX[1]);
+        j.relaxProfile = d_.GetReal(FIELD_RELAX[2]);
+        j.relaxOther = d_.GetReal(FIELD_RELAX[3]);
+        j.printControl = d_.GetInteger(FIELD_REFLECTIONS);
+        j.correlationLimit = d_.GetInteger(FIELD_CORRELATION);
+    }
+
+    DialogFields d_;
+};
+
+}  // namespace
+
+void ShowControlsDialog() {
+    uiRequest().dialogExitCode = 0;
+    ControlsDialog dialog;
+    dialog.Run();
+}
+
+void EditControls() {
+    const ProjectFiles& files = projectFiles();
+    if (files.projectKind != 0) return;
+    const std::string path = Trimmed(files.workingCopyFile);
+    if (LoadProjectRecords(path) < 1) {
+        WriteLogLine(ERROR_OPENING_PARFILE);
+        return;
+    }
+    readControls();
+    FreeProjectRecords();
+    ShowControlsDialog();
+    const int exitCode = uiRequest().dialogExitCode;
+    if (exitCode == 0) return;
+    WriteRecordBatch(path, controlLines(path));
+    CallSetPhaseMenuState();
+    if (exitCode == 2) CallUpdateAndRun();
+}
+
+}  // namespace korvane

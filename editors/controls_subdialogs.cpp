@@ -1,0 +1,124 @@
+// The three grid dialogs share one shape: fill the grid, move the highlight
+// with the cell cursor until OK or Cancel, and read the grid back on OK.
+#include "editors/controls_subdialogs.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "app/base/job_controls.hpp"
+#include "app/base/sorting.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/dialog_fields.hpp"
+#include "editors/record_values.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int DIALOG_EXCLUDED_REGIONS = 105, GRID_EXCLUDED_REGIONS = 1136;
+constexpr int DIALOG_ATOM_TYPES = 108, GRID_ATOM_TYPES = 1139;
+constexpr int DIALOG_CALIBRATION = 110, GRID_CALIBRATION = 1140;
+constexpr int REGION_DECIMALS = 2;   // f8.2
+
+// Waits for OK or Cancel while the highlight follows the grid's cell cursor;
+// true on OK.
+bool runGrid(DialogFields& d, int grid) {
+    int highlighted = 1;
+    d.ColourRow(grid, highlighted, true);
+    for (;;) {
+        kit::Message m = d.Next();
+        if (m.type == kit::MSG_CLOSE_REQUEST) return false;
+        if (m.type == kit::MSG_FIELD_CHANGED && m.value == grid) {
+            d.ColourRow(grid, highlighted, false);
+            highlighted = d.CurrentRow(grid);
+            d.ColourRow(grid, highlighted, true);
+        } else if (m.type == kit::MSG_PUSH_BUTTON) {
+            if (m.value == kit::DIALOG_CANCEL) return false;
+            if (m.value == kit::DIALOG_OK) return true;
+        }
+    }
+}
+
+// Fills rows 1..n with fill(row); a row the kit refused is logged.
+void fillRows(int n, const std::function<bool(int)>& fill) {
+    for (int r = 1; r <= n; ++r)
+        if (!fill(r)) LogKitError(1);
+}
+
+}  // namespace
+
+void ShowExcludedRegionsDialog() {
+    uiRequest().dialogExitCode = 0;
+    JobControls& j = jobControls();
+    const int n = std::clamp(j.excludedRegionCount, 0, EDITOR_MAX_EXCLUDED_REGIONS);
+    DialogFields d(DIALOG_EXCLUDED_REGIONS, kit::DialogMode::SemiModal);
+    d.SetGridRows(GRID_EXCLUDED_REGIONS, EDITOR_MAX_EXCLUDED_REGIONS);
+    fillRows(n, [&](int r) {
+        bool ok = d.PutCellReal(GRID_EXCLUDED_REGIONS, r, 1, j.excludedRegions[r - 1][0], REGION_DECIMALS);
+        return d.PutCellReal(GRID_EXCLUDED_REGIONS, r, 2, j.excludedRegions[r - 1][1], REGION_DECIMALS) && ok;
+    });
+    if (!runGrid(d, GRID_EXCLUDED_REGIONS)) return;
+    uiRequest().dialogExitCode = 1;
+
+    // The table column by column, sorted by start.
+    constexpr int ROWS = EDITOR_MAX_EXCLUDED_REGIONS;
+    std::vector<float> table(2 * ROWS);
+    for (int r = 0; r < ROWS; ++r) {
+        table[r] = d.GetCellReal(GRID_EXCLUDED_REGIONS, r + 1, 1);
+        table[ROWS + r] = d.GetCellReal(GRID_EXCLUDED_REGIONS, r + 1, 2);
+    }
+    SortMatrixRows(table, ROWS, 2, 1);
+    int kept = 0;
+    j.excludedRegions = {};
+    for (int r = 0; r < ROWS; ++r)
+        if (table[r] > 0.0f || table[ROWS + r] > 0.0f) j.excludedRegions[kept++] = {table[r], table[ROWS + r]};
+    j.excludedRegionCount = kept;
+}
+
+void ShowAtomTypesDialog() {
+    uiRequest().dialogExitCode = 0;
+    JobControls& j = jobControls();
+    const int n = std::clamp(j.scatteringSetCount, 0, EDITOR_MAX_SCATTERING_SETS);
+    DialogFields d(DIALOG_ATOM_TYPES, kit::DialogMode::SemiModal);
+    d.SetGridRows(GRID_ATOM_TYPES, EDITOR_MAX_SCATTERING_SETS);
+    fillRows(n, [&](int r) {
+        bool ok = d.PutCell(GRID_ATOM_TYPES, r, 1, Trimmed(j.scatteringSymbols[r - 1]));
+        ok = d.PutCellReal(GRID_ATOM_TYPES, r, 2, j.fPrime[r - 1]) && ok;
+        return d.PutCellReal(GRID_ATOM_TYPES, r, 3, j.fDoublePrime[r - 1]) && ok;
+    });
+    if (!runGrid(d, GRID_ATOM_TYPES)) return;
+    uiRequest().dialogExitCode = 1;
+
+    int kept = 0;
+    std::array<std::string, EDITOR_MAX_SCATTERING_SETS> symbols{};
+    std::array<float, EDITOR_MAX_SCATTERING_SETS> fPrime{}, fDoublePrime{};
+    for (int r = 1; r <= EDITOR_MAX_SCATTERING_SETS; ++r) {
+        std::string symbol = d.GetCell(GRID_ATOM_TYPES, r, 1).substr(0, 2);
+        if (Trimmed(symbol).empty()) continue;
+        UpperCaseChar(symbol[0]);
+        symbols[kept] = Trimmed(symbol);
+        fPrime[kept] = d.GetCellReal(GRID_ATOM_TYPES, r, 2);
+        fDoublePrime[kept] = d.GetCellReal(GRID_ATOM_TYPES, r, 3);
+        ++kept;
+    }
+    j.scatteringSymbols = symbols;
+    j.fPrime = fPrime;
+    j.fDoublePrime = fDoublePrime;
+    j.scatteringSetCount = kept;
+}
+
+void ShowCalibrationDialog() {
+    uiRequest().dialogExitCode = 0;
+    JobControls& j = jobControls();
+    DialogFields d(DIALOG_CALIBRATION, kit::DialogMode::SemiModal);
+    d.SetGridRows(GRID_CALIBRATION, CALIBRATION_COEFFICIENTS);
+    fillRows(CALIBRATION_COEFFICIENTS,
+             [&](int r) { return d.PutCellReal(GRID_CALIBRATION, r, 1, j.calibrationCoefficients[r - 1]); });
+    if (!runGrid(d, GRID_CALIBRATION)) return;
+    uiRequest().dialogExitCode = 1;
+    for (int r = 1; r <= CALIBRATION_COEFFICIENTS; ++r)
+        j.calibrationCoefficients[r - 1] = d.GetCellReal(GRID_CALIBRATION, r, 1);
+}
+
+}  // namespace korvane

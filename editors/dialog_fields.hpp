@@ -1,0 +1,77 @@
+// One open dialog of a template, closed when it goes out of scope: typed
+// access to its fields, radio groups and grids, and its message loop. An
+// empty or unreadable numeric field reads as 0.
+#pragma once
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+
+namespace korvane {
+
+// Colours of grid rows (red in the low byte).
+constexpr int COLOUR_WHITE = 0xFFFFFF;
+constexpr int COLOUR_BLACK = 0x000000;
+constexpr int COLOUR_BLUE = 0xFF0000;
+
+class DialogFields {
+public:
+    DialogFields(int templateId, kit::DialogMode mode);
+    ~DialogFields();
+    DialogFields(const DialogFields&) = delete;
+    DialogFields& operator=(const DialogFields&) = delete;
+
+    bool IsOpen() const { return handle_ >= 0; }
+
+    void PutText(int field, std::string_view text);
+    std::string GetText(int field);
+    // decimals < 0 writes the shortest text that reads back as the value;
+    // otherwise fixed point with that many decimals (a field never shows
+    // asterisks, so what is shown reads back).
+    void PutReal(int field, float value, int decimals = -1);
+    void PutReal(int field, float value, std::string_view format);   // "(f10.5)"
+    float GetReal(int field);
+    void PutInteger(int field, int value);
+    int GetInteger(int field);
+    void PutCheck(int field, bool set);
+    bool GetCheck(int field);
+    // Radio groups by their buttons in order: the index from 1.
+    void PutRadio(std::span<const int> group, int index);
+    int GetRadio(std::span<const int> group);
+    void Enable(int field, bool enabled);
+
+    void SetGridRows(int grid, int rows);
+    // Each returns false when the kit refused the cell.
+    bool PutCell(int grid, int row, int column, std::string_view text);
+    bool PutCellReal(int grid, int row, int column, float value, int decimals = -1);
+    bool PutCellInteger(int grid, int row, int column, int value);
+    std::string GetCell(int grid, int row, int column);
+    float GetCellReal(int grid, int row, int column);
+    int GetCellInteger(int grid, int row, int column);
+    int CurrentRow(int grid);
+    void ColourRow(int grid, int row, bool highlighted);
+
+    // The next message; expose messages are answered with a redraw of the
+    // main window's plot and not handed on.
+    kit::Message Next();
+    // Waits for one of the closing buttons; a close request counts as Cancel.
+    int WaitForButton(std::initializer_list<int> closing);
+    int WaitForClose() { return WaitForButton({kit::DIALOG_OK, kit::DIALOG_CANCEL}); }
+
+private:
+    int handle_ = -1;
+};
+
+// The text of a real as a field shows it (see PutReal).
+std::string RealText(float value, int decimals = -1);
+// A number typed into a field; 0 when it is empty or not a number.
+float ParseReal(std::string_view text);
+int ParseInteger(std::string_view text);
+
+// Writes "Error " with the code in I6 to the log.
+void LogKitError(int code);
+
+}  // namespace korvane

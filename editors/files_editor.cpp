@@ -1,0 +1,298 @@
+// The files editor: the names of the project's files and a few pattern-wide
+// values. Output names equal to their defaults are written as blank records.
+#include "editors/files_editor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <filesystem>
+#include <vector>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/number_text.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/dialog_fields.hpp"
+#include "editors/editor_services.hpp"
+#include "editors/phase_dialog.hpp"
+#include "editors/project_editors.hpp"
+#include "editors/record_values.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
+constexpr const char* ERROR_COPYING = "Error copying file. No file update.";
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {2, 4, 1, -1, 0, 0, 0, 1};
+constexpr size_t TITLE_READ_LENGTH = 60;
+constexpr size_t NAME_LENGTH = 246;
+
+constexpr int DIALOG_FILES = 101;
+constexpr int FIELD_TITLE = 1012, FIELD_RAW_DATA = 1013, FIELD_WEIGHTING = 1014, FIELD_BACKGROUND = 1015;
+constexpr int FIELD_BACKGROUND_SCALE = 1020, FIELD_BACKGROUND_CW = 1022, FIELD_ENVIRONMENT = 1021;
+constexpr std::array<int, 8> RADIO_FORMAT = {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030};
+constexpr std::array<const char*, 8> FORMAT_EXTENSIONS = {"gdf", "txt", "udf", "xrdml", "xy", "dat", "uxd", "cif"};
+constexpr int BUTTON_BROWSE_RAW = 1038, BUTTON_BROWSE_WEIGHTING = 1039, BUTTON_BROWSE_BACKGROUND = 1040;
+constexpr int BUTTON_REFINE = 1036, BUTTON_COMPARE = 1035, BUTTON_CALCULATE = 1037;
+
+// The four output files: field, "Def." box, Browse button, extension and
+// the file selection's initial name, filter and title.
+struct OutputFile {
+    int field, defaultBox, browse;
+    const char* extension;
+    const char* initialName;
+    const char* filter;
+    const char* title;
+    std::string ProjectFiles::*name;
+    const char* key;
+};
+const std::array<OutputFile, 4> OUTPUT_FILES = {{
+    {1016, 1031, 1041, ".out", "*.out", "List file|*.out|", "Select output file", &ProjectFiles::listingFile, "PWUT"},
+    {1017, 1032, 1042, ".par", "*.par", "Parameter file|*.par|", "Select parameter file",
+     &ProjectFiles::workingCopyFile, "PWPR"},
+    {1018, 1033, 1043, ".sum", "*sum", "Sum file|*sum|", "Select summary file", &ProjectFiles::summaryFile, "PWSM"},
+    {1019, 1034, 1044, ".fou", "*fou", "Fourier file|*fou|", "Select Fourier file", &ProjectFiles::fourierFile,
+     "PWFO"},
+}};
+
+std::string stem() { return "%" + Trimmed(projectFiles().baseName); }
+
+bool isBlank(std::string_view text) { return Trimmed(text).empty(); }
+bool nothingChosen(std::string_view name) { return isBlank(name) || name.front() == '*'; }
+
+// A name in the project's directory (a name with its own directory stays).
+std::string inProjectDirectory(const std::string& name) {
+    if (std::filesystem::path(name).is_absolute()) return name;
+    return Trimmed(projectFiles().projectDirectory) + name;
+}
+
+template <class T, size_t N>
+bool readRecord(std::string_view key, std::array<T, N>& values) {
+    std::string data;
+    if (!NextRecord(key, data)) return false;
+    if constexpr (std::is_same_v<T, int>) return ReadIntegerValues(data, values);
+    else return ReadRealValues(data, values);
+}
+
+void readFiles() {
+    ProjectFiles& f = projectFiles();
+    JobControls& j = jobControls();
+    std::string data;
+    std::array<int, JOBT_ITEMS> items{};
+    if (!readRecord("JOBT", items)) items = JOBT_DEFAULTS;
+    j.jobCode = items[0], j.profileCode = items[1], j.phaseCount = items[2], j.backgroundType = items[3];
+    j.excludedRegionCount = items[4], j.scatteringSetCount = items[5], j.weightingType = items[6];
+    j.refineEvery = items[7];
+    f.projectTitle = NextRecord("TITL", data) ? Trimmed(data.substr(0, TITLE_READ_LENGTH)) : "";
+    f.rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
+    f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
+    f.backgroundFile = NextRecord("PWBG", data) ? Trimmed(data) : "";
+    f.weightingFile = NextRecord("PWWG", data) ? Trimmed(data) : "";
+    for (const OutputFile& o : OUTPUT_FILES) {
+        std::string& name = f.*(o.name);
+        name = NextRecord(o.key, data) ? Trimmed(data) : "";
+        if (name.empty()) name = stem() + o.extension;
+    }
+    std::array<int, 1> format{1};
+    std::array<float, 1> scale{0.0f}, codeword{0.0f}, environment{0.0f};
+    if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
+    if (NextRecord("BGSC", data) && !ReadRealValues(data, scale)) scale = {0.0f};
+    if (NextRecord("CBGS", data) && !ReadRealValues(data, codeword)) codeword = {0.0f};
+    if (NextRecord("ENVI", data) && !ReadRealValues(data, environment)) environment = {0.0f};
+    j.rawDataFormat = format[0];
+    j.backgroundScale = scale[0];
+    j.backgroundScaleCodeword = codeword[0];
+    j.environmentalInfo = environment[0];
+}
+
+std::string nameLine(std::string_view key, const std::string& name) {
+    return RecordLine(key, Trimmed(name.substr(0, std::min(name.size(), NAME_LENGTH))));
+}
+
+std::vector<std::string> fileLines() {
+    const ProjectFiles& f = projectFiles();
+    const JobControls& j = jobControls();
+    std::vector<std::string> lines;
+    std::string title = RecordLine("TITL", Trimmed(f.projectTitle));
+    lines.push_back(title.substr(0, std::min<size_t>(title.size(), 256)));
+    lines.push_back(fixed::formatLine("('JOBT      ',8I5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
+                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery));
+    lines.push_back(RecordLine("FRMT", FormatInteger(j.rawDataFormat, 5, 1)));
+    lines.push_back(RecordLine("BGSC", FormatReal(j.backgroundScale, 10, 5)));
+    lines.push_back(RecordLine("CBGS", FormatReal(j.backgroundScaleCodeword, 10, 5)));
+    lines.push_back(nameLine("PWDT", f.rawDataFile));
+    lines.push_back(nameLine("PWBG", f.backgroundFile));
+    lines.push_back(nameLine("PWWG", f.weightingFile));
+    for (const OutputFile& o : OUTPUT_FILES) {
+        const std::string name = Trimmed(f.*(o.name));
+        lines.push_back(name.empty() || name == stem() + o.extension ? RecordLine(o.key, "") : nameLine(o.key, name));
+    }
+    lines.push_back(RecordLine("ENVI", FormatReal(j.environmentalInfo, 10, 3)));
+    return lines;
+}
+
+class FilesDialog {
+public:
+    FilesDialog() : d_(DIALOG_FILES, kit::DialogMode::SemiModal) {}
+
+    void Run() {
+        fill();
+        for (;;) {
+            kit::Message m = d_.Next();
+            if (m.type == kit::MSG_CLOSE_REQUEST) return;
+            if (m.type == kit::MSG_FIELD_CHANGED) onFieldChanged(m.value);
+            else if (m.type == kit::MSG_PUSH_BUTTON && onButton(m.value)) return;
+        }
+    }
+
+private:
+    void fill() {
+        const ProjectFiles& f = projectFiles();
+        const JobControls& j = jobControls();
+        const int format = j.rawDataFormat >= 2 && j.rawDataFormat <= 8 ? j.rawDataFormat : 1;
+        d_.PutRadio(RADIO_FORMAT, format);
+        d_.PutText(FIELD_TITLE, Trimmed(f.projectTitle));
+        if (!isBlank(f.rawDataFile)) d_.PutText(FIELD_RAW_DATA, Trimmed(f.rawDataFile));
+        if (!isBlank(f.weightingFile)) d_.PutText(FIELD_WEIGHTING, Trimmed(f.weightingFile));
+        if (!isBlank(f.backgroundFile)) d_.PutText(FIELD_BACKGROUND, Trimmed(f.backgroundFile));
+        d_.PutReal(FIELD_BACKGROUND_SCALE, j.backgroundScale);
+        d_.PutCheck(FIELD_BACKGROUND_CW, std::lround(j.backgroundScaleCodeword) == 1);
+        d_.PutReal(FIELD_ENVIRONMENT, j.environmentalInfo);
+        for (const OutputFile& o : OUTPUT_FILES) {
+            const std::string name = Trimmed(f.*(o.name));
+            const bool isDefault = name.empty() || name == stem() + o.extension;
+            d_.PutCheck(o.defaultBox, isDefault);
+            d_.PutText(o.field, isDefault ? "" : name);
+            d_.Enable(o.field, !isDefault);
+            d_.Enable(o.browse, !isDefault);
+        }
+        if (f.rawDataPresent == 0) enableRuns(false);
+    }
+
+    void enableRuns(bool on) {
+        d_.Enable(BUTTON_REFINE, on);
+        d_.Enable(BUTTON_COMPARE, on);
+    }
+
+    void onFieldChanged(int field) {
+        if (field == FIELD_RAW_DATA) {
+            if (nothingChosen(d_.GetText(FIELD_RAW_DATA))) {
+                enableRuns(false);
+                projectFiles().rawDataPresent = 0;
+            }
+            return;
+        }
+        for (const OutputFile& o : OUTPUT_FILES)
+            if (field == o.defaultBox) {
+                const bool set = d_.GetCheck(o.defaultBox);
+                d_.Enable(o.field, !set);
+                d_.Enable(o.browse, !set);
+            }
+    }
+
+    // A file chosen through the kit, or "" when nothing was chosen.
+    static std::string choose(const std::string& title, const std::string& filter, const std::string& initial) {
+        std::string name = initial;
+        if (!kit::backend().SelectFile(kit::FileDialogKind::Open, title, filter, name)) return "";
+        return nothingChosen(name) ? "" : Trimmed(name);
+    }
+
+    void browseInput(int button) {
+        const std::string ext = FORMAT_EXTENSIONS[d_.GetRadio(RADIO_FORMAT) - 1];
+        std::string filter = "*." + ext + "|";
+        filter.resize(30, ' ');
+        const char* title = button == BUTTON_BROWSE_RAW         ? "Select raw data file"
+                            : button == BUTTON_BROWSE_WEIGHTING ? "Select weighting file"
+                                                                : "Select background file";
+        const std::string name = choose(title, Trimmed(filter), "*." + ext);
+        if (button == BUTTON_BROWSE_RAW) {
+            enableRuns(!name.empty());
+            projectFiles().rawDataPresent = name.empty() ? 0 : 1;
+            if (!name.empty()) d_.PutText(FIELD_RAW_DATA, name);
+        } else if (!name.empty()) {
+            d_.PutText(button == BUTTON_BROWSE_WEIGHTING ? FIELD_WEIGHTING : FIELD_BACKGROUND, name);
+        }
+    }
+
+    // True when the button closes the dialog.
+    bool onButton(int id) {
+        JobControls& j = jobControls();
+        switch (id) {
+        case kit::DIALOG_CANCEL: return true;
+        case kit::DIALOG_OK: close(1); return true;
+        case BUTTON_CALCULATE: j.jobCode = JobCodeForCalculate(j.jobCode); close(2); return true;
+        case BUTTON_COMPARE: j.jobCode = JobCodeForCompare(j.jobCode); close(2); return true;
+        case BUTTON_REFINE: j.jobCode = JobCodeForRefine(j.jobCode); close(2); return true;
+        case BUTTON_BROWSE_RAW: case BUTTON_BROWSE_WEIGHTING: case BUTTON_BROWSE_BACKGROUND:
+            browseInput(id);
+            return false;
+        default: break;
+        }
+        for (const OutputFile& o : OUTPUT_FILES)
+            if (id == o.browse) {
+                const std::string name = choose(o.title, o.filter, o.initialName);
+                if (!name.empty()) d_.PutText(o.field, name);
+            }
+        return false;
+    }
+
+    void close(int exitCode) {
+        uiRequest().dialogExitCode = exitCode;
+        ProjectFiles& f = projectFiles();
+        JobControls& j = jobControls();
+        j.rawDataFormat = d_.GetRadio(RADIO_FORMAT);
+        f.projectTitle = d_.GetText(FIELD_TITLE);
+        f.rawDataFile = d_.GetText(FIELD_RAW_DATA);
+        f.rawDataPresent = isBlank(f.rawDataFile) ? 0 : 1;
+        if (f.rawDataPresent == 0) j.jobCode = JobCodeForCalculate(j.jobCode);
+        f.weightingFile = d_.GetText(FIELD_WEIGHTING);
+        f.backgroundFile = d_.GetText(FIELD_BACKGROUND);
+        j.backgroundScale = d_.GetReal(FIELD_BACKGROUND_SCALE);
+        j.backgroundScaleCodeword = d_.GetCheck(FIELD_BACKGROUND_CW) ? 1.0f : 0.0f;
+        j.environmentalInfo = d_.GetReal(FIELD_ENVIRONMENT);
+        for (const OutputFile& o : OUTPUT_FILES) {
+            const std::string typed = Trimmed(d_.GetText(o.field));
+            // A cleared "Def." box with an empty field takes the default at once.
+            f.*(o.name) = d_.GetCheck(o.defaultBox) || typed.empty() ? stem() + o.extension : typed;
+        }
+    }
+
+    DialogFields d_;
+};
+
+}  // namespace
+
+void ShowFilesDialog() {
+    uiRequest().dialogExitCode = 0;
+    FilesDialog dialog;
+    dialog.Run();
+}
+
+void EditFiles() {
+    ProjectFiles& files = projectFiles();
+    if (files.projectKind != 0) return;
+    if (LoadProjectRecords(Trimmed(files.workingCopyFile)) < 1) {
+        WriteLogLine(ERROR_OPENING_PARFILE + Trimmed(files.workingCopyFile));
+        return;
+    }
+    readFiles();
+    const std::string oldName = Trimmed(files.workingCopyFile);
+    FreeProjectRecords();
+    ShowFilesDialog();
+    const int exitCode = uiRequest().dialogExitCode;
+    if (exitCode == 0) return;
+    const std::vector<std::string> lines = fileLines();
+    const std::string newName = Trimmed(files.workingCopyFile);
+    if (newName != oldName &&
+        CopyFileChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
+        WriteLogLine(ERROR_COPYING);
+        return;
+    }
+    WriteRecordBatch(newName, lines);
+    if (exitCode == 2) CallUpdateAndRun();
+}
+
+}  // namespace korvane

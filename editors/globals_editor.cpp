@@ -1,0 +1,241 @@
+// The globals editor: values with check boxes for their refinement flags;
+// a codeword is written as 1.0 for a set box and 0.0 for a clear one.
+#include "editors/globals_editor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/number_text.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/dialog_fields.hpp"
+#include "editors/editor_services.hpp"
+#include "editors/project_editors.hpp"
+#include "editors/record_values.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
+constexpr float DEFAULT_WAVELENGTH = 1.54051f;
+constexpr int ELAM_LINE_LENGTH = 50;
+
+constexpr int DIALOG_GLOBALS = 112;
+constexpr std::array<int, 3> FIELD_ZERO = {1156, 1157, 1158};
+constexpr std::array<int, 3> BOX_ZERO = {1159, 1160, 1161};
+constexpr std::array<int, 3> FIELD_ASYMMETRY = {1162, 1163, 1164};
+constexpr std::array<int, 3> BOX_ASYMMETRY = {1165, 1166, 1167};
+constexpr int FIELD_WAVELENGTH = 1168, BOX_WAVELENGTH = 1169, FIELD_WAVELENGTH_ESD = 1170;
+constexpr int BUTTON_UPDATE = 1171;
+constexpr int BUTTON_REFINE = 1036, BUTTON_COMPARE = 1035, BUTTON_CALCULATE = 1037;
+// Background terms 1-25, column by column from top to bottom.
+constexpr std::array<int, MAX_BACKGROUND_TERMS> FIELD_BACKGROUND = {
+    1172, 1174, 1177, 1176, 1178, 1182, 1184, 1187, 1186, 1188, 1192, 1194, 1197,
+    1196, 1198, 1202, 1204, 1207, 1206, 1208, 1212, 1214, 1217, 1216, 1218};
+constexpr std::array<int, MAX_BACKGROUND_TERMS> BOX_BACKGROUND = {
+    1173, 1175, 1179, 1180, 1181, 1183, 1185, 1189, 1190, 1191, 1193, 1195, 1199,
+    1200, 1201, 1203, 1205, 1209, 1210, 1211, 1213, 1215, 1219, 1220, 1221};
+constexpr std::array<int, 5> BUTTON_CLEAR = {1222, 1223, 1224, 1225, 1226};
+
+// A check box shows the integer part of its codeword.
+bool flagOf(float codeword) { return static_cast<int>(std::trunc(codeword)) == 1; }
+float codewordOf(bool set) { return set ? 1.0f : 0.0f; }
+
+template <size_t N>
+void readValues(std::string_view key, std::span<float, N> values) {
+    std::string data;
+    std::array<float, N> read{};
+    if (NextRecord(key, data)) ReadRealValues(data, read);
+    std::copy(read.begin(), read.end(), values.begin());
+}
+
+void readGlobals() {
+    JobControls& j = jobControls();
+    std::string data;
+    projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
+    std::array<int, JOBT_ITEMS> items{};
+    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
+    j.jobCode = items[0], j.profileCode = items[1], j.phaseCount = items[2], j.backgroundType = items[3];
+    j.excludedRegionCount = items[4], j.scatteringSetCount = items[5], j.weightingType = items[6];
+    j.refineEvery = items[7];
+    readValues("ZETT", std::span<float, 3>(j.twoThetaZero));
+    readValues("CZET", std::span<float, 3>(j.twoThetaZeroCodewords));
+    readValues("AXID", std::span<float, 3>(j.asymmetryParameters));
+    readValues("CAXI", std::span<float, 3>(j.asymmetryCodewords));
+    std::array<float, 2> wave{};
+    if (NextRecord("WAVE", data) && ReadRealValues(data, wave)) {
+        j.wavelength = wave[0];
+        j.wavelengthEsd = wave[1];
+    } else {
+        std::array<float, 1> lambda{DEFAULT_WAVELENGTH};
+        if (!NextRecord("ELAM", data) || !ReadRealValues(data, lambda)) lambda = {DEFAULT_WAVELENGTH};
+        j.wavelength = lambda[0];
+        j.wavelengthEsd = 0.0f;
+    }
+    std::array<float, 1> cwav{};
+    readValues("CWAV", std::span<float, 1>(cwav));
+    j.wavelengthCodeword = cwav[0];
+    for (int r = 0; r < 5; ++r) readValues("BKGR", std::span<float, 5>(j.backgroundCoefficients.data() + 5 * r, 5));
+    for (int r = 0; r < 5; ++r) readValues("CBKG", std::span<float, 5>(j.backgroundCodewords.data() + 5 * r, 5));
+}
+
+std::vector<std::string> valueLines() {
+    const JobControls& j = jobControls();
+    std::vector<std::string> lines;
+    lines.push_back(fixed::formatLine("('JOBT      ',8I5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
+                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery));
+    lines.push_back(fixed::formatLine("('ZETT      ',3F10.5)", j.twoThetaZero));
+    lines.push_back(fixed::formatLine("('AXID      ',3F10.5)", j.asymmetryParameters));
+    lines.push_back(fixed::formatLine("('WAVE      ',2F10.6)", j.wavelength, j.wavelengthEsd));
+    for (int r = 0; r < 5; ++r)
+        lines.push_back(fixed::formatLine("('BKGR      ',5F10.1)", std::span(j.backgroundCoefficients).subspan(5 * r, 5)));
+    return lines;
+}
+
+std::vector<std::string> codewordLines() {
+    const JobControls& j = jobControls();
+    std::vector<std::string> lines;
+    lines.push_back(fixed::formatLine("('CZET      ',3F10.3)", j.twoThetaZeroCodewords));
+    lines.push_back(fixed::formatLine("('CAXI      ',3F10.3)", j.asymmetryCodewords));
+    lines.push_back(fixed::formatLine("('CWAV      ',F10.3)", j.wavelengthCodeword));
+    for (int r = 0; r < 5; ++r)
+        lines.push_back(fixed::formatLine("('CBKG      ',5F10.3)", std::span(j.backgroundCodewords).subspan(5 * r, 5)));
+    return lines;
+}
+
+class GlobalsDialog {
+public:
+    GlobalsDialog() : d_(DIALOG_GLOBALS, kit::DialogMode::SemiModal) {}
+
+    void Run() {
+        fill();
+        for (;;) {
+            kit::Message m = d_.Next();
+            if (m.type == kit::MSG_CLOSE_REQUEST) return;
+            if (m.type == kit::MSG_PUSH_BUTTON && onButton(m.value)) return;
+        }
+    }
+
+private:
+    void fill() {
+        JobControls& j = jobControls();
+        for (int k = 0; k < 3; ++k) {
+            d_.PutReal(FIELD_ZERO[k], j.twoThetaZero[k], 4);
+            d_.PutCheck(BOX_ZERO[k], flagOf(j.twoThetaZeroCodewords[k]));
+            d_.PutReal(FIELD_ASYMMETRY[k], j.asymmetryParameters[k], 4);
+        }
+        if (j.profileCode != 7) {
+            for (int k = 0; k < 2; ++k) {
+                d_.Enable(FIELD_ASYMMETRY[k], false);
+                d_.Enable(BOX_ASYMMETRY[k], false);
+                j.asymmetryCodewords[k] = 0.0f;
+            }
+        } else {
+            for (int k = 0; k < 2; ++k) d_.PutCheck(BOX_ASYMMETRY[k], flagOf(j.asymmetryCodewords[k]));
+        }
+        if (j.profileCode != 8 && j.profileCode != 9) {
+            d_.Enable(FIELD_ASYMMETRY[2], false);
+            d_.Enable(BOX_ASYMMETRY[2], false);
+            j.asymmetryCodewords[2] = 0.0f;
+        } else {
+            d_.PutCheck(BOX_ASYMMETRY[2], flagOf(j.asymmetryCodewords[2]));
+        }
+        d_.PutReal(FIELD_WAVELENGTH, j.wavelength, 5);
+        d_.PutReal(FIELD_WAVELENGTH_ESD, j.wavelengthEsd, 5);
+        d_.Enable(FIELD_WAVELENGTH_ESD, false);
+        d_.PutCheck(BOX_WAVELENGTH, flagOf(j.wavelengthCodeword));
+        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
+            d_.PutReal(FIELD_BACKGROUND[k], j.backgroundCoefficients[k]);
+            d_.PutCheck(BOX_BACKGROUND[k], flagOf(j.backgroundCodewords[k]));
+        }
+        if (projectFiles().rawDataPresent == 0) {
+            d_.Enable(BUTTON_REFINE, false);
+            d_.Enable(BUTTON_COMPARE, false);
+        }
+    }
+
+    // True when the button closes the dialog.
+    bool onButton(int id) {
+        JobControls& j = jobControls();
+        const int radiation = j.jobCode % 2;
+        const bool raw = projectFiles().rawDataPresent != 0;
+        switch (id) {
+        case kit::DIALOG_CANCEL: return true;
+        case kit::DIALOG_OK: close(1); return true;
+        case BUTTON_REFINE: j.jobCode = radiation + (raw ? 0 : 2); close(2); return true;
+        case BUTTON_CALCULATE: j.jobCode = radiation + 2; close(2); return true;
+        case BUTTON_COMPARE: j.jobCode = radiation + (raw ? 4 : 2); close(2); return true;
+        case BUTTON_UPDATE: updateWavelength(); return false;
+        default: break;
+        }
+        for (int c = 0; c < 5; ++c)
+            if (id == BUTTON_CLEAR[c])
+                for (int k = 5 * c; k < 5 * c + 5; ++k) {
+                    d_.PutReal(FIELD_BACKGROUND[k], 0.0f);
+                    d_.PutCheck(BOX_BACKGROUND[k], false);
+                }
+        return false;
+    }
+
+    // The refined wavelength as a single wavelength in ELAM, at once.
+    void updateWavelength() {
+        const std::string lambda = FormatReal(d_.GetReal(FIELD_WAVELENGTH), 10, 6);
+        std::string line = RecordLine("ELAM", lambda + lambda + "   0.00000");
+        line.resize(ELAM_LINE_LENGTH, ' ');
+        WriteRecordBatch(Trimmed(projectFiles().workingCopyFile), {line});
+    }
+
+    void close(int exitCode) {
+        uiRequest().dialogExitCode = exitCode;
+        JobControls& j = jobControls();
+        for (int k = 0; k < 3; ++k) {
+            j.twoThetaZero[k] = d_.GetReal(FIELD_ZERO[k]);
+            j.twoThetaZeroCodewords[k] = codewordOf(d_.GetCheck(BOX_ZERO[k]));
+            j.asymmetryParameters[k] = d_.GetReal(FIELD_ASYMMETRY[k]);
+            j.asymmetryCodewords[k] = codewordOf(d_.GetCheck(BOX_ASYMMETRY[k]));
+        }
+        j.wavelength = d_.GetReal(FIELD_WAVELENGTH);
+        j.wavelengthCodeword = codewordOf(d_.GetCheck(BOX_WAVELENGTH));
+        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
+            j.backgroundCoefficients[k] = d_.GetReal(FIELD_BACKGROUND[k]);
+            j.backgroundCodewords[k] = codewordOf(d_.GetCheck(BOX_BACKGROUND[k]));
+        }
+    }
+
+    DialogFields d_;
+};
+
+}  // namespace
+
+void ShowGlobalsDialog() {
+    uiRequest().dialogExitCode = 0;
+    GlobalsDialog dialog;
+    dialog.Run();
+}
+
+void EditGlobals() {
+    const ProjectFiles& files = projectFiles();
+    if (files.projectKind != 0) return;
+    const std::string path = Trimmed(files.workingCopyFile);
+    if (LoadProjectRecords(path) < 1) {
+        WriteLogLine(ERROR_OPENING_PARFILE);
+        return;
+    }
+    readGlobals();
+    FreeProjectRecords();
+    ShowGlobalsDialog();
+    const int exitCode = uiRequest().dialogExitCode;
+    if (exitCode != 1 && exitCode != 2) return;
+    WriteRecordBatch(path, valueLines());
+    WriteRecordBatch(path, codewordLines());
+    if (exitCode == 2) CallUpdateAndRun();
+}
+
+}  // namespace korvane

@@ -1,0 +1,493 @@
+// The phase dialog. While it is open the atoms live in the grid (with their
+// flags carried alongside the rows) and the other values in the fields; the
+// project model changes at opening (values the profile or symbol rules out),
+// and at closing with OK or a run button.
+#include "editors/phase_dialog.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/base/cell_geometry.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "crystal/laue_class.hpp"
+#include "editors/atom_dialogs.hpp"
+#include "editors/dialog_fields.hpp"
+#include "editors/origin_change.hpp"
+#include "editors/project_model.hpp"
+#include "editors/record_values.hpp"
+#include "editors/restraints_dialog.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int DIALOG_PHASE = 113;
+constexpr int FIELD_TITLE = 1227, FIELD_SPACE_GROUP = 1228;
+constexpr int FIELD_SCALE = 1229, FIELD_SCALE_CW = 1230, FIELD_OVERALL_B = 1231, FIELD_OVERALL_B_CW = 1232;
+constexpr int FIELD_ASYMMETRY = 1233, FIELD_ASYMMETRY_CW = 1234;
+constexpr std::array<int, 3> FIELD_VOIGT = {1235, 1236, 1237};
+constexpr int FIELD_FORMULA_WEIGHT = 1238, FIELD_MULT = 1239, FIELD_VOLUME = 1240, FIELD_DENSITY = 1241;
+constexpr std::array<int, 6> FIELD_CELL = {1242, 1246, 1250, 1243, 1247, 1251};
+constexpr std::array<int, 6> FIELD_CELL_CW = {1244, 1248, 1252, 1245, 1249, 1253};
+// u, v, w, right u, right v, right w, strain, size
+constexpr std::array<int, 8> FIELD_WIDTHS = {1254, 1258, 1262, 1255, 1259, 1263, 1266, 1268};
+constexpr std::array<int, 8> FIELD_WIDTHS_CW = {1256, 1260, 1264, 1257, 1261, 1265, 1267, 1269};
+// g1, g2, g3, right g1, right g2, right g3
+constexpr std::array<int, 6> FIELD_SHAPES = {1270, 1274, 1278, 1271, 1275, 1279};
+constexpr std::array<int, 6> FIELD_SHAPES_CW = {1272, 1276, 1280, 1273, 1277, 1281};
+constexpr std::array<int, 6> FIELD_VECTORS = {1282, 1283, 1284, 1287, 1288, 1289};
+constexpr int FIELD_PAR1 = 1285, FIELD_PAR1_CW = 1286, FIELD_PAR2 = 1290, FIELD_PAR2_CW = 1291;
+constexpr int GRID_ATOMS = 1292;
+constexpr int BUTTON_EDIT = 1306, BUTTON_ADD = 1307, BUTTON_MOVE_COPY = 1308, BUTTON_DELETE = 1309;
+constexpr int BUTTON_CHANGE_ORIGIN = 1303, BUTTON_RESET_SOF = 1304, BUTTON_RESET_SOF_FLAGS = 1305;
+constexpr int BUTTON_RESTRAINTS = 1310, BUTTON_DEF_MIN = 1435;
+constexpr int BUTTON_REFINE = 1036, BUTTON_COMPARE = 1035, BUTTON_CALCULATE = 1037;
+
+constexpr int PROFILE_SPLIT = 6, PROFILE_AXIAL = 7;
+constexpr float AVOGADRO_FACTOR = 0.6023f;
+
+// Grid columns from 1: label, type, values 1-5, codewords 1-5, values 6-11, codewords 6-11.
+constexpr int COLUMN_LABEL = 1, COLUMN_TYPE = 2;
+int valueColumn(int k) { return k < 5 ? 3 + k : 13 + (k - 5); }
+int codewordColumn(int k) { return k < 5 ? 8 + k : 19 + (k - 5); }
+constexpr int VALUE_DECIMALS = 5;      // f8.5 columns
+constexpr int CODEWORD_DECIMALS = 2;   // f6.2 and f5.2 columns
+
+std::string padded20(std::string text) {
+    text.resize(SPACE_GROUP_LENGTH, ' ');
+    return text;
+}
+
+int laueOf(const std::string& symbol) {
+    std::string copy = padded20(symbol);
+    return static_cast<int>(crystal::GetLaueClass(copy));
+}
+
+bool allowsStrain(const std::string& symbol) {
+    std::string s = Trimmed(symbol);
+    return s == "F m 3 m" || s == "F M 3 M";
+}
+
+class PhaseDialog {
+public:
+    PhaseDialog()
+        : p_(std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES)),
+          d_(DIALOG_PHASE, kit::DialogMode::SemiModal) {}
+
+    void Run() {
+        open();
+        loop();
+    }
+
+private:
+    ModelPhase& phase() { return projectModel().phases[p_ - 1]; }
+
+    void open() {
+        ProjectModel& model = projectModel();
+        ModelPhase& ph = phase();
+        const JobControls& j = jobControls();
+        first_ = FirstAtomOfPhase(p_);
+        n_ = std::clamp(ph.phaseAtomCount, 0, MAX_EDITOR_ATOM_ROWS);
+        n_ = std::min(n_, std::max(MAX_ATOMS - first_, 0));
+
+        d_.SetGridRows(GRID_ATOMS, n_);
+        d_.PutText(FIELD_TITLE, Trimmed(ph.phaseTitle));
+        d_.PutReal(FIELD_SCALE, ph.scaleFactor, 7);
+        d_.PutReal(FIELD_SCALE_CW, ph.scaleCodeword, 2);
+        d_.PutReal(FIELD_OVERALL_B, ph.overallB, 5);
+        d_.PutReal(FIELD_OVERALL_B_CW, ph.overallBCodeword, 2);
+        for (int k = 0; k < 3; ++k) d_.PutReal(FIELD_VOIGT[k], ph.voigtVector[k], 1);
+        d_.PutReal(FIELD_FORMULA_WEIGHT, ph.formulaWeight);
+        d_.PutInteger(FIELD_MULT, ph.phaseMult);
+        const float volume = ComputeCellVolume(ph.cell);
+        d_.PutReal(FIELD_VOLUME, volume);
+        d_.PutReal(FIELD_DENSITY, ph.formulaWeight / volume / AVOGADRO_FACTOR);
+        for (int f : {FIELD_FORMULA_WEIGHT, FIELD_MULT, FIELD_VOLUME, FIELD_DENSITY}) d_.Enable(f, false);
+
+        d_.PutText(FIELD_SPACE_GROUP, Trimmed(ph.spaceGroup));
+        for (int k = 0; k < 6; ++k) {
+            d_.PutReal(FIELD_CELL[k], ph.cell[k], 5);
+            d_.PutReal(FIELD_CELL_CW[k], ph.cellCodewords[k], 2);
+        }
+        SetCellFieldStates(d_, laueOf(ph.spaceGroup));
+        model.originChoiceIndex = GetOriginChoiceIndex(ph.spaceGroup);
+        d_.Enable(BUTTON_CHANGE_ORIGIN, model.originChoiceIndex >= 1);
+
+        for (int k = 0; k < 6; ++k) d_.PutReal(FIELD_VECTORS[k], ph.orientationVectors[k], 1);
+        d_.PutReal(FIELD_PAR1, ph.orientationParameter1);
+        d_.PutReal(FIELD_PAR1_CW, ph.orientationParameter1Codeword, 2);
+        d_.PutReal(FIELD_PAR2, ph.orientationParameter2);
+        d_.PutReal(FIELD_PAR2_CW, ph.orientationParameter2Codeword, 2);
+
+        applyProfileRules(j.profileCode);
+        d_.PutReal(FIELD_ASYMMETRY, ph.asymmetryCorrection, 5);
+        d_.PutReal(FIELD_ASYMMETRY_CW, ph.asymmetryCodeword, 2);
+        for (int k = 0; k < 8; ++k) {
+            d_.PutReal(FIELD_WIDTHS[k], ph.halfWidths[k], 5);
+            d_.PutReal(FIELD_WIDTHS_CW[k], ph.halfWidthCodewords[k], 2);
+        }
+        for (int k = 0; k < 6; ++k) {
+            d_.PutReal(FIELD_SHAPES[k], ph.peakShapes[k], 5);
+            d_.PutReal(FIELD_SHAPES_CW[k], ph.peakShapeCodewords[k], 2);
+        }
+
+        for (int r = 1; r <= n_; ++r) {
+            ModelAtom& atom = model.atoms[first_ + r - 1];
+            if (atom.atomType < 1) atom.atomType = 1;
+            flags_.push_back(atom.atomFlags);
+            if (!writeRow(r, atom)) LogKitError(1);
+        }
+        if (projectFiles().rawDataPresent == 0) {
+            d_.Enable(BUTTON_REFINE, false);
+            d_.Enable(BUTTON_COMPARE, false);
+        }
+        highlighted_ = 1;
+        d_.ColourRow(GRID_ATOMS, highlighted_, true);
+    }
+
+    // Values that the profile code and the symbol rule out become 0 in the
+    // model before the fields are filled, and their fields are disabled.
+    void applyProfileRules(int profile) {
+        ModelPhase& ph = phase();
+        ph.halfWidths[7] = ph.halfWidthCodewords[7] = 0.0f;
+        d_.Enable(FIELD_WIDTHS[7], false);
+        d_.Enable(FIELD_WIDTHS_CW[7], false);
+        if (profile != PROFILE_SPLIT) {
+            for (int k = 3; k < 6; ++k) {
+                ph.halfWidths[k] = ph.halfWidthCodewords[k] = 0.0f;
+                ph.peakShapes[k] = ph.peakShapeCodewords[k] = 0.0f;
+                for (int f : {FIELD_WIDTHS[k], FIELD_WIDTHS_CW[k], FIELD_SHAPES[k], FIELD_SHAPES_CW[k]})
+                    d_.Enable(f, false);
+            }
+        }
+        if (profile == PROFILE_SPLIT || profile == PROFILE_AXIAL) {
+            ph.asymmetryCorrection = ph.asymmetryCodeword = 0.0f;
+            d_.Enable(FIELD_ASYMMETRY, false);
+            d_.Enable(FIELD_ASYMMETRY_CW, false);
+        }
+        if (profile == 3 || profile == 5) {
+            ph.peakShapes[2] = ph.peakShapeCodewords[2] = 0.0f;
+            d_.Enable(FIELD_SHAPES[2], false);
+            d_.Enable(FIELD_SHAPES_CW[2], false);
+        }
+        if (!allowsStrain(ph.spaceGroup)) {
+            ph.halfWidths[6] = ph.halfWidthCodewords[6] = 0.0f;
+            d_.Enable(FIELD_WIDTHS[6], false);
+            d_.Enable(FIELD_WIDTHS_CW[6], false);
+        }
+    }
+
+    bool writeRow(int r, const ModelAtom& atom) {
+        bool ok = d_.PutCell(GRID_ATOMS, r, COLUMN_LABEL, Trimmed(atom.atomLabel));
+        ok = d_.PutCellInteger(GRID_ATOMS, r, COLUMN_TYPE, atom.atomType) && ok;
+        for (int k = 0; k < ATOM_VALUES; ++k) {
+            ok = d_.PutCellReal(GRID_ATOMS, r, valueColumn(k), atom.atomValues[k], VALUE_DECIMALS) && ok;
+            ok = d_.PutCellReal(GRID_ATOMS, r, codewordColumn(k), atom.atomCodewords[k], CODEWORD_DECIMALS) && ok;
+        }
+        return ok;
+    }
+
+    ModelAtom readRow(int r) {
+        ModelAtom atom;
+        atom.atomLabel = Trimmed(d_.GetCell(GRID_ATOMS, r, COLUMN_LABEL).substr(0, 4));
+        atom.atomType = d_.GetCellInteger(GRID_ATOMS, r, COLUMN_TYPE);
+        for (int k = 0; k < ATOM_VALUES; ++k) {
+            atom.atomValues[k] = d_.GetCellReal(GRID_ATOMS, r, valueColumn(k));
+            atom.atomCodewords[k] = d_.GetCellReal(GRID_ATOMS, r, codewordColumn(k));
+        }
+        atom.atomFlags = flags_[r - 1];
+        return atom;
+    }
+
+    std::vector<ModelAtom> readRows() {
+        std::vector<ModelAtom> rows;
+        for (int r = 1; r <= n_; ++r) rows.push_back(readRow(r));
+        return rows;
+    }
+
+    // Puts rows into the grid in place of its n rows.
+    void writeRows(const std::vector<ModelAtom>& rows) {
+        for (int r = int(rows.size()) + 1; r <= n_; ++r)
+            for (int c = 1; c <= 24; ++c) d_.PutCell(GRID_ATOMS, r, c, "");
+        n_ = int(rows.size());
+        d_.SetGridRows(GRID_ATOMS, n_);
+        flags_.clear();
+        for (int r = 1; r <= n_; ++r) {
+            writeRow(r, rows[r - 1]);
+            flags_.push_back(rows[r - 1].atomFlags);
+        }
+    }
+
+    // Room for k more rows in the grid and in the atom sequence.
+    bool canGrow(int k) {
+        const int total = projectModel().totalAtomCount - phase().phaseAtomCount + n_;
+        if (n_ + k <= MAX_EDITOR_ATOM_ROWS && total + k <= MAX_ATOMS) return true;
+        ShowMessage("Error", "No room for more atoms");
+        return false;
+    }
+
+    void loop() {
+        for (;;) {
+            kit::Message m = d_.Next();
+            if (m.type == kit::MSG_CLOSE_REQUEST) return;
+            if (m.type == kit::MSG_FIELD_CHANGED) {
+                if (m.value == GRID_ATOMS) moveHighlight();
+                else if (m.value == FIELD_SPACE_GROUP) symbolChanged();
+            } else if (m.type == kit::MSG_PUSH_BUTTON) {
+                if (onButton(m.value)) return;
+            }
+        }
+    }
+
+    void moveHighlight() {
+        d_.ColourRow(GRID_ATOMS, highlighted_, false);
+        highlighted_ = d_.CurrentRow(GRID_ATOMS);
+        d_.ColourRow(GRID_ATOMS, highlighted_, true);
+    }
+
+    void symbolChanged() {
+        const std::string symbol = d_.GetText(FIELD_SPACE_GROUP);
+        SetCellFieldStates(d_, laueOf(symbol));
+        ProjectModel& model = projectModel();
+        model.originChoiceIndex = GetOriginChoiceIndex(symbol);
+        d_.Enable(BUTTON_CHANGE_ORIGIN, model.originChoiceIndex >= 1);
+        const bool strain = allowsStrain(symbol);
+        d_.Enable(FIELD_WIDTHS[6], strain);
+        d_.Enable(FIELD_WIDTHS_CW[6], strain);
+        if (!strain) {
+            d_.PutReal(FIELD_WIDTHS[6], 0.0f, 5);
+            d_.PutReal(FIELD_WIDTHS_CW[6], 0.0f, 2);
+            phase().halfWidths[6] = phase().halfWidthCodewords[6] = 0.0f;
+        }
+    }
+
+    // True when the button closes the dialog.
+    bool onButton(int id) {
+        JobControls& j = jobControls();
+        switch (id) {
+        case kit::DIALOG_CANCEL: uiRequest().dialogExitCode = 0; return true;
+        case kit::DIALOG_OK: close(1); return true;
+        case BUTTON_CALCULATE: j.jobCode = JobCodeForCalculate(j.jobCode); close(2); return true;
+        case BUTTON_COMPARE: j.jobCode = JobCodeForCompare(j.jobCode); close(2); return true;
+        case BUTTON_REFINE: j.jobCode = JobCodeForRefine(j.jobCode); close(2); return true;
+        case BUTTON_RESTRAINTS: ShowRestraintsDialog(); break;
+        case BUTTON_EDIT: editAtom(); break;
+        case BUTTON_ADD: addAtom(); break;
+        case BUTTON_MOVE_COPY: moveCopyAtoms(); break;
+        case BUTTON_DELETE: deleteAtoms(); break;
+        case BUTTON_RESET_SOF:
+            for (int r = 1; r <= std::min(n_, MAX_EDITOR_ATOM_ROWS); ++r) d_.PutCellReal(GRID_ATOMS, r, 6, 1.0f, 5);
+            break;
+        case BUTTON_RESET_SOF_FLAGS:
+            for (int r = 1; r <= std::min(n_, MAX_EDITOR_ATOM_ROWS); ++r) d_.PutCellReal(GRID_ATOMS, r, 11, 0.0f, 2);
+            break;
+        case BUTTON_CHANGE_ORIGIN: changeOrigin(); break;
+        case BUTTON_DEF_MIN: putMinimumWidths(); break;
+        default: break;
+        }
+        return false;
+    }
+
+    void editAtom() {
+        const int r = d_.CurrentRow(GRID_ATOMS);
+        if (r < 1 || r > n_) return;
+        ModelAtom atom = readRow(r);
+        ShowEditAtomDialog(atom);
+        if (uiRequest().dialogExitCode == 1) writeRow(r, atom);
+    }
+
+    void addAtom() {
+        ModelAtom atom;   // "H", type 1, sof 1.0, B 1.0, codewords 0
+        ShowAddAtomDialog(atom);
+        if (uiRequest().dialogExitCode == 0 || !canGrow(1)) return;
+        const int r = std::clamp(d_.CurrentRow(GRID_ATOMS), 1, n_ + 1);
+        std::vector<ModelAtom> rows = readRows();
+        rows.insert(rows.begin() + (r - 1), atom);
+        writeRows(rows);
+    }
+
+    void moveCopyAtoms() {
+        int first = d_.CurrentRow(GRID_ATOMS), last = 0, target = 0;
+        ShowMoveCopyAtomsDialog(first, last, target);
+        const int code = uiRequest().dialogExitCode;
+        if (code == 0 || last == 0 || target == 0 || first > last) return;
+        target = std::min(target, n_);
+        first = std::max(first, 1);
+        last = std::min(last, n_);
+        if (target < 1 || first > last) return;
+        std::vector<ModelAtom> rows = readRows();
+        std::vector<ModelAtom> block(rows.begin() + (first - 1), rows.begin() + last);
+        if (code == 1) {
+            if (target >= first && target <= last) return;   // the block stays where it is
+            rows.erase(rows.begin() + (first - 1), rows.begin() + last);
+            const int before = target > last ? target - 1 - int(block.size()) : target - 1;
+            rows.insert(rows.begin() + before, block.begin(), block.end());
+        } else {
+            if (!canGrow(int(block.size()))) return;
+            rows.insert(rows.begin() + (target - 1), block.begin(), block.end());
+        }
+        writeRows(rows);
+    }
+
+    void deleteAtoms() {
+        int first = d_.CurrentRow(GRID_ATOMS), last = 0;
+        ShowDeleteAtomsDialog(first, last);
+        if (uiRequest().dialogExitCode == 0 || first > last) return;
+        first = std::max(first, 1);
+        last = std::min(last, n_);
+        if (first > last) return;
+        std::vector<ModelAtom> rows = readRows();
+        rows.erase(rows.begin() + (first - 1), rows.begin() + last);
+        writeRows(rows);
+    }
+
+    void changeOrigin() {
+        ProjectModel& model = projectModel();
+        model.originShift = GetOriginShift(model.originChoiceIndex);
+        ShowChangeOriginDialog();
+        if (uiRequest().dialogExitCode != 1) return;
+        for (int r = 1; r <= n_; ++r)
+            for (int k = 0; k < 3; ++k) {
+                float v = d_.GetCellReal(GRID_ATOMS, r, valueColumn(k)) + model.originShift[k];
+                d_.PutCellReal(GRID_ATOMS, r, valueColumn(k), v, 5);
+            }
+    }
+
+    void putMinimumWidths() {
+        const Preferences& pref = preferences();
+        const std::array<float, 3> minimum = {pref.minU, pref.minV, pref.minW};
+        for (int k = 0; k < 3; ++k) {
+            d_.PutReal(FIELD_WIDTHS[k], minimum[k], 5);
+            if (jobControls().profileCode == PROFILE_SPLIT) d_.PutReal(FIELD_WIDTHS[k + 3], minimum[k], 5);
+        }
+    }
+
+    void close(int exitCode) {
+        uiRequest().dialogExitCode = exitCode;
+        ModelPhase& ph = phase();
+        ph.phaseTitle = Trimmed(d_.GetText(FIELD_TITLE).substr(0, std::min<size_t>(PHASE_TITLE_LENGTH, 256)));
+        ph.scaleFactor = d_.GetReal(FIELD_SCALE);
+        ph.scaleCodeword = d_.GetReal(FIELD_SCALE_CW);
+        ph.overallB = d_.GetReal(FIELD_OVERALL_B);
+        ph.overallBCodeword = d_.GetReal(FIELD_OVERALL_B_CW);
+        for (int k = 0; k < 3; ++k) ph.voigtVector[k] = d_.GetReal(FIELD_VOIGT[k]);
+        std::string symbol = d_.GetText(FIELD_SPACE_GROUP);
+        ph.spaceGroup = Trimmed(symbol.substr(0, std::min<size_t>(symbol.size(), SPACE_GROUP_LENGTH)));
+        SetCellFieldStates(d_, laueOf(ph.spaceGroup));
+        for (int k = 0; k < 6; ++k) {
+            ph.cell[k] = d_.GetReal(FIELD_CELL[k]);
+            ph.cellCodewords[k] = d_.GetReal(FIELD_CELL_CW[k]);
+        }
+        for (int k = 0; k < 6; ++k) ph.orientationVectors[k] = d_.GetReal(FIELD_VECTORS[k]);
+        ph.orientationParameter1 = d_.GetReal(FIELD_PAR1);
+        ph.orientationParameter1Codeword = d_.GetReal(FIELD_PAR1_CW);
+        ph.orientationParameter2 = d_.GetReal(FIELD_PAR2);
+        ph.orientationParameter2Codeword = d_.GetReal(FIELD_PAR2_CW);
+        ph.asymmetryCorrection = d_.GetReal(FIELD_ASYMMETRY);
+        ph.asymmetryCodeword = d_.GetReal(FIELD_ASYMMETRY_CW);
+        for (int k = 0; k < 8; ++k) {
+            ph.halfWidths[k] = d_.GetReal(FIELD_WIDTHS[k]);
+            ph.halfWidthCodewords[k] = d_.GetReal(FIELD_WIDTHS_CW[k]);
+        }
+        for (int k = 0; k < 6; ++k) {
+            ph.peakShapes[k] = d_.GetReal(FIELD_SHAPES[k]);
+            ph.peakShapeCodewords[k] = d_.GetReal(FIELD_SHAPES_CW[k]);
+        }
+        storeAtoms();
+    }
+
+    // The grid rows become the phase's atoms; the atoms of the later phases
+    // move with the change of the count. Atoms of a phase beyond the grid's
+    // 200 rows stay after the rows.
+    void storeAtoms() {
+        ProjectModel& model = projectModel();
+        ModelPhase& ph = phase();
+        const int oldCount = std::clamp(ph.phaseAtomCount, 0, MAX_ATOMS - first_);
+        const int total = std::clamp(model.totalAtomCount, first_ + oldCount, MAX_ATOMS);
+        std::vector<ModelAtom> atoms = readRows();
+        for (int i = first_ + std::min(oldCount, MAX_EDITOR_ATOM_ROWS); i < first_ + oldCount; ++i)
+            atoms.push_back(model.atoms[i]);
+        std::vector<ModelAtom> later(model.atoms.begin() + first_ + oldCount, model.atoms.begin() + total);
+        const int newTotal = std::min<int>(first_ + int(atoms.size()) + int(later.size()), MAX_ATOMS);
+        int slot = first_;
+        for (const ModelAtom& a : atoms) {
+            if (slot >= MAX_ATOMS) break;
+            ModelAtom& target = model.atoms[slot++];
+            target.atomLabel = a.atomLabel;
+            target.atomType = a.atomType;
+            target.atomValues = a.atomValues;
+            target.atomCodewords = a.atomCodewords;
+            target.atomFlags = a.atomFlags;
+        }
+        for (const ModelAtom& a : later) {
+            if (slot >= MAX_ATOMS) break;
+            model.atoms[slot++] = a;
+        }
+        ph.phaseAtomCount = int(atoms.size());
+        model.totalAtomCount = newTotal;
+    }
+
+    int p_;
+    DialogFields d_;
+    int first_ = 0;
+    int n_ = 0;
+    int highlighted_ = 1;
+    std::vector<std::array<int, 4>> flags_;
+};
+
+}  // namespace
+
+int JobCodeForRefine(int jobCode) { return jobCode % 2; }
+int JobCodeForCalculate(int jobCode) { return jobCode % 2 + 2; }
+int JobCodeForCompare(int jobCode) { return jobCode % 2 + 4; }
+
+void SetCellFieldStates(DialogFields& d, int laue) {
+    auto set = [&](int k, bool enabled) {
+        d.Enable(FIELD_CELL[k], enabled);
+        d.Enable(FIELD_CELL_CW[k], enabled);
+    };
+    auto fixAngle = [&](int k, float value) {
+        d.PutReal(FIELD_CELL[k], value, 5);
+        d.PutReal(FIELD_CELL_CW[k], 0.0f, 2);
+        set(k, false);
+    };
+    auto followA = [&](int k) {
+        d.PutText(FIELD_CELL[k], d.GetText(FIELD_CELL[0]));
+        set(k, false);
+    };
+    if (laue < 1 || laue > 16) return;
+    for (int k = 0; k < 6; ++k) set(k, true);
+    switch (laue) {
+    case 1: break;
+    case 2: fixAngle(4, 90.0f); fixAngle(5, 90.0f); break;
+    case 3: fixAngle(3, 90.0f); fixAngle(5, 90.0f); break;
+    case 4: fixAngle(3, 90.0f); fixAngle(4, 90.0f); break;
+    case 5: for (int k = 3; k < 6; ++k) fixAngle(k, 90.0f); break;
+    case 11: case 12:
+        for (int k = 3; k < 6; ++k) fixAngle(k, 90.0f);
+        followA(1);
+        break;
+    case 15: case 16:
+        for (int k = 3; k < 6; ++k) fixAngle(k, 90.0f);
+        followA(1);
+        followA(2);
+        break;
+    default:   // trigonal and hexagonal on hexagonal axes: 6-10, 13, 14
+        fixAngle(3, 90.0f);
+        fixAngle(4, 90.0f);
+        fixAngle(5, 120.0f);
+        followA(1);
+        break;
+    }
+}
+
+void ShowPhaseDialog() {
+    uiRequest().dialogExitCode = 0;
+    auto dialog = std::make_unique<PhaseDialog>();
+    dialog->Run();
+}
+
+}  // namespace korvane

@@ -1,0 +1,168 @@
+// The files editor on a scratch working copy: defaults, the pattern format,
+// output names at their defaults, a new working-copy name, the run buttons
+// and the record layouts.
+#include <gtest/gtest.h>
+
+#include "editor_fixture.hpp"
+#include "editors/project_editors.hpp"
+
+namespace korvane::test {
+namespace {
+
+constexpr int FILES = 101;
+
+TEST(FilesEditor, WorkingCopyWithoutJobtAndFormat9) {
+    EditorFixture f;
+    f.Write({Rec("PHTI", "one"), Rec("FRMT", "    9"), "END"});
+    f.kit->ScriptDialog(FILES).Press(1);
+    EditFiles();
+    const auto* d = f.kit->LastDialog(FILES);
+    EXPECT_EQ(d->shown.at(1023), "1");   // gdf
+    EXPECT_EQ(d->shown.at(1031), "1");
+    EXPECT_EQ(d->shown.at(1016), "");
+    EXPECT_FALSE(d->IsEnabled(1016));
+    EXPECT_FALSE(d->IsEnabled(1041));
+    EXPECT_FALSE(d->IsEnabled(1036));
+    // No TITL line: all thirteen lines appended, blank ones too; without raw
+    // data the job becomes a calculation.
+    EXPECT_EQ(f.Lines(), (std::vector<std::string>{
+                             Rec("PHTI", "one"),
+                             "TITL",
+                             Rec("JOBT", "    2    4    1   -1    0    0    0    1"),
+                             Rec("FRMT", "    1"),
+                             Rec("BGSC", "    .00000"),
+                             Rec("CBGS", "    .00000"),
+                             "PWDT", "PWBG", "PWWG", "PWUT", "PWPR", "PWSM", "PWFO",
+                             Rec("ENVI", "      .000"),
+                         }));
+}
+
+TEST(FilesEditor, ValuesNamesAndDefaultsRoundTrip) {
+    EditorFixture f;
+    f.Write({Rec("TITL", "a title"), Rec("PWDT", "data.xy"), Rec("PWUT", "%test.out"),
+             Rec("PWSM", "other.sum"), Rec("FRMT", "    5"), Rec("PHTI", "one"), "END"});
+    const std::string longTitle(100, 't');
+    f.kit->ScriptDialog(FILES)
+        .Set(1012, longTitle)
+        .Change(1022, "1")
+        .Set(1020, "1.5")
+        .Set(1021, "2.25")
+        .Change(1033, "1")     // the summary back to its default
+        .Change(1034, "0")     // the Fourier file gets a name of its own
+        .Set(1019, "maps.fou")
+        .Press(1);
+    EditFiles();
+    const auto* d = f.kit->LastDialog(FILES);
+    EXPECT_EQ(d->shown.at(1027), "1");   // xy
+    EXPECT_EQ(d->shown.at(1013), "data.xy");
+    EXPECT_EQ(d->shown.at(1018), "other.sum");
+    EXPECT_EQ(d->shown.at(1033), "0");
+    EXPECT_TRUE(d->IsEnabled(1036));
+    EXPECT_EQ(f.Lines(), (std::vector<std::string>{
+                             Rec("TITL", longTitle),
+                             Rec("JOBT", "    2    4    1   -1    0    0    0    1"),
+                             Rec("FRMT", "    5"),
+                             Rec("BGSC", "   1.50000"),
+                             Rec("CBGS", "   1.00000"),
+                             Rec("PWDT", "data.xy"),
+                             Rec("PWFO", "maps.fou"),
+                             Rec("ENVI", "     2.250"),
+                             Rec("PHTI", "one"),
+                         }));
+
+    // The next call shows the first 60 characters of the title, the summary
+    // and listing at their defaults and the Fourier file's own name.
+    f.kit->ScriptDialog(FILES).Press(2);
+    EditFiles();
+    d = f.kit->LastDialog(FILES);
+    EXPECT_EQ(d->shown.at(1012), std::string(60, 't'));
+    EXPECT_EQ(d->shown.at(1033), "1");
+    EXPECT_EQ(d->shown.at(1019), "maps.fou");
+    EXPECT_EQ(projectFiles().summaryFile, "%test.sum");
+    EXPECT_EQ(projectFiles().fourierFile, "maps.fou");
+}
+
+TEST(FilesEditor, RunButtonsAndTheRawDataField) {
+    struct Case {
+        const char* jobt;
+        int button;
+        const char* rawData;   // typed into 1013
+        const char* written;
+    } cases[] = {
+        {"    1    4    1   -1    0    0    0    1", 1035, "data.xy", "    5"},
+        {"    0    4    1   -1    0    0    0    1", 1037, "data.xy", "    2"},
+        {"    5    4    1   -1    0    0    0    1", 1, "", "    3"},   // no raw data: calculation
+    };
+    for (const Case& c : cases) {
+        EditorFixture f;
+        f.Write({Rec("TITL", "t"), Rec("JOBT", c.jobt), Rec("PWDT", "data.xy"), "END"});
+        f.kit->ScriptDialog(FILES).Set(1013, c.rawData).Press(c.button);
+        EditFiles();
+        EXPECT_EQ(f.Records("JOBT")[0].substr(10, 5), c.written) << c.jobt;
+        EXPECT_EQ(f.runs, c.button == 1 ? 0 : 1);
+    }
+    // Typing a blank raw-data name disables Refine and Compare at once.
+    EditorFixture f;
+    f.Write({Rec("TITL", "t"), Rec("PWDT", "data.xy"), "END"});
+    f.kit->ScriptDialog(FILES).Change(1013, "").Press(1036).Press(2);
+    EditFiles();
+    EXPECT_EQ(f.kit->dialogErrors, std::vector<std::string>{"button 1036 is disabled"});
+    EXPECT_EQ(projectFiles().rawDataPresent, 0);
+}
+
+TEST(FilesEditor, BrowseUsesTheFormatsExtension) {
+    EditorFixture f;
+    f.Write({Rec("TITL", "t"), "END"});
+    f.kit->fileAnswers = {"pattern.dat", "", "list.out"};
+    f.kit->ScriptDialog(FILES).Change(1028, "1").Press(1038).Press(1039).Change(1031, "0").Press(1041).Press(1);
+    EditFiles();
+    ASSERT_EQ(f.kit->fileRequests.size(), 3u);
+    EXPECT_EQ(f.kit->fileRequests[0].title, "Select raw data file");
+    EXPECT_EQ(f.kit->fileRequests[0].filter, "*.dat|");
+    EXPECT_EQ(f.kit->fileRequests[0].initialName, "*.dat");
+    EXPECT_EQ(f.kit->fileRequests[2].filter, "List file|*.out|");
+    EXPECT_TRUE(f.kit->LastDialog(FILES)->IsEnabled(1036));
+    EXPECT_EQ(f.Records("PWDT")[0], Rec("PWDT", "pattern.dat"));
+    EXPECT_EQ(f.Records("PWUT")[0], Rec("PWUT", "list.out"));
+    EXPECT_EQ(f.Records("FRMT")[0], Rec("FRMT", "    6"));
+}
+
+TEST(FilesEditor, NewWorkingCopyNameCopiesTheOldFileFirst) {
+    EditorFixture f;
+    f.Write({Rec("TITL", "old"), Rec("PHTI", "one"), "END"});
+    const auto before = f.Lines();
+    f.kit->ScriptDialog(FILES).Change(1032, "0").Set(1017, "copy.par").Set(1012, "new").Press(1);
+    EditFiles();
+    EXPECT_EQ(f.Lines(), before);
+    EXPECT_EQ(projectFiles().workingCopyFile, "copy.par");
+    const auto copy = f.Lines(f.dir / "copy.par");
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy[0], Rec("TITL", "new"));
+    EXPECT_EQ(f.Records("PWPR").size(), 0u);
+
+    // A copy that fails writes nothing.
+    EditorFixture g;
+    g.Write({Rec("TITL", "old"), "END"});
+    g.kit->ScriptDialog(FILES).Change(1032, "0").Set(1017, "no/such/dir/x.par").Press(1);
+    EditFiles();
+    EXPECT_EQ(g.Log().back(), "Error copying file. No file update.");
+    EXPECT_EQ(g.Lines(), (std::vector<std::string>{Rec("TITL", "old"), "END"}));
+}
+
+TEST(FilesEditor, GuardsAndMissingWorkingCopy) {
+    EditorFixture f;
+    projectFiles().projectKind = 2;
+    EditFiles();
+    EditControls();
+    EditGlobals();
+    EXPECT_TRUE(f.kit->dialogs.empty());
+    projectFiles().projectKind = 0;
+    EditFiles();
+    EXPECT_EQ(f.Log().back(), " Error opening parfile %test.par");
+    EditGlobals();
+    EXPECT_EQ(f.Log().back(), " Error opening parfile");
+    EXPECT_TRUE(f.kit->dialogs.empty());
+}
+
+}  // namespace
+}  // namespace korvane::test
