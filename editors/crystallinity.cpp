@@ -17,6 +17,7 @@
 #include "editors/record_values.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
+#include "plot/redraw.hpp"
 #include "output/option_records.hpp"
 
 namespace korvane {
@@ -148,6 +149,10 @@ void ShowCrystallinityDialog() {
     for (;;) {                                                                      // 4
         const kit::Message m = kit.NextDialogMessage(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) break;
         if (m.value == kit::DIALOG_OK) {

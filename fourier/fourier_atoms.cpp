@@ -21,6 +21,7 @@
 #include "editors/record_values.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
+#include "plot/redraw.hpp"
 
 namespace korvane {
 namespace {
@@ -221,6 +222,10 @@ void ShowFourierPeaksDialog() {
     for (;;) {                                                                      // 5
         const kit::Message m = kit.NextDialogMessage(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
         if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_CANCEL) break;
         if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_OK) {
             ui.dialogExitCode = 1;

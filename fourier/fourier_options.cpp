@@ -13,6 +13,7 @@
 #include "fourier/fourier_support.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
+#include "plot/redraw.hpp"
 
 namespace korvane {
 namespace {
@@ -107,6 +108,10 @@ void ShowFourierOptionsDialog() {
     for (;;) {                                                                      // 4, 5
         kit::Message m = kit.NextDialogMessage(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) break;
         if (m.value == BUTTON_UPDATE) {

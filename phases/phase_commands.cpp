@@ -21,6 +21,7 @@
 #include "editors/record_values.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
+#include "plot/redraw.hpp"
 #include "phases/cif_import.hpp"
 #include "phases/phase_records.hpp"
 
@@ -201,6 +202,10 @@ void ShowAddPhaseDialog() {
     for (;;) {                                                                      // 4
         kit::Message m = kit.NextDialogMessage(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
         const int shown = selectedSource(kit, dialog);   // a radio button chosen since the last message
         if (shown != source) {
             source = shown;

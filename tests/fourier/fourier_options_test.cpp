@@ -71,8 +71,11 @@ TEST(FourierOptions, ShortFordCancelAndBatchProjects) {
     FourierWorkspace ws;
     ws.WriteWorkingCopy({Rec("FORD", "3  200  100")});
     const std::string before = ReadText(ws.WorkingCopy());
-    ws.kit->ScriptDialog(DIALOG).Press(2);
+    ws.kit->ScriptDialog(DIALOG).Expose().Press(2);
+    plotState().plotType = 2;
+    const int clears = ws.kit->Drawing().clearCount;
     EditFourierOptions();
+    EXPECT_EQ(ws.kit->Drawing().clearCount, clears + 1);   // the expose redrew the plot
     const kit::RecordedDialog* d = ws.kit->LastDialog(DIALOG);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->shown.at(1402), "1");
