@@ -100,6 +100,10 @@ TEST(FourierCalculation, MapsAndPeaksAgreeWithDirectSummation) {
         ASSERT_EQ(RunFourier(projectFiles().workingCopyFile, projectFiles().fourierFile), 0);
 
         std::vector<std::string> lines = ReadLines(ws.PlotFile());
+        const std::vector<std::string> peakLines = ReadLines(ws.PeakFile());
+        ASSERT_EQ(RunFourier(projectFiles().workingCopyFile, projectFiles().fourierFile), 0);
+        EXPECT_EQ(ReadLines(ws.PlotFile()), lines);   // a second run writes the same files
+        EXPECT_EQ(ReadLines(ws.PeakFile()), peakLines);
         ASSERT_EQ(lines.size(), 816u);
         EXPECT_EQ(lines[1], "Test map t");
         EXPECT_EQ(lines[3], "   -0.0400    1.0400   -0.0400    1.0400   -0.0400    1.0400    0.0400"

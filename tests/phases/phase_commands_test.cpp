@@ -250,5 +250,39 @@ TEST(AddPhase, FromCif) {
     EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000  0  0  0  0");
 }
 
+TEST(AddPhase, RefusedAtTenPhases) {
+    PhaseWorkspace ws;
+    std::vector<std::pair<std::string, std::vector<std::string>>> phases;
+    for (int p = 0; p < 10; ++p) phases.push_back({"Phase " + std::to_string(p + 1), {"C" + std::to_string(p) + "  "}});
+    ws.WriteWorkingCopy(Project(phases));
+    const auto before = ws.Lines();
+    uiRequest().addPhaseSource = 1;
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Lines(), before);
+    ASSERT_FALSE(ws.kit->boxes.empty());
+    EXPECT_EQ(ws.kit->boxes.back().title, "Add phase");
+}
+
+TEST(ImportProjectPhase, WithoutPhnaOneAtom) {
+    PhaseWorkspace ws;
+    WriteLines(ws.data / "bare.rec", {Rec("CELL", "4.0 4.0 4.0 90 90 90"),
+                                      "XYZ       Cu1     29  0.00000  0.00000  0.00000  1.00000  0.40000",
+                                      "XYZ       Cu2     29  0.50000  0.50000  0.00000  1.00000  0.40000"});
+    jobControls().phaseCount = 1;
+    projectModel().phases[0].phaseAtomCount = 3;
+    ASSERT_EQ(ImportProjectPhase(2, (ws.data / "bare.rec").string()), 0);
+    const ModelPhase& p = projectModel().phases[1];
+    EXPECT_EQ(p.phaseTitle, "untitled");
+    EXPECT_EQ(p.spaceGroup, "P 1");
+    EXPECT_EQ(p.phaseAtomCount, 1);
+    EXPECT_FLOAT_EQ(p.cell[0], 4.0f);
+    EXPECT_EQ(projectModel().atoms[3].atomLabel, "Cu1");
+    EXPECT_EQ(projectModel().totalAtomCount, 4);
+    EXPECT_EQ(jobControls().phaseCount, 2);
+    EXPECT_EQ(ImportProjectPhase(2, (ws.data / "none.rec").string()), 1);
+    EXPECT_EQ(ws.Log().back(), " Error opening rec-file");
+}
+
 }  // namespace
 }  // namespace korvane::test
