@@ -10,6 +10,7 @@
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/main_program.hpp"
+#include "app/menu_state.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "app/project_life.hpp"

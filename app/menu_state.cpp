@@ -2,6 +2,8 @@
 #include "app/menu_state.hpp"
 
 #include "app/base/job_controls.hpp"
+#include "app/project_run.hpp"
+#include "editors/editor_services.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane {
@@ -30,6 +32,11 @@ void SetPhaseMenuState() {
         for (int phase = 3; phase <= 10; ++phase)
             kit.SetMenuItemEnabled(MENU_DELETE_PHASE_ITEMS[phase - 1], n >= phase);
     }
+}
+
+void ConnectEditorServices() {
+    editorServices().updateAndRun = UpdateAndRun;
+    editorServices().setPhaseMenuState = SetPhaseMenuState;
 }
 
 }  // namespace korvane

@@ -19,7 +19,6 @@
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_life.hpp"
-#include "app/project_run.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
 #include "kit/dialogs.hpp"

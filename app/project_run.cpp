@@ -6,8 +6,6 @@
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
-#include "app/menu_state.hpp"
-#include "editors/editor_services.hpp"
 #include "engine/run_driver.hpp"
 #include "plot/full_pattern.hpp"
 
@@ -50,11 +48,6 @@ void UpdateAndRun() {
     }
     WriteLogLine("Project updated");
     RunProject();
-}
-
-void ConnectEditorServices() {
-    editorServices().updateAndRun = UpdateAndRun;
-    editorServices().setPhaseMenuState = SetPhaseMenuState;
 }
 
 }  // namespace korvane

@@ -17,8 +17,4 @@ void SetRunDriver(RunDriver driver);
 void RunProject();     // menu Run
 void UpdateAndRun();   // menu Update and run (Ctrl+U) and the editors' run exits
 
-// Hands Update and run and the phase menus to the editors, which sit below
-// the shell; called before the shell starts an editor.
-void ConnectEditorServices();
-
 }  // namespace korvane
