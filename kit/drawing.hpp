@@ -8,7 +8,9 @@
 namespace korvane::kit {
 
 // Pen line types.
-enum LineType : int { LINE_SOLID = 0, LINE_DOTTED = 1, LINE_DASHED = 2, LINE_DASH_DOT = 3 };
+enum LineType : int {
+    LINE_SOLID = 0, LINE_DOTTED = 1, LINE_DASHED = 2, LINE_DASH_DOT = 3, LINE_DASH_DOT_DOT = 4
+};
 
 // User units of the drawing area: x0..x1 left to right, y0..y1 bottom to top.
 struct UserUnits {

@@ -19,6 +19,7 @@ std::string dashArray(int lineType) {
     case LINE_DOTTED: return "[1 2] 0";
     case LINE_DASHED: return "[6 3] 0";
     case LINE_DASH_DOT: return "[6 2 1 2] 0";
+    case LINE_DASH_DOT_DOT: return "[6 2 1 2 1 2] 0";
     default: return "[] 0";
     }
 }

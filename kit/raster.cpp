@@ -29,12 +29,14 @@ namespace {
 constexpr int DOTTED[] = {1, 2};
 constexpr int DASHED[] = {6, 4};
 constexpr int DASH_DOT[] = {6, 3, 1, 3};
+constexpr int DASH_DOT_DOT[] = {6, 3, 1, 3, 1, 3};
 
 std::span<const int> dashPattern(int lineType) {
     switch (lineType) {
     case LINE_DOTTED: return DOTTED;
     case LINE_DASHED: return DASHED;
     case LINE_DASH_DOT: return DASH_DOT;
+    case LINE_DASH_DOT_DOT: return DASH_DOT_DOT;
     default: return {};
     }
 }

@@ -1,6 +1,7 @@
 // Loading the pattern plot, in the order the files are read.
 #include "plot/full_pattern.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>

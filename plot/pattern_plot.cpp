@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/job_controls.hpp"
@@ -32,7 +33,7 @@ constexpr int COLOUR_OBSERVED = 16;
 constexpr int TEXT_COLOUR = 0;
 
 constexpr int BIT_OBSERVED = 1, BIT_SUM = 2, BIT_DIFFERENCE = 4, BIT_BACKGROUND = 8, BIT_TICKS = 16;
-constexpr float DATE_LENGTH = 18;
+constexpr int DATE_LENGTH = 18;          // date and hours and minutes
 constexpr float ZOOM_MIN_STEPS = 10.0f;     // a zoom box must be wider than this many steps
 constexpr float ZOOM_MIN_COUNTS = 5.0f;     // and higher than this many counts
 constexpr float TICK_ROWS_HEIGHT = 20.0f;   // all tick rows together, screen units
@@ -89,21 +90,14 @@ void drawTicks(float xMin, float xMax, float xFactor) {
     }
 }
 
-}  // namespace
-
-void DrawPatternPlot() {
-    PlotState& p = plotState();
-    const PlotPatternArrays& a = plotPatternArrays();
-    if (p.viewPointCount < 2 || !a.IsAllocated()) return;
-
-    // Reset and geometry.
+// The frame's size and place on screen or on a page.
+void setGeometry(PlotState& p) {
     InitPlot();
     p.plotScaleX = p.plotScaleY = 1.0f;
     if (p.printMode == 1) {
         RotateUserUnits(PRINT_ROTATION);
         p.plotScaleX = p.plotScaleY = PRINT_SCALE;
     }
-    const float s = p.plotScaleX, h = 15.0f * s, t = 10.0f * s;
     p.frameWidth = 850.0f * p.plotScaleX;
     p.frameHeight = 650.0f * p.plotScaleY;
     p.plotOriginX = 100.0f * p.plotScaleX;
@@ -114,90 +108,108 @@ void DrawPatternPlot() {
         p.frameHeight *= PRINT_HEIGHT_FACTOR;
     }
     ShiftOrigin(p.plotOriginX, p.plotOriginY);
-    const float W = p.frameWidth, H = p.frameHeight;
+}
 
-    // Requested range.
-    float L = 0.0f, R = 0.0f;
+// The two-theta range asked for: a zoom box big enough, else the whole
+// pattern when no view is set, else the current view.
+std::pair<float, float> requestedRange(const PlotState& p) {
     if (p.zoomTwoThetaTo - p.zoomTwoThetaFrom > ZOOM_MIN_STEPS * p.twoThetaStep &&
-        p.zoomCountsTo - p.zoomCountsFrom > ZOOM_MIN_COUNTS) {
-        L = p.zoomTwoThetaFrom;
-        R = p.zoomTwoThetaTo;
-    } else if (p.viewTwoThetaLow == 0.0f && p.viewTwoThetaHigh == 0.0f) {
-        L = p.twoThetaFirst;
-        R = p.twoThetaLast;
-    } else {
-        L = p.viewTwoThetaLow;
-        R = p.viewTwoThetaHigh;
-    }
+        p.zoomCountsTo - p.zoomCountsFrom > ZOOM_MIN_COUNTS)
+        return {p.zoomTwoThetaFrom, p.zoomTwoThetaTo};
+    if (p.viewTwoThetaLow == 0.0f && p.viewTwoThetaHigh == 0.0f) return {p.twoThetaFirst, p.twoThetaLast};
+    return {p.viewTwoThetaLow, p.viewTwoThetaHigh};
+}
 
-    // Points in view.
+// Copies the points within [low, high] into the work arrays; returns their
+// number, and in skipped the number of points before them.
+int collectPointsInView(float low, float high, int& skipped) {
+    const PlotPatternArrays& a = plotPatternArrays();
     WorkArrays& w = work();
-    const int loaded = std::clamp(p.loadedPointCount, 0, MAX_LOADED_POINTS);
-    int skipped = 0, n = 0;
-    for (int i = 0; i < loaded; ++i) {
-        const float x = a.patternTwoTheta[size_t(i)];
-        if (x < L) {
+    const int loaded = std::clamp(plotState().loadedPointCount, 0, MAX_LOADED_POINTS);
+    int n = 0;
+    skipped = 0;
+    for (size_t i = 0; i < size_t(loaded); ++i) {
+        const float x = a.patternTwoTheta[i];
+        if (x < low) {
             ++skipped;
             continue;
         }
-        if (x > R) break;
-        w.twoTheta[size_t(n)] = x;
-        w.observed[size_t(n)] = a.patternObserved[size_t(i)];
-        w.calculated[size_t(n)] = a.patternCalculated[size_t(i)];
-        w.difference[size_t(n)] = a.patternObserved[size_t(i)] - a.patternCalculated[size_t(i)];
-        w.background[size_t(n)] = a.patternBackground[size_t(i)];
-        ++n;
+        if (x > high) break;
+        const size_t k = size_t(n++);
+        w.twoTheta[k] = x;
+        w.observed[k] = a.patternObserved[i];
+        w.calculated[k] = a.patternCalculated[i];
+        w.difference[k] = a.patternObserved[i] - a.patternCalculated[i];
+        w.background[k] = a.patternBackground[i];
     }
-    p.viewPointCount = n;
-    if (n < 1) return;   // nothing in view: nothing to scale
+    return n;
+}
 
-    // Scales.
-    ScaleData(w.observed, n, H);
-    float yMin = w.observed[size_t(n)];
-    const float yMax = w.observed[size_t(n) + 2];
-    ScaleData(w.twoTheta, n, W);
-    const float xMin = std::trunc(w.twoTheta[size_t(n)] + 0.001f);
-    const float xMax = std::trunc(w.twoTheta[size_t(n) + 2] + 0.999f);
-    const float xFactor = W / (xMax - xMin);
-    ScaleData(w.background, n, H);
-    const float bMin = w.background[size_t(n)];
-    const float d = yMax > 0.0f ? std::max(1.0f, std::pow(10.0f, std::trunc(std::log10(yMax)) - 1.0f)) : 1.0f;
-    while (yMin > bMin) {
-        yMin -= d;
-        if (yMin <= 0.0f) break;
+struct Scales {
+    float xMin, xMax, xFactor, yMin, yMax, yFactor;
+};
+
+void setSlots(std::vector<float>& v, int n, float minimum, float factor, float maximum) {
+    v[size_t(n)] = minimum;
+    v[size_t(n) + 1] = factor;
+    v[size_t(n) + 2] = maximum;
+}
+
+// Whole degrees across, the observed counts' range up, lowered by decades
+// until the background fits; the scale slots of every work array.
+Scales computeScales(int n, float width, float height) {
+    WorkArrays& w = work();
+    Scales c{};
+    ScaleData(w.observed, n, height);
+    c.yMin = w.observed[size_t(n)];
+    c.yMax = w.observed[size_t(n) + 2];
+    ScaleData(w.twoTheta, n, width);
+    c.xMin = std::trunc(w.twoTheta[size_t(n)] + 0.001f);
+    c.xMax = std::trunc(w.twoTheta[size_t(n) + 2] + 0.999f);
+    c.xFactor = width / (c.xMax - c.xMin);
+    ScaleData(w.background, n, height);
+    const float backgroundMin = w.background[size_t(n)];
+    // Without a positive maximum there is no decade: steps of 1.
+    const float decade =
+        c.yMax > 0.0f ? std::max(1.0f, std::pow(10.0f, std::trunc(std::log10(c.yMax)) - 1.0f)) : 1.0f;
+    while (c.yMin > backgroundMin) {
+        c.yMin -= decade;
+        if (c.yMin <= 0.0f) break;
     }
-    const float yFactor = H / (yMax - yMin);
-    auto setSlots = [n](std::vector<float>& v, float a0, float a1, float a2) {
-        v[size_t(n)] = a0;
-        v[size_t(n) + 1] = a1;
-        v[size_t(n) + 2] = a2;
-    };
-    setSlots(w.twoTheta, xMin, xFactor, xMax);
-    setSlots(w.observed, yMin, yFactor, yMax);
-    setSlots(w.calculated, yMin, yFactor, yMax);
-    setSlots(w.difference, 0.0f, yFactor, 0.0f);
-    setSlots(w.background, yMin, yFactor, 0.0f);
+    c.yFactor = height / (c.yMax - c.yMin);
+    setSlots(w.twoTheta, n, c.xMin, c.xFactor, c.xMax);
+    setSlots(w.observed, n, c.yMin, c.yFactor, c.yMax);
+    setSlots(w.calculated, n, c.yMin, c.yFactor, c.yMax);
+    setSlots(w.difference, n, 0.0f, c.yFactor, 0.0f);
+    setSlots(w.background, n, c.yMin, c.yFactor, 0.0f);
+    setSlots(w.phase, n, c.yMin, c.yFactor, c.yMax);
+    return c;
+}
 
-    // The view for the mouse.
-    p.viewTwoThetaLow = xMin;
-    p.viewTwoThetaHigh = xMax;
-    p.viewCountsLow = yMin;
-    p.viewCountsHigh = yMax;
-    p.twoThetaPerUnit = (xMax - xMin) / W;
-    p.countsPerUnit = (yMax - yMin) / H;
-    p.tickTolerance = (xMax - xMin) * 0.2f / 100.0f;
+void leaveViewForTheMouse(PlotState& p, const Scales& c) {
+    p.viewTwoThetaLow = c.xMin;
+    p.viewTwoThetaHigh = c.xMax;
+    p.viewCountsLow = c.yMin;
+    p.viewCountsHigh = c.yMax;
+    p.twoThetaPerUnit = (c.xMax - c.xMin) / p.frameWidth;
+    p.countsPerUnit = (c.yMax - c.yMin) / p.frameHeight;
+    p.tickTolerance = (c.xMax - c.xMin) * 0.2f / 100.0f;
+}
 
-    // Frame and axes.
+// The frame round the plot and the difference band below it, both axes and
+// the band's zero mark.
+void drawFrameAndAxes(float W, float H, float h, float t, const Scales& c) {
     SetPen(1, 1, colour(COLOUR_FRAME));
     DrawRectangle(0.0f, -H / 3.0f, W, H + H / 3.0f, 0.0f);
     ShiftOrigin(0.0f, -H / 3.0f);
-    DrawTwoThetaAxis(W, xMin, xMax, xFactor, t, h, "2|q");
+    DrawTwoThetaAxis(W, c.xMin, c.xMax, c.xFactor, t, h, "2|q");
     ShiftOrigin(0.0f, H / 3.0f);
-    DrawAxis(H, yMin, yMax, yFactor, t, h, -270.0f, "Counts");
+    DrawAxis(H, c.yMin, c.yMax, c.yFactor, t, h, -270.0f, "Counts");
     DrawSymbolText(-1.5f * t, -H / 6.0f, "0", h, 90.0f, 2);
+}
 
-    // Curves.
-    const int options = p.curveOptions;
+void drawCurves(int options, int n, int skipped, float W, float H) {
+    WorkArrays& w = work();
     if (bitOn(options, BIT_OBSERVED)) {
         SetPen(1, 1, colour(COLOUR_OBSERVED));
         DrawCurve(w.twoTheta, w.observed, n);
@@ -220,29 +232,50 @@ void DrawPatternPlot() {
         DrawCurve(w.twoTheta, w.background, n);
     }
     const int phases = std::min(jobControls().phaseCount, MAX_PHASES);
-    if (phases > 1) {
-        setSlots(w.phase, yMin, yFactor, yMax);
-        for (int ph = 1; ph <= phases; ++ph) {
-            if (p.phaseCurveFlags[size_t(ph - 1)] != 1) continue;
-            for (int k = 0; k < n; ++k)
-                w.phase[size_t(k)] = plotPatternArrays().Phase(skipped + k, ph - 1) +
-                                     a.patternBackground[size_t(skipped + k)];
-            SetPen((2 * ph) / 6 + 1, 1, colour(COLOUR_FIRST_PHASE - 1 + ph));
-            DrawCurve(w.twoTheta, w.phase, n);
-        }
+    if (phases <= 1) return;
+    PlotPatternArrays& a = plotPatternArrays();
+    for (int ph = 1; ph <= phases; ++ph) {
+        if (plotState().phaseCurveFlags[size_t(ph - 1)] != 1) continue;
+        for (int k = 0; k < n; ++k)
+            w.phase[size_t(k)] = a.Phase(skipped + k, ph - 1) + a.patternBackground[size_t(skipped + k)];
+        SetPen((2 * ph) / 6 + 1, 1, colour(COLOUR_FIRST_PHASE - 1 + ph));
+        DrawCurve(w.twoTheta, w.phase, n);
     }
+}
 
-    // Bragg ticks.
-    if (bitOn(options, BIT_TICKS) && p.tickCount > 0) drawTicks(xMin, xMax, xFactor);
-
-    // Texts.
+// The project name in the frame's top right corner; the date and the
+// agreement values centred below the band.
+void drawTexts(const PlotState& p, float W, float H, float h) {
     SetPen(1, 1, colour(COLOUR_FRAME));
     DrawSymbolText(W - h, H - h, trimmed(projectFiles().baseName), 1.2f * h, 0.0f, 5);
     SetPen(1, 1, TEXT_COLOUR);
     int justification = 6;
-    DrawKitText(W / 2.0f, -H / 3.0f - 10.0f * h, FormatDateTime(static_cast<int>(DATE_LENGTH)), justification);
+    DrawKitText(W / 2.0f, -H / 3.0f - 10.0f * h, FormatDateTime(DATE_LENGTH), justification);
     justification = 6;
     DrawKitText(W / 2.0f, -H / 3.0f - 13.0f * h, agreementLine(p), justification);
+}
+
+}  // namespace
+
+void DrawPatternPlot() {
+    PlotState& p = plotState();
+    if (p.viewPointCount < 2 || !plotPatternArrays().IsAllocated()) return;
+    setGeometry(p);
+    const float h = 15.0f * p.plotScaleX, t = 10.0f * p.plotScaleX;
+    const float W = p.frameWidth, H = p.frameHeight;
+
+    const auto [low, high] = requestedRange(p);
+    int skipped = 0;
+    const int n = collectPointsInView(low, high, skipped);
+    p.viewPointCount = n;
+    if (n < 1) return;   // nothing in view: nothing to scale
+
+    const Scales c = computeScales(n, W, H);
+    leaveViewForTheMouse(p, c);
+    drawFrameAndAxes(W, H, h, t, c);
+    drawCurves(p.curveOptions, n, skipped, W, H);
+    if (bitOn(p.curveOptions, BIT_TICKS) && p.tickCount > 0) drawTicks(c.xMin, c.xMax, c.xFactor);
+    drawTexts(p, W, H, h);
 }
 
 }  // namespace korvane

@@ -29,7 +29,8 @@ constexpr int DOUBLE_SET_PROFILE = 6;   // this profile code refines two paramet
 constexpr int RED = 255;
 constexpr int GREEN = 65280;
 constexpr int BLACK = 0;
-constexpr int DATE_LENGTH = 18;
+constexpr int DATE_LENGTH = 18;          // date and hours and minutes
+constexpr size_t TITLE_LENGTH = 100;
 constexpr const char* TWO_THETA_TITLE = "2|q";
 constexpr const char* WIDTH_TITLE = "FWHM";
 constexpr const char* GAMMA_TITLE = "|g";
@@ -127,9 +128,24 @@ float setGeometry() {
         float ux = 0.0f, uy = 0.0f;
         kit.PixelsToUnits(0, q, ux, uy);
         p.frameHeight = uy;
-        p.plotOriginY = SCREEN_UNITS - p.frameHeight - 4.0f * th;
+        p.plotOriginY = PLOT_AREA_UNITS - p.frameHeight - 4.0f * th;
     }
     return th;
+}
+
+// One graph: the first set's curve in green over, with two sets, the second
+// set's in red on one common scale.
+void drawGraph(const Curve& x, Curve& first, Curve& second, bool twoSets, float W, float H,
+               const char* yTitle) {
+    ScaleData(first, PEAK_WIDTH_POINTS, H);
+    if (twoSets) {
+        ScaleData(second, PEAK_WIDTH_POINTS, H);
+        commonScale(first, second, H);
+        SetPen(1, 1, RED);
+        DrawFramedGraph(W, H, x, second, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, yTitle);
+    }
+    SetPen(1, 1, GREEN);
+    DrawFramedGraph(W, H, x, first, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, yTitle);
 }
 
 }  // namespace
@@ -163,44 +179,26 @@ void DrawPeakWidthPlot() {
     static PeakWidthInput in;
     in = PeakWidthInput{};
     if (!readInput(in)) return;
-    const int mode = in.profileCode == DOUBLE_SET_PROFILE ? 2 : 1;
+    const bool twoSets = in.profileCode == DOUBLE_SET_PROFILE;
 
     PlotState& p = plotState();
     const float th = setGeometry();
     ShiftOrigin(p.plotOriginX, p.plotOriginY);
     SetPen(1, 1, BLACK);
     const std::string title = std::string(TrimRight(projectFiles().baseName)) + "     " +
-                              FormatDateTime(256).substr(0, DATE_LENGTH);
+                              FormatDateTime(DATE_LENGTH);
     int justification = 2;
-    DrawKitText(p.frameWidth + th, p.frameHeight + 1.5f * th, title.substr(0, 100), justification);
+    DrawKitText(p.frameWidth + th, p.frameHeight + 1.5f * th, title.substr(0, TITLE_LENGTH), justification);
 
     static PeakWidthCurves curves;
-    Curve &x = curves.x, &h1 = curves.h1, &h2 = curves.h2, &g1 = curves.g1, &g2 = curves.g2;
     const float W = p.frameWidth, H = p.frameHeight;
     for (int k = 0; k < in.phaseCount; ++k) {
-        ComputePeakWidthCurves(in.phases[size_t(k)], in.start, in.end, mode == 2, curves);
-        ScaleData(x, PEAK_WIDTH_POINTS, W);
-        ScaleData(h1, PEAK_WIDTH_POINTS, H);
-        if (mode == 2) {
-            ScaleData(h2, PEAK_WIDTH_POINTS, H);
-            commonScale(h1, h2, H);
-            SetPen(1, 1, RED);
-            DrawFramedGraph(W, H, x, h2, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, WIDTH_TITLE);
-        }
-        SetPen(1, 1, GREEN);
-        DrawFramedGraph(W, H, x, h1, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, WIDTH_TITLE);
-
+        ComputePeakWidthCurves(in.phases[size_t(k)], in.start, in.end, twoSets, curves);
+        ScaleData(curves.x, PEAK_WIDTH_POINTS, W);
+        drawGraph(curves.x, curves.h1, curves.h2, twoSets, W, H, WIDTH_TITLE);
         ShiftOrigin(W + 5.0f * th, 0.0f);
-        ScaleData(g1, PEAK_WIDTH_POINTS, H);
-        if (mode == 2) {
-            ScaleData(g2, PEAK_WIDTH_POINTS, H);
-            commonScale(g1, g2, H);
-            SetPen(1, 1, RED);
-            DrawFramedGraph(W, H, x, g2, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, GAMMA_TITLE);
-        }
-        SetPen(1, 1, GREEN);
-        DrawFramedGraph(W, H, x, g1, PEAK_WIDTH_POINTS, TWO_THETA_TITLE, GAMMA_TITLE);
-        ShiftOrigin(-(W + 5.0f * th), -6.0f * th - H);
+        drawGraph(curves.x, curves.g1, curves.g2, twoSets, W, H, GAMMA_TITLE);
+        ShiftOrigin(-(W + 5.0f * th), -6.0f * th - H);   // the next phase's row
     }
 }
 

@@ -8,6 +8,6 @@ constexpr int PRINT_ROTATION = 270;           // the page's units are turned for
 constexpr float PRINT_ORIGIN_Y = 125.0f;      // frame's lower edge on the page
 constexpr float PRINT_WIDTH_FACTOR = 1.1f;
 constexpr float PRINT_HEIGHT_FACTOR = 0.9f;
-constexpr float SCREEN_UNITS = 1000.0f;       // the drawing area's user units both ways
+constexpr float PLOT_AREA_UNITS = 1000.0f;       // the drawing area's user units both ways
 
 }  // namespace korvane

@@ -73,6 +73,7 @@ Qt::PenStyle penStyle(int lineType) {
     case LINE_DOTTED: return Qt::DotLine;
     case LINE_DASHED: return Qt::DashLine;
     case LINE_DASH_DOT: return Qt::DashDotLine;
+    case LINE_DASH_DOT_DOT: return Qt::DashDotDotLine;
     default: return Qt::SolidLine;
     }
 }

@@ -151,5 +151,34 @@ TEST_F(StrokeFont, TextColourIsUsedAndThePenPutBack) {
     EXPECT_EQ(CurrentPen().width, 3);
 }
 
+// Every glyph stays on its grid (u 0..0.5, v -0.25..1.125), begins without a
+// stroke from the previous glyph, and the 83 Latin codes with a glyph of
+// their own do not fall back to the underscore.
+TEST_F(StrokeFont, GlyphTablesStayOnTheirGrid) {
+    const std::string own = " \"#%'()*+,-./0123456789:;=ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]_abcdefghijklmnopqrstuvwxyz\xf8";
+    ASSERT_EQ(own.size(), 83u);
+    const std::vector<Point> underscore = glyphAt(*kit, '_', false, 0, 0, 1, 0);
+    for (unsigned char c : own) {
+        const std::vector<Point> p = glyphAt(*kit, c, false, 0, 0, 1, 0);
+        if (c != '_') {
+            EXPECT_FALSE(containsRun(p, underscore) && p.size() == underscore.size()) << int(c);
+        }
+        if (c != ' ') {
+            EXPECT_FALSE(glyphs::LatinGlyphs[c].empty()) << int(c);
+        }
+    }
+    for (int greek = 0; greek < 2; ++greek)
+        for (int c = 0; c < 256; ++c) {
+            const glyphs::Glyph g = (greek ? glyphs::GreekGlyphs : glyphs::LatinGlyphs)[size_t(c)];
+            if (!g.empty()) {
+                EXPECT_NE(g.front().kind, glyphs::StepKind::Draw) << greek << " " << c;
+            }
+            for (const Point& q : glyphAt(*kit, static_cast<unsigned char>(c), greek == 1, 0, 0, 1, 0)) {
+                EXPECT_TRUE(q.x > -1e-4 && q.x < 0.5001f) << greek << " " << c << " u " << q.x;
+                EXPECT_TRUE(q.y > -0.2501f && q.y < 1.1251f) << greek << " " << c << " v " << q.y;
+            }
+        }
+}
+
 }  // namespace
 }  // namespace korvane::test
