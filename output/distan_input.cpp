@@ -92,7 +92,7 @@ void ReadDistanHeader(int& phaseCount, int& error) {
     ListingWriter& out = distanListing();
     error = 0;
     const std::string date = FormatDateTime(20).substr(0, 10);
-    std::string title = "Untitled";
+    std::string title = firstColumns("Untitled", TITLE_WIDTH);
     std::string text;
     if (FindRecord("TITL", text)) title = firstColumns(text, TITLE_WIDTH);
     out.Write("(52x,'DISTAN',4x,a10)", date);

@@ -1,9 +1,183 @@
-// Tables; they arrive with the output subsystem.
+// The TABLE command and frame (pages, projects, sections) and the table
+// options of the TABL record.
 #include "output/tables.hpp"
 
-namespace korvane {
+#include <string>
 
-void StartTable(int mode) {}
-void EditTableOptions() {}
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "output/option_records.hpp"
+#include "output/output_files.hpp"
+#include "output/table_state.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int FIELD_COORDINATE_DECIMALS = 1377;
+constexpr int FIELD_OCCUPANCY_DECIMALS = 1378;
+constexpr int FIELD_ANISOTROPIC_DECIMALS = 1379;
+constexpr int FIELD_BETA = 1380;
+constexpr int FIELD_U = 1381;
+constexpr int TITLE_WIDTH = 60;
+
+void writeProjectPage(TableState& t) {
+    std::string title = "Untitled";
+    std::string text;
+    if (FindRecord("TITL", text)) title = text.substr(0, TITLE_WIDTH);
+    title.resize(TITLE_WIDTH, ' ');
+    ++t.pageNumber;
+    t.tabFile.Write("(a60,$)", title);
+    t.tabFile.Write("(a10,$)", t.dateText.substr(0, 10));
+    t.tabFile.Write("('   Page',i3//)", t.pageNumber);
+
+    ReadTableOptions();
+    WriteTableGlobalSection();
+    t.runningAtomOffset = 0;
+    t.phmwMissing = false;
+    const int phases = std::min(t.phaseCount(), MAX_TABLE_PHASES);
+    for (t.phaseIndex = 1; t.phaseIndex <= phases; ++t.phaseIndex) {
+        WriteTablePhaseHeader();
+        WriteTableProfileParameters();
+        WriteTableAtoms();
+    }
+    WriteTableQuantitativeAnalysis();
+    WriteTableGlobalParameters();
+    WriteTableExtractedIntensities();
+}
+
+void closeTable(TableState& t) {
+    t.tabFile.Finish();
+    if (t.tabFile.slot() > 0) CloseSlot(t.tabFile.slot());
+    t.tabFile.Attach(0);
+}
+
+}  // namespace
+
+int TABLE(std::string_view input, std::string_view output, int mode) {
+    TableState& t = tableState();
+    t = TableState{};
+    t.mode = mode;
+    t.dateText = FormatDateTime(20);
+    t.listMode = IsProjectListName(input);
+    int listSlot = 0;
+    if (t.listMode && OpenFileOnFreeUnit(listSlot, TrimRight(input), "old") != 1) {
+        WriteLogLine("Error opening mlt file");
+        return 1;
+    }
+    SlotGuard listGuard(listSlot);
+    int slot = 0;
+    if (OpenFileOnFreeUnit(slot, TrimRight(output), "unknown") != 1) {
+        WriteLogLine("Error opening tab file");
+        return 1;
+    }
+    t.tabFile.Attach(slot);
+
+    for (;;) {
+        std::string name(TrimRight(input));
+        if (t.listMode) {
+            if (!ReadSlotLine(listSlot, name)) break;
+            if (name.size() > FILE_NAME_LENGTH) name.resize(FILE_NAME_LENGTH);
+            name = std::string(TrimRight(name));
+            std::string extension = "rec";
+            GetOrAddExtension(name, extension);
+        }
+        t.projectPath = name;
+        t.restraintAtomFlag.fill(0);
+        t.rawDataFile.clear();
+        t.backgroundFile.clear();
+        t.weightingFile.clear();
+        if (LoadProjectRecords(name) < 1) {
+            if (t.listMode) continue;
+            closeTable(t);
+            return 1;
+        }
+        writeProjectPage(t);
+        FreeProjectRecords();
+        if (!t.listMode) break;
+    }
+    closeTable(t);
+    return 0;
+}
+
+void StartTable(int mode) {
+    const std::string input = OutputCommandInput();
+    WriteLogLine("Starting TABLE");
+    const std::string output = OutputCommandFileName(".tab");
+    if (TABLE(input, output, mode) == 0)
+        OpenInTextEditor(output);
+    else
+        WriteLogLine("Error in TABLE");
+}
+
+void ShowTableOptionsDialog() {
+    OptionRecords& o = optionRecords();
+    uiRequest().dialogExitCode = 0;
+    kit::Backend& kit = kit::backend();
+    int dialog = kit.OpenDialog(DIALOG_TABLE_OPTIONS, kit::DialogMode::Modal);
+    if (dialog < 0) return;
+    kit.SetDialogField(dialog, FIELD_COORDINATE_DECIMALS, std::to_string(o.tablCoordinateDecimals));
+    kit.SetDialogField(dialog, FIELD_OCCUPANCY_DECIMALS, std::to_string(o.tablOccupancyDecimals));
+    kit.SetDialogField(dialog, FIELD_ANISOTROPIC_DECIMALS, std::to_string(o.tablAnisotropicDecimals));
+    // A stored type other than 1 or 2 shows beta selected.
+    const bool u = o.tablThermalFactorType == 2;
+    kit.SetDialogField(dialog, FIELD_BETA, u ? "0" : "1");
+    kit.SetDialogField(dialog, FIELD_U, u ? "1" : "0");
+    for (;;) {
+        kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == kit::DIALOG_CANCEL) break;
+        if (m.value == kit::DIALOG_OK) {
+            std::string text;
+            auto getInteger = [&](int field, int& value) {
+                if (kit.DialogField(dialog, field, text)) ReadFieldInteger(text, value);
+            };
+            getInteger(FIELD_COORDINATE_DECIMALS, o.tablCoordinateDecimals);
+            getInteger(FIELD_OCCUPANCY_DECIMALS, o.tablOccupancyDecimals);
+            getInteger(FIELD_ANISOTROPIC_DECIMALS, o.tablAnisotropicDecimals);
+            const bool uOn = kit.DialogField(dialog, FIELD_U, text) && TrimRight(text) == "1";
+            const bool betaOn = kit.DialogField(dialog, FIELD_BETA, text) && TrimRight(text) == "1";
+            // The two choices act as one group: U counts when it is on and beta is
+            // not, or when U was switched on over a shown beta.
+            o.tablThermalFactorType = uOn && (!betaOn || !u) ? 2 : 1;
+            uiRequest().dialogExitCode = 1;
+            break;
+        }
+    }
+    kit.CloseDialog(dialog);
+}
+
+void EditTableOptions() {
+    OptionRecords& o = optionRecords();
+    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
+    if (LoadProjectRecords(workingCopy) < 1) {
+        WriteLogLine(" Error opening parfile ");
+        return;
+    }
+    o.tablCoordinateDecimals = 4;
+    o.tablOccupancyDecimals = 1;
+    o.tablAnisotropicDecimals = 4;
+    o.tablThermalFactorType = 1;
+    std::string text;
+    if (FindRecord("TABL", text))
+        fixed::read(text, "(4i5)", o.tablCoordinateDecimals, o.tablOccupancyDecimals,
+                    o.tablAnisotropicDecimals, o.tablThermalFactorType);
+    FreeProjectRecords();
+
+    ShowTableOptionsDialog();
+    if (uiRequest().dialogExitCode != 1) return;
+    const std::string record[] = {fixed::formatLine("('TABL      ',4i5)", o.tablCoordinateDecimals,
+                                                    o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
+                                                    o.tablThermalFactorType)};
+    if (ReplaceRecords(workingCopy, record) < 1) jAddRec(workingCopy, record);
+    UpdateProjectFromWorkingCopy();
+}
 
 }  // namespace korvane

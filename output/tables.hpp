@@ -1,9 +1,21 @@
-// The tables of the refined structure and their options dialog.
+// The tables of the refined structure (TABLE) of a project or of every project
+// of a project list, the Tables and Table+ commands and the TABL options dialog 127.
 #pragma once
+#include <string_view>
 
 namespace korvane {
 
+constexpr int DIALOG_TABLE_OPTIONS = 127;
+
 void StartTable(int mode);   // 1 menu Tables (Ctrl+T), 2 menu Table+
 void EditTableOptions();     // menu Table options: the TABL record
+
+// Writes the table file output of input (a working copy, or a project list by
+// its "mlt" extension); mode 2 adds the extracted intensities. Returns 0 when
+// the file was written, 1 on a failure (logged).
+int TABLE(std::string_view input, std::string_view output, int mode);
+
+// Dialog 127 on the TABL values of OptionRecords; dialogExitCode 1 on Update.
+void ShowTableOptionsDialog();
 
 }  // namespace korvane

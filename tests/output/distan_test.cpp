@@ -190,6 +190,36 @@ TEST_F(DistanRun, CubicCellEsdAddsTheTiedEdgeTerms) {
     EXPECT_NE(FindLine(lines, "Cubic"), -1);
 }
 
+TEST_F(DistanRun, SpecialPositionTiesCoordinateEsds) {
+    // Tetragonal: A on x = y. Moving x and y together, d = 5 sqrt(2) t, so the
+    // esd is 7.0711 * 0.001 = 0.0071 (not sqrt(2) * 3.5355 * 0.001 = 0.0050 of
+    // independent x and y), whichever atom is the central one.
+    auto lines = Run(Project("   5.00000   5.00000   7.00000  90.00000  90.00000  90.00000", "P 1",
+                             {Atom("A", 0.2, 0.2, 0), Atom("B", 0, 0, 0)},
+                             "   1.50000   2.00000   1.00000   0.00000    1",
+                             {Rec("SDXY", "A           0.00100   0.00100   0.00000")}));
+    EXPECT_NE(FindLine(lines, "   Tetragonal"), -1);
+    EXPECT_NE(FindLine(lines, "   A      B       1.4142 (0.0071)    1555    1555"), -1);
+    EXPECT_NE(FindLine(lines, "   B      A       1.4142 (0.0071)    1555    1555"), -1);
+}
+
+TEST_F(DistanRun, PositionAndDistanceCapacities) {
+    // F m -3 m has 192 operators: 27 atoms need 5184 positions, 5000 are kept
+    // and the 27th atom is reported once; a cell of edge 4 searched to 5
+    // Angstrom gives an atom more than 500 distances.
+    std::vector<std::string> atoms;
+    for (int i = 0; i < 27; ++i) atoms.push_back(Atom("A" + std::to_string(i + 1), 0.01 * i + 0.1, 0.2, 0.3));
+    auto lines = Run(Project("   4.00000   4.00000   4.00000  90.00000  90.00000  90.00000", "F m -3 m", atoms,
+                             "   5.00000   2.00000   0.00000   0.00000    1"));
+    EXPECT_EQ(std::count(ws.Log().begin(), ws.Log().end(), "Too many positions generated"), 1);
+    EXPECT_EQ(std::count(ws.Log().begin(), ws.Log().end(), "Too many distances to A1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), " **** Stopped at  500 distances to A1  "), 1);
+    int rows = 0;
+    for (const auto& r : DistanceTable(lines)) rows += r.central == "A1";
+    EXPECT_EQ(rows, 500);
+    EXPECT_EQ(distanData().positionCount, MAX_DISTAN_POSITIONS);
+}
+
 TEST_F(DistanRun, AnglesOnALineAndTableWithoutAngles) {
     // A at the centre, B and C 1 and 2 Angstrom to either side: 180 at A, 0 at
     // B (A and C on the same side of it). D has no neighbour: a table header
@@ -275,6 +305,26 @@ TEST_F(DistanRun, HeaderPhasesAndAtomInput) {
     // The search reaches 3.0 Angstrom: X1 to X7 is 3.0 and listed, nothing beyond.
     EXPECT_NE(FindLine(lines, "   X1     X7      3.0000"), -1);
     for (const auto& r : DistanceTable(lines)) EXPECT_LE(r.distance, 3.0);
+}
+
+TEST_F(DistanRun, PhaseCountIsHeldToOneToTen) {
+    const std::string cell = "   5.00000   5.00000   5.00000  90.00000  90.00000  90.00000";
+    struct Case {
+        const char* jobt;
+        int banners;
+    } cases[] = {{"    0    4    0", 0}, {"    0    4   12", 10}, {"", 0}};
+    for (const auto& c : cases) {
+        std::vector<std::string> project;
+        if (*c.jobt) project.push_back(Rec("JOBT", c.jobt));
+        for (int p = 0; p < 11; ++p) {
+            project.push_back(Rec("CELL", cell));
+            project.push_back(Rec("SPGR", "P 1"));
+        }
+        project.push_back(Atom("A", 0, 0, 0));
+        auto lines = Run(project);
+        EXPECT_EQ(CountLines(lines, "* PHASE NO."), c.banners) << c.jobt;
+        EXPECT_EQ(CountLines(lines, "   Cell parameters"), std::max(c.banners, 1)) << c.jobt;
+    }
 }
 
 TEST_F(DistanRun, CellAndSymmetryBlocks) {
