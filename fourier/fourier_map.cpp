@@ -102,7 +102,7 @@ void printSection() {
         RedrawPlot(0);
     }
     kit.EndHardcopy();                                                              // 4
-    useUnits(SCREEN_UNITS, SCREEN_UNITS);
+    useUnits(PLOT_AREA_UNITS, PLOT_AREA_UNITS);
     plot.printMode = 0;
     RedrawPlot(0);
 }
