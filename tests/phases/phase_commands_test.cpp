@@ -6,7 +6,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
-#include "app/project_run.hpp"
+#include "app/menu_state.hpp"
 #include "editors/project_model.hpp"
 #include "phases/phase_commands.hpp"
 
