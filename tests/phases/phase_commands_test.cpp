@@ -250,6 +250,15 @@ TEST(AddPhase, FromCif) {
     EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000  0  0  0  0");
 }
 
+TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {
+    PhaseWorkspace ws;
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    EXPECT_EQ(ws.Log().back(), " Error opening project file.");
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    for (int menu : {40014, 40040, 40007, 40048, 40053}) EXPECT_FALSE(ws.Enabled(menu)) << menu;
+}
+
 TEST(AddPhase, RefusedAtTenPhases) {
     PhaseWorkspace ws;
     std::vector<std::pair<std::string, std::vector<std::string>>> phases;
