@@ -158,8 +158,10 @@ void ShowFourierPlotDialog() {
             RedrawPlot(0);
             kit::Message m = kit.NextDialogMessage(dialog);
             if (m.type == kit::MSG_CLOSE_REQUEST) break;
-            const int chosen = selectedProjection(kit, dialog);   // a radio button changed since the last message
-            if (chosen != 0 && chosen != projectionShown) {
+            // A projection chosen: by its field-change message, or found changed since the last message.
+            const bool radioMessage = m.type == kit::MSG_FIELD_CHANGED && m.value >= RADIO_X && m.value < RADIO_X + 3;
+            const int chosen = radioMessage ? m.value - RADIO_X + 1 : selectedProjection(kit, dialog);
+            if (chosen != 0 && (radioMessage || chosen != projectionShown)) {
                 projectionShown = chosen;
                 view.projection = chosen;
                 view.section = 1;

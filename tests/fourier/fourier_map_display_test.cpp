@@ -78,6 +78,13 @@ TEST(FourierMapView, NavigatorStepsAndWraps) {
         {{{1420, "0"}, {1422, "1"}}, {1424}, 3, 2},    // z: two sections
         {{{1420, "0"}, {1421, "1"}}, {1423, 1423}, 2, 3},
     };
+    {   // choosing the projection shown again restarts at its section 1
+        FourierWorkspace ws;
+        WriteLines(ws.PlotFile(), SmallPlotFile());
+        ws.kit->ScriptDialog(DIALOG_FOURIER_PLOT).Press(1423).Press(1423).Change(1420, "1").Press(2);
+        ShowFourierPlotDialog();
+        EXPECT_EQ(fourierMapView().section, 1);
+    }
     for (const Case& c : cases) {
         FourierWorkspace ws;
         WriteLines(ws.PlotFile(), SmallPlotFile());
