@@ -7,6 +7,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "app/command_hooks_install.hpp"
 #include "app/menu_commands.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
@@ -40,6 +41,7 @@ std::string AbsoluteProjectPath(const std::string& path, const std::string& star
 }
 
 void StartUp(const std::vector<std::string>& arguments) {
+    InstallCommandHooks();
     // The state blocks take their start values.
     shellState() = ShellState{};
     plotState() = PlotState{};

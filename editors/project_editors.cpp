@@ -33,6 +33,5 @@ void EditPhase() {
     if (exitCode == 2) CallUpdateAndRun();
 }
 
-void EditCrystallinity() {}
 
 }  // namespace korvane

@@ -204,6 +204,11 @@ bool HeadlessBackend::SetDialogField(int dialog, int field, std::string_view val
     return true;
 }
 
+void HeadlessBackend::SetDialogFieldEnabled(int dialog, int field, bool enabled) {
+    auto it = dialogs.find(dialog);
+    if (it != dialogs.end()) it->second.enabled[field] = enabled;
+}
+
 bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
     auto it = dialogs.find(dialog);
     if (it == dialogs.end() || !it->second.layout.HasField(field)) {
@@ -214,10 +219,6 @@ bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
     return true;
 }
 
-void HeadlessBackend::SetDialogFieldEnabled(int dialog, int field, bool enabled) {
-    auto it = dialogs.find(dialog);
-    if (it != dialogs.end()) it->second.enabled[field] = enabled;
-}
 
 RecordedGrid* HeadlessBackend::grid(int dialog, int grid) {
     auto it = dialogs.find(dialog);

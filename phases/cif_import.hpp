@@ -1,4 +1,8 @@
-// Reading a phase from a CIF file into the project model.
+// Reading one crystal structure from a CIF file into one phase slot of the
+// project model: space group, cell, the atom-site loop and the anisotropic
+// terms, converted from U to the beta coefficients of the project records.
+// The reader knows a fixed subset of CIF and finds items by whole-line
+// substring tests; it writes no record.
 #pragma once
 #include <string_view>
 
@@ -6,10 +10,14 @@ namespace korvane {
 
 constexpr int CIF_IMPORT_OK = 0;
 constexpr int CIF_IMPORT_NOT_OPENED = 1;        // log line " Error opening CIF"
-constexpr int CIF_IMPORT_RHOMBOHEDRAL = 2;      // box "Problem", the atoms not read
+constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cell kept, no atoms
 
-// Fills phase `phase` (1-10) of the project model from the CIF file and sets
-// phaseCount to it. Returns one of the values above.
+constexpr float U_TO_B = 78.95671f;             // 8 pi^2
+constexpr float U_TO_BETA = 19.739178f;         // 2 pi^2
+
+// Fills phase slot `phase` (1-10) of the project model from the CIF file and
+// sets phaseCount to it; for a slot above 1 its atoms follow those of the
+// phases 1..phaseCount already in the model. Returns one of the values above.
 int ImportCIF(int& phase, std::string_view cifPath);
 
 }  // namespace korvane

@@ -1,9 +1,312 @@
-// Add and Delete phase; they arrive with the phase subsystem.
+// Add phase with its dialog and the phase from another project; Delete phase.
 #include "phases/phase_commands.hpp"
 
-namespace korvane {
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
 
-void AddPhase() {}
-void DeletePhase() {}
+#include "app/base/command_hooks.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/editor_services.hpp"
+#include "editors/project_editors.hpp"
+#include "editors/project_model.hpp"
+#include "editors/record_values.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "plot/redraw.hpp"
+#include "phases/cif_import.hpp"
+#include "phases/phase_records.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int RADIO_DEFAULTS = 1334;   // 1334..1336: sources 1..3
+constexpr int FIELD_FILE = 1337;
+constexpr int BUTTON_BROWSE = 1338;
+constexpr std::array<std::string_view, 3> BROWSE_EXTENSIONS = {"   ", "rec", "cif"};
+constexpr int LABEL_FIELD = 10;
+
+std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+int sumOfAtomCounts(int phases) {
+    int sum = 0;
+    for (int p = 0; p < std::min(phases, MAX_PHASES); ++p) sum += projectModel().phases[p].phaseAtomCount;
+    return sum;
+}
+
+// The working copy could not be loaded: the project counts as closed.
+void closeProjectAfterLoadFailure() {
+    WriteLogLine(" Error opening project file.");
+    projectFiles().projectPath = " ";
+    CallSetProjectMenuState(0);
+}
+
+int selectedSource(kit::Backend& kit, int dialog) {
+    std::string text;
+    for (int s = 0; s < 3; ++s)
+        if (kit.DialogField(dialog, RADIO_DEFAULTS + s, text) && TrimRight(text) == "1") return s + 1;
+    return 1;
+}
+
+void setFileFieldsEnabled(kit::Backend& kit, int dialog, int source) {
+    kit.SetDialogFieldEnabled(dialog, FIELD_FILE, source != 1);
+    kit.SetDialogFieldEnabled(dialog, BUTTON_BROWSE, source != 1);
+}
+
+// An empty phase and empty atom slots from `offset` on.
+void clearNewPhase(int n, int offset) {
+    ModelPhase& phase = projectModel().phases[n - 1];
+    phase = ModelPhase{};
+    phase.phaseTitle.clear();
+    phase.phaseAtomCount = 0;
+    phase.orientationVectors = {};
+    phase.voigtVector = {};
+    phase.spaceGroup.clear();
+    phase.scaleFactor = 0.0f;
+    phase.orientationParameter1 = phase.orientationParameter2 = 0.0f;
+    phase.cell = {};
+    phase.halfWidths = {};
+    phase.peakShapes = {};
+    for (int i = offset; i < MAX_ATOMS; ++i) {
+        ModelAtom& atom = projectModel().atoms[i];
+        atom = ModelAtom{};
+        atom.atomLabel.clear();
+        atom.atomType = 0;
+        atom.atomValues = {};
+        atom.atomFlags = {};
+    }
+}
+
+// The start values every added phase gets (vectors, asymmetry, w, g1, scale).
+void setAddedPhaseValues(ModelPhase& phase, std::string_view title) {
+    phase.phaseTitle = title;
+    phase.orientationVectors = {0, 0, 1, 0, 1, 0};
+    phase.voigtVector = {0, 0, 1};
+    phase.orientationParameter1 = phase.orientationParameter2 = 1.0f;
+    phase.halfWidths[2] = 0.02f;
+    phase.peakShapes[0] = 0.5f;
+    phase.scaleFactor = 0.01f;
+}
+
+void setDefaultPhase(int n, int offset) {
+    ModelPhase& phase = projectModel().phases[n - 1];
+    setAddedPhaseValues(phase, "Default phase");
+    phase.phaseAtomCount = 1;
+    phase.spaceGroup = "P 1";
+    phase.cell = {10, 10, 10, 90, 90, 90};
+    ModelAtom& atom = projectModel().atoms[offset];
+    atom.atomLabel = "H";
+    atom.atomType = 1;
+    atom.atomValues = {0, 0, 0, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0};
+    atom.atomFlags = {1, 0, 0, 0};
+}
+
+void clearCodewords(int n) {
+    ProjectModel& model = projectModel();
+    ModelPhase& phase = model.phases[n - 1];
+    phase.scaleCodeword = phase.overallBCodeword = 0.0f;
+    phase.orientationParameter1Codeword = phase.asymmetryCodeword = phase.orientationParameter2Codeword = 0.0f;
+    phase.cellCodewords = {};
+    phase.halfWidthCodewords = {};
+    phase.peakShapeCodewords = {};
+    const int first = FirstAtomOfPhase(n);
+    for (int i = first; i < std::min(first + phase.phaseAtomCount, MAX_ATOMS); ++i) model.atoms[i].atomCodewords = {};
+}
+
+template <size_t N>
+std::array<float, N> firstValues(std::string_view key, const std::array<float, N>& defaults) {
+    std::string data;
+    std::array<float, N> read{};
+    return NextRecord(key, data) && ReadRealValues(data, read) ? read : defaults;
+}
+
+}  // namespace
+
+int ImportProjectPhase(int n, std::string_view file) {
+    ProjectModel& model = projectModel();
+    const int offset = n > 1 ? sumOfAtomCounts(jobControls().phaseCount) : 0;       // 1
+    if (LoadProjectRecords(TrimRight(file)) < 1) {                                  // 2
+        WriteLogLine(" Error opening rec-file ");
+        return 1;
+    }
+    ModelPhase& phase = model.phases[n - 1];                                        // 3
+    std::string data;
+    phase.phaseTitle = NextRecord("PHTI", data) ? trimmed(data.substr(0, PHASE_TITLE_LENGTH)) : "untitled";
+    const std::array<float, 4> phna = firstValues<4>("PHNA", {1, 0, 0, 1});
+    phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
+    std::copy(phna.begin() + 1, phna.end(), phase.orientationVectors.begin());
+    const std::array<float, 2> phmw = firstValues<2>("PHMW", {0, 0});
+    phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
+    phase.formulaWeight = phmw[1];
+    phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
+    const std::array<float, 2> scal = firstValues<2>("SCAL", {0.001f, 0.0f});
+    phase.scaleFactor = scal[0];
+    phase.overallB = scal[1];
+    const std::array<float, 3> asym = firstValues<3>("ASYM", {1.0f, 0.0f, 1.0f});
+    phase.orientationParameter1 = asym[0];
+    phase.asymmetryCorrection = asym[1];
+    phase.orientationParameter2 = asym[2];
+    phase.cell = firstValues<6>("CELL", {10, 10, 10, 90, 90, 90});
+    phase.peakShapes = firstValues<6>("PKSH", {0.5f, 0, 0, 0, 0, 0});
+    const std::array<float, 6> hwth = firstValues<6>("HWTH", {0, 0, 0.02f, 0, 0, 0});
+    std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
+    const std::array<float, 2> stsz = firstValues<2>("STSZ", {0, 0});
+    phase.halfWidths[6] = stsz[0];
+    phase.halfWidths[7] = stsz[1];
+
+    int stored = 0;                                                                 // 4
+    for (int i = offset; i < offset + phase.phaseAtomCount; ++i) {
+        if (i >= MAX_ATOMS) {
+            WriteLogLine(" Too many atoms: the atoms after the 500th are left out");
+            break;
+        }
+        if (!NextRecord("XYZ", data)) break;
+        AtomRecord record;
+        ParseAtomRecord(data, record);
+        if (record.type < 0) break;
+        ModelAtom& atom = model.atoms[i];
+        atom.atomLabel = trimmed(record.label);
+        atom.atomType = record.type;
+        atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
+        std::array<float, 6> betas{};
+        if (NextRecord("BETA", data) && !ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", betas))
+            betas = {};
+        std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
+        ++stored;
+    }
+    model.totalAtomCount = offset + stored;                                         // 5
+    phase.phaseAtomCount = stored;
+    jobControls().phaseCount = n;
+    FreeProjectRecords();                                                           // 6
+    return 0;
+}
+
+void ShowAddPhaseDialog() {
+    UiRequest& ui = uiRequest();
+    kit::Backend& kit = kit::backend();
+    ui.dialogExitCode = 0;                                                          // 1
+    int dialog = kit.OpenDialog(DIALOG_ADD_PHASE, kit::DialogMode::SemiModal);
+    if (dialog < 0) return;
+    int source = (ui.addPhaseSource == 2 || ui.addPhaseSource == 3) ? ui.addPhaseSource : 1;   // 2
+    for (int s = 1; s <= 3; ++s) kit.SetDialogField(dialog, RADIO_DEFAULTS + s - 1, s == source ? "1" : "0");
+    if (TrimmedLength(ui.addPhaseSourceFile) > 0) kit.SetDialogField(dialog, FIELD_FILE, trimmed(ui.addPhaseSourceFile));   // 3
+    if (ui.addPhaseSource == 1) setFileFieldsEnabled(kit, dialog, 1);
+    for (;;) {                                                                      // 4
+        kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
+        const int shown = selectedSource(kit, dialog);   // a radio button chosen since the last message
+        if (shown != source) {
+            source = shown;
+            setFileFieldsEnabled(kit, dialog, source);
+        }
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == kit::DIALOG_CANCEL) break;
+        if (m.value == kit::DIALOG_OK) {
+            ui.dialogExitCode = 1;
+            break;
+        }
+        if (m.value == BUTTON_BROWSE) {
+            std::string name = "*." + std::string(BROWSE_EXTENSIONS[source - 1]);
+            const std::string filter = trimmed(name) + "|";
+            if (kit.SelectFile(kit::FileDialogKind::Open, "Select raw data file", filter, name) &&
+                TrimmedLength(name) > 0 && name.front() != '*') {
+                ui.addPhaseSourceFile = trimmed(name);
+                kit.SetDialogField(dialog, FIELD_FILE, ui.addPhaseSourceFile);
+            }
+        }
+    }
+    if (ui.dialogExitCode == 1) {                                                   // 5
+        ui.addPhaseSource = selectedSource(kit, dialog);
+        std::string text;
+        if (ui.addPhaseSource >= 2 && kit.DialogField(dialog, FIELD_FILE, text)) ui.addPhaseSourceFile = trimmed(text);
+    }
+    kit.CloseDialog(dialog);                                                        // 6
+}
+
+void AddPhase() {
+    UiRequest& ui = uiRequest();
+    ShowAddPhaseDialog();                                                           // 1
+    if (ui.dialogExitCode < 1) return;
+    const std::string workingCopy = trimmed(projectFiles().workingCopyFile);
+    if (LoadProjectRecords(workingCopy) < 1) {                                      // 2
+        closeProjectAfterLoadFailure();
+        return;
+    }
+    const bool read = ReadPhaseRecords();                                           // 3-5
+    FreeProjectRecords();                                                           // 6
+    if (!read) return;
+    JobControls& jobs = jobControls();
+    if (jobs.phaseCount >= MAX_PHASES) {
+        ShowMessage("Add phase", "The project already holds 10 phases, the most it can hold");
+        return;
+    }
+    const int n = std::max(jobs.phaseCount, 0) + 1;                                 // 7
+    const int offset = sumOfAtomCounts(jobs.phaseCount);
+    if (offset >= MAX_ATOMS) {
+        ShowMessage("Add phase", "The project already holds 500 atoms, the most it can hold");
+        return;
+    }
+    projectFiles().cifSourceFile = trimmed(ui.addPhaseSourceFile);
+    clearNewPhase(n, offset);
+    if (ui.addPhaseSource == 2) {
+        if (ImportProjectPhase(n, projectFiles().cifSourceFile) != 0) return;
+    } else if (ui.addPhaseSource == 3) {
+        int slot = n;
+        const int result = ImportCIF(slot, projectFiles().cifSourceFile);
+        if (preferences().debugMode) ShowMessage("Progress", "ImportCIF return");
+        if (result != CIF_IMPORT_OK) return;
+        setAddedPhaseValues(projectModel().phases[n - 1], "CIF phase");
+    } else {
+        setDefaultPhase(n, offset);
+    }
+    jobs.phaseCount = n;                                                            // 8
+    projectModel().totalAtomCount = std::min(sumOfAtomCounts(n), MAX_ATOMS);
+    clearCodewords(n);
+    const std::vector<std::string> jobt = {FormatJobControlsRecord()};              // 9
+    WriteBatchToWorkingCopy(jobt);
+    WriteBatchToWorkingCopy(FormatPhaseBatchOne(0));                                // 10
+    WriteBatchToWorkingCopy(FormatPhaseBatchTwo(0));                                // 11
+    CallSetPhaseMenuState();                                                        // 12
+    CallUpdateProject();
+    ui.editPhaseNumber = n;
+    EditPhase();
+}
+
+void DeletePhase() {
+    const int d = uiRequest().deletePhaseNumber;
+    const std::string workingCopy = trimmed(projectFiles().workingCopyFile);
+    if (LoadProjectRecords(workingCopy) < 1) {                                      // 1
+        closeProjectAfterLoadFailure();
+        return;
+    }
+    const bool read = ReadPhaseRecords();                                           // 2, 4, 5
+    FreeProjectRecords();                                                           // 6
+    JobControls& jobs = jobControls();
+    if (!read || jobs.phaseCount < 2) return;                                       // 3
+    if (d < 1 || d > jobs.phaseCount) {
+        ShowMessage("Delete phase", "The project has no phase " + std::to_string(d));
+        return;
+    }
+    WriteBatchToWorkingCopy(FormatPhaseBatchOne(d));                                // 7
+    WriteBatchToWorkingCopy(FormatPhaseBatchTwo(d));                                // 8
+    --jobs.phaseCount;                                                              // 9
+    const std::vector<std::string> jobt = {FormatJobControlsRecord()};
+    ReplaceRecords(workingCopy, jobt);
+    WriteLogLine(fixed::formatLine("('Phase no. ',I2,' has been deleted')", d));    // 11
+    CallSetPhaseMenuState();                                                        // 12
+    CallUpdateProject();
+}
 
 }  // namespace korvane

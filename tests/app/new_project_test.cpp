@@ -68,6 +68,23 @@ void modelFromCif(bool aniso) {
     }
 }
 
+// A CIF that the import reads into the model of modelFromCif; with aniso, O1
+// gets beta11 0.01(1), beta23 -0.002 from its U values, and so B 0.
+std::string cifText(bool aniso) {
+    std::string text =
+        "_symmetry_space_group_name_H-M 'P 21/c'\n"
+        "_cell_length_a 5.100(1)\n_cell_length_b 6.200(2)\n_cell_length_c 7.300(3)\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 101.50(1)\n_cell_angle_gamma 90\n"
+        "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+        "_atom_site_fract_z\n_atom_site_B_iso_or_equiv\n"
+        "SI1 Si 0.100(1) 0.200(2) 0.300(3) 0.50(2)\n"
+        "O1 O 0.400(4) 0.500(5) 0.600(6) 0.90(3)\n";
+    if (aniso)
+        text += "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_23\n"
+                "O1 0.0126531(12653) -0.0044937\n";
+    return text;
+}
+
 // Dialog 128 filled through both Browse buttons and closed with OK.
 void scriptCifDialog(Workspace& w, const fs::path& cif, const fs::path& project, int close = 1) {
     w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF).Press(BUTTON_BROWSE_CIF).Press(BUTTON_BROWSE_NEW_PROJECT).Press(close);
@@ -201,8 +218,7 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
     };
     for (bool aniso : {false, true}) {
         Workspace w;
-        WriteText(w.data / "phase.cif", "data_phase\n");
-        modelFromCif(aniso);
+        WriteText(w.data / "phase.cif", cifText(aniso));
         scriptCifDialog(w, w.data / "phase.cif", w.data / "fromcif");
         newProject(2);
 
@@ -219,8 +235,10 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
 
         std::vector<std::string> expected = head;
         if (aniso) expected.push_back("SDBE      SI1          0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
-        expected.push_back("XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.90000");
-        expected.push_back("SDXY      O1           0.00400   0.00500   0.00600   0.00000   0.03000");
+        expected.push_back(aniso ? "XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.00000"
+                                 : "XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.90000");
+        expected.push_back(aniso ? "SDXY      O1           0.00400   0.00500   0.00600   0.00000   0.00000"
+                                 : "SDXY      O1           0.00400   0.00500   0.00600   0.00000   0.03000");
         expected.push_back(aniso ? "BETA      O1           0.01000   0.00000   0.00000   0.00000   0.00000  -0.00200"
                                  : "BETA      O1           0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
         if (aniso) expected.push_back("SDBE      O1           0.00100   0.00000   0.00000   0.00000   0.00000   0.00000");
@@ -263,10 +281,9 @@ TEST(NewProject, FailedCifImportLeavesNoProject) {
 // chosen in, though the project's directory becomes the current one.
 TEST(NewProject, RelativeNamesAreFoundAfterTheDirectoryChange) {
     Workspace w;
-    WriteText(w.data / "phase.cif", "data_phase\n");
+    WriteText(w.data / "phase.cif", cifText(false));
     fs::create_directories(w.data / "sub");
     fs::current_path(w.data);
-    modelFromCif(false);
     w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF)
         .Set(FIELD_CIF_FILE, "phase")          // ".cif" is added
         .Set(FIELD_NEW_PROJECT_FILE, "sub/rel")

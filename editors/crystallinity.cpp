@@ -1,0 +1,196 @@
+// The crystallinity command, its dialog and the integration.
+#include "editors/crystallinity.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/record_values.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "plot/redraw.hpp"
+#include "output/option_records.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int FIELD_LOW = 1364;
+constexpr int FIELD_HIGH = 1365;
+constexpr int FIELD_WEIGHTED = 1366;
+constexpr int FIELD_UNWEIGHTED = 1368;
+constexpr int BUTTON_CALCULATE = 1367;
+constexpr float ANGLE_DIVISOR = 114.0f;   // 2-theta in degrees to the sine's argument
+constexpr std::array<float, 3> ELAM_DEFAULTS = {1.54051f, 1.54433f, 0.5f};
+// Summary file columns: 2-theta 1-7, observed 8-19, calculated 20-31, background 32-43.
+constexpr const char* SUMMARY_LAYOUT = "(F7.0,3F12.0)";
+
+std::string fieldText(float value) {
+    std::string text = fixed::formatLine("(F12.4)", value);
+    return text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '));
+}
+
+void readField(kit::Backend& kit, int dialog, int field, float& value) {
+    std::string text;
+    if (!kit.DialogField(dialog, field, text)) return;
+    const std::string t(TrimRight(text));
+    const size_t first = t.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        value = 0.0f;   // an empty field reads 0
+        return;
+    }
+    char* end = nullptr;
+    const float v = std::strtof(t.c_str() + first, &end);
+    if (end == t.c_str() + t.size()) value = v;
+}
+
+void readExcludedRegions() {
+    JobControls& j = jobControls();
+    j.excludedRegionCount = 0;
+    std::string data;
+    for (auto& row : j.excludedRegions) {
+        std::array<float, 2> region{};
+        if (NextRecord("EXRG", data)) {
+            ReadRealValues(data, region);   // an unreadable region counts as (0, 0)
+            ++j.excludedRegionCount;
+        }
+        row = region;
+    }
+}
+
+void readWavelengths() {
+    JobControls& j = jobControls();
+    std::string data;
+    std::array<float, 3> elam = ELAM_DEFAULTS;
+    if (NextRecord("ELAM", data) && ReadRealValues(data, elam)) {
+        if (elam[1] <= 0.0f) elam[1] = elam[0];
+        if (elam[2] <= 0.0f) {
+            elam[1] = elam[0];
+            elam[2] = 1.0f;
+        }
+    } else {
+        elam = ELAM_DEFAULTS;   // an unreadable record counts as missing
+    }
+    j.lambda1 = elam[0];
+    j.lambda2 = elam[1];
+    j.alpha2Ratio = elam[2];
+}
+
+void readCrystallinityRecord() {
+    OptionRecords& o = optionRecords();
+    std::string data;
+    std::array<float, 4> crys{};
+    if (!NextRecord("CRYS", data) || !ReadRealValues(data, crys)) crys = {};
+    o.crystallinityLowLimit = crys[0];
+    o.crystallinityHighLimit = crys[1];
+    o.crystallinityWeighted = crys[2];
+    o.crystallinityUnweighted = crys[3];
+}
+
+float scatteringVariable(float twoTheta, float lambda) {
+    return 2.0f * std::sin(twoTheta / ANGLE_DIVISOR) / lambda;
+}
+
+}  // namespace
+
+void ComputeCrystallinity(int& status) {
+    OptionRecords& o = optionRecords();
+    const float lambda = jobControls().lambda1;
+    status = CRYSTALLINITY_DONE;                                                    // 1
+    int slot = 0;
+    if (OpenFileOnFreeUnit(slot, TrimRight(projectFiles().summaryFile), "old ") != 1) {
+        status = CRYSTALLINITY_NO_FILE;
+        return;
+    }
+    SlotGuard guard(slot);
+    float twoTheta = 0, observed = 0, calculated = 0, background = 0;
+    if (fixed::readSlot(slot, SUMMARY_LAYOUT, twoTheta, observed, calculated, background) != fixed::READ_OK) {   // 2
+        status = CRYSTALLINITY_NO_FIRST_LINE;
+        return;
+    }
+    float s = scatteringVariable(twoTheta, lambda);                                 // 3
+    float a = 0, b = 0, c = 0, d = 0;                                               // 4
+    for (int line = 2; line <= MAX_SUMMARY_LINES; ++line) {                         // 5
+        if (fixed::readSlot(slot, SUMMARY_LAYOUT, twoTheta, observed, calculated, background) != fixed::READ_OK)
+            break;
+        const float sNew = scatteringVariable(twoTheta, lambda);
+        const float ds = sNew - s;
+        s = sNew;
+        if (twoTheta < o.crystallinityLowLimit) continue;
+        if (twoTheta > o.crystallinityHighLimit) break;
+        a += observed * ds * s * s;
+        b += background * ds * s * s;
+        c += observed;
+        d += background;
+    }
+    o.crystallinityWeighted = a > 0.0f ? (a - b) * 100.0f / a : 0.0f;              // 7
+    o.crystallinityUnweighted = c > 0.0f ? (c - d) * 100.0f / c : 0.0f;
+}
+
+void ShowCrystallinityDialog() {
+    UiRequest& ui = uiRequest();
+    OptionRecords& o = optionRecords();
+    kit::Backend& kit = kit::backend();
+    ui.dialogExitCode = 0;                                                          // 1
+    const int dialog = kit.OpenDialog(DIALOG_CRYSTALLINITY, kit::DialogMode::SemiModal);
+    if (dialog < 0) return;
+    kit.SetDialogField(dialog, FIELD_LOW, fieldText(o.crystallinityLowLimit));      // 2
+    kit.SetDialogField(dialog, FIELD_HIGH, fieldText(o.crystallinityHighLimit));
+    kit.SetDialogField(dialog, FIELD_WEIGHTED, fieldText(o.crystallinityWeighted));
+    kit.SetDialogField(dialog, FIELD_UNWEIGHTED, fieldText(o.crystallinityUnweighted));
+    for (;;) {                                                                      // 4
+        const kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == kit::DIALOG_CANCEL) break;
+        if (m.value == kit::DIALOG_OK) {
+            ui.dialogExitCode = 1;
+            readField(kit, dialog, FIELD_LOW, o.crystallinityLowLimit);
+            readField(kit, dialog, FIELD_HIGH, o.crystallinityHighLimit);
+            readField(kit, dialog, FIELD_WEIGHTED, o.crystallinityWeighted);
+            readField(kit, dialog, FIELD_UNWEIGHTED, o.crystallinityUnweighted);
+            break;
+        }
+        if (m.value == BUTTON_CALCULATE) {
+            readField(kit, dialog, FIELD_LOW, o.crystallinityLowLimit);
+            readField(kit, dialog, FIELD_HIGH, o.crystallinityHighLimit);
+            int status = 0;
+            ComputeCrystallinity(status);
+            if (status == CRYSTALLINITY_DONE) {
+                kit.SetDialogField(dialog, FIELD_WEIGHTED, fieldText(o.crystallinityWeighted));
+                kit.SetDialogField(dialog, FIELD_UNWEIGHTED, fieldText(o.crystallinityUnweighted));
+            }
+        }
+    }
+    kit.CloseDialog(dialog);                                                        // 5
+}
+
+void EditCrystallinity() {
+    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
+    if (LoadProjectRecords(workingCopy) < 1) return;                                // 1
+    readExcludedRegions();                                                          // 2
+    readWavelengths();                                                              // 3
+    readCrystallinityRecord();                                                      // 4
+    FreeProjectRecords();                                                           // 5
+    ShowCrystallinityDialog();
+    if (uiRequest().dialogExitCode != 1) return;                                    // 6
+    const OptionRecords& o = optionRecords();
+    const std::vector<std::string> line = {
+        fixed::formatLine("('CRYS      ',4F10.2)", o.crystallinityLowLimit, o.crystallinityHighLimit,
+                          o.crystallinityWeighted, o.crystallinityUnweighted)};
+    if (ReplaceRecords(workingCopy, line) < 1) jAddRec(workingCopy, line);
+}
+
+}  // namespace korvane

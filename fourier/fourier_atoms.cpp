@@ -1,0 +1,278 @@
+// Add atoms from the Fourier peak file.
+#include "fourier/fourier_atoms.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "editors/project_model.hpp"
+#include "editors/record_values.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "plot/redraw.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int GRID_PEAKS = 1419;
+constexpr int COLOUR_WHITE = 0xFFFFFF, COLOUR_BLUE = 0xFF0000, COLOUR_BLACK = 0;
+constexpr int CARBON = 6;
+constexpr int LABEL_FIELD = 10;
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
+
+constexpr const char* PEAK_FILE_ERROR = "Error opening Fourier peak file";
+constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
+constexpr const char* XYZ_LAYOUT = "('XYZ',7X,A4,3X,I3,5F10.5,4I3)";
+constexpr const char* BETA_LAYOUT = "('BETA',6X,A4,6X,6F10.5)";
+constexpr const char* CXYZ_LAYOUT = "('CXYZ ',A4,1X,5F10.3)";
+constexpr const char* CBET_LAYOUT = "('CBET ',A4,1X,6F10.3)";
+constexpr const char* PEAK_LAYOUT = "('XYZ',7X,A4,5X,'1',5F10.5)";
+
+std::string peakFileName() { return "%" + std::string(TrimRight(projectFiles().baseName)) + ".prm"; }
+
+std::string label4(const std::string& label) {
+    std::string field = label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH));
+    field.resize(LABEL_LENGTH, ' ');
+    return field;
+}
+
+std::string cellText(float value) {
+    const std::string t = fixed::formatLine("(F10.4)", value);
+    return t.substr(t.find_first_not_of(' '));
+}
+
+// Reads the peak lines into the list; false when the file cannot be opened.
+bool readPeaks() {
+    FourierPeakList& list = fourierPeakList();
+    list.peakCount = 0;
+    int slot = 0;
+    if (OpenFileOnFreeUnit(slot, peakFileName(), "old") != 1) return false;
+    SlotGuard guard(slot);
+    while (list.peakCount < MAX_FOURIER_PEAKS) {
+        std::string label;
+        float x = 0, y = 0, z = 0;
+        if (fixed::readSlot(slot, "(10X,A4,6X,3F10.0)", label, x, y, z) != fixed::READ_OK) break;
+        const int n = list.peakCount++;
+        label.resize(LABEL_LENGTH, ' ');
+        list.peakLabel[n] = label;
+        list.peakX[n] = x;
+        list.peakY[n] = y;
+        list.peakZ[n] = z;
+    }
+    return true;
+}
+
+// JOBT, PHNA of every phase and the atoms of the loaded working copy.
+void readProject() {
+    ProjectModel& model = projectModel();
+    JobControls& j = jobControls();
+    std::string data;
+    std::array<int, JOBT_ITEMS> items{};
+    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
+    j.phaseCount = items[2];
+    for (int p = 0; p < std::clamp(j.phaseCount, 0, MAX_PHASES); ++p) {
+        ModelPhase& phase = model.phases[p];
+        std::array<float, 10> phna{};
+        if (NextRecord("PHNA", data) && ReadRealValues(data, phna)) {
+            phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
+            std::copy(phna.begin() + 1, phna.begin() + 4, phase.orientationVectors.begin());
+            std::copy(phna.begin() + 4, phna.begin() + 7, phase.voigtVector.begin());
+            std::copy(phna.begin() + 7, phna.end(), phase.orientationVectors.begin() + 3);
+        } else {
+            phase.phaseAtomCount = 1;
+            phase.orientationVectors = {0, 0, 1, 0, 1, 0};
+            phase.voigtVector = {0, 0, 1};
+        }
+    }
+    model.totalAtomCount = 0;
+    for (int i = 0; i < MAX_ATOMS; ++i) {
+        if (!NextRecord("XYZ", data)) break;
+        AtomRecord record;
+        ParseAtomRecord(data, record);
+        if (record.type < 0) break;
+        ModelAtom& atom = model.atoms[i];
+        atom.atomLabel = std::string(TrimRight(record.label));
+        atom.atomType = record.type;
+        atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
+        std::array<float, 10> numbers{};
+        ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", numbers);
+        for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+        std::array<float, 6> betas{};
+        if (NextRecord("BETA", data) && !ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", betas))
+            betas = {};
+        std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
+        model.totalAtomCount = i + 1;
+    }
+    // The codewords go with their atoms when the new one is inserted.
+    for (int i = 0; i < model.totalAtomCount; ++i) {
+        std::array<float, 5> cxyz{};
+        std::array<float, 6> cbet{};
+        if (!NextRecord("CXYZ", data) || !ReadRealValues(data, cxyz)) cxyz = {};
+        if (!NextRecord("CBET", data) || !ReadRealValues(data, cbet)) cbet = {};
+        std::copy(cxyz.begin(), cxyz.end(), model.atoms[i].atomCodewords.begin());
+        std::copy(cbet.begin(), cbet.end(), model.atoms[i].atomCodewords.begin() + ATOM_ANISO_FIRST);
+    }
+}
+
+void insertPeakAsAtom(int peak) {
+    ProjectModel& model = projectModel();
+    const FourierPeakList& list = fourierPeakList();
+    const int old = model.totalAtomCount;
+    const int at = std::min(model.phases[0].phaseAtomCount, old);   // after phase 1's atoms
+    ++model.totalAtomCount;
+    ++model.phases[0].phaseAtomCount;
+    for (int i = old; i > at; --i) model.atoms[i] = model.atoms[i - 1];
+    ModelAtom& atom = model.atoms[at];
+    atom = ModelAtom{};
+    atom.atomLabel = list.peakLabel[peak - 1];
+    atom.atomType = CARBON;
+    atom.atomValues = {list.peakX[peak - 1], list.peakY[peak - 1], list.peakZ[peak - 1], 1.0f, 1.0f, 0, 0, 0, 0, 0, 0};
+    atom.atomFlags = {};
+}
+
+void writeBatch(const std::vector<std::string>& lines) {
+    const std::string path(TrimRight(projectFiles().workingCopyFile));
+    if (ReplaceRecords(path, lines) < 1) jAddRec(path, lines);
+}
+
+void writeProject() {
+    ProjectModel& model = projectModel();
+    const int phases = std::clamp(jobControls().phaseCount, 0, MAX_PHASES);
+    std::vector<std::string> phna, atoms, codewords;
+    int first = 0;
+    for (int p = 0; p < phases; ++p) {
+        const ModelPhase& ph = model.phases[p];
+        const auto& v = ph.orientationVectors;
+        phna.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
+                                         std::span(v).last(3)));
+        const int last = std::min(first + std::max(ph.phaseAtomCount, 0), MAX_ATOMS);
+        for (int i = first; i < last; ++i) {
+            ModelAtom& a = model.atoms[i];
+            if (TrimmedLength(a.atomLabel) == 0) a.atomLabel = "X";
+            const std::string label = label4(a.atomLabel);
+            atoms.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5),
+                                              a.atomFlags));
+            atoms.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
+            codewords.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
+            codewords.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
+        }
+        first = last;
+    }
+    writeBatch(phna);
+    writeBatch(atoms);
+    writeBatch(codewords);
+}
+
+// The peak file without the chosen peak; false when it cannot be opened.
+bool rewritePeakFile(int chosen) {
+    const FourierPeakList& list = fourierPeakList();
+    int slot = 0;
+    if (OpenFileOnFreeUnit(slot, peakFileName(), "old") != 1) return false;
+    SlotGuard guard(slot);
+    for (int n = 1; n <= list.peakCount; ++n) {
+        if (n == chosen) continue;
+        WriteSlotLine(slot, fixed::formatLine(PEAK_LAYOUT, list.peakLabel[n - 1], list.peakX[n - 1],
+                                              list.peakY[n - 1], list.peakZ[n - 1], 0.1f, 1.0f));
+    }
+    if (list.peakCount <= 1) {   // nothing written: the file is emptied by hand
+        guard.release();
+        CloseSlot(slot);
+        std::ofstream(peakFileName(), std::ios::trunc);
+    }
+    return true;
+}
+
+}  // namespace
+
+FourierPeakList& fourierPeakList() {
+    static FourierPeakList list;
+    return list;
+}
+
+void ShowFourierPeaksDialog() {
+    FourierPeakList& list = fourierPeakList();
+    UiRequest& ui = uiRequest();
+    kit::Backend& kit = kit::backend();
+    ui.dialogExitCode = 0;                                                          // 1
+    list.selectedPeak = 0;
+    const int n = std::min(list.peakCount, MAX_FOURIER_PEAKS);
+    const int dialog = kit.OpenDialog(DIALOG_FOURIER_PEAKS, kit::DialogMode::SemiModal);   // 2
+    if (dialog < 0) return;
+    kit.SetGridRows(dialog, GRID_PEAKS, MAX_FOURIER_PEAKS);
+    for (int row = 1; row <= n; ++row) {                                            // 3
+        kit.SetGridCell(dialog, GRID_PEAKS, row, 1, TrimRight(list.peakLabel[row - 1]));
+        kit.SetGridCell(dialog, GRID_PEAKS, row, 2, cellText(list.peakX[row - 1]));
+        kit.SetGridCell(dialog, GRID_PEAKS, row, 3, cellText(list.peakY[row - 1]));
+        kit.SetGridCell(dialog, GRID_PEAKS, row, 4, cellText(list.peakZ[row - 1]));
+    }
+    int current = 1;                                                                // 4
+    kit.SetGridRowColours(dialog, GRID_PEAKS, current, COLOUR_WHITE, COLOUR_BLUE);
+    for (;;) {                                                                      // 5
+        const kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
+        if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_CANCEL) break;
+        if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_OK) {
+            ui.dialogExitCode = 1;
+            break;
+        }
+        if (m.type == kit::MSG_FIELD_CHANGED && m.value == GRID_PEAKS) {
+            const int row = kit.GridCurrentRow(dialog, GRID_PEAKS);
+            if (row < 1) continue;
+            kit.SetGridRowColours(dialog, GRID_PEAKS, current, COLOUR_BLACK, COLOUR_WHITE);
+            kit.SetGridRowColours(dialog, GRID_PEAKS, row, COLOUR_WHITE, COLOUR_BLUE);
+            current = row;
+        }
+    }
+    // An empty row beyond the peaks stands for no peak.
+    if (ui.dialogExitCode == 1 && current <= n) list.selectedPeak = current;       // 6
+    kit.CloseDialog(dialog);
+}
+
+void AddFourierAtoms() {
+    FourierPeakList& list = fourierPeakList();
+    if (!readPeaks()) {                                                             // 1, 2
+        WriteLogLine(PEAK_FILE_ERROR);
+        return;
+    }
+    if (list.peakCount == 0) {                                                      // 3
+        WriteLogLine("No atoms read");
+        return;
+    }
+    ShowFourierPeaksDialog();                                                       // 4
+    if (list.selectedPeak < 1) return;
+    if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {        // 5
+        std::cerr << " Error opening parfile " << std::endl;
+        return;
+    }
+    readProject();                                                                  // 6-8
+    FreeProjectRecords();                                                           // 9
+    if (projectModel().totalAtomCount >= MAX_ATOMS) {
+        ShowMessage("Add atoms", "The project already holds 500 atoms, the most it can hold");
+        return;
+    }
+    insertPeakAsAtom(list.selectedPeak);                                            // 10
+    writeProject();                                                                 // 11, 12
+    if (!rewritePeakFile(list.selectedPeak)) {                                      // 13
+        WriteLogLine(PEAK_FILE_ERROR);
+        return;
+    }
+    WriteLogLine("One atom added to phase 1");                                      // 14
+}
+
+}  // namespace korvane

@@ -1,0 +1,349 @@
+// The Fourier calculation command, its driver, the header data and the
+// expansion of the reflections by symmetry.
+#include "fourier/fourier_calculation.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/base/cell_geometry.hpp"
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "crystal/space_group_operators.hpp"
+#include "crystal/space_group_parser.hpp"
+#include "fourier/fourier_options.hpp"
+#include "fourier/fourier_peaks.hpp"
+#include "fourier/fourier_summation.hpp"
+#include "fourier/fourier_support.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int SYMBOL_LENGTH = 20;
+constexpr int TITLE_LENGTH = 12;
+constexpr int TITLE_WRITTEN = 10;
+constexpr float TWO_THETA_FALL = 0.1f;
+constexpr int SCAN_LEVEL_LIMIT = 1000;
+
+// The calculation's defaults for a missing or unreadable FORD record.
+constexpr int DEFAULT_TYPE = 6;
+constexpr int DEFAULT_POSITIVE_LEVEL = 500;
+constexpr int DEFAULT_NEGATIVE_LEVEL = 0;
+constexpr float DEFAULT_F000 = 2000.0f;
+constexpr float DEFAULT_MAX_STL = 2.0f;
+constexpr float DEFAULT_MIN_STL = 0.0f;
+constexpr float DEFAULT_SIGMA_CUTOFF = -2.0f;
+constexpr std::array<float, 6> DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
+
+struct PhaseRow {
+    float cosine, sine;
+};
+// n x 30 degrees for n = 0..11; the odd n share the rows of their even neighbours.
+constexpr std::array<PhaseRow, 12> TWELFTHS = {{
+    {1.0f, 0.0f},        {0.5f, 0.866025f},   {0.5f, 0.866025f},   {0.0f, 1.0f},
+    {-0.5f, 0.866025f},  {-0.5f, 0.866025f},  {-1.0f, 0.0f},       {-0.5f, -0.866025f},
+    {-0.5f, -0.866025f}, {0.0f, -1.0f},       {0.5f, -0.866025f},  {0.5f, -0.866025f},
+}};
+
+// Rewrites the upper-left 2 x 2 block of a hexagonal rotation so that it
+// transforms reflection indices (the inverse transpose of the rotation).
+void adjustHexagonalBlock(std::array<std::array<int, 3>, 3>& r) {
+    int& a = r[0][0];
+    int& b = r[0][1];
+    int& c = r[1][0];
+    int& d = r[1][1];
+    bool change = (a + b == 0 && a != 0) || (a + b != 0 && c + d == 0 && c != 0);
+    if (!change) return;
+    if (a + d == 0)
+        std::swap(b, c);
+    else
+        std::swap(a, d);
+}
+
+bool readOperators(FourierCalcData& f, std::string symbol) {
+    symbol.resize(SYMBOL_LENGTH, ' ');
+    crystal::NormaliseCubicSymbol(symbol);
+    int count = 0;
+    static crystal::OperatorList operators;
+    crystal::GenerateSpaceGroupOperators(symbol, count, operators);
+    if (count < 1) return false;
+    f.operatorCount = std::min(count, MAX_FOURIER_OPERATORS);
+    for (int m = 0; m < f.operatorCount; ++m) {
+        const crystal::Operator& op = operators[m];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                f.operatorRotation[m][i][j] = static_cast<int>(std::lround(op[i * 4 + j]));
+            f.operatorTranslation[m][i] = static_cast<int>(12.0f * op[i * 4 + 3] + 0.1f);
+        }
+        adjustHexagonalBlock(f.operatorRotation[m]);
+    }
+    return true;
+}
+
+void readOptions(FourierCalcData& f) {
+    if (!ReadFordRecord(f.synthesisType, f.positiveScanLevel, f.negativeScanLevel, f.f000,
+                        f.maxSinThetaOverLambda, f.minSinThetaOverLambda, f.sigmaCutoff)) {
+        f.synthesisType = DEFAULT_TYPE;
+        f.positiveScanLevel = DEFAULT_POSITIVE_LEVEL;
+        f.negativeScanLevel = DEFAULT_NEGATIVE_LEVEL;
+        f.f000 = DEFAULT_F000;
+        f.maxSinThetaOverLambda = DEFAULT_MAX_STL;
+        f.minSinThetaOverLambda = DEFAULT_MIN_STL;
+        f.sigmaCutoff = DEFAULT_SIGMA_CUTOFF;
+    }
+    auto clampLevel = [](int& level) {
+        if (level < 0 || level >= SCAN_LEVEL_LIMIT) level = 0;
+    };
+    clampLevel(f.positiveScanLevel);
+    clampLevel(f.negativeScanLevel);
+    if (!ReadFlimRecord(f.mapLimits)) f.mapLimits = DEFAULT_LIMITS;
+}
+
+// The coefficient (A, B) of one reflection line by synthesis type.
+void formCoefficient(int type, const std::array<float, 7>& r, float& a, float& b) {
+    const float fobs = std::sqrt(std::fabs(r[0]) + 1e-15f);
+    const float fcalc = std::sqrt(r[3] + 1e-15f);
+    const float phi = r[4];
+    a = b = 0.0f;
+    switch (type) {
+        case 2: a = r[0]; break;
+        case 3: a = r[3]; break;
+        case 4: a = fobs * std::cos(phi); b = fobs * std::sin(phi); break;
+        case 5: a = fcalc * std::cos(phi); b = fcalc * std::sin(phi); break;
+        case 6: a = (fobs - fcalc) * std::cos(phi); b = (fobs - fcalc) * std::sin(phi); break;
+        default: break;
+    }
+}
+
+// Expands one coefficient by the operators into the list; false when the
+// list is full ("Too many expanded reflections" already logged).
+bool expand(FourierCalcData& f, int h, int k, int l, float a, float b, float scale) {
+    const bool patterson = f.synthesisType == 2 || f.synthesisType == 3;
+    std::array<std::array<int, 3>, MAX_FOURIER_OPERATORS> kept;
+    int keptCount = 0;
+    for (int m = 0; m < f.operatorCount; ++m) {                                    // 5
+        const auto& n = f.operatorRotation[m];
+        int h2 = n[0][0] * h + n[0][1] * k + n[0][2] * l;
+        int k2 = n[1][0] * h + n[1][1] * k + n[1][2] * l;
+        int l2 = n[2][0] * h + n[2][1] * k + n[2][2] * l;
+        const auto& t = f.operatorTranslation[m];                                  // 6
+        int shift = t[0] * h2 + t[1] * k2 + t[2] * l2;
+        float c = 0, s = 0;
+        PhaseFactorTwelfths(c, s, shift);
+        float a2 = a, b2 = 0.0f;
+        if (!patterson) {
+            a2 = c * a - s * b;
+            b2 = s * a + c * b;
+        }
+        if (h2 < 0 || (h2 == 0 && k2 < 0) || (h2 == 0 && k2 == 0 && l2 < 0)) {  // 7
+            h2 = -h2;
+            k2 = -k2;
+            l2 = -l2;
+            b2 = -b2;
+        }
+        bool duplicate = false;                                                     // 8
+        for (int e = 0; e < keptCount && !duplicate; ++e)
+            duplicate = kept[e] == std::array<int, 3>{h2, k2, l2};
+        if (duplicate) continue;
+        kept[keptCount++] = {h2, k2, l2};
+        if (f.expandedCount >= MAX_EXPANDED_REFLECTIONS) {                        // 9
+            WriteLogLine("Too many expanded reflections");
+            return false;
+        }
+        const int i = f.expandedCount++;
+        f.expandedH[i] = h2;
+        f.expandedK[i] = k2;
+        f.expandedL[i] = l2;
+        f.coefficientA[i] = scale * a2;
+        f.coefficientB[i] = scale * b2;
+        f.hMax = std::max(f.hMax, h2);
+        f.hMin = std::min(f.hMin, h2);
+        f.kMax = std::max(f.kMax, k2);
+        f.kMin = std::min(f.kMin, k2);
+        f.lMax = std::max(f.lMax, l2);
+        f.lMin = std::min(f.lMin, l2);
+    }
+    return true;
+}
+
+void allocateReflectionArrays(FourierCalcData& f) {
+    if (f.coefficientA.size() == MAX_EXPANDED_REFLECTIONS) return;
+    f.coefficientA.assign(MAX_EXPANDED_REFLECTIONS, 0.0f);
+    f.coefficientB.assign(MAX_EXPANDED_REFLECTIONS, 0.0f);
+    f.expandedH.assign(MAX_EXPANDED_REFLECTIONS, 0);
+    f.expandedK.assign(MAX_EXPANDED_REFLECTIONS, 0);
+    f.expandedL.assign(MAX_EXPANDED_REFLECTIONS, 0);
+}
+
+void releaseReflectionArrays(FourierCalcData& f) {
+    f.coefficientA = {};
+    f.coefficientB = {};
+    f.expandedH = {};
+    f.expandedK = {};
+    f.expandedL = {};
+}
+
+}  // namespace
+
+FourierCalcData& fourierCalcData() {
+    static FourierCalcData data;
+    return data;
+}
+
+void PhaseFactorTwelfths(float& cosine, float& sine, int& n) {
+    while (n < 0) n += 12;
+    while (n > 11) n -= 12;
+    cosine = TWELFTHS[n].cosine;
+    sine = TWELFTHS[n].sine;
+}
+
+void ReadFourierHeader(int& status) {
+    FourierCalcData& f = fourierCalcData();
+    status = 0;                                                                     // 1
+    auto cellData = fourier::NextRecordData("CELL");                                // 2
+    if (!cellData) {
+        WriteLogLine("CELL record missing. Program terminated");
+        status = 1;
+        return;
+    }
+    std::array<float, 6> cell{};
+    float leading = 0.0f;
+    ParseCellRecord(*cellData, cell, leading);
+    f.cellA = cell[0];
+    f.cellB = cell[1];
+    f.cellC = cell[2];
+    f.cosAlpha = std::cos(cell[3] / DEGREES_PER_RADIAN);
+    f.cosBeta = std::cos(cell[4] / DEGREES_PER_RADIAN);
+    f.cosGamma = std::cos(cell[5] / DEGREES_PER_RADIAN);
+    f.cellVolume = f.cellA * f.cellB * f.cellC *
+                   std::sqrt(1.0f + 2.0f * f.cosAlpha * f.cosBeta * f.cosGamma - f.cosAlpha * f.cosAlpha -
+                             f.cosBeta * f.cosBeta - f.cosGamma * f.cosGamma);
+    f.extraHeaderLines = 0;                                                         // 3
+    auto symbol = fourier::NextRecordData("SPGR");                                  // 4
+    if (!symbol) {
+        WriteLogLine("Symmetry information missing. Program terminated");
+        status = 1;
+        return;
+    }
+    if (!readOperators(f, symbol->substr(0, SYMBOL_LENGTH))) {                     // 4, 5
+        status = 1;
+        return;
+    }
+    readOptions(f);                                                                 // 6, 7
+    WriteSlotLine(f.plotUnit, fixed::formatLine("(I5,6F10.5)", f.extraHeaderLines, f.cellA, f.cellB,   // 8
+                                                f.cellC, f.cosAlpha, f.cosBeta, f.cosGamma));
+    f.mapTitle.assign(TITLE_LENGTH, ' ');                                           // 9
+    if (auto title = fourier::NextRecordData("PTIT")) {
+        f.mapTitle = title->substr(0, TITLE_LENGTH);
+        f.mapTitle.resize(TITLE_LENGTH, ' ');
+    }
+    WriteSlotLine(f.plotUnit, f.mapTitle.substr(0, TITLE_WRITTEN));
+}
+
+void ReadFourierReflections(int& status) {
+    FourierCalcData& f = fourierCalcData();
+    allocateReflectionArrays(f);                                                    // 1
+    status = 0;
+    f.expandedCount = 0;
+    int readCount = 0;
+    const float scale = 2.0f / f.cellVolume;
+    f.hMax = f.hMin = f.kMax = f.kMin = f.lMax = f.lMin = 0;
+    float previousTwoTheta = 0.0f;
+    const int type = f.synthesisType;
+    const bool knownType = type >= 2 && type <= 6;
+
+    auto inWindow = [&](float stl) {
+        return !(stl > f.maxSinThetaOverLambda || stl < f.minSinThetaOverLambda);
+    };
+    if (f.f000 != 0.0f && type >= 2 && type <= 5) {                                // 2
+        const float half = f.f000 / 2.0f;
+        const float a = (type >= 4) ? half : 2.0f * half * half;
+        if (inWindow(0.0f) && !expand(f, 0, 0, 0, a, 0.0f, scale)) {
+            status = 1;
+            return;
+        }
+    }
+    while (knownType) {                                                             // 3
+        std::array<int, 4> n{};
+        std::array<float, 7> r{};
+        ReadReflectionLine(f.fourierUnit, n, r);
+        if (n[0] == END_OF_REFLECTIONS) break;
+        if (type >= 3) {
+            if (r[6] < previousTwoTheta - TWO_THETA_FALL || n[3] > 1) break;
+            previousTwoTheta = r[6];
+        }
+        ++readCount;
+        if (r[1] <= 0.0f || r[0] < f.sigmaCutoff * r[1]) continue;                 // 4
+        float a = 0, b = 0;
+        formCoefficient(type, r, a, b);
+        if (a == 0.0f && b == 0.0f) continue;
+        if (!inWindow(r[2])) continue;
+        if (!expand(f, n[0], n[1], n[2], a, b, scale)) {                            // 5-9
+            status = 1;
+            return;
+        }
+    }
+    if (f.expandedCount == 0) {                                                     // 10
+        WriteLogLine("No expanded reflections");
+        status = 1;
+        return;
+    }
+    WriteLogLine(fixed::formatLine("(I6,' reflections read')", readCount));
+    WriteLogLine(fixed::formatLine("(I6,' expanded reflections')", f.expandedCount));
+}
+
+int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
+    FourierCalcData& f = fourierCalcData();
+    if (LoadProjectRecords(TrimRight(projectFile)) < 1) {                           // 1
+        WriteLogLine("Error opening  project file");
+        return 1;
+    }
+    std::string base = GetBaseName(TrimRight(projectFile));                         // 2
+    if (!base.empty() && base[0] == '%') base.erase(0, 1);
+    const std::string plotName = "%" + base + ".plo";
+    const std::string peakName = "%" + base + ".prm";
+
+    if (OpenFileOnFreeUnit(f.plotUnit, plotName, "unknown") != 1) {                // 3
+        WriteLogLine("Error opening Fourier plot file");
+        return 1;
+    }
+    SlotGuard plot(f.plotUnit);
+    int status = 0;
+    ReadFourierHeader(status);                                                      // 4
+    FreeProjectRecords();
+    if (status != 0) return 1;
+    {
+        if (OpenFileOnFreeUnit(f.fourierUnit, fourierFile, "old") != 1) {           // 5
+            WriteLogLine("Error opening Fourier file");
+            return 1;
+        }
+        SlotGuard reflections(f.fourierUnit);
+        ReadFourierReflections(status);                                             // 6
+    }
+    if (status != 0) return 1;
+    SumFourierMap(status);                                                          // 7
+    if (status != 0) return 1;
+    std::error_code ec;   // the peak file starts empty: without a search it stays so
+    if (std::filesystem::exists(peakName, ec)) std::filesystem::resize_file(peakName, 0, ec);
+    if (OpenFileOnFreeUnit(f.peakUnit, peakName, "unknown") != 1) {                // 8
+        WriteLogLine("Error opening Fourier peak file");
+        return 1;
+    }
+    SlotGuard peaks(f.peakUnit);
+    if (f.positiveScanLevel >= 1 || f.negativeScanLevel >= 1) SearchFourierPeaks();   // 9
+    releaseReflectionArrays(f);                                                     // 10
+    return 0;
+}
+
+void StartFourierCalculation() {
+    WriteLogLine("Starting Fourier calculation");
+    const ProjectFiles& files = projectFiles();
+    if (RunFourier(TrimRight(files.workingCopyFile), TrimRight(files.fourierFile)) != 0)
+        WriteLogLine("Fourier calculation interupted");
+}
+
+}  // namespace korvane

@@ -1,0 +1,178 @@
+// The Fourier options command and dialog 129.
+#include "fourier/fourier_options.hpp"
+
+#include <iostream>
+#include <vector>
+
+#include "app/base/command_hooks.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "fourier/fourier_support.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/kit.hpp"
+#include "plot/redraw.hpp"
+
+namespace korvane {
+namespace {
+
+constexpr int DIALOG_FOURIER_OPTIONS = 129;
+constexpr int RADIO_FIRST_TYPE = 1401;     // 1401..1405: types 2..6
+constexpr int TYPE_COUNT = 5;
+constexpr int FIELD_POSITIVE = 1406;
+constexpr int FIELD_NEGATIVE = 1407;
+constexpr int FIELD_MIN_SIN = 1408;
+constexpr int FIELD_MAX_SIN = 1409;
+constexpr int FIELD_SIGMA = 1410;
+constexpr int FIELD_F000 = 1411;
+constexpr int FIELD_FIRST_LIMIT = 1412;    // 1412..1417: xmin, xmax, ymin, ymax, zmin, zmax
+constexpr int BUTTON_UPDATE = 1418;
+
+// The dialog's defaults for missing or unreadable FORD and FLIM records.
+constexpr int DEFAULT_TYPE = 6;
+constexpr int DEFAULT_POSITIVE_LEVEL = 500;
+constexpr int DEFAULT_NEGATIVE_LEVEL = 0;
+constexpr float DEFAULT_F000 = 999.0f;
+constexpr float DEFAULT_MAX_STL = 2.0f;
+constexpr float DEFAULT_MIN_STL = 0.0f;
+constexpr float DEFAULT_SIGMA_CUTOFF = -2.0f;
+constexpr std::array<float, 6> DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
+
+constexpr std::string_view LIMIT_LAYOUT = "(F6.3)";
+constexpr std::string_view F000_LAYOUT = "(F6.0)";
+
+}  // namespace
+
+bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,
+                    float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff) {
+    auto data = fourier::NextRecordData("FORD");
+    if (!data) return false;
+    int t = 0, p = 0, n = 0;
+    float f = 0, mx = 0, mn = 0, s = 0;
+    if (fixed::read(*data, "(3I15,4F15.0)", t, p, n, f, mx, mn, s) == fixed::READ_ERROR) return false;
+    synthesisType = t;
+    positiveLevel = p;
+    negativeLevel = n;
+    f000 = f;
+    maxSinThetaOverLambda = mx;
+    minSinThetaOverLambda = mn;
+    sigmaCutoff = s;
+    return true;
+}
+
+bool ReadFlimRecord(std::array<float, 6>& limits) {
+    auto data = fourier::NextRecordData("FLIM");
+    if (!data) return false;
+    std::array<float, 6> read{};
+    if (fixed::read(*data, "(6F15.0)", read) == fixed::READ_ERROR) return false;
+    limits = read;
+    return true;
+}
+
+std::string FormatFordRecord(const OptionRecords& o) {
+    return fourier::RecordLine(fixed::formatLine("('FORD      ',3I5,F10.0,3F10.2)", o.synthesisType,
+                                                 o.positiveScanLevel, o.negativeScanLevel, o.f000,
+                                                 o.maxSinThetaOverLambda, o.minSinThetaOverLambda,
+                                                 o.sigmaCutoff));
+}
+
+std::string FormatFlimRecord(const OptionRecords& o) {
+    return fourier::RecordLine(fixed::formatLine("('FLIM      ',6F10.2)", o.mapLimits));
+}
+
+std::string FormatPtitRecord(const OptionRecords& o) {
+    return fourier::RecordLine("PTIT      " + std::string(TrimRight(o.mapTitle)));
+}
+
+void ShowFourierOptionsDialog() {
+    UiRequest& ui = uiRequest();
+    OptionRecords& o = optionRecords();
+    kit::Backend& kit = kit::backend();
+    ui.dialogExitCode = 0;                                                          // 1
+    int dialog = kit.OpenDialog(DIALOG_FOURIER_OPTIONS, kit::DialogMode::SemiModal);
+    if (dialog < 0) return;
+    int selected = (o.synthesisType >= 3 && o.synthesisType <= 6) ? o.synthesisType - 2 : 0;   // 2
+    for (int i = 0; i < TYPE_COUNT; ++i)
+        kit.SetDialogField(dialog, RADIO_FIRST_TYPE + i, i == selected ? "1" : "0");
+    kit.SetDialogField(dialog, FIELD_POSITIVE, std::to_string(o.positiveScanLevel));   // 3
+    kit.SetDialogField(dialog, FIELD_NEGATIVE, std::to_string(o.negativeScanLevel));
+    kit.SetDialogField(dialog, FIELD_MIN_SIN, fourier::FieldText(o.minSinThetaOverLambda, LIMIT_LAYOUT));
+    kit.SetDialogField(dialog, FIELD_MAX_SIN, fourier::FieldText(o.maxSinThetaOverLambda, LIMIT_LAYOUT));
+    kit.SetDialogField(dialog, FIELD_F000, fourier::FieldText(o.f000, F000_LAYOUT));
+    kit.SetDialogField(dialog, FIELD_SIGMA, fourier::FieldText(o.sigmaCutoff, LIMIT_LAYOUT));
+    for (int i = 0; i < 6; ++i)
+        kit.SetDialogField(dialog, FIELD_FIRST_LIMIT + i, fourier::FieldText(o.mapLimits[i], LIMIT_LAYOUT));
+
+    for (;;) {                                                                      // 4, 5
+        kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) break;
+        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
+            RedrawPlot(0);
+            continue;
+        }
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == kit::DIALOG_CANCEL) break;
+        if (m.value == BUTTON_UPDATE) {
+            ui.dialogExitCode = 1;
+            break;
+        }
+    }
+    if (ui.dialogExitCode == 1) {                                                   // 6
+        std::string text;
+        int position = 1;
+        for (int i = 0; i < TYPE_COUNT; ++i)
+            if (kit.DialogField(dialog, RADIO_FIRST_TYPE + i, text) && fourier::TrimBoth(text) == "1")
+                position = i + 1;
+        o.synthesisType = position + 1;
+        auto getInteger = [&](int field, int& value) {
+            int v = 0;
+            if (kit.DialogField(dialog, field, text) && fourier::FieldInteger(text, v)) value = v;
+        };
+        auto getReal = [&](int field, float& value) {
+            float v = 0;
+            if (kit.DialogField(dialog, field, text) && fourier::FieldReal(text, v)) value = v;
+        };
+        getInteger(FIELD_POSITIVE, o.positiveScanLevel);
+        getInteger(FIELD_NEGATIVE, o.negativeScanLevel);
+        getReal(FIELD_MIN_SIN, o.minSinThetaOverLambda);
+        getReal(FIELD_MAX_SIN, o.maxSinThetaOverLambda);
+        getReal(FIELD_F000, o.f000);
+        getReal(FIELD_SIGMA, o.sigmaCutoff);
+        for (int i = 0; i < 6; ++i) getReal(FIELD_FIRST_LIMIT + i, o.mapLimits[i]);
+    }
+    kit.CloseDialog(dialog);                                                        // 7
+}
+
+void EditFourierOptions() {
+    ProjectFiles& files = projectFiles();
+    if (files.projectKind > 0) return;                                              // 1
+    if (LoadProjectRecords(TrimRight(files.workingCopyFile)) < 1) {                 // 2
+        std::cout << " Error opening parfile " << std::endl;
+        return;
+    }
+    OptionRecords& o = optionRecords();
+    if (!ReadFordRecord(o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,   // 3
+                        o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff)) {
+        o.synthesisType = DEFAULT_TYPE;
+        o.positiveScanLevel = DEFAULT_POSITIVE_LEVEL;
+        o.negativeScanLevel = DEFAULT_NEGATIVE_LEVEL;
+        o.f000 = DEFAULT_F000;
+        o.maxSinThetaOverLambda = DEFAULT_MAX_STL;
+        o.minSinThetaOverLambda = DEFAULT_MIN_STL;
+        o.sigmaCutoff = DEFAULT_SIGMA_CUTOFF;
+    }
+    if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = DEFAULT_LIMITS;                 // 4
+    o.mapTitle.clear();                                                             // 5
+    FreeProjectRecords();
+    ShowFourierOptionsDialog();                                                     // 6
+    if (uiRequest().dialogExitCode < 1) return;
+    const std::vector<std::string> records = {FormatFordRecord(o), FormatFlimRecord(o),   // 7
+                                              FormatPtitRecord(o)};
+    const std::string path(TrimRight(files.workingCopyFile));
+    if (ReplaceRecords(path, records) < 1) jAddRec(path, records);                  // 8
+    CallUpdateProject();                                                            // 9
+}
+
+}  // namespace korvane

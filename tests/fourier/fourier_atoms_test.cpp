@@ -1,0 +1,116 @@
+// Add atoms: a peak chosen in dialog 130 becomes a carbon atom at the end of
+// phase 1, the later atoms keep their records, and the peak leaves the file.
+#include <gtest/gtest.h>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/text_routines.hpp"
+#include "fourier/fourier_atoms.hpp"
+#include "fourier_fixture.hpp"
+
+namespace korvane::test {
+namespace {
+
+std::string PeakLine(const char* sign, int height, float x, float y, float z) {
+    return fixed::formatLine("('XYZ',7X,A1,I3,5X,'1',5F10.4)", sign, height, x, y, z, 0.1f, 1.0f);
+}
+
+const std::vector<std::string> PEAKS = {PeakLine("P", 999, 0.1f, 0.2f, 0.3f), PeakLine("P", 87, 0.25f, 0.5f, 0.75f),
+                                        PeakLine("N", 50, 0.4f, 0.4f, 0.4f)};
+
+std::vector<std::string> TwoPhases() {
+    return {Rec("JOBT", "0  1  2  -1  0  1  0  1"),
+            Rec("PHNA", "1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"),
+            Rec("PHNA", "1  1.0  0.0  0.0  0.0  0.0  1.0  0.0  1.0  0.0"),
+            "CXYZ Si1   11.000     0.000     0.000     0.000     0.000",
+            "CBET Si1    0.000     0.000     0.000     0.000     0.000     0.000",
+            "CXYZ       21.000     0.000     0.000     0.000     0.000",
+            "CBET        0.000     0.000     0.000     0.000     0.000     0.000",
+            "XYZ       Si1     14  0.10000  0.20000  0.30000  1.00000  0.50000  2  0  1  0",
+            "BETA      Si1        0.00100  0.00200  0.00300  0.00000  0.00000  0.00000",
+            "XYZ                8  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0",
+            "BETA                 0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"};
+}
+
+std::vector<std::string> Trimmed(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.emplace_back(TrimRight(l));
+    return out;
+}
+
+TEST(AddFourierAtoms, ChosenPeakJoinsPhaseOne) {
+    FourierWorkspace ws;
+    ws.WriteWorkingCopy(TwoPhases());
+    WriteLines(ws.PeakFile(), PEAKS);
+    ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).SelectRow(1419, 2).Press(1);
+    AddFourierAtoms();
+    EXPECT_EQ(Trimmed(ReadLines(ws.WorkingCopy())),
+              (std::vector<std::string>{
+                  "JOBT      0  1  2  -1  0  1  0  1",   // not rewritten
+                  "PHNA          2  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0",
+                  "PHNA          1  1.0  0.0  0.0  0.0  0.0  1.0  0.0  1.0  0.0",
+                  "CXYZ Si1      11.000     0.000     0.000     0.000     0.000",
+                  "CBET Si1       0.000     0.000     0.000     0.000     0.000     0.000",
+                  "CXYZ P 87      0.000     0.000     0.000     0.000     0.000",
+                  "CBET P 87      0.000     0.000     0.000     0.000     0.000     0.000",
+                  "CXYZ X        21.000     0.000     0.000     0.000     0.000",
+                  "CBET X         0.000     0.000     0.000     0.000     0.000     0.000",
+                  "XYZ       Si1     14   0.10000   0.20000   0.30000   1.00000   0.50000  2  0  1  0",
+                  "BETA      Si1          0.00100   0.00200   0.00300   0.00000   0.00000   0.00000",
+                  "XYZ       P 87     6   0.25000   0.50000   0.75000   1.00000   1.00000  0  0  0  0",
+                  "BETA      P 87         0.00000   0.00000   0.00000   0.00000   0.00000   0.00000",
+                  "XYZ       X        8   0.40000   0.50000   0.60000   1.00000   0.90000  1  0  0  0",
+                  "BETA      X            0.00000   0.00000   0.00000   0.00000   0.00000   0.00000",
+              }));
+    EXPECT_EQ(ReadLines(ws.PeakFile()),
+              (std::vector<std::string>{
+                  "XYZ       P999     1   0.10000   0.20000   0.30000   0.10000   1.00000",
+                  "XYZ       N 50     1   0.40000   0.40000   0.40000   0.10000   1.00000"}));
+    EXPECT_EQ(ws.Log().back(), "One atom added to phase 1");
+    const kit::RecordedDialog* d = ws.kit->LastDialog(DIALOG_FOURIER_PEAKS);
+    const kit::RecordedGrid& grid = d->grids.at(1419);
+    EXPECT_EQ(grid.Cell(2, 1), "P 87");
+    EXPECT_EQ(grid.Cell(2, 4), "0.7500");
+    EXPECT_EQ(grid.rowColours.at(1), (std::pair<int, int>{0, 0xFFFFFF}));
+    EXPECT_EQ(grid.rowColours.at(2), (std::pair<int, int>{0xFFFFFF, 0xFF0000}));
+
+    // Again without touching the grid: the first remaining peak; one fewer each time.
+    ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(1);
+    AddFourierAtoms();
+    EXPECT_EQ(ReadLines(ws.PeakFile()).size(), 1u);
+    EXPECT_EQ(TrimRight(ReadLines(ws.WorkingCopy())[1]), "PHNA          3  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0");
+}
+
+TEST(AddFourierAtoms, NothingAddedCases) {
+    FourierWorkspace ws;
+    ws.WriteWorkingCopy(TwoPhases());
+    const auto before = ReadLines(ws.WorkingCopy());
+    AddFourierAtoms();   // no peak file
+    EXPECT_EQ(ws.Log().back(), "Error opening Fourier peak file");
+    WriteLines(ws.PeakFile(), {});
+    AddFourierAtoms();
+    EXPECT_EQ(ws.Log().back(), "No atoms read");
+    WriteLines(ws.PeakFile(), PEAKS);
+    ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).SelectRow(1419, 3).Press(2);   // Cancel
+    AddFourierAtoms();
+    ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).SelectRow(1419, 5).Press(1);   // an empty row
+    AddFourierAtoms();
+    EXPECT_EQ(ReadLines(ws.WorkingCopy()), before);
+    EXPECT_EQ(ReadLines(ws.PeakFile()), PEAKS);
+}
+
+TEST(AddFourierAtoms, AtMostOneHundredPeaksOffered) {
+    FourierWorkspace ws;
+    ws.WriteWorkingCopy(TwoPhases());
+    std::vector<std::string> many;
+    for (int i = 0; i < 120; ++i) many.push_back(PeakLine("P", 900 - i, 0.001f * float(i), 0, 0));
+    WriteLines(ws.PeakFile(), many);
+    ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(2);
+    AddFourierAtoms();
+    EXPECT_EQ(fourierPeakList().peakCount, 100);
+    const kit::RecordedGrid& grid = ws.kit->LastDialog(DIALOG_FOURIER_PEAKS)->grids.at(1419);
+    EXPECT_EQ(grid.rows, 100);
+    EXPECT_EQ(grid.Cell(100, 1), "P801");
+}
+
+}  // namespace
+}  // namespace korvane::test

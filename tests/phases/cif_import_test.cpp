@@ -1,0 +1,175 @@
+// The CIF import: items found by substring on whole lines, the atom and aniso
+// loops, U converted to B and beta, and the refusals.
+#include <gtest/gtest.h>
+
+#include "../app/workspace.hpp"
+#include "app/base/job_controls.hpp"
+#include "editors/project_model.hpp"
+#include "phases/cif_import.hpp"
+
+namespace korvane::test {
+namespace {
+
+struct CifWorkspace : Workspace {
+    fs::path cif = data / "phase.cif";
+    int Import(const std::vector<std::string>& lines, int slot = 1) {
+        WriteLines(cif, lines);
+        log = Log().size();
+        return ImportCIF(slot, cif.string());
+    }
+    std::vector<std::string> NewLog() const { return {Log().begin() + long(log), Log().end()}; }
+    size_t log = 0;
+};
+
+TEST(CifImport, MissingItemsTakeDefaults) {
+    CifWorkspace ws;
+    jobControls().phaseCount = 1;
+    ASSERT_EQ(ws.Import({"_symmetry_space_group_name_H-M 'P 21/c'", "_cell_length_a 4.0786(1)"}), 0);
+    const ModelPhase& p = projectModel().phases[0];
+    EXPECT_EQ(p.spaceGroup, "P 21/C");
+    EXPECT_FLOAT_EQ(p.cell[0], 4.0786f);
+    EXPECT_NEAR(p.cellEsds[0], 0.0001f, 1e-9);
+    EXPECT_EQ(p.cell, (std::array<float, 6>{4.0786f, 10, 10, 90, 90, 90}));
+    EXPECT_EQ(p.cellEsds[1], 0.0f);
+    EXPECT_EQ(p.phaseAtomCount, 0);
+    EXPECT_FLOAT_EQ(p.scaleFactor, 0.001f);
+    EXPECT_EQ(p.halfWidths, (std::array<float, 8>{0, 0, 0.02f, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ws.NewLog(), (std::vector<std::string>{"Unit cell b not found", "Unit cell c not found",
+                                                     "Unit cell alpha not found", "Unit cell beta not found",
+                                                     "Unit cell gamma not found", "Atomic parameters not found",
+                                                     "Thermal parameters not found"}));
+}
+
+TEST(CifImport, SymbolAndCellLines) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string symbol, firstLog;
+        float a;
+    } cases[] = {
+        {{"_symmetry_space_group_name_H-M \"P 21/c\""}, "P 1", "Error in spacegroup symbol", 10},
+        {{"_symmetry_space_group_name_H-M P21/c"}, "P 1", "Error in spacegroup symbol", 10},
+        {{"_symmetry_space_group_name_H-M", "'P 21/c'"}, "P 1", "Error in spacegroup symbol", 10},
+        {{"_space_group_name_H-M_alt 'P 21/c'"}, "P 1", "Spacegroup symbol not found", 10},
+        {{"_symmetry_space_group_name_H-M 'P 21/c"}, "", "Unit cell a not found", 10},
+        {{"_symmetry_space_group_name_H-M 'Fd-3m'", "_cell_length_a", "  5.43"}, "F D 3 M", "Unit cell b not found", 0},
+    };
+    for (const Case& c : cases) {
+        CifWorkspace ws;
+        ASSERT_EQ(ws.Import(c.lines), 0);
+        EXPECT_EQ(projectModel().phases[0].spaceGroup, c.symbol);
+        EXPECT_EQ(ws.NewLog().at(0), c.firstLog);
+        EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], c.a);
+    }
+}
+
+TEST(CifImport, RhombohedralAxesAndMissingFileAreRefused) {
+    CifWorkspace ws;
+    jobControls().phaseCount = 1;
+    EXPECT_EQ(ws.Import({"_symmetry_space_group_name_H-M 'R -3 m'", "loop_", "_atom_site_label", "C1"}, 2), 1);
+    ASSERT_FALSE(ws.kit->boxes.empty());
+    EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
+    EXPECT_EQ(ws.kit->boxes.back().text, "Please use rhomohedral in hexagonal setting");
+    EXPECT_EQ(projectModel().phases[1].spaceGroup, "R -3 M");
+    EXPECT_EQ(jobControls().phaseCount, 1);
+
+    int slot = 1;
+    EXPECT_EQ(ImportCIF(slot, (ws.data / "none.cif").string()), 1);
+    EXPECT_EQ(ws.Log().back(), " Error opening CIF");
+}
+
+TEST(CifImport, AtomAndAnisoLoops) {
+    CifWorkspace ws;
+    // Phase 1 holds two atoms: the CIF phase 2 starts at the third slot.
+    jobControls().phaseCount = 1;
+    projectModel().phases[0].phaseAtomCount = 2;
+    const std::vector<std::string> cif = {
+        "_symmetry_space_group_name_H-M 'P m m m'",
+        "_cell_length_a 5.0", "_cell_length_b 4.0", "_cell_length_c 8.0",
+        "loop_",
+        "_atom_site_label",
+        "_atom_site_type_symbol",
+        "_atom_site_fract_x",
+        "_atom_site_fract_y",
+        "_atom_site_fract_z",
+        "_atom_site_U_iso_or_equiv",
+        "Fe1 Fe3+ 0.1234(5) 0.5 0.25 0.0127(3)",
+        "O1_11 O2- 0.1 0.2 0.3 0.02",
+        "O1_12 FE 0.1 0.2 0.3 0.02",
+        "Si1a Si 0.0 0.0",
+        "Si1b\tSi 0.5 0.5 0.5 0.01",
+        "",
+        "loop_",
+        "_atom_site_aniso_label",
+        "_atom_site_aniso_U_11",
+        "_atom_site_aniso_U_22",
+        "_atom_site_aniso_U_33",
+        "O1_1 0.01 0.02(1) 0.04",
+        "Fe1 0 0 0",
+        "Si1a 0.01 0 0",
+    };
+    ASSERT_EQ(ws.Import(cif, 2), 0);
+    const ProjectModel& m = projectModel();
+    EXPECT_EQ(m.phases[1].phaseAtomCount, 5);
+    EXPECT_EQ(m.totalAtomCount, 7);
+    EXPECT_EQ(jobControls().phaseCount, 2);
+    const ModelAtom& fe = m.atoms[2];
+    EXPECT_EQ(fe.atomLabel, "Fe1");
+    EXPECT_EQ(fe.atomType, 26);
+    EXPECT_FLOAT_EQ(fe.atomValues[0], 0.1234f);
+    EXPECT_NEAR(fe.atomEsds[0], 0.0005f, 1e-9);
+    EXPECT_FLOAT_EQ(fe.atomValues[3], 1.0f);
+    EXPECT_NEAR(fe.atomValues[4], 1.00275f, 1e-5);   // 8 pi^2 x 0.0127
+    EXPECT_NEAR(fe.atomEsds[4], 0.02369f, 1e-5);
+    // O1_11 and O1_12 both become "O1_1" and take the first aniso row: beta = 2 pi^2 a*_i a*_j U.
+    for (int i : {3, 4}) {
+        EXPECT_EQ(m.atoms[i].atomLabel, "O1_1");
+        EXPECT_NEAR(m.atoms[i].atomValues[5], 19.739178f * 0.04f * 0.01f, 1e-7);
+        EXPECT_NEAR(m.atoms[i].atomValues[6], 19.739178f * 0.0625f * 0.02f, 1e-7);
+        EXPECT_NEAR(m.atoms[i].atomEsds[6], 19.739178f * 0.0625f * 0.01f, 1e-7);
+        EXPECT_NEAR(m.atoms[i].atomValues[7], 19.739178f * 0.015625f * 0.04f, 1e-7);
+        EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);   // anisotropic: B 0
+    }
+    EXPECT_EQ(m.atoms[3].atomType, 8);
+    EXPECT_EQ(m.atoms[4].atomType, 1);   // "FE" is no element symbol
+    // Fe1's aniso row is all zeros: it keeps its B.
+    EXPECT_GT(fe.atomValues[4], 1.0f);
+    // A short row gives blank fields, read as 0 (and the default B of no U value is not taken).
+    const ModelAtom& si1a = m.atoms[5];
+    EXPECT_EQ(si1a.atomLabel, "Si1a");
+    EXPECT_EQ(si1a.atomValues[2], 0.0f);
+    EXPECT_EQ(si1a.atomValues[4], 0.0f);
+    // A tab joins two fields into one word.
+    EXPECT_EQ(m.atoms[6].atomLabel, "Si1b");
+    EXPECT_EQ(m.atoms[6].atomType, 1);
+    EXPECT_FLOAT_EQ(m.atoms[6].atomValues[0], 0.5f);
+    // The aniso header's column numbers and the last row, echoed.
+    const auto log = ws.NewLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "    1    2    3    4    0    0    0"), log.end());
+    EXPECT_EQ(log.back(), "Si1a   0.00790   0.00000   0.00000   0.00000   0.00000   0.00000");
+}
+
+TEST(CifImport, AnisoLoopFirstIsTakenAsTheAtomLoop) {
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "C1 0.01", "C2 0.02"}), 0);
+    const ProjectModel& m = projectModel();
+    ASSERT_EQ(m.phases[0].phaseAtomCount, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(m.atoms[i].atomLabel, "X");
+        EXPECT_EQ(m.atoms[i].atomType, 1);
+        EXPECT_EQ(m.atoms[i].atomValues[3], 1.0f);
+        EXPECT_EQ(m.atoms[i].atomValues[4], 3.0f);
+    }
+}
+
+TEST(CifImport, BColumnWinsOverU) {
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv",
+                         "_atom_site_occupancy", "C1 0.05 2.5(1) 0.5"}), 0);
+    const ModelAtom& c1 = projectModel().atoms[0];
+    EXPECT_FLOAT_EQ(c1.atomValues[4], 2.5f);
+    EXPECT_NEAR(c1.atomEsds[4], 0.1f, 1e-7);
+    EXPECT_FLOAT_EQ(c1.atomValues[3], 0.5f);
+}
+
+}  // namespace
+}  // namespace korvane::test

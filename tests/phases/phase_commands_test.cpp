@@ -1,0 +1,297 @@
+// Add phase (defaults, another project, CIF) and Delete phase on a small
+// working copy: the records written, their places, the log and the menus.
+#include <gtest/gtest.h>
+
+#include "../app/workspace.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/menu_state.hpp"
+#include "editors/project_model.hpp"
+#include "phases/phase_commands.hpp"
+
+namespace korvane::test {
+namespace {
+
+// Phase records of one phase with its atoms, as a project file holds them.
+std::vector<std::string> PhaseRecords(const std::string& title, const std::vector<std::string>& atoms) {
+    std::vector<std::string> lines = {
+        Rec("PHTI", title),
+        Rec("PHNA", std::to_string(atoms.size()) + "  0.0  0.0  1.0  0.0  0.0  0.0  0.0  0.0  0.0"),
+        Rec("PHMW", "4  100.00  20.00  50.00"),
+        Rec("SPGR", "P 21/C"),
+        Rec("CSCA", "11.000  0.000"),
+        Rec("CCEL", "21.000  21.000  31.000  0.000  41.000  0.000"),
+        Rec("CASY", "0.000  0.000  0.000"),
+        Rec("CHWT", "0.000  0.000  51.000  0.000  0.000  0.000"),
+        Rec("CSTS", "0.000  0.000"),
+        Rec("CPKS", "61.000  0.000  0.000  0.000  0.000  0.000"),
+    };
+    for (const std::string& a : atoms) {
+        lines.push_back("CXYZ " + a.substr(0, 4) + " 71.000  0.000  0.000  0.000  0.000");
+        lines.push_back("CBET " + a.substr(0, 4) + "  0.000  0.000  0.000  0.000  0.000  0.000");
+    }
+    return lines;
+}
+
+std::vector<std::string> ValueRecords(const std::vector<std::string>& atoms, bool flag, float a) {
+    std::vector<std::string> lines = {
+        Rec("SCAL", "0.1234E-02  0.500"),
+        Rec("CELL", std::to_string(a) + "  6.00000  7.00000  90.00000  100.00000  90.00000"),
+        Rec("ASYM", flag ? "1.00000  0.00000  1.00000    1" : "1.00000  0.00000  1.00000"),
+        Rec("HWTH", "0.01000  -0.00200  0.03000  0.00000  0.00000  0.00000"),
+        Rec("STSZ", "0.00000  0.00000"),
+        Rec("PKSH", "0.60000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+    };
+    for (const std::string& a : atoms) {
+        lines.push_back("XYZ       " + a.substr(0, 4) + "     8  0.10000  0.20000  0.30000  1.00000  1.50000  2  0  1  0");
+        lines.push_back("BETA      " + a.substr(0, 4) + "       0.00100  0.00200  0.00300  0.00000  0.00000  0.00000");
+    }
+    return lines;
+}
+
+// A working copy: title, JOBT, the keyword records of all phases, restraints,
+// the value records of all phases.
+std::vector<std::string> Project(const std::vector<std::pair<std::string, std::vector<std::string>>>& phases) {
+    std::vector<std::string> lines = {Rec("TITL", "Test project"),
+                                      Rec("JOBT", "0  1  " + std::to_string(phases.size()) + "  -1  0  1  0  1")};
+    for (const auto& [title, atoms] : phases) {
+        auto p = PhaseRecords(title, atoms);
+        lines.insert(lines.end(), p.begin(), p.end());
+    }
+    lines.push_back(Rec("WRES", "10.00"));
+    lines.push_back(Rec("CRES", "O1        100.      2.123"));
+    lines.push_back(Rec("LRES", "Si1      0    "));
+    for (size_t p = 0; p < phases.size(); ++p) {
+        auto v = ValueRecords(phases[p].second, p == 0, 5.0f + float(p));
+        lines.insert(lines.end(), v.begin(), v.end());
+    }
+    return lines;
+}
+
+struct PhaseWorkspace : Workspace {
+    PhaseWorkspace() {
+        ConnectEditorServices();
+        ProjectFiles& files = projectFiles();
+        files.projectPath = (data / "test.rec").string();
+        files.baseName = "test";
+        files.projectDirectory = data.string();
+        files.workingCopyFile = (data / "%test.par").string();
+        fs::current_path(data);
+    }
+    void WriteWorkingCopy(const std::vector<std::string>& lines) { WriteLines(projectFiles().workingCopyFile, lines); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        for (const std::string& l : ReadLines(projectFiles().workingCopyFile)) out.emplace_back(TrimRight(l));
+        return out;
+    }
+    std::vector<std::string> Keys() const {
+        std::vector<std::string> out;
+        for (const std::string& l : Lines()) out.push_back(l.substr(0, 4));
+        return out;
+    }
+    std::vector<std::string> Records(const std::string& key) const {
+        std::vector<std::string> out;
+        for (const std::string& l : Lines())
+            if (l.compare(0, key.size(), key) == 0) out.push_back(l);
+        return out;
+    }
+};
+
+TEST(DeletePhase, FirstOfTwoPhases) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}, {"Second", {"O1  ", "O2  "}}}));
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    EXPECT_EQ(ws.Records("JOBT"), std::vector<std::string>{"JOBT          0    1    1   -1    0    1    0    1"});
+    EXPECT_EQ(ws.Records("PHTI"), std::vector<std::string>{"PHTI      Second"});
+    EXPECT_EQ(ws.Records("PHNA"), std::vector<std::string>{"PHNA          2  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"});
+    EXPECT_EQ(ws.Records("CELL"), std::vector<std::string>{"CELL         6.00000   6.00000   7.00000  90.00000 100.00000  90.00000"});
+    // The flag of the first ASYM stays with the first ASYM written.
+    EXPECT_EQ(ws.Records("ASYM"), std::vector<std::string>{"ASYM         1.00000   0.00000   1.00000    1"});
+    EXPECT_EQ(ws.Records("XYZ").size(), 2u);
+    EXPECT_EQ(ws.Records("XYZ")[0], "XYZ       O1       8  0.10000  0.20000  0.30000  1.00000  1.50000  2  0  1  0");
+    EXPECT_EQ(ws.Records("CRES").size(), 1u);   // restraints stay
+    EXPECT_EQ(ws.Keys(), (std::vector<std::string>{"TITL", "JOBT", "PHTI", "PHNA", "PHMW", "SPGR", "CSCA", "CCEL",
+                                                   "CASY", "CHWT", "CSTS", "CPKS", "CXYZ", "CBET", "CXYZ", "CBET",
+                                                   "WRES", "CRES", "LRES", "SCAL", "CELL", "ASYM", "HWTH", "STSZ",
+                                                   "PKSH", "XYZ ", "BETA", "XYZ ", "BETA"}));
+    const auto& log = ws.Log();
+    EXPECT_EQ(log[log.size() - 2], "Phase no.  1 has been deleted");
+    EXPECT_EQ(log.back(), "Project updated");
+    EXPECT_FALSE(ws.Enabled(40034));
+    EXPECT_FALSE(ws.Enabled(40067));
+}
+
+TEST(DeletePhase, MiddlePhaseAndOnePhase) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}, {"Third", {"C1  ", "    "}}}));
+    uiRequest().deletePhaseNumber = 2;
+    DeletePhase();
+    EXPECT_EQ(ws.Records("PHTI"), (std::vector<std::string>{"PHTI      First", "PHTI      Third"}));
+    const auto xyz = ws.Records("XYZ");
+    ASSERT_EQ(xyz.size(), 3u);
+    EXPECT_EQ(xyz[0].substr(10, 4), "Si1 ");
+    EXPECT_EQ(xyz[1].substr(10, 4), "C1  ");
+    EXPECT_EQ(xyz[2].substr(10, 4), "X   ");   // a blank label is written as X ...
+    EXPECT_EQ(ws.Records("CXYZ")[2].substr(0, 10), "CXYZ      ");   // ... but not in its codeword line
+    EXPECT_EQ(ws.Records("CELL")[1].substr(10, 10), "   7.00000");
+    EXPECT_EQ(ws.Records("CSCA")[1], "CSCA          11.000     0.000");
+
+    PhaseWorkspace one;
+    one.WriteWorkingCopy(Project({{"Only", {"Si1 "}}}));
+    const auto before = one.Lines();
+    const size_t logSize = one.Log().size();
+    DeletePhase();
+    EXPECT_EQ(one.Lines(), before);
+    EXPECT_EQ(one.Log().size(), logSize);
+}
+
+TEST(AddPhase, DefaultPhase) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    uiRequest().addPhaseSource = 2;
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1335, "0").Set(1334, "1").Press(1);
+    AddPhase();
+    EXPECT_EQ(uiRequest().addPhaseSource, 1);
+    EXPECT_EQ(ws.Records("JOBT"), std::vector<std::string>{"JOBT          0    1    2   -1    0    1    0    1"});
+    EXPECT_EQ(ws.Records("PHTI"), (std::vector<std::string>{"PHTI      First", "PHTI      Default phase"}));
+    EXPECT_EQ(ws.Records("SPGR")[1], "SPGR      P 1");
+    EXPECT_EQ(ws.Records("PHNA")[1], "PHNA          1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0");
+    EXPECT_EQ(ws.Records("PHMW")[0], "PHMW          4    100.00     20.00     50.00");   // kept through the rewrite
+    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1000E-01     0.000");
+    EXPECT_EQ(ws.Records("CELL")[1], "CELL        10.00000  10.00000  10.00000  90.00000  90.00000  90.00000");
+    EXPECT_EQ(ws.Records("XYZ")[1], "XYZ       H        1  0.00000  0.00000  0.00000  1.00000  1.00000  1  0  0  0");
+    EXPECT_EQ(ws.Records("XYZ")[0], "XYZ       Si1      8  0.10000  0.20000  0.30000  1.00000  1.50000  2  0  1  0");
+    EXPECT_EQ(ws.Records("CSCA")[1], "CSCA           0.000     0.000");
+    EXPECT_EQ(ws.Records("ASYM"), (std::vector<std::string>{"ASYM         1.00000   0.00000   1.00000    1",
+                                                             "ASYM         1.00000   0.00000   1.00000"}));
+    // Batch one where the first PHTI stood, batch two where the first SCAL stood.
+    const auto keys = ws.Keys();
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 4),
+              (std::vector<std::string>{"TITL", "JOBT", "PHTI", "PHNA"}));
+    EXPECT_EQ(keys[keys.size() - 19], "WRES");
+    EXPECT_EQ(ws.Log().back(), "Project updated");
+    EXPECT_EQ(uiRequest().editPhaseNumber, 2);
+    EXPECT_TRUE(ws.Enabled(40034));
+    EXPECT_TRUE(ws.Enabled(40069));
+}
+
+TEST(AddPhase, FromAnotherProject) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    // The other project: three phases; the first claims three atoms but two XYZ records
+    // come before the next phase's, written as label, x, y, z, occupancy, type, B.
+    std::vector<std::string> other = Project({{"Other one", {"Na1 ", "Cl1 "}}, {"Other two", {"K1  "}}});
+    for (std::string& line : other)
+        if (line.rfind("PHNA      2", 0) == 0) line = Rec("PHNA", "3  0.0  1.0  0.0");
+    for (std::string& line : other)
+        if (line.rfind("XYZ       Na1", 0) == 0) line = "XYZ       Na1   0.25 0.5 0.75 1.0 10.6 2.5";
+    WriteLines(ws.data / "other.rec", other);
+    uiRequest().addPhaseSource = 2;
+    uiRequest().addPhaseSourceFile = (ws.data / "other.rec").string();
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Records("PHTI")[1], "PHTI      Other one");
+    // Three asked for: the file's first three XYZ records (the next phase's K1 included).
+    EXPECT_EQ(ws.Records("PHNA")[1], "PHNA          3  0.0  1.0  0.0  0.0  0.0  0.0  0.0  0.0  0.0");
+    EXPECT_EQ(ws.Records("PHMW")[1], "PHMW          4    100.00      0.00      0.00");
+    const auto xyz = ws.Records("XYZ");
+    ASSERT_EQ(xyz.size(), 4u);
+    EXPECT_EQ(xyz[1], "XYZ       Na1     11  0.25000  0.50000  0.75000  1.00000  2.50000  0  0  0  0");
+    EXPECT_EQ(xyz[3].substr(10, 4), "K1  ");
+    EXPECT_EQ(ws.Records("CSCA")[1], "CSCA           0.000     0.000");   // codewords are not copied
+    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1234E-02     0.500");
+}
+
+TEST(AddPhase, CancelBrowseAndFailingSources) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    const auto before = ws.Lines();
+    uiRequest().addPhaseSource = 3;
+    uiRequest().addPhaseSourceFile = " ";
+    ws.kit->fileAnswers.push_back((ws.data / "chosen.cif").string());
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1338).Press(2);
+    AddPhase();
+    EXPECT_EQ(ws.Lines(), before);
+    ASSERT_EQ(ws.kit->fileRequests.size(), 1u);
+    EXPECT_EQ(ws.kit->fileRequests[0].filter, "*.cif|");
+    EXPECT_EQ(ws.kit->fileRequests[0].initialName, "*.cif");
+    EXPECT_EQ(ws.kit->fileRequests[0].title, "Select raw data file");
+    EXPECT_EQ(uiRequest().addPhaseSourceFile, (ws.data / "chosen.cif").string());
+
+    // The next Add phase shows the browsed file; OK with a CIF that does not exist changes nothing.
+    preferences().debugMode = 1;
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.kit->LastDialog(DIALOG_ADD_PHASE)->shown.at(1337), (ws.data / "chosen.cif").string());
+    EXPECT_EQ(ws.Lines(), before);
+    EXPECT_EQ(ws.kit->boxes.back().text, "ImportCIF return");
+    EXPECT_EQ(jobControls().phaseCount, 1);
+
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1336, "0").Set(1335, "1").Set(1337, "missing.rec").Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Lines(), before);
+    EXPECT_EQ(ws.Log().back(), " Error opening rec-file");
+}
+
+TEST(AddPhase, FromCif) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    WriteLines(ws.data / "nacl.cif", {"_symmetry_space_group_name_H-M 'Fm-3m'", "_cell_length_a 5.64",
+                                      "_cell_length_b 5.64", "_cell_length_c 5.64", "loop_", "_atom_site_label",
+                                      "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+                                      "_atom_site_fract_z", "Na1 Na 0 0 0", "Cl1 Cl 0.5 0.5 0.5"});
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1").Set(1337, (ws.data / "nacl.cif").string()).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Records("PHTI")[1], "PHTI      CIF phase");
+    EXPECT_EQ(ws.Records("SPGR")[1], "SPGR      F M 3 M");
+    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1000E-01     0.000");
+    EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000  0  0  0  0");
+}
+
+TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {
+    PhaseWorkspace ws;
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    EXPECT_EQ(ws.Log().back(), " Error opening project file.");
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    for (int menu : {40014, 40040, 40007, 40048, 40053}) EXPECT_FALSE(ws.Enabled(menu)) << menu;
+}
+
+TEST(AddPhase, RefusedAtTenPhases) {
+    PhaseWorkspace ws;
+    std::vector<std::pair<std::string, std::vector<std::string>>> phases;
+    for (int p = 0; p < 10; ++p) phases.push_back({"Phase " + std::to_string(p + 1), {"C" + std::to_string(p) + "  "}});
+    ws.WriteWorkingCopy(Project(phases));
+    const auto before = ws.Lines();
+    uiRequest().addPhaseSource = 1;
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Lines(), before);
+    ASSERT_FALSE(ws.kit->boxes.empty());
+    EXPECT_EQ(ws.kit->boxes.back().title, "Add phase");
+}
+
+TEST(ImportProjectPhase, WithoutPhnaOneAtom) {
+    PhaseWorkspace ws;
+    WriteLines(ws.data / "bare.rec", {Rec("CELL", "4.0 4.0 4.0 90 90 90"),
+                                      "XYZ       Cu1     29  0.00000  0.00000  0.00000  1.00000  0.40000",
+                                      "XYZ       Cu2     29  0.50000  0.50000  0.00000  1.00000  0.40000"});
+    jobControls().phaseCount = 1;
+    projectModel().phases[0].phaseAtomCount = 3;
+    ASSERT_EQ(ImportProjectPhase(2, (ws.data / "bare.rec").string()), 0);
+    const ModelPhase& p = projectModel().phases[1];
+    EXPECT_EQ(p.phaseTitle, "untitled");
+    EXPECT_EQ(p.spaceGroup, "P 1");
+    EXPECT_EQ(p.phaseAtomCount, 1);
+    EXPECT_FLOAT_EQ(p.cell[0], 4.0f);
+    EXPECT_EQ(projectModel().atoms[3].atomLabel, "Cu1");
+    EXPECT_EQ(projectModel().totalAtomCount, 4);
+    EXPECT_EQ(jobControls().phaseCount, 2);
+    EXPECT_EQ(ImportProjectPhase(2, (ws.data / "none.rec").string()), 1);
+    EXPECT_EQ(ws.Log().back(), " Error opening rec-file");
+}
+
+}  // namespace
+}  // namespace korvane::test
