@@ -5,6 +5,7 @@
 #include "app/base/command_hooks.hpp"
 #include "app/menu_state.hpp"
 #include "app/project_life.hpp"
+#include "app/project_run.hpp"
 #include "fourier/map_section.hpp"
 #include "plot/redraw.hpp"
 
@@ -12,7 +13,8 @@ namespace korvane {
 
 void InstallCommandHooks() {
     CommandHooks& hooks = commandHooks();
-    hooks.updateProject = [] { UpdateProject(); };
+    hooks.updateAndRun = UpdateAndRun;
+    hooks.setPhaseMenuState = SetPhaseMenuState;
     hooks.setProjectMenuState = [](int state) { SetProjectMenuState(state); };
     InstallFourierMapDrawer(DrawFourierMap);   // plot type 3 of the redraw
 }

@@ -1,6 +1,7 @@
 // The menu command table and the commands that work through the kit. Exported
 // files are named after the project's base name in the current directory,
 // which is the project's directory once a project is open.
+#include "app/command_hooks_install.hpp"
 #include "app/menu_commands.hpp"
 
 #include <string>
@@ -177,7 +178,7 @@ MenuCommand FindMenuCommand(int id) {
 }
 
 void DispatchMenuCommand(int id, int& quitRequested) {
-    ConnectEditorServices();
+    InstallCommandHooks();
     const MenuCommand c = FindMenuCommand(id);
     switch (c.action) {
     case A::None: break;

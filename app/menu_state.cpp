@@ -3,7 +3,6 @@
 
 #include "app/base/job_controls.hpp"
 #include "app/project_run.hpp"
-#include "editors/editor_services.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane {
@@ -34,9 +33,5 @@ void SetPhaseMenuState() {
     }
 }
 
-void ConnectEditorServices() {
-    editorServices().updateAndRun = UpdateAndRun;
-    editorServices().setPhaseMenuState = SetPhaseMenuState;
-}
 
 }  // namespace korvane

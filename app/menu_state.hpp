@@ -27,8 +27,4 @@ void SetProjectMenuState(int state);
 // Enables the phase entries up to phaseCount of the job controls.
 void SetPhaseMenuState();
 
-// Hands Update and run and the phase menus to the editors, which sit below
-// the shell; called before the shell starts an editor.
-void ConnectEditorServices();
-
 }  // namespace korvane

@@ -1,5 +1,6 @@
 // New project. The steps follow the numbering of the routine's description;
 // a CIF import that fails stops the project before any phase record is written.
+#include "app/command_hooks_install.hpp"
 #include "app/new_project.hpp"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ void abandonNewProject(std::string_view reason, bool createdFile, bool createdWo
 }
 
 void walkThroughEditors() {
-    ConnectEditorServices();
+    InstallCommandHooks();
     EditFiles();
     EditControls();
     EditGlobals();

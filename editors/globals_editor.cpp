@@ -15,7 +15,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "editors/dialog_fields.hpp"
-#include "editors/editor_services.hpp"
+#include "app/base/command_hooks.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/record_values.hpp"
 

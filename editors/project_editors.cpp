@@ -7,7 +7,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
-#include "editors/editor_services.hpp"
+#include "app/base/command_hooks.hpp"
 #include "editors/phase_dialog.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/base/command_hooks.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -172,7 +173,7 @@ void EditFourierOptions() {
                                               FormatPtitRecord(o)};
     const std::string path(TrimRight(files.workingCopyFile));
     if (ReplaceRecords(path, records) < 1) jAddRec(path, records);                  // 8
-    CallUpdateProject();                                                            // 9
+    UpdateProject();                                                            // 9
 }
 
 }  // namespace korvane

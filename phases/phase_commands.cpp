@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/base/command_hooks.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
@@ -15,7 +16,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
-#include "editors/editor_services.hpp"
+#include "app/base/command_hooks.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
@@ -279,7 +280,7 @@ void AddPhase() {
     WriteBatchToWorkingCopy(FormatPhaseBatchOne(0));                                // 10
     WriteBatchToWorkingCopy(FormatPhaseBatchTwo(0));                                // 11
     CallSetPhaseMenuState();                                                        // 12
-    CallUpdateProject();
+    UpdateProject();
     ui.editPhaseNumber = n;
     EditPhase();
 }
@@ -306,7 +307,7 @@ void DeletePhase() {
     ReplaceRecords(workingCopy, jobt);
     WriteLogLine(fixed::formatLine("('Phase no. ',I2,' has been deleted')", d));    // 11
     CallSetPhaseMenuState();                                                        // 12
-    CallUpdateProject();
+    UpdateProject();
 }
 
 }  // namespace korvane

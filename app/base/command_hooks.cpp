@@ -1,4 +1,4 @@
-// The shell's project commands as hooks for the libraries below the shell.
+// The shell's commands as hooks for the libraries below the shell.
 #include "app/base/command_hooks.hpp"
 
 namespace korvane {
@@ -8,8 +8,12 @@ CommandHooks& commandHooks() {
     return hooks;
 }
 
-void CallUpdateProject() {
-    if (commandHooks().updateProject) commandHooks().updateProject();
+void CallUpdateAndRun() {
+    if (commandHooks().updateAndRun) commandHooks().updateAndRun();
+}
+
+void CallSetPhaseMenuState() {
+    if (commandHooks().setPhaseMenuState) commandHooks().setPhaseMenuState();
 }
 
 void CallSetProjectMenuState(int state) {

@@ -1,19 +1,22 @@
-// The shell's project commands that the phase and Fourier libraries below
-// the shell call (Update project, the project menu state): the shell installs
-// them at start-up, so the libraries need not link the shell.
+// The shell's commands that the libraries below the shell hand over to:
+// Update and run after an editor's run button, the phase menus after the phase
+// count changed, and the project menu state. The shell installs them at
+// start-up (the shell sits above those libraries); until then each call does
+// nothing.
 #pragma once
 #include <functional>
 
 namespace korvane {
 
 struct CommandHooks {
-    std::function<void()> updateProject;          // copy the working copy over the project file
-    std::function<void(int)> setProjectMenuState; // 0 greys the project menus
+    std::function<void()> updateAndRun;
+    std::function<void()> setPhaseMenuState;
+    std::function<void(int)> setProjectMenuState;   // 0 greys the project menus
 };
-CommandHooks& commandHooks();   // empty until the shell installs them
+CommandHooks& commandHooks();   // the program's one instance
 
-// Each calls its hook when one is installed and does nothing otherwise.
-void CallUpdateProject();
+void CallUpdateAndRun();
+void CallSetPhaseMenuState();
 void CallSetProjectMenuState(int state);
 
 }  // namespace korvane

@@ -12,7 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
-#include "editors/editor_services.hpp"
+#include "app/base/command_hooks.hpp"
 #include "editors/project_model.hpp"
 #include "kit/headless.hpp"
 
@@ -55,11 +55,11 @@ struct EditorFixture {
         f.baseName = "test";
         f.projectDirectory = dir.string() + "/";
         f.workingCopyFile = "%test.par";
-        editorServices().updateAndRun = [this] { ++runs; };
-        editorServices().setPhaseMenuState = [this] { ++menuUpdates; };
+        commandHooks().updateAndRun = [this] { ++runs; };
+        commandHooks().setPhaseMenuState = [this] { ++menuUpdates; };
     }
     ~EditorFixture() {
-        editorServices() = EditorServices{};
+        commandHooks() = CommandHooks{};
         std::error_code ec;
         fs::current_path(start, ec);
         fs::remove_all(dir, ec);

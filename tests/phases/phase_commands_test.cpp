@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../app/workspace.hpp"
+#include "app/command_hooks_install.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -71,7 +72,7 @@ std::vector<std::string> Project(const std::vector<std::pair<std::string, std::v
 
 struct PhaseWorkspace : Workspace {
     PhaseWorkspace() {
-        ConnectEditorServices();
+        InstallCommandHooks();
         ProjectFiles& files = projectFiles();
         files.projectPath = (data / "test.rec").string();
         files.baseName = "test";
