@@ -316,7 +316,7 @@ public:
             }
             case ControlKind::Check: {
                 auto* box = new QCheckBox(qs(c.caption));
-                grid->addWidget(box, nextRow(false), block, 1, 3);
+                grid->addWidget(box, nextRow(false), block, 1, 2);   // a button may stand beside it
                 fields_[c.id] = box;
                 reportClicks(box, c.id);
                 break;
@@ -326,7 +326,7 @@ public:
                 if (!radioGroup) radioGroup = new QButtonGroup(this);
                 auto* button = new QRadioButton(qs(c.caption));
                 radioGroup->addButton(button);
-                grid->addWidget(button, nextRow(false), block, 1, 3);
+                grid->addWidget(button, nextRow(false), block, 1, 2);
                 fields_[c.id] = button;
                 reportClicks(button, c.id);
                 break;
