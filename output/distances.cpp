@@ -153,11 +153,8 @@ void ShowDistanceOptionsDialog() {
 
 void EditDistanceOptions() {
     OptionRecords& o = optionRecords();
-    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
-    if (LoadProjectRecords(workingCopy) < 1) {
-        WriteLogLine(" Error opening parfile ");
-        return;
-    }
+    std::string workingCopy;
+    if (!LoadOptionRecords(workingCopy)) return;
     o.distMaxDistance = 3.0f;
     o.distMaxAngleDistance = 2.0f;
     o.distMinDistance = 0.0f;

@@ -54,6 +54,13 @@ bool WaitForOkOrCancel(int dialog) {
     }
 }
 
+bool LoadOptionRecords(std::string& workingCopy) {
+    workingCopy = std::string(TrimRight(projectFiles().workingCopyFile));
+    if (LoadProjectRecords(workingCopy) >= 1) return true;
+    WriteLogLine(" Error opening parfile ");
+    return false;
+}
+
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records) {
     if (ReplaceRecords(workingCopy, records) < 1) jAddRec(workingCopy, records);
     UpdateProject();

@@ -30,6 +30,10 @@ void OpenInTextEditor(std::string_view file);
 // window counts as Cancel.
 bool WaitForOkOrCancel(int dialog);
 
+// Loads the working copy into the record store for an options dialog and
+// gives its path; false with " Error opening parfile " logged when it fails.
+bool LoadOptionRecords(std::string& workingCopy);
+
 // Writes option records into the working copy where their keys stand, or
 // appends them, then copies the working copy over the project.
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records);

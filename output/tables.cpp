@@ -145,11 +145,8 @@ void ShowTableOptionsDialog() {
 
 void EditTableOptions() {
     OptionRecords& o = optionRecords();
-    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
-    if (LoadProjectRecords(workingCopy) < 1) {
-        WriteLogLine(" Error opening parfile ");
-        return;
-    }
+    std::string workingCopy;
+    if (!LoadOptionRecords(workingCopy)) return;
     o.tablCoordinateDecimals = 4;
     o.tablOccupancyDecimals = 1;
     o.tablAnisotropicDecimals = 4;
