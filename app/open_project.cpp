@@ -52,25 +52,13 @@ std::string nameOrDefault(std::string_view key, std::string_view extension) {
 }
 
 void readJobControls(bool found, const std::string& data) {
-    JobControls& j = jobControls();
-    const JobControls defaults;
-    std::array<int, JOBT_ITEMS> items = {defaults.jobCode, defaults.profileCode,
-                                         defaults.phaseCount, defaults.backgroundType,
-                                         defaults.excludedRegionCount, defaults.scatteringSetCount,
-                                         defaults.weightingType, defaults.refineEvery};
+    std::array<int, JOBT_ITEMS> items = JobItems(JobControls{});
     if (found) {
         std::array<int, JOBT_ITEMS> read{};
         // Letters in the record keep the defaults.
         if (fixed::read(data, "(8I5)", read) != fixed::READ_ERROR) items = read;
     }
-    j.jobCode = items[0];
-    j.profileCode = items[1];
-    j.phaseCount = items[2];
-    j.backgroundType = items[3];
-    j.excludedRegionCount = items[4];
-    j.scatteringSetCount = items[5];
-    j.weightingType = items[6];
-    j.refineEvery = items[7];
+    SetJobItems(jobControls(), items);
 }
 
 // The project is not open after all.

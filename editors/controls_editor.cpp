@@ -22,7 +22,6 @@
 namespace korvane {
 namespace {
 
-constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
 constexpr int MAX_CONTROL_LINES = 50;
 constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {2, 4, 1, -1, 0, 0, 0, 1};
 
@@ -84,11 +83,7 @@ void readControls() {
     const JobControls defaults;
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    std::array<int, JOBT_ITEMS> items{};
-    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
-    j.jobCode = items[0], j.profileCode = items[1], j.phaseCount = items[2], j.backgroundType = items[3];
-    j.excludedRegionCount = items[4], j.scatteringSetCount = items[5], j.weightingType = items[6];
-    j.refineEvery = items[7];
+    ReadJobRecord(JOBT_DEFAULTS);
 
     for (auto& region : j.excludedRegions)
         if (!readValues("EXRG", region)) region = {0.0f, 0.0f};
@@ -147,8 +142,7 @@ void readControls() {
 std::vector<std::string> controlLines(const std::string& path) {
     const JobControls& j = jobControls();
     std::vector<std::string> lines;
-    lines.push_back(fixed::formatLine("('JOBT      ',8I5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
-                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery));
+    lines.push_back(JobRecordLine(j));
     lines.push_back(fixed::formatLine("('UTPT      ',2I5)", j.printControl, j.correlationLimit));
     lines.push_back(fixed::formatLine("('ELAM      ',3F10.6)", j.lambda1, j.lambda2, j.alpha2Ratio));
     lines.push_back(fixed::formatLine("('RLIM      ',8F10.5)", j.peakBaseHalfwidths, j.monochromatorPolarisation,
@@ -348,13 +342,8 @@ void ShowControlsDialog() {
 }
 
 void EditControls() {
-    const ProjectFiles& files = projectFiles();
-    if (files.projectKind != 0) return;
-    const std::string path = Trimmed(files.workingCopyFile);
-    if (LoadProjectRecords(path) < 1) {
-        WriteLogLine(ERROR_OPENING_PARFILE);
-        return;
-    }
+    std::string path;
+    if (!LoadWorkingCopyRecords(path)) return;
     readControls();
     FreeProjectRecords();
     ShowControlsDialog();

@@ -81,11 +81,7 @@ void readFiles() {
     ProjectFiles& f = projectFiles();
     JobControls& j = jobControls();
     std::string data;
-    std::array<int, JOBT_ITEMS> items{};
-    if (!readRecord("JOBT", items)) items = JOBT_DEFAULTS;
-    j.jobCode = items[0], j.profileCode = items[1], j.phaseCount = items[2], j.backgroundType = items[3];
-    j.excludedRegionCount = items[4], j.scatteringSetCount = items[5], j.weightingType = items[6];
-    j.refineEvery = items[7];
+    ReadJobRecord(JOBT_DEFAULTS);
     f.projectTitle = NextRecord("TITL", data) ? Trimmed(data.substr(0, TITLE_READ_LENGTH)) : "";
     f.rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
@@ -118,8 +114,7 @@ std::vector<std::string> fileLines() {
     std::vector<std::string> lines;
     std::string title = RecordLine("TITL", Trimmed(f.projectTitle));
     lines.push_back(title.substr(0, std::min<size_t>(title.size(), 256)));
-    lines.push_back(fixed::formatLine("('JOBT      ',8I5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
-                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery));
+    lines.push_back(JobRecordLine(j));
     lines.push_back(RecordLine("FRMT", FormatInteger(j.rawDataFormat, 5, 1)));
     lines.push_back(RecordLine("BGSC", FormatReal(j.backgroundScale, 10, 5)));
     lines.push_back(RecordLine("CBGS", FormatReal(j.backgroundScaleCodeword, 10, 5)));

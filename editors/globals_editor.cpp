@@ -22,7 +22,6 @@
 namespace korvane {
 namespace {
 
-constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
 constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
 constexpr float DEFAULT_WAVELENGTH = 1.54051f;
 constexpr int ELAM_LINE_LENGTH = 50;
@@ -60,11 +59,7 @@ void readGlobals() {
     JobControls& j = jobControls();
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    std::array<int, JOBT_ITEMS> items{};
-    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
-    j.jobCode = items[0], j.profileCode = items[1], j.phaseCount = items[2], j.backgroundType = items[3];
-    j.excludedRegionCount = items[4], j.scatteringSetCount = items[5], j.weightingType = items[6];
-    j.refineEvery = items[7];
+    ReadJobRecord(JOBT_DEFAULTS);
     readValues("ZETT", std::span<float, 3>(j.twoThetaZero));
     readValues("CZET", std::span<float, 3>(j.twoThetaZeroCodewords));
     readValues("AXID", std::span<float, 3>(j.asymmetryParameters));
@@ -89,8 +84,7 @@ void readGlobals() {
 std::vector<std::string> valueLines() {
     const JobControls& j = jobControls();
     std::vector<std::string> lines;
-    lines.push_back(fixed::formatLine("('JOBT      ',8I5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
-                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery));
+    lines.push_back(JobRecordLine(j));
     lines.push_back(fixed::formatLine("('ZETT      ',3F10.5)", j.twoThetaZero));
     lines.push_back(fixed::formatLine("('AXID      ',3F10.5)", j.asymmetryParameters));
     lines.push_back(fixed::formatLine("('WAVE      ',2F10.6)", j.wavelength, j.wavelengthEsd));
@@ -221,13 +215,8 @@ void ShowGlobalsDialog() {
 }
 
 void EditGlobals() {
-    const ProjectFiles& files = projectFiles();
-    if (files.projectKind != 0) return;
-    const std::string path = Trimmed(files.workingCopyFile);
-    if (LoadProjectRecords(path) < 1) {
-        WriteLogLine(ERROR_OPENING_PARFILE);
-        return;
-    }
+    std::string path;
+    if (!LoadWorkingCopyRecords(path)) return;
     readGlobals();
     FreeProjectRecords();
     ShowGlobalsDialog();

@@ -15,15 +15,9 @@
 
 namespace korvane {
 
-constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
-
 void EditPhase() {
-    const ProjectFiles& files = projectFiles();
-    if (files.projectKind != 0) return;
-    if (LoadProjectRecords(Trimmed(files.workingCopyFile)) < 1) {
-        WriteLogLine(ERROR_OPENING_PARFILE);
-        return;
-    }
+    std::string path;
+    if (!LoadWorkingCopyRecords(path)) return;
     ReadProjectModel();
     FreeProjectRecords();
     CheckPhaseSymmetry();

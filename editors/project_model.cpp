@@ -18,7 +18,6 @@ namespace {
 
 constexpr int MAX_BATCH_LINES = 5000;
 
-constexpr const char* JOBT_LAYOUT = "('JOBT      ',8I5)";
 constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
 constexpr const char* PHMW_LAYOUT = "('PHMW      ',I5,3F10.2)";
 constexpr const char* SCAL_LAYOUT = "('SCAL      ',E12.4,F10.3)";
@@ -60,20 +59,7 @@ void readOrDefault(std::string_view key, std::array<float, N>& values,
     values = NextRecord(key, data) && ReadRealValues(data, read) ? read : defaults;
 }
 
-void readJobControls() {
-    JobControls& j = jobControls();
-    std::array<int, JOBT_ITEMS> items{};
-    std::string data;
-    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
-    j.jobCode = items[0];
-    j.profileCode = items[1];
-    j.phaseCount = items[2];
-    j.backgroundType = items[3];
-    j.excludedRegionCount = items[4];
-    j.scatteringSetCount = items[5];
-    j.weightingType = items[6];
-    j.refineEvery = items[7];
-}
+void readJobControls() { ReadJobRecord(JOBT_DEFAULTS); }
 
 int phaseLimit() { return std::clamp(jobControls().phaseCount, 0, MAX_PHASES); }
 
@@ -256,9 +242,7 @@ std::vector<std::string> firstBatch() {
     const ProjectModel& model = projectModel();
     const JobControls& j = jobControls();
     std::vector<std::string> lines;
-    lines.push_back(fixed::formatLine(JOBT_LAYOUT, j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
-                                      j.excludedRegionCount, j.scatteringSetCount, j.weightingType,
-                                      j.refineEvery));
+    lines.push_back(JobRecordLine(j));
     for (int p = 1; p <= phaseLimit(); ++p) {
         const ModelPhase& ph = model.phases[p - 1];
         const auto& v = ph.orientationVectors;
@@ -306,7 +290,7 @@ std::vector<std::string> secondBatch() {
         auto [first, last] = atomRange(p);
         for (int i = first; i < last; ++i) {
             ModelAtom& a = model.atoms[i];
-            if (Trimmed(a.atomLabel).empty()) a.atomLabel = "X";
+            if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
             const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
             lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5),
                                               a.atomFlags));

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -61,6 +63,24 @@ bool ReadIntegerValues(std::string_view text, std::span<int> values) {
 
 bool NextRecord(std::string_view key, std::string& data) {
     return FindRecord(key, data) == 1;
+}
+
+void ReadJobRecord(const std::array<int, JOBT_ITEMS>& defaults) {
+    std::array<int, JOBT_ITEMS> items{};
+    std::string data;
+    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = defaults;
+    SetJobItems(jobControls(), items);
+}
+
+bool LoadWorkingCopyRecords(std::string& path) {
+    const ProjectFiles& files = projectFiles();
+    if (files.projectKind != 0) return false;
+    path = Trimmed(files.workingCopyFile);
+    if (LoadProjectRecords(path) < 1) {
+        WriteLogLine(" Error opening parfile ");
+        return false;
+    }
+    return true;
 }
 
 void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines) {

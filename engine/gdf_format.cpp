@@ -8,6 +8,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/pattern_lines.hpp"
 
 namespace korvane::engine {
 
@@ -106,7 +107,7 @@ bool ReadOneFile(const std::string& name, int& slot, std::string_view openError,
 }
 
 std::span<float> LinePoints(std::vector<float>& array) {
-    return std::span<float>(array).first(std::min<size_t>(array.size(), MAX_LINE_POINTS));
+    return FirstPoints(array, MAX_LINE_POINTS);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The one instances of the DISTAN work area and of the option values.
 #include "output/distan_data.hpp"
+
+#include <cmath>
+
+#include "app/base/cell_geometry.hpp"
 #include "output/option_records.hpp"
 
 namespace korvane {
@@ -7,6 +11,54 @@ namespace korvane {
 DistanData& distanData() {
     static DistanData data;
     return data;
+}
+
+void DeriveCellTerms(DistanData& d) {
+    const auto& c = d.cell;
+    d.cosAlpha = std::cos(c[3] / DEGREES_PER_RADIAN);
+    d.cosBeta = std::cos(c[4] / DEGREES_PER_RADIAN);
+    d.cosGamma = std::cos(c[5] / DEGREES_PER_RADIAN);
+    d.sinAlpha = std::sqrt(1.0f - d.cosAlpha * d.cosAlpha);
+    d.sinBeta = std::sqrt(1.0f - d.cosBeta * d.cosBeta);
+    d.sinGamma = std::sqrt(1.0f - d.cosGamma * d.cosGamma);
+    d.volume = ComputeCellVolume(d.cell);
+    d.aStar = c[1] * c[2] * d.sinAlpha / d.volume;
+    d.bStar = c[0] * c[2] * d.sinBeta / d.volume;
+    d.cStar = c[0] * c[1] * d.sinGamma / d.volume;
+    d.cosAlphaStar = (d.cosBeta * d.cosGamma - d.cosAlpha) / (d.sinBeta * d.sinGamma);
+    d.cosBetaStar = (d.cosAlpha * d.cosGamma - d.cosBeta) / (d.sinAlpha * d.sinGamma);
+    d.cosGammaStar = (d.cosAlpha * d.cosBeta - d.cosGamma) / (d.sinAlpha * d.sinBeta);
+    d.correlation = {{{1.0f, 2.0f * d.cosGammaStar, 2.0f * d.cosBetaStar},
+                      {0.0f, 1.0f, 2.0f * d.cosAlphaStar},
+                      {0.0f, 0.0f, 1.0f}}};
+    d.metric = {c[0] * c[0], c[1] * c[1], c[2] * c[2], c[0] * c[1] * d.cosGamma,
+                c[0] * c[2] * d.cosBeta, c[1] * c[2] * d.cosAlpha};
+}
+
+int CrystalSystemOfCell(const std::array<float, 6>& c) {
+    int system = 0;
+    if (c[0] != c[1]) {
+        system = 1;
+        if (c[3] == 90.0f) system = 2;
+        if (c[3] == 90.0f && c[4] == 90.0f && c[5] == 90.0f) system = 3;
+    } else {
+        system = 6;
+        if (c[5] == 120.0f) system = 4;
+        if (c[1] == c[2]) system = 5;
+        if (c[1] == c[2] && c[3] == 90.0f) system = 7;
+    }
+    return system;
+}
+
+void SetDistanceLimits(DistanData& d) {
+    const auto& c = d.cell;
+    d.crystalSystem = CrystalSystemOfCell(c);
+    if (d.maxDistance == 0.0f) d.maxDistance = DEFAULT_MAX_DISTANCE;
+    if (d.maxAngleDistance == 0.0f) d.maxAngleDistance = d.maxDistance;
+    d.boxLimit = {d.maxDistance * d.aStar * c[0], d.maxDistance * d.bStar * c[1],
+                  d.maxDistance * d.cStar * c[2]};
+    d.maxDistanceSquared = d.maxDistance * d.maxDistance;
+    d.minDistanceSquared = d.minDistance * d.minDistance;
 }
 
 OptionRecords& optionRecords() {

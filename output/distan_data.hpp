@@ -13,6 +13,7 @@ constexpr int DISTAN_MAX_ATOMS = 500;           // over all phases, and per phas
 constexpr int DISTAN_MAX_OPERATORS = 192;
 constexpr int MAX_DISTAN_POSITIONS = 5000;      // equivalent positions per phase
 constexpr int MAX_DISTANCES_PER_ATOM = 500;     // distances kept per central atom
+constexpr float DEFAULT_MAX_DISTANCE = 3.0f;     // Angstrom, for a maximum distance of 0
 constexpr float DUPLICATE_POSITION = 100.0f;    // posX of a position met before
 
 // One distance found by the search; the angle listing and the distance table
@@ -125,5 +126,14 @@ struct DistanData {
 };
 
 DistanData& distanData();   // the program's one instance
+
+// From the cell (Angstrom, degrees): its sines and cosines, volume,
+// reciprocal lengths and angle cosines, correlation and metric terms.
+void DeriveCellTerms(DistanData& d);
+// 1 Triclinic .. 7 Cubic from exact comparisons of the cell values.
+int CrystalSystemOfCell(const std::array<float, 6>& cell);
+// The crystal system and the search limits: a maximum distance of 0 becomes
+// 3 Angstrom, a maximum angle distance of 0 the maximum distance.
+void SetDistanceLimits(DistanData& d);
 
 }  // namespace korvane

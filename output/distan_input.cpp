@@ -18,7 +18,6 @@
 namespace korvane {
 namespace {
 
-constexpr float DEFAULT_MAX_DISTANCE = 3.0f;
 constexpr float DEFAULT_MAX_ANGLE_DISTANCE = 2.0f;
 constexpr int DEFAULT_DIST_MODE = 2;
 constexpr int TITLE_WIDTH = 60;
@@ -176,28 +175,7 @@ void ReadDistanCell(int& error) {
     dd.cellEsd.fill(0.0f);
     if (FindRecord("SDCE", text)) fixed::read(text, "(6F10.0)", dd.cellEsd);
 
-    const auto& c = dd.cell;
-    dd.cosAlpha = std::cos(c[3] / DEGREES_PER_RADIAN);
-    dd.cosBeta = std::cos(c[4] / DEGREES_PER_RADIAN);
-    dd.cosGamma = std::cos(c[5] / DEGREES_PER_RADIAN);
-    dd.sinAlpha = std::sqrt(1.0f - dd.cosAlpha * dd.cosAlpha);
-    dd.sinBeta = std::sqrt(1.0f - dd.cosBeta * dd.cosBeta);
-    dd.sinGamma = std::sqrt(1.0f - dd.cosGamma * dd.cosGamma);
-    dd.volume = ComputeCellVolume(dd.cell);
-    dd.aStar = c[1] * c[2] * dd.sinAlpha / dd.volume;
-    dd.bStar = c[0] * c[2] * dd.sinBeta / dd.volume;
-    dd.cStar = c[0] * c[1] * dd.sinGamma / dd.volume;
-    dd.cosAlphaStar = (dd.cosGamma * dd.cosBeta - dd.cosAlpha) / (dd.sinGamma * dd.sinBeta);
-    dd.cosBetaStar = (dd.cosGamma * dd.cosAlpha - dd.cosBeta) / (dd.sinGamma * dd.sinAlpha);
-    dd.cosGammaStar = (dd.cosBeta * dd.cosAlpha - dd.cosGamma) / (dd.sinBeta * dd.sinAlpha);
-
-    dd.correlation = {};
-    for (int k = 0; k < 3; ++k) dd.correlation[k][k] = 1.0f;
-    dd.correlation[0][1] = 2.0f * dd.cosGammaStar;
-    dd.correlation[0][2] = 2.0f * dd.cosBetaStar;
-    dd.correlation[1][2] = 2.0f * dd.cosAlphaStar;
-    dd.metric = {c[0] * c[0], c[1] * c[1], c[2] * c[2], c[0] * c[1] * dd.cosGamma,
-                 c[0] * c[2] * dd.cosBeta, c[1] * c[2] * dd.cosAlpha};
+    DeriveCellTerms(dd);
 
     auto angle = [](float cosine) { return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * DEGREES_PER_RADIAN; };
     out.Write("(/'   Cell parameters'/'   ==============='/)");
@@ -209,32 +187,11 @@ void ReadDistanCell(int& error) {
     for (int k = 3; k < 6; ++k) dd.cellEsd[k] /= DEGREES_PER_RADIAN;
 }
 
-int CrystalSystemOfCell(const std::array<float, 6>& c) {
-    int system = 0;
-    if (c[0] != c[1]) {
-        system = 1;
-        if (c[3] == 90.0f) system = 2;
-        if (c[3] == 90.0f && c[4] == 90.0f && c[5] == 90.0f) system = 3;
-    } else {
-        system = 6;
-        if (c[5] == 120.0f) system = 4;
-        if (c[1] == c[2]) system = 5;
-        if (c[1] == c[2] && c[3] == 90.0f) system = 7;
-    }
-    return system;
-}
-
 void ReadDistanSymmetry(int& error) {
     DistanData& dd = distanData();
     ListingWriter& out = distanListing();
     error = 0;
-    dd.crystalSystem = CrystalSystemOfCell(dd.cell);
-    if (dd.maxDistance == 0.0f) dd.maxDistance = DEFAULT_MAX_DISTANCE;
-    if (dd.maxAngleDistance == 0.0f) dd.maxAngleDistance = dd.maxDistance;
-    dd.boxLimit = {dd.maxDistance * dd.aStar * dd.cell[0], dd.maxDistance * dd.bStar * dd.cell[1],
-                   dd.maxDistance * dd.cStar * dd.cell[2]};
-    dd.maxDistanceSquared = dd.maxDistance * dd.maxDistance;
-    dd.minDistanceSquared = dd.minDistance * dd.minDistance;
+    SetDistanceLimits(dd);
 
     out.Write("(/'   Symmetry information')");
     out.Write("('   ===================='/)");

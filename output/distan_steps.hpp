@@ -17,8 +17,6 @@ ListingWriter& distanListing();   // writes to DistanData.listFile
 void ReadDistanHeader(int& phaseCount, int& error);
 void ReadDistanAtoms(int phaseCount, int& error);
 void ReadDistanCell(int& error);
-// 1 Triclinic .. 7 Cubic from exact comparisons of the cell values.
-int CrystalSystemOfCell(const std::array<float, 6>& cell);
 void ReadDistanSymmetry(int& error);
 
 // Positions of the atoms of phase (1 to 10) under every operator.

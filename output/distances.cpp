@@ -93,11 +93,7 @@ int DISTAN(std::string_view input, std::string_view output) {
     for (;;) {
         std::string name(TrimRight(input));
         if (isList) {
-            if (!ReadSlotLine(listSlot, name)) break;
-            if (name.size() > FILE_NAME_LENGTH) name.resize(FILE_NAME_LENGTH);
-            name = std::string(TrimRight(name));
-            std::string extension = "rec";
-            GetOrAddExtension(name, extension);
+            if (!ReadListedProject(listSlot, name)) break;
         }
         if (LoadProjectRecords(name) < 1) {
             if (isList) continue;
@@ -138,37 +134,27 @@ void ShowDistanceOptionsDialog() {
     kit.SetDialogField(dialog, FIELD_MIN_ANGLE_DISTANCE, fieldText(o.distMinAngleDistance));
     kit.SetDialogField(dialog, FIELD_MAX_ANGLE_DISTANCE, fieldText(o.distMaxAngleDistance));
     kit.SetDialogField(dialog, FIELD_EXTENDED_OUTPUT, o.distOutputMode == MODE_EXTENDED ? "1" : "0");
-    for (;;) {
-        kit::Message m = kit.NextDialogMessage(dialog);
-        if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type != kit::MSG_PUSH_BUTTON) continue;
-        if (m.value == kit::DIALOG_CANCEL) break;
-        if (m.value == kit::DIALOG_OK) {
-            std::string text;
-            auto getReal = [&](int field, float& value) {
-                if (kit.DialogField(dialog, field, text)) ReadFieldReal(text, value);
-            };
-            getReal(FIELD_MIN_DISTANCE, o.distMinDistance);
-            getReal(FIELD_MAX_DISTANCE, o.distMaxDistance);
-            getReal(FIELD_MIN_ANGLE_DISTANCE, o.distMinAngleDistance);
-            getReal(FIELD_MAX_ANGLE_DISTANCE, o.distMaxAngleDistance);
-            bool extended = kit.DialogField(dialog, FIELD_EXTENDED_OUTPUT, text) &&
-                            TrimRight(text) == "1";
-            o.distOutputMode = extended ? MODE_EXTENDED : MODE_ANGLES;
-            uiRequest().dialogExitCode = 1;
-            break;
-        }
+    if (WaitForOkOrCancel(dialog)) {
+        std::string text;
+        auto getReal = [&](int field, float& value) {
+            if (kit.DialogField(dialog, field, text)) ReadFieldReal(text, value);
+        };
+        getReal(FIELD_MIN_DISTANCE, o.distMinDistance);
+        getReal(FIELD_MAX_DISTANCE, o.distMaxDistance);
+        getReal(FIELD_MIN_ANGLE_DISTANCE, o.distMinAngleDistance);
+        getReal(FIELD_MAX_ANGLE_DISTANCE, o.distMaxAngleDistance);
+        bool extended = kit.DialogField(dialog, FIELD_EXTENDED_OUTPUT, text) &&
+                        TrimRight(text) == "1";
+        o.distOutputMode = extended ? MODE_EXTENDED : MODE_ANGLES;
+        uiRequest().dialogExitCode = 1;
     }
     kit.CloseDialog(dialog);
 }
 
 void EditDistanceOptions() {
     OptionRecords& o = optionRecords();
-    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
-    if (LoadProjectRecords(workingCopy) < 1) {
-        WriteLogLine(" Error opening parfile ");
-        return;
-    }
+    std::string workingCopy;
+    if (!LoadOptionRecords(workingCopy)) return;
     o.distMaxDistance = 3.0f;
     o.distMaxAngleDistance = 2.0f;
     o.distMinDistance = 0.0f;
@@ -185,8 +171,7 @@ void EditDistanceOptions() {
     const std::string record[] = {fixed::formatLine("('DIST      ',4f10.5,i5)", o.distMaxDistance,
                                                     o.distMaxAngleDistance, o.distMinDistance,
                                                     o.distMinAngleDistance, o.distOutputMode)};
-    if (ReplaceRecords(workingCopy, record) < 1) jAddRec(workingCopy, record);
-    UpdateProject();
+    StoreOptionRecords(workingCopy, record);
 }
 
 }  // namespace korvane

@@ -11,7 +11,8 @@ namespace korvane {
 
 class ListingWriter {
 public:
-    explicit ListingWriter(int slot = 0) : slot_(slot) {}
+    ListingWriter() = default;
+    explicit ListingWriter(int slot) : slot_(slot) {}
     void Attach(int slot) { slot_ = slot; open_.clear(); }
     int slot() const { return slot_; }
 

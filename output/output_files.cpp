@@ -1,10 +1,13 @@
 // Project-list names, the editor start and the project update of DISTAN and TABLE.
 #include "output/output_files.hpp"
 
+#include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane {
@@ -15,6 +18,15 @@ bool IsProjectListName(std::string_view name) {
     if (dot == std::string_view::npos) return false;
     std::string_view ext = name.substr(dot + 1, 3);
     return ext == "MLT" || ext == "mlt";
+}
+
+bool ReadListedProject(int listSlot, std::string& name) {
+    if (!ReadSlotLine(listSlot, name)) return false;
+    if (name.size() > FILE_NAME_LENGTH) name.resize(FILE_NAME_LENGTH);
+    name = std::string(TrimRight(name));
+    std::string extension = "rec";
+    GetOrAddExtension(name, extension);
+    return true;
 }
 
 std::string OutputCommandInput() {
@@ -29,6 +41,29 @@ std::string OutputCommandFileName(std::string_view extension) {
 
 void OpenInTextEditor(std::string_view file) {
     kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), std::string(file)});
+}
+
+bool WaitForOkOrCancel(int dialog) {
+    kit::Backend& kit = kit::backend();
+    for (;;) {
+        kit::Message m = kit.NextDialogMessage(dialog);
+        if (m.type == kit::MSG_CLOSE_REQUEST) return false;
+        if (m.type != kit::MSG_PUSH_BUTTON) continue;
+        if (m.value == kit::DIALOG_CANCEL) return false;
+        if (m.value == kit::DIALOG_OK) return true;
+    }
+}
+
+bool LoadOptionRecords(std::string& workingCopy) {
+    workingCopy = std::string(TrimRight(projectFiles().workingCopyFile));
+    if (LoadProjectRecords(workingCopy) >= 1) return true;
+    WriteLogLine(" Error opening parfile ");
+    return false;
+}
+
+void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records) {
+    if (ReplaceRecords(workingCopy, records) < 1) jAddRec(workingCopy, records);
+    UpdateProject();
 }
 
 bool ReadFieldReal(std::string_view text, float& value) {

@@ -3,6 +3,7 @@
 // over the project file after an options dialog.
 #pragma once
 #include "app/base/project_update.hpp"
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace korvane {
 
 // True when the three characters after the last '.' are "MLT" or "mlt".
 bool IsProjectListName(std::string_view name);
+
+// The next project named by a project list on listSlot, cut to the file-name
+// length, trimmed and given ".rec" when it has no extension; false at the end.
+bool ReadListedProject(int listSlot, std::string& name);
 
 // The input of DISTAN and TABLE: the working copy, or the open project path
 // when that is a project list.
@@ -21,6 +26,17 @@ std::string OutputCommandFileName(std::string_view extension);
 // Starts the user's text editor on file (editor path, then the file name).
 void OpenInTextEditor(std::string_view file);
 
+// Waits on an open options dialog for OK or Cancel; true for OK. Closing the
+// window counts as Cancel.
+bool WaitForOkOrCancel(int dialog);
+
+// Loads the working copy into the record store for an options dialog and
+// gives its path; false with " Error opening parfile " logged when it fails.
+bool LoadOptionRecords(std::string& workingCopy);
+
+// Writes option records into the working copy where their keys stand, or
+// appends them, then copies the working copy over the project.
+void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records);
 
 // Reads a dialog field's text as a real or an integer; false when unreadable.
 bool ReadFieldReal(std::string_view text, float& value);

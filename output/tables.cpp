@@ -82,11 +82,7 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
     for (;;) {
         std::string name(TrimRight(input));
         if (t.listMode) {
-            if (!ReadSlotLine(listSlot, name)) break;
-            if (name.size() > FILE_NAME_LENGTH) name.resize(FILE_NAME_LENGTH);
-            name = std::string(TrimRight(name));
-            std::string extension = "rec";
-            GetOrAddExtension(name, extension);
+            if (!ReadListedProject(listSlot, name)) break;
         }
         t.projectPath = name;
         t.restraintAtomFlag.fill(0);
@@ -129,38 +125,28 @@ void ShowTableOptionsDialog() {
     const bool u = o.tablThermalFactorType == 2;
     kit.SetDialogField(dialog, FIELD_BETA, u ? "0" : "1");
     kit.SetDialogField(dialog, FIELD_U, u ? "1" : "0");
-    for (;;) {
-        kit::Message m = kit.NextDialogMessage(dialog);
-        if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type != kit::MSG_PUSH_BUTTON) continue;
-        if (m.value == kit::DIALOG_CANCEL) break;
-        if (m.value == kit::DIALOG_OK) {
-            std::string text;
-            auto getInteger = [&](int field, int& value) {
-                if (kit.DialogField(dialog, field, text)) ReadFieldInteger(text, value);
-            };
-            getInteger(FIELD_COORDINATE_DECIMALS, o.tablCoordinateDecimals);
-            getInteger(FIELD_OCCUPANCY_DECIMALS, o.tablOccupancyDecimals);
-            getInteger(FIELD_ANISOTROPIC_DECIMALS, o.tablAnisotropicDecimals);
-            const bool uOn = kit.DialogField(dialog, FIELD_U, text) && TrimRight(text) == "1";
-            const bool betaOn = kit.DialogField(dialog, FIELD_BETA, text) && TrimRight(text) == "1";
-            // The two choices act as one group: U counts when it is on and beta is
-            // not, or when U was switched on over a shown beta.
-            o.tablThermalFactorType = uOn && (!betaOn || !u) ? 2 : 1;
-            uiRequest().dialogExitCode = 1;
-            break;
-        }
+    if (WaitForOkOrCancel(dialog)) {
+        std::string text;
+        auto getInteger = [&](int field, int& value) {
+            if (kit.DialogField(dialog, field, text)) ReadFieldInteger(text, value);
+        };
+        getInteger(FIELD_COORDINATE_DECIMALS, o.tablCoordinateDecimals);
+        getInteger(FIELD_OCCUPANCY_DECIMALS, o.tablOccupancyDecimals);
+        getInteger(FIELD_ANISOTROPIC_DECIMALS, o.tablAnisotropicDecimals);
+        const bool uOn = kit.DialogField(dialog, FIELD_U, text) && TrimRight(text) == "1";
+        const bool betaOn = kit.DialogField(dialog, FIELD_BETA, text) && TrimRight(text) == "1";
+        // The two choices act as one group: U counts when it is on and beta is
+        // not, or when U was switched on over a shown beta.
+        o.tablThermalFactorType = uOn && (!betaOn || !u) ? 2 : 1;
+        uiRequest().dialogExitCode = 1;
     }
     kit.CloseDialog(dialog);
 }
 
 void EditTableOptions() {
     OptionRecords& o = optionRecords();
-    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
-    if (LoadProjectRecords(workingCopy) < 1) {
-        WriteLogLine(" Error opening parfile ");
-        return;
-    }
+    std::string workingCopy;
+    if (!LoadOptionRecords(workingCopy)) return;
     o.tablCoordinateDecimals = 4;
     o.tablOccupancyDecimals = 1;
     o.tablAnisotropicDecimals = 4;
@@ -176,8 +162,7 @@ void EditTableOptions() {
     const std::string record[] = {fixed::formatLine("('TABL      ',4i5)", o.tablCoordinateDecimals,
                                                     o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
                                                     o.tablThermalFactorType)};
-    if (ReplaceRecords(workingCopy, record) < 1) jAddRec(workingCopy, record);
-    UpdateProject();
+    StoreOptionRecords(workingCopy, record);
 }
 
 }  // namespace korvane

@@ -59,4 +59,11 @@ struct JobControls {
 
 JobControls& jobControls();   // the program's one instance
 
+// The eight JOBT items in record order, from and into the job controls.
+std::array<int, JOBT_ITEMS> JobItems(const JobControls& j);
+void SetJobItems(JobControls& j, const std::array<int, JOBT_ITEMS>& items);
+
+// The JOBT record line of the job controls: "JOBT" and the items as 8I5.
+std::string JobRecordLine(const JobControls& j);
+
 }  // namespace korvane

@@ -402,7 +402,7 @@ public:
     bool Field(int id, std::string& value) {
         QWidget* w = field(id);
         if (auto* edit = dynamic_cast<QLineEdit*>(w)) value = edit->text().toStdString();
-        else if (auto* box = dynamic_cast<QAbstractButton*>(w)) value = box->isChecked() ? "1" : "0";
+        else if (auto* box = dynamic_cast<QAbstractButton*>(w)) value = box->isChecked() ? '1' : '0';
         else if (auto* memo = dynamic_cast<QPlainTextEdit*>(w)) value = memo->toPlainText().toStdString();
         else return false;
         return true;

@@ -15,11 +15,7 @@ using namespace korvane::test;
 
 TEST(BatchRun, ReopensTheProjectUpdatedLast) {
     Workspace w;
-    const engine::EngineSteps savedSteps = engine::engineSteps();
-    auto none = [](int&) {};
-    engine::engineSteps() = {none, none, none};
-    engine::inputStageHooks() = {none, none, none};
-    engine::testing::InstallFakeCrystalServices();
+    engine::testing::IdleEngineSteps idle;
 
     const std::vector<std::string> project = {
         Rec("TITL", "Batch"), Rec("JOBT", "    0    1    1"), Rec("ELAM", "1.5406"),
@@ -36,8 +32,4 @@ TEST(BatchRun, ReopensTheProjectUpdatedLast) {
     EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "b.rec");
     EXPECT_EQ(fs::path(recentFiles().recentPath[0]), w.data / "b.rec");
     EXPECT_NE(ReadText(w.data / "b.rec").find("SCAL"), std::string::npos);
-
-    engine::engineSteps() = savedSteps;
-    engine::inputStageHooks() = {};
-    engine::crystalServices() = engine::DefaultCrystalServices();
 }

@@ -97,11 +97,7 @@ TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {
 // do nothing, so the run goes through the driver's own path.
 TEST(RunProject, ThroughTheEngineRunDriver) {
     Workspace w;
-    const engine::EngineSteps savedSteps = engine::engineSteps();
-    auto none = [](int&) {};
-    engine::engineSteps() = {none, none, none};
-    engine::inputStageHooks() = {none, none, none};
-    engine::testing::InstallFakeCrystalServices();
+    engine::testing::IdleEngineSteps idle;
 
     auto project = [](const char* jobt) {
         return std::vector<std::string>{Rec("TITL", "Driver"), Rec("JOBT", jobt), Rec("ELAM", "1.5406"),
@@ -146,8 +142,4 @@ TEST(RunProject, ThroughTheEngineRunDriver) {
         EXPECT_EQ(w.kit->boxes[0].title, "Error");
         EXPECT_EQ(w.Log().back(), "Refinement interupted");
     }
-
-    engine::engineSteps() = savedSteps;
-    engine::inputStageHooks() = {};
-    engine::crystalServices() = engine::DefaultCrystalServices();
 }

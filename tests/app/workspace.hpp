@@ -14,40 +14,10 @@
 #include "app/main_program.hpp"
 #include "app/project_run.hpp"
 #include "kit/headless.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::test {
 namespace fs = std::filesystem;
-
-inline std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline std::vector<std::string> ReadLines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-inline void WriteText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-inline void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\n";
-    WriteText(file, text);
-}
-
-// A record line: the key in columns 1-4, data from column 11.
-inline std::string Rec(std::string key, const std::string& data) {
-    key.resize(10, ' ');
-    return key + data;
-}
 
 struct Workspace {
     fs::path start = fs::current_path();

@@ -15,15 +15,10 @@
 #include "app/base/command_hooks.hpp"
 #include "editors/project_model.hpp"
 #include "kit/headless.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::test {
 namespace fs = std::filesystem;
-
-// A record line: the key in columns 1-4, data from column 11.
-inline std::string Rec(std::string key, const std::string& data) {
-    key.resize(10, ' ');
-    return key + data;
-}
 
 struct EditorFixture {
     fs::path start = fs::current_path();

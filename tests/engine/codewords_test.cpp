@@ -311,7 +311,9 @@ TEST(Codewords, PhaseSlotSwitches) {
             const float multiplier = phaseStructure().phaseCodeword[0][slot];
             const int code = phaseStructure().phaseCode[0][slot];
             EXPECT_EQ(code != 0, typed != 0) << slot;
-            if (typed != 0) EXPECT_EQ(normalEquations().refinedParameterCode[int(typed) / 10 - 1], code);
+            if (typed != 0) {
+                EXPECT_EQ(normalEquations().refinedParameterCode[int(typed) / 10 - 1], code);
+            }
             EXPECT_FLOAT_EQ(multiplier, typed != 0 ? 1.f : 0.f) << slot;
         }
     }

@@ -29,11 +29,7 @@ void Refine(int& code, float& codeword, int c, float multiplier = 1.0f) {
 
 // One phase with atom O1 and a second phase without atoms, cubic a = 4.
 void SetUpCycle(int profile) {
-    AllocatePointArrays();
-    AllocateWorkMatrices();
-    const int listSlot = engineFiles().listFileSlot;
-    ZeroEngineData();
-    engineFiles().listFileSlot = listSlot;
+    testing::ResetEngine();
     EngineJob& job = engineJob();
     job.phaseCount = 2;
     job.profileFunction = profile;

@@ -41,12 +41,16 @@ bool ListingCapture::Contains(const std::string& text) const {
     return false;
 }
 
-void StartRun(const RunSetup& run) {
+void ResetEngine() {
     AllocatePointArrays();
     AllocateWorkMatrices();
     const int listSlot = engineFiles().listFileSlot;
     ZeroEngineData();
     engineFiles().listFileSlot = listSlot;
+}
+
+void StartRun(const RunSetup& run) {
+    ResetEngine();
 
     EngineJob& job = engineJob();
     job.jobType = run.jobType;

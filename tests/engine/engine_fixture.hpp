@@ -44,6 +44,10 @@ struct PhaseSetup {
     std::array<float, 3> halfWidthAnisotropy{};
 };
 
+// Point arrays and work matrices allocated and the engine data zeroed; the
+// listing stays on its slot.
+void ResetEngine();
+
 // Reset and the run-wide settings (point arrays and work matrices allocated,
 // the grid of points laid over the range).
 void StartRun(const RunSetup& run);

@@ -21,6 +21,7 @@ namespace korvane::engine {
 namespace {
 
 using testing::ReadReference;
+using testing::ResetEngine;
 
 // The generator of the reference script.
 struct Lcg {
@@ -30,14 +31,6 @@ struct Lcg {
         return state / 4294967296.0 - 0.5;
     }
 };
-
-void ResetEngine() {
-    AllocatePointArrays();
-    AllocateWorkMatrices();
-    const int listSlot = engineFiles().listFileSlot;
-    ZeroEngineData();
-    engineFiles().listFileSlot = listSlot;
-}
 
 // Fills normalMatrix and rightHandSide as the reference script builds them.
 void FillNormalMatrix(int seed, int n, int m, double shift) {

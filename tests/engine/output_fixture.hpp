@@ -87,13 +87,9 @@ protected:
         listing.reset();
         listing.emplace();
 
-        AllocatePointArrays();
-        AllocateWorkMatrices();
-        const int listSlot = engineFiles().listFileSlot;
-        ZeroEngineData();
+        ResetEngine();
         instrumentSettings().crystallinityLimits = {};
         EngineFiles& files = engineFiles();
-        files.listFileSlot = listSlot;
         files.fourierFileName = File("run.fou");
         files.summaryFileName = File("run.sum");
         files.temporaryFileName = File("par.tmp");

@@ -18,10 +18,6 @@ std::string CubicPhase(const std::string& extra = "", const std::string& phna = 
            Atom("Fe     26 0 0 0 1 0.4 48 0 0 0") + extra;
 }
 
-std::vector<float> Vector(const std::array<float, 6>& v, int first) {
-    return {v[first], v[first + 1], v[first + 2]};
-}
-
 // The vectors as listed (the reflection generation later reduces them to the
 // Laue class's own part of reciprocal space).
 TEST(PhaseInput, AtomCountAndVectorsWithTheirDefaults) {

@@ -23,11 +23,7 @@ namespace {
 // The restraint fixture of the reference script: a monoclinic cell with the
 // operators x,y,z and -x,y+1/2,-z+1/2 and eight atoms M1, O1..O7.
 void SetUpPhase() {
-    AllocatePointArrays();
-    AllocateWorkMatrices();
-    const int listSlot = engineFiles().listFileSlot;
-    ZeroEngineData();
-    engineFiles().listFileSlot = listSlot;
+    testing::ResetEngine();
     engineJob().phaseCount = 1;
     PhaseStructure& phases = phaseStructure();
     phases.inputCell[0] = {5.1f, 6.2f, 7.3f, 90.f, 104.5f, 90.f};

@@ -18,6 +18,7 @@
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input_controls.hpp"
+#include "engine/run_driver.hpp"
 #include "kit/headless.hpp"
 
 namespace korvane::engine::testing {
@@ -64,6 +65,26 @@ inline void InstallFakeCrystalServices() {
         return t;
     };
 }
+
+// The engine's steps after the input and its input stages doing nothing, with
+// the stand-in crystal services, so a run goes through the driver's own path;
+// everything is put back at the end.
+struct IdleEngineSteps {
+    EngineSteps saved = engineSteps();
+    IdleEngineSteps() {
+        auto none = [](int&) {};
+        engineSteps() = {none, none, none};
+        inputStageHooks() = {none, none, none};
+        InstallFakeCrystalServices();
+    }
+    ~IdleEngineSteps() {
+        engineSteps() = saved;
+        inputStageHooks() = {};
+        crystalServices() = DefaultCrystalServices();
+    }
+    IdleEngineSteps(const IdleEngineSteps&) = delete;
+    IdleEngineSteps& operator=(const IdleEngineSteps&) = delete;
+};
 
 // A scratch directory made the current directory, with the kit and the
 // stand-ins installed; everything is put back at the end.

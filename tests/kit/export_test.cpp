@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string>
 
 #include "image_check.hpp"
 #include "kit/headless.hpp"
@@ -18,6 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int RED = 0x0000FF, BLUE = 0xFF0000, WHITE = 0xFFFFFF;
+
+// A display-list primitive with the fields not given left at zero.
+DrawOp op(DrawOpKind kind, float x = 0, float y = 0, float x2 = 0, float y2 = 0, int value = 0,
+          float width = 0, std::string text = {}) {
+    DrawOp o;
+    o.kind = kind;
+    o.x = x, o.y = y, o.x2 = x2, o.y2 = y2;
+    o.value = value;
+    o.width = width;
+    o.text = std::move(text);
+    return o;
+}
 
 fs::path scratch(const char* name) {
     fs::path dir = fs::temp_directory_path() / "korvane_kit_export" / name;
@@ -50,12 +63,12 @@ bool nearColour(int got, int want, int tolerance = 40) {
 TEST(Raster, RectangleLineAndDashesLandOnTheirPixels) {
     DisplayList list;
     list.units = {0, 0, 10, 10};
-    list.ops = {{DrawOpKind::Colour, 0, 0, 0, 0, RED},
-                {DrawOpKind::FillRectangle, 0, 0, 5, 5},
-                {DrawOpKind::Colour, 0, 0, 0, 0, BLUE},
-                {DrawOpKind::LineType, 0, 0, 0, 0, LINE_DASHED},
-                {DrawOpKind::Move, 0, 9.5f},
-                {DrawOpKind::Line, 9.99f, 9.5f}};
+    list.ops = {op(DrawOpKind::Colour, 0, 0, 0, 0, RED),
+                op(DrawOpKind::FillRectangle, 0, 0, 5, 5),
+                op(DrawOpKind::Colour, 0, 0, 0, 0, BLUE),
+                op(DrawOpKind::LineType, 0, 0, 0, 0, LINE_DASHED),
+                op(DrawOpKind::Move, 0, 9.5f),
+                op(DrawOpKind::Line, 9.99f, 9.5f)};
     RgbImage image = RenderDisplayList(list, 10, 10);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
@@ -78,16 +91,16 @@ TEST(Raster, FarAndInfiniteCoordinatesAreClipped) {
     DisplayList list;
     list.units = {0, 0, 10, 10};
     const float huge = 1e30f, inf = std::numeric_limits<float>::infinity();
-    list.ops = {{DrawOpKind::Colour, 0, 0, 0, 0, RED},
-                {DrawOpKind::FillRectangle, -huge, -huge, 2, huge},
-                {DrawOpKind::Colour, 0, 0, 0, 0, BLUE},
-                {DrawOpKind::Move, -1e6f, 5.5f},
-                {DrawOpKind::Line, 1e6f, 5.5f},
-                {DrawOpKind::Line, inf, 1.0f},
-                {DrawOpKind::Move, -huge, 9.5f},   // no precision left: only no hang
-                {DrawOpKind::Line, huge, -huge},
-                {DrawOpKind::Colour, 0, 0, 0, 0, BLUE},
-                {DrawOpKind::Text, huge, 3.0f, 0, 0, 0, 0, "far"}};
+    list.ops = {op(DrawOpKind::Colour, 0, 0, 0, 0, RED),
+                op(DrawOpKind::FillRectangle, -huge, -huge, 2, huge),
+                op(DrawOpKind::Colour, 0, 0, 0, 0, BLUE),
+                op(DrawOpKind::Move, -1e6f, 5.5f),
+                op(DrawOpKind::Line, 1e6f, 5.5f),
+                op(DrawOpKind::Line, inf, 1.0f),
+                op(DrawOpKind::Move, -huge, 9.5f),   // no precision left: only no hang
+                op(DrawOpKind::Line, huge, -huge),
+                op(DrawOpKind::Colour, 0, 0, 0, 0, BLUE),
+                op(DrawOpKind::Text, huge, 3.0f, 0, 0, 0, 0, "far")};
     // Without the diagonal at astronomic coordinates first.
     std::vector<DrawOp> all = list.ops;
     list.ops.erase(list.ops.begin() + 6, list.ops.begin() + 8);

@@ -7,6 +7,7 @@
 #include "app/main_program.hpp"
 #include "app/settings.hpp"
 #include "kit/qt/qt_backend.hpp"
+#include "tests/kit/qt_program.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvane;
@@ -15,16 +16,9 @@ using namespace korvane;
 // captions and fields, a picture of each in the build directory's artefacts,
 // and closing them with their own buttons.
 TEST(QtDialogs, PreferencesAndAboutOpenWithTheirCaptions) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "kit_qt_tests";
-    static char* argv[] = {name, nullptr};
-    fs::path start = fs::current_path();
-    fs::path artefacts = KORVANE_ARTEFACT_DIR;
-    fs::create_directories(artefacts);
+    test::QtProgram program;
+    const fs::path& artefacts = program.artefacts;
     {
-        kit::QtSession session(argc, argv);
-        StartUp({(artefacts / "korvane").string()});
         struct Seen { std::string title, field; bool grabbed; };
         std::vector<Seen> seen;
         kit::QtWhenDialogWaits([&](int dialog) {
@@ -50,5 +44,4 @@ TEST(QtDialogs, PreferencesAndAboutOpenWithTheirCaptions) {
         EXPECT_TRUE(seen[1].grabbed);
         Shutdown();
     }
-    fs::current_path(start);
 }

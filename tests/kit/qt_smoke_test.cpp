@@ -6,6 +6,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/main_program.hpp"
 #include "kit/qt/qt_backend.hpp"
+#include "tests/kit/qt_program.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvane;
@@ -13,16 +14,9 @@ using namespace korvane;
 // The real Qt windows on Qt's offscreen platform: start-up, the menu bar as
 // Qt shows it, a picture of the main window, and Exit through the Qt loop.
 TEST(QtBackend, MainAndLogWindowMenuBarPictureAndExit) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "kit_qt_tests";
-    static char* argv[] = {name, nullptr};
-    fs::path start = fs::current_path();
-    fs::path artefacts = KORVANE_ARTEFACT_DIR;
-    fs::create_directories(artefacts);
+    test::QtProgram program;
+    const fs::path& artefacts = program.artefacts;
     {
-        kit::QtSession session(argc, argv);
-        StartUp({(artefacts / "korvane").string()});
         EXPECT_EQ(kit::QtWindowTitle(kit::MAIN_WINDOW), "KORVANE");
         EXPECT_EQ(kit::QtWindowTitle(shellState().logWindow), "KORVANE Log");
         EXPECT_EQ(kit::QtMenuBarCaptions(),
@@ -51,5 +45,4 @@ TEST(QtBackend, MainAndLogWindowMenuBarPictureAndExit) {
         Shutdown();
         EXPECT_FALSE(kit.IsWindowOpen(kit::MAIN_WINDOW));
     }
-    fs::current_path(start);
 }

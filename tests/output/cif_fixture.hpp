@@ -10,27 +10,14 @@
 
 #include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::cif_test {
 namespace fs = std::filesystem;
 
-// A record line: the key in columns 1-4, data from column 11.
-inline std::string Rec(std::string key, const std::string& data) {
-    key.resize(10, ' ');
-    return key + data;
-}
-
-inline std::vector<std::string> ReadLines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-inline void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
-    std::ofstream out(file);
-    for (const std::string& l : lines) out << l << "\n";
-}
+using test::Rec;
+using test::ReadLines;
+using test::WriteLines;
 
 // Index of the first line equal to text, or -1.
 inline int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0) {

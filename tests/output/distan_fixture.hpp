@@ -14,34 +14,10 @@
 #include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
 #include "kit/kit.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::test {
 namespace fs = std::filesystem;
-
-// A record line: the key in columns 1-4, data from column 11.
-inline std::string Rec(std::string key, const std::string& data) {
-    key.resize(10, ' ');
-    return key + data;
-}
-
-inline void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
-    std::ofstream out(file);
-    for (const std::string& l : lines) out << l << "\n";
-}
-
-inline std::vector<std::string> ReadLines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-inline std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Index of the first line that holds text at or after from; -1 when none.
 inline int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0) {

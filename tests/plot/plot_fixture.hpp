@@ -16,6 +16,7 @@
 #include "app/base/ui_request.hpp"
 #include "kit/headless.hpp"
 #include "plot/pen_layer.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::test {
 namespace fs = std::filesystem;
@@ -46,17 +47,6 @@ inline std::vector<std::string> Texts(const kit::DisplayList& list) {
     for (const kit::DrawOp& op : list.ops)
         if (op.kind == kit::DrawOpKind::Text) texts.push_back(op.text);
     return texts;
-}
-
-inline void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
-    std::ofstream out(file);
-    for (const std::string& l : lines) out << l << "\n";
-}
-
-// A record line: the key in columns 1-4, data from column 11.
-inline std::string Rec(std::string key, const std::string& data) {
-    key.resize(10, ' ');
-    return key + data;
 }
 
 class PlotTest : public ::testing::Test {
