@@ -274,7 +274,7 @@ std::vector<std::string> FormatPhaseBatchTwo(int skipPhase) {
         auto [first, last] = atomRange(p);
         for (int i = first; i < last; ++i) {
             ModelAtom& a = model.atoms[i];
-            if (Trimmed(a.atomLabel).empty()) a.atomLabel = "X";
+            if (Trimmed(a.atomLabel).empty()) a.atomLabel = std::string(1, 'X');
             lines.push_back(fixed::formatLine(XYZ_LAYOUT, label4(a.atomLabel), a.atomType,
                                               std::span(a.atomValues).first(5), a.atomFlags));
             lines.push_back(fixed::formatLine(BETA_LAYOUT, label4(a.atomLabel), std::span(a.atomValues).last(6)));

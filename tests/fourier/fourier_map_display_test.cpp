@@ -120,7 +120,9 @@ TEST(FourierMapView, PrintingAndCancelling) {
         EXPECT_EQ(ws.kit->printedPages.size(), size_t(answer));
         EXPECT_EQ(plotState().printMode, 0);
         EXPECT_FLOAT_EQ(ws.kit->Drawing().units.x1, 1000.0f);
-        if (answer == 1) EXPECT_FALSE(ws.kit->printedPages[0].page.ops.empty());
+        if (answer == 1) {
+            EXPECT_FALSE(ws.kit->printedPages[0].page.ops.empty());
+        }
     }
 }
 
