@@ -275,10 +275,9 @@ void AddPhase() {
     jobs.phaseCount = n;                                                            // 8
     projectModel().totalAtomCount = std::min(sumOfAtomCounts(n), MAX_ATOMS);
     clearCodewords(n);
-    const std::vector<std::string> jobt = {FormatJobControlsRecord()};              // 9
-    WriteBatchToWorkingCopy(jobt);
-    WriteBatchToWorkingCopy(FormatPhaseBatchOne(0));                                // 10
-    WriteBatchToWorkingCopy(FormatPhaseBatchTwo(0));                                // 11
+    WriteRecordBatch(workingCopy, {JobRecordLine(jobs)});                           // 9
+    WriteRecordBatch(workingCopy, PhaseKeywordBatch(0, WeightsPlace::WithKeywords));   // 10
+    WriteRecordBatch(workingCopy, PhaseValueBatch(0, WeightsPlace::WithKeywords));     // 11
     CallSetPhaseMenuState();                                                        // 12
     UpdateProject();
     ui.editPhaseNumber = n;
@@ -300,10 +299,10 @@ void DeletePhase() {
         ShowMessage("Delete phase", "The project has no phase " + std::to_string(d));
         return;
     }
-    WriteBatchToWorkingCopy(FormatPhaseBatchOne(d));                                // 7
-    WriteBatchToWorkingCopy(FormatPhaseBatchTwo(d));                                // 8
+    WriteRecordBatch(workingCopy, PhaseKeywordBatch(d, WeightsPlace::WithKeywords));   // 7
+    WriteRecordBatch(workingCopy, PhaseValueBatch(d, WeightsPlace::WithKeywords));     // 8
     --jobs.phaseCount;                                                              // 9
-    const std::vector<std::string> jobt = {FormatJobControlsRecord()};
+    const std::vector<std::string> jobt = {JobRecordLine(jobs)};
     ReplaceRecords(workingCopy, jobt);
     WriteLogLine(fixed::formatLine("('Phase no. ',I2,' has been deleted')", d));    // 11
     CallSetPhaseMenuState();                                                        // 12
