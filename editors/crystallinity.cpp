@@ -40,16 +40,7 @@ std::string fieldText(float value) {
 
 void readField(kit::Backend& kit, int dialog, int field, float& value) {
     std::string text;
-    if (!kit.DialogField(dialog, field, text)) return;
-    const std::string t(TrimRight(text));
-    const size_t first = t.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        value = 0.0f;   // an empty field reads 0
-        return;
-    }
-    char* end = nullptr;
-    const float v = std::strtof(t.c_str() + first, &end);
-    if (end == t.c_str() + t.size()) value = v;
+    if (kit.DialogField(dialog, field, text)) ReadBlankOrReal(text, value);
 }
 
 void readExcludedRegions() {
