@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "editors/record_values.hpp"
@@ -278,6 +279,19 @@ void ReadPhasePasses(int count) {
     for (int p = 0; p < n; ++p) readFirstPass(model.phases[p]);
     for (int p = 0; p < n; ++p) readSecondPass(model.phases[p]);
     for (int p = 0; p < n; ++p) readThirdPass(model.phases[p], p == 0);
+}
+
+bool ReadAtomPositionRecord(const std::string& data, ModelAtom& atom) {
+    AtomRecord record;
+    ParseAtomRecord(data, record);
+    if (record.type < 0) return false;
+    atom.atomLabel = Trimmed(record.label);
+    atom.atomType = record.type;
+    atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
+    std::array<float, 10> numbers{};   // type, five values, four flags
+    ReadRealValues(data.size() > 10 ? data.substr(10) : "", numbers);
+    for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+    return true;
 }
 
 void ReadAtomTailRecords(ModelAtom& atom) {

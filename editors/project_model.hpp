@@ -104,6 +104,11 @@ void ReadRestraintRecords();
 // SCAL to STSZ with the orientation kind flag of the first ASYM.
 void ReadPhasePasses(int count);
 
+// An atom from the data of its XYZ record: label, type, x, y, z, occupancy,
+// B (the anisotropic terms cleared) and the four flags. False, with the atom
+// unchanged, when the record does not read.
+bool ReadAtomPositionRecord(const std::string& data, ModelAtom& atom);
+
 // The BETA, CXYZ and CBET records that follow an atom's XYZ record.
 void ReadAtomTailRecords(ModelAtom& atom);
 

@@ -3,12 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
-#include "app/base/record_fields.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
 
@@ -16,7 +14,6 @@ namespace korvane {
 namespace {
 
 constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
-constexpr int LABEL_FIELD = 10;   // the label field of XYZ data
 
 bool readJobControls() {
     JobControls& j = jobControls();
@@ -41,22 +38,10 @@ bool readAtoms() {
     std::string data;
     for (int i = 0; i < MAX_ATOMS; ++i) {
         if (!NextRecord("XYZ", data)) return true;
-        AtomRecord record;
-        ParseAtomRecord(data, record);
-        if (record.type < 0) return false;
-        ModelAtom& atom = model.atoms[i];
-        atom = ModelAtom{};
-        atom.atomLabel = Trimmed(record.label);
-        atom.atomType = record.type;
-        atom.atomValues[0] = record.x;
-        atom.atomValues[1] = record.y;
-        atom.atomValues[2] = record.z;
-        atom.atomValues[3] = record.occupancy;
-        atom.atomValues[4] = record.b;
-        std::array<float, 10> numbers{};   // type, five values, four flags
-        ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", numbers);
-        for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+        ModelAtom atom;
+        if (!ReadAtomPositionRecord(data, atom)) return false;
         ReadAtomTailRecords(atom);
+        model.atoms[i] = atom;
         model.totalAtomCount = i + 1;
     }
     return true;
