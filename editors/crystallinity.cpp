@@ -138,12 +138,8 @@ void ShowCrystallinityDialog() {
     kit.SetDialogField(dialog, FIELD_WEIGHTED, fieldText(o.crystallinityWeighted));
     kit.SetDialogField(dialog, FIELD_UNWEIGHTED, fieldText(o.crystallinityUnweighted));
     for (;;) {                                                                      // 4
-        const kit::Message m = kit.NextDialogMessage(dialog);
+        const kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) break;
         if (m.value == kit::DIALOG_OK) {

@@ -212,12 +212,8 @@ void ShowFourierPeaksDialog() {
     int current = 1;                                                                // 4
     kit.SetGridRowColours(dialog, GRID_PEAKS, current, COLOUR_WHITE, COLOUR_BLUE);
     for (;;) {                                                                      // 5
-        const kit::Message m = kit.NextDialogMessage(dialog);
+        const kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_CANCEL) break;
         if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_OK) {
             ui.dialogExitCode = 1;

@@ -100,12 +100,8 @@ void ShowFourierOptionsDialog() {
         kit.SetDialogField(dialog, FIELD_FIRST_LIMIT + i, fourier::FieldText(o.mapLimits[i], LIMIT_LAYOUT));
 
     for (;;) {                                                                      // 4, 5
-        kit::Message m = kit.NextDialogMessage(dialog);
+        kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) break;
         if (m.value == BUTTON_UPDATE) {

@@ -201,12 +201,8 @@ void ShowAddPhaseDialog() {
     if (TrimmedLength(ui.addPhaseSourceFile) > 0) kit.SetDialogField(dialog, FIELD_FILE, trimmed(ui.addPhaseSourceFile));   // 3
     if (ui.addPhaseSource == 1) setFileFieldsEnabled(kit, dialog, 1);
     for (;;) {                                                                      // 4
-        kit::Message m = kit.NextDialogMessage(dialog);
+        kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         const int shown = selectedSource(kit, dialog);   // a radio button chosen since the last message
         if (shown != source) {
             source = shown;
