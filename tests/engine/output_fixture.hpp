@@ -39,6 +39,7 @@
 #include "engine/reflections.hpp"
 #include "engine_fixture.hpp"
 #include "kit/headless.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::engine::testing {
 
@@ -78,10 +79,7 @@ protected:
     int parameterSlot = 0;
 
     void SetUp() override {
-        static int counter = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("korvane-output-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir);
+        dir = korvane::test::MakeScratchDirectory("korvane-output-");
         kit = &kit::InstallHeadless();
         shellState().logWindow = kit->OpenTextWindow({}, 10);
         listing.reset();
