@@ -63,13 +63,7 @@ inline const std::vector<FixtureReflection>& FixtureReflections() {
     return list;
 }
 
-inline std::vector<std::string> ReadLines(const std::string& name) {
-    std::ifstream in(name);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using korvane::test::ReadLines;
 
 class OutputRun : public ::testing::Test {
 protected:
