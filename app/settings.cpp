@@ -104,20 +104,6 @@ bool readIniReal(std::string_view text, float& value) {
     return true;
 }
 
-// A real in a dialog field: the text must be a whole number; false otherwise.
-bool readFieldReal(const std::string& text, float& value) {
-    std::string t = trimmedBoth(text);
-    if (t.empty()) {
-        value = 0.0f;
-        return true;
-    }
-    char* end = nullptr;
-    float v = std::strtof(t.c_str(), &end);
-    if (end != t.c_str() + t.size()) return false;
-    value = v;
-    return true;
-}
-
 std::string fieldText(float value) { return trimmedBoth(FormatReal(value, 12, 5)); }
 
 // The line that WriteIniFile writes for a key.
@@ -345,9 +331,9 @@ void ShowPreferencesDialog() {
             if (kit.DialogField(dialog, FIELD_EDITOR, text)) p.editorPath = trimmed(text);
             if (kit.DialogField(dialog, FIELD_VIEWER, text)) p.viewerPath = trimmed(text);
             if (kit.DialogField(dialog, FIELD_START_DIRECTORY, text)) p.startDirectory = trimmed(text);
-            if (kit.DialogField(dialog, FIELD_MIN_U, text)) readFieldReal(text, p.minU);
-            if (kit.DialogField(dialog, FIELD_MIN_V, text)) readFieldReal(text, p.minV);
-            if (kit.DialogField(dialog, FIELD_MIN_W, text)) readFieldReal(text, p.minW);
+            if (kit.DialogField(dialog, FIELD_MIN_U, text)) ReadBlankOrReal(text, p.minU);
+            if (kit.DialogField(dialog, FIELD_MIN_V, text)) ReadBlankOrReal(text, p.minV);
+            if (kit.DialogField(dialog, FIELD_MIN_W, text)) ReadBlankOrReal(text, p.minW);
             WriteIniFile();
             break;
         }

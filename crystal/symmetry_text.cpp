@@ -2,7 +2,6 @@
 #include "crystal/symmetry_text.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 namespace korvane::crystal {
 namespace {
@@ -42,11 +41,9 @@ std::string FormatFraction(float t) {
     float a = std::fabs(t);
     for (const Fraction& f : FRACTIONS)
         if (std::fabs(a - f.value) <= FRACTION_TOLERANCE) return text + f.text;
-    long hundredths = std::lround(a * 100.0f);
+    const long hundredths = std::lround(a * 100.0f);   // 0..99 below
     if (hundredths >= 100) return text + "1.0";
-    char digits[4];
-    std::snprintf(digits, sizeof digits, ".%02ld", hundredths);
-    return text + digits;
+    return text + '.' + static_cast<char>('0' + hundredths / 10) + static_cast<char>('0' + hundredths % 10);
 }
 
 void FormatOperatorTexts(int operatorCount, const OperatorList& operators, OperatorTexts& texts) {

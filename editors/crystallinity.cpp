@@ -40,16 +40,7 @@ std::string fieldText(float value) {
 
 void readField(kit::Backend& kit, int dialog, int field, float& value) {
     std::string text;
-    if (!kit.DialogField(dialog, field, text)) return;
-    const std::string t(TrimRight(text));
-    const size_t first = t.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        value = 0.0f;   // an empty field reads 0
-        return;
-    }
-    char* end = nullptr;
-    const float v = std::strtof(t.c_str() + first, &end);
-    if (end == t.c_str() + t.size()) value = v;
+    if (kit.DialogField(dialog, field, text)) ReadBlankOrReal(text, value);
 }
 
 void readExcludedRegions() {
@@ -147,12 +138,8 @@ void ShowCrystallinityDialog() {
     kit.SetDialogField(dialog, FIELD_WEIGHTED, fieldText(o.crystallinityWeighted));
     kit.SetDialogField(dialog, FIELD_UNWEIGHTED, fieldText(o.crystallinityUnweighted));
     for (;;) {                                                                      // 4
-        const kit::Message m = kit.NextDialogMessage(dialog);
+        const kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) break;
         if (m.value == kit::DIALOG_OK) {

@@ -127,11 +127,7 @@ void DialogFields::ColourRow(int grid, int row, bool highlighted) {
 
 kit::Message DialogFields::Next() {
     if (handle_ < 0) return kit::Message{kit::MSG_CLOSE_REQUEST, handle_};
-    for (;;) {
-        kit::Message m = kit::backend().NextDialogMessage(handle_);
-        if (m.type != kit::MSG_EXPOSE) return m;
-        RedrawPlot(0);   // the main window's plot stays drawn behind the dialog
-    }
+    return NextDialogMessageRedrawing(handle_);
 }
 
 int DialogFields::WaitForButton(std::initializer_list<int> closing) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "editors/record_values.hpp"
@@ -184,16 +185,7 @@ void readAtoms() {
             model.totalAtomCount = i;
             return;
         }
-        std::array<float, 6> betas{};
-        if (!NextRecord("BETA", data) || !ReadRealValues(data.size() > 10 ? data.substr(10) : "", betas))
-            betas = {};
-        std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
-        std::array<float, 5> cxyz{};
-        readOrDefault("CXYZ", cxyz, {});
-        std::copy(cxyz.begin(), cxyz.end(), atom.atomCodewords.begin());
-        std::array<float, 6> cbet{};
-        readOrDefault("CBET", cbet, {});
-        std::copy(cbet.begin(), cbet.end(), atom.atomCodewords.begin() + ATOM_ANISO_FIRST);
+        ReadAtomTailRecords(atom);
     }
 }
 
@@ -231,73 +223,15 @@ void readRestraintRecords() {
     }
 }
 
+std::string weightsLine(const ModelPhase& ph) {
+    return fixed::formatLine(PHMW_LAYOUT, ph.phaseMult, ph.formulaWeight, ph.absorptionCoefficient, ph.electronCount);
+}
+
 // The atoms of phase p as index range [first, last).
 std::pair<int, int> atomRange(int p) {
-    int first = FirstAtomOfPhase(p);
-    int last = std::clamp(first + projectModel().phases[p - 1].phaseAtomCount, first, MAX_ATOMS);
-    return {std::min(first, MAX_ATOMS), last};
-}
-
-std::vector<std::string> firstBatch() {
-    const ProjectModel& model = projectModel();
-    const JobControls& j = jobControls();
-    std::vector<std::string> lines;
-    lines.push_back(JobRecordLine(j));
-    for (int p = 1; p <= phaseLimit(); ++p) {
-        const ModelPhase& ph = model.phases[p - 1];
-        const auto& v = ph.orientationVectors;
-        const auto& c = ph.halfWidthCodewords;
-        lines.push_back(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
-        lines.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
-                                          std::span(v).last(3)));
-        lines.push_back(RecordLine("SPGR", Trimmed(ph.spaceGroup)));
-        lines.push_back(fixed::formatLine(CSCA_LAYOUT, ph.scaleCodeword, ph.overallBCodeword));
-        lines.push_back(fixed::formatLine(CCEL_LAYOUT, ph.cellCodewords));
-        lines.push_back(fixed::formatLine(CASY_LAYOUT, ph.orientationParameter1Codeword, ph.asymmetryCodeword,
-                                          ph.orientationParameter2Codeword));
-        lines.push_back(fixed::formatLine(CHWT_LAYOUT, std::span(c).first(6)));
-        lines.push_back(fixed::formatLine(CSTS_LAYOUT, c[6], c[7]));
-        lines.push_back(fixed::formatLine(CPKS_LAYOUT, ph.peakShapeCodewords));
-        auto [first, last] = atomRange(p);
-        for (int i = first; i < last; ++i) {
-            const ModelAtom& a = model.atoms[i];
-            const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-            lines.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
-            lines.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
-        }
-    }
-    return lines;
-}
-
-std::vector<std::string> secondBatch() {
-    ProjectModel& model = projectModel();
-    std::vector<std::string> lines;
-    for (int p = 1; p <= phaseLimit(); ++p) {
-        const ModelPhase& ph = model.phases[p - 1];
-        lines.push_back(fixed::formatLine(SCAL_LAYOUT, ph.scaleFactor, ph.overallB));
-        lines.push_back(fixed::formatLine(CELL_LAYOUT, ph.cell));
-        lines.push_back(fixed::formatLine(PHMW_LAYOUT, ph.phaseMult, ph.formulaWeight, ph.absorptionCoefficient,
-                                          ph.electronCount));
-        if (p == 1)
-            lines.push_back(fixed::formatLine(ASYM_FLAG_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
-                                              ph.orientationParameter2, model.orientationKindFlag));
-        else
-            lines.push_back(fixed::formatLine(ASYM_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
-                                              ph.orientationParameter2));
-        lines.push_back(fixed::formatLine(HWTH_LAYOUT, std::span(ph.halfWidths).first(6)));
-        lines.push_back(fixed::formatLine(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
-        lines.push_back(fixed::formatLine(PKSH_LAYOUT, ph.peakShapes));
-        auto [first, last] = atomRange(p);
-        for (int i = first; i < last; ++i) {
-            ModelAtom& a = model.atoms[i];
-            if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
-            const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-            lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5),
-                                              a.atomFlags));
-            lines.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
-        }
-    }
-    return lines;
+    const int first = std::min(FirstAtomOfPhase(p), MAX_ATOMS);
+    const int last = std::clamp(first + projectModel().phases[p - 1].phaseAtomCount, first, MAX_ATOMS);
+    return {first, last};
 }
 
 std::vector<std::string> restraintBatch() {
@@ -339,22 +273,121 @@ int FirstAtomOfPhase(int p) {
     return first;
 }
 
+void ReadPhasePasses(int count) {
+    ProjectModel& model = projectModel();
+    const int n = std::clamp(count, 0, MAX_PHASES);
+    for (int p = 0; p < n; ++p) readFirstPass(model.phases[p]);
+    for (int p = 0; p < n; ++p) readSecondPass(model.phases[p]);
+    for (int p = 0; p < n; ++p) readThirdPass(model.phases[p], p == 0);
+}
+
+bool ReadAtomPositionRecord(const std::string& data, ModelAtom& atom) {
+    AtomRecord record;
+    ParseAtomRecord(data, record);
+    if (record.type < 0) return false;
+    atom.atomLabel = Trimmed(record.label);
+    atom.atomType = record.type;
+    atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
+    std::array<float, 10> numbers{};   // type, five values, four flags
+    ReadRealValues(data.size() > 10 ? data.substr(10) : "", numbers);
+    for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+    return true;
+}
+
+void ReadAtomTailRecords(ModelAtom& atom) {
+    std::string data;
+    std::array<float, 6> betas{};
+    if (!NextRecord("BETA", data) || !ReadRealValues(data.size() > 10 ? data.substr(10) : "", betas))
+        betas = {};
+    std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
+    std::array<float, 5> cxyz{};
+    readOrDefault("CXYZ", cxyz, {});
+    std::copy(cxyz.begin(), cxyz.end(), atom.atomCodewords.begin());
+    std::array<float, 6> cbet{};
+    readOrDefault("CBET", cbet, {});
+    std::copy(cbet.begin(), cbet.end(), atom.atomCodewords.begin() + ATOM_ANISO_FIRST);
+}
+
+std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) {
+    const ProjectModel& model = projectModel();
+    std::vector<std::string> lines;
+    for (int p = 1; p <= phaseLimit(); ++p) {
+        if (p == skipPhase) continue;
+        const ModelPhase& ph = model.phases[p - 1];
+        const auto& v = ph.orientationVectors;
+        const auto& c = ph.halfWidthCodewords;
+        lines.push_back(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
+        lines.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
+                                          std::span(v).last(3)));
+        if (weights == WeightsPlace::WithKeywords) lines.push_back(weightsLine(ph));
+        lines.push_back(RecordLine("SPGR", Trimmed(ph.spaceGroup)));
+        lines.push_back(fixed::formatLine(CSCA_LAYOUT, ph.scaleCodeword, ph.overallBCodeword));
+        lines.push_back(fixed::formatLine(CCEL_LAYOUT, ph.cellCodewords));
+        lines.push_back(fixed::formatLine(CASY_LAYOUT, ph.orientationParameter1Codeword, ph.asymmetryCodeword,
+                                          ph.orientationParameter2Codeword));
+        lines.push_back(fixed::formatLine(CHWT_LAYOUT, std::span(c).first(6)));
+        lines.push_back(fixed::formatLine(CSTS_LAYOUT, c[6], c[7]));
+        lines.push_back(fixed::formatLine(CPKS_LAYOUT, ph.peakShapeCodewords));
+        auto [first, last] = atomRange(p);
+        for (int i = first; i < last; ++i) {
+            const ModelAtom& a = model.atoms[i];
+            const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
+            lines.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
+            lines.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
+    ProjectModel& model = projectModel();
+    std::vector<std::string> lines;
+    bool firstWritten = true;
+    for (int p = 1; p <= phaseLimit(); ++p) {
+        if (p == skipPhase) continue;
+        const ModelPhase& ph = model.phases[p - 1];
+        lines.push_back(fixed::formatLine(SCAL_LAYOUT, ph.scaleFactor, ph.overallB));
+        lines.push_back(fixed::formatLine(CELL_LAYOUT, ph.cell));
+        if (weights == WeightsPlace::WithValues) lines.push_back(weightsLine(ph));
+        if (firstWritten)
+            lines.push_back(fixed::formatLine(ASYM_FLAG_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
+                                              ph.orientationParameter2, model.orientationKindFlag));
+        else
+            lines.push_back(fixed::formatLine(ASYM_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
+                                              ph.orientationParameter2));
+        firstWritten = false;
+        lines.push_back(fixed::formatLine(HWTH_LAYOUT, std::span(ph.halfWidths).first(6)));
+        lines.push_back(fixed::formatLine(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
+        lines.push_back(fixed::formatLine(PKSH_LAYOUT, ph.peakShapes));
+        auto [first, last] = atomRange(p);
+        for (int i = first; i < last; ++i) {
+            ModelAtom& a = model.atoms[i];
+            if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
+            const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
+            lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5),
+                                              a.atomFlags));
+            lines.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
+        }
+    }
+    return lines;
+}
+
 void ReadProjectModel() {
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     readJobControls();
-    ProjectModel& model = projectModel();
-    for (int p = 0; p < phaseLimit(); ++p) readFirstPass(model.phases[p]);
-    for (int p = 0; p < phaseLimit(); ++p) readSecondPass(model.phases[p]);
-    for (int p = 0; p < phaseLimit(); ++p) readThirdPass(model.phases[p], p == 0);
+    ReadPhasePasses(phaseLimit());
     readAtoms();
     readRestraintRecords();
 }
 
 void WriteProjectModel() {
     const std::string path = Trimmed(projectFiles().workingCopyFile);
-    writeBatch(path, firstBatch());
-    writeBatch(path, secondBatch());
+    std::vector<std::string> first = {JobRecordLine(jobControls())};
+    std::vector<std::string> keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues);
+    first.insert(first.end(), keywords.begin(), keywords.end());
+    writeBatch(path, first);
+    writeBatch(path, PhaseValueBatch(0, WeightsPlace::WithValues));
     if (projectModel().restraintCount <= 0) {
         DeleteRecords(path, "WRES");
         DeleteRecords(path, "LRES");

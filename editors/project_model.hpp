@@ -99,6 +99,31 @@ void ReadProjectModel();
 // (the restraints of ReadProjectModel, also used by the controls editor).
 void ReadRestraintRecords();
 
+// The three passes over the phase records of phases 1..count (at most 10)
+// in the record store: PHTI to SPGR, the codewords CSCA to CSTS, the values
+// SCAL to STSZ with the orientation kind flag of the first ASYM.
+void ReadPhasePasses(int count);
+
+// An atom from the data of its XYZ record: label, type, x, y, z, occupancy,
+// B (the anisotropic terms cleared) and the four flags. False, with the atom
+// unchanged, when the record does not read.
+bool ReadAtomPositionRecord(const std::string& data, ModelAtom& atom);
+
+// The BETA, CXYZ and CBET records that follow an atom's XYZ record.
+void ReadAtomTailRecords(ModelAtom& atom);
+
+// Where PHMW stands when the phase records are written: among the keyword
+// and codeword records, or among the values.
+enum class WeightsPlace { WithKeywords, WithValues };
+
+// The records of phases 1..phaseCount except skipPhase (0 skips none), in
+// two batches: the keyword and codeword records (PHTI ... CPKS, CXYZ, CBET)
+// and the values (SCAL ... PKSH, XYZ, BETA). The first ASYM written carries
+// the orientation kind flag; atoms with a blank label get "X", in the model
+// too, before their XYZ line.
+std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights);
+std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights);
+
 // Writes JOBT and the records of all phases, atoms and restraints into the
 // working copy in three batches.
 void WriteProjectModel();

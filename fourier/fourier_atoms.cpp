@@ -99,16 +99,8 @@ void readProject() {
     model.totalAtomCount = 0;
     for (int i = 0; i < MAX_ATOMS; ++i) {
         if (!NextRecord("XYZ", data)) break;
-        AtomRecord record;
-        ParseAtomRecord(data, record);
-        if (record.type < 0) break;
         ModelAtom& atom = model.atoms[i];
-        atom.atomLabel = std::string(TrimRight(record.label));
-        atom.atomType = record.type;
-        atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
-        std::array<float, 10> numbers{};
-        ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", numbers);
-        for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+        if (!ReadAtomPositionRecord(data, atom)) break;
         std::array<float, 6> betas{};
         if (NextRecord("BETA", data) && !ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", betas))
             betas = {};
@@ -220,12 +212,8 @@ void ShowFourierPeaksDialog() {
     int current = 1;                                                                // 4
     kit.SetGridRowColours(dialog, GRID_PEAKS, current, COLOUR_WHITE, COLOUR_BLUE);
     for (;;) {                                                                      // 5
-        const kit::Message m = kit.NextDialogMessage(dialog);
+        const kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_CANCEL) break;
         if (m.type == kit::MSG_PUSH_BUTTON && m.value == kit::DIALOG_OK) {
             ui.dialogExitCode = 1;

@@ -29,15 +29,8 @@ constexpr int TITLE_WRITTEN = 10;
 constexpr float TWO_THETA_FALL = 0.1f;
 constexpr int SCAN_LEVEL_LIMIT = 1000;
 
-// The calculation's defaults for a missing or unreadable FORD record.
-constexpr int DEFAULT_TYPE = 6;
-constexpr int DEFAULT_POSITIVE_LEVEL = 500;
-constexpr int DEFAULT_NEGATIVE_LEVEL = 0;
-constexpr float DEFAULT_F000 = 2000.0f;
-constexpr float DEFAULT_MAX_STL = 2.0f;
-constexpr float DEFAULT_MIN_STL = 0.0f;
-constexpr float DEFAULT_SIGMA_CUTOFF = -2.0f;
-constexpr std::array<float, 6> DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
+// The calculation's f000 for a missing or unreadable FORD record.
+constexpr float CALCULATION_DEFAULT_F000 = 2000.0f;
 
 struct PhaseRow {
     float cosine, sine;
@@ -85,22 +78,12 @@ bool readOperators(FourierCalcData& f, std::string symbol) {
 }
 
 void readOptions(FourierCalcData& f) {
-    if (!ReadFordRecord(f.synthesisType, f.positiveScanLevel, f.negativeScanLevel, f.f000,
-                        f.maxSinThetaOverLambda, f.minSinThetaOverLambda, f.sigmaCutoff)) {
-        f.synthesisType = DEFAULT_TYPE;
-        f.positiveScanLevel = DEFAULT_POSITIVE_LEVEL;
-        f.negativeScanLevel = DEFAULT_NEGATIVE_LEVEL;
-        f.f000 = DEFAULT_F000;
-        f.maxSinThetaOverLambda = DEFAULT_MAX_STL;
-        f.minSinThetaOverLambda = DEFAULT_MIN_STL;
-        f.sigmaCutoff = DEFAULT_SIGMA_CUTOFF;
-    }
+    ReadFourierOptionRecords(f, CALCULATION_DEFAULT_F000);
     auto clampLevel = [](int& level) {
         if (level < 0 || level >= SCAN_LEVEL_LIMIT) level = 0;
     };
     clampLevel(f.positiveScanLevel);
     clampLevel(f.negativeScanLevel);
-    if (!ReadFlimRecord(f.mapLimits)) f.mapLimits = DEFAULT_LIMITS;
 }
 
 // The coefficient (A, B) of one reflection line by synthesis type.

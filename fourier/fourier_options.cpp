@@ -31,15 +31,8 @@ constexpr int FIELD_F000 = 1411;
 constexpr int FIELD_FIRST_LIMIT = 1412;    // 1412..1417: xmin, xmax, ymin, ymax, zmin, zmax
 constexpr int BUTTON_UPDATE = 1418;
 
-// The dialog's defaults for missing or unreadable FORD and FLIM records.
-constexpr int DEFAULT_TYPE = 6;
-constexpr int DEFAULT_POSITIVE_LEVEL = 500;
-constexpr int DEFAULT_NEGATIVE_LEVEL = 0;
-constexpr float DEFAULT_F000 = 999.0f;
-constexpr float DEFAULT_MAX_STL = 2.0f;
-constexpr float DEFAULT_MIN_STL = 0.0f;
-constexpr float DEFAULT_SIGMA_CUTOFF = -2.0f;
-constexpr std::array<float, 6> DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
+// The dialog's f000 for a missing or unreadable FORD record.
+constexpr float DIALOG_DEFAULT_F000 = 999.0f;
 
 constexpr std::string_view LIMIT_LAYOUT = "(F6.3)";
 constexpr std::string_view F000_LAYOUT = "(F6.0)";
@@ -107,12 +100,8 @@ void ShowFourierOptionsDialog() {
         kit.SetDialogField(dialog, FIELD_FIRST_LIMIT + i, fourier::FieldText(o.mapLimits[i], LIMIT_LAYOUT));
 
     for (;;) {                                                                      // 4, 5
-        kit::Message m = kit.NextDialogMessage(dialog);
+        kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) break;
         if (m.value == BUTTON_UPDATE) {
@@ -154,17 +143,7 @@ void EditFourierOptions() {
         return;
     }
     OptionRecords& o = optionRecords();
-    if (!ReadFordRecord(o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,   // 3
-                        o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff)) {
-        o.synthesisType = DEFAULT_TYPE;
-        o.positiveScanLevel = DEFAULT_POSITIVE_LEVEL;
-        o.negativeScanLevel = DEFAULT_NEGATIVE_LEVEL;
-        o.f000 = DEFAULT_F000;
-        o.maxSinThetaOverLambda = DEFAULT_MAX_STL;
-        o.minSinThetaOverLambda = DEFAULT_MIN_STL;
-        o.sigmaCutoff = DEFAULT_SIGMA_CUTOFF;
-    }
-    if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = DEFAULT_LIMITS;                 // 4
+    ReadFourierOptionRecords(o, DIALOG_DEFAULT_F000);                               // 3, 4
     o.mapTitle.clear();                                                             // 5
     FreeProjectRecords();
     ShowFourierOptionsDialog();                                                     // 6

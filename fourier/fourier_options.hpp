@@ -9,6 +9,15 @@
 
 namespace korvane {
 
+// FORD and FLIM values for a missing or unreadable record; f000 differs
+// between the calculation and the options dialog, so each caller gives its own.
+constexpr int FOURIER_DEFAULT_TYPE = 6;
+constexpr int FOURIER_DEFAULT_POSITIVE_LEVEL = 500;
+constexpr int FOURIER_DEFAULT_NEGATIVE_LEVEL = 0;
+constexpr float FOURIER_DEFAULT_MAX_STL = 2.0f;
+constexpr float FOURIER_DEFAULT_MIN_STL = 0.0f;
+constexpr float FOURIER_DEFAULT_SIGMA_CUTOFF = -2.0f;
+constexpr std::array<float, 6> FOURIER_DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
 
 // Reads FORD from the loaded record store into the seven values; false
 // (values unchanged) when the record is missing or cannot be read.
@@ -16,6 +25,24 @@ bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, 
                     float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff);
 // Reads FLIM into the six limits; false (limits unchanged) when missing or unreadable.
 bool ReadFlimRecord(std::array<float, 6>& limits);
+
+// Reads FORD and FLIM from the loaded record store into the option fields of
+// o (synthesisType ... sigmaCutoff and mapLimits), which take the defaults
+// above (and defaultF000) where a record is missing or cannot be read.
+template <class Options>
+void ReadFourierOptionRecords(Options& o, float defaultF000) {
+    if (!ReadFordRecord(o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,
+                        o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff)) {
+        o.synthesisType = FOURIER_DEFAULT_TYPE;
+        o.positiveScanLevel = FOURIER_DEFAULT_POSITIVE_LEVEL;
+        o.negativeScanLevel = FOURIER_DEFAULT_NEGATIVE_LEVEL;
+        o.f000 = defaultF000;
+        o.maxSinThetaOverLambda = FOURIER_DEFAULT_MAX_STL;
+        o.minSinThetaOverLambda = FOURIER_DEFAULT_MIN_STL;
+        o.sigmaCutoff = FOURIER_DEFAULT_SIGMA_CUTOFF;
+    }
+    if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = FOURIER_DEFAULT_LIMITS;
+}
 
 // The three record lines as "Update" writes them.
 std::string FormatFordRecord(const OptionRecords& o);

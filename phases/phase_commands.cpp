@@ -201,12 +201,8 @@ void ShowAddPhaseDialog() {
     if (TrimmedLength(ui.addPhaseSourceFile) > 0) kit.SetDialogField(dialog, FIELD_FILE, trimmed(ui.addPhaseSourceFile));   // 3
     if (ui.addPhaseSource == 1) setFileFieldsEnabled(kit, dialog, 1);
     for (;;) {                                                                      // 4
-        kit::Message m = kit.NextDialogMessage(dialog);
+        kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
-        if (m.type == kit::MSG_EXPOSE) {   // keeps the main window's plot drawn
-            RedrawPlot(0);
-            continue;
-        }
         const int shown = selectedSource(kit, dialog);   // a radio button chosen since the last message
         if (shown != source) {
             source = shown;
@@ -275,10 +271,9 @@ void AddPhase() {
     jobs.phaseCount = n;                                                            // 8
     projectModel().totalAtomCount = std::min(sumOfAtomCounts(n), MAX_ATOMS);
     clearCodewords(n);
-    const std::vector<std::string> jobt = {FormatJobControlsRecord()};              // 9
-    WriteBatchToWorkingCopy(jobt);
-    WriteBatchToWorkingCopy(FormatPhaseBatchOne(0));                                // 10
-    WriteBatchToWorkingCopy(FormatPhaseBatchTwo(0));                                // 11
+    WriteRecordBatch(workingCopy, {JobRecordLine(jobs)});                           // 9
+    WriteRecordBatch(workingCopy, PhaseKeywordBatch(0, WeightsPlace::WithKeywords));   // 10
+    WriteRecordBatch(workingCopy, PhaseValueBatch(0, WeightsPlace::WithKeywords));     // 11
     CallSetPhaseMenuState();                                                        // 12
     UpdateProject();
     ui.editPhaseNumber = n;
@@ -300,10 +295,10 @@ void DeletePhase() {
         ShowMessage("Delete phase", "The project has no phase " + std::to_string(d));
         return;
     }
-    WriteBatchToWorkingCopy(FormatPhaseBatchOne(d));                                // 7
-    WriteBatchToWorkingCopy(FormatPhaseBatchTwo(d));                                // 8
+    WriteRecordBatch(workingCopy, PhaseKeywordBatch(d, WeightsPlace::WithKeywords));   // 7
+    WriteRecordBatch(workingCopy, PhaseValueBatch(d, WeightsPlace::WithKeywords));     // 8
     --jobs.phaseCount;                                                              // 9
-    const std::vector<std::string> jobt = {FormatJobControlsRecord()};
+    const std::vector<std::string> jobt = {JobRecordLine(jobs)};
     ReplaceRecords(workingCopy, jobt);
     WriteLogLine(fixed::formatLine("('Phase no. ',I2,' has been deleted')", d));    // 11
     CallSetPhaseMenuState();                                                        // 12

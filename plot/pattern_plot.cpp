@@ -92,21 +92,8 @@ void drawTicks(float xMin, float xMax, float xFactor) {
 
 // The frame's size and place on screen or on a page.
 void setGeometry(PlotState& p) {
-    InitPlot();
-    p.plotScaleX = p.plotScaleY = 1.0f;
-    if (p.printMode == 1) {
-        RotateUserUnits(PRINT_ROTATION);
-        p.plotScaleX = p.plotScaleY = PRINT_SCALE;
-    }
-    p.frameWidth = 850.0f * p.plotScaleX;
-    p.frameHeight = 650.0f * p.plotScaleY;
-    p.plotOriginX = 100.0f * p.plotScaleX;
-    p.plotOriginY = 300.0f * p.plotScaleY;
-    if (p.printMode == 1) {
-        p.plotOriginY = PRINT_ORIGIN_Y;
-        p.frameWidth *= PRINT_WIDTH_FACTOR;
-        p.frameHeight *= PRINT_HEIGHT_FACTOR;
-    }
+    StartPlotFrame(p);
+    if (p.printMode != 1) p.plotOriginY = 300.0f * p.plotScaleY;
     ShiftOrigin(p.plotOriginX, p.plotOriginY);
 }
 

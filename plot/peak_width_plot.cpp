@@ -102,23 +102,10 @@ void commonScale(Curve& first, Curve& second, float length) {
 // The frame geometry on screen or on a page; returns the text height.
 float setGeometry() {
     PlotState& p = plotState();
-    InitPlot();
-    p.plotScaleX = p.plotScaleY = 1.0f;
-    if (p.printMode == 1) {
-        RotateUserUnits(PRINT_ROTATION);
-        p.plotScaleX = p.plotScaleY = PRINT_SCALE;
-    }
+    StartPlotFrame(p);
     float th = 15.0f * p.plotScaleX, length = 10.0f * p.plotScaleX;
     int colour = 1, mode = 1;
     SetTextDefaults(th, colour, length, mode);
-    p.frameWidth = 850.0f * p.plotScaleX;
-    p.frameHeight = 650.0f * p.plotScaleY;
-    p.plotOriginX = 100.0f * p.plotScaleX;
-    if (p.printMode == 1) {
-        p.plotOriginY = PRINT_ORIGIN_Y;
-        p.frameWidth *= PRINT_WIDTH_FACTOR;
-        p.frameHeight *= PRINT_HEIGHT_FACTOR;
-    }
     p.frameWidth = 0.5f * p.frameWidth - 2.0f * th;
     if (p.printMode != 1) {
         kit::Backend& kit = kit::backend();

@@ -19,6 +19,14 @@ FourierMapDrawer fourierMapDrawer = nullptr;
 
 }  // namespace
 
+kit::Message NextDialogMessageRedrawing(int dialog) {
+    for (;;) {
+        kit::Message m = kit::backend().NextDialogMessage(dialog);
+        if (m.type != kit::MSG_EXPOSE) return m;
+        RedrawPlot(0);
+    }
+}
+
 void InstallFourierMapDrawer(FourierMapDrawer drawer) { fourierMapDrawer = drawer; }
 
 void RedrawPlot(int resetZoom) {

@@ -1,6 +1,8 @@
-// File helpers shared by the tests: record lines, and whole files written
-// from and read back into text or lines.
+// File helpers shared by the tests: scratch directories, record lines, and
+// whole files written from and read back into text or lines.
 #pragma once
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +10,17 @@
 #include <vector>
 
 namespace korvane::test {
+
+// A new empty directory under the system's temporary one, named from prefix,
+// the process id and a count, so that tests side by side never share one.
+inline std::filesystem::path MakeScratchDirectory(const std::string& prefix) {
+    static int counter = 0;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      (prefix + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 // A record line: the key in columns 1-4, data from column 11.
 inline std::string Rec(std::string key, const std::string& data) {

@@ -1,6 +1,7 @@
 #include "app/base/text_routines.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/base/file_slots.hpp"
@@ -180,6 +181,20 @@ void GetWord(int n, std::string& text) {
             return;
         }
     }
+}
+
+bool ReadBlankOrReal(std::string_view text, float& value) {
+    const std::string t(TrimRight(text));
+    const size_t first = t.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        value = 0.0f;
+        return true;
+    }
+    char* end = nullptr;
+    const float v = std::strtof(t.c_str() + first, &end);
+    if (end != t.c_str() + t.size()) return false;
+    value = v;
+    return true;
 }
 
 int AppendTextFile(std::string_view from, std::string_view to) {

@@ -54,6 +54,10 @@ void GetWord(int n, std::string& text);
 void AdjustLeft(std::string& text);
 void AdjustRight(std::string& text);
 
+// A dialog field's text as a real: a blank field reads 0; false (value
+// unchanged) when the text, blanks cut on both sides, is not wholly a number.
+bool ReadBlankOrReal(std::string_view text, float& value);
+
 // Appends the lines of from (trailing blanks cut) to the existing file to.
 // Returns the number of lines copied; 0 with a log line on a failure to open.
 int AppendTextFile(std::string_view from, std::string_view to);

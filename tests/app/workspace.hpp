@@ -27,9 +27,7 @@ struct Workspace {
 
     // iniLines: the settings file to start with; none: the program creates it.
     explicit Workspace(const std::vector<std::string>* iniLines = nullptr) {
-        static int counter = 0;
-        root = fs::temp_directory_path() /
-               ("korvane-shell-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        root = MakeScratchDirectory("korvane-shell-");
         program = root / "bin";
         data = root / "data";
         fs::create_directories(program);

@@ -29,11 +29,7 @@ struct EditorFixture {
     int menuUpdates = 0;
 
     EditorFixture() {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("korvane_editors_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = MakeScratchDirectory("korvane_editors_");
         fs::current_path(dir);   // opening a project makes its directory current
         kit = &kit::InstallHeadless();
         shellState() = ShellState{};

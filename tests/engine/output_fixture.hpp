@@ -39,6 +39,7 @@
 #include "engine/reflections.hpp"
 #include "engine_fixture.hpp"
 #include "kit/headless.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::engine::testing {
 
@@ -62,13 +63,7 @@ inline const std::vector<FixtureReflection>& FixtureReflections() {
     return list;
 }
 
-inline std::vector<std::string> ReadLines(const std::string& name) {
-    std::ifstream in(name);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using korvane::test::ReadLines;
 
 class OutputRun : public ::testing::Test {
 protected:
@@ -78,10 +73,7 @@ protected:
     int parameterSlot = 0;
 
     void SetUp() override {
-        static int counter = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("korvane-output-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir);
+        dir = korvane::test::MakeScratchDirectory("korvane-output-");
         kit = &kit::InstallHeadless();
         shellState().logWindow = kit->OpenTextWindow({}, 10);
         listing.reset();

@@ -13,6 +13,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine_fixture.hpp"
+#include "metric_reference.hpp"
 
 using namespace korvane::engine;
 using namespace korvane::engine::testing;
@@ -323,27 +324,8 @@ std::array<float, 6> CellFor(int laue) {
     return {6.1f, 6.1f, 6.1f, 90.f, 90.f, 90.f};
 }
 
-// 1/d^2 of (h, k, l) from the inverse of the direct metric, in double.
 double InverseDSquared(const std::array<float, 6>& cell, const std::array<int, 3>& h) {
-    const double rad = M_PI / 180.0;
-    const double a = cell[0], b = cell[1], c = cell[2];
-    const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
-    const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca},
-                            {a * c * cb, b * c * ca, c * c}};
-    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
-                       g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
-                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-    double inv[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-            inv[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
-        }
-    double q = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            q += h[i] * inv[i][j] * h[j];
-    return q;
+    return ReferenceInverseDSquared(cell, h[0], h[1], h[2]);
 }
 
 std::array<int, 3> Times(const std::array<int, 3>& h, const TableOperator& op) {

@@ -20,6 +20,7 @@
 #include "engine/input_controls.hpp"
 #include "engine/run_driver.hpp"
 #include "kit/headless.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::engine::testing {
 
@@ -91,10 +92,7 @@ struct IdleEngineSteps {
 class RunScene {
 public:
     RunScene() : kit_(kit::InstallHeadless()) {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("korvane-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
+        dir_ = korvane::test::MakeScratchDirectory("korvane-run-");
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         shellState().logWindow = kit_.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);

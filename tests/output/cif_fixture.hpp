@@ -15,6 +15,7 @@
 namespace korvane::cif_test {
 namespace fs = std::filesystem;
 
+using test::MakeScratchDirectory;
 using test::Rec;
 using test::ReadLines;
 using test::WriteLines;
@@ -40,11 +41,7 @@ struct CifWorkspace {
     kit::HeadlessBackend& kit = kit::InstallHeadless();
 
     CifWorkspace() {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("korvane_cif_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = MakeScratchDirectory("korvane_cif_");
         fs::current_path(dir);
         shellState() = ShellState{};
         shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);

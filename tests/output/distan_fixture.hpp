@@ -38,10 +38,7 @@ struct OutputWorkspace {
     kit::HeadlessBackend* kit = nullptr;
 
     OutputWorkspace() {
-        static int counter = 0;
-        root = fs::temp_directory_path() /
-               ("korvane-output-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(root);
+        root = MakeScratchDirectory("korvane-output-");
         fs::current_path(root);
         kit = &kit::InstallHeadless();
         shellState().logWindow = kit->OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);

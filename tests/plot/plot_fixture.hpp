@@ -58,10 +58,7 @@ protected:
     kit::HeadlessBackend* kit = nullptr;
 
     void SetUp() override {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("korvane-plot-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(dir);
+        dir = MakeScratchDirectory("korvane-plot-");
         fs::current_path(dir);
         kit = &kit::InstallHeadless();
         kit->OpenMainWindow({0, 0, MAIN_WIDTH_PIXELS, MAIN_HEIGHT_PIXELS, "KORVANE", 0});

@@ -7,35 +7,19 @@
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
+#include "test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvane;
 
-namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("korvane-test-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter()++));
-        fs::create_directories(path);
-    }
-    ~TempDir() { std::error_code ec; fs::remove_all(path, ec); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    static int& counter() { static int c = 0; return c; }
-};
-
-void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(name) << text;
-}
-
-}  // namespace
+using korvane::test::TempDir;
+using korvane::test::WriteText;
 
 TEST(FileSlots, StatusWordsAndResults) {
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     TempDir dir;
     std::string existing = dir.file("old.txt");
-    writeFile(existing, "x\n");
+    WriteText(existing, "x\n");
     std::string missing = dir.file("missing.txt");
     struct Case { std::string name; const char* status; int result; const char* box; };
     const Case cases[] = {
@@ -107,7 +91,7 @@ TEST(FileSlots, WritingCutsTheFileAfterTheLastLine) {
     kit::InstallHeadless();
     TempDir dir;
     std::string name = dir.file("t.txt");
-    writeFile(name, "one\ntwo\nthree\nfour\n");
+    WriteText(name, "one\ntwo\nthree\nfour\n");
     int slot = 0;
     ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
     std::string line;
@@ -153,8 +137,8 @@ TEST(Messages, CopyFileCheckedKeepsTargetOnFailure) {
     kit::InstallHeadless();
     TempDir dir;
     std::string src = dir.file("src"), dst = dir.file("dst");
-    writeFile(src, "new\n");
-    writeFile(dst, "old\n");
+    WriteText(src, "new\n");
+    WriteText(dst, "old\n");
     fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(CopyFileChecked(src, dst), 1);
     EXPECT_EQ(fs::status(dst).permissions() & fs::perms::all,

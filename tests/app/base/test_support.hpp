@@ -1,5 +1,5 @@
 // Helpers shared by the base library's tests: a scratch directory removed at
-// the end of the test, whole-file reading and writing, fixture paths.
+// the end of the test and fixture paths; whole files from tests/test_files.hpp.
 #pragma once
 #include <unistd.h>
 
@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/test_files.hpp"
 
 namespace korvane::test {
 
@@ -26,17 +28,6 @@ struct TempDir {
     }
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
-
-inline void WriteText(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
-
-inline std::string ReadText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline std::string DataFile(const std::string& name) {
     return std::string(KORVANE_TEST_DATA) + "/data/" + name;
