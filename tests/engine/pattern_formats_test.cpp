@@ -663,7 +663,7 @@ TEST_F(PatternFormats, FilesAgreeWithAnIndependentReader) {
 }
 
 TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
-    // A Bruker file gives its step as _STEPSIZE only, which this format does
+    // A uxd file of the common kind gives its step as _STEPSIZE only, which this format does
     // not read; an xrdml file of the newer kind has counts, no intensities.
     std::ifstream uxd(std::string(KORVANE_TEST_DATA) + "/data/format_sample.uxd");
     std::ifstream xrdml(std::string(KORVANE_TEST_DATA) + "/data/format_sample.xrdml");
