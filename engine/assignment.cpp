@@ -2,6 +2,7 @@
 #include "engine/assignment.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -10,10 +11,13 @@
 namespace korvane::engine {
 namespace {
 
-// Point number (1-based, possibly out of range) of a two-theta value.
+// Point number (1-based, possibly out of range) of a two-theta value; an
+// angle that is not a number (a cell or width gone wild) lies before the
+// pattern and covers no point.
 int PointOf(float twoTheta) {
     const InstrumentSettings& s = instrumentSettings();
     const float at = (twoTheta - s.rangeStart) / s.rangeStep + 1.5f;
+    if (std::isnan(at)) return -1;
     return static_cast<int>(std::clamp(at, -1.f, float(MAX_POINTS + 1)));
 }
 

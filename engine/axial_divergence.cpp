@@ -76,9 +76,11 @@ std::span<const float> GaussLegendreWeights(int rule) {
 int GaussLegendreOffset(int rule) { return Table().offsets[rule]; }
 
 int ChooseGaussLegendreRule(float range) {
-    const int needed = static_cast<int>(range * RULE_POINTS_PER_DEGREE);
+    // Kept in float: a range beyond every int (or not a number, from a peak
+    // position gone wild) takes the last rule without an int conversion.
+    const float needed = std::trunc(range * RULE_POINTS_PER_DEGREE);
     for (int rule = 0; rule < GAUSS_LEGENDRE_RULES; ++rule)
-        if (GAUSS_LEGENDRE_POINTS[rule] >= needed)
+        if (static_cast<float>(GAUSS_LEGENDRE_POINTS[rule]) >= needed)
             return rule;
     return GAUSS_LEGENDRE_RULES - 1;
 }

@@ -45,6 +45,10 @@ bool DecodeCodeword(float codeword, std::string_view record, DecodedCodeword& d)
         return CountRefinedParameter(record, d.code);
     }
     const float magnitude = std::fabs(codeword);
+    // Beyond every parameter number (or not a number) the codeword names
+    // nothing; the test comes before the conversion to int, which it guards.
+    if (!(magnitude / 10.f < static_cast<float>(MAX_RESET_NUMBER + 1)))
+        return ReportBadCodeword(codeword, record);
     const int n = static_cast<int>(magnitude / 10.f);
     d.number = n;
     d.multiplier = std::copysign(magnitude - 10.f * static_cast<float>(n), codeword);

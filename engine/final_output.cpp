@@ -154,10 +154,13 @@ OutputFrame StartFinalOutput() {
     // without one the pattern is reported to the end of the range.
     if (regions > 0)
         s.rangeEnd = s.excludedFrom[regions - 1] - s.rangeStep;
-    int count = 0;
+    // Clamped while still a float: a region far beyond the range (or a range
+    // that is not a number) must not overflow the conversion to int.
+    float count = 0;
     if (s.rangeStep > 0.f)
-        count = static_cast<int>((s.rangeEnd - s.rangeStart) / s.rangeStep + 1.5f);
-    points.pointCount = std::clamp(count, 0, MAX_POINTS);
+        count = (s.rangeEnd - s.rangeStart) / s.rangeStep + 1.5f;
+    if (std::isnan(count)) count = 0;
+    points.pointCount = static_cast<int>(std::clamp(count, 0.f, static_cast<float>(MAX_POINTS)));
 
     OutputFrame frame;
     const GlobalParameters& g = globalParameters();

@@ -208,7 +208,9 @@ void LayPointGrid(bool patternRead, float scanStart, float scanStep, int& errorF
     PatternArrays& p = patternArrays();
     if (p.pointCount >= 2 && v.binningFactor > 1)
         BinPoints(v.binningFactor);
-    if (p.pointCount < 2) {   // the extension and the range step need two points
+    // The extension and the range step need two points at different angles:
+    // a scan of step 0 puts every point at one angle and spans nothing.
+    if (p.pointCount < 2 || !(p.twoTheta[p.pointCount - 1] > p.twoTheta[0])) {
         WriteListing("(a)", kTooFewPoints);
         errorFlag = 1;
         return;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/engine_state.hpp"
 #include "engine/reflections.hpp"
 #include "engine_fixture.hpp"
@@ -118,6 +120,31 @@ TEST(Assignment, ReflectionsOfAllPhasesAreSortedTogetherKeepingEqualPositionsInO
     EXPECT_EQ(list.phaseReflectionCount[0], 2);               // counts per phase kept
     EXPECT_EQ(list.phaseReflectionCount[1], 2);
     EXPECT_EQ(Window(3), Code(1, 2));
+}
+
+// Positions or widths that are not numbers (a degenerate cell gives them)
+// place a reflection on no point instead of turning NaN into a point number.
+TEST(Assignment, ReflectionsWithoutANumberCoverNoPoint) {
+    const float nan = std::nanf("");
+    struct Case { float position, width; };
+    for (const Case& c : {Case{nan, 0.05f}, Case{10.5f, nan}, Case{nan, nan}}) {
+        StartSmallRun(1);
+        ListingCapture listing;
+        AddReflection(1, c.position, c.width, 1);
+        int error = 0;
+        AssignReflections(error);
+        EXPECT_EQ(error, 1) << c.position << " " << c.width;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{"NO REFLECTIONS FOUND"});
+        for (int i = 1; i <= 11; ++i) EXPECT_EQ(Window(i), 0) << "point " << i;
+    }
+    StartSmallRun(1);   // the one good reflection still gets its points
+    ListingCapture listing;
+    AddReflection(1, nan, 0.05f, 1);
+    AddReflection(1, 10.5f, 0.05f, 2);
+    int error = 0;
+    AssignReflections(error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(Window(6), Code(2, 2));
 }
 
 TEST(Assignment, ErrorLinesEndTheRun) {

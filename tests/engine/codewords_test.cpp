@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/base/text_routines.hpp"
 #include "engine_fixture.hpp"
 #include "phase_support.hpp"
@@ -39,7 +41,8 @@ TEST(Codewords, DecodingSharesNumbersInOrderOfFirstUse) {
 }
 
 TEST(Codewords, CodewordsThatNameNoParameterAreRefused) {
-    for (float codeword : {2.0f, -1.0f, 0.5f, 4015.0f, 9011.0f, 5000.0f}) {
+    // The last three lie beyond every int: refused before any conversion.
+    for (float codeword : {2.0f, -1.0f, 0.5f, 4015.0f, 9011.0f, 5000.0f, 3.0e10f, -1.0e20f, HUGE_VALF}) {
         SCOPED_TRACE(codeword);
         ListingCapture listing;
         ZeroEngineData();

@@ -83,6 +83,22 @@ TEST(FinalOutputFrame, ReportedEndPointCountAndCorrection) {
         EXPECT_NEAR(frame.angleCorrection, reference[c].right[0], 2e-6) << c;
     }
 
+    // A last region far beyond the range, or before it, keeps the count
+    // inside the point table.
+    struct Far { float from; int points; };
+    for (const Far f : {Far{1e30f, MAX_POINTS}, Far{-1e30f, 0}, Far{HUGE_VALF, MAX_POINTS}}) {
+        InstrumentSettings& s = instrumentSettings();
+        s.rangeStart = 10.f;
+        s.rangeStep = 0.01f;
+        s.rangeEnd = 20.f;
+        engineJob().excludedRegionCount = 1;
+        s.excludedFrom[0] = f.from;
+        s.excludedTo[0] = HUGE_VALF;
+        const OutputFrame frame = StartFinalOutput();
+        EXPECT_EQ(patternArrays().pointCount, f.points) << f.from;
+        EXPECT_EQ(frame.tickCodes.size(), static_cast<size_t>(f.points)) << f.from;
+    }
+
     struct Mode { int printControl, step, maximum; };
     for (const Mode m : {Mode{25, 1, 25}, Mode{-3, 3, UNLIMITED_LISTING}, Mode{1, 1, 1}}) {
         engineJob().printControl = m.printControl;

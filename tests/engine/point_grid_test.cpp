@@ -337,6 +337,24 @@ TEST_F(PointGrid, SinglePointAfterSelectionEndsTheRun) {
     EXPECT_EQ(listing_.Lines().back(), kTooFewPoints);
 }
 
+// Scans whose points do not span an interval: a zero scan step (a pattern
+// file whose angles all repeat) would scale the Chebyshev background and the
+// range step by a zero width.
+TEST_F(PointGrid, ScanWithoutSpanEndsTheRun) {
+    struct Case {
+        float scanStep;
+        int points;
+    };
+    for (const Case& c : {Case{0.f, 10}, Case{0.f, 2}, Case{1e-30f, 5}}) {
+        testing::ListingCapture listing;
+        FillPattern(c.points);
+        SetRange(10.f, 1.f, 30.f);
+        EXPECT_EQ(Lay(20.f, c.scanStep), 1) << c.scanStep << " " << c.points;
+        ASSERT_FALSE(listing.Lines().empty());
+        EXPECT_EQ(listing.Lines().back(), kTooFewPoints);
+    }
+}
+
 TEST_F(PointGrid, FailedOrEmptyReadsEndTheRun) {
     engineJob().jobType = 1;
     engineFiles().rawDataFileName = scratch_.Write("empty.gdf", testing::GdfText("10", "20", "0.02", {"", ""}));

@@ -224,6 +224,9 @@ TEST(AxialDivergence, GaussLegendreTablesIntegratePolynomials) {
     EXPECT_EQ(GAUSS_LEGENDRE_POINTS[ChooseGaussLegendreRule(0.1f)], 40);
     EXPECT_EQ(GAUSS_LEGENDRE_POINTS[ChooseGaussLegendreRule(0.6f)], 300);
     EXPECT_EQ(GAUSS_LEGENDRE_POINTS[ChooseGaussLegendreRule(30.0f)], 1000);
+    // Ranges beyond every int, or not a number, take the last rule.
+    for (float range : {1e30f, HUGE_VALF, std::nanf("")})
+        EXPECT_EQ(ChooseGaussLegendreRule(range), GAUSS_LEGENDRE_RULES - 1) << range;
 }
 
 // Central difference of ln V when set(h) moves one input by h.
