@@ -305,9 +305,15 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
 
     const PhaseStructure& ph = phaseStructure();
     const float root = 2.f * std::sqrt(pc.smax);
-    const int hmax = static_cast<int>(root * ph.currentCell[0]);
-    int kmax = static_cast<int>(root * ph.currentCell[1]);
-    int lmax = static_cast<int>(root * ph.currentCell[2]);
+    // An absurd cell gives bounds far past the packable indices (which end the
+    // step by themselves), so they are held to a range an int can take.
+    auto indexBound = [root](float edge) {
+        const float bound = root * edge;
+        return std::isnan(bound) ? 0 : static_cast<int>(std::clamp(bound, -1000.f, 1000.f));
+    };
+    const int hmax = indexBound(ph.currentCell[0]);
+    int kmax = indexBound(ph.currentCell[1]);
+    int lmax = indexBound(ph.currentCell[2]);
     const bool cUnique = sym.uniqueAxis == 3;
     if (cUnique) std::swap(kmax, lmax);    // the second loop carries l
 

@@ -263,6 +263,13 @@ TEST(Reflections, ErrorLinesEndTheStep) {
         EXPECT_EQ(AddPhase({"P -1", {300.f, 2.f, 2.f, 90.f, 90.f, 90.f}}, phase), 1);
         EXPECT_TRUE(listing.Contains("Reflection indices beyond -128..127"));
     }
+    {   // an absurd edge: its index bound is no longer a number an int can hold
+        ListingCapture listing;
+        StartRun(RangeRun(10.f, 90.f, {1.5406f, 0.f}));
+        int phase = 0;
+        EXPECT_EQ(AddPhase({"P -1", {1e30f, 2.f, 2.f, 90.f, 90.f, 90.f}}, phase), 1);
+        EXPECT_TRUE(listing.Contains("Reflection indices beyond -128..127"));
+    }
 }
 
 namespace {
