@@ -1,18 +1,13 @@
 #include "app/base/record_store.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
+#include "app/base/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
-namespace fs = std::filesystem;
 namespace {
 
 const std::string& BlankLine() {
@@ -95,37 +90,10 @@ int LoadForRewrite(std::string_view path) {
     return 1;
 }
 
-// Writes lines (each as its full 256 characters) to a temporary file beside
-// path and renames it over path, keeping path's permissions. A target that is
-// not writable, or any failed write, leaves path as it was.
-bool WriteWhole(const std::string& path, const std::vector<std::string>& lines) {
-    std::error_code ec;
-    fs::perms perms = fs::status(path, ec).permissions();
-    if (ec || (perms & fs::perms::owner_write) == fs::perms::none) return false;
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    close(fd);
-    bool ok = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << '\n';
-        out.flush();
-        ok = out.good();
-    }
-    if (ok) fs::permissions(temp, perms, ec);
-    if (ok && !ec) fs::rename(temp, path, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 // The last step of every rewriter: write, free the store, report a failure.
 int Finish(std::string_view path, const std::vector<std::string>& lines, int result) {
     FreeProjectRecords();
-    if (!WriteWhole(std::string(TrimRight(path)), lines)) {
+    if (!ReplaceFileLines(std::string(TrimRight(path)), lines)) {
         ShowMessage("Error updating", TrimRight(path));
         return 0;
     }
