@@ -135,7 +135,9 @@ int LoadProjectRecords(std::string_view path) {
     SlotGuard guard(slot);
     std::string text;
     int stored = 0;
-    while (stored < MAX_RECORD_LINES) {
+    int longLine = 0;   // the first line cut to RECORD_LINE_LENGTH, from 1
+    bool ended = false;
+    while (!ended && stored < MAX_RECORD_LINES) {
         if (!ReadSlotLine(slot, text)) {
             if (stored == 0) {
                 ShowMessage("Error", "Error reading recfile");
@@ -143,14 +145,21 @@ int LoadProjectRecords(std::string_view path) {
             }
             text = "END";
         }
+        if (longLine == 0 && text.size() > RECORD_LINE_LENGTH) longLine = stored + 1;
         store.lines[size_t(stored++)] = Fitted(text);
-        if (IsLoaderEnd(text)) return stored;
+        ended = IsLoaderEnd(text);
     }
     // The store is full: the file must end here, or it is too long to hold.
-    if (ReadSlotLine(slot, text) && !IsLoaderEnd(text)) {
+    if (!ended && ReadSlotLine(slot, text) && !IsLoaderEnd(text)) {
         ShowMessage("Error", "More than 1100 lines in " + std::string(TrimRight(path)));
         return RECORDS_TOO_MANY;
     }
+    // A cut line (a long file name) would be stored cut by the next rewrite.
+    if (longLine > 0)
+        ShowMessage("Warning", "Line " + std::to_string(longLine) + " (" +
+                                   std::string(TrimRight(store.lines[size_t(longLine - 1)].substr(0, 4))) +
+                                   ") of " + std::string(TrimRight(path)) + " is longer than " +
+                                   std::to_string(RECORD_LINE_LENGTH) + " characters and is cut");
     return stored;
 }
 
