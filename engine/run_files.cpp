@@ -4,6 +4,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -28,14 +29,16 @@ std::string RecordName(std::string_view key) {
     return std::string(TrimRight(text));
 }
 
-// The record's name, or "%" + base + extension when it is blank, with the
-// project directory in front.
+// The record's name, or "%" + base + extension when it is blank or names a
+// file outside the project directory, with the project directory in front.
 std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
                           const std::string& directory) {
+    std::string fallback = "%" + base + std::string(extension);
+    PrefixDirectory(fallback, directory);
     std::string name = RecordName(key);
-    if (name.empty()) name = "%" + base + std::string(extension);
+    if (name.empty()) return fallback;
     PrefixDirectory(name, directory);
-    return name;
+    return ConfinedOutputName(key, name, fallback, directory);
 }
 
 // True when name is the project file itself: both made absolute, '\' read as '/'.
