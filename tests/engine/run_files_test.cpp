@@ -123,6 +123,27 @@ TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
     }
 }
 
+// A link planted at the temporary file or at the listing is never written
+// through: the run stops with the usual message and the linked file stays.
+TEST(RunFiles, PlantedLinksAreNotFollowed) {
+    struct Case { const char* link; const char* box; } cases[] = {
+        {"%par.tmp", "Error opening temporary file"},
+        {"%quartz.out", "Error opening list file"},
+    };
+    for (const Case& c : cases) {
+        RunScene scene;
+        scene.Write("victim.txt", "precious\n");
+        std::filesystem::create_symlink(scene.path("victim.txt"), scene.path(c.link));
+        scene.Write("quartz.rec", MINIMAL);
+        FilesResult r = OpenFiles(scene, scene.path("quartz.rec"));
+        EXPECT_EQ(r.errorFlag, 1) << c.link;
+        ASSERT_FALSE(scene.kit().boxes.empty()) << c.link;
+        EXPECT_EQ(scene.kit().boxes.back().text, c.box);
+        EXPECT_EQ(scene.Read("victim.txt"), "precious\n") << c.link;
+        EXPECT_TRUE(std::filesystem::is_symlink(scene.path(c.link))) << c.link;
+    }
+}
+
 TEST(RunFiles, DefaultNamesUseEightyCharactersOfTheBaseName) {
     RunScene scene;
     const std::string base(100, 'q');
