@@ -273,8 +273,9 @@ TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
             OpenProject(0);
             EXPECT_EQ(projectFiles().*o.name, name);
             EXPECT_TRUE(w.kit->boxes.empty());
-            if (o.name == &ProjectFiles::workingCopyFile)
+            if (o.name == &ProjectFiles::workingCopyFile) {
                 EXPECT_EQ(ReadText(fs::path(name).is_absolute() ? fs::path(name) : dir / name), ReadText(project));
+            }
         }
     }
 }
