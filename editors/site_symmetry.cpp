@@ -56,6 +56,9 @@ float reduced(float v) {
 }
 
 // Number of operators that map the position onto itself within tolerance.
+// The difference between position and image is taken to the nearest lattice
+// point, so that a position just inside one face of the cell meets its image
+// just inside the opposite face.
 int operatorCount(const Symmetry& s, std::array<float, 3> x, float tolerance) {
     for (float& v : x) v = reduced(v);
     int count = 0;
@@ -64,7 +67,9 @@ int operatorCount(const Symmetry& s, std::array<float, 3> x, float tolerance) {
         std::array<float, 3> d{};
         for (int r = 0; r < 3; ++r) {
             float image = o[4 * r] * x[0] + o[4 * r + 1] * x[1] + o[4 * r + 2] * x[2] + o[4 * r + 3];
-            d[r] = (x[r] - reduced(image)) * s.edges[r];
+            float difference = x[r] - reduced(image);
+            difference -= std::round(difference);
+            d[r] = difference * s.edges[r];
         }
         float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * d[0] * d[1] * s.cosines[2] +
                    2 * d[0] * d[2] * s.cosines[1] + 2 * d[1] * d[2] * s.cosines[0];
