@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/base/file_slots.hpp"
+#include "app/base/file_snapshot.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -80,13 +81,22 @@ bool HoldsData(const std::string& record) {
 
 // Writes a patch block into the project file. When the project has no record
 // of the block's first key nothing is replaced; the lines that carry data are
-// then added, so that the project runs with its patch.
-void WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
-    if (block.empty() || ReplaceRecords(project, block) > 0) return;
+// then added, so that the project runs with its patch. False when the record
+// store refused the patch (the project would pass its 1100 lines): the
+// project is not run without it.
+bool WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
+    if (block.empty()) return true;
+    const FileSnapshot before(project);
+    const int replaced = ReplaceRecords(project, block);
+    if (replaced == RECORDS_TOO_MANY) return false;
+    if (replaced > 0) return true;
     std::vector<std::string> added;
     for (const std::string& record : block)
         if (HoldsData(record)) added.push_back(record);
-    if (!added.empty() && std::filesystem::exists(project)) jAddRec(project, added);
+    if (added.empty() || !std::filesystem::exists(project) || jAddRec(project, added) != RECORDS_TOO_MANY)
+        return true;
+    before.Restore();
+    return false;
 }
 
 // Copies a run's result over its project file; true when the copy was made.
@@ -113,7 +123,7 @@ bool RunOne(const std::string& name, std::vector<ProjectRun>& runs) {
 bool RunList(BatchFile& file, bool patched, std::vector<ProjectRun>& runs) {
     std::string name;
     while (file.ReadProjectName(name)) {
-        if (patched) WritePatchBlock(name, file.ReadPatchBlock());
+        if (patched && !WritePatchBlock(name, file.ReadPatchBlock())) return false;
         if (!RunOne(name, runs)) return false;
     }
     return true;
@@ -128,7 +138,7 @@ bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
         return false;
     }
     for (;;) {
-        WritePatchBlock(name, file.ReadPatchBlock());
+        if (!WritePatchBlock(name, file.ReadPatchBlock())) return false;
         if (!RunOne(name, runs)) return false;
         const ProjectRun& run = runs.back();
         if (run.refined && UpdateProjectFile(run.parameterFile, name)) updated = true;
