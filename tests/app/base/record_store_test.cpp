@@ -6,6 +6,7 @@
 
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
 
@@ -249,6 +250,24 @@ TEST_F(RecordStoreTest, RewritersRefuseToPassTheStore) {
     EXPECT_EQ(DeleteRecords(project, "TABL"), MAX_RECORD_LINES - 1);
     EXPECT_EQ(AppendRecords(project, std::vector<std::string>{Record("XYZ       P 1")}), MAX_RECORD_LINES);
     EXPECT_EQ(FileLines(project).back(), "XYZ       P 1");
+}
+
+// The writes of one command are all made or none: a refused batch puts the
+// file back as it was before the first, and later writes are not made.
+TEST_F(RecordStoreTest, RecordWritesAreAllOrNone) {
+    std::vector<std::string> lines(MAX_RECORD_LINES - 2, "ZZZZ      1");
+    lines[0] = "CELL      5 5 5";
+    lines[1] = "SCAL      1";
+    const std::string text = Lines(lines) + "END\nafter the end\n";
+    test::WriteText(project, text);
+    RecordWrites writes(project);
+    EXPECT_TRUE(writes.Batch({Record("SCAL      2"), Record("TITL      t")}));
+    EXPECT_NE(test::ReadText(project), text);
+    EXPECT_FALSE(writes.Batch({Record("CELL      1"), Record("CELL      2"), Record("CELL      3")}));
+    EXPECT_TRUE(writes.Refused());
+    EXPECT_EQ(test::ReadText(project), text);
+    EXPECT_FALSE(writes.Delete("CELL"));
+    EXPECT_EQ(test::ReadText(project), text);
 }
 
 TEST_F(RecordStoreTest, RewriteKeepsPermissions) {
