@@ -21,13 +21,16 @@ namespace {
 
 constexpr int TITLE_LENGTH = 60;
 constexpr int SYMBOL_LENGTH = 20;
-constexpr float SAME_POSITION = 0.00001f;   // per coordinate, fractional
+// Per coordinate, fractional: images of positions written as 0.33333 and
+// 0.66667 differ by about 1.01e-5 in single precision.
+constexpr float SAME_POSITION = 0.00002f;
 
 // DIST without a record: maxDistance, maxAngleDistance, minDistance, minAngleDistance.
 constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
 
+// The phase line before a phase's geometry, a CIF comment.
 std::string PhaseLine(int phase, std::string_view title) {
-    return "   * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::Trimmed(title) + " *";
+    return "#  * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::AsciiText(cif::Trimmed(title)) + " *";
 }
 
 // Brings a coordinate into the cell by at most one step each way.
@@ -205,16 +208,24 @@ void GenerateGeometryPositions(int phase) {
     d.phaseAtoms = n;
 }
 
-void WriteCifGeometry(std::string_view recordFile, int slot) {
+void WriteCifGeometry(std::string_view recordFile, int slot,
+                      const std::vector<std::vector<std::string>>& phaseBlocks) {
     DistanData& d = distanData();
     d.listFile = slot;
+    size_t blocksWritten = 0;
+    auto writeBlocksUpTo = [&](size_t count) {
+        for (; blocksWritten < std::min(count, phaseBlocks.size()); ++blocksWritten)
+            for (const std::string& line : phaseBlocks[blocksWritten]) WriteSlotLine(slot, line);
+    };
     if (LoadProjectRecords(TrimRight(recordFile)) < 1) {
         WriteLogLine(" Error opening project file ");
+        writeBlocksUpTo(phaseBlocks.size());
         return;
     }
     const int phaseCount = ReadGeometryControls();
     ReadGeometryAtoms();
     for (int phase = 1; phase <= phaseCount; ++phase) {
+        writeBlocksUpTo(size_t(phase));
         if (phaseCount > 1) {
             WriteSlotLine(slot, "");
             WriteSlotLine(slot, PhaseLine(phase, d.phaseTitle[size_t(phase - 1)]));
@@ -226,11 +237,16 @@ void WriteCifGeometry(std::string_view recordFile, int slot) {
             CloseSlot(slot);
             return;
         }
+        if (!IsPossibleCellVolume(d.volume)) {
+            WriteLogLine(" Impossible cell (volume not positive): no geometry");
+            continue;
+        }
         GenerateGeometryPositions(phase);
         d.scratchFile.Clear();   // the phase's scratch store, held in memory
         SearchCifGeometry();
         d.scratchFile.Clear();
     }
+    writeBlocksUpTo(phaseBlocks.size());
     FreeProjectRecords();
 }
 

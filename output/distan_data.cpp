@@ -35,6 +35,8 @@ void DeriveCellTerms(DistanData& d) {
                 c[0] * c[2] * d.cosBeta, c[1] * c[2] * d.cosAlpha};
 }
 
+bool IsPossibleCellVolume(float volume) { return std::isfinite(volume) && volume > 0.0f; }
+
 int CrystalSystemOfCell(const std::array<float, 6>& c) {
     int system = 0;
     if (c[0] != c[1]) {

@@ -130,6 +130,9 @@ DistanData& distanData();   // the program's one instance
 // From the cell (Angstrom, degrees): its sines and cosines, volume,
 // reciprocal lengths and angle cosines, correlation and metric terms.
 void DeriveCellTerms(DistanData& d);
+// True for a cell that can be: its volume a positive finite number (angles
+// that close no cell give NaN, an edge of 0 a volume of 0).
+bool IsPossibleCellVolume(float volume);
 // 1 Triclinic .. 7 Cubic from exact comparisons of the cell values.
 int CrystalSystemOfCell(const std::array<float, 6>& cell);
 // The crystal system and the search limits: a maximum distance of 0 becomes

@@ -12,7 +12,9 @@
 namespace korvane {
 namespace {
 
-constexpr float DUPLICATE_TOLERANCE = 0.00001f;
+// Per coordinate, fractional: images of positions written as 0.33333 and
+// 0.66667 differ by about 1.01e-5 in single precision.
+constexpr float DUPLICATE_TOLERANCE = 0.00002f;
 constexpr float SAME_PLACE_SQUARED = 0.000001f;
 constexpr int SELF_CODE = 1555;
 

@@ -403,6 +403,34 @@ TEST_F(DistanRun, ProjectListsAndFailures) {
     EXPECT_TRUE(fs::exists(ws.root / "%good.dis"));
 }
 
+TEST_F(DistanRun, ACellThatCannotBeSkipsItsPhase) {
+    // Angles that close no cell (NaN volume) and an edge of 0: the phase is
+    // listed with its cell and skipped; the next phase reads its own space group.
+    const std::string good = "   5.00000   5.00000   5.00000  90.00000  90.00000  90.00000";
+    for (const char* bad : {"   5.00000   5.00000   5.00000  30.00000  30.00000 170.00000",
+                            "   0.00000   5.00000   5.00000  90.00000  90.00000  90.00000"}) {
+        auto lines = Run({Rec("JOBT", "    0    4    2"), Rec("PHNA", "    1"), Rec("PHNA", "    1"),
+                          Rec("CELL", bad), Rec("CELL", good), Rec("SPGR", "P -1"), Rec("SPGR", "P 1"),
+                          Rec("DIST", "   5.50000   2.00000   0.00000   0.00000    2"),
+                          Atom("A", 0.1, 0.1, 0.1), Atom("B", 0.0, 0.0, 0.0)});
+        EXPECT_EQ(CountLines(lines, "   Impossible cell (volume not positive): phase skipped"), 1) << bad;
+        EXPECT_EQ(ws.Log().back(), " Impossible cell (volume not positive): phase 1 skipped");
+        EXPECT_EQ(CountLines(lines, "Space group symbol:"), 1);
+        EXPECT_NE(FindLine(lines, "   Space group symbol: P 1 "), -1);
+        EXPECT_EQ(CountLines(lines, "NaN") + CountLines(lines, "Inf") + CountLines(lines, "nan"), 0);
+        EXPECT_EQ(CountLines(lines, "   Cell volume ="), 1);
+        EXPECT_EQ(DistanceTable(lines).size(), 6u);   // B and its six neighbours 5 A away
+    }
+}
+
+TEST_F(DistanRun, AListingIsWrittenFromItsStart) {
+    // A list none of whose projects loads leaves an empty listing, not the last one.
+    WriteText(ws.root / "none.dis", "an earlier listing\n");
+    WriteLines(ws.root / "none.mlt", {"missing.rec"});
+    EXPECT_EQ(DISTAN("none.mlt", "none.dis"), 0);
+    EXPECT_EQ(ReadText(ws.root / "none.dis"), "");
+}
+
 TEST(DistanOptions, DialogEditsTheDistRecord) {
     OutputWorkspace ws;
     const std::vector<std::string> plain = {Rec("TITL", "Options"), Rec("CELL", "   5.0 5.0 5.0 90 90 90")};
