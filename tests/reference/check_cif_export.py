@@ -87,11 +87,13 @@ def project_phases(path):
     nphase = max(1, min(10, int(jobt[2]) if len(jobt) > 2 else 1))
     atoms = []
     for k, data in enumerate(rec.get('XYZ ', [])):
+        # The label is 4 characters; the engine writes the set number into the
+        # rest of the label field, so the numbers start after the label.
         label = data[:4].replace(' ', '')
-        values = [float(v) for v in data[10:].split()]
+        values = [float(v) for v in data[4:].split()]
         betas = [0.0] * 6
         if k < len(rec.get('BETA', [])):
-            betas = [float(v) for v in rec['BETA'][k][10:].split()[:6]]
+            betas = [float(v) for v in rec['BETA'][k][4:].split()[:6]]
         atoms.append((label, values[1:4], betas))
     phases, start = [], 0
     for p in range(nphase):
