@@ -79,30 +79,38 @@ void ExpectSameValues(std::vector<std::string> printed, std::vector<float> refer
         EXPECT_NEAR(values[k].value, reference[k], values[k].tolerance) << what << " #" << k;
 }
 
+// Every row of each phase's loops against the neighbours gemmi finds
+// (tests/reference/make_cif_geometry_reference.py): tetragonal rutile and a
+// monoclinic phase; hexagonal Zn at 1/3, 2/3 (6 + 6 neighbours), a quartz-like
+// P 32 2 1 phase with Si at z = 2/3, and a general monoclinic phase.
 TEST(CifGeometry, DistancesAndAnglesAgreeWithGemmi) {
     CifWorkspace ws;
-    ASSERT_EQ(kv_cif(DataFile("cif_two_phases.par").string(), "%two.cif"), 0);
-    Lines lines = ReadLines("%two.cif");
-    ASSERT_GT(FindLine(lines, "#  * PHASE NO.  1: Rutile  TiO2 *"), 0);
-    EXPECT_EQ(lines[size_t(FindLine(lines, "#  * PHASE NO.  1: Rutile  TiO2 *") - 1)], "");
-    EXPECT_GT(FindLine(lines, "#  * PHASE NO.  2: Monoclinic  test *"), 0);
-    std::vector<PhaseGeometry> phases = ReadGeometry(lines);
-    ASSERT_EQ(phases.size(), 2u);
-
-    int checked = 0;
-    for (const std::string& line : ReadLines(DataFile("cif_two_phases_reference.txt"))) {
-        auto w = Words(line);
-        if (w.empty() || (w[0] != "distances" && w[0] != "angles")) continue;
-        const PhaseGeometry& phase = phases[size_t(std::stoi(w[1]) - 1)];
-        std::vector<float> reference;
-        for (size_t k = 3; k < w.size(); ++k) reference.push_back(std::stof(w[k]));
-        const auto& rows = w[0] == "distances" ? phase.bonds : phase.angles;
-        auto found = rows.find(w[2]);
-        ExpectSameValues(found == rows.end() ? std::vector<std::string>{} : found->second, reference,
-                         line.substr(0, 20));
-        ++checked;
+    struct Fixture { const char* name; int phases, checked; } fixtures[] = {
+        {"cif_two_phases", 2, 10}, {"geometry_structures", 3, 12}};
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(kv_cif(DataFile(std::string(f.name) + ".par").string(), "%two.cif"), 0);
+        Lines lines = ReadLines("%two.cif");
+        std::vector<PhaseGeometry> phases = ReadGeometry(lines);
+        ASSERT_EQ(phases.size(), size_t(f.phases));
+        int checked = 0;
+        for (const std::string& line : ReadLines(DataFile(std::string(f.name) + "_reference.txt"))) {
+            auto w = Words(line);
+            if (w.empty() || (w[0] != "distances" && w[0] != "angles")) continue;
+            const PhaseGeometry& phase = phases[size_t(std::stoi(w[1]) - 1)];
+            std::vector<float> reference;
+            for (size_t k = 3; k < w.size(); ++k) reference.push_back(std::stof(w[k]));
+            const auto& rows = w[0] == "distances" ? phase.bonds : phase.angles;
+            auto found = rows.find(w[2]);
+            ExpectSameValues(found == rows.end() ? std::vector<std::string>{} : found->second, reference,
+                             line.substr(0, 20));
+            ++checked;
+        }
+        EXPECT_EQ(checked, f.checked);
+        // The phase line before each phase's loops is a comment after an empty line.
+        for (size_t k = 1; k < lines.size(); ++k)
+            if (lines[k].rfind("#  * PHASE NO.", 0) == 0) EXPECT_EQ(lines[k - 1], "");
     }
-    EXPECT_EQ(checked, 10);
 }
 
 // A small project of one phase: cell, space group, atoms and the DIST record.

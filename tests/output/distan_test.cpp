@@ -142,6 +142,39 @@ TEST_F(DistanRun, DistancesAnglesAndEsdsMatchIndependentPropagation) {
     EXPECT_EQ(rows.size(), 8u);
 }
 
+// The distance table of each phase of tests/output/data/geometry_structures.par
+// against the neighbours of gemmi's unit-cell sites (S lines of
+// distan_reference.txt): hexagonal Zn at 1/3, 2/3 with 6 + 6 neighbours, a
+// quartz-like P 32 2 1 phase with Si at z = 2/3, a general monoclinic phase.
+TEST_F(DistanRun, NeighboursAgreeWithGemmi) {
+    const std::string fixture = std::string(KORVANE_TEST_DATA) + "/data/geometry_structures.par";
+    ASSERT_EQ(DISTAN(fixture, "structures.dis"), 0);
+    const auto lines = ReadLines(ws.root / "structures.dis");
+    std::vector<std::vector<std::string>> phases;
+    for (const auto& line : lines) {
+        if (line.find("* PHASE NO.") != std::string::npos) phases.emplace_back();
+        if (!phases.empty()) phases.back().push_back(line);
+    }
+    ASSERT_EQ(phases.size(), 3u);
+    std::ifstream ref(std::string(KORVANE_SOURCE_DIR) + "/tests/reference/distan_reference.txt");
+    int checked = 0;
+    for (std::string l; std::getline(ref, l);) {
+        std::istringstream in(l);
+        std::string kind, label;
+        int phase = 0;
+        if (!(in >> kind >> phase >> label) || kind != "S") continue;
+        std::vector<double> want, got;
+        for (double d; in >> d;) want.push_back(d);
+        for (const TableRow& r : DistanceTable(phases[size_t(phase - 1)]))
+            if (r.central == label) got.push_back(r.distance);
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), want.size()) << l;
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 0.00011) << l;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}
+
 TEST_F(DistanRun, SearchOrderTranslationsAndLimits) {
     // One atom at the origin of a cube of edge 5 with a maximum of 5.5: four
     // translations per axis, six neighbours in the order of their codes; an
