@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,10 +308,8 @@ struct AngleRow {
 };
 
 std::vector<AngleRow> AngleRows() {
-    std::ifstream in(kData + "format_angles.txt");
     std::vector<AngleRow> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
+    for (const std::string& line : testing::ReferenceLines("format_angles.txt")) {
         std::istringstream fields(line);
         AngleRow r;
         std::string source;
