@@ -78,15 +78,29 @@ void AddNoise(Pattern& p, unsigned seed) {
     }
 }
 
-// The pattern as a gdf file (point i lies at start + i * step).
+// The pattern as a gdf file (point i lies at start + (i - 1) step).
 void WriteGdf(RefinementScene& scene, const std::string& name, const Pattern& p) {
     const float step = p.twoTheta[1] - p.twoTheta[0];
     std::ostringstream s;
     for (int i = 0; i < 9; ++i) s << "test pattern\n";
     s << "<endc>\n";
-    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0] - step, p.twoTheta.back(), step);
+    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0], p.twoTheta.back(), step);
     s << "\n\n\n";
     for (float y : p.counts) s << fixed::format("(I8)", static_cast<long long>(y));
+    scene.Write(name, s.str());
+}
+
+// The pattern with an angle on every line: xy (two columns) or epf (with
+// the standard deviation of each count as third column).
+void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern& p, bool epf) {
+    std::ostringstream s;
+    for (size_t i = 0; i < p.counts.size(); ++i) {
+        if (epf)
+            s << fixed::format("(F10.4,F10.0,F10.3)", p.twoTheta[i], p.counts[i],
+                               std::sqrt(std::max(p.counts[i], 1.f)));
+        else
+            s << fixed::format("(F10.4,F10.0)", p.twoTheta[i], p.counts[i]);
+    }
     scene.Write(name, s.str());
 }
 
@@ -354,6 +368,40 @@ TEST(RefinementRun, SharedNumberStaysTiedAtItsLimit) {
     }
 }
 
+// One calculated pattern written as gdf (start and step), xy and epf (an
+// angle per line), refined with the zero point fixed: every format puts the
+// counts where they were measured, so each gives the true cell.
+TEST(RefinementRun, ScanFormatsAndAngleColumnsGiveTheSameCell) {
+    RefinementScene scene;
+    const std::string truth = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                              Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") + NACL_ATOMS +
+                              Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4");
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.04f, 100) + Rec("BKGR", "40") + truth);
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 5);
+    WriteGdf(scene, "pattern.gdf", p);
+    WriteColumns(scene, "pattern.xy", p, false);
+    WriteColumns(scene, "pattern.epf", p, true);
+    const std::string start = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                              Rec("CELL", "5.6330 5.6330 5.6330 90 90 90") + NACL_ATOMS +
+                              Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+                              Rec("CSCA", "41") + Rec("CCEL", "51");
+    struct Case { const char* file; const char* format; } cases[] = {
+        {"pattern.gdf", "    1"}, {"pattern.xy", "    2"}, {"pattern.epf", "    9"}};
+    std::vector<double> cells;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.04f, 100) + Rec("FRMT", c.format) +
+                                         Rec("PWDT", c.file) + Rec("ZETT", "0") + Rec("BKGR", "40") +
+                                         Rec("CBKG", "21") + start));
+        const std::string result = scene.Read("%fit.par");
+        CheckRecovered(result, {{"a", "CELL", 0, 0, 5.6402}});
+        cells.push_back(ResultValues(result, "CELL")[0]);
+    }
+    EXPECT_NEAR(cells[1], cells[0], 2e-5);
+    EXPECT_NEAR(cells[2], cells[0], 2e-5);
+}
+
 // Two-theta of (h, k, l) for a direct cell (edges in Angstrom, angles in
 // degrees): 1/d^2 from the inverse of the direct metric tensor.
 double BraggAngle(const std::vector<double>& cell, int h, int k, int l) {
@@ -427,7 +475,7 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     fs::copy_file(examples / "data/SiC_Zn.gdf", scene.path("data/SiC_Zn.gdf"));
     fs::copy_file(examples / "example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
-    EXPECT_GT(patternArrays().pointCount, 3990);   // the measured points inside 20-100 degrees
+    EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
     int cycles = 0;
     for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
     EXPECT_LT(cycles, engineJob().maxCycles);
