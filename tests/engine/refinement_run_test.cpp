@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -35,6 +37,24 @@ struct RefinementScene : RunScene {
         return RunEngine(0, path(name + ".rec")) == 0;
     }
 };
+
+// The cycles the scene's runs have logged so far.
+int LoggedCycles(RefinementScene& scene) {
+    int cycles = 0;
+    for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    return cycles;
+}
+
+// Copies the example's measured pattern into the scene; false when it has
+// not been fetched.
+bool CopyExampleData(RefinementScene& scene) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf";
+    if (!fs::exists(data)) return false;
+    fs::create_directories(scene.path("data"));
+    fs::copy_file(data, scene.path("data/SiC_Zn.gdf"));
+    return true;
+}
 
 // The controls of a run: JOBT (job code, profile function, phases; Chebyshev
 // background, weights from the pattern), the wavelength, RLIM (peak base 10
@@ -242,9 +262,7 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
         const std::string result = scene.Read("%fit.par");
         CheckRecovered(result, m.recovered);
         // The run converged rather than stopping at the cycle limit.
-        int cycles = 0;
-        for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
-        EXPECT_LT(cycles, 30);
+        EXPECT_LT(LoggedCycles(scene), 30);
         EXPECT_TRUE(scene.Exists("%fit.out") && scene.Exists("%fit.sum") && scene.Exists("%fit.fou"));
     }
 }
@@ -324,9 +342,7 @@ TEST(RefinementRun, RecoversPeakShapeParameters) {
         ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.02f, 100, 30, m.startProfile, m.asymmetryLimit) +
                                          Rec("PWDT", "pattern.gdf") + START_GLOBALS + m.start));
         CheckRecovered(scene.Read("%fit.par"), m.recovered, 3);
-        int cycles = 0;
-        for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
-        EXPECT_LT(cycles, 30);
+        EXPECT_LT(LoggedCycles(scene), 30);
     }
 }
 
@@ -468,17 +484,12 @@ TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
 // fetched): it converges to a sensible fit with the published cells.
 TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     namespace fs = std::filesystem;
-    const fs::path examples = fs::path(KORVANE_SOURCE_DIR) / "examples";
-    if (!fs::exists(examples / "data/SiC_Zn.gdf")) GTEST_SKIP() << "run scripts/fetch-example-data";
     RefinementScene scene;
-    fs::create_directories(scene.path("data"));
-    fs::copy_file(examples / "data/SiC_Zn.gdf", scene.path("data/SiC_Zn.gdf"));
-    fs::copy_file(examples / "example.rec", scene.path("example.rec"));
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
     EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
-    int cycles = 0;
-    for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
-    EXPECT_LT(cycles, engineJob().maxCycles);
+    EXPECT_LT(LoggedCycles(scene), engineJob().maxCycles);
     EXPECT_LT(refinementStatistics().rwp, 20.f);
     EXPECT_LT(refinementStatistics().chi2, 2.f);
     const std::string result = scene.Read("%example.par");
@@ -490,6 +501,51 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     EXPECT_NEAR(zn[2], 4.947, 0.03);
     EXPECT_DOUBLE_EQ(zn[5], 120.0);
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
+}
+
+// The example as the split profile (function 6) with each right-side width
+// and mixing on the code of its left-side one: the same model, so it
+// converges to the cells of the project itself, within their e.s.d.s.
+std::string TiedSplitProfile(const std::string& project) {
+    std::string result;
+    for (const std::string& line : SplitLines(project)) {
+        const std::string key = line.substr(0, 4);
+        std::istringstream in(line.size() > 10 ? line.substr(10) : "");
+        std::vector<std::string> items;
+        for (std::string item; in >> item;) items.push_back(item);
+        if (key == "JOBT" && items.size() > 1) {
+            items[1] = "6";
+        } else if (key == "HWTH" || key == "PKSH" || key == "CHWT" || key == "CPKS") {
+            items.resize(3, "0");
+            const std::vector<std::string> left = items;
+            items.insert(items.end(), left.begin(), left.end());
+        } else {
+            result += line + "\n";
+            continue;
+        }
+        std::string data;
+        for (const std::string& item : items) data += item + " ";
+        result += Rec(key, data);
+    }
+    return result;
+}
+
+TEST(RefinementRun, ExampleWithTheTiedSplitProfileRefinesAsTheProject) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec");
+    const std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(scene.Run("plain", project));
+    const int plainCycles = LoggedCycles(scene);
+    ASSERT_TRUE(scene.Run("split", TiedSplitProfile(project)));
+    EXPECT_LT(LoggedCycles(scene) - plainCycles, engineJob().maxCycles);
+    const std::string plain = scene.Read("%plain.par"), split = scene.Read("%split.par");
+    for (int phase : {0, 1}) {
+        const std::vector<double> a = ResultValues(plain, "CELL", phase), b = ResultValues(split, "CELL", phase);
+        const std::vector<double> esd = ResultValues(plain, "SDCE", phase);
+        ASSERT_EQ(b.size(), 6u);
+        for (int i : {0, 2}) EXPECT_NEAR(b[i], a[i], esd[i]) << "phase " << phase + 1 << ", edge " << i;
+    }
 }
 
 }  // namespace
