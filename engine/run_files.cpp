@@ -1,7 +1,5 @@
 #include "engine/run_files.hpp"
 
-#include <filesystem>
-
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
@@ -39,17 +37,6 @@ std::string NameOrDefault(std::string_view key, const std::string& base, std::st
     if (name.empty()) return fallback;
     PrefixDirectory(name, directory);
     return ConfinedOutputName(key, name, fallback, directory);
-}
-
-// True when name is the project file itself: both made absolute, '\' read as '/'.
-bool NamesProject(const std::string& name, const std::string& projectName) {
-    auto normal = [](std::string text) {
-        for (char& c : text)
-            if (c == '\\') c = '/';
-        std::error_code ec;
-        return std::filesystem::absolute(std::filesystem::path(text), ec).lexically_normal();
-    };
-    return normal(name) == normal(projectName);
 }
 
 }  // namespace
@@ -92,7 +79,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
     // An output file that is the project file itself would overwrite the project.
     const std::string& parameterName = files.parameterFileName;
     for (const std::string* name : {&parameterName, &listName, &summaryName, &fourierName}) {
-        if (NamesProject(*name, projectName)) {
+        if (SameFileName(*name, projectName)) {
             ShowMessage("Error", "The project file " + projectName +
                                      " is named as one of its own output files");
             errorFlag = 1;

@@ -1,10 +1,13 @@
 // Project-list names, the editor start and the project update of DISTAN and TABLE.
 #include "output/output_files.hpp"
 
+#include <filesystem>
+
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/dialogs.hpp"
@@ -39,6 +42,15 @@ std::string OutputCommandFileName(std::string_view extension) {
     return "%" + std::string(TrimRight(projectFiles().baseName)) + std::string(extension);
 }
 
+bool OpenEmptyOutputFile(int& slot, std::string_view name) {
+    if (OpenFileOnFreeUnit(slot, name, "unknown") != 1) return false;
+    std::error_code ec;
+    std::filesystem::resize_file(SlotFileName(slot), 0, ec);
+    if (!ec) return true;
+    CloseSlot(slot);
+    return false;
+}
+
 void OpenInTextEditor(std::string_view file) {
     kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), std::string(file)});
 }
@@ -62,7 +74,7 @@ bool LoadOptionRecords(std::string& workingCopy) {
 }
 
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records) {
-    if (ReplaceRecords(workingCopy, records) < 1) jAddRec(workingCopy, records);
+    if (!WriteRecordBatch(workingCopy, {records.begin(), records.end()})) return;
     UpdateProject();
 }
 
