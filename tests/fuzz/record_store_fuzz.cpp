@@ -8,6 +8,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
 #include "fuzz_support.hpp"
 
 using namespace korvane;
@@ -16,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteInput("project.rec", data, size);
     if (LoadProjectRecords(path) >= 1) {
         std::set<std::string> keys;   // every key the store holds, as a lookup asks for it
-        for (const std::string& line : recordStore().lines) keys.insert(line.substr(0, 4));
+        for (std::string line : recordStore().lines) {
+            UpperCaseKey(line);
+            keys.insert(line.substr(0, 4));
+        }
+        keys.erase("XXXX");   // the mark of a handed-out line, never asked for
         std::string record;
         for (const std::string& key : keys) {
             while (FindRecord(key, record) == 1) {
