@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -582,13 +583,21 @@ public:
         }
     }
     void SetStatusBarText(int part, std::string_view line) override {
-        if (part >= 1 && part <= static_cast<int>(statusParts_.size()))
-            statusParts_[part - 1]->setText(qs(line));
+        if (part < 1 || part > static_cast<int>(statusParts_.size())) return;
+        statusParts_[part - 1]->setText(qs(line));
+        statusParts_[part - 1]->repaint();
     }
 
     void AppendTextLine(int window, std::string_view line) override {
         TextWindow* w = text(window);
-        if (w && !w->closing) w->appendPlainText(qs(line));   // a closed log drops lines
+        if (!w || w->closing) return;   // a closed log drops lines
+        w->appendPlainText(qs(line));
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (now - lastLogPaint_ < logPaintPause_) return;
+        w->repaint();
+        lastLogPaint_ = Clock::now();
+        logPaintPause_ = std::max<Clock::duration>(LOG_PAINT_PAUSE, (lastLogPaint_ - now) * LOG_PAINT_SHARE);
     }
     void SetTextWindowFont(int window, int points) override {
         TextWindow* w = text(window);
@@ -938,6 +947,16 @@ private:
             });
         }
     }
+
+    // A run, a synthesis or a table blocks the event loop; the log window and
+    // the status bar paint themselves as their texts change, and no other
+    // event is handled meanwhile. The log pauses at least LOG_PAINT_PAUSE
+    // between paints, and LOG_PAINT_SHARE times as long as its last paint
+    // took, so painting costs a long run a few per cent at most.
+    static constexpr std::chrono::milliseconds LOG_PAINT_PAUSE{100};
+    static constexpr int LOG_PAINT_SHARE = 40;
+    std::chrono::steady_clock::time_point lastLogPaint_;
+    std::chrono::steady_clock::duration logPaintPause_{};
 
     MainWindow* main_ = nullptr;
     bool mainOpen_ = false;
