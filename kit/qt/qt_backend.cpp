@@ -133,10 +133,9 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(Qt::black);
     QPointF at;
-    double angle = 0.0;
+    float angle = 0.0f;
+    float widthFraction = list.charWidthFraction, heightFraction = list.charHeightFraction;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(std::max(1, static_cast<int>(list.charHeightFraction * area.height())));
-    painter.setFont(font);
     for (const DrawOp& op : list.ops) {
         switch (op.kind) {
         case DrawOpKind::Clear: break;
@@ -157,7 +156,10 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
             break;
         case DrawOpKind::Text: {
             QPointF p = toPixels(op.x, op.y);
+            const TextCell cell = TextCellOf(widthFraction, heightFraction, angle, area.width(), area.height());
+            font.setPixelSize(std::max(1, static_cast<int>(cell.height)));
             painter.save();
+            painter.setFont(font);
             painter.setPen(pen);
             painter.translate(p);
             painter.rotate(-angle);
@@ -166,8 +168,8 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
             break;
         }
         case DrawOpKind::TextFont:
-            font.setPixelSize(std::max(1, static_cast<int>(op.y * area.height())));
-            painter.setFont(font);
+            widthFraction = op.x;
+            heightFraction = op.y;
             break;
         case DrawOpKind::TextAngle: angle = op.width; break;
         }
