@@ -189,7 +189,11 @@ bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_
     std::ostringstream body;
     body.setf(std::ios::fixed);
     body.precision(2);
-    const Extent drawn = Writer(page, body).Body();
+    Extent drawn = Writer(page, body).Body();
+    if (drawn.empty) {   // an empty page keeps the page as its box
+        drawn.Add(0.0, 0.0);
+        drawn.Add(PAGE_WIDTH_MM * POINTS_PER_MM, PAGE_HEIGHT_MM * POINTS_PER_MM);
+    }
 
     std::ofstream out(path, std::ios::binary);
     if (!out) return false;
