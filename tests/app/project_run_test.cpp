@@ -40,10 +40,12 @@ TEST(RunProject, HandsTheProjectToTheDriverAndReloadsThePlot) {
     FakeDriver driver;
     driver.Install();
     openProject(w, "quartz.rec");
+    // The driver writes no pattern summary: whatever was shown before, the
+    // empty pattern plot follows.
     struct Case { int debugMode, plotTypeBefore, plotTypeAfter; } cases[] = {
         {0, 3, 1},   // a Fourier map gives way to the pattern
-        {1, 2, 2},   // the pattern loader itself switches from the peak widths
-        {7, 0, 0},
+        {1, 2, 1},
+        {7, 0, 1},
     };
     for (const Case& c : cases) {
         preferences().debugMode = c.debugMode;
