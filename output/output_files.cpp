@@ -39,10 +39,6 @@ std::string OutputCommandFileName(std::string_view extension) {
     return "%" + std::string(TrimRight(projectFiles().baseName)) + std::string(extension);
 }
 
-void OpenInTextEditor(std::string_view file) {
-    kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), std::string(file)});
-}
-
 bool WaitForOkOrCancel(int dialog) {
     kit::Backend& kit = kit::backend();
     for (;;) {

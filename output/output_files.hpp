@@ -23,9 +23,6 @@ std::string OutputCommandInput();
 // "%" + the trimmed base name of the open project + extension (".dis", ".tab").
 std::string OutputCommandFileName(std::string_view extension);
 
-// Starts the user's text editor on file (editor path, then the file name).
-void OpenInTextEditor(std::string_view file);
-
 // Waits on an open options dialog for OK or Cancel; true for OK. Closing the
 // window counts as Cancel.
 bool WaitForOkOrCancel(int dialog);
