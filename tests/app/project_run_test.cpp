@@ -28,7 +28,7 @@ struct FakeDriver {
 
 void openProject(Workspace& w, const std::string& name) {
     fs::path project = w.data / name;
-    WriteLines(project, {Rec("TITL", name), "END"});
+    WriteLines(project, {Rec("TITL", name), Rec("SCAL", "1.0"), "END"});
     w.kit->fileAnswers.push_back(project.string());
     OpenProject(0);
 }
@@ -74,6 +74,21 @@ TEST(RunProject, FailedRunLeavesThePlotAndSaysSoOnce) {
     EXPECT_EQ(plotState().reloadPlotData, 0);
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
               (std::vector<std::string>{"driver ran", "Refinement interupted"}));
+}
+
+// A project left without a scale factor (New project with the phase editor
+// cancelled): the engine's line, then which project and what to do.
+TEST(RunProject, WithoutAScaleFactorTheLogNamesTheProjectAndTheRemedy) {
+    Workspace w;
+    WriteLines(w.data / "fresh.rec", {Rec("TITL", "UNTITLED"), Rec("PHTI", "Phase no. 1"), "END"});
+    w.kit->fileAnswers = {(w.data / "fresh.rec").string()};
+    OpenProject(0);
+    RunProject();
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
+              (std::vector<std::string>{"Missing scale factor for KELMIR",
+                                        "Project fresh.rec has no scale factor (SCAL record): open its phase "
+                                        "editor (Edit project > Phase 1), press OK and run again",
+                                        "Refinement interupted"}));
 }
 
 TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {
