@@ -12,7 +12,18 @@
 namespace korvane::test {
 namespace {
 
-using PlotLoading = PlotTest;
+class PlotLoading : public PlotTest {
+protected:
+    // Loads again with an empty log, from plotType; the clear count before.
+    int ReloadFrom(int plotType) {
+        kit->windows.at(shellState().logWindow).lines.clear();
+        plotState().plotType = plotType;
+        plotState().reloadPlotData = 1;
+        const int clears = kit->Drawing().clearCount;
+        PlotFullPattern();
+        return clears;
+    }
+};
 
 TEST_F(PlotLoading, LoadsThePatternTicksAndAgreementValues) {
     WriteDemoProject();
@@ -74,21 +85,15 @@ TEST_F(PlotLoading, ReflectionsMoreThanADegreeLowerOpenTheNextRow) {
 }
 
 TEST_F(PlotLoading, FailuresOfTheWorkingCopyStopBeforeTheRedraw) {
-    struct Case { const char* what; std::vector<std::string> records; bool summary; int kind; std::vector<std::string> log; } cases[] = {
-        {"no working copy", {}, true, 0, {" Error opening parfile %demo.par"}},
-        {"JOBT unreadable", DemoRecords("a b c"), true, 0, {" ios JOBT     1"}},
-        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"), true, 0, {" ios RVAL     1"}},
+    struct Case { const char* what; std::vector<std::string> records; std::vector<std::string> log; } cases[] = {
+        {"no working copy", {}, {" Error opening parfile %demo.par"}},
+        {"JOBT unreadable", DemoRecords("a b c"), {" ios JOBT     1"}},
+        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"), {" ios RVAL     1"}},
     };
     for (const Case& c : cases) {
         WriteDemoProject(c.records.empty() ? DemoRecords() : c.records);
         if (c.records.empty()) std::filesystem::remove("%demo.par");
-        if (!c.summary) std::filesystem::remove("%demo.sum");
-        projectFiles().projectKind = c.kind;
-        kit->windows.at(shellState().logWindow).lines.clear();
-        plotState().plotType = 2;
-        plotState().reloadPlotData = 1;
-        const int clears = kit->Drawing().clearCount;
-        PlotFullPattern();
+        const int clears = ReloadFrom(2);
         EXPECT_EQ(Log(), c.log) << c.what;
         EXPECT_EQ(plotState().plotType, 2) << c.what;
         EXPECT_EQ(kit->Drawing().clearCount, clears) << c.what;
@@ -113,11 +118,7 @@ TEST_F(PlotLoading, WithoutAReadableSummaryThePlotIsEmptied) {
         WriteDemoProject(DemoRecords(), c.points);
         if (c.points.empty()) std::filesystem::remove("%demo.sum");
         projectFiles().projectKind = c.kind;
-        kit->windows.at(shellState().logWindow).lines.clear();
-        plotState().plotType = 3;
-        plotState().reloadPlotData = 1;
-        const int clears = kit->Drawing().clearCount;
-        PlotFullPattern();
+        const int clears = ReloadFrom(3);
         EXPECT_EQ(Log(), c.log) << c.what;
         const PlotState& p = plotState();
         EXPECT_EQ(p.plotType, 1) << c.what;
