@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextStream>
@@ -352,11 +353,20 @@ public:
     bool SetCell(int id, int row, int column, std::string_view value) {
         QTableWidget* t = Grid(id);
         if (!t || row < 1 || column < 1 || column > t->columnCount()) return false;
-        if (row > t->rowCount()) t->setRowCount(row);
+        if (row > t->rowCount()) SetRows(t, row);
         QTableWidgetItem* item = t->item(row - 1, column - 1);
         if (!item) t->setItem(row - 1, column - 1, item = new QTableWidgetItem);
         item->setText(qs(value));
         return true;
+    }
+    // A grid with rows has its cell cursor in one of them, from the first
+    // row on, as the dialogs expect (a row's command works without a click).
+    static void SetRows(QTableWidget* t, int rows) {
+        t->setRowCount(std::max(rows, 0));
+        if (t->rowCount() > 0 && t->currentRow() < 0) {
+            const QSignalBlocker quiet(t);
+            t->setCurrentCell(0, 0);
+        }
     }
     bool Cell(int id, int row, int column, std::string& value) {
         QTableWidget* t = Grid(id);
@@ -702,7 +712,7 @@ public:
     }
     void SetGridRows(int dialog, int grid, int rows) override {
         TemplateDialog* d = this->dialog(dialog);
-        if (QTableWidget* t = d ? d->Grid(grid) : nullptr) t->setRowCount(std::max(rows, 0));
+        if (QTableWidget* t = d ? d->Grid(grid) : nullptr) TemplateDialog::SetRows(t, rows);
     }
     int GridCurrentRow(int dialog, int grid) override {
         TemplateDialog* d = this->dialog(dialog);
