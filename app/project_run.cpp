@@ -41,13 +41,14 @@ bool hasScaleRecord(const std::string& path) {
 }
 
 // The failed run's own line says a scale factor is missing; this one says
-// of which project and how to add it.
+// of which project and how to add it: the phase editor writes SCAL into the
+// working copy, and a run reads the project file, so Update and run follows.
 void explainMissingScale(const ProjectFiles& files) {
     const std::string path(TrimRight(files.projectPath));
     if (files.projectKind != 0 || hasScaleRecord(path)) return;
     WriteLogLine("Project " + fs::path(path).filename().string() +
                  " has no scale factor (SCAL record): open its phase editor"
-                 " (Edit project > Phase 1), press OK and run again");
+                 " (Edit project > Phase 1), press OK, then Run > Update and run");
 }
 
 }  // namespace

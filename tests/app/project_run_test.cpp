@@ -87,7 +87,7 @@ TEST(RunProject, WithoutAScaleFactorTheLogNamesTheProjectAndTheRemedy) {
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
               (std::vector<std::string>{"Missing scale factor for KELMIR",
                                         "Project fresh.rec has no scale factor (SCAL record): open its phase "
-                                        "editor (Edit project > Phase 1), press OK and run again",
+                                        "editor (Edit project > Phase 1), press OK, then Run > Update and run",
                                         "Refinement interupted"}));
 }
 
