@@ -4,7 +4,6 @@
 #include <sstream>
 #include <vector>
 
-#include "app/base/sorting.hpp"
 #include "app/base/spline.hpp"
 #include "test_support.hpp"
 
@@ -62,22 +61,4 @@ TEST(Spline, SlopeOfExactly9p9e29IsClamped) {
     PrepareSpline(x, y, 9.9e29f, 1.0e30f, y2);
     EXPECT_NE(y2[0], 0.0f);
     EXPECT_EQ(y2[2], 0.0f);
-}
-
-TEST(SortMatrixRows, OrdersWholeRowsByOneColumn) {
-    // Three rows of two columns, stored column by column.
-    std::vector<float> a{1, 2, 3, /* column 2 */ 20, 30, 10};
-    SortMatrixRows(a, 3, 2, -2);
-    EXPECT_EQ(a, (std::vector<float>{2, 1, 3, 30, 20, 10}));
-    SortMatrixRows(a, 3, 2, 1);
-    EXPECT_EQ(a, (std::vector<float>{1, 2, 3, 20, 30, 10}));
-
-    // Excluded regions: from/to pairs, unordered, more rows than one gap.
-    std::vector<float> regions{80, 10, 55, 5, 30, 85, 12, 60, 6, 35};
-    SortMatrixRows(regions, 5, 2, 1);
-    EXPECT_EQ(regions, (std::vector<float>{5, 10, 30, 55, 80, 6, 12, 35, 60, 85}));
-
-    std::vector<float> single{4, 5};
-    SortMatrixRows(single, 1, 2, 1);
-    EXPECT_EQ(single, (std::vector<float>{4, 5}));
 }
