@@ -7,6 +7,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/dialogs.hpp"
@@ -69,7 +70,7 @@ bool LoadOptionRecords(std::string& workingCopy) {
 }
 
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records) {
-    if (ReplaceRecords(workingCopy, records) < 1) jAddRec(workingCopy, records);
+    if (!WriteRecordBatch(workingCopy, {records.begin(), records.end()})) return;
     UpdateProject();
 }
 

@@ -37,7 +37,8 @@ bool WaitForOkOrCancel(int dialog);
 bool LoadOptionRecords(std::string& workingCopy);
 
 // Writes option records into the working copy where their keys stand, or
-// appends them, then copies the working copy over the project.
+// appends them, then copies the working copy over the project; a write the
+// record store refuses (more than 1100 lines) stops before the copy.
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records);
 
 // Reads a dialog field's text as a real or an integer; false when unreadable.
