@@ -25,6 +25,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "phases/cif_import.hpp"
+#include "plot/full_pattern.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -270,6 +271,7 @@ void NewProject() {
     bool createdFile = false;
     if (!provideProjectFile(createdFile)) return;                               // 6, 7
     plotState().reloadPlotData = 0;                                             // 8
+    ClearPlotData();   // the plot of the project open before must not stay
 
     // The working copy of a created file takes its default name; remember
     // whether it was there before, so a failed import removes only ours.

@@ -5,12 +5,12 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/program_start.hpp"
 #include "app/base/number_text.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "fourier/fourier_commands.hpp"
-#include "kit/kit.hpp"
 #include "output/distances.hpp"
 
 namespace korvane {
@@ -55,8 +55,7 @@ void AddFourierPeaks() {
         WriteLogLine("Error in DISTAN");                                            // 4
         return;
     }
-    // The editor and the listing go to the program as separate arguments.
-    kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), listing});
+    OpenInTextEditor(listing);
 }
 
 }  // namespace korvane

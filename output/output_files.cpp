@@ -51,10 +51,6 @@ bool OpenEmptyOutputFile(int& slot, std::string_view name) {
     return false;
 }
 
-void OpenInTextEditor(std::string_view file) {
-    kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), std::string(file)});
-}
-
 bool WaitForOkOrCancel(int dialog) {
     kit::Backend& kit = kit::backend();
     for (;;) {

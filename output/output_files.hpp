@@ -28,9 +28,6 @@ std::string OutputCommandFileName(std::string_view extension);
 // no earlier result behind. False when it cannot be opened or emptied.
 bool OpenEmptyOutputFile(int& slot, std::string_view name);
 
-// Starts the user's text editor on file (editor path, then the file name).
-void OpenInTextEditor(std::string_view file);
-
 // Waits on an open options dialog for OK or Cancel; true for OK. Closing the
 // window counts as Cancel.
 bool WaitForOkOrCancel(int dialog);
