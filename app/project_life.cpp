@@ -55,7 +55,9 @@ void changeToProjectDirectory(std::string& path) {
 void BackupProject() {
     const ProjectFiles& files = projectFiles();
     std::string directory = trimmed(files.projectDirectory);
-    std::string source = directory + trimmed(files.workingCopyFile);
+    // An absolute working-copy name (as Browse stores it) stands as it is.
+    const std::string workingCopy = trimmed(files.workingCopyFile);
+    std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
     std::string target = directory + "%" + trimmed(files.baseName) + ".bck";
     if (CopyFileChecked(source, target) == 1)
         WriteLogLine("Project backed up");

@@ -69,6 +69,13 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 4, w.Log().end()),
               (std::vector<std::string>{"Project backed up", "Project restored",
                                         "Error restoring project", "Error backing up project"}));
+
+    // A working copy named by its absolute path, as Browse stores it.
+    projectFiles().workingCopyFile = (w.data / "%quartz.par").string();
+    WriteText(w.data / "%quartz.par", "state 3\n");
+    BackupProject();
+    EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "state 3\n");
+    EXPECT_EQ(w.Log().back(), "Project backed up");
 }
 
 TEST(SaveProjectAs, CopiesTheProjectAndOpensTheCopy) {
