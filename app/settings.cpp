@@ -131,7 +131,7 @@ void takeSetting(IniKey key, const std::string& line) {
     std::string value = line.substr(equals + 1);
     Preferences& p = preferences();
     switch (key) {
-    case IniKey::Editor: p.editorPath = value; break;
+    case IniKey::Editor: p.editorPath = trimmedBoth(value); break;   // blanks of a hand-edited file cut
     case IniKey::Viewer: p.viewerPath = value; break;
     case IniKey::Directory: {
         p.startDirectory = trimmed(value);

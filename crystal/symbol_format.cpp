@@ -1,7 +1,10 @@
 // The reading of compact symbols character by character.
 #include "crystal/symbol_format.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +13,15 @@ namespace {
 
 constexpr size_t SYMBOL_FIELD = 20;
 constexpr std::string_view LATTICE_LETTERS = "PABCFIR";
+
+// The 24 groups with two origin choices, in the spaced upper-case form with
+// the cubic bar left out.
+constexpr std::array<std::string_view, 24> TWO_ORIGIN_GROUPS = {
+    "P N N N",    "P B A N",    "P M M N",    "C C C A",    "F D D D",    "P 4/N",
+    "P 42/N",     "I 41/A",     "P 4/N B M",  "P 4/N N C",  "P 4/N M M",  "P 4/N C C",
+    "P 42/N B C", "P 42/N N M", "P 42/N M C", "P 42/N C M", "I 41/A M D", "I 41/A C D",
+    "P N 3",      "F D 3",      "P N 3 N",    "P N 3 M",    "F D 3 M",    "F D 3 C"};
+constexpr std::string_view CUBIC_BAR_AFTER = "MNDA";   // m-3, n-3, d-3, a-3
 
 class CompactReader {
 public:
@@ -246,7 +258,63 @@ std::string Trimmed(const std::string& s) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+// The blank-separated parts of a symbol, upper-cased.
+std::vector<std::string> UpperParts(std::string_view symbol) {
+    std::vector<std::string> parts;
+    std::istringstream in{std::string(symbol)};
+    for (std::string part; in >> part;) {
+        for (char& c : part) c = char(std::toupper(static_cast<unsigned char>(c)));
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "" : " ") + p;
+    return text;
+}
+
+// True when one of the operators is x' = -x, y' = -y, z' = -z with no translation.
+bool HasInversionAtOrigin(int count, const OperatorList& operators) {
+    constexpr float TOLERANCE = 0.001f;
+    for (int k = 0; k < std::min(count, MAX_OPERATORS); ++k) {
+        const Operator& op = operators[size_t(k)];
+        bool inversion = true;
+        for (size_t r = 0; r < 3 && inversion; ++r) {
+            for (size_t c = 0; c < 3; ++c)
+                inversion = inversion && std::fabs(op[4 * r + c] - (r == c ? -1.0f : 0.0f)) < TOLERANCE;
+            const float t = op[4 * r + 3] - std::floor(op[4 * r + 3] + TOLERANCE);
+            inversion = inversion && std::fabs(t) < TOLERANCE;
+        }
+        if (inversion) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string StandardSpaceGroupName(std::string_view symbol, int operatorCount,
+                                   const OperatorList& operators) {
+    std::vector<std::string> parts = UpperParts(symbol);
+    if (parts.empty()) return {};
+    std::string setting;
+    if (parts[0] == "R" && parts.size() >= 3 && parts.back() == "R") {
+        parts.pop_back();
+        setting = " :R";
+    }
+    const bool cubicBar = parts.size() >= 3 && parts[1].size() == 1 &&
+                          CUBIC_BAR_AFTER.find(parts[1][0]) != std::string_view::npos &&
+                          (parts[2] == "3" || parts[2] == "-3");
+    if (cubicBar) parts[2] = "3";
+    const std::string key = Joined(parts);
+    if (std::find(TWO_ORIGIN_GROUPS.begin(), TWO_ORIGIN_GROUPS.end(), key) != TWO_ORIGIN_GROUPS.end())
+        setting = HasInversionAtOrigin(operatorCount, operators) ? " :2" : " :1";
+    if (cubicBar) parts[2] = "-3";
+    for (size_t k = 1; k < parts.size(); ++k)
+        for (char& c : parts[k]) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return Joined(parts) + setting;
+}
 
 void FormatSpaceGroupSymbol(std::string& symbol) {
     size_t field = symbol.size();

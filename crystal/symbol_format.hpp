@@ -1,8 +1,12 @@
 // Compact Hermann-Mauguin symbols ("P21/c", "Fd-3m") turned into the spaced
-// upper-case form the rest of the system reads, and the crystal system of a cell.
+// upper-case form the rest of the system reads, the standard spaced name of
+// such a symbol for other programs, and the crystal system of a cell.
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
+
+#include "crystal/space_group_operators.hpp"
 
 namespace korvane::crystal {
 
@@ -11,6 +15,16 @@ namespace korvane::crystal {
 // dropped ("P2(1)/c"). A symbol whose first character is no lattice letter is
 // only left-adjusted. The result keeps the field's length (at least the spaced text).
 void FormatSpaceGroupSymbol(std::string& symbol);
+
+// The standard spaced Hermann-Mauguin name of a symbol as the operator
+// generator reads it, for other programs ("F D 3 M" -> "F d -3 m :2",
+// "P 63/M M C" -> "P 63/m m c"): mirror and glide letters in lower case, the
+// bar of the cubic 3 after a mirror or glide put back, and the setting mark of
+// the symbol's operators: " :1" or " :2" for the 24 groups with two origin
+// choices (2 when an operator is the inversion through the origin) and " :R"
+// for rhombohedral axes ("R 3 R").
+std::string StandardSpaceGroupName(std::string_view symbol, int operatorCount,
+                                   const OperatorList& operators);
 
 constexpr int CRYSTAL_SYSTEM_TEXT = 12;
 

@@ -1,7 +1,9 @@
 // Operator texts: signed axis letters first, the translation after them.
 #include "crystal/symmetry_text.hpp"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace korvane::crystal {
 namespace {
@@ -33,7 +35,66 @@ std::string Coordinate(const float* row) {
     return text;
 }
 
+// One component of a triplet: a sum of terms, each a signed number (a
+// fraction "1/2" or a decimal "0.5") or a signed axis letter with an
+// optional factor ("2x", "2*x"). Blanks are already removed.
+bool ParseComponent(std::string_view text, float* row) {
+    if (text.empty()) return false;
+    size_t i = 0;
+    while (i < text.size()) {
+        float sign = 1.0f;
+        if (text[i] == '+' || text[i] == '-') {
+            sign = text[i] == '-' ? -1.0f : 1.0f;
+            ++i;
+        }
+        float number = 1.0f;
+        bool hasNumber = false;
+        if (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) {
+            const std::string rest(text.substr(i));
+            char* end = nullptr;
+            number = std::strtof(rest.c_str(), &end);
+            if (end == rest.c_str()) return false;
+            i += size_t(end - rest.c_str());
+            hasNumber = true;
+            if (i < text.size() && text[i] == '/') {
+                const std::string denominator(text.substr(i + 1));
+                const float d = std::strtof(denominator.c_str(), &end);
+                if (end == denominator.c_str() || d == 0.0f) return false;
+                number /= d;
+                i += 1 + size_t(end - denominator.c_str());
+            }
+            if (i < text.size() && text[i] == '*') ++i;
+        }
+        const char axis = i < text.size() ? char(std::tolower(static_cast<unsigned char>(text[i]))) : '\0';
+        if (axis == 'x' || axis == 'y' || axis == 'z') {
+            row[axis - 'x'] += sign * number;
+            ++i;
+        } else if (hasNumber) {
+            row[3] += sign * number;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool ParseOperatorText(std::string_view text, Operator& op) {
+    std::string compact;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
+    op.fill(0.0f);
+    size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        const size_t comma = compact.find(',', start);
+        if ((k < 2) == (comma == std::string::npos)) return false;
+        const std::string_view part = std::string_view(compact).substr(start, comma - start);
+        if (!ParseComponent(part, &op[4 * k])) return false;
+        start = comma + 1;
+    }
+    return true;
+}
 
 std::string FormatFraction(float t) {
     if (std::fabs(t) <= FRACTION_TOLERANCE) return "    ";

@@ -23,14 +23,16 @@ bool TakesPart(int window, int backgroundType) {
     return !(backgroundType >= 1 && window == 0);
 }
 
-// The multiplier of the e.s.d.s for runs of residuals of one sign.
+// The multiplier of the e.s.d.s for runs of residuals of one sign. The walk
+// divides by the observed counts, so a point without counts (0, or negative
+// after a subtraction) breaks a run as an excluded point does.
 float EsdMultiplier(const std::vector<float>& d, float weightedSum) {
     const PatternArrays& pattern = patternArrays();
     const int backgroundType = engineJob().backgroundType;
     float A = 0, B = 0, dp = 0, yp = 1.0f;
     int ip = -1;
     for (int i = 0; i < pattern.pointCount; ++i) {
-        if (!TakesPart(pattern.reflectionWindow[i], backgroundType)) continue;
+        if (!TakesPart(pattern.reflectionWindow[i], backgroundType) || !(pattern.yObs[i] > 0.0f)) continue;
         const float di = d[i];
         if (i - ip == 1 && di * dp > 0) {
             const float f = dp * dp / yp;

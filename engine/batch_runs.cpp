@@ -1,6 +1,7 @@
 // Batch runs: the projects of mlt, exp and edt files and their updates.
 #include "engine/batch_runs.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ constexpr std::string_view kOpenErrors[] = {"", "Error opening mlt file", "Error
                                             "Error opening edt file"};
 constexpr std::string_view kFirstNameError = "Error reading new project file name";
 constexpr std::string_view kCopyError = "Error copying rec file";
+constexpr std::string_view kPatchNotApplied = "Patch not applied: no ";
 constexpr std::string_view kUpdateTitle = "Update";
 constexpr std::string_view kDefaultExtension = ".rec";
 
@@ -74,19 +76,35 @@ private:
     int slot_ = 0;
 };
 
-bool HoldsData(const std::string& record) {
-    return record.size() > 10 && TrimmedLength(std::string_view(record).substr(10, 10)) > 0;
+// The key of a record line, upper case, as the record store compares it.
+std::string RecordKey(std::string_view record) {
+    std::string key(record.substr(0, std::min<size_t>(record.size(), 4)));
+    key.resize(4, ' ');
+    UpperCaseKey(key);
+    return key;
 }
 
-// Writes a patch block into the project file. When the project has no record
-// of the block's first key nothing is replaced; the lines that carry data are
-// then added, so that the project runs with its patch.
+// Whether the project file holds a record of key: 1 yes, 0 no, -1 when it
+// cannot be read (the record store has shown why).
+int HoldsRecordOf(const std::string& project, const std::string& key) {
+    if (LoadProjectRecords(project) < 1) return -1;
+    std::string line;
+    const int found = FindRecord(key, line);
+    FreeProjectRecords();
+    return found;
+}
+
+// Writes a patch block into the project file: its records take the place of
+// the lines of their keys. A block whose first key the project does not hold
+// has no place there: the project keeps every line, and the log says so.
 void WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
-    if (block.empty() || ReplaceRecords(project, block) > 0) return;
-    std::vector<std::string> added;
-    for (const std::string& record : block)
-        if (HoldsData(record)) added.push_back(record);
-    if (!added.empty() && std::filesystem::exists(project)) jAddRec(project, added);
+    if (block.empty()) return;
+    const std::string key = RecordKey(block.front());
+    const int holds = HoldsRecordOf(project, key);
+    if (holds == 0)
+        WriteLogLine(std::string(kPatchNotApplied) + std::string(TrimRight(key)) + " record in " + project);
+    else if (holds == 1)
+        ReplaceRecords(project, block);
 }
 
 // Copies a run's result over its project file; true when the copy was made.
@@ -120,7 +138,9 @@ bool RunList(BatchFile& file, bool patched, std::vector<ProjectRun>& runs) {
 }
 
 // The chain of a record-patch file: each project is patched, run and, after
-// a refinement, updated and copied on to the next project of the chain.
+// a refinement, updated; the next project of the chain starts as a copy of
+// the refined result, or after a calculation (which writes no result) as a
+// copy of the project file just run.
 bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
     std::string name;
     if (!file.ReadProjectName(name)) {
@@ -134,7 +154,8 @@ bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
         if (run.refined && UpdateProjectFile(run.parameterFile, name)) updated = true;
         std::string next;
         if (!file.ReadProjectName(next)) return true;
-        if (run.refined && !CopyFileChecked(run.parameterFile, next)) WriteLogLine(kCopyError);
+        const std::string& source = run.refined ? run.parameterFile : run.name;
+        if (!CopyFileChecked(source, next)) WriteLogLine(kCopyError);
         name = next;
     }
 }

@@ -35,6 +35,22 @@ bool ReportOrphanReset(int number, int masterNumber) {
     return false;
 }
 
+// Moves every quantity already numbered with code (atoms, phase slots,
+// global slots), but the one at skip, by change times its multiplier.
+void MoveNumberedQuantities(int code, float change, const float* skip) {
+    auto move = [&](const auto& codes, const auto& multipliers, auto& values) {
+        for (std::size_t j = 0; j < codes.size(); ++j)
+            if (codes[j] == code && &values[j] != skip) values[j] += change * multipliers[j];
+    };
+    AtomTable& atoms = atomTable();
+    for (int a = 0; a < MAX_ATOMS; ++a) move(atoms.atomCode[a], atoms.atomCodeword[a], atoms.atomValue[a]);
+    PhaseStructure& phases = phaseStructure();
+    for (int p = 0; p < MAX_PHASES; ++p)
+        move(phases.phaseCode[p], phases.phaseCodeword[p], phases.phaseValue[p]);
+    GlobalParameters& global = globalParameters();
+    move(global.globalCode, global.globalCodeword, global.globalValue);
+}
+
 }  // namespace
 
 bool DecodeCodeword(float codeword, std::string_view record, DecodedCodeword& d) {
@@ -74,12 +90,15 @@ void FinishCodeword(int code, float multiplier, RelaxGroup group, bool applyLimi
     n.relaxationFactor[code - 1] = inputStepValues().relaxationFactors[static_cast<int>(group)];
     if (!applyLimits || parameterLimits().limitList[0] <= 0) return;
     // The negligible trial shift moves the value only onto a limit it lies
-    // beyond. A copy of the entry goes in, so one clipped quantity does not
-    // turn the trial shift of the others that share its index into a real one.
-    float esd = n.rightHandSide[code - 1];
-    float shift = esd * multiplier;
-    ClipParameterAtLimit(code, shift, esd, value);
+    // beyond. A clip changes the code's entry itself, so the quantities
+    // numbered later with this code move by the clipped shift too; those
+    // numbered before it are moved here, and the tie holds.
+    float& entry = n.rightHandSide[code - 1];
+    const float trial = entry;
+    float shift = entry * multiplier;
+    ClipParameterAtLimit(code, shift, entry, value);
     value += shift;
+    if (entry != trial) MoveNumberedQuantities(code, entry - trial, &value);
 }
 
 bool NumberCodeword(float& codeword, int& code, float& value, RelaxGroup group,

@@ -50,6 +50,8 @@ void AllocateWorkMatrices() {
         n.normalMatrix.assign(MAX_REFINED_PARAMETERS, {});
     if (n.derivativeWork.empty())
         n.derivativeWork.assign(MAX_RING_ROWS, {});
+    if (n.derivativeExtras.empty())
+        n.derivativeExtras.assign(MAX_RING_ROWS, {});
 }
 
 void ReleaseWorkMatrices() {
@@ -58,6 +60,8 @@ void ReleaseWorkMatrices() {
     n.normalMatrix.shrink_to_fit();
     n.derivativeWork.clear();
     n.derivativeWork.shrink_to_fit();
+    n.derivativeExtras.clear();
+    n.derivativeExtras.shrink_to_fit();
 }
 
 namespace {
@@ -118,6 +122,7 @@ void ZeroNormalEquations(NormalEquations& n) {
     ZeroAll(n.relaxationFactor);
     ZeroAll(n.refinedParameterCode);
     ZeroAll(n.derivativeWork);
+    ZeroAll(n.derivativeExtras);
     ZeroAll(n.derivativeSlot);
 }
 

@@ -138,9 +138,45 @@ struct PatternArrays {
     float dataEnd = 0;
 };
 
+// Which logarithmic derivative of the profile (derivative_ring.hpp) a term
+// of the derivative ring meets at a pattern point.
+enum FactorKind : std::uint8_t {
+    FACTOR_ONE,                     // intensity: scale, displacement factors, atoms, orientation
+    FACTOR_WIDTH,
+    FACTOR_WIDTH_RIGHT,
+    FACTOR_POSITION,                // zero point, displacement, transparency, stacking faults
+    FACTOR_AXIAL_1,
+    FACTOR_AXIAL_2,
+    FACTOR_ASYMMETRY,
+    FACTOR_TRANSPARENCY_ASYMMETRY,
+    FACTOR_MIXING,
+    FACTOR_MIXING_RIGHT,
+    FACTOR_POSITION_CELL,           // cell coefficients and wavelength
+    FACTOR_KINDS
+};
+
+// A further entry of a derivative-ring row: the terms of one code whose kind
+// is not the kind of the code's entry in derivativeWork.
+struct RingExtra {
+    int code = 0;
+    FactorKind kind = FACTOR_ONE;
+    float value = 0;
+};
+
+// Every further entry needs a phase or global slot of its own kind (plus the
+// size parameter of the split profile, which moves both widths), so a row
+// never holds more than this.
+constexpr int MAX_RING_EXTRAS = PHASE_SLOTS + GLOBAL_SLOTS + 1;
+
+struct RingExtras {
+    int count = 0;
+    std::array<RingExtra, MAX_RING_EXTRAS> entries{};
+};
+
 // Normal equations. normalMatrix (400 x 800, [row][column]) and the
-// derivative ring (1024 x 400, [ring row][code - 1]) are allocated for each
-// run by AllocateWorkMatrices and released by ReleaseWorkMatrices.
+// derivative ring (1024 x 400, [ring row][code - 1], with the further
+// entries of each row in derivativeExtras) are allocated for each run by
+// AllocateWorkMatrices and released by ReleaseWorkMatrices.
 struct NormalEquations {
     std::vector<std::array<float, 2 * MAX_REFINED_PARAMETERS>> normalMatrix;
     std::array<float, MAX_REFINED_PARAMETERS> rightHandSide{};      // [code - 1]
@@ -148,6 +184,7 @@ struct NormalEquations {
     // [L - 1]: the least-squares code of user parameter number L; 0 = unused.
     std::array<int, MAX_REFINED_PARAMETERS> refinedParameterCode{};
     std::vector<std::array<float, MAX_REFINED_PARAMETERS>> derivativeWork;
+    std::vector<RingExtras> derivativeExtras;
     std::array<float, MAX_RING_ROWS> derivativeSlot{};  // tan(theta) per ring row
 };
 

@@ -4,10 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/pattern_reader.hpp"
+
 namespace korvane::engine {
 namespace {
 
 constexpr float DEGREES_PER_RADIAN = 57.29578f;
+
+// Fraction of the scan step by which a point may pass a range limit and
+// still count as on it.
+constexpr double SCAN_LIMIT_SLACK = 0.01;
 
 struct AngleTerms { float cosine; float sine; };
 
@@ -88,18 +94,29 @@ void ComputePolynomialTwoTheta(std::span<const double> coefficients, float lower
                                float upper, int formatCode, int calibrationKind,
                                int calculationJob) {
     PatternArrays& p = patternArrays();
-    const bool ownColumn = (formatCode == 2 || formatCode == 5) && calibrationKind == 0 &&
-                           calculationJob == 0;
+    // Without calibration a measured scan is its start and step: count i was
+    // measured at start + step (i - 1), and the formats with an angle column
+    // keep their own. A POLY calibration is fitted to channels counted from 1,
+    // and a calculation grid starts one step above the range start.
+    const bool measuredScan = calibrationKind == 0 && calculationJob == 0;
+    const bool ownColumn = measuredScan && FormatGivesAngles(formatCode);
+    const int firstChannel = measuredScan ? 0 : 1;
+    // Points on the range limits stay despite the single-precision rounding
+    // of the start, the step and the limits.
+    const double slack = calibrationKind == 0 && coefficients.size() > 1
+                             ? SCAN_LIMIT_SLACK * std::abs(coefficients[1])
+                             : 0.0;
     int j = 0;
     for (int i = 1; i <= p.pointCount; ++i) {
+        const double channel = i - 1 + firstChannel;
         double t = 0, power = 1;
         for (double c : coefficients) {
             t += c * power;
-            power *= i;
+            power *= channel;
         }
-        if (t < lower)
+        if (t < lower - slack)
             continue;
-        if (t > upper)
+        if (t > upper + slack)
             break;
         ++j;
         p.twoTheta[j - 1] = ownColumn ? p.twoTheta[i - 1] : static_cast<float>(t);

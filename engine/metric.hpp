@@ -14,10 +14,14 @@ namespace korvane::engine {
 // line "Error K.GT.3" (the symbol was not interpreted), else 0.
 void ComputeMetricTensors(int& error);
 
-// Gives channel i (1-based) the two-theta sum of coefficients[k] i^k (double
+// Gives channel i (1-based) the two-theta sum of coefficients[k] x^k (double
 // precision), keeps the channels inside [lower, upper] and stops at the first
-// one above upper. Formats 2 and 5 keep their own two-theta column when there
-// is no calibration (calibrationKind 0) and the job is a refinement.
+// one above upper. With a POLY calibration (calibrationKind > 0) or a
+// calculation grid (calculationJob non-zero) x = i; a measured scan without
+// calibration (kind 0) has x = i - 1, and the formats with an angle column
+// (xy, txt, epf) keep their own two-theta. Without calibration the
+// coefficients are a start and a step, and a point within a hundredth of a
+// step of a limit counts as on it.
 void ComputePolynomialTwoTheta(std::span<const double> coefficients, float lower,
                                float upper, int formatCode, int calibrationKind,
                                int calculationJob);

@@ -16,6 +16,12 @@ constexpr int LAST_FORMAT_CODE = 9;
 constexpr int MAX_LINE_POINTS = 19990;
 constexpr int PATTERN_LINE_LENGTH = 256;   // lines read as text are cut here
 
+// xy, txt and epf give an angle on every line; the readers of the other
+// formats leave PatternArrays::twoTheta alone.
+constexpr bool FormatGivesAngles(int formatCode) {
+    return formatCode == 2 || formatCode == 5 || formatCode == 9;
+}
+
 // The automatic-divergence factor is singular at 2-theta 0: points at or below
 // this angle (degrees) keep their values.
 constexpr float MIN_DIVERGENCE_TWO_THETA = 0.5f;

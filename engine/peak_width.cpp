@@ -40,7 +40,17 @@ float FaultFactor(int h, int k, int l) {
     return 0.f;
 }
 
+constexpr float DEGREES_PER_RADIAN = 57.29578f;
+
 }  // namespace
+
+bool HasSizeBroadening(int profileFunction) {
+    return profileFunction != 3 && profileFunction != 5 && profileFunction != 9;
+}
+
+float ComputeSizeBroadening(float size, float lambda, float cosTheta) {
+    return size * DEGREES_PER_RADIAN * lambda / cosTheta;
+}
 
 float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped) {
     const PhaseStructure& ph = phaseStructure();

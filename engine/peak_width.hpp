@@ -16,6 +16,14 @@ constexpr float START_ORIENTATION_FACTOR = 1.0f;
 // clamped is 1 when the Gaussian term was below 1e-7 and taken as 1e-4.
 float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped);
 
+// Broadening of the crystallite size in degrees two-theta, size x 57.29578
+// lambda / cos(theta), with size in 1/Angstrom (phase slot 25) and lambda the
+// reflection's wavelength in Angstrom. It adds to the width sqrt(U tan^2 +
+// V tan + W) of every profile function but the Voigt ones (3, 5, 9), whose
+// width is the Gaussian component alone; the split profile widens both sides.
+bool HasSizeBroadening(int profileFunction);
+float ComputeSizeBroadening(float size, float lambda, float cosTheta);
+
 // Shifts twoTheta (degrees) by faultProbability times the shift of a fault
 // probability of 1, which is returned in shiftPerFault (zero for every family
 // but 111, 200, 220, 311, 222 and 400).

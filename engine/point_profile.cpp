@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 
+#include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
 #include "engine/profiles.hpp"
@@ -24,107 +24,71 @@ constexpr float SMALLEST_WIDTH_FACTOR = 0.1f;
 
 // Intensity terms of one reflection at the point.
 struct ReflectionTerms {
-    float sd;             // sign(d) d^2, d the corrected point minus the peak position
-    float A;              // transparency-asymmetry intensity factor
+    float d;              // the corrected point minus the peak position
+    float sd;             // sign(d) d^2
+    float tanTheta;       // of the reflection
+    float asymmetry;      // the phase's asymmetry parameter P
+    bool asym;            // the asymmetry correction 1 - P sd / tan(theta) applies
+    bool tasym;           // the transparency asymmetry applies
+    float A;              // intensity factor of either asymmetry
+    bool floored;         // A is held at its floor, so it has no derivatives
     float Y;              // intensity per unit |F|^2
-    bool tasym;
 };
 
-// Which logarithmic derivative of the profile multiplies the ring entry of
-// least-squares code k for a reflection of phase p. Each test that holds
-// overrides the ones before it. No asymmetry factor of profile functions 1-3
-// enters the value, so the position-type factors have no asymmetry term and
-// the asymmetry parameter keeps the profile's own derivative (0 for those
-// functions).
-enum FactorKind : std::uint8_t {
-    FACTOR_ONE, FACTOR_WIDTH, FACTOR_WIDTH_RIGHT, FACTOR_POSITION, FACTOR_AXIAL_1,
-    FACTOR_AXIAL_2, FACTOR_ASYMMETRY, FACTOR_TRANSPARENCY_ASYMMETRY, FACTOR_MIXING,
-    FACTOR_MIXING_RIGHT, FACTOR_POSITION_CELL, FACTOR_KINDS
-};
-
-FactorKind DerivativeFactorKind(int k, const std::array<int, PHASE_SLOTS>& phaseCode,
-                                const std::array<int, GLOBAL_SLOTS>& globalCode, bool tasym) {
-    FactorKind f = FACTOR_ONE;
-    for (int j = 0; j < 3; ++j) {
-        if (k == phaseCode[PHASE_U + j])
-            f = FACTOR_WIDTH;
-        if (k == phaseCode[PHASE_RIGHT_U + j])
-            f = FACTOR_WIDTH_RIGHT;
-    }
-    if (k == globalCode[GLOBAL_ZERO_POINT] || k == globalCode[GLOBAL_DISPLACEMENT] ||
-        k == globalCode[GLOBAL_TRANSPARENCY])
-        f = FACTOR_POSITION;
-    if (k == globalCode[GLOBAL_AXIAL_RATIO_1])
-        f = FACTOR_AXIAL_1;
-    if (k == globalCode[GLOBAL_AXIAL_RATIO_2])
-        f = FACTOR_AXIAL_2;
-    if (k == phaseCode[PHASE_ASYMMETRY])
-        f = FACTOR_ASYMMETRY;
-    if (k == globalCode[GLOBAL_TRANSPARENCY_ASYMMETRY] && tasym)
-        f = FACTOR_TRANSPARENCY_ASYMMETRY;
-    for (int j = 0; j < 3; ++j) {
-        if (k == phaseCode[PHASE_SHAPE_FIRST + j])
-            f = FACTOR_MIXING;
-        if (k == phaseCode[PHASE_RIGHT_SHAPE_FIRST + j])
-            f = FACTOR_MIXING_RIGHT;
-    }
-    if (k == phaseCode[PHASE_FAULT_PROBABILITY])
-        f = FACTOR_POSITION;
-    if (k == phaseCode[PHASE_SIZE])
-        f = FACTOR_WIDTH;
-    for (int j = 0; j < 6; ++j)
-        if (k == phaseCode[PHASE_METRIC_FIRST + j])
-            f = FACTOR_POSITION_CELL;
-    if (k == globalCode[GLOBAL_WAVELENGTH])
-        f = FACTOR_POSITION_CELL;
-    return f;
+// Intensity factor of the asymmetry corrections: 1 - P sd / tan(theta) for
+// the asymmetry of profile functions 1-3 at or below the limit angle,
+// 1 - T sd / sin(corrected theta) for the transparency asymmetry of 8 and 9,
+// with a floor of 0.0001.
+void SetAsymmetryFactor(ReflectionTerms& t, float transparencyAsymmetry, float s) {
+    t.A = 1.0f;
+    if (t.asym)
+        t.A = 1.0f - t.asymmetry * t.sd / t.tanTheta;
+    if (t.tasym)
+        t.A = 1.0f - transparencyAsymmetry * t.sd / s;
+    t.floored = t.A <= 0.0f;
+    if (t.floored)
+        t.A = SMALLEST_INTENSITY_FACTOR;
 }
 
-// The kinds of codes 1..n for one phase, worked out again only when the
-// codes they depend on have changed (every point of a cycle shares them).
-struct FactorTable {
-    bool valid = false;
-    bool tasym = false;
-    int n = 0;
-    std::array<int, PHASE_SLOTS> phaseCode{};
-    std::array<int, GLOBAL_SLOTS> globalCode{};
-    std::array<FactorKind, MAX_REFINED_PARAMETERS> kind{};
-};
-
-const FactorTable& FactorTableFor(int p, int n, bool tasym) {
-    static std::array<FactorTable, MAX_PHASES> tables;
-    FactorTable& table = tables[p];
-    const auto& phaseCode = phaseStructure().phaseCode[p];
-    const auto& globalCode = globalParameters().globalCode;
-    if (table.valid && table.tasym == tasym && table.n == n && table.phaseCode == phaseCode &&
-        table.globalCode == globalCode)
-        return table;
-    table.valid = true;
-    table.tasym = tasym;
-    table.n = n;
-    table.phaseCode = phaseCode;
-    table.globalCode = globalCode;
-    for (int k = 1; k <= n; ++k)
-        table.kind[k - 1] = DerivativeFactorKind(k, phaseCode, globalCode, tasym);
-    return table;
-}
-
-// The value of each factor kind for one reflection.
+// The factor of each kind for one reflection: the logarithmic derivative of
+// its profile, with the asymmetry factor's own derivatives where it applies
+// (none where the factor is held at its floor). gd is d ln A / d(position),
+// 2 |d| P / (tan(theta) A).
 std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t, float s) {
     const ProfileWork& work = profileWork();
+    const bool asym = t.asym && !t.floored, tasym = t.tasym && !t.floored;
+    const float gd = asym ? 2.0f * std::abs(t.d) * t.asymmetry / t.tanTheta / t.A : 0.0f;
     std::array<float, FACTOR_KINDS> v{};
     v[FACTOR_ONE] = 1.0f;
     v[FACTOR_WIDTH] = work.profileDerivWidth;
     v[FACTOR_WIDTH_RIGHT] = work.profileDerivWidthRight;
-    v[FACTOR_POSITION] = work.profileDerivPosition;
+    v[FACTOR_POSITION] = gd + work.profileDerivPosition;
     v[FACTOR_AXIAL_1] = work.profileDerivAxial1;
     v[FACTOR_AXIAL_2] = work.profileDerivAxial2;
-    v[FACTOR_ASYMMETRY] = work.profileDerivAsymmetry;
-    v[FACTOR_TRANSPARENCY_ASYMMETRY] = t.tasym ? -(t.sd / s) / t.A : 1.0f;
+    v[FACTOR_ASYMMETRY] = t.asym ? (asym ? -(t.sd / t.tanTheta) / t.A : 0.0f) : work.profileDerivAsymmetry;
+    v[FACTOR_TRANSPARENCY_ASYMMETRY] = t.tasym ? (tasym ? -(t.sd / s) / t.A : 0.0f) : 1.0f;
     v[FACTOR_MIXING] = work.profileDerivMixing;
     v[FACTOR_MIXING_RIGHT] = work.profileDerivMixingRight;
-    v[FACTOR_POSITION_CELL] = work.profileDerivPositionCell;
+    v[FACTOR_POSITION_CELL] = gd + work.profileDerivPositionCell;
     return v;
+}
+
+// The reflection's share of the point's derivatives: each ring entry of
+// ring row q times its factor and Y. A code whose slots are of more than one
+// kind has its further kinds among the row's extras.
+void AddReflectionDerivatives(int p, int q, const ReflectionTerms& t, float s, float* deriv, int n) {
+    const NormalEquations& equations = normalEquations();
+    const auto& row = equations.derivativeWork[q];
+    const MainKinds& kinds = MainFactorKinds(p, n, engineJob().profileFunction);
+    const std::array<float, FACTOR_KINDS> factor = FactorValues(t, s);
+    for (int k = 0; k < n; ++k)
+        if (row[k] != 0.0f)
+            deriv[k] += factor[kinds[k]] * row[k] * t.Y;
+    const RingExtras& extras = equations.derivativeExtras[q];
+    for (int e = 0; e < extras.count; ++e) {
+        const RingExtra& extra = extras.entries[e];
+        deriv[extra.code - 1] += factor[extra.kind] * extra.value * t.Y;
+    }
 }
 
 // Logarithmic derivative of the profile with respect to one axial ratio by a
@@ -137,7 +101,7 @@ float AxialDifference(float& ratio, int profile, float tc, float pos, float axia
     const float step = ratio - saved;
     const float moved = EvaluateProfile(profile, tc, pos, axialFactor, widthFactor, error);
     ratio = saved;
-    const float derivative = value != 0.0f ? (moved - value) / (step * value) : 0.0f;
+    const float derivative = (moved - value) * InverseOfProfileValue(value, profileWork().profileWidth) / step;
     profileWork() = kept;
     return derivative;
 }
@@ -216,7 +180,7 @@ void ComputePointProfile(int point, int& error) {
     const InstrumentSettings& instrument = instrumentSettings();
     const RefinementStatistics& statistics = refinementStatistics();
     PatternArrays& pattern = patternArrays();
-    NormalEquations& equations = normalEquations();
+    const NormalEquations& equations = normalEquations();
     ProfileWork& work = profileWork();
     const int i = point - 1;
     const int n = job.refinedCount;
@@ -249,21 +213,17 @@ void ComputePointProfile(int point, int& error) {
         const auto& data = list.reflectionData[index];
         const float pos = data[REFLECTION_POSITION];
         ReflectionTerms t;
-        const float d = tc - pos;
-        t.sd = d >= 0.0f ? d * d : -d * d;
+        t.d = tc - pos;
+        t.sd = t.d >= 0.0f ? t.d * t.d : -t.d * t.d;
         work.profileWidth = data[REFLECTION_WIDTH];
         work.profileWidthRight = data[REFLECTION_WIDTH_RIGHT];
         work.profileMixing = data[REFLECTION_MIXING];
         work.profileMixingRight = data[REFLECTION_MIXING_RIGHT];
-        work.profileTanTheta = equations.derivativeSlot[q];
-        work.profileAsymmetry = phases.phaseValue[p][PHASE_ASYMMETRY];
+        work.profileTanTheta = t.tanTheta = equations.derivativeSlot[q];
+        work.profileAsymmetry = t.asymmetry = phases.phaseValue[p][PHASE_ASYMMETRY];
+        t.asym = pos <= instrument.asymmetryLimitAngle && profile <= 3;
         t.tasym = profile == 8 || profile == 9;
-        t.A = 1.0f;
-        if (t.tasym) {
-            t.A = 1.0f - transparencyAsymmetry * t.sd / s;
-            if (t.A <= 0.0f)
-                t.A = SMALLEST_INTENSITY_FACTOR;
-        }
+        SetAsymmetryFactor(t, transparencyAsymmetry, s);
         const float widthFactor =
             std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
         float axialFactor = 1.0f;
@@ -294,14 +254,8 @@ void ComputePointProfile(int point, int& error) {
             }
         }
 
-        if (refining) {
-            const auto& row = equations.derivativeWork[q];
-            const FactorTable& table = FactorTableFor(p, n, t.tasym);
-            const std::array<float, FACTOR_KINDS> factor = FactorValues(t, s);
-            for (int k = 0; k < n; ++k)
-                if (row[k] != 0.0f)
-                    deriv[k] += factor[table.kind[k]] * row[k] * t.Y;
-        }
+        if (refining)
+            AddReflectionDerivatives(p, q, t, s, deriv.data(), n);
     }
 
     // 4. Background derivatives.

@@ -40,28 +40,38 @@ constexpr float SIMPSON[5] = {1.0f, 4.0f, 2.0f, 4.0f, 1.0f};
 
 constexpr const char* ILLEGAL_PROFILE = "ILLEGAL PROFILE FUNCTION REQUEST";
 
-// 1 / V, or 0 where the value has underflowed to 0, so that the logarithmic
-// derivatives of a vanished value stay finite.
+// 1 / V, or 0 where the value has underflowed to 0 (the Voigt cases, whose
+// K has a floor of 1e-5).
 float Inverse(float value) { return value != 0.0f ? 1.0f / value : 0.0f; }
 
 // Asymmetry offsets of the five-term averages: c = cot(2 theta), d_i = A c (i/4)^2.
 float CotTwoTheta(float tanTheta) { return (1.0f - tanTheta * tanTheta) / (2.0f * tanTheta); }
 
-float PseudoVoigtCase(ProfileWork& work, float delta) {
-    const float H = work.profileWidth;
-    const float eta = work.profileMixing;
+// Case 1: the value of a pseudo-Voigt of FWHM H and mixing eta at delta and
+// the logarithmic derivatives with respect to H, eta and the position.
+struct PseudoVoigtTerms {
+    float value, derivWidth, derivMixing, derivPosition;
+};
+
+PseudoVoigtTerms PseudoVoigt(float delta, float H, float eta) {
     const float z = delta / (SIGMA_PER_FWHM * H);
     const GaussLorentz t = GaussLorentzPair(z);
     const float V = (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) / H;
-    const float inv = Inverse(H * H * V);
-    work.profileDerivWidth =
-        -1.0f / H - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv;
-    work.profileDerivMixing = ((LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) / H) * Inverse(V);
-    work.profileDerivPosition =
-        -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv;
-    work.profileDerivPositionCell = work.profileDerivPosition;
+    const float inverse = InverseOfProfileValue(V, H);
+    const float inv = inverse / (H * H);
+    return {V,
+            -1.0f / H - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv,
+            ((LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) / H) * inverse,
+            -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv};
+}
+
+float PseudoVoigtCase(ProfileWork& work, float delta) {
+    const PseudoVoigtTerms t = PseudoVoigt(delta, work.profileWidth, work.profileMixing);
+    work.profileDerivWidth = t.derivWidth;
+    work.profileDerivMixing = t.derivMixing;
+    work.profileDerivPosition = work.profileDerivPositionCell = t.derivPosition;
     work.profileDerivAsymmetry = 0.0f;
-    return V;
+    return t.value;
 }
 
 float PearsonCase(ProfileWork& work, float delta) {
@@ -119,10 +129,11 @@ float AsymmetricPseudoVoigtCase(ProfileWork& work, float delta) {
         sumDG += SIMPSON[i] * t[i].dG;
     }
     const float V = (eta * AVERAGE_LORENTZ_HEIGHT * sumL + (1.0f - eta) * AVERAGE_GAUSS_HEIGHT * sumG) / H;
-    const float inv = Inverse(H * H * V);
+    const float inverse = InverseOfProfileValue(V, H);
+    const float inv = inverse / (H * H);
     work.profileDerivWidth =
         -1.0f / H - (eta * AVERAGE_LORENTZ_HEIGHT * sumYdL + (1.0f - eta) * AVERAGE_GAUSS_HEIGHT * sumZdG) * inv;
-    work.profileDerivMixing = (AVERAGE_LORENTZ_HEIGHT * sumL - AVERAGE_GAUSS_HEIGHT * sumG) * Inverse(H * V);
+    work.profileDerivMixing = (AVERAGE_LORENTZ_HEIGHT * sumL - AVERAGE_GAUSS_HEIGHT * sumG) * inverse / H;
     // The asymmetry derivative without its factor c, so that c = 0 stays finite.
     const float perC = (eta * AVERAGE_LORENTZ_ASYMMETRY *
                             (4.0f * t[4].dL + 9.0f * t[3].dL + 2.0f * t[2].dL + t[1].dL) +
@@ -166,44 +177,41 @@ float AsymmetricVoigtCase(ProfileWork& work, float delta) {
     return V;
 }
 
-// One half of the split pseudo-Voigt: case 1 of width H and mixing eta,
-// scaled by factor; the derivatives are those of case 1 over the scaled value.
-struct SplitHalf {
-    float value, derivWidth, derivMixing, derivPosition;
-};
-
-SplitHalf SplitPseudoVoigtHalf(float delta, float H, float eta, float factor) {
-    const float z = delta / (SIGMA_PER_FWHM * H);
-    const GaussLorentz t = GaussLorentzPair(z);
-    const float V = factor * (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) / H;
-    const float inv = Inverse(H * H * V);
-    return {V,
-            -1.0f / H - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv,
-            ((LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) / H) * Inverse(V),
-            -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv};
+// Peak height of a unit-area pseudo-Voigt of FWHM H and mixing eta.
+float PseudoVoigtHeight(float H, float eta) {
+    return ((1.0f - eta) * GAUSS_HEIGHT + eta * LORENTZ_HEIGHT) / H;
 }
 
+// Each half is a unit-area pseudo-Voigt, (H, eta) below the peak and (HR,
+// etaR) above it, scaled so that the halves meet at the peak and the whole
+// has unit area: with the peak heights hL and hR of the two halves, the left
+// half is scaled by 2 hR / (hL + hR), the right half by 2 hL / (hL + hR).
+// As the scales depend on both halves, a point on either side has
+// derivatives with respect to the width and mixing of both: those of its own
+// half and those of its scale.
 float SplitPseudoVoigtCase(ProfileWork& work, float delta) {
     const float H = work.profileWidth, eta = work.profileMixing;
     const float HR = work.profileWidthRight, etaR = work.profileMixingRight;
-    const float r = (((1.0f - etaR) * GAUSS_HEIGHT + etaR * LORENTZ_HEIGHT) / HR) /
-                    (((1.0f - eta) * GAUSS_HEIGHT + eta * LORENTZ_HEIGHT) / H);
-    const float f = 2.0f / (r + 1.0f);
+    const float hL = PseudoVoigtHeight(H, eta), hR = PseudoVoigtHeight(HR, etaR);
+    const float sum = hL + hR;
+    constexpr float HEIGHT_PER_MIXING = LORENTZ_HEIGHT - GAUSS_HEIGHT;   // of height x width
     work.profileDerivAsymmetry = 0.0f;
     if (delta > 0.0f) {
-        const SplitHalf half = SplitPseudoVoigtHalf(delta, HR, etaR, f);
-        work.profileDerivWidthRight = half.derivWidth;
-        work.profileDerivMixingRight = half.derivMixing;
-        work.profileDerivWidth = work.profileDerivMixing = 0.0f;
+        const PseudoVoigtTerms half = PseudoVoigt(delta, HR, etaR);
+        work.profileDerivWidth = -hR / (H * sum);
+        work.profileDerivMixing = HEIGHT_PER_MIXING * hR / (H * hL * sum);
+        work.profileDerivWidthRight = half.derivWidth + hR / (HR * sum);
+        work.profileDerivMixingRight = half.derivMixing - HEIGHT_PER_MIXING / (HR * sum);
         work.profileDerivPosition = work.profileDerivPositionCell = half.derivPosition;
-        return half.value;
+        return 2.0f * hL / sum * half.value;
     }
-    const SplitHalf half = SplitPseudoVoigtHalf(delta, H, eta, f * r);
-    work.profileDerivWidth = half.derivWidth;
-    work.profileDerivMixing = half.derivMixing;
-    work.profileDerivWidthRight = work.profileDerivMixingRight = 0.0f;
+    const PseudoVoigtTerms half = PseudoVoigt(delta, H, eta);
+    work.profileDerivWidth = half.derivWidth + hL / (H * sum);
+    work.profileDerivMixing = half.derivMixing - HEIGHT_PER_MIXING / (H * sum);
+    work.profileDerivWidthRight = -hL / (HR * sum);
+    work.profileDerivMixingRight = HEIGHT_PER_MIXING * hL / (HR * hR * sum);
     work.profileDerivPosition = work.profileDerivPositionCell = half.derivPosition;
-    return half.value;
+    return 2.0f * hR / sum * half.value;
 }
 
 float AxialDivergenceCase(ProfileWork& work, float pointTwoTheta, float peakPosition,
@@ -212,7 +220,7 @@ float AxialDivergenceCase(ProfileWork& work, float pointTwoTheta, float peakPosi
     const float V = AxialDivergenceProfile(work.profileMixing, work.profileWidth, work.axialRatio1,
                                            work.axialRatio2 * axialFactor, pointTwoTheta,
                                            peakPosition, dP, dH, deta, dR1, dR2, 1);
-    const float inv = Inverse(V);
+    const float inv = InverseOfProfileValue(V, work.profileWidth);
     work.profileDerivWidth = dH * inv;
     work.profileDerivMixing = deta * inv;
     work.profileDerivPosition = work.profileDerivPositionCell = dP * inv;
@@ -223,6 +231,10 @@ float AxialDivergenceCase(ProfileWork& work, float pointTwoTheta, float peakPosi
 }
 
 }  // namespace
+
+float InverseOfProfileValue(float value, float width) {
+    return std::abs(value * width) >= VANISHED_PROFILE_VALUE ? 1.0f / value : 0.0f;
+}
 
 GaussLorentz GaussLorentzPair(float z) {
     GaussLorentz t;

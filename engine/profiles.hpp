@@ -23,6 +23,16 @@ float LorentzianProfile(float a, float P, float H, float& dP, float& dH);
 float PseudoVoigtProfile(float a, float P, float eta, float H, float& dP, float& dH,
                          float& deta);
 
+// A profile value V of FWHM H whose V x H (the value relative to the peak
+// height of a peak of unit width; at most about 1) lies below this has
+// vanished: its logarithmic derivatives are taken as 0. A Gaussian reaches
+// it about 5 FWHM from its peak; further out V nears the bottom of the float
+// range, where 1 / V overflows.
+constexpr float VANISHED_PROFILE_VALUE = 1e-30f;
+
+// 1 / value, or 0 for a vanished value of that width.
+float InverseOfProfileValue(float value, float width);
+
 // Gamma function in single precision by a polynomial on [1, 2]; 100 above
 // 57, and 1e-6 at the poles 0, -1, -2, ...
 float GammaFunction(float a);

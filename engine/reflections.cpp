@@ -63,15 +63,24 @@ float ClampedWidth(float u, float v, float w, float t) {
     return h > 0.f ? h : 0.01f;
 }
 
-// Width at the end of the range for the range extension.
+// The size broadening of the phase being generated (currentStrainSize).
+float SizeWidth(int profile, float lambda, float cosTheta) {
+    if (!HasSizeBroadening(profile))
+        return 0.f;
+    return ComputeSizeBroadening(instrumentSettings().currentStrainSize[1], lambda, cosTheta);
+}
+
+// Width at the end of the range for the range extension (with the size
+// broadening at the first wavelength).
 float EndWidth(int phase, float y, bool firstPhase) {
     const InstrumentSettings& s = instrumentSettings();
     const auto& hw = s.currentHalfWidth;
     const int profile = engineJob().profileFunction;
     const float t = std::tan(y * 3.14159265f / 360.f);
-    float h = ClampedWidth(hw[0], hw[1], hw[2], t);
+    const float size = SizeWidth(profile, s.wavelength[0], 1.f / std::sqrt(1.f + t * t));
+    float h = ClampedWidth(hw[0], hw[1], hw[2], t) + size;
     if (profile == 6) {
-        const float right = ClampedWidth(hw[3], hw[4], hw[5], t);
+        const float right = ClampedWidth(hw[3], hw[4], hw[5], t) + size;
         h = firstPhase ? right : (right + h) / 2.f;
     } else if (profile == 3 || profile == 5) {
         int clamped = 0;
@@ -207,7 +216,8 @@ void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int
         list.reflectionCode[n] = PackReflectionCode(pc.phase, j, h, k, l);
         list.reflectionMultiplicity[n] = static_cast<int>(std::lround(ComputeMultiplicity(h, k, l)));
         row[REFLECTION_ORIENTATION] = START_ORIENTATION_FACTOR;
-        float width = ClampedWidth(hw[0], hw[1], hw[2], t) * row[REFLECTION_ORIENTATION];
+        const float size = SizeWidth(profile, lambda, cosTheta);
+        float width = (ClampedWidth(hw[0], hw[1], hw[2], t) + size) * row[REFLECTION_ORIENTATION];
         if (width <= 0.f) width = 0.01f;
         if (profile == 3 || profile == 5) {
             int clamped = 0;
@@ -224,7 +234,7 @@ void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int
         if (profile != 3 && profile != 5)
             row[REFLECTION_MIXING] = shape[0] + shape[1] * position + shape[2] * position * position;
         if (profile == 6) {
-            float right = ClampedWidth(hw[3], hw[4], hw[5], t) * row[REFLECTION_ORIENTATION];
+            float right = (ClampedWidth(hw[3], hw[4], hw[5], t) + size) * row[REFLECTION_ORIENTATION];
             if (right <= 0.f) right = 0.01f;
             row[REFLECTION_WIDTH_RIGHT] = right;
             row[REFLECTION_MIXING_RIGHT] = shape[3] + shape[4] * position + shape[5] * position * position;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/peak_width.hpp"
 
@@ -16,6 +17,7 @@ constexpr float TWO_PI = 6.2831853f;
 constexpr float TWO_THETA_PER_RADIAN = 114.59155f;   // two-theta in degrees per theta in radians
 constexpr float EXPONENT_LIMIT = 10.0f;              // the anisotropic exponent is clamped to +-10
 constexpr float SMALLEST_RADICAND = 0.0001f;         // so that a width is at least 0.01
+constexpr float SMALLEST_WIDTH = 0.01f;
 constexpr float SMALLEST_PEARSON_EXPONENT = 0.6f;
 
 bool IsVoigt(int profileFunction) {
@@ -48,7 +50,10 @@ struct Reflection {
     float lambda, weight;      // wavelength and its intensity weight
     float Q, s2;               // 1/d^2 and (sin theta / lambda)^2
     float K;                   // overall displacement times orientation factor
-    float tanTheta, pos, g24;  // Bragg angle, position, shift per fault probability
+    float tanTheta, cosTheta;  // of the Bragg angle
+    float pos, g24;            // position, shift per fault probability
+    float root, rootRight;     // sqrt(U t^2 + V t + W) of each side
+    float sizeWidth;           // broadening of the size parameter
     float H, HR;               // widths
     float F2;
     // Orientation: squared cosines with the two vectors and the anisotropy
@@ -82,18 +87,23 @@ float ComputeOrientation(Reflection& x, const float* metric) {
 float Polynomial(const float* c, float x) { return c[0] + c[1] * x + c[2] * x * x; }
 
 // sqrt(U t^2 + V t + W) of the three width slots from first.
-float Width(const float* slots, float t) {
+float WidthRoot(const float* slots, float t) {
     float radicand = slots[0] * t * t + slots[1] * t + slots[2];
     if (radicand <= 0.0f)
         radicand = SMALLEST_RADICAND;
     return std::sqrt(radicand);
 }
 
+// A negative size parameter could take a width to 0 or below; it then
+// becomes 0.01, as in the reflection generation.
+float PositiveWidth(float width) { return width > 0.0f ? width : SMALLEST_WIDTH; }
+
 // Steps 5-7: Bragg angle, position (with the stacking-fault shift), mixing and widths.
 void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
     const auto& value = phaseStructure().phaseValue[x.phase];
     const float sin2 = x.Q * x.lambda * x.lambda / 4.0f;
     x.tanTheta = std::sqrt(sin2 / (1.0f - sin2));
+    x.cosTheta = std::sqrt(1.0f - sin2);
     normalEquations().derivativeSlot[ringRow] = x.tanTheta;
     x.pos = TWO_THETA_PER_RADIAN * std::atan(x.tanTheta);
     x.g24 = 0.0f;
@@ -113,11 +123,16 @@ void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
             data[REFLECTION_MIXING_RIGHT] = Polynomial(&value[PHASE_RIGHT_SHAPE_FIRST], x.pos);
     }
 
-    x.H = Width(&value[PHASE_U], x.tanTheta);
+    x.sizeWidth = HasSizeBroadening(profile)
+                      ? ComputeSizeBroadening(value[PHASE_SIZE], x.lambda, x.cosTheta)
+                      : 0.0f;
+    x.root = WidthRoot(&value[PHASE_U], x.tanTheta);
+    x.H = PositiveWidth(x.root + x.sizeWidth);
     data[REFLECTION_WIDTH] = x.H;
-    x.HR = 0.0f;
+    x.rootRight = x.HR = 0.0f;
     if (profile == 6) {
-        x.HR = Width(&value[PHASE_RIGHT_U], x.tanTheta);
+        x.rootRight = WidthRoot(&value[PHASE_RIGHT_U], x.tanTheta);
+        x.HR = PositiveWidth(x.rootRight + x.sizeWidth);
         data[REFLECTION_WIDTH_RIGHT] = x.HR;
     }
 }
@@ -224,24 +239,6 @@ float PhaseAngle(float A, float B) {
     return angle;
 }
 
-// The derivative row under construction: adds to the entry of a code in
-// 1..refinedCount (tied codes above 400 have no row of their own).
-class DerivativeRow {
-public:
-    explicit DerivativeRow(int count) : count_(count) { values_.fill(0.0f); }
-    void Add(int code, float value) {
-        if (code >= 1 && code <= count_)
-            values_[code - 1] += value;
-    }
-    void Store(int ringRow) const {
-        auto& row = normalEquations().derivativeWork[ringRow];
-        std::copy(values_.begin(), values_.begin() + count_, row.begin());
-    }
-private:
-    int count_;
-    std::array<float, MAX_REFINED_PARAMETERS> values_;
-};
-
 void AddAtomDerivatives(const Reflection& x, const StructureSums& sums, DerivativeRow& row) {
     const AtomTable& table = atomTable();
     const float A = sums.A, B = sums.B, A2 = sums.A2, B2 = sums.B2;
@@ -251,7 +248,7 @@ void AddAtomDerivatives(const Reflection& x, const StructureSums& sums, Derivati
         const float occupancy = table.atomValue[a][ATOM_OCCUPANCY];
         const float u = sums.u[a] * occupancy, v = sums.v[a] * occupancy;
         auto add = [&](int slot, float term) {
-            row.Add(table.atomCode[a][slot], term * table.atomCodeword[a][slot]);
+            row.Add(table.atomCode[a][slot], FACTOR_ONE, term * table.atomCodeword[a][slot]);
         };
         for (int j = 0; j < 3; ++j)
             add(ATOM_X + j, -TWO_PI * (u * (A * t.S[j] - B * t.C[j]) + v * (A2 * t.S[j] - B2 * t.C[j])));
@@ -278,13 +275,15 @@ void AddOrientationDerivatives(const Reflection& x, DerivativeRow& row) {
     if (phases.celluloseOrientation != 1) {
         const float X2 = r2 * r2 * c2 + (1.0f - c2) / r2;
         const float dX2 = 2.0f * r2 * c2 - (1.0f - c2) / (r2 * r2);
-        row.Add(code[PHASE_ORIENTATION_1], -1.5f * dX1 * std::pow(X1, -2.5f) / x.MD1 * x.F2 * m[PHASE_ORIENTATION_1]);
-        row.Add(code[PHASE_ORIENTATION_2], -1.5f * dX2 * std::pow(X2, -2.5f) / x.MD2 * x.F2 * m[PHASE_ORIENTATION_2]);
+        row.Add(code[PHASE_ORIENTATION_1], FACTOR_ONE,
+                -1.5f * dX1 * std::pow(X1, -2.5f) / x.MD1 * x.F2 * m[PHASE_ORIENTATION_1]);
+        row.Add(code[PHASE_ORIENTATION_2], FACTOR_ONE,
+                -1.5f * dX2 * std::pow(X2, -2.5f) / x.MD2 * x.F2 * m[PHASE_ORIENTATION_2]);
         return;
     }
     const float Y1 = (1.0f - c1) * r1 + c1 / (r1 * r1);
     const float dY1 = 2.0f * c1 / (r1 * r1 * r1) - (1.0f - c1);
-    row.Add(code[PHASE_ORIENTATION_1],
+    row.Add(code[PHASE_ORIENTATION_1], FACTOR_ONE,
             -(1.5f * r2 * dX1 * std::pow(X1, -2.5f) + 1.5f * (1.0f - r2) * dY1 * std::pow(Y1, -2.5f)) /
                 x.MD1 * x.F2 * m[PHASE_ORIENTATION_1]);
 }
@@ -296,16 +295,18 @@ void AddPhaseAndGlobalDerivatives(const Reflection& x, DerivativeRow& row) {
     const auto& multiplier = phaseStructure().phaseCodeword[x.phase];
     const GlobalParameters& global = globalParameters();
     const float F2 = x.F2;
-    auto phaseTerm = [&](int slot, float term) { row.Add(code[slot], term * multiplier[slot]); };
+    const int profile = engineJob().profileFunction;
+    auto phaseTerm = [&](int slot, float term) {
+        row.Add(code[slot], PhaseSlotKind(slot), term * multiplier[slot]);
+    };
     auto globalTerm = [&](int slot, float term) {
-        row.Add(global.globalCode[slot], term * global.globalCodeword[slot]);
+        row.Add(global.globalCode[slot], GlobalSlotKind(slot, profile), term * global.globalCodeword[slot]);
     };
 
     AddOrientationDerivatives(x, row);
     phaseTerm(PHASE_OVERALL_B, -2.0f * x.s2 * F2);
     if (value[PHASE_SCALE] != 0.0f)
         phaseTerm(PHASE_SCALE, F2 / value[PHASE_SCALE]);   // the point calculation multiplies by the scale
-    const int profile = engineJob().profileFunction;
     if (IsVoigt(profile)) {
         phaseTerm(PHASE_SHAPE_FIRST, F2);
         phaseTerm(PHASE_SHAPE_FIRST + 1, std::sqrt(x.c3) * F2);
@@ -320,12 +321,18 @@ void AddPhaseAndGlobalDerivatives(const Reflection& x, DerivativeRow& row) {
     const float t = x.tanTheta;
     const float widthPowers[3] = {t * t, t, 1.0f};
     for (int j = 0; j < 3; ++j) {
-        phaseTerm(PHASE_U + j, F2 * widthPowers[j] / (2.0f * x.H));
+        phaseTerm(PHASE_U + j, F2 * widthPowers[j] / (2.0f * x.root));
         if (profile == 6)
-            phaseTerm(PHASE_RIGHT_U + j, F2 * widthPowers[j] / (2.0f * x.HR));
+            phaseTerm(PHASE_RIGHT_U + j, F2 * widthPowers[j] / (2.0f * x.rootRight));
     }
-    // The size parameter (slot 25) enters no width and no position, so its
-    // entry stays 0 and a refinement reports it as a zero derivative.
+    // The size broadening widens both sides of the split profile; the Voigt
+    // profiles have none.
+    if (HasSizeBroadening(profile)) {
+        const float size = F2 * ComputeSizeBroadening(1.0f, x.lambda, x.cosTheta);
+        phaseTerm(PHASE_SIZE, size);
+        if (profile == 6)
+            row.Add(code[PHASE_SIZE], FACTOR_WIDTH_RIGHT, size * multiplier[PHASE_SIZE]);
+    }
     phaseTerm(PHASE_FAULT_PROBABILITY, x.g24 * F2);
 
     const float theta = x.pos / TWO_THETA_PER_RADIAN;
@@ -407,7 +414,7 @@ void ComputeStructureFactor(int r) {
     const int n = engineJob().refinedCount;
     if (n <= 0 || engineJob().jobType > 2)
         return;
-    DerivativeRow row(n);
+    DerivativeRow row(n, MainFactorKinds(x.phase, n, engineJob().profileFunction));
     AddAtomDerivatives(x, sums, row);
     AddPhaseAndGlobalDerivatives(x, row);
     row.Store(ringRow);

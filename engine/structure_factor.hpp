@@ -18,7 +18,8 @@ ReflectionIndices DecodeReflection(int code);
 // reflectionData columns 1, 2, 4-7, reflectionFSquared, reflectionPhaseAngle,
 // derivativeSlot of its ring row and, in a refinement, the ring row of
 // derivatives: for each least-squares code the derivative of |F|^2 or |F|^2
-// times the derivative of the peak quantity the parameter moves.
+// times the derivative of the peak quantity the parameter moves, the terms of
+// a code's further factor kinds among the row's extras (derivative_ring.hpp).
 void ComputeStructureFactor(int r);
 
 }  // namespace korvane::engine

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "app/base/cell_geometry.hpp"
 #include "app/base/file_slots.hpp"
@@ -102,12 +103,17 @@ void formCoefficient(int type, const std::array<float, 7>& r, float& a, float& b
     }
 }
 
+// The indices stored so far in one calculation. Each index is summed once:
+// an entry whose index an earlier entry gave is dropped, whether that came
+// from the same input line (a symmetry image falling on another) or from an
+// earlier line (the reflection file of a -3 phase lists each hk0 set as two
+// lines that expand onto the same indices).
+using StoredIndices = std::set<std::array<int, 3>>;
+
 // Expands one coefficient by the operators into the list; false when the
 // list is full ("Too many expanded reflections" already logged).
-bool expand(FourierCalcData& f, int h, int k, int l, float a, float b, float scale) {
+bool expand(FourierCalcData& f, StoredIndices& stored, int h, int k, int l, float a, float b, float scale) {
     const bool patterson = f.synthesisType == 2 || f.synthesisType == 3;
-    std::array<std::array<int, 3>, MAX_FOURIER_OPERATORS> kept;
-    int keptCount = 0;
     for (int m = 0; m < f.operatorCount; ++m) {                                    // 5
         const auto& n = f.operatorRotation[m];
         int h2 = n[0][0] * h + n[0][1] * k + n[0][2] * l;
@@ -128,11 +134,7 @@ bool expand(FourierCalcData& f, int h, int k, int l, float a, float b, float sca
             l2 = -l2;
             b2 = -b2;
         }
-        bool duplicate = false;                                                     // 8
-        for (int e = 0; e < keptCount && !duplicate; ++e)
-            duplicate = kept[e] == std::array<int, 3>{h2, k2, l2};
-        if (duplicate) continue;
-        kept[keptCount++] = {h2, k2, l2};
+        if (!stored.insert({h2, k2, l2}).second) continue;                        // 8
         if (f.expandedCount >= MAX_EXPANDED_REFLECTIONS) {                        // 9
             WriteLogLine("Too many expanded reflections");
             return false;
@@ -205,6 +207,11 @@ void ReadFourierHeader(int& status) {
     f.cellVolume = f.cellA * f.cellB * f.cellC *
                    std::sqrt(1.0f + 2.0f * f.cosAlpha * f.cosBeta * f.cosGamma - f.cosAlpha * f.cosAlpha -
                              f.cosBeta * f.cosBeta - f.cosGamma * f.cosGamma);
+    if (!(f.cellVolume > 0.0f) || !std::isfinite(f.cellVolume)) {
+        WriteLogLine("CELL record gives no cell volume. Program terminated");
+        status = 1;
+        return;
+    }
     f.extraHeaderLines = 0;                                                         // 3
     auto symbol = fourier::NextRecordData("SPGR");                                  // 4
     if (!symbol) {
@@ -238,6 +245,7 @@ void ReadFourierReflections(int& status) {
     float previousTwoTheta = 0.0f;
     const int type = f.synthesisType;
     const bool knownType = type >= 2 && type <= 6;
+    StoredIndices stored;
 
     auto inWindow = [&](float stl) {
         return !(stl > f.maxSinThetaOverLambda || stl < f.minSinThetaOverLambda);
@@ -245,7 +253,7 @@ void ReadFourierReflections(int& status) {
     if (f.f000 != 0.0f && type >= 2 && type <= 5) {                                // 2
         const float half = f.f000 / 2.0f;
         const float a = (type >= 4) ? half : 2.0f * half * half;
-        if (inWindow(0.0f) && !expand(f, 0, 0, 0, a, 0.0f, scale)) {
+        if (inWindow(0.0f) && !expand(f, stored, 0, 0, 0, a, 0.0f, scale)) {
             status = 1;
             return;
         }
@@ -265,7 +273,7 @@ void ReadFourierReflections(int& status) {
         formCoefficient(type, r, a, b);
         if (a == 0.0f && b == 0.0f) continue;
         if (!inWindow(r[2])) continue;
-        if (!expand(f, n[0], n[1], n[2], a, b, scale)) {                            // 5-9
+        if (!expand(f, stored, n[0], n[1], n[2], a, b, scale)) {                            // 5-9
             status = 1;
             return;
         }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/job_controls.hpp"
@@ -69,7 +71,7 @@ std::string ReadTitle() {
     if (!FindRecord("TITL", line)) return "Untitled";
     std::string title = line.substr(0, TITLE_LENGTH);
     RemoveBlanks(title);
-    return cif::Trimmed(title);
+    return cif::AsciiText(cif::Trimmed(title));
 }
 
 void ReadTableOptions(CifExportContext& context) {
@@ -125,11 +127,10 @@ void WriteHeading(const CifWriter& out, std::string_view title) {
         out(l);
 }
 
+// The atom-type loop of the CNOM records; left out when there are none (a
+// project never refined).
 void WriteAtomTypes(const CifWriter& out, CifExportContext& context) {
-    for (std::string_view l : {"loop_", "   _atom_type_symbol", "   _atom_type_description",
-                               "   _atom_type_scat_dispersion_real",
-                               "   _atom_type_scat_dispersion_imag", "   _atom_type_scat_source"})
-        out(l);
+    std::vector<std::string> rows;
     std::string line;
     for (int k = 0; k < MAX_CIF_ATOM_TYPES && FindRecord("CNOM", line); ++k) {
         std::string symbol = line.substr(0, 4);
@@ -137,10 +138,17 @@ void WriteAtomTypes(const CifWriter& out, CifExportContext& context) {
         context.scatteringSymbols[size_t(k)] = cif::Trimmed(symbol);
         std::array<float, 2> dispersion{};
         cif::ReadReals(std::string_view(line).substr(4), dispersion);
-        std::string two = NameField(symbol.substr(0, 2), 2);
-        out("   " + two + " " + two + RealField(dispersion[0], 8, 4) + RealField(dispersion[1], 8, 4) +
-            " '" + std::string(SCATTERING_SOURCE) + "'");
+        std::string two = NameField(cif::AsciiText(symbol.substr(0, 2)), 2);
+        rows.push_back("   " + two + " " + two + cif::Separated(RealField(dispersion[0], 8, 4)) +
+                       cif::Separated(RealField(dispersion[1], 8, 4)) + " '" + std::string(SCATTERING_SOURCE) +
+                       "'");
     }
+    if (rows.empty()) return;
+    for (std::string_view l : {"loop_", "   _atom_type_symbol", "   _atom_type_description",
+                               "   _atom_type_scat_dispersion_real",
+                               "   _atom_type_scat_dispersion_imag", "   _atom_type_scat_source"})
+        out(l);
+    for (const std::string& row : rows) out(row);
 }
 
 void WriteSpecimen(const CifWriter& out, const Specimen& s) {
@@ -281,16 +289,19 @@ int kv_cif(std::string_view project, std::string_view cifName) {
     SlotGuard guard(context.cifFile);
     WriteGlobalBlock(CifWriter{context.cifFile}, context);
 
-    // At most MAX_PHASES phase blocks; a count of 0 or less gives none.
+    // At most MAX_PHASES phase blocks; a count of 0 or less gives none. Each
+    // block waits for the geometry of its phase, which follows it.
+    CifPhaseBlocks blocks;
     const int phases = std::min(context.phaseCount, MAX_PHASES);
     for (int p = 1; p <= phases; ++p) {
-        if (WriteCifPhaseBlock(context, p) != 0) {
-            guard.release();   // the block has closed the file
+        if (WriteCifPhaseBlock(context, p, blocks) != 0) {
+            for (const auto& block : blocks.lines)
+                for (const std::string& line : block) WriteSlotLine(context.cifFile, line);
             return 1;
         }
     }
     FreeProjectRecords();
-    WriteCifGeometry(project, context.cifFile);
+    WriteCifGeometry(project, context.cifFile, blocks.lines);
     if (!IsSlotOpen(context.cifFile)) guard.release();
     return 0;
 }

@@ -16,7 +16,7 @@ struct CifExportContext {
     int coordinateDecimals = 4;      // 2 .. 5
     int occupancyDecimals = 3;       // 3 .. 4, also for U(iso)
     int anisotropicDecimals = 4;     // 2 .. 5
-    bool anisotropicAsU = false;     // U(ij) in place of the betas
+    bool anisotropicAsU = false;     // TABL item 4; the CIF writes U(ij) whatever it says
     int phaseCount = 1;
     int scatteringSetCount = 0;
     std::array<std::string, MAX_CIF_ATOM_TYPES> scatteringSymbols{};   // from CNOM, blanks removed

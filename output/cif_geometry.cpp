@@ -21,25 +21,12 @@ namespace {
 
 constexpr int TITLE_LENGTH = 60;
 constexpr int SYMBOL_LENGTH = 20;
-constexpr float SAME_POSITION = 0.00001f;   // per coordinate, fractional
-
 // DIST without a record: maxDistance, maxAngleDistance, minDistance, minAngleDistance.
 constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
 
+// The phase line before a phase's geometry, a CIF comment.
 std::string PhaseLine(int phase, std::string_view title) {
-    return "   * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::Trimmed(title) + " *";
-}
-
-// Brings a coordinate into the cell by at most one step each way.
-void ReduceCoordinate(float& value, int& shift) {
-    if (value < 0.0f) {
-        value += 1.0f;
-        ++shift;
-    }
-    if (value >= 1.0f) {
-        value -= 1.0f;
-        --shift;
-    }
+    return "#  * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::AsciiText(cif::Trimmed(title)) + " *";
 }
 
 }  // namespace
@@ -159,62 +146,36 @@ void GenerateGeometryPositions(int phase) {
     for (int p = 1; p < phase; ++p) first += std::max(d.phaseAtomCount[size_t(p - 1)], 0);
     // Only atoms read in this call belong to a phase.
     const int n = std::clamp(d.phaseAtomCount[size_t(phase - 1)], 0, std::max(d.atomCount - first, 0));
-    d.posShiftX.fill(0);
-    d.posShiftY.fill(0);
-    d.posShiftZ.fill(0);
-    d.positionCount = 0;
-    const int ops = d.operatorCount;
+    ClearPositions(d);
     for (int i = 1; i <= n; ++i) {
         const size_t a = size_t(first + i - 1);
         d.phaseAtomLabel[size_t(i - 1)] = d.atomLabel[a];
         d.phaseSigmaX[size_t(i - 1)] = d.atomSigmaX[a];
         d.phaseSigmaY[size_t(i - 1)] = d.atomSigmaY[a];
         d.phaseSigmaZ[size_t(i - 1)] = d.atomSigmaZ[a];
-        const std::array<float, 3> x = {d.atomX[a], d.atomY[a], d.atomZ[a]};
-        for (int k = 1; k <= ops; ++k) {
-            const int p = (i - 1) * ops + k;
-            if (p > MAX_DISTAN_POSITIONS) {
-                WriteLogLine("Too many positions generated");
-                break;
-            }
-            const auto& rot = d.rotation[size_t(k - 1)];
-            const auto& t = d.translation[size_t(k - 1)];
-            std::array<float, 3> y{};
-            for (size_t r = 0; r < 3; ++r)
-                y[r] = rot[r][0] * x[0] + rot[r][1] * x[1] + rot[r][2] * x[2] + t[r];
-            const size_t q = size_t(p - 1);
-            ReduceCoordinate(y[0], d.posShiftX[q]);
-            ReduceCoordinate(y[1], d.posShiftY[q]);
-            ReduceCoordinate(y[2], d.posShiftZ[q]);
-            for (int e = p - k + 1; e <= p - 1; ++e) {
-                const size_t o = size_t(e - 1);
-                if (std::fabs(y[0] - d.posX[o]) <= SAME_POSITION &&
-                    std::fabs(y[1] - d.posY[o]) <= SAME_POSITION &&
-                    std::fabs(y[2] - d.posZ[o]) <= SAME_POSITION) {
-                    y[0] = DUPLICATE_POSITION;
-                    break;
-                }
-            }
-            d.posX[q] = y[0];
-            d.posY[q] = y[1];
-            d.posZ[q] = y[2];
-            d.posOperator[q] = k;
-            d.positionCount = p;
-        }
+        GenerateAtomPositions(d, i, {d.atomX[a], d.atomY[a], d.atomZ[a]});
     }
     d.phaseAtoms = n;
 }
 
-void WriteCifGeometry(std::string_view recordFile, int slot) {
+void WriteCifGeometry(std::string_view recordFile, int slot,
+                      const std::vector<std::vector<std::string>>& phaseBlocks) {
     DistanData& d = distanData();
     d.listFile = slot;
+    size_t blocksWritten = 0;
+    auto writeBlocksUpTo = [&](size_t count) {
+        for (; blocksWritten < std::min(count, phaseBlocks.size()); ++blocksWritten)
+            for (const std::string& line : phaseBlocks[blocksWritten]) WriteSlotLine(slot, line);
+    };
     if (LoadProjectRecords(TrimRight(recordFile)) < 1) {
         WriteLogLine(" Error opening project file ");
+        writeBlocksUpTo(phaseBlocks.size());
         return;
     }
     const int phaseCount = ReadGeometryControls();
     ReadGeometryAtoms();
     for (int phase = 1; phase <= phaseCount; ++phase) {
+        writeBlocksUpTo(size_t(phase));
         if (phaseCount > 1) {
             WriteSlotLine(slot, "");
             WriteSlotLine(slot, PhaseLine(phase, d.phaseTitle[size_t(phase - 1)]));
@@ -226,11 +187,16 @@ void WriteCifGeometry(std::string_view recordFile, int slot) {
             CloseSlot(slot);
             return;
         }
+        if (!IsPossibleCellVolume(d.volume)) {
+            WriteLogLine(" Impossible cell (volume not positive): no geometry");
+            continue;
+        }
         GenerateGeometryPositions(phase);
         d.scratchFile.Clear();   // the phase's scratch store, held in memory
         SearchCifGeometry();
         d.scratchFile.Clear();
     }
+    writeBlocksUpTo(phaseBlocks.size());
     FreeProjectRecords();
 }
 

@@ -1,16 +1,20 @@
-// The geometry section of the CIF file: for every phase its atoms, cell,
-// metric, operators and equivalent positions are set up in DistanData, and
-// the distance and angle search writes the angle and bond loops.
+// The geometry of the CIF file: for every phase its atoms, cell, metric,
+// operators and equivalent positions are set up in DistanData, and the
+// distance and angle search writes the angle and bond loops into the phase's
+// own data block.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
-// Loads the record file again and appends the geometry of every phase to the
-// CIF file open on slot. Failures are logged; on a missing CELL or SPGR the
-// file is closed (kept).
-void WriteCifGeometry(std::string_view recordFile, int slot);
+// Loads the record file again and writes, phase by phase, the phase's block
+// of phaseBlocks and then its geometry to the CIF file open on slot (blocks
+// past the phases searched follow at the end). Failures are logged; on a
+// missing CELL or SPGR the file is closed (kept).
+void WriteCifGeometry(std::string_view recordFile, int slot,
+                      const std::vector<std::vector<std::string>>& phaseBlocks = {});
 
 // The set-up steps, each on DistanData and the loaded record store.
 int ReadGeometryControls();          // returns the phase count

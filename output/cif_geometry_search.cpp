@@ -28,11 +28,13 @@ constexpr std::array<std::string_view, 5> BOND_TAGS = {
     "_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2", "_geom_bond_distance",
     "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"};
 
+// An empty line, "loop_", the tags, then the rows.
 template <size_t N>
-void WriteLoopHeader(int slot, const std::array<std::string_view, N>& tags) {
+void WriteLoop(int slot, const std::array<std::string_view, N>& tags, const std::vector<std::string>& rows) {
     WriteSlotLine(slot, "");
     WriteSlotLine(slot, "loop_");
     for (std::string_view tag : tags) WriteSlotLine(slot, tag);
+    for (const std::string& row : rows) WriteSlotLine(slot, row);
 }
 
 // Squared length of a fractional difference, with Sx = a dx and so on.
@@ -54,7 +56,8 @@ std::string Row(const std::string& text) {
     return row;
 }
 
-std::string Label(const std::string& label) { return cif::Trimmed(label); }
+// A label as the atom-site loop writes it.
+std::string Label(const std::string& label) { return cif::Trimmed(cif::CleanLabel(label)); }
 
 // Searches the neighbours of central atom i (from 1) and stores their records.
 void SearchCentralAtom(int i, const std::array<int, 3>& translations) {
@@ -136,7 +139,7 @@ std::vector<DistanceRecord> ReadNeighbours(int count) {
 
 // The angles at one central atom between every pair of its neighbours inside
 // the angle limits, one row each.
-void WriteAngles(int slot, const std::vector<DistanceRecord>& n) {
+void AddAngleRows(const std::vector<DistanceRecord>& n, std::vector<std::string>& rows) {
     DistanData& d = distanData();
     auto inRange = [&](float x) { return x >= d.minAngleDistance && x <= d.maxAngleDistance; };
     for (size_t k1 = 0; k1 < n.size(); ++k1) {
@@ -165,10 +168,9 @@ void WriteAngles(int slot, const std::vector<DistanceRecord>& n) {
             std::string labels = Label(n[k1].neighbourLabel) + " " + Label(n[k1].centralLabel) + " " +
                                  Label(n[k2].neighbourLabel);
             labels.resize(VALUE_ESD_FIELD, ' ');
-            WriteSlotLine(slot, Row(cif::Trimmed(labels) + " " +
-                                    cif::Trimmed(FormatValueEsd(theta, esd, 3)) + " " +
-                                    SymmetryText(n[k1].symmetryCode, false) + " " +
-                                    SymmetryText(n[k2].symmetryCode, true)));
+            rows.push_back(Row(cif::Trimmed(labels) + " " + cif::Trimmed(FormatValueEsd(theta, esd, 3)) + " " +
+                               SymmetryText(n[k1].symmetryCode, false) + " " +
+                               SymmetryText(n[k2].symmetryCode, true)));
         }
     }
 }
@@ -197,21 +199,22 @@ void SearchCifGeometry() {
     for (int i = 1; i <= d.phaseAtoms; ++i) SearchCentralAtom(i, translations);
     d.scratchFile.Rewind();
 
-    WriteLoopHeader(d.listFile, ANGLE_TAGS);
+    // A loop without rows is left out.
+    std::vector<std::string> rows;
     if (d.anglesWanted == 1) {
         for (int i = 1; i <= d.phaseAtoms; ++i) {
             const int count = d.distanceCount[size_t(i - 1)];
-            if (count >= 1) WriteAngles(d.listFile, ReadNeighbours(count));
+            if (count >= 1) AddAngleRows(ReadNeighbours(count), rows);
         }
     }
+    if (!rows.empty()) WriteLoop(d.listFile, ANGLE_TAGS, rows);
     d.scratchFile.Rewind();
     WriteCifBondLoop();
 }
 
 void WriteCifBondLoop() {
     DistanData& d = distanData();
-    const int slot = d.listFile;
-    WriteLoopHeader(slot, BOND_TAGS);
+    std::vector<std::string> rows;
     for (int i = 1; i <= d.phaseAtoms; ++i) {
         const int count = d.distanceCount[size_t(i - 1)];
         if (count == 0) continue;
@@ -223,12 +226,12 @@ void WriteCifBondLoop() {
         for (const DistanceRecord& r : n) {
             std::string labels = Label(r.centralLabel) + " " + Label(r.neighbourLabel) + " ";
             labels.resize(VALUE_ESD_FIELD, ' ');
-            WriteSlotLine(slot, Row(cif::Trimmed(labels) + " " +
-                                    cif::Trimmed(FormatValueEsd(r.distance, r.esd, 4)) + " " +
-                                    SymmetryText(r.symmetryCode, true)));
+            rows.push_back(Row(cif::Trimmed(labels) + " " + cif::Trimmed(FormatValueEsd(r.distance, r.esd, 4)) +
+                               " " + SymmetryText(r.symmetryCode, true)));
         }
     }
-    WriteSlotLine(slot, " ");
+    if (!rows.empty()) WriteLoop(d.listFile, BOND_TAGS, rows);
+    WriteSlotLine(d.listFile, " ");
     d.scratchFile.Rewind();
 }
 

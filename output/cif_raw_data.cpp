@@ -1,6 +1,7 @@
 // The CIF raw-data report: the refined profile of the pattern summary point
 // by point, "(i6,f8.3,2f12.1,e12.4)", with a weight for every point.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::string_view ROW_LAYOUT = "(i6,f8.3,2f12.1,e12.4)";
 constexpr int WEIGHTING_FILE = 2;   // weightingType: the run used a weighting file
+constexpr std::string_view SUMMARY_MISSING = "Pattern summary missing (no refinement yet): ";
 
 // The summary layout: two-theta in 7 columns, then values of 12 columns up to
 // the last one needed (the weighting value, or the calculated intensity).
@@ -41,9 +43,10 @@ void SetDefaultJobControls(JobControls& job) {
     job.refineEvery = 1;
 }
 
+// The data block header comes first: no CIF item may stand before it.
 void WriteHeader(int slot, const std::string& base) {
     for (const std::string& line :
-         {"_pd_block_diffractogram_id     " + base, std::string(), "data_" + base, std::string(),
+         {"data_" + base, std::string(), "_pd_block_diffractogram_id     " + base, std::string(),
           "_pd_block_id     " + base, std::string(), std::string("loop_"),
           std::string("_pd_proc_point_id"), std::string("_pd_proc_2theta_corrected"),
           std::string("_pd_proc_intensity_net"), std::string("_pd_calc_intensity_net"),
@@ -74,15 +77,22 @@ void WriteCifRawData() {
     }
     FreeProjectRecords();
 
+    // Without a pattern summary (no refinement yet) there is nothing to report.
     const std::string summaryName = cif::Trimmed(files.summaryFile);
     int summary = 0;
-    if (!OpenFileOnFreeUnit(summary, summaryName, "unknown")) {
-        WriteLogLine(" Error opening sumfile " + summaryName);
+    if (!OpenFileOnFreeUnit(summary, summaryName, "old")) {
+        std::error_code ec;
+        if (std::filesystem::exists(summaryName, ec)) {
+            WriteLogLine(" Error opening sumfile " + summaryName);
+        } else {
+            WriteLogLine(std::string(SUMMARY_MISSING) + summaryName);
+            ShowMessage("Error", std::string(SUMMARY_MISSING) + summaryName);
+        }
         return;
     }
     SlotGuard summaryGuard(summary);
-    const std::string base = cif::Trimmed(files.baseName);
-    const std::string reportName = "%" + base + ".rcf";
+    const std::string reportName = "%" + cif::Trimmed(files.baseName) + ".rcf";
+    const std::string base = cif::BlockName(files.baseName);
     int report = 0;
     if (!OpenFileOnFreeUnit(report, reportName, "unknown")) {
         WriteLogLine(" Error opening ciffile " + reportName);

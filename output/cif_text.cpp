@@ -88,6 +88,45 @@ int ReadIntegers(std::string_view text, std::span<int> values) {
 
 std::string Trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
+std::string AsciiText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 32 && c < 127) {
+            out += char(c);
+            continue;
+        }
+        out += '?';
+        if (c >= 0xC0)   // the continuation bytes of a UTF-8 sequence belong to it
+            while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+    return out;
+}
+
+std::string CleanLabel(std::string_view text) {
+    std::string label(text.substr(0, 4));
+    label.resize(4, ' ');
+    const char c1 = label[0], c2 = label[1], c3 = label[2], c4 = label[3];
+    if (c2 == ' ' && c3 == ' ') label = {c1, c4, ' ', ' '};
+    else if (c3 == ' ') label = {c1, c2, c4, ' '};
+    else if (c2 == ' ') label = {c1, c3, c4, ' '};
+    label = AsciiText(label);
+    if (label.size() < 4) label.resize(4, ' ');
+    return label;
+}
+
+std::string BlockName(std::string_view text) {
+    std::string name(text);
+    RemoveBlanks(name);
+    name = AsciiText(Trimmed(name));
+    if (name.size() > size_t(MAX_BLOCK_NAME)) name.resize(size_t(MAX_BLOCK_NAME));
+    return name;
+}
+
+std::string Separated(const std::string& field) {
+    return !field.empty() && field[0] != ' ' ? " " + field : field;
+}
+
 int RoundToInt(float x) {
     constexpr float whole = 8388608.0f;   // 2^23: every float this large is whole
     float r = std::fabs(x) < whole ? std::trunc(x + std::copysign(0.5f, x)) : x;

@@ -1,5 +1,6 @@
 // Small text helpers shared by the CIF writers: blank-filled name fields,
-// fixed-column numbers, and the free-form reading of record values.
+// fixed-column numbers, the free-form reading of record values, and the forms
+// CIF readers need of labels, block names and free text.
 #pragma once
 #include <span>
 #include <string>
@@ -31,5 +32,23 @@ std::string Trimmed(std::string_view text);
 
 // Nearest whole number, halves away from zero, kept inside the int range.
 int RoundToInt(float x);
+
+// The text with every character that is not printable ASCII written as "?"
+// (a UTF-8 sequence counts as one character): CIF 1.1 text is ASCII.
+std::string AsciiText(std::string_view text);
+
+// An atom label of 4 characters as the CIF loops give it: inner blanks closed
+// up ("O  1" -> "O1  ", "Fe 1" -> "Fe1 ", "O 12" -> "O12 "), ASCII only.
+std::string CleanLabel(std::string_view label);
+
+constexpr int MAX_BLOCK_NAME = 75;   // characters after "data_"
+
+// A data block name from text: its blanks removed, ASCII only, cut at 75
+// characters; empty when nothing is left.
+std::string BlockName(std::string_view text);
+
+// A fixed-column number with one blank before it when it fills its field, so
+// that it cannot run into what stands before it.
+std::string Separated(const std::string& field);
 
 }  // namespace korvane::cif

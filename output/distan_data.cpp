@@ -4,9 +4,34 @@
 #include <cmath>
 
 #include "app/base/cell_geometry.hpp"
+#include "app/base/messages.hpp"
 #include "output/option_records.hpp"
 
 namespace korvane {
+namespace {
+
+// Per coordinate, fractional: images of positions written as 0.33333 and
+// 0.66667 differ by about 1.01e-5 in single precision.
+constexpr float SAME_POSITION = 0.00002f;
+
+bool SameCoordinate(float u, float v) {
+    const float d = std::fabs(u - v);
+    return d <= SAME_POSITION || std::fabs(1.0f - d) <= SAME_POSITION;   // 0.99999 is 0.00001
+}
+
+// Brings a coordinate into the cell by at most one step each way.
+void ReduceCoordinate(float& value, int& shift) {
+    if (value < 0.0f) {
+        value += 1.0f;
+        ++shift;
+    }
+    if (value >= 1.0f) {
+        value -= 1.0f;
+        --shift;
+    }
+}
+
+}  // namespace
 
 DistanData& distanData() {
     static DistanData data;
@@ -34,6 +59,46 @@ void DeriveCellTerms(DistanData& d) {
     d.metric = {c[0] * c[0], c[1] * c[1], c[2] * c[2], c[0] * c[1] * d.cosGamma,
                 c[0] * c[2] * d.cosBeta, c[1] * c[2] * d.cosAlpha};
 }
+
+void ClearPositions(DistanData& d) {
+    d.posShiftX.fill(0);
+    d.posShiftY.fill(0);
+    d.posShiftZ.fill(0);
+    d.positionCount = 0;
+}
+
+void GenerateAtomPositions(DistanData& d, int i, const std::array<float, 3>& x) {
+    const int ops = d.operatorCount;
+    for (int s = 1; s <= ops; ++s) {
+        const int p = (i - 1) * ops + s;
+        if (p > MAX_DISTAN_POSITIONS) {
+            WriteLogLine("Too many positions generated");
+            return;
+        }
+        const auto& rot = d.rotation[size_t(s - 1)];
+        const auto& t = d.translation[size_t(s - 1)];
+        std::array<float, 3> y{};
+        for (size_t r = 0; r < 3; ++r) y[r] = rot[r][0] * x[0] + rot[r][1] * x[1] + rot[r][2] * x[2] + t[r];
+        const size_t q = size_t(p - 1);
+        ReduceCoordinate(y[0], d.posShiftX[q]);
+        ReduceCoordinate(y[1], d.posShiftY[q]);
+        ReduceCoordinate(y[2], d.posShiftZ[q]);
+        for (size_t o = q + 1 - size_t(s); o < q; ++o) {
+            if (SameCoordinate(y[0], d.posX[o]) && SameCoordinate(y[1], d.posY[o]) &&
+                SameCoordinate(y[2], d.posZ[o])) {
+                y[0] = DUPLICATE_POSITION;
+                break;
+            }
+        }
+        d.posX[q] = y[0];
+        d.posY[q] = y[1];
+        d.posZ[q] = y[2];
+        d.posOperator[q] = s;
+        d.positionCount = p;
+    }
+}
+
+bool IsPossibleCellVolume(float volume) { return std::isfinite(volume) && volume > 0.0f; }
 
 int CrystalSystemOfCell(const std::array<float, 6>& c) {
     int system = 0;

@@ -130,6 +130,18 @@ DistanData& distanData();   // the program's one instance
 // From the cell (Angstrom, degrees): its sines and cosines, volume,
 // reciprocal lengths and angle cosines, correlation and metric terms.
 void DeriveCellTerms(DistanData& d);
+// Clears the shifts and the count of the phase's positions before they are generated.
+void ClearPositions(DistanData& d);
+// The positions of phase atom i (from 1) at x under every operator, at
+// (i-1)*operatorCount + s: reduced into the cell by at most one step each way
+// with the shifts that did it, and a position at the place of an earlier
+// operator's (each coordinate within 2e-5, also across the cell edge) marked
+// with DUPLICATE_POSITION in posX. Past MAX_DISTAN_POSITIONS it logs "Too
+// many positions generated" and stops.
+void GenerateAtomPositions(DistanData& d, int i, const std::array<float, 3>& x);
+// True for a cell that can be: its volume a positive finite number (angles
+// that close no cell give NaN, an edge of 0 a volume of 0).
+bool IsPossibleCellVolume(float volume);
 // 1 Triclinic .. 7 Cubic from exact comparisons of the cell values.
 int CrystalSystemOfCell(const std::array<float, 6>& cell);
 // The crystal system and the search limits: a maximum distance of 0 becomes

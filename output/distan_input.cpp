@@ -180,6 +180,10 @@ void ReadDistanCell(int& error) {
     auto angle = [](float cosine) { return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * DEGREES_PER_RADIAN; };
     out.Write("(/'   Cell parameters'/'   ==============='/)");
     out.Write("(3f10.4,3f10.3)", dd.cell, dd.cellEsd);
+    if (!IsPossibleCellVolume(dd.volume)) {
+        error = IMPOSSIBLE_CELL;
+        return;
+    }
     out.Write("('   Cell volume =',f12.6)", dd.volume);
     out.Write("(/'   Reciprocal cell parameters')");
     out.Write("(1x,3f10.6,3f10.3)", dd.aStar, dd.bStar, dd.cStar, angle(dd.cosAlphaStar),

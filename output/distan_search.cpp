@@ -12,7 +12,6 @@
 namespace korvane {
 namespace {
 
-constexpr float DUPLICATE_TOLERANCE = 0.00001f;
 constexpr float SAME_PLACE_SQUARED = 0.000001f;
 constexpr int SELF_CODE = 1555;
 
@@ -117,11 +116,7 @@ void GenerateDistanPositions(int phase) {
 
     const int first = firstAtomOfPhase(dd, phase);
     const int n = dd.phaseAtomCount[phase - 1];
-    const int ops = dd.operatorCount;
-    dd.posShiftX.fill(0);
-    dd.posShiftY.fill(0);
-    dd.posShiftZ.fill(0);
-    dd.positionCount = 0;
+    ClearPositions(dd);
     for (int i = 0; i < n; ++i) {
         const int a = first + i;
         dd.phaseAtomLabel[i] = dd.atomLabel[a];
@@ -133,40 +128,7 @@ void GenerateDistanPositions(int phase) {
         out.Write("(7x,a4,2x,3(f10.5,'(',f6.5,')'),2f10.5)", dd.atomLabel[a], dd.atomX[a],
                   dd.atomSigmaX[a], dd.atomY[a], dd.atomSigmaY[a], dd.atomZ[a], dd.atomSigmaZ[a],
                   dd.atomOccupancy[a], dd.atomB[a]);
-        const float x[3] = {dd.atomX[a], dd.atomY[a], dd.atomZ[a]};
-        for (int s = 0; s < ops; ++s) {
-            const int k = i * ops + s;
-            if (k >= MAX_DISTAN_POSITIONS) {
-                WriteLogLine("Too many positions generated");
-                break;
-            }
-            std::array<float, 3> p{};
-            std::array<int*, 3> shift = {&dd.posShiftX[k], &dd.posShiftY[k], &dd.posShiftZ[k]};
-            for (int r = 0; r < 3; ++r) {
-                p[r] = dd.rotation[s][r][0] * x[0] + dd.rotation[s][r][1] * x[1] +
-                       dd.rotation[s][r][2] * x[2] + dd.translation[s][r];
-                if (p[r] < 0.0f) {
-                    p[r] += 1.0f;
-                    *shift[r] += 1;
-                }
-                if (p[r] >= 1.0f) {
-                    p[r] -= 1.0f;
-                    *shift[r] -= 1;
-                }
-            }
-            bool duplicate = false;
-            for (int u = 0; u < s && !duplicate; ++u) {
-                const int m = i * ops + u;
-                duplicate = std::fabs(p[0] - dd.posX[m]) <= DUPLICATE_TOLERANCE &&
-                            std::fabs(p[1] - dd.posY[m]) <= DUPLICATE_TOLERANCE &&
-                            std::fabs(p[2] - dd.posZ[m]) <= DUPLICATE_TOLERANCE;
-            }
-            dd.posX[k] = duplicate ? DUPLICATE_POSITION : p[0];
-            dd.posY[k] = p[1];
-            dd.posZ[k] = p[2];
-            dd.posOperator[k] = s + 1;
-            dd.positionCount = k + 1;
-        }
+        GenerateAtomPositions(dd, i + 1, {dd.atomX[a], dd.atomY[a], dd.atomZ[a]});
     }
     dd.phaseAtoms = n;
     if (dd.extendedOutput == 1) {

@@ -13,9 +13,12 @@ constexpr int DISTAN_LIST_ATOM_LIMIT = 500;   // the "Maximum number of atoms" o
 
 ListingWriter& distanListing();   // writes to DistanData.listFile
 
+constexpr int IMPOSSIBLE_CELL = 2;   // ReadDistanCell: a cell whose volume is not positive
+
 // Project input; error is 1 when the phase lacks its CELL or SPGR record.
 void ReadDistanHeader(int& phaseCount, int& error);
 void ReadDistanAtoms(int phaseCount, int& error);
+// Error IMPOSSIBLE_CELL, after the cell lines, for a cell that cannot be.
 void ReadDistanCell(int& error);
 void ReadDistanSymmetry(int& error);
 

@@ -36,6 +36,15 @@ void writePhaseBanner(int phase, const std::string& title) {
     out.Write("(/3x,a)", stars);
 }
 
+// A phase whose cell cannot be is listed with its cell and skipped; its
+// space-group record is passed over so that the next phase reads its own.
+void skipImpossiblePhase(int phase) {
+    distanListing().Write("(/'   Impossible cell (volume not positive): phase skipped')");
+    WriteLogLine(" Impossible cell (volume not positive): phase " + std::to_string(phase) + " skipped");
+    std::string unused;
+    FindRecord("SPGR", unused);
+}
+
 // Lists the phases of the loaded project; false when a phase lacks its cell
 // or space group.
 bool listLoadedProject() {
@@ -46,6 +55,10 @@ bool listLoadedProject() {
     for (int p = 1; p <= phaseCount; ++p) {
         if (phaseCount > 1) writePhaseBanner(p, dd.phaseTitle[p - 1]);
         ReadDistanCell(error);
+        if (error == IMPOSSIBLE_CELL) {
+            skipImpossiblePhase(p);
+            continue;
+        }
         if (error == 0) ReadDistanSymmetry(error);
         if (error != 0) return false;
         GenerateDistanPositions(p);
@@ -83,7 +96,7 @@ int DISTAN(std::string_view input, std::string_view output) {
     }
     SlotGuard listGuard(listSlot);
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, TrimRight(output), "unknown") != 1) {
+    if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
         WriteLogLine(" Error opening distan list file");
         return 1;
     }

@@ -1,6 +1,8 @@
 // Project-list names, the editor start and the project update of DISTAN and TABLE.
 #include "output/output_files.hpp"
 
+#include <filesystem>
+
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -37,6 +39,15 @@ std::string OutputCommandInput() {
 
 std::string OutputCommandFileName(std::string_view extension) {
     return "%" + std::string(TrimRight(projectFiles().baseName)) + std::string(extension);
+}
+
+bool OpenEmptyOutputFile(int& slot, std::string_view name) {
+    if (OpenFileOnFreeUnit(slot, name, "unknown") != 1) return false;
+    std::error_code ec;
+    std::filesystem::resize_file(SlotFileName(slot), 0, ec);
+    if (!ec) return true;
+    CloseSlot(slot);
+    return false;
 }
 
 void OpenInTextEditor(std::string_view file) {

@@ -23,6 +23,11 @@ std::string OutputCommandInput();
 // "%" + the trimmed base name of the open project + extension (".dis", ".tab").
 std::string OutputCommandFileName(std::string_view extension);
 
+// Opens the listing or table file name on a free slot to be written from its
+// start: a file of that name is emptied, so a run that writes nothing leaves
+// no earlier result behind. False when it cannot be opened or emptied.
+bool OpenEmptyOutputFile(int& slot, std::string_view name);
+
 // Starts the user's text editor on file (editor path, then the file name).
 void OpenInTextEditor(std::string_view file);
 

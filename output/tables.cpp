@@ -23,7 +23,7 @@ namespace {
 constexpr int FIELD_COORDINATE_DECIMALS = 1377;
 constexpr int FIELD_OCCUPANCY_DECIMALS = 1378;
 constexpr int FIELD_ANISOTROPIC_DECIMALS = 1379;
-constexpr int FIELD_BETA = 1380;
+constexpr int FIELD_BETA = 1380;   // radio group "Temperature factor type": 1380 beta, 1381 U
 constexpr int FIELD_U = 1381;
 constexpr int TITLE_WIDTH = 60;
 
@@ -73,7 +73,7 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
     }
     SlotGuard listGuard(listSlot);
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, TrimRight(output), "unknown") != 1) {
+    if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
         WriteLogLine("Error opening tab file");
         return 1;
     }
@@ -133,11 +133,9 @@ void ShowTableOptionsDialog() {
         getInteger(FIELD_COORDINATE_DECIMALS, o.tablCoordinateDecimals);
         getInteger(FIELD_OCCUPANCY_DECIMALS, o.tablOccupancyDecimals);
         getInteger(FIELD_ANISOTROPIC_DECIMALS, o.tablAnisotropicDecimals);
+        // The selected position in the radio group: 1 beta, 2 U.
         const bool uOn = kit.DialogField(dialog, FIELD_U, text) && TrimRight(text) == "1";
-        const bool betaOn = kit.DialogField(dialog, FIELD_BETA, text) && TrimRight(text) == "1";
-        // The two choices act as one group: U counts when it is on and beta is
-        // not, or when U was switched on over a shown beta.
-        o.tablThermalFactorType = uOn && (!betaOn || !u) ? 2 : 1;
+        o.tablThermalFactorType = uOn ? 2 : 1;
         uiRequest().dialogExitCode = 1;
     }
     kit.CloseDialog(dialog);

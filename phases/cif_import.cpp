@@ -1,10 +1,12 @@
 // The CIF reader: single items searched from the top of the file, the atom
-// loop and the aniso loop read one row a line.
+// loop, the aniso loop and the operator loop read one row a line.
 #include "phases/cif_import.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,14 +22,21 @@
 #include "crystal/elements.hpp"
 #include "crystal/laue_class.hpp"
 #include "crystal/symbol_format.hpp"
+#include "crystal/symbol_settings.hpp"
+#include "crystal/symmetry_text.hpp"
+#include "editors/origin_change.hpp"
 #include "editors/project_model.hpp"
+#include "phases/cif_symmetry.hpp"
 
 namespace korvane {
 namespace {
 
 constexpr int LINE_LENGTH = 256;
 constexpr float DEFAULT_B = 3.0f;
+constexpr float DEFAULT_OCCUPANCY = 1.0f;
 constexpr float ANISOTROPY_THRESHOLD = 1e-6f;
+constexpr int LAST_LABEL_ELEMENT = 98;   // "Cf"; "Ow" (99) is a scattering set, not an element
+constexpr int DEUTERIUM = 100;
 
 struct CellItem {
     const char* tag;
@@ -53,13 +62,43 @@ constexpr std::array<const char*, 7> ANISO_TAGS = {"_atom_site_aniso_label", "_U
 // The pair of reciprocal axes of U11, U22, U33, U12, U13, U23.
 constexpr std::array<std::array<int, 2>, 6> BETA_AXES = {{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
 
+// The two loops that may list the operators: category of the header lines and the triplet tag.
+struct OperatorLoop {
+    const char* category;
+    const char* tag;
+};
+constexpr std::array<OperatorLoop, 2> OPERATOR_LOOPS = {{
+    {"_symmetry_equiv_pos", "_symmetry_equiv_pos_as_xyz"},
+    {"_space_group_symop", "_space_group_symop_operation_xyz"},
+}};
+
 void progress(std::string_view text) {
     if (preferences().debugMode) ShowMessage("Progress", text);
 }
 
+// A file the import refuses: its box; the caller writes nothing.
+void refuse(std::string_view text) { ShowMessage("Problem", text); }
+
 bool contains(const std::string& line, std::string_view text) { return line.find(text) != std::string::npos; }
 
-// The CIF file, read line by line as 256 columns.
+// "?" (unknown) and "." (not applicable) stand for no value.
+bool unknownValue(std::string_view word) { return word == "?" || word == "."; }
+
+// The header lines of a loop (one per column) and the line after them.
+struct Loop {
+    std::vector<std::string> header;
+    std::optional<std::string> firstRow;
+};
+
+// Column (1-based) of the last header line that contains the tag; 0 for none.
+int columnOf(const Loop& loop, std::string_view tag) {
+    int column = 0;
+    for (size_t i = 0; i < loop.header.size(); ++i)
+        if (contains(loop.header[i], tag)) column = int(i) + 1;
+    return column;
+}
+
+// The CIF file, read line by line as 256 columns; a tab reads as a blank.
 class CifFile {
 public:
     explicit CifFile(int slot) : slot_(slot) {}
@@ -67,6 +106,7 @@ public:
         std::string line;
         if (!ReadSlotLine(slot_, line)) return std::nullopt;
         line.resize(LINE_LENGTH, ' ');
+        std::replace(line.begin(), line.end(), '\t', ' ');
         return line;
     }
     void Rewind() { RewindSlot(slot_); }
@@ -82,15 +122,31 @@ public:
         Rewind();
         return found;
     }
-    // From the top: the line after the first "loop_" line whose next line
-    // contains header; that next line is returned. nullopt at the end.
-    std::optional<std::string> FindLoop(std::string_view header) {
+    // From the top: the first loop whose header (the line after "loop_" and
+    // the following lines, as long as they contain category) holds every
+    // required tag. nullopt when no loop does.
+    std::optional<Loop> FindLoop(std::string_view category, std::initializer_list<std::string_view> required) {
         Rewind();
-        while (auto line = Next()) {
-            if (!contains(*line, "loop_")) continue;
-            auto first = Next();
-            if (!first) return std::nullopt;
-            if (contains(*first, header)) return first;
+        std::optional<std::string> line = Next();
+        while (line) {
+            if (!contains(*line, "loop_")) {
+                line = Next();
+                continue;
+            }
+            Loop loop;
+            line = Next();
+            if (!line || !contains(*line, category)) {
+                line = line ? Next() : line;
+                continue;
+            }
+            while (line && contains(*line, category)) {
+                loop.header.push_back(*line);
+                line = Next();
+            }
+            loop.firstRow = line;
+            if (std::all_of(required.begin(), required.end(),
+                            [&](std::string_view tag) { return columnOf(loop, tag) > 0; }))
+                return loop;
         }
         return std::nullopt;
     }
@@ -116,21 +172,32 @@ bool endsLoop(const std::string& line) {
     return TrimmedLength(line) == 0 || contains(line, "loop") || line[0] == '_' || line[0] == ';' || line[0] == '#';
 }
 
-// Reads the header columns after the first header line of a loop; returns
-// the first row, or nullopt when the file ends inside the header.
-template <size_t N>
-std::optional<std::string> readHeader(CifFile& cif, std::string first, std::string_view header,
-                                      const std::array<const char*, N>& tags, std::array<int, N>& columns) {
-    columns.fill(0);
-    int column = 0;
-    std::optional<std::string> line = std::move(first);
-    while (line && contains(*line, header)) {
-        ++column;
-        for (size_t t = 0; t < N; ++t)
-            if (contains(*line, tags[t])) columns[t] = column;
-        line = cif.Next();
+// The words of a row with CIF quoting: a word that starts with a quote runs
+// to the same quote followed by a blank (or the end of the line).
+std::vector<std::string> quotedWords(std::string_view row) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < row.size()) {
+        if (row[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = row.find(' ', i);
+        if (row[i] == '\'' || row[i] == '"') {
+            size_t close = row.find(row[i], i + 1);
+            while (close != std::string_view::npos && close + 1 < row.size() && row[close + 1] != ' ')
+                close = row.find(row[i], close + 1);
+            if (close != std::string_view::npos) {
+                words.emplace_back(row.substr(i + 1, close - i - 1));
+                i = close + 1;
+                continue;
+            }
+        }
+        if (end == std::string_view::npos) end = row.size();
+        words.emplace_back(row.substr(i, end - i));
+        i = end;
     }
-    return line;
+    return words;
 }
 
 int firstFreeAtom(int phaseSlot) {
@@ -141,7 +208,14 @@ int firstFreeAtom(int phaseSlot) {
     return sum;
 }
 
-void readSymbol(CifFile& cif, ModelPhase& phase) {
+// The symbol as the file gives it and its setting suffix.
+struct FileSymbol {
+    std::string text;     // between the apostrophes; blank when there is none
+    std::string suffix;   // "1", "2", "H", "R" or blank
+};
+
+FileSymbol readSymbol(CifFile& cif, ModelPhase& phase) {
+    FileSymbol file;
     std::string symbol = "P 1";
     auto line = cif.FindItem("_symmetry_space_group_name_H-M");
     if (!line) {
@@ -157,6 +231,10 @@ void readSymbol(CifFile& cif, ModelPhase& phase) {
                 if (preferences().debugMode) ShowMessage("Spacegroup", symbol);
             };
             stage();
+            file.text = std::string(TrimRight(symbol));
+            const crystal::SymbolSetting setting = crystal::SplitSettingSuffix(symbol);
+            file.suffix = setting.suffix;
+            symbol = crystal::ReduceFullSymbol(setting.symbol);
             RemoveBlanks(symbol);
             symbol = std::string(TrimRight(symbol));
             stage();
@@ -166,9 +244,11 @@ void readSymbol(CifFile& cif, ModelPhase& phase) {
         }
     }
     phase.spaceGroup = symbol.substr(0, std::min<size_t>(symbol.size(), SPACE_GROUP_LENGTH));
+    return file;
 }
 
-void readCell(CifFile& cif, ModelPhase& phase) {
+// False (after a box) when a cell value is given as unknown.
+bool readCell(CifFile& cif, ModelPhase& phase) {
     phase.cell = {10, 10, 10, 90, 90, 90};
     phase.cellEsds = {};
     for (size_t i = 0; i < CELL_ITEMS.size(); ++i) {
@@ -178,8 +258,13 @@ void readCell(CifFile& cif, ModelPhase& phase) {
             continue;
         }
         std::string rest = line->substr(line->find(CELL_ITEMS[i].marker) + std::string_view(CELL_ITEMS[i].marker).size());
+        if (unknownValue(field(rest, 1))) {
+            refuse(std::string("Unknown value of ") + CELL_ITEMS[i].tag);
+            return false;
+        }
         ParseValueEsd(rest, phase.cell[i], phase.cellEsds[i]);
     }
+    return true;
 }
 
 bool rhombohedralAxes(const ModelPhase& phase) {
@@ -189,6 +274,60 @@ bool rhombohedralAxes(const ModelPhase& phase) {
     return (laue == 7 || laue == 10) && c[1] == c[0] && c[2] == c[0] && c[4] == c[3] && c[5] == c[3];
 }
 
+// The operators of the file's operator loop (none without one); nullopt
+// (after a box) when one cannot be read.
+std::optional<std::vector<crystal::Operator>> readOperators(CifFile& cif) {
+    for (const OperatorLoop& kind : OPERATOR_LOOPS) {
+        auto loop = cif.FindLoop(kind.category, {kind.tag});
+        if (!loop) continue;
+        const int column = columnOf(*loop, kind.tag);
+        std::vector<crystal::Operator> ops;
+        for (auto row = loop->firstRow; row && !endsLoop(*row); row = cif.Next()) {
+            const std::vector<std::string> words = quotedWords(TrimRight(*row));
+            const std::string text = column <= int(words.size()) ? words[column - 1] : std::string();
+            crystal::Operator op{};
+            if (!crystal::ParseOperatorText(text, op)) {
+                refuse("Cannot read the symmetry operator " + text);
+                return std::nullopt;
+            }
+            ops.push_back(op);
+        }
+        return ops;
+    }
+    return std::vector<crystal::Operator>{};
+}
+
+// The shift that brings the file's coordinates to the program's origin
+// (origin choice 2 of the two-origin groups): decided by the file's
+// operators, or without them by the symbol's suffix. nullopt (after a box)
+// when the operators are not those of the stored symbol in either origin.
+std::optional<std::array<float, 3>> chooseOrigin(CifFile& cif, const FileSymbol& file, const std::string& stored) {
+    auto ops = readOperators(cif);
+    if (!ops) return std::nullopt;
+    const int twoOrigins = GetOriginChoiceIndex(stored);
+    std::array<float, 3> shift{};
+    bool originOne = false;
+    if (!ops->empty()) {
+        const SymmetryComparison match = CompareFileOperators(*ops, stored);
+        if (match.agreement == OperatorAgreement::Different) {
+            refuse("The symmetry operators of '" + file.text + "' in the file differ from those of " + stored);
+            return std::nullopt;
+        }
+        originOne = match.agreement == OperatorAgreement::OriginChoiceOne;
+        shift = match.originShift;
+    } else if (twoOrigins > 0) {
+        originOne = file.suffix == "1";
+        if (originOne) shift = GetOriginShift(twoOrigins);
+        else if (file.suffix != "2") WriteLogLine("origin choice 2 assumed");
+    }
+    if (originOne)
+        WriteLogLine(fixed::formatLine("('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)",
+                                       shift));
+    return shift;
+}
+
+// The scattering set of a type symbol: its first two characters, the second
+// one blanked unless it is a letter, looked up exactly; 1 for no element.
 int elementOf(const std::string& word) {
     if (word.empty()) return 1;
     std::string symbol = word.substr(0, 2);
@@ -198,43 +337,62 @@ int elementOf(const std::string& word) {
     return z == 0 ? 1 : z;
 }
 
-// Reads the atom loop into the slots from `first`; returns the number of rows read.
-int readAtoms(CifFile& cif, int first) {
-    auto start = cif.FindLoop("_atom_site");
-    if (!start) {
+// Reads the atom loop into the slots from `first`; returns the number of rows
+// read, or nullopt (after a box) for an unknown coordinate or too many atoms.
+std::optional<int> readAtoms(CifFile& cif, int first) {
+    auto loop = cif.FindLoop("_atom_site", {"_atom_site_label", "_atom_site_fract_x"});
+    if (!loop) {
         WriteLogLine("Atomic parameters not found");
         return 0;
     }
     std::array<int, ATOM_COLUMNS> col{};
-    auto row = readHeader(cif, *start, "_atom_site", ATOM_TAGS, col);
+    for (int t = 0; t < ATOM_COLUMNS; ++t) col[t] = columnOf(*loop, ATOM_TAGS[t]);
     progress("ImportCIF atoms localized");
     ProjectModel& model = projectModel();
     int count = 0;
-    for (; row && !endsLoop(*row); row = cif.Next()) {
+    for (auto row = loop->firstRow; row && !endsLoop(*row); row = cif.Next()) {
         if (first + count >= MAX_ATOMS) {
-            WriteLogLine(" Too many atoms: the CIF atoms after the 500th atom are left out");
-            break;
+            refuse("Too many atoms: a project holds at most 500");
+            return std::nullopt;
         }
         ModelAtom& atom = model.atoms[first + count];
         atom.atomValues = {};   // flags and codewords stay as the caller set them
         atom.atomEsds = {};
-        atom.atomLabel = col[LABEL] ? field(*row, col[LABEL]).substr(0, LABEL_LENGTH) : "X";
-        atom.atomType = col[TYPE_SYMBOL] ? elementOf(field(*row, col[TYPE_SYMBOL])) : 1;
-        for (int k = 0; k < 3; ++k)
-            if (col[X + k]) valueOf(*row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
-        atom.atomValues[3] = 1.0f;
-        if (col[OCCUPANCY]) valueOf(*row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
-        if (col[B_ISO]) {
-            valueOf(*row, col[B_ISO], atom.atomValues[4], atom.atomEsds[4]);
-        } else if (col[U_ISO]) {
-            valueOf(*row, col[U_ISO], atom.atomValues[4], atom.atomEsds[4]);
-            atom.atomValues[4] *= U_TO_B;
-            atom.atomEsds[4] *= U_TO_B;
+        const std::string label = col[LABEL] ? field(*row, col[LABEL]) : std::string();
+        atom.atomLabel = col[LABEL] ? label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH)) : "X";
+        if (col[TYPE_SYMBOL]) {
+            atom.atomType = elementOf(field(*row, col[TYPE_SYMBOL]));
         } else {
+            atom.atomType = ElementOfLabel(label);
+            if (atom.atomType == 0) {
+                WriteLogLine("No element in the atom label " + label + ": scattering set 1 taken");
+                atom.atomType = 1;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (!col[X + k]) continue;
+            if (unknownValue(field(*row, col[X + k]))) {
+                refuse(std::string("Unknown value of ") + ATOM_TAGS[X + k] + " of atom " + label);
+                return std::nullopt;
+            }
+            valueOf(*row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
+        }
+        atom.atomValues[3] = DEFAULT_OCCUPANCY;
+        if (col[OCCUPANCY] && !unknownValue(field(*row, col[OCCUPANCY])))
+            valueOf(*row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
+        const int displacement = col[B_ISO] ? col[B_ISO] : col[U_ISO];
+        if (displacement == 0 || unknownValue(field(*row, displacement))) {
             atom.atomValues[4] = DEFAULT_B;
+        } else {
+            valueOf(*row, displacement, atom.atomValues[4], atom.atomEsds[4]);
+            if (!col[B_ISO]) {
+                atom.atomValues[4] *= U_TO_B;
+                atom.atomEsds[4] *= U_TO_B;
+            }
         }
         ++count;
     }
+    if (count > 0 && !col[TYPE_SYMBOL]) WriteLogLine("Elements taken from the atom labels");
     return count;
 }
 
@@ -245,16 +403,17 @@ struct AnisoRow {
 
 std::vector<AnisoRow> readAniso(CifFile& cif, int atomCount, const std::array<float, 6>& reciprocal) {
     std::vector<AnisoRow> rows;
-    auto start = cif.FindLoop("_atom_site_aniso");
-    if (!start) {
+    auto loop = cif.FindLoop("_atom_site_aniso", {"_atom_site_aniso_label"});
+    if (!loop) {
         WriteLogLine("Thermal parameters not found");
         progress("ImportCIF no aniso");
         return rows;
     }
     std::array<int, 7> col{};
-    auto row = readHeader(cif, *start, "_atom_site_aniso", ANISO_TAGS, col);
+    for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(*loop, ANISO_TAGS[t]);
     WriteLogLine(fixed::formatLine("(7I5)", col));
-    for (; row && !endsLoop(*row) && static_cast<int>(rows.size()) < atomCount; row = cif.Next()) {
+    for (auto row = loop->firstRow; row && !endsLoop(*row) && static_cast<int>(rows.size()) < atomCount;
+         row = cif.Next()) {
         AnisoRow a;
         a.label = col[0] ? field(*row, col[0]).substr(0, LABEL_LENGTH) : "X";
         for (int k = 0; k < 6; ++k) {
@@ -307,6 +466,15 @@ void setPhaseValues(ModelPhase& phase) {
 
 }  // namespace
 
+int ElementOfLabel(std::string_view label) {
+    auto letter = [&](size_t i) { return i < label.size() && std::isalpha(static_cast<unsigned char>(label[i])); };
+    if (!letter(0)) return 0;
+    std::string symbol = {char(std::toupper(static_cast<unsigned char>(label[0]))), ' '};
+    if (letter(1)) symbol[1] = char(std::tolower(static_cast<unsigned char>(label[1])));
+    const int z = crystal::GetElementNumber(symbol);
+    return z <= LAST_LABEL_ELEMENT || z == DEUTERIUM ? z : 0;
+}
+
 int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     progress("ImportCIF started");                                                 // 1
     const int first = firstFreeAtom(phaseSlot);                                     // 2
@@ -319,8 +487,8 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     CifFile cif(slot);
     progress("ImportCIF file ready");                                               // 4
     ModelPhase& phase = projectModel().phases[std::clamp(phaseSlot, 1, MAX_PHASES) - 1];
-    readSymbol(cif, phase);                                                         // 5
-    readCell(cif, phase);                                                           // 6
+    const FileSymbol symbol = readSymbol(cif, phase);                               // 5
+    if (!readCell(cif, phase)) return CIF_IMPORT_REFUSED;                           // 6
     std::array<float, 6> reciprocal{};                                              // 7
     ComputeReciprocalCell(phase.cell, reciprocal);
     progress("ImportCIF cell ready");
@@ -328,14 +496,19 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         ShowMessage("Problem", "Please use rhomohedral in hexagonal setting");
         return CIF_IMPORT_RHOMBOHEDRAL;
     }
-    const int count = readAtoms(cif, first);                                        // 9, 10
-    phase.phaseAtomCount = count;
+    const auto shift = chooseOrigin(cif, symbol, phase.spaceGroup);
+    if (!shift) return CIF_IMPORT_REFUSED;
+    const std::optional<int> count = readAtoms(cif, first);                         // 9, 10
+    if (!count) return CIF_IMPORT_REFUSED;
+    for (int i = first; i < first + *count; ++i)
+        for (int k = 0; k < 3; ++k) projectModel().atoms[i].atomValues[k] += (*shift)[k];
+    phase.phaseAtomCount = *count;
     cif.Rewind();                                                                   // 11
     progress("ImportCIF coordinates ready");
-    std::vector<AnisoRow> aniso = readAniso(cif, count, reciprocal);                // 12, 13
-    matchAniso(first, count, aniso);                                                // 14
+    std::vector<AnisoRow> aniso = readAniso(cif, *count, reciprocal);               // 12, 13
+    matchAniso(first, *count, aniso);                                               // 14
     setPhaseValues(phase);                                                          // 15
-    projectModel().totalAtomCount = first + count;
+    projectModel().totalAtomCount = first + *count;
     jobControls().phaseCount = phaseSlot;
     guard.release();                                                                // 16
     CloseSlot(slot);

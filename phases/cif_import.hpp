@@ -2,7 +2,8 @@
 // project model: space group, cell, the atom-site loop and the anisotropic
 // terms, converted from U to the beta coefficients of the project records.
 // The reader knows a fixed subset of CIF and finds items by whole-line
-// substring tests; it writes no record.
+// substring tests; it checks the file's symmetry operators against the
+// stored symbol and writes no record.
 #pragma once
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace korvane {
 constexpr int CIF_IMPORT_OK = 0;
 constexpr int CIF_IMPORT_NOT_OPENED = 1;        // log line " Error opening CIF"
 constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cell kept, no atoms
+// Box "Problem": an unknown cell value or coordinate, more atoms than fit, or
+// operators that are not those of the stored symbol. phaseCount is unchanged.
+constexpr int CIF_IMPORT_REFUSED = 1;
 
 constexpr float U_TO_B = 78.95671f;             // 8 pi^2
 constexpr float U_TO_BETA = 19.739178f;         // 2 pi^2
@@ -19,5 +23,11 @@ constexpr float U_TO_BETA = 19.739178f;         // 2 pi^2
 // sets phaseCount to it; for a slot above 1 its atoms follow those of the
 // phases 1..phaseCount already in the model. Returns one of the values above.
 int ImportCIF(int& phase, std::string_view cifPath);
+
+// The scattering set an atom label names when the file gives no type
+// symbol: its first two letters (any case) when the second is a letter and
+// the pair is an element ("CA1" Ca), else its first letter when the second is
+// none ("O2a" O); 0 when it names no element ("Wat1", "Ow1").
+int ElementOfLabel(std::string_view label);
 
 }  // namespace korvane

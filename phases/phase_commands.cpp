@@ -165,11 +165,12 @@ int ImportProjectPhase(int n, std::string_view file) {
 
     int stored = 0;                                                                 // 4
     for (int i = offset; i < offset + phase.phaseAtomCount; ++i) {
-        if (i >= MAX_ATOMS) {
-            WriteLogLine(" Too many atoms: the atoms after the 500th are left out");
-            break;
-        }
         if (!NextRecord("XYZ", data)) break;
+        if (i >= MAX_ATOMS) {   // a phase cut short would be written as if it were whole
+            FreeProjectRecords();
+            ShowMessage("Add phase", "Too many atoms: a project holds at most 500");
+            return 1;
+        }
         AtomRecord record;
         ParseAtomRecord(data, record);
         if (record.type < 0) break;

@@ -241,6 +241,10 @@ int ReplaceRecords(std::string_view path, std::span<const std::string> records) 
         }
         if (!HasKey(keys, key)) out.push_back(*line);
     }
+    if (!placed) {   // no line of the first key: the file keeps all its lines
+        FreeProjectRecords();
+        return 0;
+    }
     return Finish(path, out, written);
 }
 

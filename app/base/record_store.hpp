@@ -51,7 +51,8 @@ int FindRecord(std::string_view key, std::string& line);
 //
 // ReplaceRecords writes the records where the first line with the key of
 // records[0] stands (skipping records whose columns 11-20 are blank) and
-// returns how many it wrote: 0 when that key is absent.
+// returns how many it wrote. When that key is absent it returns 0 and leaves
+// the file untouched.
 int ReplaceRecords(std::string_view path, std::span<const std::string> records);
 // jAddRec drops the lines with the records' keys, appends the records and
 // returns the number of lines written.

@@ -239,6 +239,25 @@ TEST(MenuCommands, EditorAndPatternPlotterWithTheirFallBacks) {
                                                          {"xdg-open", "quartz.dat"}}));
 }
 
+// A hand-edited settings file with blanks around the editor's name still
+// starts that editor.
+TEST(MenuCommands, EditorNamedWithBlanksInTheSettingsFileStarts) {
+    const std::vector<std::string> lines = {"EDT=  /usr/bin/editor   "};
+    Workspace w(&lines);
+    ProjectFiles& f = projectFiles();
+    f.workingCopyFile = "%quartz.par";
+    f.listingFile = "quartz.out";
+    f.rawDataPresent = 1;
+    f.rawDataFile = "quartz.dat";
+    w.kit->missingPrograms = {"Kurvograf.exe"};
+    for (int id : {40015, 40042, 40081}) choose(id);
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(w.kit->startedPrograms, (std::vector<Argv>{{"/usr/bin/editor", "%quartz.par"},
+                                                         {"/usr/bin/editor", "quartz.out"},
+                                                         {"Kurvograf.exe", "quartz.dat"},
+                                                         {"/usr/bin/editor", "quartz.dat"}}));
+}
+
 // jpg, bmp and eps of the drawing go beside the project without a dialog;
 // the screen keeps its drawing and units, printMode ends 0.
 TEST(MenuCommands, SaveGraphicsWritesTheThreeFilesAndKeepsTheScreen) {

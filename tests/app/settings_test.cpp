@@ -59,6 +59,7 @@ TEST(SettingsFile, ReaderKeysValuesAndRecentSection) {
         std::vector<std::string> recent;   // the four menu labels
     } cases[] = {
         {{"edt=D:\\tools\\ed.exe"}, "D:\\tools\\ed.exe", " ", "C:\\", 0, 0.01f, {"", "", "", ""}},
+        {{"EDT=  /usr/bin/ed  "}, "/usr/bin/ed", " ", "C:\\", 0, 0.01f, {"", "", "", ""}},
         {{"DIR=D:\\work", "VIS= v.exe", "Edt=mixed.exe", "EDT"},
          "c:\\windows\\notepad.exe", " v.exe", "D:\\work\\", 0, 0.01f, {"", "", "", ""}},
         {{"DIR=", "MINW=0.02", "MINW=0.03", "MINU=abc"}, "c:\\windows\\notepad.exe", " ", "\\", 0,

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "crystal/space_group_parser.hpp"
 #include "crystal/symbol_format.hpp"
+#include "kit/headless.hpp"
 
 using namespace korvane::crystal;
 
@@ -77,6 +79,53 @@ TEST(SymbolFormat, Examples) {
     EXPECT_EQ(Formatted(" x(1)"), "x1   ");
     EXPECT_EQ(Formatted(""), "");
     EXPECT_EQ(Formatted("    "), "    ");
+}
+
+// The standard name of each setting the generator reads is gemmi's name of
+// that setting ("F d -3 m:2" written "F d -3 m :2"). The generator gives origin
+// choice 2 of the 24 two-origin groups and hexagonal axes for "R 3", so the
+// rows of origin choice 1 are not its settings, and the hexagonal mark is the
+// readers' default, left out. Short monoclinic symbols stay short.
+TEST(SymbolFormat, StandardNamesOfEverySetting) {
+    korvane::kit::InstallHeadless();
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/../reference/space_groups.txt");
+    int checked = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
+        std::string gemmiName = f[1], symbol = f[2];
+        const size_t colon = gemmiName.find(':');
+        if (colon != std::string::npos) {
+            const std::string mark = gemmiName.substr(colon + 1);
+            if (mark == "1") continue;
+            gemmiName = gemmiName.substr(0, colon) + (mark == "H" ? "" : " :" + mark);
+        }
+        std::vector<std::string> full, shown;
+        for (std::stringstream w(gemmiName); w >> line;) full.push_back(line);
+        for (std::stringstream w(symbol); w >> line;) shown.push_back(line);
+        if (full.size() == 4 && shown.size() == 2)   // "P 1 21/c 1" read as "P 21/C"
+            gemmiName = full[0] + " " + (full[1] != "1" ? full[1] : full[2] != "1" ? full[2] : full[3]);
+        std::string padded = PadSymbol(symbol);
+        int count = 0;
+        OperatorList operators{};
+        GenerateSpaceGroupOperators(padded, count, operators);
+        EXPECT_EQ(StandardSpaceGroupName(symbol, count, operators), gemmiName) << symbol;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 274 - 24);
+    // The system's own short forms of the cubic groups, and a symbol reset to P 1.
+    int count = 0;
+    OperatorList operators{};
+    std::string symbol = PadSymbol("F D -3 M");
+    GenerateSpaceGroupOperators(symbol, count, operators);
+    EXPECT_EQ(StandardSpaceGroupName("F D 3 M", count, operators), "F d -3 m :2");
+    EXPECT_EQ(StandardSpaceGroupName("f m 3 m", count, operators), "F m -3 m");
+    EXPECT_EQ(StandardSpaceGroupName("P 1", 1, operators), "P 1");
+    // Operators without the inversion through the origin are origin choice 1.
+    EXPECT_EQ(StandardSpaceGroupName("P N N N", 1, operators), "P n n n :1");
+    EXPECT_EQ(StandardSpaceGroupName("   ", 0, operators), "");
 }
 
 TEST(SymbolFormat, CrystalSystem) {

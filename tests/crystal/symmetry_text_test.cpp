@@ -112,3 +112,30 @@ TEST(SymmetryText, UnreadableSymbolGivesP1) {
     EXPECT_EQ(cubic, PadSymbol("F M 3 M"));
     EXPECT_EQ(texts[191].empty(), false);
 }
+
+// Triplets as the operator loops of CIF files write them.
+TEST(SymmetryText, TripletsAreReadBack) {
+    struct Case {
+        const char* text;
+        Operator expected;
+    } cases[] = {
+        {"x,y,z", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {"1/2+x,-y,z-1/4", {1, 0, 0, 0.5f, 0, -1, 0, 0, 0, 0, 1, -0.25f}},
+        {"-y,x-y,2/3+z", {0, -1, 0, 0, 1, -1, 0, 0, 0, 0, 1, 2.0f / 3}},
+        {"x - y, +x, z+0.5", {1, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0.5f}},
+        {"-X+1/2,Y,Z", {-1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {"3/4+z,1/4-x,3/4+y", {0, 0, 1, 0.75f, -1, 0, 0, 0.25f, 0, 1, 0, 0.75f}},
+        {"2x,y,z", {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Operator op{};
+        ASSERT_TRUE(ParseOperatorText(c.text, op));
+        for (int i = 0; i < OPERATOR_WIDTH; ++i) EXPECT_NEAR(op[i], c.expected[i], 1e-6) << i;
+    }
+    for (const char* bad : {"", "x,y", "x,y,z,x", "x,,z", "x,y,w", "x,y,1/0", "x,y,.", "x,y,+-z",
+                            "'x,y,z'"}) {   // quotes belong to the row, not the triplet
+        Operator op{};
+        EXPECT_FALSE(ParseOperatorText(bad, op)) << bad;
+    }
+}

@@ -3,11 +3,15 @@
 // the origin-choice list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "editor_fixture.hpp"
 #include "editors/origin_change.hpp"
+#include "crystal/space_group_operators.hpp"
 #include "editors/site_symmetry.hpp"
 
 namespace korvane::test {
@@ -138,9 +142,112 @@ TEST(OriginChange, ChoiceIndexAndShift) {
         {"I 41/a m d", 17}, {"P N N N", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(GetOriginChoiceIndex(c.symbol), c.index) << c.symbol;
-    EXPECT_EQ(GetOriginShift(24), (std::array<float, 3>{0.375f, 0.375f, 0.375f}));
-    EXPECT_EQ(GetOriginShift(17), (std::array<float, 3>{0.0f, -0.25f, 0.125f}));
+    EXPECT_EQ(GetOriginShift(24), (std::array<float, 3>{-0.375f, -0.375f, -0.375f}));
+    EXPECT_EQ(GetOriginShift(17), (std::array<float, 3>{0.0f, 0.25f, -0.125f}));
     EXPECT_EQ(GetOriginShift(0), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+}
+
+// A point reduced into [0, 1) on a grid of 1/10000, so that sets of points
+// can be compared exactly.
+using GridPoint = std::array<int, 3>;
+GridPoint gridPoint(const std::array<float, 3>& x) {
+    GridPoint g{};
+    for (int k = 0; k < 3; ++k) g[k] = ((int(std::lround(x[k] * 10000.0f)) % 10000) + 10000) % 10000;
+    return g;
+}
+
+std::array<float, 3> readPoint(std::istream& in) {
+    std::array<float, 3> x{};
+    for (float& v : x) in >> v;
+    return x;
+}
+
+std::string trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The fields of a reference line, split at " | ".
+std::vector<std::string> referenceFields(const std::string& line) {
+    std::vector<std::string> fields;
+    for (size_t from = 0;;) {
+        const size_t bar = line.find('|', from);
+        fields.push_back(trimmed(line.substr(from, bar - from)));
+        if (bar == std::string::npos) return fields;
+        from = bar + 1;
+    }
+}
+
+// The orbit of a position under the operators the program builds for a symbol.
+std::set<GridPoint> programOrbit(const std::string& symbol, const std::array<float, 3>& x) {
+    std::string s = symbol;
+    s.resize(20, ' ');
+    int count = 0;
+    crystal::OperatorList operators{};
+    crystal::GenerateSpaceGroupOperators(s, count, operators);
+    std::set<GridPoint> orbit;
+    for (int k = 0; k < count; ++k) {
+        const crystal::Operator& o = operators[k];
+        std::array<float, 3> image{};
+        for (int r = 0; r < 3; ++r)
+            image[r] = o[4 * r] * x[0] + o[4 * r + 1] * x[1] + o[4 * r + 2] * x[2] + o[4 * r + 3];
+        orbit.insert(gridPoint(image));
+    }
+    return orbit;
+}
+
+// For all 24 groups the table's shift is one of the shifts that turn gemmi's
+// origin-choice-1 operations into its choice-2 ones, and a whole choice-1
+// orbit (gemmi) moved by it is a whole orbit of the group the program builds
+// from the symbol (tests/reference/make_site_symmetry_reference.py).
+TEST(OriginChange, ShiftTakesWholeOrbitsToTheSecondOrigin) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/origin_change_reference.txt");
+    ASSERT_TRUE(in) << "reference file missing";
+    EditorFixture f;
+    int groups = 0, orbits = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> fields = referenceFields(line);
+        const std::string& symbol = fields.at(1);
+        const int index = GetOriginChoiceIndex(symbol);
+        ASSERT_GE(index, 1) << symbol;
+        const std::array<float, 3> shift = GetOriginShift(index);
+        if (fields[0] == "SHIFTS") {
+            std::set<GridPoint> right;
+            std::istringstream list(fields.at(2));
+            for (std::string item; std::getline(list, item, ';');) {
+                std::istringstream one(item);
+                right.insert(gridPoint(readPoint(one)));
+            }
+            EXPECT_EQ(right.count(gridPoint(shift)), 1u) << symbol;
+            ++groups;
+            continue;
+        }
+        std::istringstream position(fields.at(2));
+        std::array<float, 3> x = readPoint(position);
+        std::set<GridPoint> moved;
+        std::istringstream list(fields.at(3));
+        for (std::string item; std::getline(list, item, ';');) {
+            std::istringstream one(item);
+            std::array<float, 3> p = readPoint(one);
+            for (int k = 0; k < 3; ++k) p[k] += shift[k];
+            moved.insert(gridPoint(p));
+        }
+        for (int k = 0; k < 3; ++k) x[k] += shift[k];
+        EXPECT_EQ(programOrbit(symbol, x), moved) << line.substr(0, 40);
+        ++orbits;
+    }
+    EXPECT_EQ(groups, 24);
+    EXPECT_EQ(orbits, 74);
+    EXPECT_TRUE(f.kit->boxes.empty());
+}
+
+// Spinel: Al at 16d of origin choice 1 lands on 16d (1/2, 1/2, 1/2) of
+// origin choice 2, not on the 32e line.
+TEST(OriginChange, SpinelOctahedralSiteStaysOnItsSite) {
+    const std::array<float, 3> shift = GetOriginShift(GetOriginChoiceIndex("F d -3 m"));
+    const std::array<float, 3> al = {0.625f + shift[0], 0.625f + shift[1], 0.625f + shift[2]};
+    EXPECT_EQ(gridPoint(al), (GridPoint{5000, 5000, 5000}));
+    EXPECT_EQ(programOrbit("F D -3 M", al).size(), 16u);
 }
 
 TEST(OriginChange, DialogKeepsTheShiftOnCancel) {

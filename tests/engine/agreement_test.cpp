@@ -58,6 +58,12 @@ TEST(Agreement, FactorsOfHandWorkedPatterns) {
         // the gap breaks the run.
         {"fixed background", {10, 20, 30}, {9, 120, 29}, {8001, 0, 8001}, 1, 100 * 2 / 40.f,
          100 * 2 / 38.f, 100 * std::sqrt(2 / 1000.f), 101.f * 101 / 2, std::sqrt(0.1f / 2), nullptr},
+        // d = -1, -2, -1, -3, -1 with no counts at the middle point: it takes
+        // part in every sum, but breaks the run of the e.s.d. multiplier as an
+        // excluded point does (A = 0.687431 by hand), which stays finite.
+        {"zero count", {10, 20, 0, 40, 50}, {11, 22, 1, 43, 51}, {}, 0, 100 * 8 / 120.f,
+         100 * 8 / 115.f, 100 * std::sqrt(16 / 4600.f), 10 / 16.f, std::sqrt(0.687431f / 16),
+         " ESD:S HAVE TO BE MULTIPLIED BY:  0.207"},
         // R values beyond their field are capped.
         {"capped", {2, 2}, {2000, 2001}, {}, 0, 999.99f, 999.99f, 999.99f, 1 / (1998.f * 1998 + 1999.f * 1999),
          -1.0f, nullptr},

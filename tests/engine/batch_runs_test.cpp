@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/base/file_slots.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -125,13 +127,15 @@ TEST(BatchRuns, ListWithPatchesWritesEachBlockBeforeItsRun) {
     const std::string batch =
         "a\n" + Rec("SCAL", "2.5") +                       // replaces the scale
         "\nb\n\n" +                                         // no block: runs unchanged
-        "c\n" + Rec("CELL", "5.0 5.0 5.0") + Rec("PTIT", "");   // CELL is new; PTIT deleted
+        "c\n" + Rec("CELL", "5.0 5.0 5.0") + Rec("PTIT", "");   // c has no CELL: not applied
     ASSERT_EQ(scene.Run("patch.edt", batch), 0);
     EXPECT_TRUE(scene.Holds("%a.par", "SCAL      2.5"));
     EXPECT_FALSE(scene.Holds("%a.par", "SCAL      1.0"));
     EXPECT_TRUE(scene.Holds("%b.par", "SCAL      1.0"));
-    EXPECT_TRUE(scene.Holds("%c.par", "CELL      5.0 5.0 5.0"));   // added, not lost
-    EXPECT_TRUE(scene.Holds("c.rec", "CELL      5.0 5.0 5.0"));
+    EXPECT_TRUE(scene.Holds("%c.par", "PTIT      old title"));
+    EXPECT_FALSE(scene.Holds("%c.par", "CELL"));
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Patch not applied: no CELL record in c.rec"), log.end());
     EXPECT_EQ(Updated(scene.LogLines()),
               (std::vector<std::string>{"a.rec updated", "b.rec updated", "c.rec updated"}));
     EXPECT_EQ(recentFiles().recentPath[3], scene.path("c.rec"));
@@ -140,7 +144,7 @@ TEST(BatchRuns, ListWithPatchesWritesEachBlockBeforeItsRun) {
 
 TEST(BatchRuns, PatchBlocksHoldAtMostOneHundredLines) {
     BatchScene scene;
-    scene.Write("a.rec", Project(REFINEMENT));
+    scene.Write("a.rec", Rec("EXRG", "0.0 0.5") + Project(REFINEMENT));
     scene.Write("b.rec", Project(REFINEMENT));
     std::string block;
     for (int k = 1; k <= MAX_PATCH_LINES; ++k) block += Rec("EXRG", std::to_string(k) + ".0 " + std::to_string(k) + ".5");
@@ -181,6 +185,43 @@ TEST(BatchRuns, RecordPatchFileOfOneCalculationUpdatesNothing) {
     EXPECT_TRUE(scene.Holds("%a.par", "stale"));
     EXPECT_TRUE(Updated(scene.LogLines()).empty());
     EXPECT_TRUE(scene.Reopened().empty());
+}
+
+// A calculation leaves no result to carry on: the next project of the chain
+// starts as a copy of the calculation's project file, patch included.
+TEST(BatchRuns, RecordPatchFileGoesOnAfterACalculation) {
+    BatchScene scene;
+    scene.Write("a.rec", Project(CALCULATION));
+    scene.Write("%a.par", "stale result of an earlier refinement\n");
+    const std::string batch = "a\n" + Rec("SCAL", "4.0") + "\nd\n" +
+                              Rec("JOBT", "    0    1    1    0    0    0    1    1");
+    ASSERT_EQ(scene.Run("chain.exp", batch), 0);
+    EXPECT_TRUE(scene.Holds("a.rec", "SCAL      4.0"));
+    EXPECT_FALSE(scene.Holds("a.rec", "stale"));
+    EXPECT_FALSE(scene.Holds("a.rec", "RVAL"));   // nothing copied over the calculation
+    EXPECT_TRUE(scene.Holds("d.rec", "SCAL      4.0"));
+    EXPECT_TRUE(scene.Holds("d.rec", "JOBT          0"));
+    EXPECT_TRUE(scene.Holds("d.rec", "RVAL      run 2"));
+    EXPECT_EQ(Updated(scene.LogLines()), std::vector<std::string>{"d.rec updated"});
+    EXPECT_TRUE(scene.Questions().empty());
+    EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
+}
+
+// Blocks whose first key the project lacks change none of its lines, not
+// even those of their other keys.
+TEST(BatchRuns, BlocksWithoutAPlaceLeaveTheProjectAsItWas) {
+    BatchScene scene;
+    const std::string text = Rec("CELL", "5") + Rec("CSCA", "11") + Rec("CELL", "6") + Rec("CSCA", "21") +
+                             Project(REFINEMENT);
+    scene.Write("p.rec", text);
+    scene.kit().boxAnswers.push_back(0);
+    const std::string batch = "p\n" + Rec("DAMP", "2.0") + Rec("CELL", "7 7 7") + "\np\n" + Rec("DAMP", "") +
+                              Rec("CSCA", "");
+    ASSERT_EQ(scene.Run("patch.edt", batch), 0);
+    EXPECT_EQ(scene.Read("p.rec"), text);
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Patch not applied: no DAMP record in p.rec"), 2);
+    EXPECT_TRUE(scene.Holds("%p.par", "CSCA      21"));   // the runs saw every record
 }
 
 TEST(BatchRuns, FailureInTheSecondProjectEndsTheBatch) {

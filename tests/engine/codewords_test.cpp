@@ -102,22 +102,42 @@ std::string TwoAtomProject(const std::string& extra, const std::string& atom1 = 
 TEST(Codewords, StartValuesAreClippedOntoTheirLimits) {
     struct Case {
         std::string records;
-        float x1;
+        float x1, x2;
+        std::string atom2 = "0.1 0.2 0.3 1.0 0.5 1 0 0 0";
     } cases[] = {
-        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "41"), 0.5f},      // upper bound 0.5 of number 4
-        {Rec("LIMP", "-4 0.7") + Rec("CXYZ", "41"), 0.7f},     // lower bound
-        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "1.0"), 0.6f},     // 1.0 has no shared number
-        {Rec("LIMP", "4 0.7") + Rec("CXYZ", "41"), 0.6f},      // within its bound
-        {Rec("CXYZ", "41"), 0.6f},                              // no limits at all
-        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "-42"), 0.5f},     // whatever the multiplier
+        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "41"), 0.5f, 0.1f},      // upper bound 0.5 of number 4
+        {Rec("LIMP", "-4 0.7") + Rec("CXYZ", "41"), 0.7f, 0.1f},     // lower bound
+        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "1.0"), 0.6f, 0.1f},     // 1.0 has no shared number
+        {Rec("LIMP", "4 0.7") + Rec("CXYZ", "41"), 0.6f, 0.1f},      // within its bound
+        {Rec("CXYZ", "41"), 0.6f, 0.1f},                              // no limits at all
+        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "-42"), 0.5f, 0.1f},     // whatever the multiplier
+        // Both x on number 4: the clip of the first moves the second by the
+        // same shift times its own multiplier, and the tie holds.
+        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "41") + Rec("CXYZ", "41"), 0.5f, 0.5f, "0.6 0.2 0.3 1.0 0.5 1 0 0 0"},
+        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "41") + Rec("CXYZ", "-42"), 0.5f, 0.3f},   // 0.1 - 2 x -0.1
+        // A slot of another number keeps its negligible trial shift.
+        {Rec("LIMP", "4 0.5") + Rec("CXYZ", "41") + Rec("CXYZ", "51"), 0.5f, 0.1f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
         RunScene scene;
-        InputResult r = RunPhaseInput(scene, TwoAtomProject(c.records));
+        InputResult r = RunPhaseInput(scene, TwoAtomProject(c.records, "0.6 0.2 0.3 1.0 0.5 1 0 0 0", c.atom2));
         ASSERT_EQ(r.errorFlag, 0);
         EXPECT_FLOAT_EQ(atomTable().atomValue[0][ATOM_X], c.x1);
+        EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], c.x2, 1e-6);
     }
+
+    // A quantity numbered before the clip and not tested itself (a cell
+    // term of phase 1) moves with the clipped quantity of phase 2.
+    RunScene scene;
+    InputResult r = RunPhaseInput(
+        scene, ControlRecords("0 1 2 0 0 0 1 1") + Rec("LIMP", "4 0.5") + Rec("PHNA", "0") + Rec("SPGR", "P 1") +
+                   Rec("CELL", "2 4 5 90 90 90") + Rec("CCEL", "42") + Rec("PHNA", "1") + Rec("SPGR", "P 1") +
+                   Rec("CELL", "3 4 5 90 90 90") + Rec("XYZ", "A1      6 0.6 0 0 1 0.5 1 0 0 0") +
+                   Rec("CXYZ", "41"));
+    ASSERT_EQ(r.errorFlag, 0);
+    EXPECT_FLOAT_EQ(atomTable().atomValue[0][ATOM_X], 0.5f);
+    EXPECT_NEAR(phaseStructure().phaseValue[0][PHASE_METRIC_FIRST], 0.25 + 2 * -0.1, 1e-6);   // 1/a^2 - 0.2
 }
 
 TEST(Codewords, ResetParametersFollowTheirParameterAfterTheStep) {

@@ -21,6 +21,7 @@ TEST(EngineState, ResetClearsProjectDataAndKeepsTheListedFields) {
     patternArrays().pointCount = 7;
     normalEquations().normalMatrix[399][799] = 4;
     normalEquations().derivativeWork[1023][399] = 4;
+    normalEquations().derivativeExtras[1023].count = 3;
     phaseStructure().celluloseOrientation = 1;
     phaseStructure().laueClass[2] = 9;
     phaseStructure().phaseValue[9][34] = 1;
@@ -50,6 +51,7 @@ TEST(EngineState, ResetClearsProjectDataAndKeepsTheListedFields) {
     EXPECT_EQ(patternArrays().pointCount, 0);
     EXPECT_EQ(normalEquations().normalMatrix[399][799], 0);
     EXPECT_EQ(normalEquations().derivativeWork[1023][399], 0);
+    EXPECT_EQ(normalEquations().derivativeExtras[1023].count, 0);
     EXPECT_EQ(phaseStructure().celluloseOrientation, 0);
     EXPECT_EQ(phaseStructure().laueClass[2], 9);
     EXPECT_EQ(phaseStructure().phaseValue[9][34], 0);
@@ -76,5 +78,6 @@ TEST(EngineState, ResetClearsProjectDataAndKeepsTheListedFields) {
     ReleaseWorkMatrices();
     EXPECT_TRUE(normalEquations().normalMatrix.empty());
     EXPECT_TRUE(normalEquations().derivativeWork.empty());
+    EXPECT_TRUE(normalEquations().derivativeExtras.empty());
 }
 

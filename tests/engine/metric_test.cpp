@@ -66,28 +66,58 @@ void FillChannels(int count) {
 }  // namespace
 
 TEST(Metric, PolynomialCalibrationKeepsTheChannelsInRange) {
-    FillChannels(6);
-    const double linear[] = {10.0, 0.5, 0.0};   // 10.5, 11, 11.5, 12, 12.5, 13
-    ComputePolynomialTwoTheta(linear, 11.f, 12.2f, 1, 1, 0);
-    PatternArrays& p = patternArrays();
-    ASSERT_EQ(p.pointCount, 3);
-    const float expected[] = {11.f, 11.5f, 12.f};
-    for (int j = 0; j < 3; ++j) {
-        EXPECT_FLOAT_EQ(p.twoTheta[j], expected[j]);
-        EXPECT_FLOAT_EQ(p.yObs[j], 101.f + j);      // channels 2..4 moved up
-        EXPECT_FLOAT_EQ(p.backgroundObs[j], 11.f + j);
-        EXPECT_FLOAT_EQ(p.pointWidth[j], 0.5f);     // the first copies the second
+    // Coefficients 10 and 0.5 over the limits 11 and 12.2: a POLY calibration
+    // and a calculation grid count channels from 1 (10.5, 11, ... 13), a
+    // measured scan without calibration from its start (10, 10.5, ... 12.5).
+    struct Case {
+        const char* what;
+        int format, kind, calculation;
+        int firstChannel;        // 1-based channel that becomes point 1
+        float angles[3];
+    } cases[] = {
+        {"POLY", 1, 1, 0, 2, {11.f, 11.5f, 12.f}},
+        {"POLY on an xy file", 2, 1, 0, 2, {11.f, 11.5f, 12.f}},
+        {"calculation grid", 1, 0, 1, 2, {11.f, 11.5f, 12.f}},
+        {"gdf scan", 1, 0, 0, 3, {11.f, 11.5f, 12.f}},
+        {"xy keeps its column", 2, 0, 0, 3, {52.f, 53.f, 54.f}},
+        {"txt keeps its column", 5, 0, 0, 3, {52.f, 53.f, 54.f}},
+        {"epf keeps its column", 9, 0, 0, 3, {52.f, 53.f, 54.f}},
+        {"xy calculated keeps nothing", 2, 0, 1, 2, {11.f, 11.5f, 12.f}},
+    };
+    const double linear[] = {10.0, 0.5, 0.0};
+    for (const Case& c : cases) {
+        FillChannels(6);
+        ComputePolynomialTwoTheta(linear, 11.f, 12.2f, c.format, c.kind, c.calculation);
+        const PatternArrays& p = patternArrays();
+        ASSERT_EQ(p.pointCount, 3) << c.what;
+        for (int j = 0; j < 3; ++j) {
+            const int channel = c.firstChannel - 1 + j;   // 0-based source
+            EXPECT_FLOAT_EQ(p.twoTheta[j], c.angles[j]) << c.what;
+            EXPECT_FLOAT_EQ(p.yObs[j], 100.f + channel) << c.what;
+            EXPECT_FLOAT_EQ(p.backgroundObs[j], 10.f + channel) << c.what;
+            EXPECT_FLOAT_EQ(p.pointWidth[j], c.angles[1] - c.angles[0]) << c.what;   // the first copies the second
+        }
     }
-
-    FillChannels(6);   // formats 2 and 5 keep their column without calibration
-    ComputePolynomialTwoTheta(linear, 11.f, 12.2f, 2, 0, 0);
-    EXPECT_EQ(patternArrays().pointCount, 3);
-    EXPECT_FLOAT_EQ(patternArrays().twoTheta[0], 51.f);
 
     FillChannels(6);   // decreasing values stop at the first above the limit
     const double falling[] = {20.0, -1.0};
     ComputePolynomialTwoTheta(falling, 0.f, 18.5f, 1, 1, 0);
     EXPECT_EQ(patternArrays().pointCount, 0);
+}
+
+TEST(Metric, ScanPointsOnTheRangeLimitsStay) {
+    // 20.02 and 20.06 as single-precision limits lie just above the scan's
+    // 20 + 0.02 (i - 1) in double precision; the points on them still count.
+    FillChannels(5);
+    const double scan[] = {20.0f, 0.02f};
+    ComputePolynomialTwoTheta(scan, 20.02f, 20.06f, 1, 0, 0);
+    ASSERT_EQ(patternArrays().pointCount, 3);
+    EXPECT_FLOAT_EQ(patternArrays().yObs[0], 101.f);
+    EXPECT_FLOAT_EQ(patternArrays().twoTheta[2], 20.06f);
+
+    FillChannels(5);   // a POLY calibration compares exactly
+    ComputePolynomialTwoTheta(scan, 20.02f, 20.06f, 1, 1, 0);
+    EXPECT_EQ(patternArrays().pointCount, 1);
 }
 
 TEST(Metric, SplineCalibrationFollowsTheCubicSplineAndScalesToMeanWidth) {

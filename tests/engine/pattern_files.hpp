@@ -31,6 +31,16 @@ inline std::vector<std::string> CountLines(const std::vector<int>& counts) {
     return lines;
 }
 
+// The lines of a reference table in tests/engine/data, without its blank
+// and comment ("#") lines.
+inline std::vector<std::string> ReferenceLines(const std::string& name) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/" + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    return lines;
+}
+
 // A directory of its own for the files of one test, removed at the end.
 class ScratchDirectory {
 public:

@@ -627,10 +627,8 @@ struct ReferenceRow {
 };
 
 std::vector<ReferenceRow> ReferenceRows() {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/format_reference.txt");
     std::vector<ReferenceRow> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
+    for (const std::string& line : testing::ReferenceLines("format_reference.txt")) {
         std::istringstream fields(line);
         ReferenceRow r;
         fields >> r.file >> r.code >> r.points >> r.firstAngle >> r.lastAngle >> r.firstCount >>

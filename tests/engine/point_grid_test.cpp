@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/pattern_reader.hpp"
@@ -136,14 +140,15 @@ TEST_F(PointGrid, RangeBeyondBothEndsOfTheScanIsReset) {
                          "", " STARTING RAW DATA INPUT", "", " ENDING RAW DATA INPUT",
                          " Pattern start .gt. refinement start. Reset",
                          " Pattern end .lt. refinement end. Reset", "",
-                         " PATTERN FROM  5.0200 TO   7.0000 0.02000 DEGREES"}));
-    // Scan points 1 to 100 at 5 + 0.02 i; the last count falls outside.
+                         " PATTERN FROM  5.0000 TO   7.0000 0.02000 DEGREES"}));
+    // Scan points 1 to 101 at 5 + 0.02 (i - 1): every count stays.
     const PatternArrays& p = patternArrays();
-    ASSERT_EQ(p.pointCount, 100);
+    ASSERT_EQ(p.pointCount, 101);
     EXPECT_EQ(p.yObs[0], 1.f);
-    EXPECT_EQ(p.yObs[99], 100.f);
-    EXPECT_FLOAT_EQ(p.weight[99], 0.01f);
-    EXPECT_FLOAT_EQ(p.twoTheta[99], 7.f);
+    EXPECT_FLOAT_EQ(p.twoTheta[0], 5.f);
+    EXPECT_EQ(p.yObs[100], 101.f);
+    EXPECT_FLOAT_EQ(p.weight[100], 1.f / 101.f);
+    EXPECT_FLOAT_EQ(p.twoTheta[100], 7.f);
 }
 
 TEST_F(PointGrid, WeightsAndBackgroundFilesReachTheEngine) {
@@ -161,17 +166,18 @@ TEST_F(PointGrid, WeightsAndBackgroundFilesReachTheEngine) {
     int error = 0;
     BuildPointGrid(error);
     ASSERT_EQ(error, 0);
-    // The background file's scan (10.02, 0.02) places point i at 10.02 + 0.02 i.
+    // The background file's scan (10.02, 0.02) places point i at
+    // 10.02 + 0.02 (i - 1); the five weights end the pattern at 10.10.
     const PatternArrays& p = patternArrays();
-    ASSERT_EQ(p.pointCount, 3);
-    const float counts[] = {100, 400, 0};
-    const float weights[] = {1.f / 110, 1.f / 390, 0.1f};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(p.pointCount, 4);
+    const float counts[] = {100, 400, 0, 2500};
+    const float weights[] = {1.f / 110, 1.f / 390, 0.1f, 1.f / 2400};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(p.yObs[i], counts[i]);
         EXPECT_FLOAT_EQ(p.weight[i], weights[i]);
         EXPECT_EQ(p.backgroundObs[i], 20.f * (i + 1));
         EXPECT_FLOAT_EQ(p.backgroundCalc[i], 5.f + 10.f * (i + 1));
-        EXPECT_FLOAT_EQ(p.twoTheta[i], 10.04f + 0.02f * i);
+        EXPECT_FLOAT_EQ(p.twoTheta[i], 10.02f + 0.02f * i);
     }
     EXPECT_EQ(engineJob().weightingScheme, 2);
     EXPECT_TRUE(listing_.Contains(" Pattern start .gt. refinement start. Reset"));
@@ -187,8 +193,8 @@ TEST_F(PointGrid, AutoDivergencePatternReachesTheEngine) {
     ApplyAutoDivergence(20.f, 0.5f, true, false);
     SetRange(20.f, 0.5f, 30.f);
     ASSERT_EQ(Lay(20.f, 0.5f), 0);
-    ASSERT_EQ(p.pointCount, 9);   // point i at 20 + 0.5 i
-    for (int k = 0; k < 9; ++k) {
+    ASSERT_EQ(p.pointCount, 10);   // point i at 20 + 0.5 (i - 1)
+    for (int k = 0; k < 10; ++k) {
         const float f = AutoDivergenceFactor(20.f + 0.5f * k);
         EXPECT_FLOAT_EQ(p.yObs[k], 100.f * f);
         EXPECT_FLOAT_EQ(p.weight[k], 1.f / (100.f * f * f * f));
@@ -197,34 +203,34 @@ TEST_F(PointGrid, AutoDivergencePatternReachesTheEngine) {
 
 TEST_F(PointGrid, BinningAveragesOnlyThePointsThatExist) {
     FillPattern(1010);
-    SetRange(10.f, 0.02f, 30.02f);   // keeps scan points 1 to 1001
+    SetRange(10.f, 0.02f, 30.f);   // keeps scan points 1 to 1001
     inputStepValues().binningFactor = 2;
     ASSERT_EQ(Lay(10.f, 0.02f), 0);
     const PatternArrays& p = patternArrays();
     ASSERT_EQ(p.pointCount, 501);
-    // Group 2 holds points 3 and 4 (at 10.06 and 10.08).
+    // Group 2 holds points 3 and 4 (at 10.04 and 10.06).
     EXPECT_FLOAT_EQ(p.yObs[1], 3.5f);
     EXPECT_FLOAT_EQ(p.weight[1], 0.5f);             // variance (4 + 4) / 2^2
     EXPECT_FLOAT_EQ(p.backgroundObs[1], 7.f);
     EXPECT_NEAR(p.pointWidth[1], 0.04f, 1e-5);
-    EXPECT_NEAR(p.twoTheta[1], 10.07f, 1e-4);
+    EXPECT_NEAR(p.twoTheta[1], 10.05f, 1e-4);
     // The last group is point 1001 alone.
     EXPECT_FLOAT_EQ(p.yObs[500], 1001.f);
     EXPECT_FLOAT_EQ(p.weight[500], 0.25f);
     EXPECT_FLOAT_EQ(p.backgroundObs[500], 2002.f);
     EXPECT_NEAR(p.pointWidth[500], 0.02f, 1e-5);
-    EXPECT_NEAR(p.twoTheta[500], 30.02f, 1e-4);
-    EXPECT_NEAR(instrumentSettings().rangeEnd, 30.02f, 1e-4);
+    EXPECT_NEAR(p.twoTheta[500], 30.f, 1e-4);
+    EXPECT_NEAR(instrumentSettings().rangeEnd, 30.f, 1e-4);
 }
 
 TEST_F(PointGrid, VariancesBecomeWeights) {
     const float variances[] = {0.5f, 1.f, 0.f, -3.f, 400.f, 2.f};
     const float weights[] = {1.f, 1.f, 1.f, 1.f, 0.0025f, 0.5f};
-    FillPattern(7);   // points at 10 to 16; the range check ends the range at 15
+    FillPattern(7);   // points at 10 to 16; the range check ends the range at 16
     for (int i = 0; i < 6; ++i)
         patternArrays().weight[i] = variances[i];
     SetRange(10.f, 1.f, 100.f);
-    ASSERT_EQ(Lay(9.f, 1.f), 0);
+    ASSERT_EQ(Lay(10.f, 1.f), 0);
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(patternArrays().weight[i], weights[i]) << variances[i];
 }
@@ -246,8 +252,8 @@ TEST_F(PointGrid, BackgroundTypeChoosesTheLineAndTheBasis) {
         globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST + 1] = 2.f;
         FillPattern(25);
         SetRange(10.f, 1.f, 30.f);
-        ASSERT_EQ(Lay(9.f, 1.f), 0);
-        // Point 11 lies at 9 + 11 = 20 degrees.
+        ASSERT_EQ(Lay(10.f, 1.f), 0);
+        // Point 11 lies at 10 + 10 = 20 degrees.
         EXPECT_FLOAT_EQ(patternArrays().backgroundCalc[10], c.calc) << c.type;
         EXPECT_EQ(listing.Contains(" CHEBYSHEV POLYNOMIALS WILL BE SCALED TO THE INTERVAL  10.00 -  30.00"),
                   c.line)
@@ -281,16 +287,67 @@ TEST_F(PointGrid, TwoColumnFormatsKeepTheirMeasuredAngles) {
     FillPattern(6);
     for (int i = 0; i < 6; ++i)
         patternArrays().twoTheta[i] = measured[i];
-    SetRange(10.f, 0.028f, 10.09f);
+    SetRange(10.f, 0.028f, 10.07f);
     inputStepValues().formatCode = 2;
-    // Selection by start + step i with the reader's start 10.00 and step
-    // 0.028: 10.028, 10.056, 10.084 stay, 10.112 is past the end.
+    // Selection by start + step (i - 1) with the reader's start 10.00 and
+    // step 0.028: 10.000, 10.028, 10.056 stay, 10.084 is past the end.
     ASSERT_EQ(Lay(10.f, 0.028f), 0);
     const PatternArrays& p = patternArrays();
     ASSERT_EQ(p.pointCount, 3);
     EXPECT_EQ(p.twoTheta[0], 10.00f);
     EXPECT_EQ(p.twoTheta[2], 10.04f);
     EXPECT_NEAR(p.pointWidth[0], 0.02f, 1e-5);
+}
+
+// One row of format_angles.txt: the angle and count of every point of a
+// file, as xylib reads it (or, for gdf and epf, as the file gives them).
+struct AngleRow {
+    std::string file;
+    int code = 0;
+    std::vector<double> angles, counts;
+};
+
+std::vector<AngleRow> AngleRows() {
+    std::vector<AngleRow> rows;
+    for (const std::string& line : testing::ReferenceLines("format_angles.txt")) {
+        std::istringstream fields(line);
+        AngleRow r;
+        std::string source;
+        fields >> r.file >> r.code >> source;
+        for (double angle, count; fields >> angle >> count;) {
+            r.angles.push_back(angle);
+            r.counts.push_back(count);
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The same five counts at the same angles in every format: each point keeps
+// the angle it was measured at, and both end points lie on the range limits.
+TEST_F(PointGrid, EveryFormatPlacesItsPointsAtTheirMeasuredAngles) {
+    const std::vector<AngleRow> rows = AngleRows();
+    ASSERT_EQ(rows.size(), 9u);
+    for (const AngleRow& r : rows) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        engineFiles().rawDataFileName = kData + r.file;
+        engineJob().jobType = 1;
+        engineJob().weightingScheme = 1;
+        inputStepValues().formatCode = r.code;
+        SetRange(12.34f, 0.05f, 12.54f);
+        int error = 0;
+        BuildPointGrid(error);
+        ASSERT_EQ(error, 0) << r.file;
+        const PatternArrays& p = patternArrays();
+        ASSERT_EQ(p.pointCount, 5) << r.file;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(p.twoTheta[i], r.angles[i], 1e-4) << r.file << " point " << i + 1;
+            EXPECT_EQ(p.yObs[i], r.counts[i]) << r.file << " point " << i + 1;
+        }
+        EXPECT_FALSE(listing.Contains(" Pattern start .gt. refinement start. Reset")) << r.file;
+        EXPECT_TRUE(kit_->boxes.empty()) << r.file;
+    }
 }
 
 TEST_F(PointGrid, PolynomialAndSplineCalibration) {
@@ -332,7 +389,7 @@ TEST_F(PointGrid, PolynomialAndSplineCalibration) {
 
 TEST_F(PointGrid, SinglePointAfterSelectionEndsTheRun) {
     FillPattern(10);
-    SetRange(10.f, 1.f, 11.5f);
+    SetRange(10.5f, 1.f, 11.5f);
     EXPECT_EQ(Lay(10.f, 1.f), 1);   // only 11 inside
     EXPECT_EQ(listing_.Lines().back(), kTooFewPoints);
 }
@@ -412,16 +469,16 @@ TEST(PointGridInput, ProjectRecordsReachThePointGrid) {
     const testing::InputResult r = testing::RunInput(scene, records);
     ASSERT_EQ(r.errorFlag, 0) << r.LastLine();
     EXPECT_TRUE(r.Contains(" Pattern start .gt. refinement start. Reset"));
-    // The weights file's scan (10.01, 0.02) keeps 10.03, 10.05 and 10.07;
-    // binning by 2 leaves two points, the second of one point only.
+    // The weights file's scan (10.01, 0.02) keeps 10.01, 10.03, 10.05 and
+    // 10.07; binning by 2 leaves two points.
     const PatternArrays& p = patternArrays();
     ASSERT_EQ(p.pointCount, 2);
     EXPECT_FLOAT_EQ(p.yObs[0], 250.f);
     EXPECT_FLOAT_EQ(p.weight[0], 1.f / 125.f);    // variance (110 + 390) / 2^2
-    EXPECT_NEAR(p.twoTheta[0], 10.04f, 1e-4);
-    EXPECT_FLOAT_EQ(p.yObs[1], 0.f);
-    EXPECT_FLOAT_EQ(p.weight[1], 0.1f);
-    EXPECT_NEAR(p.twoTheta[1], 10.07f, 1e-4);
+    EXPECT_NEAR(p.twoTheta[0], 10.02f, 1e-4);
+    EXPECT_FLOAT_EQ(p.yObs[1], 1250.f);
+    EXPECT_FLOAT_EQ(p.weight[1], 1.f / 602.5f);   // (10 + 2400) / 2^2
+    EXPECT_NEAR(p.twoTheta[1], 10.06f, 1e-4);
     EXPECT_EQ(engineJob().weightingScheme, 2);
 }
 

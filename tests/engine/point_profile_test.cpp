@@ -145,8 +145,16 @@ struct Parameter {
     std::function<int&()> code;
     std::function<float&()> multiplier;
     float step;
-    bool forward = false;   // compare with a forward difference of this step
+    bool forward = false;          // compare with a forward difference of this step
+    float moves = 1.0f;            // the slot's multiplier
+    std::vector<Parameter> sharing = {};   // further slots on the same code
 };
+
+Parameter Sharing(Parameter p, float moves, std::vector<Parameter> sharing) {
+    p.moves = moves;
+    p.sharing = std::move(sharing);
+    return p;
+}
 
 Parameter PhaseParameter(std::string name, int slot, float step) {
     return {name, [=]() -> float& { return Phase(slot); },
@@ -164,17 +172,33 @@ Parameter AtomParameter(std::string name, int atom, int slot, float step) {
             [=]() -> float& { return atomTable().atomCodeword[atom][slot]; }, step};
 }
 
-// Codes the parameters 1..n (multiplier 1) and compares each derivative of
-// the point with a central difference of the calculated pattern at several
-// two-theta values across the window.
+// The slots of a parameter: its own and those sharing its code.
+std::vector<const Parameter*> SlotsOf(const Parameter& p) {
+    std::vector<const Parameter*> slots = {&p};
+    for (const Parameter& other : p.sharing)
+        slots.push_back(&other);
+    return slots;
+}
+
+// Codes the parameters 1..n (each slot with its multiplier, slots sharing a
+// parameter on its code) and compares each derivative of the point with a
+// central difference of the calculated pattern, every slot of the parameter
+// moved by its multiplier times the step, at several two-theta values
+// across the window. setup adjusts the loaded pattern first.
 void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& parameters,
-                             const std::string& structure = "quartz", int centre = 12) {
+                             const std::string& structure = "quartz", int centre = 12,
+                             const std::function<void()>& setup = {}) {
     constexpr double tolerance = 0.01;
     LoadPattern(profileFunction, structure, centre);
+    if (setup)
+        setup();
     int code = 0;
     for (const Parameter& p : parameters) {
-        p.code() = ++code;
-        p.multiplier() = 1.0f;
+        ++code;
+        for (const Parameter* slot : SlotsOf(p)) {
+            slot->code() = code;
+            slot->multiplier() = slot->moves;
+        }
     }
     engineJob().refinedCount = code;
     CalculatedAt(0.0f);
@@ -186,13 +210,20 @@ void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& 
         const double scale = CalculatedAt(twoTheta);
         for (std::size_t j = 0; j < parameters.size(); ++j) {
             const Parameter& p = parameters[j];
-            const float saved = p.value();
-            p.value() = saved + p.step;
-            const float upStep = p.value() - saved;
+            const std::vector<const Parameter*> slots = SlotsOf(p);
+            std::vector<float> saved;
+            for (const Parameter* slot : slots)
+                saved.push_back(slot->value());
+            auto moveBy = [&](float shift) {
+                for (std::size_t k = 0; k < slots.size(); ++k)
+                    slots[k]->value() = saved[k] + shift * slots[k]->moves;
+            };
+            moveBy(p.step);
+            const float upStep = p.value() - saved[0];
             const double up = CalculatedAt(twoTheta);
-            p.value() = p.forward ? saved : saved - p.step;
+            moveBy(p.forward ? 0.0f : -p.step);
             const double down = CalculatedAt(twoTheta);
-            p.value() = saved;
+            moveBy(0.0f);
             const double expected = p.forward ? (up - down) / upStep : (up - down) / (2.0 * p.step);
             EXPECT_NEAR(deriv[j], expected, tolerance * std::abs(expected) + 1e-4 * scale)
                 << "profile " << profileFunction << ", " << p.name << ", 2theta " << twoTheta;
@@ -220,14 +251,19 @@ TEST(PointProfile, DerivativesAgreeWithTheCalculatedPattern) {
 
 TEST(PointProfile, ProfileSpecificDerivativesAgreeWithTheCalculatedPattern) {
     // Voigt widths and Lorentzian coefficient; the five-term asymmetries;
-    // the split profile's right side lies in f and is checked separately;
-    // axial ratios by difference quotients; transparency asymmetry.
+    // both sides of the split profile, whose unequal halves make each side's
+    // scale depend on the other; axial ratios by difference quotients;
+    // transparency asymmetry.
     CheckAgainstDifferences(3, {PhaseParameter("W", PHASE_U + 2, 2e-3f), PhaseParameter("C", PHASE_SHAPE_FIRST, 2e-3f),
                                 GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f)});
     CheckAgainstDifferences(4, {PhaseParameter("asymmetry", PHASE_ASYMMETRY, 5e-3f),
                                 PhaseParameter("W", PHASE_U + 2, 2e-3f)});
     CheckAgainstDifferences(5, {PhaseParameter("asymmetry", PHASE_ASYMMETRY, 5e-3f),
                                 PhaseParameter("C", PHASE_SHAPE_FIRST, 2e-3f)});
+    CheckAgainstDifferences(6, {PhaseParameter("W", PHASE_U + 2, 2e-3f), PhaseParameter("eta 0", PHASE_SHAPE_FIRST, 1e-2f),
+                                PhaseParameter("right W", PHASE_RIGHT_U + 2, 2e-3f),
+                                PhaseParameter("right eta 0", PHASE_RIGHT_SHAPE_FIRST, 1e-2f),
+                                GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f)});
     // The axial ratios' derivatives are forward difference quotients of step
     // 0.0001 of the logarithm of the profile.
     Parameter axial1 = GlobalParameter("axial 1", GLOBAL_AXIAL_RATIO_1, 1e-4f);
@@ -326,65 +362,54 @@ TEST(PointProfile, PearsonExponentRowLeavesOutTheNormalisation) {
     EXPECT_GT(std::abs(yCalc * normalisation), 0.05 * std::abs(full));   // the part left out matters
 }
 
-TEST(PointProfile, SplitProfileUsesTheSideOfEachPeak) {
-    // Below every peak of the window only the left width and mixing act.
-    LoadPattern(6);
-    const int codes[] = {PHASE_U + 2, PHASE_SHAPE_FIRST, PHASE_RIGHT_U + 2, PHASE_RIGHT_SHAPE_FIRST};
-    for (int j = 0; j < 4; ++j) {
-        phaseStructure().phaseCode[0][codes[j]] = j + 1;
-        phaseStructure().phaseCodeword[0][codes[j]] = 1.0f;
-    }
-    engineJob().refinedCount = 4;
-    CalculatedAt(0.0f);
-    const float below = reflectionList().reflectionData[WINDOW_FIRST - 1][REFLECTION_POSITION] - 0.05f;
-    const std::vector<double> left = DerivativesAt(below);
-    EXPECT_NE(left[0], 0.0);
-    EXPECT_NE(left[1], 0.0);
-    EXPECT_EQ(left[2], 0.0);
-    EXPECT_EQ(left[3], 0.0);
-    const float above = reflectionList().reflectionData[WINDOW_LAST - 1][REFLECTION_POSITION] + 0.05f;
-    const std::vector<double> right = DerivativesAt(above);
-    EXPECT_EQ(right[0], 0.0);
-    EXPECT_EQ(right[1], 0.0);
-    EXPECT_NE(right[2], 0.0);
-    EXPECT_NE(right[3], 0.0);
+TEST(PointProfile, AsymmetryAndSizeDerivativesAgreeWithTheCalculatedPattern) {
+    // Profile functions 1-3 below the asymmetry limit: the factor
+    // 1 - P sd / tan(theta) enters the value, so the asymmetry, the position
+    // terms and the widths all carry its derivatives.
+    for (int profile : {1, 2, 3})
+        CheckAgainstDifferences(profile, {PhaseParameter("asymmetry", PHASE_ASYMMETRY, 1e-2f),
+                                          GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f),
+                                          PhaseParameter("W", PHASE_U + 2, 2e-3f)},
+                                "quartz", 12, [] {
+                                    instrumentSettings().asymmetryLimitAngle = 90.0f;
+                                    Phase(PHASE_ASYMMETRY) = 0.2f;
+                                });
+    // The size broadening adds to the width of every profile function but
+    // the Voigt ones (both sides of the split profile); U, V, W keep their
+    // own derivatives through sqrt(U t^2 + V t + W).
+    for (int profile : {1, 2, 4, 6, 7, 8})
+        CheckAgainstDifferences(profile, {PhaseParameter("size", PHASE_SIZE, 1e-4f),
+                                          PhaseParameter("U", PHASE_U, 2e-3f), PhaseParameter("W", PHASE_U + 2, 2e-3f)},
+                                "quartz", 12, [] { Phase(PHASE_SIZE) = 0.002f; });
 }
 
-TEST(PointProfile, ParametersWithoutAValueTermHaveNoDerivative) {
-    // Below the asymmetry limit with profile functions 1-3 no asymmetry
-    // factor enters the value, and the size parameter enters no width: both
-    // rows stay 0, so a refinement reports a zero derivative for them.
-    for (int profile : {1, 2, 3}) {
-        LoadPattern(profile);
-        instrumentSettings().asymmetryLimitAngle = 90.0f;
-        Phase(PHASE_ASYMMETRY) = 0.2f;
-        Phase(PHASE_SIZE) = 0.5f;
-        phaseStructure().phaseCode[0][PHASE_ASYMMETRY] = 1;
-        phaseStructure().phaseCode[0][PHASE_SIZE] = 2;
-        phaseStructure().phaseCode[0][PHASE_SCALE] = 3;
-        phaseStructure().phaseCodeword[0][PHASE_ASYMMETRY] = 1.0f;
-        phaseStructure().phaseCodeword[0][PHASE_SIZE] = 1.0f;
-        phaseStructure().phaseCodeword[0][PHASE_SCALE] = 1.0f;
-        Global(GLOBAL_ZERO_POINT) = 0.0f;
-        globalParameters().globalCode[GLOBAL_ZERO_POINT] = 4;
-        globalParameters().globalCodeword[GLOBAL_ZERO_POINT] = 1.0f;
-        engineJob().refinedCount = 4;
+TEST(PointProfile, AsymmetryCorrectsPeaksUpToTheLimitAngle) {
+    // One reflection: with P the calculated value is (1 - P sd / tan(theta))
+    // times that without, at or below the limit angle and for profile
+    // functions 1-3 only, with a floor of 0.0001.
+    struct Case { int profile; float limit, P, offset; bool applies; };
+    const Case cases[] = {
+        {1, 90.0f, 0.2f, -0.05f, true}, {1, 90.0f, 0.2f, 0.03f, true}, {2, 90.0f, 0.1f, 0.04f, true},
+        {3, 90.0f, -0.3f, -0.02f, true}, {1, 90.0f, 500.0f, 0.2f, true},
+        {1, 5.0f, 0.2f, -0.05f, false}, {8, 90.0f, 0.2f, -0.05f, false},
+    };
+    for (const Case& c : cases) {
+        LoadPattern(c.profile);
+        WINDOW_FIRST = WINDOW_LAST = CENTRE;
+        instrumentSettings().asymmetryLimitAngle = c.limit;
         CalculatedAt(0.0f);
-        const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION] + 0.03f;
-        const std::vector<double> deriv = DerivativesAt(twoTheta);
-        EXPECT_EQ(deriv[0], 0.0) << profile;
-        EXPECT_EQ(deriv[1], 0.0) << profile;
-        EXPECT_NE(deriv[2], 0.0) << profile;
-        // The asymmetry value moves nothing, and the zero point's derivative
-        // has no asymmetry term either.
-        const double before = CalculatedAt(twoTheta);
-        Phase(PHASE_ASYMMETRY) = 0.4f;
-        EXPECT_EQ(CalculatedAt(twoTheta), before);
-        Global(GLOBAL_ZERO_POINT) = 1e-3f;
-        const double up = CalculatedAt(twoTheta);
-        Global(GLOBAL_ZERO_POINT) = -1e-3f;
-        const double down = CalculatedAt(twoTheta);
-        EXPECT_NEAR(deriv[3], (up - down) / 2e-3, 0.01 * std::abs(deriv[3]));
+        const float pos = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
+        const float tanTheta = normalEquations().derivativeSlot[RingRow(CENTRE)];
+        const double twoTheta = pos + c.offset;
+        Phase(PHASE_ASYMMETRY) = 0.0f;
+        const double plain = CalculatedAt(static_cast<float>(twoTheta));
+        Phase(PHASE_ASYMMETRY) = c.P;
+        const double corrected = CalculatedAt(static_cast<float>(twoTheta));
+        // The point's corrected two-theta: zero point, displacement, transparency.
+        const double theta = twoTheta * M_PI / 360.0;
+        const double d = twoTheta - 0.02 + 0.03 * std::cos(theta) - 0.01 * std::sin(2.0 * theta) - pos;
+        const double factor = c.applies ? std::max(1.0 - c.P * (d >= 0 ? d * d : -d * d) / tanTheta, 1e-4) : 1.0;
+        EXPECT_NEAR(corrected / plain, factor, 1e-4 * factor) << c.profile << " " << c.P << " " << c.offset;
     }
 }
 
@@ -477,27 +502,28 @@ TEST(PointProfile, ApportionedIntensitiesShareTheObservedCounts) {
     }
 }
 
-TEST(PointProfile, SharedWidthAndCellCodeTakesTheCellFactor) {
-    // One reflection; W and the cell term F (whose index product hk is 0
-    // for the reflection) on one code: the ring entry is W's, |F|^2 / 2H,
-    // but the factor is the cell's position derivative, so the point's
-    // derivative is the zero point's divided by 2H.
-    LoadPattern(1);
-    WINDOW_FIRST = WINDOW_LAST = CENTRE;
-    const ReflectionIndices hkl = DecodeReflection(reflectionList().reflectionCode[CENTRE - 1]);
-    ASSERT_EQ(hkl.h * hkl.k, 0);
-    phaseStructure().phaseCode[0][PHASE_U + 2] = 1;
-    phaseStructure().phaseCode[0][PHASE_METRIC_FIRST + 5] = 1;
-    phaseStructure().phaseCodeword[0][PHASE_U + 2] = 1.0f;
-    phaseStructure().phaseCodeword[0][PHASE_METRIC_FIRST + 5] = 1.0f;
-    globalParameters().globalCode[GLOBAL_ZERO_POINT] = 2;
-    globalParameters().globalCodeword[GLOBAL_ZERO_POINT] = 1.0f;
-    engineJob().refinedCount = 2;
-    CalculatedAt(0.0f);
-    const float H = reflectionList().reflectionData[CENTRE - 1][REFLECTION_WIDTH];
-    const float twoTheta = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION] + 0.05f;
-    const std::vector<double> deriv = DerivativesAt(twoTheta);
-    EXPECT_NEAR(deriv[0], deriv[1] / (2.0 * H), 1e-4 * std::abs(deriv[0]));
+TEST(PointProfile, SharedCodesTakeEachSlotsOwnFactor) {
+    // Slots of different kinds on one code: each slot's term meets its own
+    // logarithmic derivative of the profile, so the derivative of the shared
+    // parameter is the sum of theirs, each with its own multiplier. The terms
+    // of the two sides can nearly cancel, so the width steps are small.
+    const Parameter W = PhaseParameter("W", PHASE_U + 2, 2e-4f);
+    const Parameter U = PhaseParameter("U", PHASE_U, 2e-4f);
+    const Parameter eta = PhaseParameter("eta 0", PHASE_SHAPE_FIRST, 1e-2f);
+    const Parameter rightW = PhaseParameter("right W", PHASE_RIGHT_U + 2, 2e-4f);
+    const Parameter rightEta = PhaseParameter("right eta 0", PHASE_RIGHT_SHAPE_FIRST, 1e-2f);
+    const Parameter zero = GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f);
+    const Parameter scale = PhaseParameter("scale", PHASE_SCALE, 1e-3f);
+    const Parameter x = AtomParameter("x", 0, ATOM_X, 1e-3f);
+    const Parameter size = PhaseParameter("size", PHASE_SIZE, 1e-5f);
+    // Left and right widths and mixings of the split profile, as a user ties
+    // them to make it symmetric, and with unequal multipliers.
+    CheckAgainstDifferences(6, {Sharing(W, 1.0f, {rightW}), Sharing(eta, 1.0f, {rightEta})});
+    CheckAgainstDifferences(6, {Sharing(W, 1.0f, {Sharing(rightW, 0.5f, {})}),
+                                Sharing(eta, -1.0f, {Sharing(rightEta, 2.0f, {})}), Sharing(size, 1.0f, {U})});
+    // Width with position, intensity with mixing, an atom with a width.
+    CheckAgainstDifferences(1, {Sharing(W, 1.0f, {Sharing(zero, 0.5f, {})}), Sharing(scale, 1.0f, {eta}),
+                                Sharing(x, -1.0f, {U})});
 }
 
 TEST(PointProfile, IllegalProfileFunctionStopsThePoint) {

@@ -293,25 +293,90 @@ TEST(Profiles, PearsonExponentDerivativeLeavesOutTheNormalisation) {
         }
 }
 
-TEST(Profiles, SplitDerivativesAreThoseOfTheUnscaledHalf) {
-    // Each half is f (or f r) times a pseudo-Voigt of code 1; the derivatives
-    // leave the factor out of their numerators: d = -1/H + (D1 + 1/H) / f for
-    // the width, D1 / f for mixing and position, D1 those of code 1.
+TEST(Profiles, SplitDerivativesAreThoseOfTheWholeProfile) {
+    // Unequal halves: the scales of both halves depend on all four peak
+    // quantities, so every point has derivatives with respect to both sides.
     const Peak split{0.1f, 0.2f, 0.0f, 0.3f, 0.16f, 0.7f};
+    auto with = [&](double delta, auto change) {
+        return [&, delta, change](double h) { Peak p = split; change(p, h); return Value(6, p, delta); };
+    };
     for (double delta : {-0.08, -0.02, 0.03, 0.1}) {
-        const bool right = delta > 0.0;
-        const Peak half{right ? split.widthRight : split.width, right ? split.mixingRight : split.mixing, 0.0f, 0.3f};
-        const double plain = Value(1, half, delta);
-        const ProfileWork d1 = profileWork();
-        const double f = Value(6, split, delta) / plain;
-        const ProfileWork& d = profileWork();
-        const float H = half.width;
-        EXPECT_NEAR(right ? d.profileDerivWidthRight : d.profileDerivWidth,
-                    -1.0 / H + (d1.profileDerivWidth + 1.0 / H) / f, 1e-3 * std::abs(d1.profileDerivWidth) + 1e-3);
-        EXPECT_NEAR(right ? d.profileDerivMixingRight : d.profileDerivMixing, d1.profileDerivMixing / f, 1e-4 * std::abs(d1.profileDerivMixing) + 1e-4);
-        EXPECT_NEAR(d.profileDerivPosition, d1.profileDerivPosition / f, 1e-4 * std::abs(d1.profileDerivPosition) + 1e-3);
-        EXPECT_EQ(right ? d.profileDerivWidth : d.profileDerivWidthRight, 0.0f);
+        Value(6, split, delta);
+        const ProfileWork d = profileWork();
+        const std::string where = "delta " + std::to_string(delta);
+        const struct { float derivative; double expected; } checks[] = {
+            {d.profileDerivWidth, LogSlope(with(delta, [](Peak& p, double h) { p.width += h; }), 1e-4)},
+            {d.profileDerivMixing, LogSlope(with(delta, [](Peak& p, double h) { p.mixing += h; }), 1e-3)},
+            {d.profileDerivWidthRight, LogSlope(with(delta, [](Peak& p, double h) { p.widthRight += h; }), 1e-4)},
+            {d.profileDerivMixingRight, LogSlope(with(delta, [](Peak& p, double h) { p.mixingRight += h; }), 1e-3)},
+            {d.profileDerivPosition, LogSlope([&](double h) { return Value(6, split, delta - h, 30.0 + h); }, 5e-3)},
+        };
+        for (const auto& c : checks)
+            EXPECT_NEAR(c.derivative, c.expected, 2e-3 * std::abs(c.expected) + 2e-3) << where;
+        EXPECT_EQ(d.profileDerivPositionCell, d.profileDerivPosition);
     }
+}
+
+TEST(Profiles, GaussianTailsKeepFiniteDerivatives) {
+    // Pure Gaussians (eta = 0) far from the peak, where the value nears the
+    // bottom of the float range. Every derivative stays finite, and where the
+    // value has not vanished (V H >= 1e-30) each is the derivative of ln V.
+    // V is linear in the mixing, and a step of it either way can leave ln V
+    // undefined in a Gaussian's tail, so the mixing is checked through the
+    // central difference of V itself. Steps are relative to the width and not
+    // too small: far out, the float rounding of z is magnified by 2 z^2 in
+    // exp(-z^2).
+    using Change = std::function<void(Peak&, double)>;
+    struct Quantity { const char* name; float ProfileWork::*derivative; Change change; double step; bool linear; };
+    const Quantity quantities[] = {
+        {"width", &ProfileWork::profileDerivWidth, [](Peak& p, double h) { p.width += h; }, 1e-4, false},
+        {"mixing", &ProfileWork::profileDerivMixing, [](Peak& p, double h) { p.mixing += h; }, 1e-3, true},
+        {"asymmetry", &ProfileWork::profileDerivAsymmetry, [](Peak& p, double h) { p.asymmetry += h; }, 2e-3, false},
+        {"right width", &ProfileWork::profileDerivWidthRight, [](Peak& p, double h) { p.widthRight += h; }, 1e-4, false},
+        {"right mixing", &ProfileWork::profileDerivMixingRight, [](Peak& p, double h) { p.mixingRight += h; }, 1e-3, true},
+    };
+    int checked = 0;
+    for (int code : {1, 4, 6, 7, 8})
+        for (float H : {0.1f, 0.02f})
+            for (double fwhm : {4.0, 5.5, 5.8, 6.0, 6.5})
+                for (double side : {-1.0, 1.0}) {
+                    Peak peak{H, 0.0f, code == 4 ? 0.02f : 0.0f, 0.4f, H, 0.0f, 0.02f, 0.03f};
+                    const double delta = side * fwhm * H;
+                    const double V = Value(code, peak, delta);
+                    const ProfileWork d = profileWork();
+                    const std::string where = "code " + std::to_string(code) + ", H " + std::to_string(H) +
+                                              ", " + std::to_string(side * fwhm) + " FWHM";
+                    for (float value : {d.profileDerivWidth, d.profileDerivMixing, d.profileDerivAsymmetry,
+                                        d.profileDerivPosition, d.profileDerivPositionCell,
+                                        d.profileDerivWidthRight, d.profileDerivMixingRight,
+                                        d.profileDerivAxial1, d.profileDerivAxial2})
+                        EXPECT_TRUE(std::isfinite(value)) << where;
+                    if (V * H < VANISHED_PROFILE_VALUE)
+                        continue;
+                    ++checked;
+                    auto at = [&](const Change& change, double h) { Peak p = peak; change(p, h); return Value(code, p, delta); };
+                    for (const Quantity& q : quantities) {
+                        if ((q.change == nullptr) || (code != 4 && q.derivative == &ProfileWork::profileDerivAsymmetry) ||
+                            (code != 6 && (q.derivative == &ProfileWork::profileDerivWidthRight ||
+                                           q.derivative == &ProfileWork::profileDerivMixingRight)))
+                            continue;
+                        const double h = q.linear ? q.step : q.step * H;
+                        const double expected = q.linear
+                            ? (at(q.change, h) - at(q.change, -h)) / (2.0 * h) / V
+                            : LogSlope([&](double x) { return at(q.change, x); }, h);
+                        EXPECT_NEAR(d.*q.derivative, expected, 5e-3 * std::abs(expected) + 1e-3 / H)
+                            << where << ", " << q.name;
+                    }
+                    // The position derivative is minus the slope in two-theta (for
+                    // code 7 with the weight function held, by design). ln V is
+                    // close to quadratic there, so a step of a twentieth of the
+                    // width is fine and well above the float spacing near 30 degrees.
+                    const double position =
+                        -LogSlope([&](double x) { return Value(code, peak, delta + x); }, 0.05 * H);
+                    EXPECT_NEAR(d.profileDerivPosition, position, 5e-3 * std::abs(position) + 1e-3 / H)
+                        << where << ", position";
+                }
+    EXPECT_GT(checked, 20);   // the 4 FWHM points and the axial tails at least
 }
 
 TEST(AxialDivergence, PositionDerivativeIsMinusTheSlopeInTwoTheta) {

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -36,12 +38,33 @@ struct RefinementScene : RunScene {
     }
 };
 
+// The cycles the scene's runs have logged so far.
+int LoggedCycles(RefinementScene& scene) {
+    int cycles = 0;
+    for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    return cycles;
+}
+
+// Copies the example's measured pattern into the scene; false when it has
+// not been fetched.
+bool CopyExampleData(RefinementScene& scene) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf";
+    if (!fs::exists(data)) return false;
+    fs::create_directories(scene.path("data"));
+    fs::copy_file(data, scene.path("data/SiC_Zn.gdf"));
+    return true;
+}
+
 // The controls of a run: JOBT (job code, profile function, phases; Chebyshev
-// background, weights from the pattern), the wavelength, RLIM and RELX.
-std::string Controls(int jobCode, int phases, float from, float step, float to, int cycles = 30) {
+// background, weights from the pattern), the wavelength, RLIM (peak base 10
+// and the asymmetry limit angle) and RELX.
+std::string Controls(int jobCode, int phases, float from, float step, float to, int cycles = 30,
+                     int profile = 1, int asymmetryLimit = 0) {
     std::ostringstream s;
-    s << Rec("JOBT", std::to_string(jobCode) + " 1 " + std::to_string(phases) + " -1 0 0 1 1")
-      << Rec("ELAM", "1.5406") << Rec("RLIM", "10 0 0 0 0 0 0 0")
+    s << Rec("JOBT", std::to_string(jobCode) + " " + std::to_string(profile) + " " + std::to_string(phases) +
+                         " -1 0 0 1 1")
+      << Rec("ELAM", "1.5406") << Rec("RLIM", "10 0 0 " + std::to_string(asymmetryLimit) + " 0 0 0 0")
       << Rec("RELX", std::to_string(cycles) + " 0.01 1 1 1 1 " + std::to_string(from) + " " +
                          std::to_string(step) + " " + std::to_string(to));
     return s.str();
@@ -75,15 +98,29 @@ void AddNoise(Pattern& p, unsigned seed) {
     }
 }
 
-// The pattern as a gdf file (point i lies at start + i * step).
+// The pattern as a gdf file (point i lies at start + (i - 1) step).
 void WriteGdf(RefinementScene& scene, const std::string& name, const Pattern& p) {
     const float step = p.twoTheta[1] - p.twoTheta[0];
     std::ostringstream s;
     for (int i = 0; i < 9; ++i) s << "test pattern\n";
     s << "<endc>\n";
-    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0] - step, p.twoTheta.back(), step);
+    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0], p.twoTheta.back(), step);
     s << "\n\n\n";
     for (float y : p.counts) s << fixed::format("(I8)", static_cast<long long>(y));
+    scene.Write(name, s.str());
+}
+
+// The pattern with an angle on every line: xy (two columns) or epf (with
+// the standard deviation of each count as third column).
+void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern& p, bool epf) {
+    std::ostringstream s;
+    for (size_t i = 0; i < p.counts.size(); ++i) {
+        if (epf)
+            s << fixed::format("(F10.4,F10.0,F10.3)", p.twoTheta[i], p.counts[i],
+                               std::sqrt(std::max(p.counts[i], 1.f)));
+        else
+            s << fixed::format("(F10.4,F10.0)", p.twoTheta[i], p.counts[i]);
+    }
     scene.Write(name, s.str());
 }
 
@@ -100,10 +137,11 @@ std::vector<double> ResultValues(const std::string& text, const std::string& key
     return {};
 }
 
-// |value - truth| within four e.s.d.s (and a rounding allowance of the records).
-void ExpectRecovered(const char* what, double value, double esd, double truth) {
+// |value - truth| within four e.s.d.s, or as many as given (and a rounding
+// allowance of the records).
+void ExpectRecovered(const char* what, double value, double esd, double truth, double esds = 4) {
     EXPECT_GT(esd, 0) << what;
-    EXPECT_LE(std::fabs(value - truth), 4 * esd + 2e-6 * std::fabs(truth))
+    EXPECT_LE(std::fabs(value - truth), esds * esd + 2e-6 * std::fabs(truth))
         << what << ": " << value << " +- " << esd << ", true " << truth;
 }
 
@@ -121,20 +159,22 @@ std::string EsdKey(const std::string& key) {
     if (key == "SCAL") return "SDSC";
     if (key == "HWTH") return "SDHW";
     if (key == "PKSH") return "SDPK";
+    if (key == "ASYM") return "SDAS";
+    if (key == "STSZ") return "SDTZ";
     if (key == "XYZ ") return "SDXY";
     return key;   // ZETT carries its e.s.d.s after the values
 }
 
-void CheckRecovered(const std::string& result, const std::vector<Recovered>& table) {
+void CheckRecovered(const std::string& result, const std::vector<Recovered>& table, double esds = 4) {
     for (const Recovered& r : table) {
         const std::vector<double> values = ResultValues(result, r.key, r.occurrence);
-        const std::vector<double> esds = ResultValues(result, EsdKey(r.key), r.occurrence);
+        const std::vector<double> esdValues = ResultValues(result, EsdKey(r.key), r.occurrence);
         ASSERT_GT(values.size(), static_cast<size_t>(r.item)) << r.what;
         // ZETT holds its e.s.d.s after its three values.
         const int valueItem = r.item;
         const int esdItem = std::string(r.key) == "ZETT" ? r.item + 3 : r.item;
-        ASSERT_GT(esds.size(), static_cast<size_t>(esdItem)) << r.what;
-        ExpectRecovered(r.what, values[valueItem], esds[esdItem], r.truth);
+        ASSERT_GT(esdValues.size(), static_cast<size_t>(esdItem)) << r.what;
+        ExpectRecovered(r.what, values[valueItem], esdValues[esdItem], r.truth, esds);
     }
 }
 
@@ -222,11 +262,160 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
         const std::string result = scene.Read("%fit.par");
         CheckRecovered(result, m.recovered);
         // The run converged rather than stopping at the cycle limit.
-        int cycles = 0;
-        for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
-        EXPECT_LT(cycles, 30);
+        EXPECT_LT(LoggedCycles(scene), 30);
         EXPECT_TRUE(scene.Exists("%fit.out") && scene.Exists("%fit.sum") && scene.Exists("%fit.fou"));
     }
+}
+
+// Profiles and peak-shape parameters beyond the plain pseudo-Voigt: NaCl
+// calculated with one profile (truth) and refined with another set of
+// records (start), each with its profile function and asymmetry limit.
+struct ShapeModel {
+    const char* name;
+    int truthProfile, startProfile, asymmetryLimit;
+    std::string truth, start;
+    std::vector<Recovered> recovered;
+};
+
+std::vector<ShapeModel> ShapeModels() {
+    const std::string nacl = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m");
+    const std::string trueCell = Rec("CELL", "5.6402 5.6402 5.6402 90 90 90");
+    const std::string startCell = Rec("CELL", "5.6370 5.6370 5.6370 90 90 90") + Rec("CCEL", "51");
+    const std::string scale = Rec("SCAL", "0.004");
+    const std::string startScale = Rec("SCAL", "0.0035") + Rec("CSCA", "41");
+    const std::vector<Recovered> common = {{"a", "CELL", 0, 0, 5.6402}, {"scale", "SCAL", 0, 0, 0.004},
+                                           {"zero", "ZETT", 0, 0, 0.03}};
+    auto with = [&](std::vector<Recovered> more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        return more;
+    };
+    return {
+        // A pure Gaussian, its mixing fixed at 0: far from each peak its value
+        // runs into the bottom of the float range.
+        {"Gaussian", 1, 1, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.02") + Rec("PKSH", "0") +
+             Rec("CHWT", "0 0 61"),
+         with({{"W", "HWTH", 0, 2, 0.012}})},
+        // The asymmetry of profile function 1 below 60 degrees.
+        {"asymmetry", 1, 1, 60,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+             Rec("ASYM", "1 2.5 1"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+             Rec("ASYM", "1 0 1") + Rec("CASY", "0 71 0"),
+         with({{"asymmetry", "ASYM", 0, 1, 2.5}})},
+        // The size broadening next to the angle-independent W.
+        {"size", 1, 1, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.004") + Rec("PKSH", "0.4") +
+             Rec("STSZ", "0 0.0015"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.006") + Rec("PKSH", "0.4") +
+             Rec("STSZ", "0 0.001") + Rec("CHWT", "0 0 61") + Rec("CSTS", "0 71"),
+         with({{"size", "STSZ", 0, 1, 0.0015}, {"W", "HWTH", 0, 2, 0.004}})},
+        // The split profile with its left and right widths and mixings on one
+        // code each fits a symmetric pattern as profile function 1 does.
+        {"split, tied sides", 1, 6, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.02 0 0 0.02") +
+             Rec("PKSH", "0.6 0 0 0.6") + Rec("CHWT", "0 0 61 0 0 61") + Rec("CPKS", "71 0 0 71"),
+         with({{"W", "HWTH", 0, 2, 0.012}, {"eta", "PKSH", 0, 0, 0.4}})},
+        // Unequal sides refined apart.
+        {"split, free sides", 6, 6, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.008 0 0 0.02") + Rec("PKSH", "0.3 0 0 0.6"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.012 0 0 0.015") +
+             Rec("PKSH", "0.4 0 0 0.5") + Rec("CHWT", "0 0 61 0 0 71") + Rec("CPKS", "81 0 0 91"),
+         with({{"left W", "HWTH", 0, 2, 0.008}, {"right W", "HWTH", 0, 5, 0.02},
+               {"left eta", "PKSH", 0, 0, 0.3}, {"right eta", "PKSH", 0, 3, 0.6}})},
+    };
+}
+
+TEST(RefinementRun, RecoversPeakShapeParameters) {
+    for (const ShapeModel& m : ShapeModels()) {
+        SCOPED_TRACE(m.name);
+        RefinementScene scene;
+        // A sloping background: a coefficient refined to nearly 0 is cleared
+        // after every cycle and would keep the run from converging.
+        Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.02f, 100, 30, m.truthProfile, m.asymmetryLimit) +
+                                                 Rec("ZETT", "0.03") + Rec("BKGR", "40 -5") + m.truth);
+        ASSERT_GT(p.counts.size(), 100u);
+        AddNoise(p, 20261219);
+        WriteGdf(scene, "pattern.gdf", p);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.02f, 100, 30, m.startProfile, m.asymmetryLimit) +
+                                         Rec("PWDT", "pattern.gdf") + START_GLOBALS + m.start));
+        CheckRecovered(scene.Read("%fit.par"), m.recovered, 3);
+        EXPECT_LT(LoggedCycles(scene), 30);
+    }
+}
+
+// Two x coordinates on one parameter number whose true value lies beyond an
+// upper limit: the input step moves both onto the limit, and every cycle
+// keeps them there together.
+TEST(RefinementRun, SharedNumberStaysTiedAtItsLimit) {
+    RefinementScene scene;
+    auto phase = [](const char* x) {
+        return Rec("PHNA", "3") + Rec("SPGR", "P 1") + Rec("CELL", "4.0 5.0 6.0 90 90 90") +
+               Rec("XYZ", std::string("A1     20 ") + x + " 0.1 0.2 1.0 0.5 1 0 0 0") +
+               Rec("XYZ", std::string("A2     20 ") + x + " 0.6 0.7 1.0 0.5 1 0 0 0") +
+               Rec("XYZ", "O3      8 0 0 0 1.0 0.5 1 0 0 0") + Rec("HWTH", "0 0 0.012");
+    };
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.03f, 90) + TRUE_GLOBALS + phase("0.55") +
+                                             Rec("SCAL", "0.005"));
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 3);
+    WriteGdf(scene, "pattern.gdf", p);
+    ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.03f, 90, 8) + Rec("PWDT", "pattern.gdf") + Rec("LIMP", "4 0.5") +
+                                     START_GLOBALS + phase("0.6") + Rec("SCAL", "0.004") + Rec("CSCA", "31") +
+                                     Rec("CXYZ", "41") + Rec("CXYZ", "41")));
+    // The first atom table of each cycle's block: x is columns 8-15.
+    std::vector<std::pair<std::string, std::string>> xs;
+    bool inCycle = false;
+    for (const std::string& line : SplitLines(scene.Read("%fit.out"))) {
+        if (line.rfind(" CYCLE NUMBER", 0) == 0) {
+            inCycle = true;
+            xs.push_back({});
+        }
+        if (!inCycle || line.size() < 15) continue;
+        if (line.rfind(" A1 ", 0) == 0 && xs.back().first.empty()) xs.back().first = line.substr(7, 8);
+        if (line.rfind(" A2 ", 0) == 0 && xs.back().second.empty()) xs.back().second = line.substr(7, 8);
+    }
+    ASSERT_GE(xs.size(), 2u);
+    for (const auto& [x1, x2] : xs) {
+        EXPECT_EQ(x1, " 0.50000");
+        EXPECT_EQ(x2, x1);
+    }
+}
+
+// One calculated pattern written as gdf (start and step), xy and epf (an
+// angle per line), refined with the zero point fixed: every format puts the
+// counts where they were measured, so each gives the true cell.
+TEST(RefinementRun, ScanFormatsAndAngleColumnsGiveTheSameCell) {
+    RefinementScene scene;
+    const std::string truth = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                              Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") + NACL_ATOMS +
+                              Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4");
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.04f, 100) + Rec("BKGR", "40") + truth);
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 5);
+    WriteGdf(scene, "pattern.gdf", p);
+    WriteColumns(scene, "pattern.xy", p, false);
+    WriteColumns(scene, "pattern.epf", p, true);
+    const std::string start = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                              Rec("CELL", "5.6330 5.6330 5.6330 90 90 90") + NACL_ATOMS +
+                              Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+                              Rec("CSCA", "41") + Rec("CCEL", "51");
+    struct Case { const char* file; const char* format; } cases[] = {
+        {"pattern.gdf", "    1"}, {"pattern.xy", "    2"}, {"pattern.epf", "    9"}};
+    std::vector<double> cells;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.04f, 100) + Rec("FRMT", c.format) +
+                                         Rec("PWDT", c.file) + Rec("ZETT", "0") + Rec("BKGR", "40") +
+                                         Rec("CBKG", "21") + start));
+        const std::string result = scene.Read("%fit.par");
+        CheckRecovered(result, {{"a", "CELL", 0, 0, 5.6402}});
+        cells.push_back(ResultValues(result, "CELL")[0]);
+    }
+    EXPECT_NEAR(cells[1], cells[0], 2e-5);
+    EXPECT_NEAR(cells[2], cells[0], 2e-5);
 }
 
 // Two-theta of (h, k, l) for a direct cell (edges in Angstrom, angles in
@@ -295,17 +484,12 @@ TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
 // fetched): it converges to a sensible fit with the published cells.
 TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     namespace fs = std::filesystem;
-    const fs::path examples = fs::path(KORVANE_SOURCE_DIR) / "examples";
-    if (!fs::exists(examples / "data/SiC_Zn.gdf")) GTEST_SKIP() << "run scripts/fetch-example-data";
     RefinementScene scene;
-    fs::create_directories(scene.path("data"));
-    fs::copy_file(examples / "data/SiC_Zn.gdf", scene.path("data/SiC_Zn.gdf"));
-    fs::copy_file(examples / "example.rec", scene.path("example.rec"));
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
-    EXPECT_GT(patternArrays().pointCount, 3990);   // the measured points inside 20-100 degrees
-    int cycles = 0;
-    for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
-    EXPECT_LT(cycles, engineJob().maxCycles);
+    EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
+    EXPECT_LT(LoggedCycles(scene), engineJob().maxCycles);
     EXPECT_LT(refinementStatistics().rwp, 20.f);
     EXPECT_LT(refinementStatistics().chi2, 2.f);
     const std::string result = scene.Read("%example.par");
@@ -317,6 +501,51 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     EXPECT_NEAR(zn[2], 4.947, 0.03);
     EXPECT_DOUBLE_EQ(zn[5], 120.0);
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
+}
+
+// The example as the split profile (function 6) with each right-side width
+// and mixing on the code of its left-side one: the same model, so it
+// converges to the cells of the project itself, within their e.s.d.s.
+std::string TiedSplitProfile(const std::string& project) {
+    std::string result;
+    for (const std::string& line : SplitLines(project)) {
+        const std::string key = line.substr(0, 4);
+        std::istringstream in(line.size() > 10 ? line.substr(10) : "");
+        std::vector<std::string> items;
+        for (std::string item; in >> item;) items.push_back(item);
+        if (key == "JOBT" && items.size() > 1) {
+            items[1] = "6";
+        } else if (key == "HWTH" || key == "PKSH" || key == "CHWT" || key == "CPKS") {
+            items.resize(3, "0");
+            const std::vector<std::string> left = items;
+            items.insert(items.end(), left.begin(), left.end());
+        } else {
+            result += line + "\n";
+            continue;
+        }
+        std::string data;
+        for (const std::string& item : items) data += item + " ";
+        result += Rec(key, data);
+    }
+    return result;
+}
+
+TEST(RefinementRun, ExampleWithTheTiedSplitProfileRefinesAsTheProject) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec");
+    const std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(scene.Run("plain", project));
+    const int plainCycles = LoggedCycles(scene);
+    ASSERT_TRUE(scene.Run("split", TiedSplitProfile(project)));
+    EXPECT_LT(LoggedCycles(scene) - plainCycles, engineJob().maxCycles);
+    const std::string plain = scene.Read("%plain.par"), split = scene.Read("%split.par");
+    for (int phase : {0, 1}) {
+        const std::vector<double> a = ResultValues(plain, "CELL", phase), b = ResultValues(split, "CELL", phase);
+        const std::vector<double> esd = ResultValues(plain, "SDCE", phase);
+        ASSERT_EQ(b.size(), 6u);
+        for (int i : {0, 2}) EXPECT_NEAR(b[i], a[i], esd[i]) << "phase " << phase + 1 << ", edge " << i;
+    }
 }
 
 }  // namespace

@@ -480,4 +480,14 @@ TEST(Reflections, PositionAndIntensityCorrectionsOfOneReflection) {
             EXPECT_NEAR(reflectionList().reflectionData[n][REFLECTION_POSITION], at + shift, 3e-3);
         }
     }
+
+    run.peakBase = 10.f;   // the size broadening widens both sides, and the range end
+    StartRun(run);
+    cubic.strainSize = {0.f, 0.002f};
+    ASSERT_EQ(AddPhase(cubic, phase), 0);
+    const double size = 0.002 * 57.29578 * 1.5406 / cosTheta;
+    EXPECT_NEAR(first()[REFLECTION_WIDTH], std::sqrt(0.03) + size, 1e-5);
+    EXPECT_NEAR(first()[REFLECTION_WIDTH_RIGHT], 0.3 + size, 1e-5);
+    const double endCos = std::cos(40.0 / 2 * M_PI / 180);
+    EXPECT_NEAR(instrumentSettings().rangeEnd, 40.0 + 10.0 * (0.3 + 0.002 * 57.29578 * 1.5406 / endCos) / 2, 1e-4);
 }

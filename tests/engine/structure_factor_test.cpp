@@ -241,17 +241,44 @@ TEST(StructureFactor, PhaseAndGlobalDerivativesAgreeWithFiniteDifferences) {
     EXPECT_NEAR(row[1], F2 * (moved - pos) / 1e-4f, 2e-3 * std::abs(row[1]));
 }
 
-TEST(StructureFactor, SizeParameterHasNoDerivative) {
-    // Nothing in the width or the position depends on the size parameter,
-    // so its entry stays 0 and a refinement reports a zero derivative.
-    LoadStructure("NaCl");
-    PhaseCode(PHASE_SIZE) = 1;
-    PhaseMultiplier(PHASE_SIZE) = 1.0f;
-    Phase(PHASE_SIZE) = 0.3f;
-    engineJob().jobType = 1;
-    engineJob().refinedCount = 1;
-    ComputeStructureFactor(2);
-    EXPECT_EQ(normalEquations().derivativeWork[RingRow(2)][0], 0.0f);
+TEST(StructureFactor, SizeBroadensTheWidth) {
+    // (1 1 1) of NaCl: H = sqrt(W) + size x 57.29578 lambda / cos(theta).
+    const int r = Find(LoadStructure("NaCl"), 1, 1, 1);
+    const double lambda = instrumentSettings().wavelength[0];
+    const double cosTheta = std::cos(std::asin(lambda * std::sqrt(3.0) / (2.0 * 5.64)));
+    Phase(PHASE_U) = 0.01f;
+    Phase(PHASE_U + 2) = 0.02f;
+    Phase(PHASE_SIZE) = 0.003f;
+    ComputeStructureFactor(r);
+    const double t = std::sqrt(1.0 - cosTheta * cosTheta) / cosTheta;
+    const double H = std::sqrt(0.01 * t * t + 0.02) + 0.003 * 57.29578 * lambda / cosTheta;
+    EXPECT_NEAR(reflectionList().reflectionData[r - 1][REFLECTION_WIDTH], H, 1e-5);
+    // U, V, W and the size against the change of the width.
+    CheckRow({PhaseSlot("size", PHASE_SIZE, Moves::Width, 1e-4f), PhaseSlot("U", PHASE_U, Moves::Width, 1e-3f),
+              PhaseSlot("V", PHASE_U + 1, Moves::Width, 1e-3f), PhaseSlot("W", PHASE_U + 2, Moves::Width, 1e-3f)},
+             {r, 5}, "NaCl");
+
+    // The split profile widens both sides: the size's entry for the right
+    // width is a further entry of the row, equal to the left one.
+    engineJob().profileFunction = 6;
+    Phase(PHASE_RIGHT_U + 2) = 0.05f;
+    ComputeStructureFactor(r);
+    const float left = normalEquations().derivativeWork[RingRow(r)][0];
+    const RingExtras& extras = normalEquations().derivativeExtras[RingRow(r)];
+    ASSERT_EQ(extras.count, 1);
+    EXPECT_EQ(extras.entries[0].code, 1);
+    EXPECT_EQ(extras.entries[0].kind, FACTOR_WIDTH_RIGHT);
+    EXPECT_EQ(extras.entries[0].value, left);
+    EXPECT_NEAR(reflectionList().reflectionData[r - 1][REFLECTION_WIDTH_RIGHT],
+                std::sqrt(0.05) + 0.003 * 57.29578 * lambda / cosTheta, 1e-5);
+
+    // The Voigt profiles' width is the Gaussian component alone.
+    for (int profile : {3, 5, 9}) {
+        engineJob().profileFunction = profile;
+        ComputeStructureFactor(r);
+        EXPECT_NEAR(reflectionList().reflectionData[r - 1][REFLECTION_WIDTH], std::sqrt(0.01 * t * t + 0.02), 1e-6);
+        EXPECT_EQ(normalEquations().derivativeWork[RingRow(r)][0], 0.0f) << profile;
+    }
 }
 
 TEST(StructureFactor, StackingFaultShiftsTheFccPositions) {

@@ -336,6 +336,9 @@ TEST(FourierCalculation, FailuresAreLogged) {
         std::string line;
     } cases[] = {
         {{Rec("SPGR", "P 1")}, true, "CELL record missing. Program terminated"},
+        // Angles that close no cell (alpha = beta + gamma) and a zero edge give no volume.
+        {{Rec("CELL", "5 5 5 120 60 60"), Rec("SPGR", "P 1")}, true, "CELL record gives no cell volume. Program terminated"},
+        {{Rec("CELL", "5 0 5 90 90 90"), Rec("SPGR", "P 1")}, true, "CELL record gives no cell volume. Program terminated"},
         {{Rec("CELL", "5 5 5 90 90 90")}, true, "Symmetry information missing. Program terminated"},
         {{Rec("CELL", "5 5 5 90 90 90"), Rec("SPGR", "P 1")}, false, "Error opening Fourier file"},
         {{Rec("CELL", "5 5 5 90 90 90"), Rec("SPGR", "P 1"), Rec("FORD", "6  500  0")}, true,

@@ -70,14 +70,15 @@ TEST(CifExport, GlobalBlockFromTheRecords) {
 
 TEST(CifExport, GlobalBlockDefaultsWithoutRecords) {
     CifWorkspace ws;
-    WriteLines("bare.par", {Rec("CELL", "5.0 5.0 5.0"), Rec("SPGR", "P 1"), "END"});
+    WriteLines("bare.par", {Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("SPGR", "P 1"), "END"});
     ASSERT_EQ(kv_cif("bare.par", "%bare.cif"), 0);
     Lines lines = ReadLines("%bare.cif");
     EXPECT_EQ(lines[2], "_publ_section_title    'Untitled'");
-    const int source = FindLine(lines, "   _atom_type_scat_source");
-    ASSERT_GT(source, 0);
-    EXPECT_EQ(lines[size_t(source + 1)], "");
-    EXPECT_EQ(lines[size_t(source + 2)], "_pd_spec_size_axial               10.000");
+    // Without CNOM records (never refined) there is no atom-type loop at all.
+    EXPECT_EQ(FindLine(lines, "   _atom_type_symbol"), -1);
+    ASSERT_GT(lines.size(), 14u);
+    EXPECT_EQ(Lines(lines.begin() + 10, lines.begin() + 15),
+              (Lines{";", "", "", "", "_pd_spec_size_axial               10.000"}));
     ExpectInOrder(lines, {
         "_pd_spec_size_thick                0.100",
         "_diffrn_ambient_temperature        295",
@@ -101,7 +102,8 @@ TEST(CifExport, AtomTypesSpecimenCodesAndJobItems) {
                      Rec("RVAL", "10,100,20,5.0,6.0,0.0,2.0,0.0,1")};
     for (int k = 0; k < 21; ++k) project.push_back("CNOM      Fe        -1.1336    3.1974");
     project[3] = "CNOM      O         0.0492    0.0322";
-    for (const char* r : {"CELL      5.0 5.0 5.0", "SPGR      P 1", "PHNA      2",
+    project[5] = "CNOM      Gd       -12.5000   11.0000";   // f' fills its field
+    for (const char* r : {"CELL      5.0 5.0 5.0 90 90 90", "SPGR      P 1", "PHNA      2",
                           "XYZ       Fe1        1  0.1 0.2 0.3 1.0 1.0",
                           "XYZ       O1         2  0.4 0.5 0.6 1.0 1.0", "END"})
         project.push_back(r);
@@ -112,7 +114,8 @@ TEST(CifExport, AtomTypesSpecimenCodesAndJobItems) {
     int first = FindLine(lines, "   O  O   0.0492  0.0322" + source);
     ASSERT_GT(first, 0);
     for (int k = 1; k < 20; ++k)
-        EXPECT_EQ(lines[size_t(first + k)], "   Fe Fe -1.1336  3.1974" + source);
+        if (k != 2) EXPECT_EQ(lines[size_t(first + k)], "   Fe Fe -1.1336  3.1974" + source);
+    EXPECT_EQ(lines[size_t(first + 2)], "   Gd Gd -12.5000 11.0000" + source);   // a blank between fields
     EXPECT_EQ(lines[size_t(first + 20)], "");   // the 21st CNOM gives no row
     ExpectInOrder(lines, {
         "_pd_spec_size_axial                2.500",
@@ -133,23 +136,26 @@ TEST(CifExport, AtomTypesSpecimenCodesAndJobItems) {
 TEST(CifExport, PhaseBlocksOfTheFixture) {
     CifWorkspace ws;
     Lines lines = ExportFixture(ws);
-    // Phase 1, tetragonal with cell esds, U values from betas (TABL item 4 is 2).
+    // Phase 1, tetragonal with cell esds, U values from betas. The formula is
+    // the cell content: occupancy / site count x 16 operators for each atom.
     ExpectInOrder(lines, {
         "data_RutileTiO2", "",
         "_chemical_name_systematic", ";", "?", ";", "",
+        "_chemical_formula_sum           'O4 Ti2'",
         "_chemical_formula_weight            159.73", "", "",
         "_symmetry_cell_setting            'Tetragonal'",
         "_symmetry_space_group_name_H-M    'P42/mnm'",
+        "_space_group_name_H-M_alt         'P 42/m n m'",
         "_symmetry_int_tables_number       ?", "_symmetry_space_group_name_Hall   ?", "",
         "loop_", " _symmetry_equiv_pos_as_xyz", "  'x,y,z'"});
     const int ops = FindLine(lines, " _symmetry_equiv_pos_as_xyz");
-    EXPECT_EQ(lines[size_t(ops + 17)], "");   // the 16 operators of PHMW
+    EXPECT_EQ(lines[size_t(ops + 17)], "");   // the 16 operators of the group
     ExpectInOrder(lines, {
         "_cell_length_a                        4.5937(2)",
         "_cell_length_c                        2.95870(10)",
         "_cell_angle_gamma                     90.00000",
         "_cell_volume                          62.435(8)",   // V (2 x 0.0002/4.5937 + 0.0001/2.9587)
-        "_cell_formula_units_Z                16",
+        "_cell_formula_units_Z                 1",             // the formula is the cell content
         "_cell_measurement_temperature       295.00",
         "_exptl_crystal_density_meas      ?",                // ASYM 1.0: no orientation text
         "_exptl_crystal_density_diffrn      4.248",          // 159.732 / (62.4347 x 0.6023)
@@ -170,9 +176,10 @@ TEST(CifExport, PhaseBlocksOfTheFixture) {
         "", "data_Monoclinictest", "",
         "_symmetry_cell_setting            'Monoclinic'",
         "_symmetry_space_group_name_H-M    'P121/c1'",
+        "_space_group_name_H-M_alt         'P 1 21/c 1'",
         "  'x,y,z'", "  '-x,y+1/2,-z+1/2'", "  'x,-y+1/2,z+1/2'", "  '-x,-y,-z'", "",
         "_cell_angle_beta                      101.500(2)",
-        "_cell_formula_units_Z                 4",
+        "_cell_formula_units_Z                 1",
         "", "_pd_proc_ls_pref_orient_corr", ";",
         "I~corr~ = I~obs~/[P^2^cos^2^\\a + P^-1^sin^2^\\a]^3/2^"});
     ExpectInOrder(lines, {
@@ -180,14 +187,20 @@ TEST(CifExport, PhaseBlocksOfTheFixture) {
         "Zn1   .1200(2)  .2300(3)  .3400(2)  1.000  .014 Uiso  Zn",
         "S1    .4100(4)  .0700(5)  .1800(3)  1.000  .0114(5) Uiso  S ",
         "O12   .8500(10)  .4000(10)  .0500(10)  .500(10)  .0190(13) Uiso  O ",
-        " ", " ", " ", "", "loop_", "_geom_angle_atom_site_label_1"});
+        " ", " ", " ", "", "#  * PHASE NO.  2: Monoclinic  test *", "", "loop_",
+        "_geom_angle_atom_site_label_1"});
+    // Each phase's geometry stands in its own block, after its atoms.
+    ExpectInOrder(lines, {"data_RutileTiO2", "O1      .0053(2) .0053(2) .00355(18) -.00214(11) .0000 .0000 ",
+                          "#  * PHASE NO.  1: Rutile  TiO2 *", "_geom_bond_distance",
+                          "data_Monoclinictest", "#  * PHASE NO.  2: Monoclinic  test *",
+                          "_geom_bond_distance"});
 }
 
 TEST(CifExport, PhaseBlockDefaultsLabelsAndDisplacements) {
     CifWorkspace ws;
     WriteLines("edge.par", {
         Rec("JOBT", "0 1 2"), Rec("PHTI", "Iron   oxide"), Rec("PHNA", "4"), Rec("PHNA", "5"),
-        Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("CELL", "3.0 3.0 3.0"),
+        Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("CELL", "3.0 3.0 3.0 90 90 90"),
         Rec("SPGR", "P 1"), Rec("SPGR", "P -1"), Rec("ASYM", "0.999"),
         "XYZ       O  1      8  0.1 0.1 0.1 1.0 0.0",
         "XYZ       Fe 1     26  0.2 0.2 0.2 1.0 1.0",
@@ -201,22 +214,23 @@ TEST(CifExport, PhaseBlockDefaultsLabelsAndDisplacements) {
     Lines lines = ReadLines("%edge.cif");
     ExpectInOrder(lines, {
         "data_Ironoxide",
-        "_chemical_formula_weight              1.00",   // no PHMW
+        "_chemical_formula_sum           'Cu Fe O2'",     // no PHMW: from the atoms, in P 1
         "  'x,y,z'", "",                                 // one operator
         "_cell_length_a                        5.00000",  // no SDCE
         "_cell_volume                          125.000",
         "_cell_formula_units_Z                 1",
         "", "_pd_proc_ls_pref_orient_corr",               // ASYM 0.999
-        "_exptl_crystal_F_000                 0.0",
-        "_exptl_absorpt_coefficient_mu       0.00",
+        "_exptl_crystal_F_000             ?",              // not known without PHMW
+        "_exptl_absorpt_coefficient_mu    ?",
         // B = 4/3 (0.01 x 25 x 3) = 1.0 for the cubic betas; U = 1.0 / 8 pi^2
         "O1    .1000  .1000  .1000  1.000  .013 Uani  O ",
         "Fe1   .2000  .2000  .2000  1.000  .013 Uiso  Fe",
         "O12   .3000  .3000  .3000  1.000  .000 Uiso  O ",
         "Cu1   .4000  .4000  .4000  1.000  .000 Uiso  Cu",
         " ", " ", " ", "", "loop_",
-        "O1      .0100 .0100 .0100 .0000 .0000 .0000 ",    // betas under the U names
-        "O12     .0000 .0200 .0000 .0000 .0000 .0000 ",    // beta11 = 0: Uiso, yet listed
+        // U = beta / (2 pi^2 a*^2) = 0.01 / (19.739178 x 0.04) = 0.012665, whatever TABL says
+        "O1      .0127 .0127 .0127 .0000 .0000 .0000 ",
+        "O12     .0000 .0253 .0000 .0000 .0000 .0000 ",    // beta11 = 0: Uiso, yet listed
         " ", " ", " ",
         "data_2"});
     EXPECT_EQ(LineStarting(lines, "Cu1     "), "");   // beta22 = beta33 = 0: not listed
@@ -230,14 +244,14 @@ TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
     projectFiles().baseName = "quartz  ";
     projectFiles().workingCopyFile = "%quartz.par";
     preferences().editorPath = "myeditor";
-    WriteLines("%quartz.par", {Rec("CELL", "5.0 5.0 5.0"), Rec("SPGR", "P 1"), "END"});
+    WriteLines("%quartz.par", {Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("SPGR", "P 1"), "END"});
     StartCif();
     EXPECT_EQ(ws.kit.startedPrograms, (std::vector<Lines>{{"myeditor", "%quartz.cif"}}));
     // No PHNA: the phase takes the XYZ records left, here none.
     EXPECT_EQ(ws.Log(), (Lines{"Starting CIF", "    0 XYZ records read"}));
 
     // A phase without CELL: the partial file stays, no editor.
-    WriteLines("%quartz.par", {Rec("JOBT", "0 1 2"), Rec("CELL", "5.0 5.0 5.0"), Rec("SPGR", "P 1"),
+    WriteLines("%quartz.par", {Rec("JOBT", "0 1 2"), Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("SPGR", "P 1"),
                                Rec("SPGR", "P 1"), "END"});
     StartCif();
     EXPECT_EQ(ws.kit.startedPrograms.size(), 1u);
@@ -247,11 +261,11 @@ TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
     Lines partial = ReadLines("%quartz.cif");
     EXPECT_EQ(partial.front(), "data_global");
     ASSERT_GT(partial.size(), 3u);
-    EXPECT_EQ(partial[partial.size() - 3], "_chemical_formula_weight              1.00");
+    EXPECT_EQ(partial[partial.size() - 3], "_chemical_formula_weight        ?");
     EXPECT_EQ(partial.back(), "");
 
     // Without SPGR, and without a readable project.
-    WriteLines("%quartz.par", {Rec("CELL", "5.0 5.0 5.0"), "END"});
+    WriteLines("%quartz.par", {Rec("CELL", "5.0 5.0 5.0 90 90 90"), "END"});
     EXPECT_EQ(kv_cif("%quartz.par", "%quartz.cif"), 1);
     EXPECT_EQ(ws.Log().back(), " SPGR record missing. Program terminated");
     EXPECT_EQ(kv_cif("absent.par", "%absent.cif"), 1);
@@ -261,13 +275,55 @@ TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
 
 TEST(CifExport, PhaseCountZeroGoesStraightToTheGeometry) {
     CifWorkspace ws;
-    WriteLines("zero.par", {Rec("JOBT", "0 1 0"), Rec("CELL", "5 5 5"), Rec("SPGR", "P 1"), "END"});
+    WriteLines("zero.par", {Rec("JOBT", "0 1 0"), Rec("CELL", "2.9 10 10 90 90 90"), Rec("SPGR", "P 1"),
+                            "XYZ       X1         6  0.0 0.0 0.0 1.0 1.0", "END"});
     ASSERT_EQ(kv_cif("zero.par", "%zero.cif"), 0);
     Lines lines = ReadLines("%zero.cif");
     const int end = FindLine(lines, "_computing_publication_material 'KORVAN, local Rietveld program'");
     ASSERT_GT(end, 0);
     EXPECT_EQ(Lines(lines.begin() + end + 1, lines.begin() + end + 4), (Lines{"", "", "loop_"}));
-    EXPECT_EQ(lines[size_t(end + 4)], "_geom_angle_atom_site_label_1");
+    EXPECT_EQ(lines[size_t(end + 4)], "_geom_bond_atom_site_label_1");   // no angle within 2 A
+}
+
+TEST(CifExport, BlockNamesAndTextsThatReadersAccept) {
+    CifWorkspace ws;
+    const std::string longTitle(80, 'x');
+    Lines project = {Rec("TITL", "Caf\xC3\xA9 cr\xC3\xA8me"), Rec("JOBT", "0 1 5")};
+    for (const std::string& title : {std::string("global"), std::string("   "), std::string("Quartz"),
+                                     std::string("qu artz"), longTitle})
+        project.push_back(Rec("PHTI", title));
+    for (int p = 0; p < 5; ++p) {
+        project.push_back(Rec("CELL", "5 5 5 90 90 90"));
+        project.push_back(Rec("SPGR", "P 1"));
+        project.push_back(Rec("PHNA", "0"));
+    }
+    project.push_back("END");
+    WriteLines("names.par", project);
+    ASSERT_EQ(kv_cif("names.par", "%names.cif"), 0);
+    Lines lines = ReadLines("%names.cif");
+    EXPECT_EQ(lines[2], "_publ_section_title    'Caf?cr?me'");   // ASCII only, one "?" a character
+    Lines blocks;
+    for (const std::string& l : lines)
+        if (l.rfind("data_", 0) == 0) blocks.push_back(l);
+    // "global" is the global block's, a blank title gives the phase number,
+    // names differing in case are the same name, and a name has at most 75 characters.
+    EXPECT_EQ(blocks, (Lines{"data_global", "data_global_1", "data_2", "data_Quartz", "data_quartz_4",
+                             "data_" + std::string(75, 'x')}));
+    EXPECT_GE(FindLine(lines, "#  * PHASE NO.  5: " + longTitle.substr(0, 60) + " *"), 0);
+}
+
+TEST(CifExport, ACellThatCannotBeStopsTheExport) {
+    CifWorkspace ws;
+    projectFiles().baseName = "bad";
+    projectFiles().workingCopyFile = "%bad.par";
+    for (const char* cell : {"5 5 5 30 30 170", "0 5 5 90 90 90"}) {
+        WriteLines("%bad.par", {Rec("CELL", cell), Rec("SPGR", "P 1"), "END"});
+        ws.kit.startedPrograms.clear();
+        StartCif();
+        EXPECT_EQ(ws.Log().end()[-2], " Impossible cell (volume not positive). Program terminated") << cell;
+        EXPECT_EQ(ws.Log().back(), "Error in CIF");
+        EXPECT_TRUE(ws.kit.startedPrograms.empty());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,7 +49,7 @@ struct CifWorkspace {
     }
     ~CifWorkspace() {
         fs::current_path(start);
-        fs::remove_all(dir);
+        if (!std::getenv("KORVANE_KEEP")) fs::remove_all(dir);   // kept on request, to look at
     }
     std::vector<std::string> Log() const { return kit.LogLines(); }
 };

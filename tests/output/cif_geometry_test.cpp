@@ -55,7 +55,7 @@ std::vector<PhaseGeometry> ReadGeometry(const Lines& lines) {
     std::vector<PhaseGeometry> phases;
     enum { NONE, ANGLES, BONDS } loop = NONE;
     for (const std::string& line : lines) {
-        if (line.rfind("   * PHASE NO.", 0) == 0) phases.emplace_back();
+        if (line.rfind("#  * PHASE NO.", 0) == 0) phases.emplace_back();
         if (line == "_geom_angle_publ_flag") { loop = ANGLES; continue; }
         if (line == "_geom_bond_publ_flag") { loop = BONDS; continue; }
         if (line.empty() || line == " ") { loop = NONE; continue; }
@@ -79,29 +79,38 @@ void ExpectSameValues(std::vector<std::string> printed, std::vector<float> refer
         EXPECT_NEAR(values[k].value, reference[k], values[k].tolerance) << what << " #" << k;
 }
 
+// Every row of each phase's loops against the neighbours gemmi finds
+// (tests/reference/make_cif_geometry_reference.py): tetragonal rutile and a
+// monoclinic phase; hexagonal Zn at 1/3, 2/3 (6 + 6 neighbours), a quartz-like
+// P 32 2 1 phase with Si at z = 2/3, and a general monoclinic phase.
 TEST(CifGeometry, DistancesAndAnglesAgreeWithGemmi) {
     CifWorkspace ws;
-    ASSERT_EQ(kv_cif(DataFile("cif_two_phases.par").string(), "%two.cif"), 0);
-    Lines lines = ReadLines("%two.cif");
-    EXPECT_EQ(lines[size_t(FindLine(lines, "   * PHASE NO.  1: Rutile  TiO2 *") - 1)], "");
-    EXPECT_GT(FindLine(lines, "   * PHASE NO.  2: Monoclinic  test *"), 0);
-    std::vector<PhaseGeometry> phases = ReadGeometry(lines);
-    ASSERT_EQ(phases.size(), 2u);
-
-    int checked = 0;
-    for (const std::string& line : ReadLines(DataFile("cif_two_phases_reference.txt"))) {
-        auto w = Words(line);
-        if (w.empty() || (w[0] != "distances" && w[0] != "angles")) continue;
-        const PhaseGeometry& phase = phases[size_t(std::stoi(w[1]) - 1)];
-        std::vector<float> reference;
-        for (size_t k = 3; k < w.size(); ++k) reference.push_back(std::stof(w[k]));
-        const auto& rows = w[0] == "distances" ? phase.bonds : phase.angles;
-        auto found = rows.find(w[2]);
-        ExpectSameValues(found == rows.end() ? std::vector<std::string>{} : found->second, reference,
-                         line.substr(0, 20));
-        ++checked;
+    struct Fixture { const char* name; int phases, checked; } fixtures[] = {
+        {"cif_two_phases", 2, 10}, {"geometry_structures", 3, 12}};
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(kv_cif(DataFile(std::string(f.name) + ".par").string(), "%two.cif"), 0);
+        Lines lines = ReadLines("%two.cif");
+        std::vector<PhaseGeometry> phases = ReadGeometry(lines);
+        ASSERT_EQ(phases.size(), size_t(f.phases));
+        int checked = 0;
+        for (const std::string& line : ReadLines(DataFile(std::string(f.name) + "_reference.txt"))) {
+            auto w = Words(line);
+            if (w.empty() || (w[0] != "distances" && w[0] != "angles")) continue;
+            const PhaseGeometry& phase = phases[size_t(std::stoi(w[1]) - 1)];
+            std::vector<float> reference;
+            for (size_t k = 3; k < w.size(); ++k) reference.push_back(std::stof(w[k]));
+            const auto& rows = w[0] == "distances" ? phase.bonds : phase.angles;
+            auto found = rows.find(w[2]);
+            ExpectSameValues(found == rows.end() ? std::vector<std::string>{} : found->second, reference,
+                             line.substr(0, 20));
+            ++checked;
+        }
+        EXPECT_EQ(checked, f.checked);
+        // The phase line before each phase's loops is a comment after an empty line.
+        for (size_t k = 1; k < lines.size(); ++k)
+            if (lines[k].rfind("#  * PHASE NO.", 0) == 0) EXPECT_EQ(lines[k - 1], "");
     }
-    EXPECT_EQ(checked, 10);
 }
 
 // A small project of one phase: cell, space group, atoms and the DIST record.
@@ -115,14 +124,20 @@ Lines Project(const std::string& cell, const std::string& sdce, const std::strin
     return p;
 }
 
-// The rows of the geometry section, without their trailing blanks.
+// The lines of the geometry loops and the closing line, without their
+// trailing blanks.
 Lines GeometryRows(const Lines& project) {
     WriteLines("g.par", project);
     EXPECT_EQ(kv_cif("g.par", "%g.cif"), 0);
     Lines lines = ReadLines("%g.cif");
+    size_t from = lines.size() - 1;
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].rfind("_geom_", 0) == 0) {
+            from = k - 2;   // the empty line and "loop_" before the first tag
+            break;
+        }
     Lines rows;
-    int from = FindLine(lines, "_geom_angle_atom_site_label_1");
-    for (size_t k = size_t(std::max(from - 2, 0)); from > 0 && k < lines.size(); ++k) {
+    for (size_t k = from; k < lines.size(); ++k) {
         std::string l = lines[k];
         l.erase(l.find_last_not_of(' ') + 1);
         rows.push_back(l);
@@ -147,7 +162,7 @@ TEST(CifGeometry, CubicCellEsdsMergeBeforeSquaring) {
     // a = b = c = 4 with esd s = 0.001 each: d(0,0,0 - .5,.5,0) = 2.8284 with
     // esd 0.7071 s, the a and b terms (0.3536 s each) added before squaring.
     CifWorkspace ws;
-    Lines rows = GeometryRows(Project("4.0 4.0 4.0", "0.001 0.001 0.001 0 0 0", "P 1",
+    Lines rows = GeometryRows(Project("4.0 4.0 4.0 90 90 90", "0.001 0.001 0.001 0 0 0", "P 1",
                                       {"XYZ       A1         6  0.0 0.0 0.0 1.0 1.0",
                                        "XYZ       B1         6  0.5 0.5 0.0 1.0 1.0"},
                                       "3.0 3.0 0.0 0.0 2"));
@@ -166,21 +181,21 @@ TEST(CifGeometry, TranslatedCopiesAndTheirCodes) {
     // One atom in a cell with a = 2.9: its copies one cell along a are its
     // neighbours. With maxDistance 6 > a, four translations are tried along a:
     // one cell below to two above, so the copy two cells below is not found.
+    // No neighbour lies within the 2 A of the angles: no angle loop.
     CifWorkspace ws;
     const Lines atom = {"XYZ       X1         6  0.0 0.0 0.0 1.0 1.0"};
-    Lines rows = GeometryRows(Project("2.9 10.0 10.0", "", "P 1", atom, "3.0 2.0 0.0 0.0 2"));
-    EXPECT_EQ(rows, Joined({ANGLE_HEADER, BOND_HEADER,
-                            {"X1 X1 2.9000 1_455 ?", "X1 X1 2.9000 1_655 ?", ""}}));
-    rows = GeometryRows(Project("2.9 10.0 10.0", "", "P 1", atom, "6.0 2.0 0.0 0.0 2"));
-    EXPECT_EQ(rows, Joined({ANGLE_HEADER, BOND_HEADER,
-                            {"X1 X1 2.9000 1_455 ?", "X1 X1 2.9000 1_655 ?",
-                             "X1 X1 5.8000 1_755 ?", ""}}));
+    const std::string cell = "2.9 10.0 10.0 90 90 90";
+    Lines rows = GeometryRows(Project(cell, "", "P 1", atom, "3.0 2.0 0.0 0.0 2"));
+    EXPECT_EQ(rows, Joined({BOND_HEADER, {"X1 X1 2.9000 1_455 ?", "X1 X1 2.9000 1_655 ?", ""}}));
+    rows = GeometryRows(Project(cell, "", "P 1", atom, "6.0 2.0 0.0 0.0 2"));
+    EXPECT_EQ(rows, Joined({BOND_HEADER,
+                            {"X1 X1 2.9000 1_455 ?", "X1 X1 2.9000 1_655 ?", "X1 X1 5.8000 1_755 ?", ""}}));
     // A distance equal to the maximum or the minimum is accepted.
-    rows = GeometryRows(Project("2.9 10.0 10.0", "", "P 1", atom, "2.9 2.0 2.9 0.0 2"));
-    EXPECT_EQ(rows.size(), ANGLE_HEADER.size() + BOND_HEADER.size() + 3);
-    // Nothing within the limits: both headers and no rows.
-    rows = GeometryRows(Project("3.5 10.0 10.0", "", "P 1", atom, ""));
-    EXPECT_EQ(rows, Joined({ANGLE_HEADER, BOND_HEADER, {""}}));
+    rows = GeometryRows(Project(cell, "", "P 1", atom, "2.9 2.0 2.9 0.0 2"));
+    EXPECT_EQ(rows.size(), BOND_HEADER.size() + 3);
+    // Nothing within the limits: neither loop, only the closing line.
+    rows = GeometryRows(Project("3.5 10.0 10.0 90 90 90", "", "P 1", atom, ""));
+    EXPECT_EQ(rows, Lines{""});
 }
 
 TEST(CifGeometry, AtMostFiveHundredDistancesPerCentralAtom) {
@@ -194,7 +209,7 @@ TEST(CifGeometry, AtMostFiveHundredDistancesPerCentralAtom) {
         atoms.push_back("XYZ       " + label + "1 " + std::to_string(0.05 * i) + " " +
                         std::to_string(0.03 * i) + " " + std::to_string(0.02 * i) + " 1.0 1.0");
     }
-    Lines rows = GeometryRows(Project("2.0 2.0 2.0", "", "P 1", atoms, "6.0 0.5 0.0 0.0 2"));
+    Lines rows = GeometryRows(Project("2.0 2.0 2.0 90 90 90", "", "P 1", atoms, "6.0 0.5 0.0 0.0 2"));
     int a1 = 0;
     for (size_t k = size_t(FindLine(rows, "_geom_bond_publ_flag")); k < rows.size(); ++k)
         a1 += rows[k].rfind("A1 ", 0) == 0 ? 1 : 0;

@@ -17,7 +17,8 @@ using cif_test::ReadLines;
 using cif_test::Rec;
 using cif_test::WriteLines;
 
-const Lines HEADER = {"_pd_block_diffractogram_id     quartz", "", "data_quartz", "",
+// The data block header first: no item may stand before it.
+const Lines HEADER = {"data_quartz", "", "_pd_block_diffractogram_id     quartz", "",
                       "_pd_block_id     quartz", "", "loop_", "_pd_proc_point_id",
                       "_pd_proc_2theta_corrected", "_pd_proc_intensity_net",
                       "_pd_calc_intensity_net", "_pd_proc_ls_weight"};
@@ -90,14 +91,27 @@ TEST(CifRawData, FailuresAndMissingFiles) {
     EXPECT_FALSE(cif_test::fs::exists("%quartz.rcf"));
     EXPECT_TRUE(ws.kit.startedPrograms.empty());
 
-    // Without JOBT the defaults; an absent summary is created empty.
+    // Without JOBT the defaults. Without a pattern summary (never refined)
+    // that is said, and neither a summary nor a report is made.
     jobControls().phaseCount = 4;
     WriteLines("%quartz.par", {Rec("TITL", "no controls"), "END"});
+    ws.kit.boxes.clear();
     WriteCifRawData();
-    EXPECT_EQ(ws.Rows(), Lines{});
-    EXPECT_TRUE(cif_test::fs::exists("%quartz.sum"));
     EXPECT_EQ(jobControls().phaseCount, 1);
     EXPECT_EQ(jobControls().backgroundType, -1);
+    const std::string missing = "Pattern summary missing (no refinement yet): %quartz.sum";
+    EXPECT_EQ(ws.Log().back(), missing);
+    ASSERT_EQ(ws.kit.boxes.size(), 1u);
+    EXPECT_EQ(ws.kit.boxes[0].title, "Error");
+    EXPECT_EQ(ws.kit.boxes[0].text, missing);
+    EXPECT_FALSE(cif_test::fs::exists("%quartz.sum"));
+    EXPECT_FALSE(cif_test::fs::exists("%quartz.rcf"));
+    EXPECT_TRUE(ws.kit.startedPrograms.empty());
+
+    // An empty summary gives the header alone.
+    WriteLines("%quartz.sum", {});
+    WriteCifRawData();
+    EXPECT_EQ(ws.Rows(), Lines{});
     EXPECT_EQ(ws.kit.startedPrograms.size(), 1u);
 }
 

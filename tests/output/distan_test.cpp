@@ -142,6 +142,39 @@ TEST_F(DistanRun, DistancesAnglesAndEsdsMatchIndependentPropagation) {
     EXPECT_EQ(rows.size(), 8u);
 }
 
+// The distance table of each phase of tests/output/data/geometry_structures.par
+// against the neighbours of gemmi's unit-cell sites (S lines of
+// distan_reference.txt): hexagonal Zn at 1/3, 2/3 with 6 + 6 neighbours, a
+// quartz-like P 32 2 1 phase with Si at z = 2/3, a general monoclinic phase.
+TEST_F(DistanRun, NeighboursAgreeWithGemmi) {
+    const std::string fixture = std::string(KORVANE_TEST_DATA) + "/data/geometry_structures.par";
+    ASSERT_EQ(DISTAN(fixture, "structures.dis"), 0);
+    const auto lines = ReadLines(ws.root / "structures.dis");
+    std::vector<std::vector<std::string>> phases;
+    for (const auto& line : lines) {
+        if (line.find("* PHASE NO.") != std::string::npos) phases.emplace_back();
+        if (!phases.empty()) phases.back().push_back(line);
+    }
+    ASSERT_EQ(phases.size(), 3u);
+    std::ifstream ref(std::string(KORVANE_SOURCE_DIR) + "/tests/reference/distan_reference.txt");
+    int checked = 0;
+    for (std::string l; std::getline(ref, l);) {
+        std::istringstream in(l);
+        std::string kind, label;
+        int phase = 0;
+        if (!(in >> kind >> phase >> label) || kind != "S") continue;
+        std::vector<double> want, got;
+        for (double d; in >> d;) want.push_back(d);
+        for (const TableRow& r : DistanceTable(phases[size_t(phase - 1)]))
+            if (r.central == label) got.push_back(r.distance);
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), want.size()) << l;
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 0.00011) << l;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}
+
 TEST_F(DistanRun, SearchOrderTranslationsAndLimits) {
     // One atom at the origin of a cube of edge 5 with a maximum of 5.5: four
     // translations per axis, six neighbours in the order of their codes; an
@@ -401,6 +434,34 @@ TEST_F(DistanRun, ProjectListsAndFailures) {
     ASSERT_EQ(ws.kit->startedPrograms.size(), 1u);
     EXPECT_EQ(ws.kit->startedPrograms[0], (std::vector<std::string>{"editor", "%good.dis"}));
     EXPECT_TRUE(fs::exists(ws.root / "%good.dis"));
+}
+
+TEST_F(DistanRun, ACellThatCannotBeSkipsItsPhase) {
+    // Angles that close no cell (NaN volume) and an edge of 0: the phase is
+    // listed with its cell and skipped; the next phase reads its own space group.
+    const std::string good = "   5.00000   5.00000   5.00000  90.00000  90.00000  90.00000";
+    for (const char* bad : {"   5.00000   5.00000   5.00000  30.00000  30.00000 170.00000",
+                            "   0.00000   5.00000   5.00000  90.00000  90.00000  90.00000"}) {
+        auto lines = Run({Rec("JOBT", "    0    4    2"), Rec("PHNA", "    1"), Rec("PHNA", "    1"),
+                          Rec("CELL", bad), Rec("CELL", good), Rec("SPGR", "P -1"), Rec("SPGR", "P 1"),
+                          Rec("DIST", "   5.50000   2.00000   0.00000   0.00000    2"),
+                          Atom("A", 0.1, 0.1, 0.1), Atom("B", 0.0, 0.0, 0.0)});
+        EXPECT_EQ(CountLines(lines, "   Impossible cell (volume not positive): phase skipped"), 1) << bad;
+        EXPECT_EQ(ws.Log().back(), " Impossible cell (volume not positive): phase 1 skipped");
+        EXPECT_EQ(CountLines(lines, "Space group symbol:"), 1);
+        EXPECT_NE(FindLine(lines, "   Space group symbol: P 1 "), -1);
+        EXPECT_EQ(CountLines(lines, "NaN") + CountLines(lines, "Inf") + CountLines(lines, "nan"), 0);
+        EXPECT_EQ(CountLines(lines, "   Cell volume ="), 1);
+        EXPECT_EQ(DistanceTable(lines).size(), 6u);   // B and its six neighbours 5 A away
+    }
+}
+
+TEST_F(DistanRun, AListingIsWrittenFromItsStart) {
+    // A list none of whose projects loads leaves an empty listing, not the last one.
+    WriteText(ws.root / "none.dis", "an earlier listing\n");
+    WriteLines(ws.root / "none.mlt", {"missing.rec"});
+    EXPECT_EQ(DISTAN("none.mlt", "none.dis"), 0);
+    EXPECT_EQ(ReadText(ws.root / "none.dis"), "");
 }
 
 TEST(DistanOptions, DialogEditsTheDistRecord) {

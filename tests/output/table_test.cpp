@@ -14,6 +14,7 @@
 #include "distan_fixture.hpp"
 #include "output/table_state.hpp"
 #include "output/tables.hpp"
+#include "kit/dialogs.hpp"
 
 namespace korvane {
 namespace {
@@ -68,6 +69,14 @@ TEST_F(TableRun, PagesOfAProjectList) {
     WriteLines(ws.root / "many.mlt", many);
     ASSERT_EQ(TABLE("many.mlt", "many.tab", 1), 0);
     EXPECT_NE(FindLine(ReadLines(ws.root / "many.tab"), "   Page***"), -1);
+}
+
+TEST_F(TableRun, ATableIsWrittenFromItsStart) {
+    // A list none of whose projects loads leaves an empty table file, not the last one.
+    WriteText(ws.root / "none.tab", "an earlier table\n");
+    WriteLines(ws.root / "none.mlt", {"missing.rec"});
+    EXPECT_EQ(TABLE("none.mlt", "none.tab", 1), 0);
+    EXPECT_EQ(ReadText(ws.root / "none.tab"), "");
 }
 
 TEST_F(TableRun, CommandAndFailures) {
@@ -155,6 +164,15 @@ TEST(TableOptions, DialogEditsTheTablRecord) {
     ws.kit->ScriptDialog(DIALOG_TABLE_OPTIONS).Press(2);
     EditTableOptions();
     EXPECT_EQ(ws.kit->LastDialog(DIALOG_TABLE_OPTIONS)->shown.at(1381), "1");
+    // 1380 and 1381 are one group of radio buttons: choosing beta clears U.
+    ws.kit->ScriptDialog(DIALOG_TABLE_OPTIONS).Set(1380, "1").Press(1);
+    EditTableOptions();
+    EXPECT_EQ(ws.kit->LastDialog(DIALOG_TABLE_OPTIONS)->fields.at(1381), "0");
+    EXPECT_EQ(TrimRight(ReadLines(ws.root / "%o.par")[2]), "TABL          9    2    4    1");
+    kit::DialogTemplate layout;
+    std::string error;
+    ASSERT_TRUE(kit::LoadDialogResource(DIALOG_TABLE_OPTIONS, layout, error)) << error;
+    EXPECT_EQ(layout.RadioGroup(1381), (std::vector<int>{1380, 1381}));
 
     projectFiles().workingCopyFile = "gone.par";
     EditTableOptions();

@@ -138,37 +138,179 @@ TEST(CifImport, AtomAndAnisoLoops) {
     EXPECT_EQ(si1a.atomLabel, "Si1a");
     EXPECT_EQ(si1a.atomValues[2], 0.0f);
     EXPECT_EQ(si1a.atomValues[4], 0.0f);
-    // A tab joins two fields into one word.
+    // A tab separates two fields like a blank.
     EXPECT_EQ(m.atoms[6].atomLabel, "Si1b");
-    EXPECT_EQ(m.atoms[6].atomType, 1);
-    EXPECT_FLOAT_EQ(m.atoms[6].atomValues[0], 0.5f);
+    EXPECT_EQ(m.atoms[6].atomType, 14);
+    EXPECT_FLOAT_EQ(m.atoms[6].atomValues[2], 0.5f);
+    EXPECT_NEAR(m.atoms[6].atomValues[4], 0.7895671f, 1e-6);
     // The aniso header's column numbers and the last row, echoed.
     const auto log = ws.NewLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "    1    2    3    4    0    0    0"), log.end());
     EXPECT_EQ(log.back(), "Si1a   0.00790   0.00000   0.00000   0.00000   0.00000   0.00000");
 }
 
-TEST(CifImport, AnisoLoopFirstIsTakenAsTheAtomLoop) {
+TEST(CifImport, AnisoLoopBeforeTheAtomLoop) {
     CifWorkspace ws;
-    ASSERT_EQ(ws.Import({"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "C1 0.01", "C2 0.02"}), 0);
+    ASSERT_EQ(ws.Import({"_cell_length_a 4.0", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
+                         "C2 0.02", "C1 0.01", "", "loop_", "_atom_site_label", "_atom_site_type_symbol",
+                         "_atom_site_fract_x", "C1 C 0.1", "C2 C 0.2"}),
+              0);
     const ProjectModel& m = projectModel();
     ASSERT_EQ(m.phases[0].phaseAtomCount, 2);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(m.atoms[i].atomLabel, "X");
-        EXPECT_EQ(m.atoms[i].atomType, 1);
-        EXPECT_EQ(m.atoms[i].atomValues[3], 1.0f);
-        EXPECT_EQ(m.atoms[i].atomValues[4], 3.0f);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.atoms[i].atomLabel, "C" + std::to_string(i + 1));
+        EXPECT_EQ(m.atoms[i].atomType, 6);
+        EXPECT_FLOAT_EQ(m.atoms[i].atomValues[0], 0.1f * float(i + 1));
+        EXPECT_NEAR(m.atoms[i].atomValues[5], 19.739178f / 16 * 0.01f * float(i + 1), 1e-7);
+        EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);
     }
 }
 
 TEST(CifImport, BColumnWinsOverU) {
     CifWorkspace ws;
-    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv",
-                         "_atom_site_occupancy", "C1 0.05 2.5(1) 0.5"}), 0);
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_U_iso_or_equiv",
+                         "_atom_site_B_iso_or_equiv", "_atom_site_occupancy", "C1 0.1 0.05 2.5(1) 0.5"}), 0);
     const ModelAtom& c1 = projectModel().atoms[0];
     EXPECT_FLOAT_EQ(c1.atomValues[4], 2.5f);
     EXPECT_NEAR(c1.atomEsds[4], 0.1f, 1e-7);
     EXPECT_FLOAT_EQ(c1.atomValues[3], 0.5f);
+}
+
+// Without a type-symbol column the element comes from the label, as gemmi reads it.
+TEST(CifImport, ElementsFromLabels) {
+    struct Case {
+        const char* label;
+        int z;
+    } cases[] = {
+        {"Si1", 14}, {"CA1", 20}, {"Cl2", 17}, {"O2a", 8}, {"S1", 16},  {"c1", 6},  {"Cu_2", 29}, {"D1", 100},
+        {"Wat1", 0}, {"Ow1", 0},  {"Hw", 0},   {"1A", 0},  {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ElementOfLabel(c.label), c.z) << c.label;
+
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "Fe1 0.1", "Wat1 0.2", "O2a 0.3"}), 0);
+    const ProjectModel& m = projectModel();
+    EXPECT_EQ(m.atoms[0].atomType, 26);
+    EXPECT_EQ(m.atoms[1].atomType, 1);
+    EXPECT_EQ(m.atoms[2].atomType, 8);
+    const auto log = ws.NewLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Elements taken from the atom labels"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "No element in the atom label Wat1: scattering set 1 taken"), 1);
+}
+
+// "?" and "." stand for unknown values: defaults for occupancy and B, a refusal for a position or cell.
+TEST(CifImport, UnknownValues) {
+    const std::vector<std::string> header = {"loop_", "_atom_site_label", "_atom_site_type_symbol",
+                                             "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                                             "_atom_site_occupancy", "_atom_site_U_iso_or_equiv"};
+    CifWorkspace ws;
+    std::vector<std::string> lines = header;
+    lines.insert(lines.end(), {"Si1 Si 0.1 0.2 0.3 ? 0.01", "O1 O 0.4 0.5 0.6 0.5 ?", "O2 O 0.7 0.8 0.9 . ."});
+    ASSERT_EQ(ws.Import(lines), 0);
+    const ProjectModel& m = projectModel();
+    EXPECT_EQ(m.atoms[0].atomValues[3], 1.0f);
+    EXPECT_NEAR(m.atoms[0].atomValues[4], 0.7895671f, 1e-6);
+    EXPECT_EQ(m.atoms[1].atomValues[3], 0.5f);
+    EXPECT_EQ(m.atoms[1].atomValues[4], 3.0f);
+    EXPECT_EQ(m.atoms[2].atomValues[3], 1.0f);
+    EXPECT_EQ(m.atoms[2].atomValues[4], 3.0f);
+
+    struct Refusal {
+        std::vector<std::string> lines;
+        std::string box;
+    } refusals[] = {
+        {{"_cell_length_a 5.0", "_cell_angle_beta ?"}, "Unknown value of _cell_angle_beta"},
+        {{"_cell_length_a   .  "}, "Unknown value of _cell_length_a"},
+        {{"O1 O 0.4 ? 0.6 1 0.01"}, "Unknown value of _atom_site_fract_y of atom O1"},
+    };
+    for (Refusal& r : refusals) {
+        SCOPED_TRACE(r.box);
+        CifWorkspace refused;
+        jobControls().phaseCount = 1;
+        if (r.lines[0][0] != '_') r.lines.insert(r.lines.begin(), header.begin(), header.end());
+        EXPECT_EQ(refused.Import(r.lines, 2), CIF_IMPORT_REFUSED);
+        ASSERT_FALSE(refused.kit->boxes.empty());
+        EXPECT_EQ(refused.kit->boxes.back().title, "Problem");
+        EXPECT_EQ(refused.kit->boxes.back().text, r.box);
+        EXPECT_EQ(jobControls().phaseCount, 1);
+    }
+}
+
+// The file's symbol with its setting suffix or as a full symbol, and its
+// operators: the same group, origin choice 1 of a two-origin group (moved to
+// the program's origin), or another group (refused).
+TEST(CifImport, SymbolSettingAndOrigin) {
+    const std::vector<std::string> p4n1 = {"x,y,z", "-y+1/2,x+1/2,z", "-x,-y,z", "y+1/2,-x+1/2,z",
+                                           "-x+1/2,-y+1/2,-z", "y,-x,-z", "x+1/2,y+1/2,-z", "-y,x,-z"};
+    const std::vector<std::string> ibamWithoutCentring = {"x,y,z",  "-x,-y,z", "x,-y,-z+1/2", "-x,y,-z+1/2",
+                                                          "-x,-y,-z", "x,y,-z",  "-x,y,z+1/2",  "x,-y,z+1/2"};
+    struct Case {
+        std::string symbol;
+        std::vector<std::string> operators;   // none: no operator loop
+        int result;
+        std::string stored, log;
+        float x;   // of the atom at 0.1, 0.2, 0.3
+    } cases[] = {
+        {"R -3 :H", {}, 0, "R -3", "", 0.1f},
+        {"P n -3 :1", {}, 0, "P N 3", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500  0.2500  0.2500", 0.35f},
+        {"P n -3", {}, 0, "P N 3", "origin choice 2 assumed", 0.1f},
+        {"P n -3 :2", {}, 0, "P N 3", "", 0.1f},
+        {"P 4/n :1", p4n1, 0, "P 4/N", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500 -0.2500  0.0000", 0.35f},
+        {"P 4/n", p4n1, 0, "P 4/N", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500 -0.2500  0.0000", 0.35f},
+        {"I 2/b 2/a 2/m", ibamWithoutCentring, 0, "I B A M", "", 0.1f},
+        {"P 21/c", {"x,y,z"}, CIF_IMPORT_REFUSED, "P 21/C", "", 0.0f},
+        {"P 21/c", {"x,y,z", "'-x, y+1/2, -z+1/2'", "-x,-y,-z", "x,-y+1/2"}, CIF_IMPORT_REFUSED, "P 21/C", "", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        CifWorkspace ws;
+        std::vector<std::string> lines = {"_symmetry_space_group_name_H-M '" + c.symbol + "'",
+                                          "_cell_length_a 5.0", "_cell_length_b 5.0", "_cell_length_c 6.0",
+                                          "_cell_angle_gamma 120"};
+        if (!c.operators.empty()) {
+            lines.insert(lines.end(), {"loop_", "_symmetry_equiv_pos_site_id", "_symmetry_equiv_pos_as_xyz"});
+            for (size_t i = 0; i < c.operators.size(); ++i) lines.push_back(std::to_string(i + 1) + " " + c.operators[i]);
+        }
+        lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                   "_atom_site_fract_z", "Si1 0.1 0.2 0.3"});
+        ASSERT_EQ(ws.Import(lines), c.result);
+        EXPECT_EQ(projectModel().phases[0].spaceGroup, c.stored);
+        const auto log = ws.NewLog();
+        const bool originLine = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("origin choice") != std::string::npos || l.find("Origin choice") != std::string::npos;
+        });
+        if (c.log.empty()) EXPECT_FALSE(originLine);
+        else EXPECT_NE(std::find(log.begin(), log.end(), c.log), log.end());
+        if (c.result == CIF_IMPORT_OK) {
+            EXPECT_TRUE(ws.kit->boxes.empty());
+            EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[0], c.x);
+        } else {
+            ASSERT_FALSE(ws.kit->boxes.empty());
+            EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
+        }
+    }
+    CifWorkspace ws;
+    ws.Import({"_symmetry_space_group_name_H-M 'P 21/c'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z"});
+    EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
+    ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
+    EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
+}
+
+// A structure that does not fit into the 500 atom slots is refused, not cut.
+TEST(CifImport, MoreAtomsThanFitAreRefused) {
+    std::vector<std::string> lines = {"loop_", "_atom_site_label", "_atom_site_fract_x"};
+    for (int i = 0; i < 101; ++i) lines.push_back("C" + std::to_string(i) + " 0.5");
+    CifWorkspace ws;
+    jobControls().phaseCount = 1;
+    projectModel().phases[0].phaseAtomCount = 400;
+    EXPECT_EQ(ws.Import(lines, 2), CIF_IMPORT_REFUSED);
+    ASSERT_FALSE(ws.kit->boxes.empty());
+    EXPECT_EQ(ws.kit->boxes.back().text, "Too many atoms: a project holds at most 500");
+    EXPECT_EQ(jobControls().phaseCount, 1);
+    lines.pop_back();   // exactly 500
+    EXPECT_EQ(ws.Import(lines, 2), CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().totalAtomCount, 500);
 }
 
 }  // namespace

@@ -294,5 +294,25 @@ TEST(ImportProjectPhase, WithoutPhnaOneAtom) {
     EXPECT_EQ(ws.Log().back(), " Error opening rec-file");
 }
 
+// A phase that does not fit into the 500 atom slots is refused, not cut.
+TEST(ImportProjectPhase, MoreAtomsThanFitAreRefused) {
+    PhaseWorkspace ws;
+    const std::string xyz = "XYZ       Cu1     29  0.00000  0.00000  0.00000  1.00000  0.40000";
+    WriteLines(ws.data / "two.rec", {Rec("PHNA", "2  0.0  0.0  1.0"), xyz, xyz});
+    WriteLines(ws.data / "three.rec", {Rec("PHNA", "3  0.0  0.0  1.0"), xyz, xyz});   // counts more than it holds
+    jobControls().phaseCount = 1;
+    projectModel().phases[0].phaseAtomCount = 499;
+    EXPECT_EQ(ImportProjectPhase(2, (ws.data / "two.rec").string()), 1);
+    ASSERT_FALSE(ws.kit->boxes.empty());
+    EXPECT_EQ(ws.kit->boxes.back().title, "Add phase");
+    EXPECT_EQ(ws.kit->boxes.back().text, "Too many atoms: a project holds at most 500");
+    EXPECT_EQ(jobControls().phaseCount, 1);
+
+    projectModel().phases[0].phaseAtomCount = 498;
+    ASSERT_EQ(ImportProjectPhase(2, (ws.data / "three.rec").string()), 0);
+    EXPECT_EQ(projectModel().phases[1].phaseAtomCount, 2);
+    EXPECT_EQ(projectModel().totalAtomCount, 500);
+}
+
 }  // namespace
 }  // namespace korvane::test

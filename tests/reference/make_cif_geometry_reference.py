@@ -1,26 +1,26 @@
 #!/usr/bin/python3
-"""Bond distances and angles of the CIF export fixture, computed with gemmi.
+"""Bond distances and angles of the CIF export fixtures, computed with gemmi.
 
 Usage (Debian's /usr/bin/python3 with python3-gemmi):
-  make_cif_geometry_reference.py            writes tests/output/data/cif_two_phases_reference.txt
-  make_cif_geometry_reference.py FILE.cif   checks the CIF file written from the fixture: it
-                                            must parse with gemmi, and its cells, atom sites,
-                                            bond distances and symmetry codes must agree.
+  make_cif_geometry_reference.py     writes tests/output/data/<fixture>_reference.txt
+                                     for each fixture of FIXTURES
 
-The fixture cif_two_phases.par is read for its cells, space groups, atoms and the
-DIST limits; every symmetry image of every atom (all operators, translations -3..3)
-is measured from each atom with gemmi's cell metric, independently of the program.
+Each fixture is read for its cells, space groups, atoms and the DIST limits;
+every symmetry image of every atom (all operators, translations -3..3) is
+measured from each atom with gemmi's cell metric, independently of the
+program. The CIF files themselves are read back by check_cif_export.py.
 """
 import math
 import os
-import sys
 
 import gemmi
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, '..', 'output', 'data')
-FIXTURE = os.path.join(DATA, 'cif_two_phases.par')
-OUTPUT = os.path.join(DATA, 'cif_two_phases_reference.txt')
+# cif_two_phases: tetragonal rutile with betas and a monoclinic phase;
+# geometry_structures: hexagonal Zn at 1/3, 2/3, a quartz-like P 32 2 1 phase
+# with Si at z = 2/3, and a general monoclinic phase.
+FIXTURES = ['cif_two_phases', 'geometry_structures']
 
 
 def records(path):
@@ -31,8 +31,8 @@ def records(path):
     return out
 
 
-def read_fixture():
-    rec = records(FIXTURE)
+def read_fixture(fixture):
+    rec = records(fixture)
     nphase = int(rec['JOBT'][0].split()[2])
     dist = [float(v) for v in rec['DIST'][0].split()]
     atoms = [(l[:4].strip(), [float(v) for v in l[10:].split()]) for l in rec['XYZ ']]
@@ -47,15 +47,23 @@ def read_fixture():
     return phases, dist[0], dist[1]
 
 
+def same_place(cell, f, g):
+    d = [a - b - round(a - b) for a, b in zip(f, g)]
+    return cell.orthogonalize(gemmi.Fractional(*d)).length() < 1e-3
+
+
 def neighbours(cell, sg, atoms, centre, dmax):
     """(distance, label, orthogonal vector) of every image within dmax of atom centre."""
     c = gemmi.Fractional(*atoms[centre][1])
     found = []
     for label, xyz in atoms:
-        images = set()
+        # One image per place: images less than 0.001 A apart (on any lattice
+        # translation) are one, as coordinates of 1/3 written 0.33333 are.
+        images = []
         for op in sg.operations():
-            f = op.apply_to_xyz(xyz)
-            images.add(tuple(round(v % 1.0, 6) % 1.0 for v in f))
+            f = [v % 1.0 for v in op.apply_to_xyz(xyz)]
+            if not any(same_place(cell, f, g) for g in images):
+                images.append(f)
         for img in images:
             for tx in range(-3, 4):
                 for ty in range(-3, 4):
@@ -79,8 +87,8 @@ def angles(near, amax):
     return out
 
 
-def write_reference():
-    phases, dmax, amax = read_fixture()
+def write_reference(name):
+    phases, dmax, amax = read_fixture(os.path.join(DATA, name + '.par'))
     lines = ['# phase label kind values: distances (Angstrom) or angles (degrees), sorted;',
              '# made by tests/reference/make_cif_geometry_reference.py with gemmi ' + gemmi.__version__]
     for p, (cell, sg, atoms) in enumerate(phases, 1):
@@ -91,70 +99,9 @@ def write_reference():
             a = sorted(angles(near, amax))
             lines.append('distances %d %s %s' % (p, label, ' '.join('%.5f' % v for v in d)))
             lines.append('angles %d %s %s' % (p, label, ' '.join('%.3f' % v for v in a)))
-    open(OUTPUT, 'w').write('\n'.join(lines) + '\n')
-
-
-def number(text):
-    return float(text.split('(')[0])
-
-
-def rounding(text):
-    """Half a unit of the last decimal written."""
-    digits = text.split('(')[0]
-    return 0.5 * 10.0 ** -(len(digits) - digits.index('.') - 1) + 1e-5
-
-
-def check(path):
-    phases, dmax, _ = read_fixture()
-    # A project of several phases gets the geometry of each phase after a phase
-    # line ("   * PHASE NO.  1: ... *"), all inside the last data block, so the
-    # loops repeat their tags there. The check reads the blocks up to the first
-    # phase line, and the geometry of each phase as a block of its own.
-    parts = [[]]
-    for line in open(path):
-        if line.startswith('   * PHASE NO.'):
-            parts.append([])
-        else:
-            parts[-1].append(line)
-    doc = gemmi.cif.read_string(''.join(parts[0]))
-    geometry = [gemmi.cif.read_string('data_geometry\n' + ''.join(p)).sole_block()
-                for p in parts[1:]] or [doc[len(doc) - 1]]
-    blocks = [b for b in doc if b.name != 'global']
-    assert len(blocks) == len(phases), [b.name for b in doc]
-    assert len(geometry) == len(phases)
-    rows = 0
-    for (cell, sg, atoms), block, geom in zip(phases, blocks, geometry):
-        got = [number(block.find_value('_cell_length_' + k)) for k in 'abc']
-        assert all(abs(x - y) < 1e-4 for x, y in zip(got, [cell.a, cell.b, cell.c])), got
-        labels = list(block.find_loop('_atom_site_label'))
-        assert labels == [a[0] for a in atoms], labels
-        for k in 'xyz':
-            vals = [number(v) for v in block.find_loop('_atom_site_fract_' + k)]
-            want = [a[1]['xyz'.index(k)] for a in atoms]
-            assert all(abs(x - y) < 1e-4 for x, y in zip(vals, want)), (k, vals)
-        ops = [gemmi.Op(gemmi.cif.as_string(t)) for t in block.find_loop('_symmetry_equiv_pos_as_xyz')]
-        coords = {a[0]: a[1] for a in atoms}
-        count = sum(len(neighbours(cell, sg, atoms, i, dmax)) for i in range(len(atoms)))
-        bonds = geom.find('_geom_bond_', ['atom_site_label_1', 'atom_site_label_2',
-                                          'distance', 'site_symmetry_2'])
-        assert len(bonds) == count, (len(bonds), count)
-        for central, outer, dist, code in bonds:
-            assert central in coords and outer in coords, (central, outer)
-            if code == '.':
-                op, t = ops[0], (0, 0, 0)
-            else:
-                n, digits = code.split('_')
-                op, t = ops[int(n) - 1], [int(ch) - 5 for ch in digits]
-            f = op.apply_to_xyz(coords[outer])
-            f = gemmi.Fractional(f[0] + t[0], f[1] + t[1], f[2] + t[2])
-            d = cell.orthogonalize(f - gemmi.Fractional(*coords[central])).length()
-            assert abs(d - number(dist)) <= rounding(dist), (central, outer, dist, code, d)
-        rows += count
-    print('%s: %d blocks, %d bond rows agree with gemmi' % (path, len(doc), rows))
+    open(os.path.join(DATA, name + '_reference.txt'), 'w').write('\n'.join(lines) + '\n')
 
 
 if __name__ == '__main__':
-    if len(sys.argv) > 1:
-        check(sys.argv[1])
-    else:
-        write_reference()
+    for fixture in FIXTURES:
+        write_reference(fixture)

@@ -3,6 +3,11 @@
 # structure, for the DISTAN tests. Distances come from gemmi's orthogonal
 # coordinates; esds from a numerical Jacobian with independent cell esds and,
 # per atom, coordinate errors correlated like the reciprocal axes.
+# Then, for the three phases of tests/output/data/geometry_structures.par
+# (hexagonal Zn at 1/3, 2/3, a quartz-like P 32 2 1 phase with Si at z = 2/3,
+# a general monoclinic phase), every distance up to the DIST limit from each
+# atom, with the unit-cell sites of gemmi's small-structure expansion and
+# whole-cell translations ("S phase label distances").
 # Run once with Debian's /usr/bin/python3; writes distan_reference.txt.
 import itertools
 import math
@@ -79,6 +84,42 @@ def esd(f, params, to_degrees_of_cell=True):
     return math.sqrt(grad @ covariance(params) @ grad)
 
 
+STRUCTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "output", "data",
+                          "geometry_structures.par")
+
+
+def structure_distances():
+    """S lines of the structures: each phase's distances from each atom, sorted."""
+    rec = {}
+    for line in open(STRUCTURES):
+        rec.setdefault(line[:4], []).append(line[10:].rstrip("\n"))
+    dmax = float(rec["DIST"][0].split()[0])
+    atoms = [(l[:4].strip(), [float(v) for v in l[10:].split()[1:4]]) for l in rec["XYZ "]]
+    lines, start = [], 0
+    for p, (count, cell, group) in enumerate(zip(rec["PHNA"], rec["CELL"], rec["SPGR"]), 1):
+        n = int(count)
+        small = gemmi.SmallStructure()
+        small.cell = gemmi.UnitCell(*[float(v) for v in cell.split()])
+        small.spacegroup_hm = gemmi.find_spacegroup_by_name(group.strip()).hm
+        for label, xyz in atoms[start:start + n]:
+            site = gemmi.SmallStructure.Site()
+            site.label, site.fract = label, gemmi.Fractional(*xyz)
+            small.add_site(site)
+        small.setup_cell_images()
+        cell_sites = small.get_all_unit_cell_sites()
+        for site in small.sites:
+            found = []
+            for other in cell_sites:
+                for shift in itertools.product(range(-3, 4), repeat=3):
+                    f = other.fract - site.fract + gemmi.Fractional(*shift)
+                    d = small.cell.orthogonalize(f).length()
+                    if 1e-3 < d <= dmax:
+                        found.append(d)
+            lines.append("S %d %-4s %s" % (p, site.label, " ".join("%.5f" % d for d in sorted(found))))
+        start += n
+    return lines
+
+
 def main():
     params = np.array(CELL + [v for a in ATOMS for v in a[1:4]], dtype=float)
     lines = []
@@ -107,6 +148,8 @@ def main():
         for a in ATOMS:
             f.write("# atom %s %s\n" % (a[0], " ".join(str(v) for v in a[1:])))
         f.write("\n".join(lines) + "\n")
+        f.write("# %s, gemmi %s\n" % (os.path.basename(STRUCTURES), gemmi.__version__))
+        f.write("\n".join(structure_distances()) + "\n")
 
 
 main()

@@ -89,7 +89,8 @@ def main():
              '// Form factors: International Tables Vol. C Table 6.1.1.4 (cctbx it1992);',
              "// f', f'': xraylib Fi/Fii except the program's own rows of O, Fe, Cu, Mo, Pb.",
              'constexpr char ELEMENT_SYMBOLS[] = "%s";' % ''.join(s.ljust(2) for s in SYMBOLS),
-             'constexpr float ATOMIC_WEIGHTS[ELEMENT_COUNT] = {%s};' % ', '.join(literal('%g' % w) for w in WEIGHTS),
+             # every digit of the weights as listed ('%g' would cut 102.9055 to 102.906)
+             'constexpr float ATOMIC_WEIGHTS[ELEMENT_COUNT] = {%s};' % ', '.join(literal(repr(w)) for w in WEIGHTS),
              'constexpr float NEUTRON_LENGTHS[ELEMENT_COUNT] = {%s};' % ', '.join(literal('%g' % v) for v in NEUTRON),
              'constexpr float FORM_FACTORS[ELEMENT_COUNT][9] = {']
     for s in SYMBOLS:

@@ -7,6 +7,8 @@ of every reflection in a sphere of sin(theta)/lambda, picks one reflection
 per symmetry orbit (Friedel mates included) as the input a refinement would
 write, and sums the full sphere directly (no symmetry, exact trigonometry)
 on the default map grid (-0.04 to 1.04 in steps of 0.04 along each axis).
+A refinement in Laue class -3 writes each hk0 set as two lines (one per
+rotation orbit, (1 0 0) and (0 1 0)); the trigonal case does so too.
 
 Writes tests/fourier/data/fourier_map_reference.txt. Run once with Debian's
 python3 (numpy, gemmi); the output is committed.
@@ -25,7 +27,10 @@ CASES = [
      [(0.30, 0.10, 0.05, 8.0)], 0.40),
     ("tetragonal", "P 41 21 2", (5.5, 5.5, 7.0, 90.0, 90.0, 90.0),
      [(0.15, 0.35, 0.20, 8.0)], 0.40),
+    ("trigonal", "P 3", (5.2, 5.2, 6.0, 90.0, 90.0, 120.0),
+     [(0.30, 0.15, 0.10, 8.0), (0.45, 0.10, 0.55, 8.0)], 0.45),
 ]
+SPLIT_HK0 = {"P 3"}   # symbols whose hk0 sets come as two lines
 B_FORM = 1.5          # f = Z exp(-B s^2), s = sin(theta)/lambda
 WAVELENGTH = 1.5406
 GRID = -0.04 + 0.04 * np.arange(28)
@@ -83,6 +88,9 @@ def main():
                 covered.add(m)
                 covered.add(tuple(-v for v in m))
             reps.append((h, k, l, s))
+            if symbol in SPLIT_HK0 and l == 0:
+                mate = max(tuple(op.apply_to_hkl([-h, -k, -l])) for op in ops)
+                reps.append(mate + (s,))
         # The full-sphere sum.
         x, y, z = np.meshgrid(GRID, GRID, GRID, indexing="ij")
         rho = np.zeros_like(x)

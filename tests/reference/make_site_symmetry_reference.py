@@ -1,19 +1,31 @@
 #!/usr/bin/python3
-"""Site-symmetry counts of positions in a few space groups, from gemmi.
+"""Site-symmetry counts and origin-choice shifts, from gemmi.
 
 Writes tests/editors/data/site_symmetry_reference.txt, one line per case:
   symbol | a b c alpha beta gamma | x y z | count
 where count is the number of gemmi's operations (centring included) that map
 the position onto itself modulo whole cell translations, measured in the
-cell's metric within 0.1 Angstrom. Run once with Debian's /usr/bin/python3;
-the output is committed.
+cell's metric within 0.1 Angstrom.
+
+Writes tests/editors/data/origin_change_reference.txt for the 24 space groups
+listed with two origin choices:
+  SHIFTS | symbol | dx dy dz ; dx dy dz ; ...
+      every shift v (in steps of 1/8, reduced into [0, 1)) with which
+      x2 = x1 + v turns gemmi's origin-choice-1 operations into its
+      origin-choice-2 operations;
+  ORBIT | symbol | x y z | x y z ; x y z ; ...
+      a position in origin choice 1 and its whole orbit under gemmi's
+      origin-choice-1 operations (each point reduced into [0, 1)).
+Run once with Debian's /usr/bin/python3; the output is committed.
 """
 import itertools
 import os
 
 import gemmi
 
-OUT = os.path.join(os.path.dirname(__file__), '..', 'editors', 'data', 'site_symmetry_reference.txt')
+DATA = os.path.join(os.path.dirname(__file__), '..', 'editors', 'data')
+OUT = os.path.join(DATA, 'site_symmetry_reference.txt')
+ORIGIN_OUT = os.path.join(DATA, 'origin_change_reference.txt')
 
 # (symbol as the program writes it, symbol for gemmi, cell, positions)
 CASES = [
@@ -54,6 +66,68 @@ def count_operations(sg, cell, xyz):
     return count
 
 
+# (symbol as the program writes it, symbol for gemmi without the origin choice)
+ORIGIN_GROUPS = [
+    ('P N N N', 'P n n n'), ('P B A N', 'P b a n'), ('P M M N', 'P m m n'), ('C C C A', 'C c c a'),
+    ('F D D D', 'F d d d'), ('P 4/N', 'P 4/n'), ('P 42/N', 'P 42/n'), ('I 41/A', 'I 41/a'),
+    ('P 4/N B M', 'P 4/n b m'), ('P 4/N N C', 'P 4/n n c'), ('P 4/N M M', 'P 4/n m m'),
+    ('P 4/N C C', 'P 4/n c c'), ('P 42/N B C', 'P 42/n b c'), ('P 42/N N M', 'P 42/n n m'),
+    ('P 42/N M C', 'P 42/n m c'), ('P 42/N C M', 'P 42/n c m'), ('I 41/A M D', 'I 41/a m d'),
+    ('I 41/A C D', 'I 41/a c d'), ('P N -3', 'P n -3'), ('F D -3', 'F d -3'),
+    ('P N -3 N', 'P n -3 n'), ('P N -3 M', 'P n -3 m'), ('F D -3 M', 'F d -3 m'),
+    ('F D -3 C', 'F d -3 c'),
+]
+
+# Extra origin-choice-1 positions: the spinel sites 16d and 32e of F d -3 m.
+ORIGIN_EXTRA = {'F D -3 M': [(0.625, 0.625, 0.625), (0.387, 0.387, 0.387)]}
+
+DEN = gemmi.Op.DEN
+
+
+def operation_set(sg):
+    return {(tuple(map(tuple, op.rot)), tuple(t % DEN for t in op.tran)) for op in sg.operations()}
+
+
+def shifts_between(sg1, sg2):
+    """Every v (steps of 1/8) with {v} G1 {-v} = G2."""
+    target = operation_set(sg2)
+    found = []
+    for v in itertools.product(range(0, DEN, DEN // 8), repeat=3):
+        moved = set()
+        for rot, tran in operation_set(sg1):
+            rv = [sum(rot[i][j] * v[j] for j in range(3)) // DEN for i in range(3)]
+            moved.add((rot, tuple((tran[i] + v[i] - rv[i]) % DEN for i in range(3))))
+        if moved == target:
+            found.append(tuple(x / DEN for x in v))
+    return found
+
+
+def orbit(sg, xyz):
+    points = set()
+    for op in sg.operations():
+        points.add(tuple(round(v % 1.0, 4) % 1.0 for v in op.apply_to_xyz(list(xyz))))
+    return sorted(points)
+
+
+def origin_lines():
+    lines = []
+    for symbol, name in ORIGIN_GROUPS:
+        sg1 = gemmi.SpaceGroup(name + ':1')
+        sg2 = gemmi.SpaceGroup(name + ':2')
+        shifts = shifts_between(sg1, sg2)
+        assert shifts, name
+        lines.append('SHIFTS | %s | %s' % (symbol, ' ; '.join('%g %g %g' % v for v in shifts)))
+        # a general position, the origin of choice 1, and the origin of
+        # choice 2 (an inversion centre) in choice-1 coordinates
+        positions = [(0.1234, 0.2345, 0.3456), (0.0, 0.0, 0.0),
+                     tuple((-v) % 1.0 for v in shifts[0])] + ORIGIN_EXTRA.get(symbol, [])
+        for xyz in positions:
+            points = orbit(sg1, xyz)
+            lines.append('ORBIT | %s | %s | %s' % (symbol, ' '.join('%.4f' % v for v in xyz),
+                                                  ' ; '.join('%.4f %.4f %.4f' % p for p in points)))
+    return lines
+
+
 def main():
     lines = []
     for symbol, name, cell_values, positions in CASES:
@@ -66,6 +140,8 @@ def main():
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, 'w') as out:
         out.write('\n'.join(lines) + '\n')
+    with open(ORIGIN_OUT, 'w') as out:
+        out.write('\n'.join(origin_lines()) + '\n')
 
 
 if __name__ == '__main__':

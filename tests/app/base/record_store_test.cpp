@@ -155,9 +155,10 @@ TEST_F(RecordStoreTest, ReplaceThenAddReplacesOrAppends) {
     EXPECT_EQ(written, 1);
     EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "TABL      3 4", "CELL      5 5 5"}));
 
-    test::WriteText(project, Lines({"TITL      t", "CELL      5 5 5", "END"}));
+    const std::string withoutTable = Lines({"TITL      t", "CELL      5 5 5", "END"});
+    test::WriteText(project, withoutTable);
     EXPECT_EQ(ReplaceRecords(project, table), 0);
-    EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "CELL      5 5 5"}));
+    EXPECT_EQ(test::ReadText(project), withoutTable);   // not rewritten at all
     EXPECT_EQ(jAddRec(project, table), 3);
     EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "CELL      5 5 5", "TABL      3 4"}));
 
@@ -168,6 +169,32 @@ TEST_F(RecordStoreTest, ReplaceThenAddReplacesOrAppends) {
 
     EXPECT_EQ(DeleteRecords(project, "cell"), 2);
     EXPECT_EQ(FileLines(project), (std::vector<std::string>{"TITL      t", "TABL      3 4"}));
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+// Records whose first key the file does not hold have no place in it: the
+// file stays as it was, records of the other keys included. With the first
+// key present every line of the records' keys gives way to them.
+TEST_F(RecordStoreTest, ReplaceKeepsEveryLineWhenTheFirstKeyIsAbsent) {
+    const std::string text = Lines({"CELL      5", "CSCA      11", "CELL      6", "CSCA      21", "END"});
+    struct Case {
+        std::vector<std::string> records;
+        int written;
+        std::vector<std::string> after;   // empty: byte-identical
+    } cases[] = {
+        {{Record("DAMP      2.0"), Record("CELL      7 7 7")}, 0, {}},
+        {{Record("DAMP"), Record("CSCA")}, 0, {}},
+        {{Record("CELL      7 7 7"), Record("CSCA")}, 1, {"CELL      7 7 7"}},
+        {{Record("CSCA      31"), Record("DAMP      2.0")}, 2, {"CELL      5", "CSCA      31", "DAMP      2.0", "CELL      6"}},
+    };
+    for (const Case& c : cases) {
+        test::WriteText(project, text);
+        EXPECT_EQ(ReplaceRecords(project, c.records), c.written) << Trim(c.records[0]);
+        if (c.after.empty())
+            EXPECT_EQ(test::ReadText(project), text) << Trim(c.records[0]);
+        else
+            EXPECT_EQ(FileLines(project), c.after) << Trim(c.records[0]);
+    }
     EXPECT_TRUE(kit.boxes.empty());
 }
 

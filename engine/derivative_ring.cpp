@@ -1,0 +1,117 @@
+// Layout of the derivative ring; see derivative_ring.hpp.
+#include "engine/derivative_ring.hpp"
+
+#include <algorithm>
+
+namespace korvane::engine {
+
+FactorKind PhaseSlotKind(int slot) {
+    if (slot >= PHASE_U && slot < PHASE_U + 3)
+        return FACTOR_WIDTH;
+    if (slot >= PHASE_RIGHT_U && slot < PHASE_RIGHT_U + 3)
+        return FACTOR_WIDTH_RIGHT;
+    if (slot >= PHASE_METRIC_FIRST && slot < PHASE_METRIC_FIRST + 6)
+        return FACTOR_POSITION_CELL;
+    if (slot >= PHASE_SHAPE_FIRST && slot < PHASE_SHAPE_FIRST + 3)
+        return FACTOR_MIXING;
+    if (slot >= PHASE_RIGHT_SHAPE_FIRST && slot < PHASE_RIGHT_SHAPE_FIRST + 3)
+        return FACTOR_MIXING_RIGHT;
+    switch (slot) {
+    case PHASE_ASYMMETRY: return FACTOR_ASYMMETRY;
+    case PHASE_FAULT_PROBABILITY: return FACTOR_POSITION;
+    case PHASE_SIZE: return FACTOR_WIDTH;
+    default: return FACTOR_ONE;   // scale, overall displacement, orientation
+    }
+}
+
+FactorKind GlobalSlotKind(int slot, int profileFunction) {
+    switch (slot) {
+    case GLOBAL_ZERO_POINT:
+    case GLOBAL_DISPLACEMENT:
+    case GLOBAL_TRANSPARENCY: return FACTOR_POSITION;
+    case GLOBAL_AXIAL_RATIO_1: return FACTOR_AXIAL_1;
+    case GLOBAL_AXIAL_RATIO_2: return FACTOR_AXIAL_2;
+    case GLOBAL_TRANSPARENCY_ASYMMETRY:
+        return profileFunction == 8 || profileFunction == 9 ? FACTOR_TRANSPARENCY_ASYMMETRY : FACTOR_ONE;
+    case GLOBAL_WAVELENGTH: return FACTOR_POSITION_CELL;
+    default: return FACTOR_ONE;   // the background terms enter at the point, not through the ring
+    }
+}
+
+namespace {
+
+// The main kinds of one phase with the codes they were worked out from; every
+// point of a cycle shares them, so they are worked out again only when a code
+// or the profile function has changed.
+struct MainKindTable {
+    bool valid = false;
+    int n = 0;
+    int profileFunction = 0;
+    std::array<int, PHASE_SLOTS> phaseCode{};
+    std::array<int, GLOBAL_SLOTS> globalCode{};
+    MainKinds kinds{};
+};
+
+void SetFirstKind(MainKinds& kinds, std::array<bool, MAX_REFINED_PARAMETERS>& set, int code, int n,
+                  FactorKind kind) {
+    if (code < 1 || code > n || set[code - 1])
+        return;
+    kinds[code - 1] = kind;
+    set[code - 1] = true;
+}
+
+}  // namespace
+
+const MainKinds& MainFactorKinds(int phase, int n, int profileFunction) {
+    static std::array<MainKindTable, MAX_PHASES> tables;
+    MainKindTable& table = tables[phase];
+    const auto& phaseCode = phaseStructure().phaseCode[phase];
+    const auto& globalCode = globalParameters().globalCode;
+    if (table.valid && table.n == n && table.profileFunction == profileFunction &&
+        table.phaseCode == phaseCode && table.globalCode == globalCode)
+        return table.kinds;
+    table.valid = true;
+    table.n = n;
+    table.profileFunction = profileFunction;
+    table.phaseCode = phaseCode;
+    table.globalCode = globalCode;
+    table.kinds.fill(FACTOR_ONE);
+    std::array<bool, MAX_REFINED_PARAMETERS> set{};
+    for (int s = 0; s < PHASE_SLOTS; ++s)
+        if (PhaseSlotKind(s) != FACTOR_ONE)
+            SetFirstKind(table.kinds, set, phaseCode[s], n, PhaseSlotKind(s));
+    for (int s = 0; s < GLOBAL_SLOTS; ++s)
+        if (GlobalSlotKind(s, profileFunction) != FACTOR_ONE)
+            SetFirstKind(table.kinds, set, globalCode[s], n, GlobalSlotKind(s, profileFunction));
+    return table.kinds;
+}
+
+DerivativeRow::DerivativeRow(int n, const MainKinds& mainKinds) : n_(n), mainKinds_(mainKinds) {}
+
+void DerivativeRow::Add(int code, FactorKind kind, float value) {
+    if (code < 1 || code > n_)
+        return;
+    if (kind == mainKinds_[code - 1]) {
+        values_[code - 1] += value;
+        return;
+    }
+    for (int e = 0; e < extras_.count; ++e) {
+        RingExtra& extra = extras_.entries[e];
+        if (extra.code == code && extra.kind == kind) {
+            extra.value += value;
+            return;
+        }
+    }
+    // Room is certain: every further entry has a phase or global slot of its
+    // own (MAX_RING_EXTRAS).
+    if (extras_.count < MAX_RING_EXTRAS)
+        extras_.entries[extras_.count++] = {code, kind, value};
+}
+
+void DerivativeRow::Store(int q) const {
+    NormalEquations& equations = normalEquations();
+    std::copy(values_.begin(), values_.begin() + n_, equations.derivativeWork[q].begin());
+    equations.derivativeExtras[q] = extras_;
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,95 @@
+// CIF files of the export read back by two independent CIF readers, gemmi and
+// PyCifRW, through tests/reference/check_cif_export.py: phases of several
+// kinds, each checked for its cell, the multiplicities of its sites in the
+// space group the readers take from the file, its density, formula, U(ij) and
+// geometry.
+#include <gtest/gtest.h>
+
+#include "cif_fixture.hpp"
+#include "output/cif_export.hpp"
+#include "tests/reference_script.hpp"
+
+namespace korvane {
+namespace {
+
+using Lines = std::vector<std::string>;
+using cif_test::CifWorkspace;
+using cif_test::DataFile;
+using cif_test::ReadLines;
+using cif_test::Rec;
+using cif_test::WriteLines;
+
+// An atom record as the engine writes it: label, set, x, y, z, occupancy, B
+// and the site count (the order of the site's symmetry) with three flags.
+std::string Atom(const std::string& label, int set, const std::string& xyz, int siteCount,
+                 const std::string& occupancyAndB = "1.0 0.5") {
+    std::string field = label;
+    field.resize(10, ' ');
+    return "XYZ       " + field + std::to_string(set) + "  " + xyz + " " + occupancyAndB + "  " +
+           std::to_string(siteCount) + "  0  0  0";
+}
+
+struct Case {
+    const char* name;
+    Lines records;
+    Lines multiplicities;   // LABEL=N as gemmi must expand them
+};
+
+const Case CASES[] = {
+    {"anisotropic",
+     {Rec("TITL", "Rutile with betas"), Rec("CELL", "4.5937 4.5937 2.9587 90 90 90"),
+      Rec("SDCE", "0.0002 0.0002 0.0001 0 0 0"), Rec("SPGR", "P 42/M N M"), Rec("PHNA", "2"),
+      Atom("Ti1", 22, "0.0 0.0 0.0", 8), Atom("O1", 8, "0.3048 0.3048 0.0", 4),
+      Rec("BETA", "Ti1       0.0040 0.0040 0.0060 0.0005 0.0 0.0"),
+      Rec("BETA", "O1        0.0050 0.0050 0.0080 -0.0020 0.0 0.0"),
+      Rec("SDBE", "Ti1       0.0002 0.0002 0.0004 0.0001 0.0 0.0"), "END"},
+     {"Ti1=2", "O1=4"}},
+    {"labels",
+     {Rec("CELL", "5.1 6.2 7.3 90 101.5 90"), Rec("SPGR", "P 1 21/C 1"), Rec("PHNA", "3"),
+      Rec("DIST", "3.2 3.2 0.0 0.0 2"),
+      Atom("O  1", 8, "0.12 0.23 0.34", 1), Atom("Fe 1", 26, "0.41 0.07 0.18", 1),
+      Atom("O 12", 8, "0.85 0.40 0.05", 1, "0.5 1.5"), "END"},
+     {"O1=4", "Fe1=4", "O12=4"}},
+    {"no_angle",
+     {Rec("TITL", "Rock salt, no angle within 1 A"), Rec("CELL", "5.64 5.64 5.64 90 90 90"),
+      Rec("SPGR", "F M -3 M"), Rec("PHNA", "2"), Rec("DIST", "3.0 1.0 0.0 0.0 2"),
+      Atom("Na", 11, "0.0 0.0 0.0", 48), Atom("Cl", 17, "0.5 0.5 0.5", 48), "END"},
+     {"Na=4", "Cl=4"}},
+    {"trigonal",
+     {Rec("JOBT", "0 1 2"), Rec("PHTI", "quartz like"), Rec("PHTI", "trigonal 2d"),
+      Rec("PHNA", "2"), Rec("PHNA", "1"), Rec("CELL", "4.913 4.913 5.405 90 90 120"),
+      Rec("CELL", "3.2 3.2 5.1 90 90 120"), Rec("SPGR", "P 32 2 1"), Rec("SPGR", "P -3 M 1"),
+      Atom("Si", 14, "0.4697 0.0 0.66667", 2), Atom("O", 8, "0.4135 0.2669 0.78543", 1),
+      Atom("Zn", 30, "0.33333 0.66667 0.25", 6), "END"},
+     {"Si=3", "O=6", "Zn=2"}},
+    {"silicon",
+     {Rec("TITL", "Silicon, origin at -3m"), Rec("CELL", "5.4309 5.4309 5.4309 90 90 90"),
+      Rec("SPGR", "F D -3 M"), Rec("PHNA", "1"), Atom("Si", 14, "0.125 0.125 0.125", 24), "END"},
+     {"Si=8"}},
+};
+
+TEST(CifReaders, EveryKindOfPhaseReadsBackWithGemmiAndPyCifRW) {
+    CifWorkspace ws;
+    for (const Case& c : CASES) {
+        const std::string records = std::string(c.name) + ".par", cif = std::string(c.name) + ".cif";
+        WriteLines(records, c.records);
+        ASSERT_EQ(kv_cif(records, cif), 0) << c.name;
+        Lines arguments = {cif, records};
+        arguments.insert(arguments.end(), c.multiplicities.begin(), c.multiplicities.end());
+        const test::ScriptRun run = test::RunReferenceScript("check_cif_export.py", arguments);
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
+    }
+    EXPECT_EQ(ws.Log(), Lines{});
+    // The phase with no angle within its limits has no angle loop at all.
+    EXPECT_EQ(cif_test::FindLine(ReadLines("no_angle.cif"), "_geom_angle"), -1);
+    EXPECT_GE(cif_test::FindLine(ReadLines("no_angle.cif"), "_geom_bond_distance"), 0);
+
+    const std::string fixture = DataFile("cif_two_phases.par").string();
+    ASSERT_EQ(kv_cif(fixture, "two.cif"), 0);
+    const test::ScriptRun run = test::RunReferenceScript(
+        "check_cif_export.py", {"two.cif", fixture, "Ti1=2", "O1=4", "Zn1=4", "S1=4", "O12=4"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+}  // namespace
+}  // namespace korvane

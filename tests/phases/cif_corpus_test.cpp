@@ -1,0 +1,218 @@
+// Real CIF files from Debian's data packages (scripts/fetch-cif-corpus): each
+// import holds the unit cell that gemmi reads from the same file
+// (tests/reference/cif_corpus_reference.py), or is refused with a box.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "../app/workspace.hpp"
+#include "app/base/job_controls.hpp"
+#include "crystal/elements.hpp"
+#include "editors/origin_change.hpp"
+#include "editors/project_model.hpp"
+#include "phases/cif_import.hpp"
+#include "phases/cif_symmetry.hpp"
+
+namespace korvane::test {
+namespace {
+
+constexpr double MATCH_DISTANCE = 0.01;   // Angstrom
+
+// Files that show each kind of fault the import once had; each must import equal.
+constexpr const char* MUST_BE_EQUAL[] = {
+    "crystals/hydrides/NaH.cif",                     // no type-symbol column
+    "crystals/oxides/SiO2-Cristobalite.cif",         // aniso loop before the atom loop
+    "crystals/oxides/SiO2-Quartz-beta.cif",
+    "crystals/sulfates/CaSO4-2(H2O)-Gypsum.cif",
+    "crystals/oxides/Fe3O4-Magnetite.cif",
+    "crystals/elements/Si-Silicon.cif",              // origin choice 1 with operators
+    "crystals/elements/C-Diamond.cif",
+    "crystals/oxides/TiO2-Anatase.cif",
+    "crystals/elements/B-Boron.cif",                 // "R -3 m :H"
+    "crystals/zeolites/SAF.cif",                     // "I 2/b 2/a 2/m"
+    "crystals/clays/Mg2Al2SiO9H4-Amesite.cif",       // "?" for U
+    "crystals/zeolites/ITV.cif",                     // tab-separated atom rows
+};
+constexpr double DEGREE = 3.14159265358979 / 180.0;
+
+struct Site {
+    std::string element, label;
+    std::array<double, 3> p{};
+};
+
+struct ReferenceFile {
+    std::string path;
+    std::array<double, 6> cell{};
+    std::vector<Site> sites;
+};
+
+std::vector<ReferenceFile> ReadReference(const fs::path& file, std::vector<std::string>& unread) {
+    std::vector<ReferenceFile> files;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string key;
+        s >> key;
+        if (key == "SKIP") unread.push_back(line.substr(5));
+        if (key == "FILE") files.push_back({line.substr(5), {}, {}});
+        if (key == "CELL")
+            for (double& v : files.back().cell) s >> v;
+        if (key == "SITE") {
+            Site site;
+            s >> site.element >> site.label >> site.p[0] >> site.p[1] >> site.p[2];
+            files.back().sites.push_back(site);
+        }
+    }
+    return files;
+}
+
+// Fractional to Cartesian coordinates of a cell (a along x, b in the xy plane).
+struct Metric {
+    std::array<double, 9> m{};
+    explicit Metric(const std::array<double, 6>& c) {
+        const double ca = std::cos(c[3] * DEGREE), cb = std::cos(c[4] * DEGREE);
+        const double cg = std::cos(c[5] * DEGREE), sg = std::sin(c[5] * DEGREE);
+        const double cx = c[2] * cb, cy = c[2] * (ca - cb * cg) / sg;
+        m = {c[0], c[1] * cg, cx, 0, c[1] * sg, cy, 0, 0, std::sqrt(c[2] * c[2] - cx * cx - cy * cy)};
+    }
+    // The length of the shortest lattice image of the fractional difference.
+    double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) const {
+        std::array<double, 3> d{};
+        for (int i = 0; i < 3; ++i) d[i] = a[i] - b[i] - std::round(a[i] - b[i]);
+        double best = 1e9;
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                for (int k = -1; k <= 1; ++k) {
+                    const std::array<double, 3> e = {d[0] + i, d[1] + j, d[2] + k};
+                    double sum = 0;
+                    for (int r = 0; r < 3; ++r) {
+                        const double x = m[3 * r] * e[0] + m[3 * r + 1] * e[1] + m[3 * r + 2] * e[2];
+                        sum += x * x;
+                    }
+                    best = std::min(best, std::sqrt(sum));
+                }
+        return best;
+    }
+};
+
+double Wrap(double x) { return x - std::floor(x); }
+
+// Every image of the imported atoms under the program's operators, merged as the reference merges them.
+std::vector<Site> ImportedUnitCell(const Metric& metric) {
+    const ModelPhase& phase = projectModel().phases[0];
+    const std::vector<crystal::Operator> ops = ProgramOperators(phase.spaceGroup);
+    std::vector<Site> sites;
+    for (int i = 0; i < phase.phaseAtomCount; ++i) {
+        const ModelAtom& atom = projectModel().atoms[i];
+        std::string element = crystal::GetElementSymbol(atom.atomType);
+        element.erase(element.find_last_not_of(' ') + 1);
+        std::vector<Site> images;
+        for (const crystal::Operator& op : ops) {
+            Site s{element, atom.atomLabel, {}};
+            for (int r = 0; r < 3; ++r)
+                s.p[r] = Wrap(op[4 * r] * atom.atomValues[0] + op[4 * r + 1] * atom.atomValues[1] +
+                              op[4 * r + 2] * atom.atomValues[2] + op[4 * r + 3]);
+            bool seen = false;
+            for (const Site& t : images) seen = seen || metric.Distance(s.p, t.p) < MATCH_DISTANCE;
+            if (!seen) images.push_back(s);
+        }
+        sites.insert(sites.end(), images.begin(), images.end());
+    }
+    return sites;
+}
+
+// Empty when every site of each list has a partner in the other (same
+// position within 0.01 A, same element where gemmi names one); else why not.
+std::string CompareContents(const std::vector<Site>& reference, const std::vector<Site>& imported,
+                            const Metric& metric) {
+    auto partner = [&](const Site& a, const std::vector<Site>& in) {
+        for (const Site& b : in)
+            if ((a.element == "X" || b.element == "X" || a.element == b.element) &&
+                metric.Distance(a.p, b.p) < MATCH_DISTANCE)
+                return true;
+        return false;
+    };
+    if (reference.size() != imported.size())
+        return std::to_string(imported.size()) + " sites in the cell instead of " + std::to_string(reference.size());
+    for (const Site& s : reference)
+        if (!partner(s, imported)) return "no imported site for " + s.element + " " + s.label;
+    for (const Site& s : imported)
+        if (!partner(s, reference)) return "no reference site for imported " + s.element + " " + s.label;
+    return {};
+}
+
+bool Logged(const std::vector<std::string>& log, const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+TEST(CifCorpus, ImportsHoldTheUnitCellGemmiReads) {
+    const fs::path corpus = fs::path(KORVANE_TEST_DATA) / "cif-corpus";
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "run scripts/fetch-cif-corpus";
+    if (std::system("/usr/bin/python3 -c 'import gemmi, numpy' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is missing";
+    Workspace ws;
+    const fs::path reference = ws.root / "corpus_reference.txt";
+    const std::string command = "/usr/bin/python3 '" + std::string(KORVANE_SOURCE_DIR) +
+                                "/tests/reference/cif_corpus_reference.py' '" + corpus.string() + "' '" +
+                                reference.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> unread;
+    const std::vector<ReferenceFile> files = ReadReference(reference, unread);
+    ASSERT_GE(files.size(), 40u);
+
+    std::map<std::string, std::string> outcome;   // path -> "equal", "refused: box", or why it differs
+    int equal = 0, refused = 0, differing = 0;
+    for (const ReferenceFile& file : files) {
+        projectModel() = ProjectModel{};
+        jobControls().phaseCount = 0;
+        const size_t logStart = ws.Log().size(), boxStart = ws.kit->boxes.size();
+        int slot = 1;
+        const int result = ImportCIF(slot, (corpus / file.path).string());
+        const std::vector<std::string> log(ws.Log().begin() + long(logStart), ws.Log().end());
+        std::string& why = outcome[file.path];
+        if (result != CIF_IMPORT_OK) {
+            why = ws.kit->boxes.size() > boxStart ? "refused: " + ws.kit->boxes.back().text : "failed without a box";
+        } else {
+            const std::array<float, 6>& cell = projectModel().phases[0].cell;
+            for (int i = 0; i < 6; ++i)
+                if (std::fabs(cell[i] - file.cell[i]) > 1e-4 * file.cell[i]) why = "cell differs";
+            const Metric metric(file.cell);
+            std::vector<Site> sites = file.sites;
+            const std::string symbol = projectModel().phases[0].spaceGroup;
+            if (std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Origin choice 1", 0) == 0; })) {
+                const std::array<float, 3> shift = GetOriginShift(GetOriginChoiceIndex(symbol));
+                for (Site& s : sites)
+                    for (int k = 0; k < 3; ++k) s.p[k] = Wrap(s.p[k] + shift[k]);
+            }
+            if (why.empty()) why = CompareContents(sites, ImportedUnitCell(metric), metric);
+            for (const Site& s : file.sites)
+                if (why.empty() && s.element == "X" && !Logged(log, "No element in the atom label " + s.label + ": scattering set 1 taken"))
+                    why = "no log line for the label " + s.label;
+            if (why.empty()) why = "equal";
+        }
+        if (why == "equal") ++equal;
+        else if (why.rfind("refused", 0) == 0) ++refused;
+        else ++differing;
+    }
+    std::cout << "CIF corpus: " << equal << " equal, " << refused << " refused, " << differing << " differing, "
+              << unread.size() << " not read by gemmi\n";
+    for (const auto& [path, why] : outcome)
+        if (why != "equal") std::cout << "  " << path << ": " << why << "\n";
+    EXPECT_EQ(differing, 0);
+    for (const char* name : MUST_BE_EQUAL) {
+        auto it = std::find_if(outcome.begin(), outcome.end(), [&](const auto& o) {
+            return o.first.size() >= std::strlen(name) && o.first.compare(o.first.size() - std::strlen(name), std::string::npos, name) == 0;
+        });
+        ASSERT_NE(it, outcome.end()) << name;
+        EXPECT_EQ(it->second, "equal") << name;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
