@@ -15,6 +15,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
 #include "engine/parameter_names.hpp"
+#include "engine/point_blocks.hpp"
 #include "engine/point_profile.hpp"
 #include "engine/restraints.hpp"
 #include "engine/structure_factor.hpp"
@@ -66,6 +67,7 @@ void CalculatePattern(int n, int& error) {
 
     if (job.backgroundType < 1) ComputeBackground();
 
+    PointBlocks blocks;   // the points' rows enter the normal matrix block by block
     for (int i = 0; i < pattern.pointCount; ++i) {
         st.currentTwoTheta = pattern.twoTheta[i];
         const int window = pattern.reflectionWindow[i];

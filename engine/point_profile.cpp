@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 
+#include "engine/assignment.hpp"
 #include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
+#include "engine/point_blocks.hpp"
 #include "engine/profiles.hpp"
 #include "engine/structure_factor.hpp"
 
@@ -73,21 +75,84 @@ std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t, float s) 
     return v;
 }
 
-// The reflection's share of the point's derivatives: each ring entry of
-// ring row q times its factor and Y. A code whose slots are of more than one
-// kind has its further kinds among the row's extras.
-void AddReflectionDerivatives(int p, int q, const ReflectionTerms& t, float s, float* deriv, int n) {
+// What the derivatives need of one reflection of the window: its phase, its
+// ring row, Y and the factor of each kind.
+struct WindowReflection {
+    int phase;
+    int ringRow;
+    float Y;
+    std::array<float, FACTOR_KINDS> factor;
+};
+
+// deriv[k] += sum over j < count of Y[j] rows[j][k] for k in [begin, end):
+// rows are ring rows ([code - 1]), taken four at a time so that deriv is read
+// and written once for every four rows.
+void AddWeightedRows(const float* const* rows, const float* Y, int count, int begin, int end,
+                     float* __restrict deriv) {
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const float *r0 = rows[j], *r1 = rows[j + 1], *r2 = rows[j + 2], *r3 = rows[j + 3];
+        const float y0 = Y[j], y1 = Y[j + 1], y2 = Y[j + 2], y3 = Y[j + 3];
+        for (int k = begin; k < end; ++k)
+            deriv[k] += y0 * r0[k] + y1 * r1[k] + y2 * r2[k] + y3 * r3[k];
+    }
+    for (; j < count; ++j) {
+        const float* r = rows[j];
+        const float y = Y[j];
+        for (int k = begin; k < end; ++k)
+            deriv[k] += y * r[k];
+    }
+}
+
+// deriv[others[i]] += sum over the reflections of factor[kind] Y row[others[i]],
+// kind the code's main kind: the sums are kept apart from deriv until all
+// the reflections are in.
+void AddFactoredEntries(const WindowReflection* const* members, const float* const* rows, int count,
+                        const RowLayout& layout, float* deriv) {
+    const int others = static_cast<int>(layout.others.size());
+    std::array<float, MAX_REFINED_PARAMETERS> sums{};
+    for (int j = 0; j < count; ++j) {
+        const float* row = rows[j];
+        const WindowReflection& reflection = *members[j];
+        for (int i = 0; i < others; ++i) {
+            const int k = layout.others[i];
+            sums[i] += reflection.factor[layout.kinds[k]] * row[k] * reflection.Y;
+        }
+    }
+    for (int i = 0; i < others; ++i)
+        deriv[layout.others[i]] += sums[i];
+}
+
+// The window's share of the point's derivatives, phase by phase: each ring
+// entry times its factor and Y; then the extras (the further kinds of shared
+// codes), each with its own factor.
+void AddWindowDerivatives(const WindowReflection* window, int count, unsigned phasesPresent, float* deriv,
+                          int n) {
     const NormalEquations& equations = normalEquations();
-    const auto& row = equations.derivativeWork[q];
-    const MainKinds& kinds = MainFactorKinds(p, n, engineJob().profileFunction);
-    const std::array<float, FACTOR_KINDS> factor = FactorValues(t, s);
-    for (int k = 0; k < n; ++k)
-        if (row[k] != 0.0f)
-            deriv[k] += factor[kinds[k]] * row[k] * t.Y;
-    const RingExtras& extras = equations.derivativeExtras[q];
-    for (int e = 0; e < extras.count; ++e) {
-        const RingExtra& extra = extras.entries[e];
-        deriv[extra.code - 1] += factor[extra.kind] * extra.value * t.Y;
+    static std::array<const WindowReflection*, MAX_WINDOW_REFLECTIONS> members;
+    static std::array<const float*, MAX_WINDOW_REFLECTIONS> rows;
+    static std::array<float, MAX_WINDOW_REFLECTIONS> Y;
+    for (int p = 0; p < MAX_PHASES; ++p) {
+        if ((phasesPresent & (1u << p)) == 0)
+            continue;
+        int m = 0;
+        for (int j = 0; j < count; ++j)
+            if (window[j].phase == p) {
+                members[m] = &window[j];
+                Y[m] = window[j].Y;
+                rows[m++] = equations.derivativeWork[window[j].ringRow].data();
+            }
+        const RowLayout& layout = PhaseRowLayout(p, n, engineJob().profileFunction);
+        for (const CodeRun& run : layout.runs)
+            AddWeightedRows(rows.data(), Y.data(), m, run.begin, run.end, deriv);
+        AddFactoredEntries(members.data(), rows.data(), m, layout, deriv);
+        for (int j = 0; j < m; ++j) {
+            const RingExtras& extras = equations.derivativeExtras[members[j]->ringRow];
+            for (int e = 0; e < extras.count; ++e) {
+                const RingExtra& extra = extras.entries[e];
+                deriv[extra.code - 1] += members[j]->factor[extra.kind] * extra.value * members[j]->Y;
+            }
+        }
     }
 }
 
@@ -124,8 +189,8 @@ void AddBackgroundDerivatives(int i, float twoTheta, float* deriv, int n) {
         deriv[c - 1] += patternArrays().backgroundObs[i] * global.globalCodeword[GLOBAL_BACKGROUND_SCALE];
 }
 
-// The point's weighted contribution to the upper triangle of the normal
-// matrix and to the right-hand side, after the weight from the calculated
+// The point's weighted contribution to the right-hand side, and its row to
+// the normal matrix (point_blocks.hpp), after the weight from the calculated
 // pattern where the weighting asks for it.
 void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
     const EngineJob& job = engineJob();
@@ -139,13 +204,10 @@ void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
     const float e = pattern.yObs[i] - pattern.backgroundCalc[i] - yCalc;
     for (int j = 0; j < n; ++j) {
         const float h = deriv[j] * w;
-        if (h == 0.0f)
-            continue;
-        equations.rightHandSide[j] += h * e;
-        auto& row = equations.normalMatrix[j];
-        for (int m = j; m < n; ++m)
-            row[m] += h * deriv[m];
+        if (h != 0.0f)
+            equations.rightHandSide[j] += h * e;
     }
+    FinishPointRow(w);
 }
 
 // Shares of the point's observed intensity for the reflections of the window
@@ -186,9 +248,8 @@ void ComputePointProfile(int point, int& error) {
     const int n = job.refinedCount;
     const bool refining = job.jobType < 3;
 
-    // 1. Clear.
-    static std::array<float, MAX_REFINED_PARAMETERS> deriv;
-    std::fill(deriv.begin(), deriv.begin() + std::max(n, 0), 0.0f);
+    // 1. Clear (the point's derivative row waits in the point blocks).
+    float* deriv = refining ? StartPointRow(n) : nullptr;
     std::array<float, MAX_PHASES> phaseSum{};
     work.axialRatio1 = global.globalValue[GLOBAL_AXIAL_RATIO_1];
     work.axialRatio2 = global.globalValue[GLOBAL_AXIAL_RATIO_2];
@@ -203,6 +264,8 @@ void ComputePointProfile(int point, int& error) {
 
     // 3. The reflections of the window.
     static std::array<float, MAX_REFLECTIONS> Y;
+    static std::array<WindowReflection, MAX_WINDOW_REFLECTIONS> window;
+    unsigned phasesPresent = 0;
     const int first = statistics.firstReflection;
     const int last = first == 0 ? -1 : statistics.lastReflection;
     const int profile = job.profileFunction;
@@ -254,13 +317,19 @@ void ComputePointProfile(int point, int& error) {
             }
         }
 
-        if (refining)
-            AddReflectionDerivatives(p, q, t, s, deriv.data(), n);
+        if (refining && r - first < MAX_WINDOW_REFLECTIONS) {
+            window[r - first] = {p, q, t.Y, FactorValues(t, s)};
+            phasesPresent |= 1u << p;
+        }
     }
+    // 3.10. The derivatives of the window's reflections, phase by phase.
+    if (refining && first > 0)
+        AddWindowDerivatives(window.data(), std::min(last - first + 1, MAX_WINDOW_REFLECTIONS), phasesPresent,
+                             deriv, n);
 
     // 4. Background derivatives.
     if (refining)
-        AddBackgroundDerivatives(i, twoTheta, deriv.data(), n);
+        AddBackgroundDerivatives(i, twoTheta, deriv, n);
 
     // 5. Phase intensities.
     float yCalc = 0.0f;
@@ -271,7 +340,7 @@ void ComputePointProfile(int point, int& error) {
 
     // 6. Normal equations.
     if (refining)
-        AccumulateNormalEquations(i, deriv.data(), n, yCalc);
+        AccumulateNormalEquations(i, deriv, n, yCalc);
 
     // 7. Weight of a calculation and the intensities apportioned to the reflections.
     if (first == 0)

@@ -196,19 +196,11 @@ struct StructureSums {
     std::array<float, MAX_ATOMS> u{}, v{};
 };
 
-// The atoms of phase p (0-based) follow those of the phases before it.
-int FirstAtom(int phase) {
-    int first = 0;
-    for (int q = 0; q < phase; ++q)
-        first += phaseStructure().atomCount[q];
-    return first;
-}
-
 void SumStructureFactor(const Reflection& x, StructureSums& sums) {
     const AtomTable& table = atomTable();
     const ScatteringTables& scattering = scatteringTables();
     const bool centric = symmetryData().centricFactor[x.phase] == 2;
-    const int first = FirstAtom(x.phase);
+    const int first = FirstAtomOfPhase(x.phase);
     sums.A = sums.B = sums.A2 = sums.B2 = 0.0f;
     for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
         const float* atom = table.atomValue[a].data();
@@ -242,7 +234,7 @@ float PhaseAngle(float A, float B) {
 void AddAtomDerivatives(const Reflection& x, const StructureSums& sums, DerivativeRow& row) {
     const AtomTable& table = atomTable();
     const float A = sums.A, B = sums.B, A2 = sums.A2, B2 = sums.B2;
-    const int first = FirstAtom(x.phase);
+    const int first = FirstAtomOfPhase(x.phase);
     for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
         const AtomSums& t = sums.atoms[a];
         const float occupancy = table.atomValue[a][ATOM_OCCUPANCY];
@@ -414,7 +406,7 @@ void ComputeStructureFactor(int r) {
     const int n = engineJob().refinedCount;
     if (n <= 0 || engineJob().jobType > 2)
         return;
-    DerivativeRow row(n, MainFactorKinds(x.phase, n, engineJob().profileFunction));
+    DerivativeRow row(n, PhaseRowLayout(x.phase, n, engineJob().profileFunction).kinds);
     AddAtomDerivatives(x, sums, row);
     AddPhaseAndGlobalDerivatives(x, row);
     row.Store(ringRow);
