@@ -37,12 +37,15 @@ int Sign(float v) { return v >= 0 ? 1 : -1; }
 void ComputeBackground() {
     PatternArrays& pattern = patternArrays();
     const auto& value = globalParameters().globalValue;
+    int terms = 0;   // up to the last coefficient that is not 0
+    for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k)
+        if (value[GLOBAL_BACKGROUND_FIRST + k] != 0) terms = k + 1;
     std::array<float, MAX_BACKGROUND_TERMS> basis{};
     for (int i = 0; i < pattern.pointCount; ++i) {
         refinementStatistics().currentTwoTheta = pattern.twoTheta[i];
         pattern.backgroundCalc[i] = 0;
         if (pattern.reflectionWindow[i] == EXCLUDED_WINDOW) continue;
-        ComputeBackgroundBasis(basis, pattern.twoTheta[i]);
+        ComputeBackgroundBasis(basis, pattern.twoTheta[i], terms);
         float sum = 0;
         for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
         pattern.backgroundCalc[i] = sum + value[GLOBAL_BACKGROUND_SCALE] * pattern.backgroundObs[i];

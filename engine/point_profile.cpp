@@ -176,8 +176,12 @@ float AxialDifference(float& ratio, int profile, float tc, float pos, float axia
 void AddBackgroundDerivatives(int i, float twoTheta, float* deriv, int n) {
     const GlobalParameters& global = globalParameters();
     if (engineJob().backgroundType < 1) {
+        int terms = 0;   // up to the last refined coefficient
+        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k)
+            if (global.globalCode[GLOBAL_BACKGROUND_FIRST + k] != 0)
+                terms = k + 1;
         std::array<float, MAX_BACKGROUND_TERMS> basis{};
-        ComputeBackgroundBasis(basis, twoTheta);
+        ComputeBackgroundBasis(basis, twoTheta, terms);
         for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
             const int c = global.globalCode[GLOBAL_BACKGROUND_FIRST + k];
             if (c >= 1 && c <= n)
@@ -211,23 +215,25 @@ void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
 }
 
 // Shares of the point's observed intensity for the reflections of the window
-// (Y holds each reflection's intensity per unit |F|^2).
+// (Y holds each reflection's intensity per unit |F|^2). A reflection's share
+// is its part of the calculated pattern, background included when the
+// background is recalculated in the cycles.
 void ApportionIntensity(int i, int first, int last, const float* Y, float yCalc) {
     const PatternArrays& pattern = patternArrays();
     ReflectionList& list = reflectionList();
+    const bool withBackground = engineJob().backgroundType < 1;
+    const bool shared = withBackground || yCalc != 0.0f;
+    const float perCalculated = shared ? 1.0f / (withBackground ? yCalc + pattern.backgroundCalc[i] : yCalc) : 0.0f;
+    const float observed = withBackground ? pattern.yObs[i] : pattern.yObs[i] - pattern.backgroundCalc[i];
+    const float perWeight = 1.0f / pattern.weight[i];
     for (int r = first; r <= last; ++r) {
         const int index = r - 1;
         list.reflectionProfileSum[index] += Y[index];
-        const float yr = Y[index] * list.reflectionFSquared[index];
-        if (engineJob().backgroundType < 1) {
-            const float share = yr / (yCalc + pattern.backgroundCalc[i]);
-            list.reflectionObsSum[index] += share * pattern.yObs[i];
-            list.reflectionVarSum[index] += share * share / pattern.weight[i];
-        } else if (yCalc != 0.0f) {
-            const float share = yr / yCalc;
-            list.reflectionObsSum[index] += (pattern.yObs[i] - pattern.backgroundCalc[i]) * share;
-            list.reflectionVarSum[index] += share * share / pattern.weight[i];
-        }
+        if (!shared)
+            continue;
+        const float share = Y[index] * list.reflectionFSquared[index] * perCalculated;
+        list.reflectionObsSum[index] += share * observed;
+        list.reflectionVarSum[index] += share * share * perWeight;
     }
 }
 
@@ -288,7 +294,9 @@ void ComputePointProfile(int point, int& error) {
         t.tasym = profile == 8 || profile == 9;
         SetAsymmetryFactor(t, transparencyAsymmetry, s);
         const float widthFactor =
-            std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
+            transparencyAsymmetry == 0.0f
+                ? 1.0f
+                : std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
         float axialFactor = 1.0f;
         if (profile == 7 && instrument.guinierAngle > 0.0f)
             axialFactor = 1.0f / std::cos((pos - instrument.guinierAngle) * GUINIER_DEGREE);

@@ -162,7 +162,7 @@ AtomSums SumOverOperators(const Reflection& x, const float* atom, bool centric) 
                                        2.0f * (beta[3] * products[3] + beta[4] * products[4] +
                                                beta[5] * products[5]),
                                    -EXPONENT_LIMIT, EXPONENT_LIMIT);
-        const float damping = std::exp(-E);
+        const float damping = E == 0.0f ? 1.0f : std::exp(-E);   // 1 without anisotropic terms
         const float c = std::cos(phi) * damping;
         const float s = std::sin(phi) * damping;
         sums.Ca += c;
@@ -201,13 +201,20 @@ void SumStructureFactor(const Reflection& x, StructureSums& sums) {
     const ScatteringTables& scattering = scatteringTables();
     const bool centric = symmetryData().centricFactor[x.phase] == 2;
     const int first = FirstAtomOfPhase(x.phase);
+    // The form factor of each scattering set, worked out once for all its atoms.
+    std::array<float, MAX_SCATTERING_SETS> formFactor;
+    std::array<bool, MAX_SCATTERING_SETS> known{};
     sums.A = sums.B = sums.A2 = sums.B2 = 0.0f;
     for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
         const float* atom = table.atomValue[a].data();
         const int set = table.atomScatteringSet[a] - 1;
+        if (!known[set]) {
+            formFactor[set] = FormFactor(set, x.s2);
+            known[set] = true;
+        }
         const AtomSums& t = sums.atoms[a] = SumOverOperators(x, atom, centric);
         const float Ti = std::exp(-x.s2 * atom[ATOM_B]);
-        const float f = (FormFactor(set, x.s2) + scattering.fPrime[set]) * Ti;
+        const float f = (formFactor[set] + scattering.fPrime[set]) * Ti;
         const float f2 = scattering.fDoublePrime[set] * Ti;
         const float occupancy = atom[ATOM_OCCUPANCY];
         sums.A += f * occupancy * t.Ca;
