@@ -109,11 +109,15 @@ void WorkOutRuns(LayoutTable& table) {
     }
 }
 
+std::array<LayoutTable, MAX_PHASES>& layoutTables() {
+    static std::array<LayoutTable, MAX_PHASES> tables;
+    return tables;
+}
+
 }  // namespace
 
 const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction) {
-    static std::array<LayoutTable, MAX_PHASES> tables;
-    LayoutTable& table = tables[phase];
+    LayoutTable& table = layoutTables()[phase];
     const PhaseStructure& phases = phaseStructure();
     const auto& phaseCode = phases.phaseCode[phase];
     const auto& globalCode = globalParameters().globalCode;
@@ -135,6 +139,8 @@ const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction) {
     WorkOutRuns(table);
     return table.layout;
 }
+
+const RowLayout& RingRowLayout(int phase) { return layoutTables()[phase].layout; }
 
 DerivativeRow::DerivativeRow(int n, const MainKinds& mainKinds) : n_(n), mainKinds_(mainKinds) {}
 

@@ -53,6 +53,10 @@ struct RowLayout {
 // the profile function has changed.
 const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction);
 
+// The layout the rows of phase p in the ring were written with: the last
+// one PhaseRowLayout gave for the phase (codes do not change within a cycle).
+const RowLayout& RingRowLayout(int phase);
+
 // The derivative row of one reflection of phase p while its terms are added.
 class DerivativeRow {
 public:

@@ -126,8 +126,7 @@ void AddFactoredEntries(const WindowReflection* const* members, const float* con
 // The window's share of the point's derivatives, phase by phase: each ring
 // entry times its factor and Y; then the extras (the further kinds of shared
 // codes), each with its own factor.
-void AddWindowDerivatives(const WindowReflection* window, int count, unsigned phasesPresent, float* deriv,
-                          int n) {
+void AddWindowDerivatives(const WindowReflection* window, int count, unsigned phasesPresent, float* deriv) {
     const NormalEquations& equations = normalEquations();
     static std::array<const WindowReflection*, MAX_WINDOW_REFLECTIONS> members;
     static std::array<const float*, MAX_WINDOW_REFLECTIONS> rows;
@@ -142,7 +141,7 @@ void AddWindowDerivatives(const WindowReflection* window, int count, unsigned ph
                 Y[m] = window[j].Y;
                 rows[m++] = equations.derivativeWork[window[j].ringRow].data();
             }
-        const RowLayout& layout = PhaseRowLayout(p, n, engineJob().profileFunction);
+        const RowLayout& layout = RingRowLayout(p);
         for (const CodeRun& run : layout.runs)
             AddWeightedRows(rows.data(), Y.data(), m, run.begin, run.end, deriv);
         AddFactoredEntries(members.data(), rows.data(), m, layout, deriv);
@@ -206,11 +205,8 @@ void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
     }
     const float w = pattern.weight[i];
     const float e = pattern.yObs[i] - pattern.backgroundCalc[i] - yCalc;
-    for (int j = 0; j < n; ++j) {
-        const float h = deriv[j] * w;
-        if (h != 0.0f)
-            equations.rightHandSide[j] += h * e;
-    }
+    for (int j = 0; j < n; ++j)
+        equations.rightHandSide[j] += deriv[j] * w * e;
     FinishPointRow(w);
 }
 
@@ -333,7 +329,7 @@ void ComputePointProfile(int point, int& error) {
     // 3.10. The derivatives of the window's reflections, phase by phase.
     if (refining && first > 0)
         AddWindowDerivatives(window.data(), std::min(last - first + 1, MAX_WINDOW_REFLECTIONS), phasesPresent,
-                             deriv, n);
+                             deriv);
 
     // 4. Background derivatives.
     if (refining)
