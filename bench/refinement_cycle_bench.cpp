@@ -1,12 +1,12 @@
 // Time of one least-squares cycle (structure factors, profiles and normal
 // equations at every point, inversion, shifts, listing and parameter records)
-// for two patterns: three phases on 10001 points with 93 refined parameters,
-// and one P 1 phase of 95 atoms on 19979 points with 397 parameters. Each
-// case also times its floor: a dense normal matrix of the same shape formed
-// by a plain loop over the points, w J[a] J[b] for every pair a <= b in
-// single precision. The counter "ratio" is the time per cycle over the floor.
-// Run by hand: build/bench/refinement_cycle_bench (the time per iteration is
-// the time per cycle).
+// for two patterns: three phases on about 10,000 points with 93 refined
+// parameters, and one P 1 phase of 95 atoms on about 20,000 points with 397
+// parameters (the counter "points" gives the exact number). Each case also
+// times its floor: a dense normal matrix of the same shape formed by a plain
+// loop over the points, w J[a] J[b] for every pair a <= b in single precision. The counter "ratio" is the time per cycle over the floor.
+// Run by hand on a Release build: build-rel/bench/refinement_cycle_bench (the
+// time per iteration is the time per cycle, on one thread).
 #include <benchmark/benchmark.h>
 
 #include <array>
