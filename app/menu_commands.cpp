@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/program_start.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -154,14 +155,14 @@ void selectFrameColour() {
 
 void editFile(const std::string& file) {
     if (isBlank(file)) return;
-    kit::StartProgramOrOpenFile({preferences().editorPath, std::string(TrimRight(file))});
+    OpenInTextEditor(TrimRight(file));
 }
 
 void viewRawdata() {
     if (projectFiles().rawDataPresent != 1) return;
     std::string file(TrimRight(projectFiles().rawDataFile));
     if (!kit::backend().StartProgram({PATTERN_PLOTTER, file}))
-        kit::StartProgramOrOpenFile({preferences().editorPath, file});
+        OpenInTextEditor(file);
 }
 
 void plotFourierMaps() {

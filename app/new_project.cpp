@@ -25,6 +25,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "phases/cif_import.hpp"
+#include "plot/full_pattern.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -178,11 +179,12 @@ bool provideProjectFile(bool& created) {
     return true;
 }
 
-// A failed CIF import: the box, no project open, and the files this call
+// A new project that cannot be made: the box (none when the reason is blank,
+// a routine having shown its own), no project open, and the files this call
 // made are gone again.
 void abandonNewProject(std::string_view reason, bool createdFile, bool createdWorkingCopy) {
     ProjectFiles& files = projectFiles();
-    ShowMessage("Error", reason);
+    if (!reason.empty()) ShowMessage("Error", reason);
     if (createdWorkingCopy) DeleteFileChecked(trimmed(files.workingCopyFile));
     if (createdFile) DeleteFileChecked(trimmed(files.projectPath));
     files.projectPath = " ";
@@ -269,6 +271,7 @@ void NewProject() {
     bool createdFile = false;
     if (!provideProjectFile(createdFile)) return;                               // 6, 7
     plotState().reloadPlotData = 0;                                             // 8
+    ClearPlotData();   // the plot of the project open before must not stay
 
     // The working copy of a created file takes its default name; remember
     // whether it was there before, so a failed import removes only ours.
@@ -304,7 +307,10 @@ void NewProject() {
         return;
     }
     progress("Ready for jAddRec");                                              // 16
-    jAddRec(trimmed(files.workingCopyFile), records);
+    if (jAddRec(trimmed(files.workingCopyFile), records) == RECORDS_TOO_MANY) {
+        abandonNewProject("", createdFile, createdWorkingCopy);   // the store showed why
+        return;
+    }
 
     walkThroughEditors();                                                       // 17
     UpdateProject();                                                            // 18

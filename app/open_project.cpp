@@ -78,17 +78,6 @@ int ProjectKindOf(std::string_view path) {
     return -1;
 }
 
-bool SameFileName(std::string_view a, std::string_view b) {
-    auto normal = [](std::string_view name) {
-        std::string n = trimmed(name);
-        for (char& c : n)
-            if (c == '\\') c = '/';
-        std::error_code ec;
-        return fs::absolute(fs::path(n), ec).lexically_normal();
-    };
-    return TrimmedLength(a) > 0 && TrimmedLength(b) > 0 && normal(a) == normal(b);
-}
-
 void OpenProject(int slot) {
     ProjectFiles& files = projectFiles();
     if (slot <= 0) {                                                            // 1

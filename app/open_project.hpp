@@ -21,8 +21,4 @@ void InitialiseProject(int& status);
 // 2 exp, 3 edt (exactly lower or upper case); -1 for any other ending.
 int ProjectKindOf(std::string_view path);
 
-// True when two file names name the same file: both made absolute against
-// the current directory, '\' taken as '/'.
-bool SameFileName(std::string_view a, std::string_view b);
-
 }  // namespace korvane

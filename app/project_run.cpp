@@ -1,6 +1,8 @@
 // Starting a refinement run of the open project.
 #include "app/project_run.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/base/messages.hpp"
@@ -13,6 +15,7 @@
 
 namespace korvane {
 namespace {
+namespace fs = std::filesystem;
 
 constexpr int PLOT_PATTERN = 1;
 constexpr int PLOT_PEAK_WIDTHS = 2;
@@ -20,6 +23,32 @@ constexpr int PLOT_PEAK_WIDTHS = 2;
 RunDriver& runDriver() {
     static RunDriver driver = engine::RunEngine;
     return driver;
+}
+
+// True unless the project file can be read and holds no SCAL record: the
+// run begins its parameter block with the first line whose key, in upper
+// case, is SCAL, wherever it stands.
+bool hasScaleRecord(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return true;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string key = line.substr(0, 4);
+        UpperCaseText(key);
+        if (key == "SCAL") return true;
+    }
+    return false;
+}
+
+// The failed run's own line says a scale factor is missing; this one says
+// of which project and how to add it: the phase editor writes SCAL into the
+// working copy, and a run reads the project file, so Update and run follows.
+void explainMissingScale(const ProjectFiles& files) {
+    const std::string path(TrimRight(files.projectPath));
+    if (files.projectKind != 0 || hasScaleRecord(path)) return;
+    WriteLogLine("Project " + fs::path(path).filename().string() +
+                 " has no scale factor (SCAL record): open its phase editor"
+                 " (Edit project > Phase 1), press OK, then Run > Update and run");
 }
 
 }  // namespace
@@ -34,6 +63,7 @@ void RunProject() {
     engine::reopenProjectHook() = OpenProject;   // a batch reopens the project it updated last
     int result = runDriver()(debugFlag, path);
     if (result != 0) {                                                          // 2
+        explainMissingScale(projectFiles());
         WriteLogLine("Refinement interupted");
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "app/base/fixed_format.hpp"
@@ -72,38 +73,45 @@ int asymmetryModelOf(int code) {
     }
 }
 
-template <size_t N>
-bool readValues(std::string_view key, std::array<float, N>& values) {
-    std::string data;
-    return NextRecord(key, data) && ReadRealValues(data, values);
+// The next record of key into values; a missing record gives the defaults.
+// False when the record cannot be read.
+template <class T, size_t N>
+bool readOrDefault(std::string_view key, std::array<T, N>& values, const std::array<T, N>& defaults) {
+    RecordRead r = RecordRead::Missing;
+    if constexpr (std::is_same_v<T, int>) r = NextIntegerRecord(key, values);
+    else r = NextRealRecord(key, values);
+    if (r == RecordRead::Missing) values = defaults;
+    return r != RecordRead::Unreadable;
 }
 
-void readControls() {
+// What the controls editor read; false (after the box) when a record cannot
+// be read.
+bool readControls() {
     JobControls& j = jobControls();
     const JobControls defaults;
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    ReadJobRecord(JOBT_DEFAULTS);
+    if (!ReadJobRecord(JOBT_DEFAULTS)) return false;
 
     for (auto& region : j.excludedRegions)
-        if (!readValues("EXRG", region)) region = {0.0f, 0.0f};
+        if (!readOrDefault("EXRG", region, {})) return false;
     for (int k = 0; k < EDITOR_MAX_SCATTERING_SETS; ++k) {
         std::array<float, 2> f{};
-        if (NextRecord("ANOM", data)) {
-            j.scatteringSymbols[k] = Trimmed(data.substr(0, 2));
-            if (!ReadRealValues(data.substr(10), f)) f = {0.0f, 0.0f};
-        } else {
-            j.scatteringSymbols[k].clear();
-        }
+        const RecordRead r = NextRealRecord("ANOM", f, &data);
+        if (r == RecordRead::Unreadable) return false;
+        j.scatteringSymbols[k] = r == RecordRead::Read ? Trimmed(data.substr(0, 2)) : "";
         j.fPrime[k] = f[0];
         j.fDoublePrime[k] = f[1];
     }
 
     std::array<int, 2> utpt{};
-    if (!NextRecord("UTPT", data) || !ReadIntegerValues(data, utpt)) utpt = {defaults.printControl, defaults.correlationLimit};
-    j.printControl = utpt[0], j.correlationLimit = utpt[1];
     std::array<float, 3> elam{};
-    if (readValues("ELAM", elam)) {
+    const RecordRead elamRead = NextRealRecord("ELAM", elam);
+    if (!readOrDefault("UTPT", utpt, {defaults.printControl, defaults.correlationLimit}) ||
+        elamRead == RecordRead::Unreadable)
+        return false;
+    j.printControl = utpt[0], j.correlationLimit = utpt[1];
+    if (elamRead == RecordRead::Read) {
         if (elam[1] <= 0.0f) elam[1] = elam[0];
         if (elam[2] <= 0.0f) elam[1] = elam[0], elam[2] = 1.0f;
     } else {
@@ -111,37 +119,56 @@ void readControls() {
     }
     j.lambda1 = elam[0], j.lambda2 = elam[1], j.alpha2Ratio = elam[2];
     std::array<float, 8> rlim{};
-    if (!readValues("RLIM", rlim))
-        rlim = {defaults.peakBaseHalfwidths, defaults.monochromatorPolarisation, defaults.cylinderMuR,
-                defaults.asymmetryLimitAngle, defaults.synchrotronPolarisation, defaults.guinierAngle,
-                defaults.autoDivergenceSlit, defaults.flatPlateMuT};
+    std::array<float, 9> relx{};
+    std::array<float, 1> damp{};
+    std::array<int, 1> iclt{};
+    if (!readOrDefault("RLIM", rlim,
+                       {defaults.peakBaseHalfwidths, defaults.monochromatorPolarisation, defaults.cylinderMuR,
+                        defaults.asymmetryLimitAngle, defaults.synchrotronPolarisation, defaults.guinierAngle,
+                        defaults.autoDivergenceSlit, defaults.flatPlateMuT}) ||
+        !readOrDefault("RELX", relx,
+                       {float(defaults.maxCycles), defaults.convergenceLimit, defaults.relaxAtomic,
+                        defaults.relaxThermal, defaults.relaxProfile, defaults.relaxOther, defaults.twoThetaStart,
+                        defaults.twoThetaStep, defaults.twoThetaEnd}) ||
+        !readOrDefault("DAMP", damp, {defaults.dampingFactor}) || !readOrDefault("ICLT", iclt, {0}))
+        return false;
     j.peakBaseHalfwidths = rlim[0], j.monochromatorPolarisation = rlim[1], j.cylinderMuR = rlim[2];
     j.asymmetryLimitAngle = rlim[3], j.synchrotronPolarisation = rlim[4], j.guinierAngle = rlim[5];
     j.autoDivergenceSlit = rlim[6], j.flatPlateMuT = rlim[7];
-    std::array<float, 9> relx{};
-    if (!readValues("RELX", relx))
-        relx = {float(defaults.maxCycles), defaults.convergenceLimit, defaults.relaxAtomic, defaults.relaxThermal,
-                defaults.relaxProfile, defaults.relaxOther, defaults.twoThetaStart, defaults.twoThetaStep,
-                defaults.twoThetaEnd};
     j.maxCycles = int(std::lround(relx[0])), j.convergenceLimit = relx[1];
     j.relaxAtomic = relx[2], j.relaxThermal = relx[3], j.relaxProfile = relx[4], j.relaxOther = relx[5];
     j.twoThetaStart = relx[6], j.twoThetaStep = relx[7], j.twoThetaEnd = relx[8];
-    std::array<float, 1> damp{};
-    j.dampingFactor = readValues("DAMP", damp) ? damp[0] : defaults.dampingFactor;
-    std::array<int, 1> iclt{};
-    j.calibrationKind = NextRecord("ICLT", data) && ReadIntegerValues(data, iclt) ? iclt[0] : 0;
+    j.dampingFactor = damp[0];
+    j.calibrationKind = iclt[0];
     if (j.calibrationKind > 0)
         for (int r = 0; r < 2; ++r) {
             std::array<float, 5> poly{};
-            if (!readValues("POLY", poly)) poly = {};
+            if (!readOrDefault("POLY", poly, {})) return false;
             std::copy(poly.begin(), poly.end(), j.calibrationCoefficients.begin() + 5 * r);
         }
-    ReadRestraintRecords();
+    return ReadRestraintRecords();
 }
 
-std::vector<std::string> controlLines(const std::string& path) {
-    const JobControls& j = jobControls();
+// Which of the repeated records the user edited in a sub-dialog closed with
+// OK, and whether the calibration was polynomial when the records were read.
+// Records the user did not edit stay as they are, with their count, also
+// beyond the 20 rows the sub-dialogs hold.
+struct ControlEdits {
+    bool regions = false;
+    bool atomTypes = false;
+    bool polynomialRead = false;
+};
+
+// The record block written where JOBT stood, and the keys whose records go.
+struct ControlRecords {
     std::vector<std::string> lines;
+    std::vector<std::string_view> deleted;
+};
+
+ControlRecords controlRecords(const ControlEdits& edits) {
+    const JobControls& j = jobControls();
+    ControlRecords out;
+    std::vector<std::string>& lines = out.lines;
     lines.push_back(JobRecordLine(j));
     lines.push_back(fixed::formatLine("('UTPT      ',2I5)", j.printControl, j.correlationLimit));
     lines.push_back(fixed::formatLine("('ELAM      ',3F10.6)", j.lambda1, j.lambda2, j.alpha2Ratio));
@@ -156,33 +183,33 @@ std::vector<std::string> controlLines(const std::string& path) {
     if (j.calibrationKind > 0) {
         lines.push_back(fixed::formatLine("('POLY      ',5E14.6)", std::span(j.calibrationCoefficients).first(5)));
         lines.push_back(fixed::formatLine("('POLY      ',5E14.6)", std::span(j.calibrationCoefficients).last(5)));
-    } else {
-        DeleteRecords(path, "POLY");
+    } else if (edits.polynomialRead) {
+        out.deleted.push_back("POLY");
     }
-    if (j.scatteringSetCount > 0) {
+    if (edits.atomTypes && j.scatteringSetCount > 0) {
         for (int k = 0; k < std::min(j.scatteringSetCount, EDITOR_MAX_SCATTERING_SETS); ++k) {
             std::string symbol = j.scatteringSymbols[k];
             symbol.resize(2, ' ');
             lines.push_back(fixed::formatLine("('ANOM      ',A2,8X,2F10.5)", symbol, j.fPrime[k], j.fDoublePrime[k]));
         }
-    } else {
-        DeleteRecords(path, "ANOM");
+    } else if (edits.atomTypes) {
+        out.deleted.push_back("ANOM");
     }
-    if (j.excludedRegionCount > 0) {
+    if (edits.regions && j.excludedRegionCount > 0) {
         for (int k = 0; k < std::min(j.excludedRegionCount, EDITOR_MAX_EXCLUDED_REGIONS); ++k)
             lines.push_back(fixed::formatLine("('EXRG      ',2F10.3)", j.excludedRegions[k]));
-    } else {
-        DeleteRecords(path, "EXRG");
+    } else if (edits.regions) {
+        out.deleted.push_back("EXRG");
     }
     if (projectModel().restraintCount > 0)
         lines.push_back(fixed::formatLine("('WRES      ',F10.2)", projectModel().restraintWeightOverall));
     if (lines.size() > size_t(MAX_CONTROL_LINES)) lines.resize(MAX_CONTROL_LINES);
-    return lines;
+    return out;
 }
 
 class ControlsDialog {
 public:
-    ControlsDialog() : d_(DIALOG_CONTROLS, kit::DialogMode::SemiModal) {}
+    explicit ControlsDialog(ControlEdits& edits) : d_(DIALOG_CONTROLS, kit::DialogMode::SemiModal), edits_(edits) {}
 
     void Run() {
         fill();
@@ -277,10 +304,12 @@ private:
         case BUTTON_REFINE: close(2, raw ? 1 : 2); return true;
         case BUTTON_ENTER_REGIONS:
             ShowExcludedRegionsDialog();
+            if (uiRequest().dialogExitCode == 1) edits_.regions = true;
             d_.PutInteger(FIELD_REGIONS, jobControls().excludedRegionCount);
             break;
         case BUTTON_ENTER_ATOMS:
             ShowAtomTypesDialog();
+            if (uiRequest().dialogExitCode == 1) edits_.atomTypes = true;
             d_.PutInteger(FIELD_ATOM_TYPES, jobControls().scatteringSetCount);
             break;
         case BUTTON_ENTER_DATA: ShowCalibrationDialog(); break;
@@ -331,25 +360,40 @@ private:
     }
 
     DialogFields d_;
+    ControlEdits& edits_;
 };
+
+ControlEdits& controlEdits() {
+    static ControlEdits edits;
+    return edits;
+}
 
 }  // namespace
 
 void ShowControlsDialog() {
     uiRequest().dialogExitCode = 0;
-    ControlsDialog dialog;
+    ControlsDialog dialog(controlEdits());
     dialog.Run();
 }
 
 void EditControls() {
     std::string path;
     if (!LoadWorkingCopyRecords(path)) return;
-    readControls();
+    const bool read = readControls();
     FreeProjectRecords();
+    if (!read) return;
+    const JobControls asRead = jobControls();
+    controlEdits() = ControlEdits{false, false, asRead.calibrationKind > 0};
     ShowControlsDialog();
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode == 0) return;
-    WriteRecordBatch(path, controlLines(path));
+    const ControlRecords records = controlRecords(controlEdits());
+    RecordWrites writes(path);
+    for (std::string_view key : records.deleted) writes.Delete(key);
+    if (!writes.Batch(records.lines)) {
+        jobControls() = asRead;   // nothing was written
+        return;
+    }
     CallSetPhaseMenuState();
     if (exitCode == 2) CallUpdateAndRun();
 }

@@ -11,6 +11,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -43,36 +44,37 @@ void readField(kit::Backend& kit, int dialog, int field, float& value) {
     if (kit.DialogField(dialog, field, text)) ReadBlankOrReal(text, value);
 }
 
-void readExcludedRegions() {
+// False (after the box) when a region cannot be read.
+bool readExcludedRegions() {
     JobControls& j = jobControls();
     j.excludedRegionCount = 0;
-    std::string data;
     for (auto& row : j.excludedRegions) {
         std::array<float, 2> region{};
-        if (NextRecord("EXRG", data)) {
-            ReadRealValues(data, region);   // an unreadable region counts as (0, 0)
-            ++j.excludedRegionCount;
-        }
+        const RecordRead r = NextRealRecord("EXRG", region);
+        if (r == RecordRead::Unreadable) return false;
+        if (r == RecordRead::Read) ++j.excludedRegionCount;
         row = region;
     }
+    return true;
 }
 
-void readWavelengths() {
+// False (after the box) when ELAM cannot be read.
+bool readWavelengths() {
     JobControls& j = jobControls();
-    std::string data;
     std::array<float, 3> elam = ELAM_DEFAULTS;
-    if (NextRecord("ELAM", data) && ReadRealValues(data, elam)) {
+    const RecordRead r = NextRealRecord("ELAM", elam);
+    if (r == RecordRead::Unreadable) return false;
+    if (r == RecordRead::Read) {
         if (elam[1] <= 0.0f) elam[1] = elam[0];
         if (elam[2] <= 0.0f) {
             elam[1] = elam[0];
             elam[2] = 1.0f;
         }
-    } else {
-        elam = ELAM_DEFAULTS;   // an unreadable record counts as missing
     }
     j.lambda1 = elam[0];
     j.lambda2 = elam[1];
     j.alpha2Ratio = elam[2];
+    return true;
 }
 
 void readCrystallinityRecord() {
@@ -167,17 +169,17 @@ void ShowCrystallinityDialog() {
 void EditCrystallinity() {
     const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
     if (LoadProjectRecords(workingCopy) < 1) return;                                // 1
-    readExcludedRegions();                                                          // 2
-    readWavelengths();                                                              // 3
-    readCrystallinityRecord();                                                      // 4
+    const bool read = readExcludedRegions() && readWavelengths();                   // 2, 3
+    if (read) readCrystallinityRecord();                                            // 4
     FreeProjectRecords();                                                           // 5
+    if (!read) return;
     ShowCrystallinityDialog();
     if (uiRequest().dialogExitCode != 1) return;                                    // 6
     const OptionRecords& o = optionRecords();
     const std::vector<std::string> line = {
         fixed::formatLine("('CRYS      ',4F10.2)", o.crystallinityLowLimit, o.crystallinityHighLimit,
                           o.crystallinityWeighted, o.crystallinityUnweighted)};
-    if (ReplaceRecords(workingCopy, line) < 1) jAddRec(workingCopy, line);
+    WriteRecordBatch(workingCopy, line);
 }
 
 }  // namespace korvane

@@ -49,7 +49,12 @@ DialogFields::~DialogFields() {
     if (handle_ >= 0) kit::backend().CloseDialog(handle_);
 }
 
+float DialogFields::readBack(const std::string& text, const ShownReal* shown) const {
+    return shown && shown->text == text ? shown->value : ParseReal(text);
+}
+
 void DialogFields::PutText(int field, std::string_view text) {
+    shownFields_.erase(field);
     kit::backend().SetDialogField(handle_, field, text);
 }
 
@@ -59,7 +64,11 @@ std::string DialogFields::GetText(int field) {
     return value;
 }
 
-void DialogFields::PutReal(int field, float value, int decimals) { PutText(field, RealText(value, decimals)); }
+void DialogFields::PutReal(int field, float value, int decimals) {
+    const std::string text = RealText(value, decimals);
+    PutText(field, text);
+    shownFields_[field] = {text, value};
+}
 
 void DialogFields::PutReal(int field, float value, std::string_view format) {
     size_t point = format.find('.');
@@ -67,7 +76,10 @@ void DialogFields::PutReal(int field, float value, std::string_view format) {
     PutReal(field, value, decimals);
 }
 
-float DialogFields::GetReal(int field) { return ParseReal(GetText(field)); }
+float DialogFields::GetReal(int field) {
+    const auto it = shownFields_.find(field);
+    return readBack(GetText(field), it == shownFields_.end() ? nullptr : &it->second);
+}
 
 void DialogFields::PutInteger(int field, int value) { PutText(field, std::to_string(value)); }
 
@@ -94,11 +106,15 @@ void DialogFields::Enable(int field, bool enabled) {
 void DialogFields::SetGridRows(int grid, int rows) { kit::backend().SetGridRows(handle_, grid, rows); }
 
 bool DialogFields::PutCell(int grid, int row, int column, std::string_view text) {
+    shownCells_.erase({grid, row, column});
     return kit::backend().SetGridCell(handle_, grid, row, column, text);
 }
 
 bool DialogFields::PutCellReal(int grid, int row, int column, float value, int decimals) {
-    return PutCell(grid, row, column, RealText(value, decimals));
+    const std::string text = RealText(value, decimals);
+    const bool ok = PutCell(grid, row, column, text);
+    shownCells_[{grid, row, column}] = {text, value};
+    return ok;
 }
 
 bool DialogFields::PutCellInteger(int grid, int row, int column, int value) {
@@ -111,7 +127,10 @@ std::string DialogFields::GetCell(int grid, int row, int column) {
     return value;
 }
 
-float DialogFields::GetCellReal(int grid, int row, int column) { return ParseReal(GetCell(grid, row, column)); }
+float DialogFields::GetCellReal(int grid, int row, int column) {
+    const auto it = shownCells_.find({grid, row, column});
+    return readBack(GetCell(grid, row, column), it == shownCells_.end() ? nullptr : &it->second);
+}
 
 int DialogFields::GetCellInteger(int grid, int row, int column) {
     return ParseInteger(GetCell(grid, row, column));

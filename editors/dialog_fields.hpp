@@ -1,11 +1,15 @@
 // One open dialog of a template, closed when it goes out of scope: typed
 // access to its fields, radio groups and grids, and its message loop. An
-// empty or unreadable numeric field reads as 0.
+// empty or unreadable numeric field reads as 0. A real field or cell whose
+// text is still the one its value was shown with reads back that value in
+// full, not the fewer decimals of its display format.
 #pragma once
 #include <initializer_list>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
@@ -62,7 +66,16 @@ public:
     int WaitForClose() { return WaitForButton({kit::DIALOG_OK, kit::DIALOG_CANCEL}); }
 
 private:
+    // A real as it was shown: the text put into the field and the value.
+    struct ShownReal {
+        std::string text;
+        float value = 0.0f;
+    };
+    float readBack(const std::string& text, const ShownReal* shown) const;
+
     int handle_ = -1;
+    std::map<int, ShownReal> shownFields_;
+    std::map<std::tuple<int, int, int>, ShownReal> shownCells_;   // grid, row, column
 };
 
 // The text of a real as a field shows it (see PutReal).

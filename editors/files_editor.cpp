@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/base/fixed_format.hpp"
@@ -14,7 +15,9 @@
 #include "app/base/number_text.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
+#include "editors/codeword_box.hpp"
 #include "editors/dialog_fields.hpp"
 #include "app/base/command_hooks.hpp"
 #include "editors/phase_dialog.hpp"
@@ -69,19 +72,13 @@ std::string inProjectDirectory(const std::string& name) {
     return Trimmed(projectFiles().projectDirectory) + name;
 }
 
-template <class T, size_t N>
-bool readRecord(std::string_view key, std::array<T, N>& values) {
-    std::string data;
-    if (!NextRecord(key, data)) return false;
-    if constexpr (std::is_same_v<T, int>) return ReadIntegerValues(data, values);
-    else return ReadRealValues(data, values);
-}
-
-void readFiles() {
+// What the files editor read; false (after the box) when JOBT or ENVI cannot
+// be read. FRMT, BGSC and CBGS that cannot be read take their defaults.
+bool readFiles() {
     ProjectFiles& f = projectFiles();
     JobControls& j = jobControls();
     std::string data;
-    ReadJobRecord(JOBT_DEFAULTS);
+    if (!ReadJobRecord(JOBT_DEFAULTS)) return false;
     f.projectTitle = NextRecord("TITL", data) ? Trimmed(data.substr(0, TITLE_READ_LENGTH)) : "";
     f.rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
@@ -97,11 +94,25 @@ void readFiles() {
     if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
     if (NextRecord("BGSC", data) && !ReadRealValues(data, scale)) scale = {0.0f};
     if (NextRecord("CBGS", data) && !ReadRealValues(data, codeword)) codeword = {0.0f};
-    if (NextRecord("ENVI", data) && !ReadRealValues(data, environment)) environment = {0.0f};
+    if (NextRealRecord("ENVI", environment) == RecordRead::Unreadable) return false;
     j.rawDataFormat = format[0];
     j.backgroundScale = scale[0];
     j.backgroundScaleCodeword = codeword[0];
     j.environmentalInfo = environment[0];
+    return true;
+}
+
+// An output name that names the project file would have the working copy or
+// a run's output written over the project: refused with a box, as opening
+// such a project is.
+bool outputNamesSpareTheProject() {
+    const ProjectFiles& f = projectFiles();
+    for (const OutputFile& o : OUTPUT_FILES)
+        if (SameFileName(inProjectDirectory(Trimmed(f.*(o.name))), f.projectPath)) {
+            ShowMessage("Error", "The project file " + Trimmed(f.projectPath) + " is named as one of its own output files");
+            return false;
+        }
+    return true;
 }
 
 std::string nameLine(std::string_view key, const std::string& name) {
@@ -154,7 +165,7 @@ private:
         if (!isBlank(f.weightingFile)) d_.PutText(FIELD_WEIGHTING, Trimmed(f.weightingFile));
         if (!isBlank(f.backgroundFile)) d_.PutText(FIELD_BACKGROUND, Trimmed(f.backgroundFile));
         d_.PutReal(FIELD_BACKGROUND_SCALE, j.backgroundScale);
-        d_.PutCheck(FIELD_BACKGROUND_CW, std::lround(j.backgroundScaleCodeword) == 1);
+        d_.PutCheck(FIELD_BACKGROUND_CW, CodewordRefines(j.backgroundScaleCodeword));
         d_.PutReal(FIELD_ENVIRONMENT, j.environmentalInfo);
         for (const OutputFile& o : OUTPUT_FILES) {
             const std::string name = Trimmed(f.*(o.name));
@@ -246,7 +257,7 @@ private:
         f.weightingFile = d_.GetText(FIELD_WEIGHTING);
         f.backgroundFile = d_.GetText(FIELD_BACKGROUND);
         j.backgroundScale = d_.GetReal(FIELD_BACKGROUND_SCALE);
-        j.backgroundScaleCodeword = d_.GetCheck(FIELD_BACKGROUND_CW) ? 1.0f : 0.0f;
+        j.backgroundScaleCodeword = CodewordFromBox(j.backgroundScaleCodeword, d_.GetCheck(FIELD_BACKGROUND_CW));
         j.environmentalInfo = d_.GetReal(FIELD_ENVIRONMENT);
         for (const OutputFile& o : OUTPUT_FILES) {
             const std::string typed = Trimmed(d_.GetText(o.field));
@@ -273,20 +284,34 @@ void EditFiles() {
         WriteLogLine(ERROR_OPENING_PARFILE + Trimmed(files.workingCopyFile));
         return;
     }
-    readFiles();
+    const bool read = readFiles();
     const std::string oldName = Trimmed(files.workingCopyFile);
     FreeProjectRecords();
+    if (!read) return;
+    const ProjectFiles filesAsRead = files;
+    const JobControls jobsAsRead = jobControls();
     ShowFilesDialog();
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode == 0) return;
+    auto keepAsRead = [&] {   // nothing is written: the names and values stay those of the records
+        files = filesAsRead;
+        jobControls() = jobsAsRead;
+    };
+    if (!outputNamesSpareTheProject()) return keepAsRead();
     const std::vector<std::string> lines = fileLines();
     const std::string newName = Trimmed(files.workingCopyFile);
-    if (newName != oldName &&
-        CopyFileChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
-        WriteLogLine(ERROR_COPYING);
-        return;
+    std::optional<FileSnapshot> replaced;   // the file the new name named before the copy
+    if (newName != oldName) {
+        replaced.emplace(inProjectDirectory(newName));
+        if (CopyFileChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
+            WriteLogLine(ERROR_COPYING);
+            return;
+        }
     }
-    WriteRecordBatch(newName, lines);
+    if (!WriteRecordBatch(newName, lines)) {
+        if (replaced) replaced->Restore();
+        return keepAsRead();
+    }
     if (exitCode == 2) CallUpdateAndRun();
 }
 

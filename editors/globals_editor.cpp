@@ -1,5 +1,6 @@
-// The globals editor: values with check boxes for their refinement flags;
-// a codeword is written as 1.0 for a set box and 0.0 for a clear one.
+// The globals editor: values with check boxes for their refinement flags; a
+// box keeps its codeword while it stays as shown, a box the user sets writes
+// 1.0 and a clear box 0.0.
 #include "editors/globals_editor.hpp"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
+#include "editors/codeword_box.hpp"
 #include "editors/dialog_fields.hpp"
 #include "app/base/command_hooks.hpp"
 #include "editors/project_editors.hpp"
@@ -43,42 +45,42 @@ constexpr std::array<int, MAX_BACKGROUND_TERMS> BOX_BACKGROUND = {
     1200, 1201, 1203, 1205, 1209, 1210, 1211, 1213, 1215, 1219, 1220, 1221};
 constexpr std::array<int, 5> BUTTON_CLEAR = {1222, 1223, 1224, 1225, 1226};
 
-// A check box shows the integer part of its codeword.
-bool flagOf(float codeword) { return static_cast<int>(std::trunc(codeword)) == 1; }
-float codewordOf(bool set) { return set ? 1.0f : 0.0f; }
-
-template <size_t N>
-void readValues(std::string_view key, std::span<float, N> values) {
-    std::string data;
-    std::array<float, N> read{};
-    if (NextRecord(key, data)) ReadRealValues(data, read);
-    std::copy(read.begin(), read.end(), values.begin());
+// The next record of key into values (the first ones of a longer record,
+// such as a ZETT with its e.s.d.s); zeros when it is missing. False when the
+// record cannot be read.
+bool readValues(std::string_view key, std::span<float> values) {
+    std::fill(values.begin(), values.end(), 0.0f);
+    return NextRealRecord(key, values) != RecordRead::Unreadable;
 }
 
-void readGlobals() {
+// What the globals editor read; false (after the box) when a record cannot
+// be read.
+bool readGlobals() {
     JobControls& j = jobControls();
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    ReadJobRecord(JOBT_DEFAULTS);
-    readValues("ZETT", std::span<float, 3>(j.twoThetaZero));
-    readValues("CZET", std::span<float, 3>(j.twoThetaZeroCodewords));
-    readValues("AXID", std::span<float, 3>(j.asymmetryParameters));
-    readValues("CAXI", std::span<float, 3>(j.asymmetryCodewords));
+    if (!ReadJobRecord(JOBT_DEFAULTS) || !readValues("ZETT", j.twoThetaZero) ||
+        !readValues("CZET", j.twoThetaZeroCodewords) || !readValues("AXID", j.asymmetryParameters) ||
+        !readValues("CAXI", j.asymmetryCodewords))
+        return false;
     std::array<float, 2> wave{};
-    if (NextRecord("WAVE", data) && ReadRealValues(data, wave)) {
-        j.wavelength = wave[0];
-        j.wavelengthEsd = wave[1];
-    } else {
+    const RecordRead waveRead = NextRealRecord("WAVE", wave);
+    if (waveRead == RecordRead::Unreadable) return false;
+    if (waveRead == RecordRead::Missing) {
         std::array<float, 1> lambda{DEFAULT_WAVELENGTH};
-        if (!NextRecord("ELAM", data) || !ReadRealValues(data, lambda)) lambda = {DEFAULT_WAVELENGTH};
-        j.wavelength = lambda[0];
-        j.wavelengthEsd = 0.0f;
+        if (NextRealRecord("ELAM", lambda) == RecordRead::Unreadable) return false;
+        wave = {lambda[0], 0.0f};
     }
+    j.wavelength = wave[0];
+    j.wavelengthEsd = wave[1];
     std::array<float, 1> cwav{};
-    readValues("CWAV", std::span<float, 1>(cwav));
+    if (!readValues("CWAV", cwav)) return false;
     j.wavelengthCodeword = cwav[0];
-    for (int r = 0; r < 5; ++r) readValues("BKGR", std::span<float, 5>(j.backgroundCoefficients.data() + 5 * r, 5));
-    for (int r = 0; r < 5; ++r) readValues("CBKG", std::span<float, 5>(j.backgroundCodewords.data() + 5 * r, 5));
+    for (int r = 0; r < 5; ++r)
+        if (!readValues("BKGR", std::span(j.backgroundCoefficients).subspan(5 * r, 5))) return false;
+    for (int r = 0; r < 5; ++r)
+        if (!readValues("CBKG", std::span(j.backgroundCodewords).subspan(5 * r, 5))) return false;
+    return true;
 }
 
 std::vector<std::string> valueLines() {
@@ -122,7 +124,7 @@ private:
         JobControls& j = jobControls();
         for (int k = 0; k < 3; ++k) {
             d_.PutReal(FIELD_ZERO[k], j.twoThetaZero[k], 4);
-            d_.PutCheck(BOX_ZERO[k], flagOf(j.twoThetaZeroCodewords[k]));
+            d_.PutCheck(BOX_ZERO[k], CodewordRefines(j.twoThetaZeroCodewords[k]));
             d_.PutReal(FIELD_ASYMMETRY[k], j.asymmetryParameters[k], 4);
         }
         if (j.profileCode != 7) {
@@ -132,22 +134,22 @@ private:
                 j.asymmetryCodewords[k] = 0.0f;
             }
         } else {
-            for (int k = 0; k < 2; ++k) d_.PutCheck(BOX_ASYMMETRY[k], flagOf(j.asymmetryCodewords[k]));
+            for (int k = 0; k < 2; ++k) d_.PutCheck(BOX_ASYMMETRY[k], CodewordRefines(j.asymmetryCodewords[k]));
         }
         if (j.profileCode != 8 && j.profileCode != 9) {
             d_.Enable(FIELD_ASYMMETRY[2], false);
             d_.Enable(BOX_ASYMMETRY[2], false);
             j.asymmetryCodewords[2] = 0.0f;
         } else {
-            d_.PutCheck(BOX_ASYMMETRY[2], flagOf(j.asymmetryCodewords[2]));
+            d_.PutCheck(BOX_ASYMMETRY[2], CodewordRefines(j.asymmetryCodewords[2]));
         }
         d_.PutReal(FIELD_WAVELENGTH, j.wavelength, 5);
         d_.PutReal(FIELD_WAVELENGTH_ESD, j.wavelengthEsd, 5);
         d_.Enable(FIELD_WAVELENGTH_ESD, false);
-        d_.PutCheck(BOX_WAVELENGTH, flagOf(j.wavelengthCodeword));
+        d_.PutCheck(BOX_WAVELENGTH, CodewordRefines(j.wavelengthCodeword));
         for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
             d_.PutReal(FIELD_BACKGROUND[k], j.backgroundCoefficients[k]);
-            d_.PutCheck(BOX_BACKGROUND[k], flagOf(j.backgroundCodewords[k]));
+            d_.PutCheck(BOX_BACKGROUND[k], CodewordRefines(j.backgroundCodewords[k]));
         }
         if (projectFiles().rawDataPresent == 0) {
             d_.Enable(BUTTON_REFINE, false);
@@ -183,7 +185,7 @@ private:
         const std::string lambda = FormatReal(d_.GetReal(FIELD_WAVELENGTH), 10, 6);
         std::string line = RecordLine("ELAM", lambda + lambda + "   0.00000");
         line.resize(ELAM_LINE_LENGTH, ' ');
-        WriteRecordBatch(Trimmed(projectFiles().workingCopyFile), {line});
+        WriteRecordBatch(Trimmed(projectFiles().workingCopyFile), {line});   // a refusal has its box
     }
 
     void close(int exitCode) {
@@ -191,15 +193,15 @@ private:
         JobControls& j = jobControls();
         for (int k = 0; k < 3; ++k) {
             j.twoThetaZero[k] = d_.GetReal(FIELD_ZERO[k]);
-            j.twoThetaZeroCodewords[k] = codewordOf(d_.GetCheck(BOX_ZERO[k]));
+            j.twoThetaZeroCodewords[k] = CodewordFromBox(j.twoThetaZeroCodewords[k], d_.GetCheck(BOX_ZERO[k]));
             j.asymmetryParameters[k] = d_.GetReal(FIELD_ASYMMETRY[k]);
-            j.asymmetryCodewords[k] = codewordOf(d_.GetCheck(BOX_ASYMMETRY[k]));
+            j.asymmetryCodewords[k] = CodewordFromBox(j.asymmetryCodewords[k], d_.GetCheck(BOX_ASYMMETRY[k]));
         }
         j.wavelength = d_.GetReal(FIELD_WAVELENGTH);
-        j.wavelengthCodeword = codewordOf(d_.GetCheck(BOX_WAVELENGTH));
+        j.wavelengthCodeword = CodewordFromBox(j.wavelengthCodeword, d_.GetCheck(BOX_WAVELENGTH));
         for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
             j.backgroundCoefficients[k] = d_.GetReal(FIELD_BACKGROUND[k]);
-            j.backgroundCodewords[k] = codewordOf(d_.GetCheck(BOX_BACKGROUND[k]));
+            j.backgroundCodewords[k] = CodewordFromBox(j.backgroundCodewords[k], d_.GetCheck(BOX_BACKGROUND[k]));
         }
     }
 
@@ -217,13 +219,18 @@ void ShowGlobalsDialog() {
 void EditGlobals() {
     std::string path;
     if (!LoadWorkingCopyRecords(path)) return;
-    readGlobals();
+    const bool read = readGlobals();
     FreeProjectRecords();
+    if (!read) return;
+    const JobControls asRead = jobControls();
     ShowGlobalsDialog();
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode != 1 && exitCode != 2) return;
-    WriteRecordBatch(path, valueLines());
-    WriteRecordBatch(path, codewordLines());
+    RecordWrites writes(path);
+    if (!writes.Batch(valueLines()) || !writes.Batch(codewordLines())) {
+        jobControls() = asRead;   // nothing was written
+        return;
+    }
     if (exitCode == 2) CallUpdateAndRun();
 }
 

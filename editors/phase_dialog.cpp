@@ -1,11 +1,14 @@
 // The phase dialog. While it is open the atoms live in the grid (with their
-// flags carried alongside the rows) and the other values in the fields; the
-// project model changes at opening (values the profile or symbol rules out),
-// and at closing with OK or a run button.
+// flags and the position they were shown at carried alongside the rows) and
+// the other values in the fields; the project model changes at opening
+// (values the profile or symbol rules out), and at closing with OK or a run
+// button, when the flags of every row whose position, symbol or cell changed
+// are worked out again.
 #include "editors/phase_dialog.hpp"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
 #include "editors/restraints_dialog.hpp"
+#include "editors/site_symmetry.hpp"
 
 namespace korvane {
 namespace {
@@ -65,6 +69,20 @@ int laueOf(const std::string& symbol) {
     std::string copy = padded20(symbol);
     return static_cast<int>(crystal::GetLaueClass(copy));
 }
+
+// What a grid row carries besides its 24 cells: the atom's flags, and the
+// position the row showed when the dialog opened (none for a new row). Rows
+// that still show that position in an unchanged symbol and cell keep their
+// flags; the others get new ones at closing.
+struct RowInfo {
+    std::array<int, 4> flags{1, 0, 0, 0};
+    std::optional<std::array<float, 3>> shownPosition;
+};
+
+struct GridRow {
+    ModelAtom atom;
+    RowInfo info;
+};
 
 bool allowsStrain(const std::string& symbol) {
     std::string s = Trimmed(symbol);
@@ -137,9 +155,11 @@ private:
         for (int r = 1; r <= n_; ++r) {
             ModelAtom& atom = model.atoms[first_ + r - 1];
             if (atom.atomType < 1) atom.atomType = 1;
-            flags_.push_back(atom.atomFlags);
             if (!writeRow(r, atom)) LogKitError(1);
+            rows_.push_back({atom.atomFlags, shownPosition(r)});
         }
+        openedSymbol_ = Trimmed(d_.GetText(FIELD_SPACE_GROUP));
+        for (int k = 0; k < 6; ++k) openedCell_[k] = d_.GetReal(FIELD_CELL[k]);
         if (projectFiles().rawDataPresent == 0) {
             d_.Enable(BUTTON_REFINE, false);
             d_.Enable(BUTTON_COMPARE, false);
@@ -190,6 +210,11 @@ private:
         return ok;
     }
 
+    std::array<float, 3> shownPosition(int r) {
+        return {d_.GetCellReal(GRID_ATOMS, r, valueColumn(0)), d_.GetCellReal(GRID_ATOMS, r, valueColumn(1)),
+                d_.GetCellReal(GRID_ATOMS, r, valueColumn(2))};
+    }
+
     ModelAtom readRow(int r) {
         ModelAtom atom;
         atom.atomLabel = Trimmed(d_.GetCell(GRID_ATOMS, r, COLUMN_LABEL).substr(0, 4));
@@ -198,27 +223,29 @@ private:
             atom.atomValues[k] = d_.GetCellReal(GRID_ATOMS, r, valueColumn(k));
             atom.atomCodewords[k] = d_.GetCellReal(GRID_ATOMS, r, codewordColumn(k));
         }
-        atom.atomFlags = flags_[r - 1];
+        atom.atomFlags = rows_[r - 1].flags;
         return atom;
     }
 
-    std::vector<ModelAtom> readRows() {
-        std::vector<ModelAtom> rows;
-        for (int r = 1; r <= n_; ++r) rows.push_back(readRow(r));
+    std::vector<GridRow> readRows() {
+        std::vector<GridRow> rows;
+        for (int r = 1; r <= n_; ++r) rows.push_back({readRow(r), rows_[r - 1]});
         return rows;
     }
 
-    // Puts rows into the grid in place of its n rows.
-    void writeRows(const std::vector<ModelAtom>& rows) {
+    // Puts rows into the grid in place of its n rows; the atom sequence of
+    // the phase has changed.
+    void writeRows(const std::vector<GridRow>& rows) {
         for (int r = int(rows.size()) + 1; r <= n_; ++r)
             for (int c = 1; c <= 24; ++c) d_.PutCell(GRID_ATOMS, r, c, "");
         n_ = int(rows.size());
         d_.SetGridRows(GRID_ATOMS, n_);
-        flags_.clear();
+        rows_.clear();
         for (int r = 1; r <= n_; ++r) {
-            writeRow(r, rows[r - 1]);
-            flags_.push_back(rows[r - 1].atomFlags);
+            writeRow(r, rows[r - 1].atom);
+            rows_.push_back(rows[r - 1].info);
         }
+        rearranged_ = true;
     }
 
     // Room for k more rows in the grid and in the atom sequence.
@@ -304,8 +331,8 @@ private:
         ShowAddAtomDialog(atom);
         if (uiRequest().dialogExitCode == 0 || !canGrow(1)) return;
         const int r = std::clamp(d_.CurrentRow(GRID_ATOMS), 1, n_ + 1);
-        std::vector<ModelAtom> rows = readRows();
-        rows.insert(rows.begin() + (r - 1), atom);
+        std::vector<GridRow> rows = readRows();
+        rows.insert(rows.begin() + (r - 1), GridRow{atom, RowInfo{}});
         writeRows(rows);
     }
 
@@ -318,8 +345,8 @@ private:
         first = std::max(first, 1);
         last = std::min(last, n_);
         if (target < 1 || first > last) return;
-        std::vector<ModelAtom> rows = readRows();
-        std::vector<ModelAtom> block(rows.begin() + (first - 1), rows.begin() + last);
+        std::vector<GridRow> rows = readRows();
+        std::vector<GridRow> block(rows.begin() + (first - 1), rows.begin() + last);
         if (code == 1) {
             if (target >= first && target <= last) return;   // the block stays where it is
             rows.erase(rows.begin() + (first - 1), rows.begin() + last);
@@ -339,7 +366,7 @@ private:
         first = std::max(first, 1);
         last = std::min(last, n_);
         if (first > last) return;
-        std::vector<ModelAtom> rows = readRows();
+        std::vector<GridRow> rows = readRows();
         rows.erase(rows.begin() + (first - 1), rows.begin() + last);
         writeRows(rows);
     }
@@ -401,15 +428,34 @@ private:
 
     // The grid rows become the phase's atoms; the atoms of the later phases
     // move with the change of the count. Atoms of a phase beyond the grid's
-    // 200 rows stay after the rows.
+    // 200 rows stay after the rows. Flags that no longer belong to their
+    // position are worked out again from the symbol and cell as read back.
     void storeAtoms() {
         ProjectModel& model = projectModel();
         ModelPhase& ph = phase();
         const int oldCount = std::clamp(ph.phaseAtomCount, 0, MAX_ATOMS - first_);
         const int total = std::clamp(model.totalAtomCount, first_ + oldCount, MAX_ATOMS);
-        std::vector<ModelAtom> atoms = readRows();
-        for (int i = first_ + std::min(oldCount, MAX_EDITOR_ATOM_ROWS); i < first_ + oldCount; ++i)
+        const std::vector<GridRow> rows = readRows();
+        const bool symmetryChanged = symmetryChangedSinceOpening();
+        std::vector<ModelAtom> atoms;
+        std::vector<size_t> stale;
+        for (const GridRow& row : rows) {
+            if (symmetryChanged || !row.info.shownPosition ||
+                *row.info.shownPosition != std::array<float, 3>{row.atom.atomValues[0], row.atom.atomValues[1],
+                                                                row.atom.atomValues[2]})
+                stale.push_back(atoms.size());
+            atoms.push_back(row.atom);
+        }
+        for (int i = first_ + std::min(oldCount, MAX_EDITOR_ATOM_ROWS); i < first_ + oldCount; ++i) {
+            if (symmetryChanged) stale.push_back(atoms.size());
             atoms.push_back(model.atoms[i]);
+        }
+        std::vector<ModelAtom> renewed;
+        for (size_t i : stale) renewed.push_back(atoms[i]);
+        ph.phaseAtomCount = int(atoms.size());
+        SetSiteFlags(p_, renewed);
+        for (size_t k = 0; k < stale.size(); ++k) atoms[stale[k]].atomFlags = renewed[k].atomFlags;
+
         std::vector<ModelAtom> later(model.atoms.begin() + first_ + oldCount, model.atoms.begin() + total);
         const int newTotal = std::min<int>(first_ + int(atoms.size()) + int(later.size()), MAX_ATOMS);
         int slot = first_;
@@ -426,8 +472,17 @@ private:
             if (slot >= MAX_ATOMS) break;
             model.atoms[slot++] = a;
         }
-        ph.phaseAtomCount = int(atoms.size());
         model.totalAtomCount = newTotal;
+        if (rearranged_) model.atomSequenceChanged = true;
+    }
+
+    // The symbol or a cell value differs from what the dialog showed when it
+    // opened (the cell read back after the symbol's field states are set).
+    bool symmetryChangedSinceOpening() {
+        if (Trimmed(phase().spaceGroup) != openedSymbol_) return true;
+        for (int k = 0; k < 6; ++k)
+            if (phase().cell[k] != openedCell_[k]) return true;
+        return false;
     }
 
     int p_;
@@ -435,7 +490,10 @@ private:
     int first_ = 0;
     int n_ = 0;
     int highlighted_ = 1;
-    std::vector<std::array<int, 4>> flags_;
+    std::vector<RowInfo> rows_;
+    bool rearranged_ = false;   // rows inserted, deleted, moved or copied
+    std::string openedSymbol_;
+    std::array<float, 6> openedCell_{};
 };
 
 }  // namespace

@@ -18,12 +18,14 @@ namespace korvane {
 void EditPhase() {
     std::string path;
     if (!LoadWorkingCopyRecords(path)) return;
-    ReadProjectModel();
+    const bool read = ReadProjectModel();
     FreeProjectRecords();
+    if (!read) return;
     CheckPhaseSymmetry();
     ShowPhaseDialog();
     const int exitCode = uiRequest().dialogExitCode;
-    if (exitCode == 1 || exitCode == 2) WriteProjectModel();
+    if (exitCode != 1 && exitCode != 2) return;
+    if (!WriteProjectModel()) return;
     if (exitCode == 2) CallUpdateAndRun();
 }
 

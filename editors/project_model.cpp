@@ -10,7 +10,9 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "editors/record_values.hpp"
 
@@ -52,15 +54,14 @@ std::string fitted(std::string_view text, size_t length) {
     return field;
 }
 
+// The next record of key into values; a missing record gives the defaults.
+// False when the record cannot be read.
 template <size_t N>
-void readOrDefault(std::string_view key, std::array<float, N>& values,
-                   const std::array<float, N>& defaults) {
-    std::string data;
-    std::array<float, N> read{};
-    values = NextRecord(key, data) && ReadRealValues(data, read) ? read : defaults;
+bool readOrDefault(std::string_view key, std::array<float, N>& values, const std::array<float, N>& defaults) {
+    const RecordRead r = NextRealRecord(key, values);
+    if (r == RecordRead::Missing) values = defaults;
+    return r != RecordRead::Unreadable;
 }
-
-void readJobControls() { ReadJobRecord(JOBT_DEFAULTS); }
 
 int phaseLimit() { return std::clamp(jobControls().phaseCount, 0, MAX_PHASES); }
 
@@ -68,13 +69,15 @@ void fixZeroVector(std::span<float> v, std::array<float, 3> replacement) {
     if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) std::copy(replacement.begin(), replacement.end(), v.begin());
 }
 
-void readFirstPass(ModelPhase& phase) {
+bool readFirstPass(ModelPhase& phase) {
     const ModelPhase defaults;
     std::string data;
     phase.phaseTitle = NextRecord("PHTI", data) ? Trimmed(data.substr(0, PHASE_TITLE_LENGTH)) : defaults.phaseTitle;
 
     std::array<float, 10> phna{};   // the count is read as a real and rounded
-    if (NextRecord("PHNA", data) && ReadRealValues(data, phna)) {
+    const RecordRead r = NextRealRecord("PHNA", phna);
+    if (r == RecordRead::Unreadable) return false;
+    if (r == RecordRead::Read) {
         phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
         std::copy(phna.begin() + 1, phna.begin() + 4, phase.orientationVectors.begin());
         std::copy(phna.begin() + 4, phna.begin() + 7, phase.voigtVector.begin());
@@ -89,138 +92,174 @@ void readFirstPass(ModelPhase& phase) {
     }
 
     std::array<float, 4> phmw{};
-    if (NextRecord("PHMW", data) && ReadRealValues(data, phmw)) {
-        phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
-        phase.formulaWeight = phmw[1];
-        phase.absorptionCoefficient = phmw[2];
-        phase.electronCount = phmw[3];
-    } else {
-        phase.phaseMult = 0;
-        phase.formulaWeight = phase.absorptionCoefficient = phase.electronCount = 0.0f;
-    }
+    if (!readOrDefault("PHMW", phmw, {})) return false;
+    phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
+    phase.formulaWeight = phmw[1];
+    phase.absorptionCoefficient = phmw[2];
+    phase.electronCount = phmw[3];
 
     phase.spaceGroup = NextRecord("SPGR", data) ? Trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : defaults.spaceGroup;
+    return true;
 }
 
-void readSecondPass(ModelPhase& phase) {
+bool readSecondPass(ModelPhase& phase) {
     std::array<float, 2> csca{};
-    readOrDefault("CSCA", csca, {0, 0});
+    std::array<float, 3> casy{};
+    std::array<float, 6> chwt{};
+    std::array<float, 2> csts{};
+    if (!readOrDefault("CSCA", csca, {}) || !readOrDefault("CASY", casy, {}) ||
+        !readOrDefault("CCEL", phase.cellCodewords, {}) || !readOrDefault("CPKS", phase.peakShapeCodewords, {}) ||
+        !readOrDefault("CHWT", chwt, {}) || !readOrDefault("CSTS", csts, {}))
+        return false;
     phase.scaleCodeword = csca[0];
     phase.overallBCodeword = csca[1];
-    std::array<float, 3> casy{};
-    readOrDefault("CASY", casy, {0, 0, 0});
     phase.orientationParameter1Codeword = casy[0];
     phase.asymmetryCodeword = casy[1];
     phase.orientationParameter2Codeword = casy[2];
-    readOrDefault("CCEL", phase.cellCodewords, {});
-    readOrDefault("CPKS", phase.peakShapeCodewords, {});
-    std::array<float, 6> chwt{};
-    readOrDefault("CHWT", chwt, {});
     std::copy(chwt.begin(), chwt.end(), phase.halfWidthCodewords.begin());
-    std::array<float, 2> csts{};
-    readOrDefault("CSTS", csts, {0, 0});
     phase.halfWidthCodewords[6] = csts[0];
     phase.halfWidthCodewords[7] = csts[1];
+    return true;
 }
 
-void readThirdPass(ModelPhase& phase, bool first) {
+bool readThirdPass(ModelPhase& phase, bool first) {
     const ModelPhase defaults;
     std::array<float, 2> scal{};
-    readOrDefault("SCAL", scal, {defaults.scaleFactor, defaults.overallB});
+    if (!readOrDefault("SCAL", scal, {defaults.scaleFactor, defaults.overallB})) return false;
     phase.scaleFactor = scal[0];
     phase.overallB = scal[1];
 
-    std::string data;
-    std::array<float, 3> asym{defaults.orientationParameter1, defaults.asymmetryCorrection,
-                              defaults.orientationParameter2};
-    const bool asymFound = NextRecord("ASYM", data);
-    if (!asymFound || !ReadRealValues(data, asym))
-        asym = {defaults.orientationParameter1, defaults.asymmetryCorrection, defaults.orientationParameter2};
+    // ASYM: the three values, and for the first phase the flag after them.
+    std::array<float, 4> asym{};
+    const RecordRead r = NextRealRecord("ASYM", asym);
+    if (r == RecordRead::Unreadable) return false;
+    if (r == RecordRead::Missing)
+        asym = {defaults.orientationParameter1, defaults.asymmetryCorrection, defaults.orientationParameter2, 0};
     phase.orientationParameter1 = asym[0];
     phase.asymmetryCorrection = asym[1];
     phase.orientationParameter2 = asym[2];
-    if (first) {
-        std::array<float, 4> withFlag{};
-        projectModel().orientationKindFlag =
-            asymFound && ReadRealValues(data, withFlag) ? static_cast<int>(std::lround(withFlag[3])) : 0;
-    }
+    if (first) projectModel().orientationKindFlag = static_cast<int>(std::lround(asym[3]));
 
-    readOrDefault("CELL", phase.cell, defaults.cell);
-    readOrDefault("PKSH", phase.peakShapes, defaults.peakShapes);
+    if (!readOrDefault("CELL", phase.cell, defaults.cell)) return false;
+    for (int k = 3; k < 6; ++k)   // a missing or zero angle is 90 degrees, as the refinement reads it
+        if (phase.cell[k] == 0.0f) phase.cell[k] = 90.0f;
     std::array<float, 6> hwth{};
-    readOrDefault("HWTH", hwth, {0, 0, 0.02f, 0, 0, 0});
-    std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
     std::array<float, 2> stsz{};
-    readOrDefault("STSZ", stsz, {0, 0});
+    if (!readOrDefault("PKSH", phase.peakShapes, defaults.peakShapes) ||
+        !readOrDefault("HWTH", hwth, {0, 0, 0.02f, 0, 0, 0}) || !readOrDefault("STSZ", stsz, {}))
+        return false;
+    std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
     phase.halfWidths[6] = stsz[0];
     phase.halfWidths[7] = stsz[1];
+    return true;
 }
 
-// XYZ data: the label field of 10 columns, then type, five values and four flags.
-void readAtomPosition(const std::string& data, ModelAtom& atom) {
-    atom.atomLabel = Trimmed(data.substr(0, LABEL_LENGTH));
+// XYZ data as the phase editor reads it: the label field of 10 columns, then
+// type, five values and four flags.
+bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
     std::array<float, 10> values{};
-    std::string rest = data.size() > 10 ? data.substr(10) : std::string();
-    ReadRealValues(rest, values);   // an unreadable record keeps what was read
+    if (!ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), values))
+        return false;
+    atom.atomLabel = Trimmed(data.substr(0, LABEL_LENGTH));
     atom.atomType = std::clamp(static_cast<int>(std::lround(values[0])), 1, MAX_ATOM_TYPE);
     std::copy(values.begin() + 1, values.begin() + 6, atom.atomValues.begin());
     for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(values[6 + k]));
+    return true;
 }
 
-void readAtoms() {
+// XYZ data as the phase commands read it: ParseAtomRecord (which shows its
+// own box for a record it cannot read), then the four flags.
+bool readCommandAtomPosition(const std::string& data, ModelAtom& atom) {
+    AtomRecord record;
+    ParseAtomRecord(data, record);
+    if (record.type < 0) return false;
+    atom.atomLabel = Trimmed(record.label);
+    atom.atomType = record.type;
+    atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
+    std::array<float, 10> numbers{};   // type, five values, four flags
+    ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), numbers);
+    for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+    return true;
+}
+
+// The BETA, CXYZ and CBET records that follow an atom's XYZ record; missing
+// ones give zeros.
+bool readAtomTail(ModelAtom& atom) {
+    std::array<float, 6> betas{};
+    std::array<float, 5> cxyz{};
+    std::array<float, 6> cbet{};
+    if (!readOrDefault("BETA", betas, {}) || !readOrDefault("CXYZ", cxyz, {}) || !readOrDefault("CBET", cbet, {}))
+        return false;
+    std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
+    std::copy(cxyz.begin(), cxyz.end(), atom.atomCodewords.begin());
+    std::copy(cbet.begin(), cbet.end(), atom.atomCodewords.begin() + ATOM_ANISO_FIRST);
+    return true;
+}
+
+// Gives the `read` atoms in the sequence to the phases by their counts.
+void assignAtomsToPhases(int read) {
     ProjectModel& model = projectModel();
-    std::string data;
-    model.totalAtomCount = MAX_ATOMS;
-    for (int i = 0; i < MAX_ATOMS; ++i) {
-        ModelAtom& atom = model.atoms[i];
-        if (NextRecord("XYZ", data)) {
-            readAtomPosition(data, atom);
-        } else if (i == 0) {
-            const ModelAtom defaults;
-            atom.atomLabel = defaults.atomLabel;
-            atom.atomType = defaults.atomType;
-            std::copy(defaults.atomValues.begin(), defaults.atomValues.begin() + 5, atom.atomValues.begin());
-            atom.atomFlags = defaults.atomFlags;
-        } else {
-            model.totalAtomCount = i;
-            return;
-        }
-        ReadAtomTailRecords(atom);
+    int next = 0;
+    for (int p = 1; p <= phaseLimit(); ++p) {
+        ModelPhase& phase = model.phases[p - 1];
+        const int held = std::clamp(phase.phaseAtomCount, 0, read - next);
+        if (held != phase.phaseAtomCount)
+            WriteLogLine(fixed::formatLine("('Phase',I3,' counts',I4,' atoms, the file holds',I4,': only these are shown')",
+                                           p, phase.phaseAtomCount, held));
+        phase.phaseAtomCount = held;
+        next += held;
     }
+    model.totalAtomCount = next;
+    model.uncountedAtoms.assign(model.atoms.begin() + next, model.atoms.begin() + read);
+    for (int i = next; i < read; ++i) model.atoms[size_t(i)] = ModelAtom{};
+    if (!model.uncountedAtoms.empty())
+        WriteLogLine(fixed::formatLine("(I4,' atom records beyond the phase atom counts are kept, not shown')",
+                                       int(model.uncountedAtoms.size())));
 }
 
-void readRestraintRecords() {
+bool readRestraintRecords() {
     ProjectModel& model = projectModel();
     std::string data;
     std::array<float, 1> wres{};
-    readOrDefault("WRES", wres, {0});
+    if (!readOrDefault("WRES", wres, {0})) return false;
     model.restraintWeightOverall = wres[0];
     model.restraintCount = MAX_RESTRAINTS;
     for (int r = 0; r < MAX_RESTRAINTS; ++r) {
         ModelRestraint& line = model.restraints[r];
-        if (!NextRecord("CRES", data)) {
+        std::array<float, 2> values{};
+        const RecordRead cres = NextRealRecord("CRES", values, &data);
+        if (cres == RecordRead::Unreadable) return false;
+        if (cres == RecordRead::Missing) {
             model.restraintCount = r;
-            return;
+            return true;
         }
         line.restraintLabels[0] = Trimmed(data.substr(0, LABEL_LENGTH));
         line.restraintCodes[0] = 0;
-        std::array<float, 2> values{};
-        ReadRealValues(data.substr(10), values);
         line.restraintWeights = values[0];
         line.restraintDistances = values[1];
         if (!NextRecord("LRES", data)) {
             model.restraintCount = r;
-            return;
+            return true;
         }
         std::array<std::string, 6> labels;
         std::array<int, 6> codes{};
-        fixed::read(data, LRES_READ_LAYOUT, labels[0], codes[0], labels[1], codes[1], labels[2], codes[2],
-                    labels[3], codes[3], labels[4], codes[4], labels[5], codes[5]);
+        if (fixed::read(data, LRES_READ_LAYOUT, labels[0], codes[0], labels[1], codes[1], labels[2], codes[2],
+                        labels[3], codes[3], labels[4], codes[4], labels[5], codes[5]) != fixed::READ_OK) {
+            ShowUnreadableRecord("LRES");
+            return false;
+        }
         for (int k = 0; k < 6; ++k) {
             line.restraintLabels[k + 1] = Trimmed(labels[k]);
             line.restraintCodes[k + 1] = codes[k];
         }
     }
+    return true;
+}
+
+// The batch as the store takes it: at most MAX_BATCH_LINES lines.
+std::vector<std::string> batchLines(std::vector<std::string> lines) {
+    if (lines.size() > size_t(MAX_BATCH_LINES)) lines.resize(MAX_BATCH_LINES);
+    return lines;
 }
 
 std::string weightsLine(const ModelPhase& ph) {
@@ -234,12 +273,24 @@ std::pair<int, int> atomRange(int p) {
     return {first, last};
 }
 
+// A blank text would leave its record out (the store skips records whose
+// columns 11-20 are blank), so later records of the key would pair with the
+// wrong phase or restraint: the reader's default is written instead.
+void fillBlank(std::string& text, std::string_view replacement, std::string_view what) {
+    if (!Trimmed(text).empty()) return;
+    text = replacement;
+    WriteLogLine(std::string(what) + " is blank and is written as \"" + std::string(replacement) + "\"");
+}
+
+std::string phaseLabel(int p) { return "Phase " + std::to_string(p) + ": the "; }
+
 std::vector<std::string> restraintBatch() {
-    const ProjectModel& model = projectModel();
+    ProjectModel& model = projectModel();
     std::vector<std::string> lines;
     lines.push_back(fixed::formatLine(WRES_LAYOUT, model.restraintWeightOverall));
     for (int r = 0; r < std::clamp(model.restraintCount, 0, MAX_RESTRAINTS); ++r) {
-        const ModelRestraint& line = model.restraints[r];
+        ModelRestraint& line = model.restraints[r];
+        fillBlank(line.restraintLabels[0], "X", "Restraint " + std::to_string(r + 1) + ": the central atom label");
         lines.push_back(fixed::formatLine(CRES_LAYOUT, fitted(line.restraintLabels[0], LABEL_LENGTH),
                                           line.restraintWeights, line.restraintDistances));
         std::vector<fixed::Value> values;
@@ -254,10 +305,17 @@ std::vector<std::string> restraintBatch() {
     return lines;
 }
 
-// The batch as the store takes it: at most MAX_BATCH_LINES lines.
-void writeBatch(const std::string& path, std::vector<std::string> lines) {
-    if (lines.size() > size_t(MAX_BATCH_LINES)) lines.resize(MAX_BATCH_LINES);
-    WriteRecordBatch(path, lines);
+void appendCodewordLines(std::vector<std::string>& lines, const ModelAtom& a) {
+    const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
+    lines.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
+    lines.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
+}
+
+void appendPositionLines(std::vector<std::string>& lines, ModelAtom& a) {
+    if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
+    const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
+    lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
+    lines.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
 }
 
 }  // namespace
@@ -273,49 +331,57 @@ int FirstAtomOfPhase(int p) {
     return first;
 }
 
-void ReadPhasePasses(int count) {
-    ProjectModel& model = projectModel();
-    const int n = std::clamp(count, 0, MAX_PHASES);
-    for (int p = 0; p < n; ++p) readFirstPass(model.phases[p]);
-    for (int p = 0; p < n; ++p) readSecondPass(model.phases[p]);
-    for (int p = 0; p < n; ++p) readThirdPass(model.phases[p], p == 0);
+bool CheckPhaseCount() {
+    if (jobControls().phaseCount <= MAX_PHASES) return true;
+    ShowMessage("Error", "More than 10 phases in the project file");
+    return false;
 }
 
-bool ReadAtomPositionRecord(const std::string& data, ModelAtom& atom) {
-    AtomRecord record;
-    ParseAtomRecord(data, record);
-    if (record.type < 0) return false;
-    atom.atomLabel = Trimmed(record.label);
-    atom.atomType = record.type;
-    atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
-    std::array<float, 10> numbers{};   // type, five values, four flags
-    ReadRealValues(data.size() > 10 ? data.substr(10) : "", numbers);
-    for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+bool ReadPhasePasses(int count) {
+    ProjectModel& model = projectModel();
+    const int n = std::clamp(count, 0, MAX_PHASES);
+    for (int p = 0; p < n; ++p)
+        if (!readFirstPass(model.phases[p])) return false;
+    for (int p = 0; p < n; ++p)
+        if (!readSecondPass(model.phases[p])) return false;
+    for (int p = 0; p < n; ++p)
+        if (!readThirdPass(model.phases[p], p == 0)) return false;
     return true;
 }
 
-void ReadAtomTailRecords(ModelAtom& atom) {
+bool ReadAtomRecords(AtomLayout layout) {
+    ProjectModel& model = projectModel();
     std::string data;
-    std::array<float, 6> betas{};
-    if (!NextRecord("BETA", data) || !ReadRealValues(data.size() > 10 ? data.substr(10) : "", betas))
-        betas = {};
-    std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
-    std::array<float, 5> cxyz{};
-    readOrDefault("CXYZ", cxyz, {});
-    std::copy(cxyz.begin(), cxyz.end(), atom.atomCodewords.begin());
-    std::array<float, 6> cbet{};
-    readOrDefault("CBET", cbet, {});
-    std::copy(cbet.begin(), cbet.end(), atom.atomCodewords.begin() + ATOM_ANISO_FIRST);
+    int read = 0;
+    for (; read < MAX_ATOMS; ++read) {
+        ModelAtom& atom = model.atoms[size_t(read)];
+        atom = ModelAtom{};
+        if (!NextRecord("XYZ", data)) {
+            // Without any XYZ record the phase editor shows one default atom.
+            if (read > 0 || layout == AtomLayout::PhaseCommands) break;
+        } else if (layout == AtomLayout::Editor ? !readEditorAtomPosition(data, atom)
+                                                : !readCommandAtomPosition(data, atom)) {
+            if (layout == AtomLayout::Editor) ShowUnreadableRecord("XYZ");
+            return false;
+        }
+        if (!readAtomTail(atom)) return false;
+    }
+    assignAtomsToPhases(read);
+    return true;
 }
 
+bool ReadRestraintRecords() { return readRestraintRecords(); }
+
 std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) {
-    const ProjectModel& model = projectModel();
+    ProjectModel& model = projectModel();
     std::vector<std::string> lines;
     for (int p = 1; p <= phaseLimit(); ++p) {
         if (p == skipPhase) continue;
-        const ModelPhase& ph = model.phases[p - 1];
+        ModelPhase& ph = model.phases[p - 1];
         const auto& v = ph.orientationVectors;
         const auto& c = ph.halfWidthCodewords;
+        fillBlank(ph.phaseTitle, ModelPhase{}.phaseTitle, phaseLabel(p) + "title");
+        fillBlank(ph.spaceGroup, ModelPhase{}.spaceGroup, phaseLabel(p) + "space-group symbol");
         lines.push_back(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
         lines.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
                                           std::span(v).last(3)));
@@ -329,13 +395,9 @@ std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) 
         lines.push_back(fixed::formatLine(CSTS_LAYOUT, c[6], c[7]));
         lines.push_back(fixed::formatLine(CPKS_LAYOUT, ph.peakShapeCodewords));
         auto [first, last] = atomRange(p);
-        for (int i = first; i < last; ++i) {
-            const ModelAtom& a = model.atoms[i];
-            const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-            lines.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
-            lines.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
-        }
+        for (int i = first; i < last; ++i) appendCodewordLines(lines, model.atoms[i]);
     }
+    for (const ModelAtom& a : model.uncountedAtoms) appendCodewordLines(lines, a);
     return lines;
 }
 
@@ -360,43 +422,33 @@ std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
         lines.push_back(fixed::formatLine(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
         lines.push_back(fixed::formatLine(PKSH_LAYOUT, ph.peakShapes));
         auto [first, last] = atomRange(p);
-        for (int i = first; i < last; ++i) {
-            ModelAtom& a = model.atoms[i];
-            if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
-            const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-            lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5),
-                                              a.atomFlags));
-            lines.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
-        }
+        for (int i = first; i < last; ++i) appendPositionLines(lines, model.atoms[i]);
     }
+    for (ModelAtom& a : model.uncountedAtoms) appendPositionLines(lines, a);
     return lines;
 }
 
-void ReadProjectModel() {
+bool ReadProjectModel() {
+    projectModel() = ProjectModel{};
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    readJobControls();
-    ReadPhasePasses(phaseLimit());
-    readAtoms();
-    readRestraintRecords();
+    return ReadJobRecord(JOBT_DEFAULTS) && CheckPhaseCount() && ReadPhasePasses(phaseLimit()) &&
+           ReadAtomRecords(AtomLayout::Editor) && readRestraintRecords();
 }
 
-void WriteProjectModel() {
-    const std::string path = Trimmed(projectFiles().workingCopyFile);
+bool WriteProjectModel() {
+    RecordWrites writes(Trimmed(projectFiles().workingCopyFile));
     std::vector<std::string> first = {JobRecordLine(jobControls())};
     std::vector<std::string> keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues);
     first.insert(first.end(), keywords.begin(), keywords.end());
-    writeBatch(path, first);
-    writeBatch(path, PhaseValueBatch(0, WeightsPlace::WithValues));
+    if (!writes.Batch(batchLines(first)) || !writes.Batch(batchLines(PhaseValueBatch(0, WeightsPlace::WithValues))))
+        return false;
     if (projectModel().restraintCount <= 0) {
-        DeleteRecords(path, "WRES");
-        DeleteRecords(path, "LRES");
-        DeleteRecords(path, "CRES");
-    } else {
-        writeBatch(path, restraintBatch());
+        if (!writes.Delete("WRES") || !writes.Delete("LRES") || !writes.Delete("CRES")) return false;
+    } else if (!writes.Batch(batchLines(restraintBatch()))) {
+        return false;
     }
+    return !projectModel().atomSequenceChanged || RemoveRunResultRecords(writes);
 }
-
-void ReadRestraintRecords() { readRestraintRecords(); }
 
 }  // namespace korvane

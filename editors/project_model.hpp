@@ -75,6 +75,9 @@ struct ModelRestraint {
 struct ProjectModel {
     std::array<ModelPhase, MAX_PHASES> phases{};
     std::array<ModelAtom, MAX_ATOMS> atoms{};             // phase after phase
+    // Atom records after those the phase atom counts take: not shown, written
+    // back after the counted atoms in file order.
+    std::vector<ModelAtom> uncountedAtoms;
     std::array<ModelRestraint, MAX_RESTRAINTS> restraints{};
     int totalAtomCount = 0;
     int restraintCount = 0;
@@ -82,6 +85,9 @@ struct ProjectModel {
     int orientationKindFlag = 0;                          // flag of the first phase's ASYM
     int originChoiceIndex = 0;                            // 0 or 1..24
     std::array<float, 3> originShift{};
+    // Set by the phase dialog when its OK changed the number or order of the
+    // phase's atoms: the e.s.d. records of the last run no longer pair with them.
+    bool atomSequenceChanged = false;
 };
 
 ProjectModel& projectModel();   // the program's one instance
@@ -91,26 +97,39 @@ ProjectModel& projectModel();   // the program's one instance
 int FirstAtomOfPhase(int p);
 
 // Fills the model, the JOBT items of the job controls and rawDataPresent from
-// the working copy loaded into the record store; missing records take their
-// defaults silently.
-void ReadProjectModel();
+// the working copy loaded into the record store, starting from an empty
+// model; missing records take their defaults, short ones read their missing
+// values as 0. False, after a box, when a record cannot be read or JOBT
+// counts more than 10 phases: the command then shows and writes nothing.
+bool ReadProjectModel();
 
 // Reads WRES and the CRES/LRES pairs from the record store into the model
 // (the restraints of ReadProjectModel, also used by the controls editor).
-void ReadRestraintRecords();
+// False, after the box, when one cannot be read.
+bool ReadRestraintRecords();
 
 // The three passes over the phase records of phases 1..count (at most 10)
 // in the record store: PHTI to SPGR, the codewords CSCA to CSTS, the values
-// SCAL to STSZ with the orientation kind flag of the first ASYM.
-void ReadPhasePasses(int count);
+// SCAL to STSZ with the orientation kind flag of the first ASYM. False,
+// after the box, when one cannot be read.
+bool ReadPhasePasses(int count);
 
-// An atom from the data of its XYZ record: label, type, x, y, z, occupancy,
-// B (the anisotropic terms cleared) and the four flags. False, with the atom
-// unchanged, when the record does not read.
-bool ReadAtomPositionRecord(const std::string& data, ModelAtom& atom);
+// False, after the box "Error" / "More than 10 phases in the project file",
+// when the job controls count more phases than the model holds.
+bool CheckPhaseCount();
 
-// The BETA, CXYZ and CBET records that follow an atom's XYZ record.
-void ReadAtomTailRecords(ModelAtom& atom);
+// How an XYZ record is read: as the phase editor reads it (label, type, five
+// values, four flags; the type held to 1..100, one default atom when there is
+// no XYZ record at all), or as the phase commands read it (ParseAtomRecord,
+// which also takes label, x, y, z, occupancy, type, B; no atom without records).
+enum class AtomLayout { Editor, PhaseCommands };
+
+// Reads the atom records in file order (each XYZ with the BETA, CXYZ and CBET
+// that follow it) and gives them to phases 1..phaseCount by their atom
+// counts. Records beyond the counts become uncountedAtoms; a count above the
+// records left is lowered to them. Each case gives a log line. False, after
+// a box, when a record cannot be read.
+bool ReadAtomRecords(AtomLayout layout);
 
 // Where PHMW stands when the phase records are written: among the keyword
 // and codeword records, or among the values.
@@ -118,14 +137,19 @@ enum class WeightsPlace { WithKeywords, WithValues };
 
 // The records of phases 1..phaseCount except skipPhase (0 skips none), in
 // two batches: the keyword and codeword records (PHTI ... CPKS, CXYZ, CBET)
-// and the values (SCAL ... PKSH, XYZ, BETA). The first ASYM written carries
-// the orientation kind flag; atoms with a blank label get "X", in the model
-// too, before their XYZ line.
+// and the values (SCAL ... PKSH, XYZ, BETA); the uncounted atoms follow the
+// atoms of the last phase. The first ASYM written carries the orientation
+// kind flag. A blank title, symbol or atom label would leave its record out
+// and shift the records after it to the wrong phase or atom: it is written
+// (and kept in the model) as "untitled", "P 1" or "X", with a log line for
+// a title or symbol.
 std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights);
 std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights);
 
 // Writes JOBT and the records of all phases, atoms and restraints into the
-// working copy in three batches.
-void WriteProjectModel();
+// working copy in three batches, all or none; removes the e.s.d. records of
+// the last run when the atom sequence changed. False when the record store
+// refused a write (the working copy is then as it was).
+bool WriteProjectModel();
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 // Reading the values of record data parts.
 #include "editors/record_values.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,63 +14,120 @@
 namespace korvane {
 namespace {
 
-bool isSeparator(char c) { return c == ',' || c == ' ' || c == '\t'; }
+constexpr size_t LABEL_FIELD = 10;
 
-// The next number word of text from position at; false at the end.
-bool nextWord(std::string_view text, size_t& at, std::string& word) {
-    while (at < text.size() && isSeparator(text[at])) ++at;
+// The records of the last run that are matched to atoms and phases by position.
+constexpr std::array<std::string_view, 10> RUN_RESULT_KEYS = {"SDXY", "SDBI", "SDBE", "SDSC", "SDCE",
+                                                              "SDHW", "SDTZ", "SDAS", "SDPK", "RVAL"};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The next field of text from position at: the characters up to the next
+// comma or blank, blanks before it skipped, the comma after it consumed. An
+// empty field between two commas gives "". False at the end of the text.
+bool nextField(std::string_view text, size_t& at, std::string& field) {
+    while (at < text.size() && isBlank(text[at])) ++at;
     if (at >= text.size()) return false;
     size_t end = at;
-    while (end < text.size() && !isSeparator(text[end])) ++end;
-    word.assign(text.substr(at, end - at));
+    while (end < text.size() && text[end] != ',' && !isBlank(text[end])) ++end;
+    field.assign(text.substr(at, end - at));
     at = end;
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at < text.size() && text[at] == ',') ++at;
     return true;
 }
 
-bool parseReal(const std::string& word, float& value) {
+bool parseReal(const std::string& field, float& value) {
+    if (field.empty()) return true;
     char* end = nullptr;
     errno = 0;
-    double v = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    double v = std::strtod(field.c_str(), &end);
+    if (end == field.c_str() || *end != '\0' || !std::isfinite(v)) return false;
     value = static_cast<float>(v);
     return true;
+}
+
+bool parseInteger(const std::string& field, int& value) {
+    if (field.empty()) return true;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(field.c_str(), &end, 10);
+    if (end == field.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+template <class T, class Parse>
+bool readValues(std::string_view text, std::span<T> values, Parse parse) {
+    std::fill(values.begin(), values.end(), T{});
+    size_t at = 0;
+    std::string field;
+    for (T& v : values) {
+        if (!nextField(text, at, field)) return true;
+        if (!parse(field, v)) {
+            v = T{};
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string valuePart(std::string_view key, const std::string& data) {
+    std::string k(key.substr(0, 4));
+    k.resize(4, ' ');
+    UpperCaseKey(k);
+    if (!IsLabelKey(k)) return data;
+    return data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : std::string();
+}
+
+template <class T>
+RecordRead nextRecordValues(std::string_view key, std::span<T> values, std::string* data) {
+    std::string text;
+    if (!NextRecord(key, text)) return RecordRead::Missing;
+    if (data) *data = text;
+    std::vector<T> read(values.size());
+    bool ok = false;
+    if constexpr (std::is_same_v<T, int>) ok = ReadIntegerValues(valuePart(key, text), read);
+    else ok = ReadRealValues(valuePart(key, text), read);
+    if (!ok) {
+        ShowUnreadableRecord(key);
+        return RecordRead::Unreadable;
+    }
+    std::copy(read.begin(), read.end(), values.begin());
+    return RecordRead::Read;
 }
 
 }  // namespace
 
 bool ReadRealValues(std::string_view text, std::span<float> values) {
-    size_t at = 0;
-    std::string word;
-    for (float& v : values) {
-        float read = 0.0f;
-        if (!nextWord(text, at, word) || !parseReal(word, read)) return false;
-        v = read;
-    }
-    return true;
+    return readValues(text, values, parseReal);
 }
 
 bool ReadIntegerValues(std::string_view text, std::span<int> values) {
-    size_t at = 0;
-    std::string word;
-    for (int& v : values) {
-        char* end = nullptr;
-        if (!nextWord(text, at, word)) return false;
-        long read = std::strtol(word.c_str(), &end, 10);
-        if (end == word.c_str() || *end != '\0') return false;
-        v = static_cast<int>(read);
-    }
-    return true;
+    return readValues(text, values, parseInteger);
 }
 
 bool NextRecord(std::string_view key, std::string& data) {
     return FindRecord(key, data) == 1;
 }
 
-void ReadJobRecord(const std::array<int, JOBT_ITEMS>& defaults) {
-    std::array<int, JOBT_ITEMS> items{};
-    std::string data;
-    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = defaults;
+RecordRead NextRealRecord(std::string_view key, std::span<float> values, std::string* data) {
+    return nextRecordValues(key, values, data);
+}
+
+RecordRead NextIntegerRecord(std::string_view key, std::span<int> values, std::string* data) {
+    return nextRecordValues(key, values, data);
+}
+
+void ShowUnreadableRecord(std::string_view key) {
+    ShowMessage("Error", "Error reading " + Trimmed(key) + " record");
+}
+
+bool ReadJobRecord(const std::array<int, JOBT_ITEMS>& defaults) {
+    std::array<int, JOBT_ITEMS> items = defaults;
+    if (NextIntegerRecord("JOBT", items) == RecordRead::Unreadable) return false;
     SetJobItems(jobControls(), items);
+    return true;
 }
 
 bool LoadWorkingCopyRecords(std::string& path) {
@@ -83,9 +141,18 @@ bool LoadWorkingCopyRecords(std::string& path) {
     return true;
 }
 
-void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
-    if (ReplaceRecords(path, lines) < 1) jAddRec(path, lines);
+bool RemoveRunResultRecords(RecordWrites& writes) {
+    std::vector<std::string_view> present;
+    if (LoadProjectRecords(writes.Path()) >= 1) {
+        std::string data;
+        for (std::string_view key : RUN_RESULT_KEYS)
+            if (NextRecord(key, data)) present.push_back(key);
+    }
+    FreeProjectRecords();
+    for (std::string_view key : present)
+        if (!writes.Delete(key)) return false;
+    if (!present.empty()) WriteLogLine("Atoms or phases changed: the e.s.d. and result records of the last run are removed");
+    return true;
 }
 
 std::string Trimmed(std::string_view text) { return std::string(TrimRight(text)); }

@@ -1,5 +1,6 @@
 // Reading the values of a record's data part as the record lookup returns it
-// (numbers separated by commas or blanks), and finding a record by its key.
+// (numbers separated by commas or blanks), finding a record by its key, and
+// the record writes the editors and the phase commands share.
 #pragma once
 #include <array>
 #include <span>
@@ -8,11 +9,14 @@
 #include <vector>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/record_writes.hpp"
 
 namespace korvane {
 
-// Reads numbers in order into values; true when every one was read. A text
-// that is not a number stops the reading; values not reached keep theirs.
+// Reads numbers in order into values, each up to the next comma or blank.
+// Values the text does not reach read 0, as blank fields do, and so does an
+// empty field between two commas. False when a field is not a number of its
+// kind; the values before it are then set and the rest are 0.
 bool ReadRealValues(std::string_view text, std::span<float> values);
 bool ReadIntegerValues(std::string_view text, std::span<int> values);
 
@@ -20,18 +24,35 @@ bool ReadIntegerValues(std::string_view text, std::span<int> values);
 // there is none left.
 bool NextRecord(std::string_view key, std::string& data);
 
-// Sets the JOBT items of the job controls from the next JOBT record, or to
-// defaults when there is none or it does not read.
-void ReadJobRecord(const std::array<int, JOBT_ITEMS>& defaults);
+// How the next record of a key was read.
+enum class RecordRead { Missing, Read, Unreadable };
+
+// The next record of key with its values read into values (those after the
+// ten-column label field for a label key); data, when given, receives the
+// data part. Missing leaves values as they are; Unreadable shows the box
+// "Error" / "Error reading KEY record", after which the command refuses:
+// it shows and writes nothing.
+RecordRead NextRealRecord(std::string_view key, std::span<float> values, std::string* data = nullptr);
+RecordRead NextIntegerRecord(std::string_view key, std::span<int> values, std::string* data = nullptr);
+
+// The box for a record of key that cannot be read.
+void ShowUnreadableRecord(std::string_view key);
+
+// Sets the JOBT items of the job controls from the next JOBT record (items
+// it does not hold read 0, as the refinement reads them), or to defaults when
+// there is none. False, after the box, when the record cannot be read.
+bool ReadJobRecord(const std::array<int, JOBT_ITEMS>& defaults);
 
 // Loads the working copy of an open project of the ordinary kind into the
 // record store and gives its path; false for another kind of project, and
 // false with " Error opening parfile " logged when the load fails.
 bool LoadWorkingCopyRecords(std::string& path);
 
-// Writes record lines into the file with ReplaceRecords, or with jAddRec
-// when that placed none.
-void WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines);
+// Removes the e.s.d. and result records of the last run that pair with atoms
+// (SDXY, SDBI, SDBE) and phases (SDSC ... SDPK, RVAL) by their position,
+// after a command changed the number or order of the atoms or phases; the
+// next run writes them again. One log line when any were there.
+bool RemoveRunResultRecords(RecordWrites& writes);
 
 // The text with trailing blanks removed.
 std::string Trimmed(std::string_view text);

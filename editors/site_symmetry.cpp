@@ -4,6 +4,7 @@
 #include "editors/site_symmetry.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -39,13 +40,39 @@ struct Symmetry {
     std::array<float, 3> cosines{};   // alpha, beta, gamma
 };
 
-Symmetry makeSymmetry(std::string& symbol, const std::array<float, 6>& cell) {
-    Symmetry s;
-    crystal::GenerateSpaceGroupOperators(symbol, s.count, s.operators);
+void setMetric(Symmetry& s, const std::array<float, 6>& cell) {
     for (int k = 0; k < 3; ++k) {
         s.edges[k] = cell[k];
         s.cosines[k] = std::cos(cell[3 + k] / DEGREES_PER_RADIAN);
     }
+}
+
+// The operators through the library's entry point, which resets a symbol it
+// cannot interpret to "P 1" after its box.
+Symmetry makeSymmetry(std::string& symbol, const std::array<float, 6>& cell) {
+    Symmetry s;
+    crystal::GenerateSpaceGroupOperators(symbol, s.count, s.operators);
+    setMetric(s, cell);
+    return s;
+}
+
+// The operators of a symbol without a box: the identity alone when the
+// symbol cannot be interpreted.
+Symmetry quietSymmetry(const std::string& symbol, const std::array<float, 6>& cell) {
+    Symmetry s;
+    s.count = 1;
+    s.operators[0] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    std::string upper = crystal::PadSymbol(symbol);
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    int error = 0;
+    if (crystal::ParseSpaceGroupSymbol(upper) == crystal::PARSE_OK) crystal::BuildOperatorsFromGenerators(error);
+    else error = 1;
+    if (error == 0) {
+        const crystal::SymlibOperators& lib = crystal::symlibOperators();
+        s.count = lib.operatorCount;
+        std::copy(lib.operators.begin(), lib.operators.begin() + lib.operatorCount, s.operators.begin());
+    }
+    setMetric(s, cell);
     return s;
 }
 
@@ -56,6 +83,9 @@ float reduced(float v) {
 }
 
 // Number of operators that map the position onto itself within tolerance.
+// The difference between position and image is taken to the nearest lattice
+// point, so that a position just inside one face of the cell meets its image
+// just inside the opposite face.
 int operatorCount(const Symmetry& s, std::array<float, 3> x, float tolerance) {
     for (float& v : x) v = reduced(v);
     int count = 0;
@@ -64,7 +94,9 @@ int operatorCount(const Symmetry& s, std::array<float, 3> x, float tolerance) {
         std::array<float, 3> d{};
         for (int r = 0; r < 3; ++r) {
             float image = o[4 * r] * x[0] + o[4 * r + 1] * x[1] + o[4 * r + 2] * x[2] + o[4 * r + 3];
-            d[r] = (x[r] - reduced(image)) * s.edges[r];
+            float difference = x[r] - reduced(image);
+            difference -= std::round(difference);
+            d[r] = difference * s.edges[r];
         }
         float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * d[0] * d[1] * s.cosines[2] +
                    2 * d[0] * d[2] * s.cosines[1] + 2 * d[1] * d[2] * s.cosines[0];
@@ -108,36 +140,15 @@ int translatedCode(int code) {
     }
 }
 
-}  // namespace
-
-void CheckPhaseSymmetry() {
-    ProjectModel& model = projectModel();
-    const int p = std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES);
-    ModelPhase& phase = model.phases[p - 1];
-    std::string symbol = phase.spaceGroup;
-    symbol.resize(SPACE_GROUP_LENGTH, ' ');
-    Symmetry s = makeSymmetry(symbol, phase.cell);
-    phase.spaceGroup = std::string(symbol.substr(0, symbol.find_last_not_of(' ') + 1));
-    const int first = FirstAtomOfPhase(p);
-    const int last = std::min(first + std::max(phase.phaseAtomCount, 0), MAX_ATOMS);
-    for (int i = first; i < last; ++i) {
-        ModelAtom& atom = model.atoms[i];
-        atom.atomFlags[0] = operatorCount(s, {atom.atomValues[0], atom.atomValues[1], atom.atomValues[2]},
-                                          CHECK_TOLERANCE);
-    }
+int laueOf(const std::string& symbol) {
+    std::string copy = symbol;
+    copy.resize(SPACE_GROUP_LENGTH, ' ');
+    return static_cast<int>(crystal::GetLaueClass(copy));
 }
 
-void GetSpecialPositionCodes(std::array<float, 3>& x, std::array<int, 4>& codes) {
+// The codes of GetSpecialPositionCodes for operators and Laue class at hand.
+void specialPositionCodes(const Symmetry& s, int laue, std::array<float, 3>& x, std::array<int, 4>& codes) {
     codes = {0, 0, 0, 1};
-    const int p = std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES);
-    const ModelPhase& phase = projectModel().phases[p - 1];
-    std::string laueSymbol = phase.spaceGroup;
-    laueSymbol.resize(SPACE_GROUP_LENGTH, ' ');
-    const int laue = static_cast<int>(crystal::GetLaueClass(laueSymbol));
-    std::string symbol = phase.spaceGroup;
-    symbol.resize(SPACE_GROUP_LENGTH, ' ');
-    Symmetry s = makeSymmetry(symbol, phase.cell);
-
     crystal::ReduceToUnitCell(x[0], x[1], x[2]);
     const int c0 = operatorCount(s, x, CODES_TOLERANCE);
     codes[3] = c0;
@@ -198,6 +209,49 @@ void GetSpecialPositionCodes(std::array<float, 3>& x, std::array<int, 4>& codes)
     for (int j = 0; j < 3; ++j) codes[j] = translatedCode(codes[j]);
     debugLine("Hflag", codes, count);
     codes[3] = c0;
+}
+
+}  // namespace
+
+void CheckPhaseSymmetry() {
+    ProjectModel& model = projectModel();
+    const int p = std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES);
+    ModelPhase& phase = model.phases[p - 1];
+    std::string symbol = phase.spaceGroup;
+    symbol.resize(SPACE_GROUP_LENGTH, ' ');
+    Symmetry s = makeSymmetry(symbol, phase.cell);
+    phase.spaceGroup = std::string(symbol.substr(0, symbol.find_last_not_of(' ') + 1));
+    const int first = FirstAtomOfPhase(p);
+    const int last = std::min(first + std::max(phase.phaseAtomCount, 0), MAX_ATOMS);
+    for (int i = first; i < last; ++i) {
+        ModelAtom& atom = model.atoms[i];
+        atom.atomFlags[0] = operatorCount(s, {atom.atomValues[0], atom.atomValues[1], atom.atomValues[2]},
+                                          CHECK_TOLERANCE);
+    }
+}
+
+void GetSpecialPositionCodes(std::array<float, 3>& x, std::array<int, 4>& codes) {
+    const int p = std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES);
+    const ModelPhase& phase = projectModel().phases[p - 1];
+    std::string symbol = phase.spaceGroup;
+    symbol.resize(SPACE_GROUP_LENGTH, ' ');
+    const int laue = laueOf(phase.spaceGroup);
+    Symmetry s = makeSymmetry(symbol, phase.cell);
+    specialPositionCodes(s, laue, x, codes);
+}
+
+void SetSiteFlags(int p, std::span<ModelAtom> atoms) {
+    const ModelPhase& phase = projectModel().phases[std::clamp(p, 1, MAX_PHASES) - 1];
+    const Symmetry s = quietSymmetry(phase.spaceGroup, phase.cell);
+    const int laue = laueOf(phase.spaceGroup);
+    for (ModelAtom& atom : atoms) {
+        std::array<float, 3> x = {atom.atomValues[0], atom.atomValues[1], atom.atomValues[2]};
+        std::array<int, 4> codes{};
+        specialPositionCodes(s, laue, x, codes);
+        atom.atomFlags = {operatorCount(s, {atom.atomValues[0], atom.atomValues[1], atom.atomValues[2]},
+                                        CHECK_TOLERANCE),
+                          codes[0], codes[1], codes[2]};
+    }
 }
 
 }  // namespace korvane

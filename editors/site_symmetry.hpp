@@ -1,8 +1,12 @@
 // Site symmetry of atomic positions in the phase being edited: the operator
-// count of every atom when the phase editor opens, and the special-position
-// codes of one position for the atom dialog.
+// count of every atom when the phase editor opens, the special-position
+// codes of one position for the atom dialog, and the flags of atoms whose
+// position, symbol or cell changed.
 #pragma once
 #include <array>
+#include <span>
+
+#include "editors/project_model.hpp"
 
 namespace korvane {
 
@@ -14,5 +18,12 @@ void CheckPhaseSymmetry();
 // -1, -2) and then the site-symmetry count of the position, which is
 // reduced into [0, 1) in place.
 void GetSpecialPositionCodes(std::array<float, 3>& position, std::array<int, 4>& codes);
+
+// The four XYZ flags of each atom from the symbol and cell of phase p: the
+// site-symmetry count as CheckPhaseSymmetry counts it, then the codes of x,
+// y and z as GetSpecialPositionCodes gives them. A symbol that cannot be
+// interpreted gives 1, 0, 0, 0 without a box (the phase editor shows it when
+// it opens the phase).
+void SetSiteFlags(int p, std::span<ModelAtom> atoms);
 
 }  // namespace korvane

@@ -97,14 +97,17 @@ int HoldsRecordOf(const std::string& project, const std::string& key) {
 // Writes a patch block into the project file: its records take the place of
 // the lines of their keys. A block whose first key the project does not hold
 // has no place there: the project keeps every line, and the log says so.
-void WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
-    if (block.empty()) return;
+// False when the record store refused the patch (the project would pass its
+// 1100 lines): the project is not run without it.
+bool WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
+    if (block.empty()) return true;
     const std::string key = RecordKey(block.front());
     const int holds = HoldsRecordOf(project, key);
     if (holds == 0)
         WriteLogLine(std::string(kPatchNotApplied) + std::string(TrimRight(key)) + " record in " + project);
-    else if (holds == 1)
-        ReplaceRecords(project, block);
+    else if (holds == 1 && ReplaceRecords(project, block) == RECORDS_TOO_MANY)
+        return false;
+    return true;
 }
 
 // Copies a run's result over its project file; true when the copy was made.
@@ -131,7 +134,7 @@ bool RunOne(const std::string& name, std::vector<ProjectRun>& runs) {
 bool RunList(BatchFile& file, bool patched, std::vector<ProjectRun>& runs) {
     std::string name;
     while (file.ReadProjectName(name)) {
-        if (patched) WritePatchBlock(name, file.ReadPatchBlock());
+        if (patched && !WritePatchBlock(name, file.ReadPatchBlock())) return false;
         if (!RunOne(name, runs)) return false;
     }
     return true;
@@ -148,7 +151,7 @@ bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
         return false;
     }
     for (;;) {
-        WritePatchBlock(name, file.ReadPatchBlock());
+        if (!WritePatchBlock(name, file.ReadPatchBlock())) return false;
         if (!RunOne(name, runs)) return false;
         const ProjectRun& run = runs.back();
         if (run.refined && UpdateProjectFile(run.parameterFile, name)) updated = true;

@@ -1,10 +1,12 @@
 #include "engine/run_driver.hpp"
 
+#include <fstream>
 #include <string>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/assignment.hpp"
 #include "engine/batch_runs.hpp"
@@ -42,6 +44,28 @@ void CloseRunFiles() {
     const EngineFiles& files = engineFiles();
     CloseSlot(files.parameterFileSlot);
     CloseSlot(files.listFileSlot);
+}
+
+// True when the run's result holds more record lines (before an end line)
+// than the record store can load, so that copied over the parameter file it
+// would leave a working copy nothing can open.
+bool ResultTooLong(const std::string& path) {
+    std::ifstream in(path);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 3, "END") == 0 || line.compare(0, 3, "end") == 0) break;
+        if (++lines > MAX_RECORD_LINES) return true;
+    }
+    return false;
+}
+
+// The result stays in the temporary file; the listing, closed by now, and
+// the log say why.
+void KeepTooLongResult(const EngineFiles& files) {
+    const std::string text = " Parameter file not updated: " + std::string(TrimRight(files.temporaryFileName)) +
+                             " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines";
+    std::ofstream(std::string(TrimRight(files.listFileName)), std::ios::app) << text << '\n';
+    WriteLogLine(text);
 }
 
 }  // namespace
@@ -87,6 +111,11 @@ bool RunProject(std::string projectName, int& refineFlag) {
     WriteLogLine(fixed::formatLine("(i7,' seconds elapsed')", elapsed));
 
     const EngineFiles& files = engineFiles();
+    if (refineFlag == 1 && ResultTooLong(std::string(TrimRight(files.temporaryFileName)))) {
+        KeepTooLongResult(files);
+        refineFlag = 0;   // nothing refined reaches the parameter file
+        return true;
+    }
     if (refineFlag == 1 &&
         !CopyFileChecked(TrimRight(files.temporaryFileName), TrimRight(files.parameterFileName)))
         WriteLogLine("Error updating output parameter file");

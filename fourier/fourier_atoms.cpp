@@ -14,11 +14,13 @@
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
+#include "phases/phase_records.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "plot/redraw.hpp"
@@ -29,8 +31,6 @@ namespace {
 constexpr int GRID_PEAKS = 1419;
 constexpr int COLOUR_WHITE = 0xFFFFFF, COLOUR_BLUE = 0xFF0000, COLOUR_BLACK = 0;
 constexpr int CARBON = 6;
-constexpr int LABEL_FIELD = 10;
-constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
 
 constexpr const char* PEAK_FILE_ERROR = "Error opening Fourier peak file";
 constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
@@ -74,50 +74,6 @@ bool readPeaks() {
     return true;
 }
 
-// JOBT, PHNA of every phase and the atoms of the loaded working copy.
-void readProject() {
-    ProjectModel& model = projectModel();
-    JobControls& j = jobControls();
-    std::string data;
-    std::array<int, JOBT_ITEMS> items{};
-    if (!NextRecord("JOBT", data) || !ReadIntegerValues(data, items)) items = JOBT_DEFAULTS;
-    j.phaseCount = items[2];
-    for (int p = 0; p < std::clamp(j.phaseCount, 0, MAX_PHASES); ++p) {
-        ModelPhase& phase = model.phases[p];
-        std::array<float, 10> phna{};
-        if (NextRecord("PHNA", data) && ReadRealValues(data, phna)) {
-            phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
-            std::copy(phna.begin() + 1, phna.begin() + 4, phase.orientationVectors.begin());
-            std::copy(phna.begin() + 4, phna.begin() + 7, phase.voigtVector.begin());
-            std::copy(phna.begin() + 7, phna.end(), phase.orientationVectors.begin() + 3);
-        } else {
-            phase.phaseAtomCount = 1;
-            phase.orientationVectors = {0, 0, 1, 0, 1, 0};
-            phase.voigtVector = {0, 0, 1};
-        }
-    }
-    model.totalAtomCount = 0;
-    for (int i = 0; i < MAX_ATOMS; ++i) {
-        if (!NextRecord("XYZ", data)) break;
-        ModelAtom& atom = model.atoms[i];
-        if (!ReadAtomPositionRecord(data, atom)) break;
-        std::array<float, 6> betas{};
-        if (NextRecord("BETA", data) && !ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", betas))
-            betas = {};
-        std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
-        model.totalAtomCount = i + 1;
-    }
-    // The codewords go with their atoms when the new one is inserted.
-    for (int i = 0; i < model.totalAtomCount; ++i) {
-        std::array<float, 5> cxyz{};
-        std::array<float, 6> cbet{};
-        if (!NextRecord("CXYZ", data) || !ReadRealValues(data, cxyz)) cxyz = {};
-        if (!NextRecord("CBET", data) || !ReadRealValues(data, cbet)) cbet = {};
-        std::copy(cxyz.begin(), cxyz.end(), model.atoms[i].atomCodewords.begin());
-        std::copy(cbet.begin(), cbet.end(), model.atoms[i].atomCodewords.begin() + ATOM_ANISO_FIRST);
-    }
-}
-
 void insertPeakAsAtom(int peak) {
     ProjectModel& model = projectModel();
     const FourierPeakList& list = fourierPeakList();
@@ -134,12 +90,19 @@ void insertPeakAsAtom(int peak) {
     atom.atomFlags = {};
 }
 
-void writeBatch(const std::vector<std::string>& lines) {
-    const std::string path(TrimRight(projectFiles().workingCopyFile));
-    if (ReplaceRecords(path, lines) < 1) jAddRec(path, lines);
+void appendAtomLines(std::vector<std::string>& atoms, std::vector<std::string>& codewords, ModelAtom& a) {
+    if (TrimmedLength(a.atomLabel) == 0) a.atomLabel = "X";
+    const std::string label = label4(a.atomLabel);
+    atoms.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
+    atoms.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
+    codewords.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
+    codewords.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
 }
 
-void writeProject() {
+// PHNA of every phase, the atoms with their codewords (atoms after phase 1
+// moved up by one, so their codeword records move with them), all or none;
+// the e.s.d. records of the last run no longer pair with the atoms and go.
+bool writeProject() {
     ProjectModel& model = projectModel();
     const int phases = std::clamp(jobControls().phaseCount, 0, MAX_PHASES);
     std::vector<std::string> phna, atoms, codewords;
@@ -150,21 +113,12 @@ void writeProject() {
         phna.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
                                          std::span(v).last(3)));
         const int last = std::min(first + std::max(ph.phaseAtomCount, 0), MAX_ATOMS);
-        for (int i = first; i < last; ++i) {
-            ModelAtom& a = model.atoms[i];
-            if (TrimmedLength(a.atomLabel) == 0) a.atomLabel = "X";
-            const std::string label = label4(a.atomLabel);
-            atoms.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5),
-                                              a.atomFlags));
-            atoms.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
-            codewords.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
-            codewords.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
-        }
+        for (int i = first; i < last; ++i) appendAtomLines(atoms, codewords, model.atoms[i]);
         first = last;
     }
-    writeBatch(phna);
-    writeBatch(atoms);
-    writeBatch(codewords);
+    for (ModelAtom& a : model.uncountedAtoms) appendAtomLines(atoms, codewords, a);
+    RecordWrites writes(std::string(TrimRight(projectFiles().workingCopyFile)));
+    return writes.Batch(phna) && writes.Batch(atoms) && writes.Batch(codewords) && RemoveRunResultRecords(writes);
 }
 
 // The peak file without the chosen peak; false when it cannot be opened.
@@ -248,14 +202,15 @@ void AddFourierAtoms() {
         std::cerr << " Error opening parfile " << std::endl;
         return;
     }
-    readProject();                                                                  // 6-8
+    const bool read = ReadPhaseRecords();                                           // 6-8
     FreeProjectRecords();                                                           // 9
+    if (!read) return;
     if (projectModel().totalAtomCount >= MAX_ATOMS) {
         ShowMessage("Add atoms", "The project already holds 500 atoms, the most it can hold");
         return;
     }
     insertPeakAsAtom(list.selectedPeak);                                            // 10
-    writeProject();                                                                 // 11, 12
+    if (!writeProject()) return;                                                    // 11, 12
     if (!rewritePeakFile(list.selectedPeak)) {                                      // 13
         WriteLogLine(PEAK_FILE_ERROR);
         return;

@@ -8,6 +8,7 @@
 #include "app/base/project_update.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -151,8 +152,8 @@ void EditFourierOptions() {
     const std::vector<std::string> records = {FormatFordRecord(o), FormatFlimRecord(o),   // 7
                                               FormatPtitRecord(o)};
     const std::string path(TrimRight(files.workingCopyFile));
-    if (ReplaceRecords(path, records) < 1) jAddRec(path, records);                  // 8
-    UpdateProject();                                                            // 9
+    if (!WriteRecordBatch(path, records)) return;                                   // 8
+    UpdateProject();                                                                // 9
 }
 
 }  // namespace korvane

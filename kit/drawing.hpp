@@ -2,6 +2,7 @@
 // (move, draw, colour, line type and width, filled rectangle, text, clear).
 // The Qt back end paints it; the headless back end keeps it for asserts.
 #pragma once
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,21 @@ struct DisplayList {
     void Add(DrawOp op) { ops.push_back(std::move(op)); }
     void Clear() { ops.clear(); ++clearCount; }
 };
+
+// The text cell on a device, in its units (pixels or points): the font's
+// width and height fractions are of the drawing area's extent along and
+// across the text, so text turned upright, as on a page whose units are
+// turned, keeps the size it has on the turned page.
+struct TextCell {
+    double width = 0.0, height = 0.0;
+};
+
+inline TextCell TextCellOf(float widthFraction, float heightFraction, float angleDegrees,
+                           double areaWidth, double areaHeight) {
+    const double turn = std::fmod(std::fabs(double{angleDegrees}), 180.0);
+    const bool upright = turn > 45.0 && turn < 135.0;
+    const double along = upright ? areaHeight : areaWidth, across = upright ? areaWidth : areaHeight;
+    return {widthFraction * along, heightFraction * across};
+}
 
 }  // namespace korvane::kit

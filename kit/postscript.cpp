@@ -1,5 +1,6 @@
 // The PostScript writer: lines are collected into paths and stroked when
-// something else comes, text is set in Courier at the cell height.
+// something else comes, text is set in Courier at the cell height, and the
+// bounding box grows with every stroke, rectangle and text drawn.
 #include "kit/postscript.hpp"
 
 #include <algorithm>
@@ -13,6 +14,12 @@ namespace {
 
 constexpr float MIN_LINE_WIDTH_PT = 0.3f;
 constexpr float POINTS_PER_PEN_WIDTH = 0.5f;   // a pen of width 1 is half a point wide
+
+// Courier's glyph box in ems (its FontBBox is -23 -250 715 805, every
+// character 600 wide): the ink of a text lies within these from its origin.
+constexpr double COURIER_ADVANCE = 0.6;
+constexpr double COURIER_LEFT = -0.023, COURIER_RIGHT = 0.715;
+constexpr double COURIER_BOTTOM = -0.25, COURIER_TOP = 0.805;
 
 std::string dashArray(int lineType) {
     switch (lineType) {
@@ -43,6 +50,24 @@ std::string psString(std::string_view text) {
     return out + ")";
 }
 
+// The smallest rectangle around everything drawn, in points.
+struct Extent {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty = true;
+
+    void Add(double x, double y, double margin = 0.0) {
+        if (empty) {
+            x0 = x1 = x;
+            y0 = y1 = y;
+            empty = false;
+        }
+        x0 = std::min(x0, x - margin);
+        y0 = std::min(y0, y - margin);
+        x1 = std::max(x1, x + margin);
+        y1 = std::max(y1, y + margin);
+    }
+};
+
 class Writer {
 public:
     Writer(const DisplayList& page, std::ostream& out) : page_(page), out_(out) {
@@ -52,14 +77,17 @@ public:
         bottom_ = (1.0f - a.y1) * height;
         areaWidth_ = (a.x1 - a.x0) * width;
         areaHeight_ = (a.y1 - a.y0) * height;
-        fontSize_ = page.charHeightFraction * areaHeight_;
+        widthFraction_ = page.charWidthFraction;
+        heightFraction_ = page.charHeightFraction;
     }
 
-    void Body() {
+    // Writes the page's operators; the extent of what they draw follows.
+    Extent Body() {
         out_ << "0 setgray [] 0 setdash " << MIN_LINE_WIDTH_PT << " setlinewidth\n"
              << "1 setlinecap 1 setlinejoin\n";
         for (const DrawOp& op : page_.ops) Apply(op);
         Stroke();
+        return extent_;
     }
 
 private:
@@ -75,8 +103,10 @@ private:
         case DrawOpKind::Line:
             if (!inPath_) out_ << atX_ << ' ' << atY_ << " moveto\n";
             inPath_ = true;
+            extent_.Add(atX_, atY_, lineWidth_ / 2);
             atX_ = X(op.x);
             atY_ = Y(op.y);
+            extent_.Add(atX_, atY_, lineWidth_ / 2);
             out_ << atX_ << ' ' << atY_ << " lineto\n";
             break;
         case DrawOpKind::Colour:
@@ -85,22 +115,40 @@ private:
             break;
         case DrawOpKind::LineType: out_ << dashArray(op.value) << " setdash\n"; break;
         case DrawOpKind::LineWidth:
-            out_ << std::fmax(MIN_LINE_WIDTH_PT, op.width * POINTS_PER_PEN_WIDTH) << " setlinewidth\n";
+            lineWidth_ = std::fmax(MIN_LINE_WIDTH_PT, op.width * POINTS_PER_PEN_WIDTH);
+            out_ << lineWidth_ << " setlinewidth\n";
             break;
         case DrawOpKind::FillRectangle: {
             float x0 = std::fmin(X(op.x), X(op.x2)), y0 = std::fmin(Y(op.y), Y(op.y2));
             out_ << x0 << ' ' << y0 << ' ' << std::fabs(X(op.x2) - X(op.x)) << ' '
                  << std::fabs(Y(op.y2) - Y(op.y)) << " rectfill\n";
+            extent_.Add(X(op.x), Y(op.y));
+            extent_.Add(X(op.x2), Y(op.y2));
             break;
         }
-        case DrawOpKind::Text:
-            out_ << "gsave " << X(op.x) << ' ' << Y(op.y) << " translate " << angle_
-                 << " rotate /Courier findfont " << fontSize_ << " scalefont setfont 0 0 moveto "
-                 << psString(op.text) << " show grestore\n";
+        case DrawOpKind::Text: Text(X(op.x), Y(op.y), op.text); break;
+        case DrawOpKind::TextFont:
+            widthFraction_ = op.x;
+            heightFraction_ = op.y;
             break;
-        case DrawOpKind::TextFont: fontSize_ = op.y * areaHeight_; break;
         case DrawOpKind::TextAngle: angle_ = op.width; break;
         }
+    }
+
+    // Courier at the height of the text cell, which the angle measures
+    // across the text.
+    void Text(float x, float y, const std::string& text) {
+        const double size =
+            TextCellOf(widthFraction_, heightFraction_, angle_, areaWidth_, areaHeight_).height;
+        out_ << "gsave " << x << ' ' << y << " translate " << angle_ << " rotate /Courier findfont "
+             << size << " scalefont setfont 0 0 moveto " << psString(text) << " show grestore\n";
+        const size_t inked = text.find_last_not_of(' ');
+        if (inked == std::string::npos) return;
+        const double right = COURIER_ADVANCE * double(inked) + COURIER_RIGHT;
+        const double radians = angle_ / 57.29578, c = std::cos(radians), s = std::sin(radians);
+        for (double u : {COURIER_LEFT, right})
+            for (double v : {COURIER_BOTTOM, COURIER_TOP})
+                extent_.Add(x + size * (u * c - v * s), y + size * (u * s + v * c));
     }
 
     void Stroke() {
@@ -128,31 +176,39 @@ private:
     float left_ = 0, bottom_ = 0, areaWidth_ = 0, areaHeight_ = 0;
     float atX_ = 0, atY_ = 0;
     bool inPath_ = false;
-    float fontSize_ = 10;
+    float lineWidth_ = MIN_LINE_WIDTH_PT;
+    float widthFraction_ = 0, heightFraction_ = 0;
     float angle_ = 0;
+    Extent extent_;
 };
 
 }  // namespace
 
 bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_view title) {
-    const int width = static_cast<int>(std::ceil(PAGE_WIDTH_MM * POINTS_PER_MM));
-    const int height = static_cast<int>(std::ceil(PAGE_HEIGHT_MM * POINTS_PER_MM));
+    auto whole = [](double points) { return static_cast<long>(points); };
     std::ostringstream body;
     body.setf(std::ios::fixed);
     body.precision(2);
-    Writer(page, body).Body();
+    Extent drawn = Writer(page, body).Body();
+    if (drawn.empty) {   // an empty page keeps the page as its box
+        drawn.Add(0.0, 0.0);
+        drawn.Add(PAGE_WIDTH_MM * POINTS_PER_MM, PAGE_HEIGHT_MM * POINTS_PER_MM);
+    }
 
     std::ofstream out(path, std::ios::binary);
     if (!out) return false;
+    out.setf(std::ios::fixed);
+    out.precision(2);
     out << "%!PS-Adobe-3.0 EPSF-3.0\n"
-        << "%%BoundingBox: 0 0 " << width << ' ' << height << '\n'
+        << "%%BoundingBox: " << whole(std::floor(drawn.x0)) << ' ' << whole(std::floor(drawn.y0)) << ' '
+        << whole(std::ceil(drawn.x1)) << ' ' << whole(std::ceil(drawn.y1)) << '\n'
+        << "%%HiResBoundingBox: " << drawn.x0 << ' ' << drawn.y0 << ' ' << drawn.x1 << ' ' << drawn.y1 << '\n'
         << "%%Title: " << title << '\n'
         << "%%Creator: KORVANE\n"
         << "%%Pages: 1\n"
         << "%%EndComments\n"
         << "%%Page: 1 1\n"
         << "gsave\n"
-        << "0 0 " << width << ' ' << height << " rectclip\n"
         << body.str()
         << "grestore\n"
         << "showpage\n"

@@ -49,8 +49,8 @@ public:
         top_ = a.y0 * image.height;
         areaWidth_ = (a.x1 - a.x0) * image.width;
         areaHeight_ = (a.y1 - a.y0) * image.height;
-        cellWidth_ = list.charWidthFraction * areaWidth_;
-        cellHeight_ = list.charHeightFraction * areaHeight_;
+        widthFraction_ = list.charWidthFraction;
+        heightFraction_ = list.charHeightFraction;
     }
 
     void Run() {
@@ -74,8 +74,8 @@ private:
         case DrawOpKind::FillRectangle: Fill(ToPixels(op.x, op.y), ToPixels(op.x2, op.y2)); break;
         case DrawOpKind::Text: Text(ToPixels(op.x, op.y), op.text); break;
         case DrawOpKind::TextFont:
-            cellWidth_ = op.x * areaWidth_;
-            cellHeight_ = op.y * areaHeight_;
+            widthFraction_ = op.x;
+            heightFraction_ = op.y;
             break;
         case DrawOpKind::TextAngle: angle_ = op.width; break;
         }
@@ -185,11 +185,12 @@ private:
         const double radians = angle_ * 3.14159265358979 / 180.0;
         const double ux = std::cos(radians), uy = -std::sin(radians);   // along the text
         const double vx = -uy, vy = ux;                                  // down the cell
+        const TextCell cell = TextCellOf(widthFraction_, heightFraction_, angle_, areaWidth_, areaHeight_);
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == ' ') continue;
-            for (double s = 0.15; s < 0.85; s += 0.5 / std::max(cellWidth_, 1.0))
-                for (double t = 0.15; t < 0.85; t += 0.5 / std::max(cellHeight_, 1.0)) {
-                    double along = (i + s) * cellWidth_, up = t * cellHeight_;
+            for (double s = 0.15; s < 0.85; s += 0.5 / std::max(cell.width, 1.0))
+                for (double t = 0.15; t < 0.85; t += 0.5 / std::max(cell.height, 1.0)) {
+                    double along = (i + s) * cell.width, up = t * cell.height;
                     image_.Set(static_cast<int>(at.x + along * ux - up * vx),
                                static_cast<int>(at.y + along * uy - up * vy), colour_);
                 }
@@ -204,7 +205,7 @@ private:
     int lineType_ = LINE_SOLID;
     int dashPosition_ = 0;
     int penWidth_ = 1;
-    double cellWidth_ = 0, cellHeight_ = 0;
+    float widthFraction_ = 0, heightFraction_ = 0;
     float angle_ = 0.0f;
 };
 

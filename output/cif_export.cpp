@@ -10,10 +10,10 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/program_start.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
-#include "kit/kit.hpp"
 #include "output/cif_geometry.hpp"
 #include "output/cif_phase_block.hpp"
 #include "output/cif_text.hpp"
@@ -313,7 +313,7 @@ void StartCif() {
         WriteLogLine("Error in CIF");
         return;
     }
-    kit::StartProgramOrOpenFile({cif::Trimmed(preferences().editorPath), name});
+    OpenInTextEditor(name);
 }
 
 }  // namespace korvane

@@ -9,10 +9,10 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/program_start.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
-#include "kit/kit.hpp"
 #include "output/cif_export.hpp"
 #include "output/cif_text.hpp"
 
@@ -121,7 +121,7 @@ void WriteCifRawData() {
     summaryGuard.release();
     CloseSlot(reportGuard.slot());
     reportGuard.release();
-    kit::StartProgramOrOpenFile({cif::Trimmed(preferences().editorPath), reportName});
+    OpenInTextEditor(reportName);
 }
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/dialogs.hpp"
@@ -50,10 +51,6 @@ bool OpenEmptyOutputFile(int& slot, std::string_view name) {
     return false;
 }
 
-void OpenInTextEditor(std::string_view file) {
-    kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().editorPath)), std::string(file)});
-}
-
 bool WaitForOkOrCancel(int dialog) {
     kit::Backend& kit = kit::backend();
     for (;;) {
@@ -73,7 +70,7 @@ bool LoadOptionRecords(std::string& workingCopy) {
 }
 
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records) {
-    if (ReplaceRecords(workingCopy, records) < 1) jAddRec(workingCopy, records);
+    if (!WriteRecordBatch(workingCopy, {records.begin(), records.end()})) return;
     UpdateProject();
 }
 

@@ -28,9 +28,6 @@ std::string OutputCommandFileName(std::string_view extension);
 // no earlier result behind. False when it cannot be opened or emptied.
 bool OpenEmptyOutputFile(int& slot, std::string_view name);
 
-// Starts the user's text editor on file (editor path, then the file name).
-void OpenInTextEditor(std::string_view file);
-
 // Waits on an open options dialog for OK or Cancel; true for OK. Closing the
 // window counts as Cancel.
 bool WaitForOkOrCancel(int dialog);
@@ -40,7 +37,8 @@ bool WaitForOkOrCancel(int dialog);
 bool LoadOptionRecords(std::string& workingCopy);
 
 // Writes option records into the working copy where their keys stand, or
-// appends them, then copies the working copy over the project.
+// appends them, then copies the working copy over the project; a write the
+// record store refuses (more than 1100 lines) stops before the copy.
 void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records);
 
 // Reads a dialog field's text as a real or an integer; false when unreadable.

@@ -13,6 +13,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -20,6 +21,7 @@
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
+#include "editors/site_symmetry.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "plot/redraw.hpp"
@@ -122,11 +124,56 @@ void clearCodewords(int n) {
     for (int i = first; i < std::min(first + phase.phaseAtomCount, MAX_ATOMS); ++i) model.atoms[i].atomCodewords = {};
 }
 
+// The first record of key of the other project into values, or the
+// defaults when it has none. False (after the box) when it cannot be read.
 template <size_t N>
-std::array<float, N> firstValues(std::string_view key, const std::array<float, N>& defaults) {
+bool firstValues(std::string_view key, std::array<float, N>& values, const std::array<float, N>& defaults) {
+    const RecordRead r = NextRealRecord(key, values);
+    if (r == RecordRead::Missing) values = defaults;
+    return r != RecordRead::Unreadable;
+}
+
+// The phase records of the other project's first phase into phase; false
+// (after the box) when one cannot be read.
+bool readImportedPhase(ModelPhase& phase) {
     std::string data;
-    std::array<float, N> read{};
-    return NextRecord(key, data) && ReadRealValues(data, read) ? read : defaults;
+    phase.phaseTitle = NextRecord("PHTI", data) ? trimmed(data.substr(0, PHASE_TITLE_LENGTH)) : "untitled";
+    std::array<float, 4> phna{};
+    std::array<float, 2> phmw{}, scal{}, stsz{};
+    std::array<float, 3> asym{};
+    std::array<float, 6> hwth{};
+    if (!firstValues("PHNA", phna, {1, 0, 0, 1}) || !firstValues("PHMW", phmw, {0, 0})) return false;
+    phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
+    std::copy(phna.begin() + 1, phna.end(), phase.orientationVectors.begin());
+    phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
+    phase.formulaWeight = phmw[1];
+    phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
+    if (!firstValues("SCAL", scal, {0.001f, 0.0f}) || !firstValues("ASYM", asym, {1.0f, 0.0f, 1.0f}) ||
+        !firstValues("CELL", phase.cell, {10, 10, 10, 90, 90, 90}) ||
+        !firstValues("PKSH", phase.peakShapes, {0.5f, 0, 0, 0, 0, 0}) ||
+        !firstValues("HWTH", hwth, {0, 0, 0.02f, 0, 0, 0}) || !firstValues("STSZ", stsz, {0, 0}))
+        return false;
+    phase.scaleFactor = scal[0];
+    phase.overallB = scal[1];
+    phase.orientationParameter1 = asym[0];
+    phase.asymmetryCorrection = asym[1];
+    phase.orientationParameter2 = asym[2];
+    for (int k = 3; k < 6; ++k)   // a missing or zero angle is 90 degrees, as the refinement reads it
+        if (phase.cell[k] == 0.0f) phase.cell[k] = 90.0f;
+    std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
+    phase.halfWidths[6] = stsz[0];
+    phase.halfWidths[7] = stsz[1];
+    return true;
+}
+
+// Writes JOBT and the phase batches of Add phase, all or none, and removes
+// the e.s.d. records that no longer pair with their atoms and phases.
+bool writeAddedPhase(const std::string& workingCopy) {
+    RecordWrites writes(workingCopy);
+    return writes.Batch({JobRecordLine(jobControls())}) &&                               // 9
+           writes.Batch(PhaseKeywordBatch(0, WeightsPlace::WithKeywords)) &&              // 10
+           writes.Batch(PhaseValueBatch(0, WeightsPlace::WithKeywords)) &&                // 11
+           RemoveRunResultRecords(writes);
 }
 
 }  // namespace
@@ -139,31 +186,13 @@ int ImportProjectPhase(int n, std::string_view file) {
         return 1;
     }
     ModelPhase& phase = model.phases[n - 1];                                        // 3
-    std::string data;
-    phase.phaseTitle = NextRecord("PHTI", data) ? trimmed(data.substr(0, PHASE_TITLE_LENGTH)) : "untitled";
-    const std::array<float, 4> phna = firstValues<4>("PHNA", {1, 0, 0, 1});
-    phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
-    std::copy(phna.begin() + 1, phna.end(), phase.orientationVectors.begin());
-    const std::array<float, 2> phmw = firstValues<2>("PHMW", {0, 0});
-    phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
-    phase.formulaWeight = phmw[1];
-    phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
-    const std::array<float, 2> scal = firstValues<2>("SCAL", {0.001f, 0.0f});
-    phase.scaleFactor = scal[0];
-    phase.overallB = scal[1];
-    const std::array<float, 3> asym = firstValues<3>("ASYM", {1.0f, 0.0f, 1.0f});
-    phase.orientationParameter1 = asym[0];
-    phase.asymmetryCorrection = asym[1];
-    phase.orientationParameter2 = asym[2];
-    phase.cell = firstValues<6>("CELL", {10, 10, 10, 90, 90, 90});
-    phase.peakShapes = firstValues<6>("PKSH", {0.5f, 0, 0, 0, 0, 0});
-    const std::array<float, 6> hwth = firstValues<6>("HWTH", {0, 0, 0.02f, 0, 0, 0});
-    std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
-    const std::array<float, 2> stsz = firstValues<2>("STSZ", {0, 0});
-    phase.halfWidths[6] = stsz[0];
-    phase.halfWidths[7] = stsz[1];
+    if (!readImportedPhase(phase)) {
+        FreeProjectRecords();
+        return 1;
+    }
 
     int stored = 0;                                                                 // 4
+    std::string data;
     for (int i = offset; i < offset + phase.phaseAtomCount; ++i) {
         if (!NextRecord("XYZ", data)) break;
         if (i >= MAX_ATOMS) {   // a phase cut short would be written as if it were whole
@@ -179,8 +208,10 @@ int ImportProjectPhase(int n, std::string_view file) {
         atom.atomType = record.type;
         atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
         std::array<float, 6> betas{};
-        if (NextRecord("BETA", data) && !ReadRealValues(data.size() > LABEL_FIELD ? data.substr(LABEL_FIELD) : "", betas))
-            betas = {};
+        if (NextRealRecord("BETA", betas) == RecordRead::Unreadable) {
+            FreeProjectRecords();
+            return 1;
+        }
         std::copy(betas.begin(), betas.end(), atom.atomValues.begin() + ATOM_ANISO_FIRST);
         ++stored;
     }
@@ -272,9 +303,14 @@ void AddPhase() {
     jobs.phaseCount = n;                                                            // 8
     projectModel().totalAtomCount = std::min(sumOfAtomCounts(n), MAX_ATOMS);
     clearCodewords(n);
-    WriteRecordBatch(workingCopy, {JobRecordLine(jobs)});                           // 9
-    WriteRecordBatch(workingCopy, PhaseKeywordBatch(0, WeightsPlace::WithKeywords));   // 10
-    WriteRecordBatch(workingCopy, PhaseValueBatch(0, WeightsPlace::WithKeywords));     // 11
+    const int first = FirstAtomOfPhase(n);
+    SetSiteFlags(n, std::span(projectModel().atoms).subspan(
+                        size_t(first), size_t(std::clamp(projectModel().phases[n - 1].phaseAtomCount, 0,
+                                                         MAX_ATOMS - first))));
+    if (!writeAddedPhase(workingCopy)) {                                            // 9-11
+        jobs.phaseCount = n - 1;   // nothing was written
+        return;
+    }
     CallSetPhaseMenuState();                                                        // 12
     UpdateProject();
     ui.editPhaseNumber = n;
@@ -296,11 +332,14 @@ void DeletePhase() {
         ShowMessage("Delete phase", "The project has no phase " + std::to_string(d));
         return;
     }
-    WriteRecordBatch(workingCopy, PhaseKeywordBatch(d, WeightsPlace::WithKeywords));   // 7
-    WriteRecordBatch(workingCopy, PhaseValueBatch(d, WeightsPlace::WithKeywords));     // 8
+    RecordWrites writes(workingCopy);
+    const bool written = writes.Batch(PhaseKeywordBatch(d, WeightsPlace::WithKeywords)) &&   // 7
+                         writes.Batch(PhaseValueBatch(d, WeightsPlace::WithKeywords));       // 8
     --jobs.phaseCount;                                                              // 9
-    const std::vector<std::string> jobt = {JobRecordLine(jobs)};
-    ReplaceRecords(workingCopy, jobt);
+    if (!written || !writes.Replace({JobRecordLine(jobs)}) || !RemoveRunResultRecords(writes)) {
+        ++jobs.phaseCount;   // nothing was written
+        return;
+    }
     WriteLogLine(fixed::formatLine("('Phase no. ',I2,' has been deleted')", d));    // 11
     CallSetPhaseMenuState();                                                        // 12
     UpdateProject();

@@ -6,9 +6,9 @@
 namespace korvane {
 
 // Reads JOBT, the phases 1..phaseCount and the atoms from the loaded record
-// store into the job controls and the project model. Returns false (after a
-// box) when the working copy cannot be rewritten without losing something:
-// an unreadable JOBT or XYZ record, or more than 10 phases.
+// store into the job controls and an emptied project model. Returns false
+// (after a box) when the working copy cannot be rewritten without losing
+// something: a record that cannot be read, or more than 10 phases.
 bool ReadPhaseRecords();
 
 }  // namespace korvane

@@ -126,8 +126,12 @@ void readTicks(const std::string& name) {
     p.tickRowCount = static_cast<int>(std::lround(offset)) / static_cast<int>(TICK_ROW_OFFSET) + 1;
 }
 
-// Reads the plot files again; false when it stopped on a failure.
-bool reloadPlotFiles() {
+// How a reload ended: the pattern loaded, stopped by the working copy, or
+// without a pattern because the summary could not be read.
+enum class Reload { Loaded, Stopped, NoPattern };
+
+// Reads the plot files again.
+Reload reloadPlotFiles() {
     PlotState& p = plotState();
     const ProjectFiles& files = projectFiles();
     p.reloadPlotData = 0;
@@ -136,20 +140,20 @@ bool reloadPlotFiles() {
 
     if (LoadProjectRecords(trimmed(files.workingCopyFile)) < 1) {
         WriteLogLine(ERROR_OPENING_PARFILE + trimmed(files.workingCopyFile));
-        return false;
+        return Reload::Stopped;
     }
-    if (!readJobControls() || !readAgreementValues()) return false;
+    if (!readJobControls() || !readAgreementValues()) return Reload::Stopped;
     FreeProjectRecords();
 
     const int points = readSummary(trimmed(files.summaryFile), jobControls().phaseCount);
     if (points < 0) {
         if (files.projectKind == 0) WriteLogLine(ERROR_OPENING + trimmed(files.summaryFile));
-        return false;
+        return Reload::NoPattern;
     }
     p.viewPointCount = points;
     if (points < 2) {
         WriteLogLine(ERROR_READING_SUMFILE);
-        return false;
+        return Reload::NoPattern;
     }
     p.twoThetaFirst = a.patternTwoTheta[0];
     p.twoThetaLast = a.patternTwoTheta[size_t(points - 1)];
@@ -160,14 +164,29 @@ bool reloadPlotFiles() {
     if (preferences().debugMode == 1) ShowMessage("Progress", progress);
 
     readTicks(trimmed(files.fourierFile));
-    return true;
+    return Reload::Loaded;
 }
 
 }  // namespace
 
+void ClearPlotData() {
+    PlotState& p = plotState();
+    p.loadedPointCount = p.viewPointCount = 0;
+    p.twoThetaFirst = p.twoThetaLast = p.twoThetaStep = 0.0f;
+    p.tickCount = p.tickRowCount = 0;
+    p.refinedParameterCount = 0;
+    p.rpValue = p.rwpValue = p.gofValue = p.braggRValue = p.restraintRValue = 0.0f;
+}
+
 void PlotFullPattern() {
     PlotState& p = plotState();
-    if (p.reloadPlotData != 0 && !reloadPlotFiles()) return;
+    if (p.reloadPlotData != 0) {
+        const Reload reload = reloadPlotFiles();
+        if (reload == Reload::Stopped) return;
+        // Without a summary of its own the project shows an empty plot, not
+        // the curves and values of the pattern loaded before.
+        if (reload == Reload::NoPattern) ClearPlotData();
+    }
     p.plotType = 1;
     RedrawPlot(1);
 }

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/program_start.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
-#include "kit/kit.hpp"
 #include "output/cif_export.hpp"
 #include "plot/plot_commands.hpp"
 
@@ -26,8 +26,7 @@ void PlotStructure() {
         WriteLogLine("Error in kv_cif");
         return;
     }
-    // The viewer gets the file name as its own argument, never through a shell.
-    kit::StartProgramOrOpenFile({std::string(TrimRight(preferences().viewerPath)), cifName});
+    StartProgramOnFile(preferences().viewerPath, cifName);
 }
 
 }  // namespace korvane

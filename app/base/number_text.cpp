@@ -30,26 +30,29 @@ float ReadF10(std::string_view part) {
 
 }  // namespace
 
+// The digits are taken from the value in double precision, so that a value
+// with more digits than a float carries (a codeword 5011.0 in F10.5) is
+// written as it is, not with the rounding noise of single precision.
 std::string FormatReal(float value, int width, int decimals) {
     std::string text(size_t(std::max(width, 0)), ' ');
-    float v = std::fabs(value);
-    float p = std::pow(10.0f, float(-decimals));
+    double v = std::fabs(double(value));
+    double p = std::pow(10.0, double(-decimals));
     for (int i = width; i >= 1; --i) {
         if (i == width - decimals) {
             text[size_t(i - 1)] = '.';
             continue;
         }
-        p *= 10.0f;
-        float r = std::fmod(v, p);
-        float d = std::round(r * 10.0f / p);
-        if (d <= 9.0f) {
+        p *= 10.0;
+        double r = std::fmod(v, p);
+        double d = std::round(r * 10.0 / p);
+        if (d <= 9.0) {
             text[size_t(i - 1)] = char('0' + int(d));
             v -= r;
         } else {
             text[size_t(i - 1)] = '0';
         }
     }
-    if (v > 0.999f) {
+    if (v > 0.999) {
         text.assign(size_t(width), '*');
         if (width - decimals >= 1) text[size_t(width - decimals - 1)] = '.';
         return text;

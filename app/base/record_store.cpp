@@ -123,8 +123,14 @@ bool WriteWhole(const std::string& path, const std::vector<std::string>& lines) 
 }
 
 // The last step of every rewriter: write, free the store, report a failure.
+// A result the store could not load again is not written.
 int Finish(std::string_view path, const std::vector<std::string>& lines, int result) {
     FreeProjectRecords();
+    if (lines.size() > size_t(MAX_RECORD_LINES)) {
+        ShowMessage("Error updating",
+                    std::string(TrimRight(path)) + ": more than " + std::to_string(MAX_RECORD_LINES) + " lines");
+        return RECORDS_TOO_MANY;
+    }
     if (!WriteWhole(std::string(TrimRight(path)), lines)) {
         ShowMessage("Error updating", TrimRight(path));
         return 0;
@@ -254,6 +260,14 @@ int jAddRec(std::string_view path, std::span<const std::string> records) {
     std::vector<std::string> out;
     for (const std::string* line : LinesBeforeEnd())
         if (!HasKey(keys, KeyOf(*line))) out.push_back(*line);
+    for (const std::string& record : records) out.push_back(Fitted(record));
+    return Finish(path, out, int(out.size()));
+}
+
+int AppendRecords(std::string_view path, std::span<const std::string> records) {
+    if (!LoadForRewrite(path)) return 0;
+    std::vector<std::string> out;
+    for (const std::string* line : LinesBeforeEnd()) out.push_back(*line);
     for (const std::string& record : records) out.push_back(Fitted(record));
     return Finish(path, out, int(out.size()));
 }

@@ -17,6 +17,7 @@ constexpr int RECORD_LINE_LENGTH = 256;
 constexpr int RECORDS_EMPTY = -1;       // the file holds no line
 constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
 constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
+                                        // (also the rewriters' refusal, below)
 
 // Keys whose first ten data columns (line columns 11-20) are a label.
 constexpr std::array<std::string_view, 15> LABEL_KEYS = {
@@ -47,7 +48,12 @@ int FindRecord(std::string_view key, std::string& line);
 
 // Rewrite path with records in place of the lines of their keys; records are
 // complete lines (key in columns 1-4, data from column 11). Each returns 0 on
-// a failure, leaving the file unchanged, with a message box.
+// a failure, leaving the file unchanged, with a message box. ReplaceRecords,
+// jAddRec and AppendRecords refuse a rewrite that would leave more than
+// MAX_RECORD_LINES lines, a file the store could not load again: the result
+// is RECORDS_TOO_MANY, the box "Error updating" names the file and the limit,
+// and the file stays as it was. A caller stops there (it does not append
+// instead).
 //
 // ReplaceRecords writes the records where the first line with the key of
 // records[0] stands (skipping records whose columns 11-20 are blank) and
@@ -59,5 +65,8 @@ int ReplaceRecords(std::string_view path, std::span<const std::string> records);
 int jAddRec(std::string_view path, std::span<const std::string> records);
 // DeleteRecords drops the lines of key and returns the number of lines written.
 int DeleteRecords(std::string_view path, std::string_view key);
+// AppendRecords keeps every line and appends the records after the last one,
+// before where the end line stood; returns the number of lines written.
+int AppendRecords(std::string_view path, std::span<const std::string> records);
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/base/file_slots.hpp"
@@ -195,6 +196,16 @@ bool ReadBlankOrReal(std::string_view text, float& value) {
     if (end != t.c_str() + t.size()) return false;
     value = v;
     return true;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+    auto normal = [](std::string_view name) {
+        std::string n(TrimRight(name));
+        std::replace(n.begin(), n.end(), '\\', '/');
+        std::error_code ec;
+        return std::filesystem::absolute(std::filesystem::path(n), ec).lexically_normal();
+    };
+    return TrimmedLength(a) > 0 && TrimmedLength(b) > 0 && normal(a) == normal(b);
 }
 
 int AppendTextFile(std::string_view from, std::string_view to) {

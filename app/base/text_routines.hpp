@@ -36,6 +36,9 @@ void PrefixDirectory(std::string& name, std::string_view directory);
 std::string GetDirectoryPart(std::string_view path);
 // The part after the last separator and before the first '.' that follows it.
 std::string GetBaseName(std::string_view path);
+// True when two file names name the same file: both made absolute against
+// the current directory, '\' taken as '/'; false when either is blank.
+bool SameFileName(std::string_view a, std::string_view b);
 
 void UpperCaseChar(char& c);
 void UpperCaseKey(std::string& key);    // its first 4 characters

@@ -36,17 +36,20 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "kit/dialog_layout.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/postscript.hpp"
 #include "kit/resources.hpp"
@@ -131,10 +134,9 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(Qt::black);
     QPointF at;
-    double angle = 0.0;
+    float angle = 0.0f;
+    float widthFraction = list.charWidthFraction, heightFraction = list.charHeightFraction;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(std::max(1, static_cast<int>(list.charHeightFraction * area.height())));
-    painter.setFont(font);
     for (const DrawOp& op : list.ops) {
         switch (op.kind) {
         case DrawOpKind::Clear: break;
@@ -155,7 +157,10 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
             break;
         case DrawOpKind::Text: {
             QPointF p = toPixels(op.x, op.y);
+            const TextCell cell = TextCellOf(widthFraction, heightFraction, angle, area.width(), area.height());
+            font.setPixelSize(std::max(1, static_cast<int>(cell.height)));
             painter.save();
+            painter.setFont(font);
             painter.setPen(pen);
             painter.translate(p);
             painter.rotate(-angle);
@@ -164,8 +169,8 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, QSizeF size) {
             break;
         }
         case DrawOpKind::TextFont:
-            font.setPixelSize(std::max(1, static_cast<int>(op.y * area.height())));
-            painter.setFont(font);
+            widthFraction = op.x;
+            heightFraction = op.y;
             break;
         case DrawOpKind::TextAngle: angle = op.width; break;
         }
@@ -266,124 +271,57 @@ class TemplateDialog : public QDialog {
 public:
     TemplateDialog(const DialogTemplate& layout, QWidget* parent) : QDialog(parent), layout_(layout) {
         setWindowTitle(qs(layout.title));
-        auto* grid = new QGridLayout;
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        // Long dialogs flow into further column blocks of three grid columns
-        // (caption, field, button), a new block starting at a section label
-        // once the current one is full.
-        constexpr int ROWS_PER_BLOCK = 18;
-        int row = -1;
-        int block = 0;
-        auto nextRow = [&](bool sectionStart) {
-            ++row;
-            if (row >= ROWS_PER_BLOCK || (sectionStart && row >= ROWS_PER_BLOCK * 2 / 3)) {
-                row = 0;
-                block += 3;
-            }
-            return row;
-        };
+        const DialogLayout plan = PlanDialogLayout(layout);
+        content_ = new QWidget;
+        auto* grid = new QGridLayout(content_);
+        grid->setVerticalSpacing(4);
+        for (int b = 0; b + 1 < plan.blocks; ++b)
+            grid->setColumnMinimumWidth(b * LAYOUT_BLOCK_STRIDE + LAYOUT_BLOCK_COLUMNS, BLOCK_GUTTER);
+        auto* closing = new QHBoxLayout;
+        closing->addStretch(1);
+        std::map<std::pair<int, int>, QHBoxLayout*> buttonRows;
         QButtonGroup* radioGroup = nullptr;
-        bool lastWasField = false, besideUsed = false;
-        for (const DialogControl& c : layout.controls) {
+        for (size_t i = 0; i < layout.controls.size(); ++i) {
+            const DialogControl& c = layout.controls[i];
+            const ControlPlace& place = plan.places[i];
             if (c.kind != ControlKind::Radio) radioGroup = nullptr;
-            const bool isField = c.kind == ControlKind::Text || c.kind == ControlKind::Real ||
-                                 c.kind == ControlKind::Integer;
-            if (!isField && c.kind != ControlKind::Button) besideUsed = false;
-            switch (c.kind) {
-            case ControlKind::Label:
-                grid->addWidget(new QLabel(qs(c.caption)), nextRow(true), block, 1, 3);
-                break;
-            case ControlKind::Text:
-            case ControlKind::Real:
-            case ControlKind::Integer: {
-                auto* edit = new QLineEdit;
-                if (c.kind == ControlKind::Text) edit->setMinimumWidth(320);
-                if (c.caption.empty() && lastWasField && !besideUsed) {
-                    // A field without a caption (a refinement code) stands beside its value.
-                    grid->addWidget(edit, row, block + 2);
-                    besideUsed = true;
-                } else {
-                    grid->addWidget(new QLabel(qs(c.caption)), nextRow(false), block);
-                    grid->addWidget(edit, row, block + 1);
-                    besideUsed = false;
+            if (place.captioned) {
+                auto* caption = new QLabel(qs(c.caption));
+                put(grid, caption, place.captionCell);
+                placed_.push_back({caption, int(i), true});
+            }
+            QWidget* w = makeWidget(c, radioGroup);
+            placed_.push_back({w, int(i), false});
+            switch (place.placement) {
+            case Placement::Cell: put(grid, w, place.cell); break;
+            case Placement::ButtonRow: {
+                QHBoxLayout*& row = buttonRows[{place.cell.row, place.cell.column}];
+                if (!row) {
+                    row = new QHBoxLayout;
+                    row->setSpacing(BUTTON_SPACING);
+                    row->addStretch(1);
+                    grid->addLayout(row, place.cell.row, place.cell.column, place.cell.rowSpan,
+                                    place.cell.columnSpan);
                 }
-                fields_[c.id] = edit;
-                int id = c.id;
-                connect(edit, &QLineEdit::textEdited, this,
-                        [this, id](const QString&) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
+                row->insertWidget(row->count() - 1, w);   // before the stretch
                 break;
             }
-            case ControlKind::Check: {
-                auto* box = new QCheckBox(qs(c.caption));
-                grid->addWidget(box, nextRow(false), block, 1, 2);   // a button may stand beside it
-                fields_[c.id] = box;
-                reportClicks(box, c.id);
-                break;
+            case Placement::ClosingRow: closing->addWidget(w); break;
             }
-            case ControlKind::Radio: {
-                // Consecutive radio buttons form one exclusive group.
-                if (!radioGroup) radioGroup = new QButtonGroup(this);
-                auto* button = new QRadioButton(qs(c.caption));
-                radioGroup->addButton(button);
-                grid->addWidget(button, nextRow(false), block, 1, 2);
-                fields_[c.id] = button;
-                reportClicks(button, c.id);
-                break;
-            }
-            case ControlKind::Grid: {
-                auto* table = new QTableWidget;
-                QStringList headings = qs(c.caption).split('|');
-                table->setColumnCount(int(headings.size()));
-                table->setHorizontalHeaderLabels(headings);
-                table->setMinimumSize(420, 160);
-                grid->addWidget(table, nextRow(true), block, 1, 3);
-                grids_[c.id] = table;
-                int id = c.id;
-                connect(table, &QTableWidget::currentCellChanged, this,
-                        [this, id](int, int, int, int) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
-                break;
-            }
-            case ControlKind::Memo: {
-                auto* memo = new QPlainTextEdit;
-                memo->setReadOnly(true);
-                memo->setMinimumSize(420, 160);
-                grid->addWidget(memo, nextRow(true), block, 1, 3);
-                fields_[c.id] = memo;
-                break;
-            }
-            case ControlKind::Button: {
-                auto* button = new QPushButton(qs(c.caption));
-                int id = c.id;
-                connect(button, &QPushButton::clicked, this,
-                        [this, id] { queue.push_back({MSG_PUSH_BUTTON, handle, id}); });
-                if (id == DIALOG_OK || id == DIALOG_CANCEL || row < 0)
-                    buttons->addWidget(button);
-                else
-                    grid->addWidget(button, row, block + 2);
-                if (id == DIALOG_OK) button->setDefault(true);
-                buttons_[id] = button;
-                if (grid->itemAtPosition(row, block + 2)) besideUsed = true;
-                break;
-            }
-            }
-            lastWasField = isField;
         }
         // The controls scroll when the dialog would not fit on the screen.
-        auto* content = new QWidget;
-        content->setLayout(grid);
-        auto* scroll = new QScrollArea;
-        scroll->setWidget(content);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        const QSize wanted = content->sizeHint();
+        scroll_ = new QScrollArea;
+        scroll_->setWidget(content_);
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        const QSize wanted = content_->sizeHint();
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                               : QRect(0, 0, 1280, 1024);
-        scroll->setMinimumSize(std::min(wanted.width() + 24, screen.width() * 9 / 10),
-                               std::min(wanted.height() + 8, screen.height() * 8 / 10));
+        scroll_->setMinimumSize(std::min(wanted.width() + 24, screen.width() * 9 / 10),
+                                std::min(wanted.height() + 8, screen.height() * 8 / 10));
         auto* all = new QVBoxLayout(this);
-        all->addWidget(scroll);
-        all->addLayout(buttons);
+        all->addWidget(scroll_);
+        all->addLayout(closing);
     }
 
     int handle = 0;
@@ -415,11 +353,20 @@ public:
     bool SetCell(int id, int row, int column, std::string_view value) {
         QTableWidget* t = Grid(id);
         if (!t || row < 1 || column < 1 || column > t->columnCount()) return false;
-        if (row > t->rowCount()) t->setRowCount(row);
+        if (row > t->rowCount()) SetRows(t, row);
         QTableWidgetItem* item = t->item(row - 1, column - 1);
         if (!item) t->setItem(row - 1, column - 1, item = new QTableWidgetItem);
         item->setText(qs(value));
         return true;
+    }
+    // A grid with rows has its cell cursor in one of them, from the first
+    // row on, as the dialogs expect (a row's command works without a click).
+    static void SetRows(QTableWidget* t, int rows) {
+        t->setRowCount(std::max(rows, 0));
+        if (t->rowCount() > 0 && t->currentRow() < 0) {
+            const QSignalBlocker quiet(t);
+            t->setCurrentCell(0, 0);
+        }
     }
     bool Cell(int id, int row, int column, std::string& value) {
         QTableWidget* t = Grid(id);
@@ -441,7 +388,94 @@ public:
     // Escape and the close box ask the program.
     void reject() override { queue.push_back({MSG_CLOSE_REQUEST, handle}); }
 
+    // Every widget made for the template, with the control it shows (a
+    // field's caption label counts as caption of that field).
+    struct PlacedWidget {
+        QWidget* widget = nullptr;
+        int control = 0;
+        bool caption = false;
+    };
+    const std::vector<PlacedWidget>& Placed() const { return placed_; }
+    const DialogTemplate& Template() const { return layout_; }
+    QWidget* Content() const { return content_; }
+    QScrollArea* Scroll() const { return scroll_; }
+
 private:
+    static constexpr int TEXT_FIELD_WIDTH = 320;
+    static constexpr int BLOCK_GUTTER = 18;   // pixels between column blocks
+    static constexpr int GRID_HEIGHT = 160;
+    static constexpr int BUTTON_SPACING = 6;
+
+    static void put(QGridLayout* grid, QWidget* w, const GridCell& cell) {
+        grid->addWidget(w, cell.row, cell.column, cell.rowSpan, cell.columnSpan);
+    }
+
+    // The widget of one control, its messages going to the dialog's queue.
+    // Consecutive radio buttons form one exclusive group.
+    QWidget* makeWidget(const DialogControl& c, QButtonGroup*& radioGroup) {
+        const int id = c.id;
+        switch (c.kind) {
+        case ControlKind::Label: return new QLabel(qs(c.caption));
+        case ControlKind::Text:
+        case ControlKind::Real:
+        case ControlKind::Integer: {
+            auto* edit = new QLineEdit;
+            if (c.kind == ControlKind::Text) edit->setMinimumWidth(TEXT_FIELD_WIDTH);
+            else edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(12, '0')) + 12);
+            fields_[id] = edit;
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, id](const QString&) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
+            return edit;
+        }
+        case ControlKind::Check:
+        case ControlKind::Radio: {
+            QAbstractButton* box = nullptr;
+            if (c.kind == ControlKind::Check) {
+                box = new QCheckBox(qs(c.caption));
+            } else {
+                if (!radioGroup) radioGroup = new QButtonGroup(this);
+                box = new QRadioButton(qs(c.caption));
+                radioGroup->addButton(box);
+            }
+            fields_[id] = box;
+            reportClicks(box, id);
+            return box;
+        }
+        case ControlKind::Grid: {
+            auto* table = new QTableWidget;
+            const QStringList headings = qs(c.caption).split('|');
+            table->setColumnCount(int(headings.size()));
+            table->setHorizontalHeaderLabels(headings);
+            // Each column as wide as its heading or a signed number, whichever is wider.
+            const QFontMetrics metrics = table->fontMetrics();
+            for (int column = 0; column < headings.size(); ++column)
+                table->setColumnWidth(column, std::max(metrics.horizontalAdvance(headings[column]),
+                                                       metrics.horizontalAdvance("-0.000000")) + 16);
+            table->setMinimumSize(TEXT_FIELD_WIDTH + 100, GRID_HEIGHT);
+            grids_[id] = table;
+            connect(table, &QTableWidget::currentCellChanged, this,
+                    [this, id](int, int, int, int) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
+            return table;
+        }
+        case ControlKind::Memo: {
+            auto* memo = new QPlainTextEdit;
+            memo->setReadOnly(true);
+            memo->setMinimumSize(TEXT_FIELD_WIDTH + 100, GRID_HEIGHT);
+            fields_[id] = memo;
+            return memo;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(qs(c.caption));
+            connect(button, &QPushButton::clicked, this,
+                    [this, id] { queue.push_back({MSG_PUSH_BUTTON, handle, id}); });
+            if (id == DIALOG_OK) button->setDefault(true);
+            buttons_[id] = button;
+            return button;
+        }
+        }
+        return new QWidget;
+    }
+
     QWidget* field(int id) {
         auto it = fields_.find(id);
         return it == fields_.end() ? nullptr : it->second;
@@ -452,6 +486,9 @@ private:
                 [this, id](bool) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
     }
     DialogTemplate layout_;
+    QWidget* content_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    std::vector<PlacedWidget> placed_;
     std::map<int, QTableWidget*> grids_;
     std::map<int, QWidget*> fields_;
     std::map<int, QPushButton*> buttons_;
@@ -558,13 +595,21 @@ public:
         }
     }
     void SetStatusBarText(int part, std::string_view line) override {
-        if (part >= 1 && part <= static_cast<int>(statusParts_.size()))
-            statusParts_[part - 1]->setText(qs(line));
+        if (part < 1 || part > static_cast<int>(statusParts_.size())) return;
+        statusParts_[part - 1]->setText(qs(line));
+        statusParts_[part - 1]->repaint();
     }
 
     void AppendTextLine(int window, std::string_view line) override {
         TextWindow* w = text(window);
-        if (w && !w->closing) w->appendPlainText(qs(line));   // a closed log drops lines
+        if (!w || w->closing) return;   // a closed log drops lines
+        w->appendPlainText(qs(line));
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (now - lastLogPaint_ < logPaintPause_) return;
+        w->repaint();
+        lastLogPaint_ = Clock::now();
+        logPaintPause_ = std::max<Clock::duration>(LOG_PAINT_PAUSE, (lastLogPaint_ - now) * LOG_PAINT_SHARE);
     }
     void SetTextWindowFont(int window, int points) override {
         TextWindow* w = text(window);
@@ -667,7 +712,7 @@ public:
     }
     void SetGridRows(int dialog, int grid, int rows) override {
         TemplateDialog* d = this->dialog(dialog);
-        if (QTableWidget* t = d ? d->Grid(grid) : nullptr) t->setRowCount(std::max(rows, 0));
+        if (QTableWidget* t = d ? d->Grid(grid) : nullptr) TemplateDialog::SetRows(t, rows);
     }
     int GridCurrentRow(int dialog, int grid) override {
         TemplateDialog* d = this->dialog(dialog);
@@ -693,18 +738,7 @@ public:
         if (!d) return Message{MSG_CLOSE_REQUEST, dialog};
         if (!d->waited) {
             d->waited = true;
-            d->adjustSize();
-            QWidget* over = main_ ? static_cast<QWidget*>(main_) : nullptr;
-            QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->geometry();
-            QPoint at = area.center() - d->rect().center();
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {   // keep it on the screen
-                const QRect free = screen->availableGeometry();
-                at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - d->width())));
-                at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - d->height())));
-            }
-            d->move(at);
-            d->show();
-            QApplication::processEvents();
+            ShowDialog(d);
             if (dialogWaitHook()) dialogWaitHook()(dialog);
         }
         while (d->queue.empty())
@@ -712,6 +746,21 @@ public:
         Message m = d->queue.front();
         d->queue.pop_front();
         return m;
+    }
+    // Shows the dialog centred over the main window, kept on the screen.
+    void ShowDialog(TemplateDialog* d) {
+        d->adjustSize();
+        QWidget* over = main_ ? static_cast<QWidget*>(main_) : nullptr;
+        QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->geometry();
+        QPoint at = area.center() - d->rect().center();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - d->width())));
+            at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - d->height())));
+        }
+        d->move(at);
+        d->show();
+        QApplication::processEvents();
     }
     void CloseDialog(int dialog) override {
         auto it = dialogs_.find(dialog);
@@ -911,6 +960,16 @@ private:
         }
     }
 
+    // A run, a synthesis or a table blocks the event loop; the log window and
+    // the status bar paint themselves as their texts change, and no other
+    // event is handled meanwhile. The log pauses at least LOG_PAINT_PAUSE
+    // between paints, and LOG_PAINT_SHARE times as long as its last paint
+    // took, so painting costs a long run a few per cent at most.
+    static constexpr std::chrono::milliseconds LOG_PAINT_PAUSE{100};
+    static constexpr int LOG_PAINT_SHARE = 40;
+    std::chrono::steady_clock::time_point lastLogPaint_;
+    std::chrono::steady_clock::duration logPaintPause_{};
+
     MainWindow* main_ = nullptr;
     bool mainOpen_ = false;
     DrawingWidget* drawing_ = nullptr;
@@ -985,6 +1044,36 @@ bool QtGrabDialog(int dialog, const std::string& pngPath) {
     if (!d) return false;
     QApplication::processEvents();
     return d->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool QtShowDialog(int dialog) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    if (!d) return false;
+    active->ShowDialog(d);
+    return true;
+}
+
+std::vector<QtDialogWidget> QtDialogWidgets(int dialog) {
+    std::vector<QtDialogWidget> widgets;
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    if (!d) return widgets;
+    QApplication::processEvents();
+    for (const TemplateDialog::PlacedWidget& p : d->Placed()) {
+        const bool inContent = d->Content()->isAncestorOf(p.widget);
+        const QPoint at = p.widget->mapTo(inContent ? d->Content() : static_cast<QWidget*>(d), QPoint(0, 0));
+        widgets.push_back({p.control, p.caption, !inContent, at.x(), at.y(), p.widget->width(),
+                           p.widget->height()});
+    }
+    return widgets;
+}
+
+bool QtButtonShownAtCentre(int dialog, int button) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    QPushButton* b = d ? d->Button(button) : nullptr;
+    if (!b || !b->isVisible()) return false;
+    if (d->Content()->isAncestorOf(b)) d->Scroll()->ensureWidgetVisible(b);
+    QApplication::processEvents();
+    return d->childAt(b->mapTo(d, b->rect().center())) == b;
 }
 
 bool QtClickDialogButton(int dialog, int button) {

@@ -49,4 +49,22 @@ bool QtGrabDialog(int dialog, const std::string& pngPath);
 // Clicks a push button of the dialog; false when it has none with that id.
 bool QtClickDialogButton(int dialog, int button);
 
+// Shows a dialog opened with OpenDialog as NextDialogMessage does, without
+// waiting for its buttons; false for an unknown handle.
+bool QtShowDialog(int dialog);
+// A widget of a shown dialog: the template control it shows (the index in
+// the template's controls; a field's caption label is marked) and its
+// rectangle in pixels: in the scrolled content's coordinates, or in the
+// dialog's for the closing row's buttons below the content.
+struct QtDialogWidget {
+    int control = 0;
+    bool caption = false;
+    bool closingRow = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<QtDialogWidget> QtDialogWidgets(int dialog);
+// Scrolls a push button into view and tells whether the widget under its
+// centre is that button (not one stacked over it).
+bool QtButtonShownAtCentre(int dialog, int button);
+
 }  // namespace korvane::kit

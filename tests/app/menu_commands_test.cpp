@@ -6,6 +6,7 @@
 #include "app/base/ui_request.hpp"
 #include "app/menu_commands.hpp"
 #include "kit/resources.hpp"
+#include "plot/plot_commands.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/kit/image_check.hpp"
 
@@ -237,6 +238,31 @@ TEST(MenuCommands, EditorAndPatternPlotterWithTheirFallBacks) {
     EXPECT_EQ(w.kit->startedPrograms, (std::vector<Argv>{{"Kurvograf.exe", "quartz.dat"},
                                                          {"/usr/bin/editor", "quartz.dat"},
                                                          {"xdg-open", "quartz.dat"}}));
+}
+
+// With neither the configured program nor the desktop's opener startable
+// (the Windows defaults, no xdg-open), each command that shows a file logs
+// one line naming the file and where to set the program.
+TEST(MenuCommands, WhenNothingCanOpenAFileTheLogSaysWhereToSetTheProgram) {
+    Workspace w;
+    ProjectFiles& f = projectFiles();
+    f.baseName = "quartz";
+    f.workingCopyFile = "%quartz.par";
+    f.listingFile = "%quartz.out";
+    f.rawDataPresent = 1;
+    f.rawDataFile = "quartz.dat";
+    preferences().viewerPath = "c:\\viewer\\view.exe";
+    InstallCifWriter([](std::string_view, std::string_view) { return 0; });
+    w.kit->missingPrograms = {preferences().editorPath, preferences().viewerPath, "Kurvograf.exe",
+                              kit::DESKTOP_OPENER};
+    const size_t before = w.Log().size();
+    for (int id : {40015, 40042, 40081, 40045}) choose(id);
+    InstallCifWriter(nullptr);
+    const std::string remedy = ": set the program in Settings > Preferences";
+    EXPECT_EQ(std::vector<std::string>(w.Log().begin() + long(before), w.Log().end()),
+              (std::vector<std::string>{"Cannot open %quartz.par" + remedy, "Cannot open %quartz.out" + remedy,
+                                        "Cannot open quartz.dat" + remedy, "Cannot open %quartz.cif" + remedy}));
+    EXPECT_TRUE(w.kit->boxes.empty());
 }
 
 // A hand-edited settings file with blanks around the editor's name still

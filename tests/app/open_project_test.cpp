@@ -4,6 +4,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/menu_state.hpp"
+#include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "tests/app/workspace.hpp"
 
@@ -91,6 +92,48 @@ TEST(OpenProject, FromTheFileDialog) {
     EXPECT_EQ(std::vector<std::string>(ini.end() - 6, ini.end()),
               (std::vector<std::string>{"OLD KORVAN FILES", project.string(), "", "", "",
                                         "END KORVAN FILES"}));
+}
+
+// A project with a pattern summary, then one without, then a new project:
+// the plot under the later names is empty, never the first one's curves,
+// ticks and agreement values.
+TEST(OpenProject, AProjectWithoutAPatternShowsAnEmptyPlot) {
+    Workspace w;
+    WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
+    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00",
+                                     "  20.04     180.00     170.00      50.00"});
+    WriteLines(w.data / "%sic.fou", {"   1   1   1   8      0.0000      0.0000      0.0000      0.0000"
+                                     "      0.0000      0.0000     20.0200"});
+    WriteLines(w.data / "bare.rec", {Rec("TITL", "Bare"), "END"});
+    auto open = [&](const char* name) {
+        w.kit->fileAnswers = {(w.data / name).string()};
+        OpenProject(0);
+    };
+    auto plotIsEmpty = [&] {
+        const PlotState& p = plotState();
+        return w.kit->Drawing().ops.empty() && p.loadedPointCount == 0 && p.viewPointCount == 0 &&
+               p.tickCount == 0 && p.rwpValue == 0.0f && p.plotType == 1;
+    };
+
+    open("sic.rec");
+    ASSERT_EQ(plotState().loadedPointCount, 3);
+    ASSERT_EQ(plotState().tickCount, 1);
+    ASSERT_FALSE(w.kit->Drawing().ops.empty());
+
+    open("bare.rec");
+    EXPECT_EQ(projectFiles().baseName, "bare");
+    EXPECT_EQ(w.kit->statusBar[1], "Bare");
+    EXPECT_EQ(w.Log().back(), "Error opening %bare.sum");
+    EXPECT_TRUE(plotIsEmpty());
+
+    open("sic.rec");
+    ASSERT_FALSE(w.kit->Drawing().ops.empty());
+    projectFiles().newProjectMode = 1;
+    w.kit->fileAnswers = {(w.data / "fresh.rec").string()};
+    NewProject();
+    EXPECT_EQ(projectFiles().baseName, "fresh");
+    EXPECT_EQ(w.kit->statusBar[1], "UNTITLED");
+    EXPECT_TRUE(plotIsEmpty());
 }
 
 TEST(OpenProject, FromTheCommandLineAndARecentSlot) {

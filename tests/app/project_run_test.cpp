@@ -28,7 +28,7 @@ struct FakeDriver {
 
 void openProject(Workspace& w, const std::string& name) {
     fs::path project = w.data / name;
-    WriteLines(project, {Rec("TITL", name), "END"});
+    WriteLines(project, {Rec("TITL", name), Rec("SCAL", "1.0"), "END"});
     w.kit->fileAnswers.push_back(project.string());
     OpenProject(0);
 }
@@ -40,10 +40,12 @@ TEST(RunProject, HandsTheProjectToTheDriverAndReloadsThePlot) {
     FakeDriver driver;
     driver.Install();
     openProject(w, "quartz.rec");
+    // The driver writes no pattern summary: whatever was shown before, the
+    // empty pattern plot follows.
     struct Case { int debugMode, plotTypeBefore, plotTypeAfter; } cases[] = {
         {0, 3, 1},   // a Fourier map gives way to the pattern
-        {1, 2, 2},   // the pattern loader itself switches from the peak widths
-        {7, 0, 0},
+        {1, 2, 1},
+        {7, 0, 1},
     };
     for (const Case& c : cases) {
         preferences().debugMode = c.debugMode;
@@ -72,6 +74,21 @@ TEST(RunProject, FailedRunLeavesThePlotAndSaysSoOnce) {
     EXPECT_EQ(plotState().reloadPlotData, 0);
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
               (std::vector<std::string>{"driver ran", "Refinement interupted"}));
+}
+
+// A project left without a scale factor (New project with the phase editor
+// cancelled): the engine's line, then which project and what to do.
+TEST(RunProject, WithoutAScaleFactorTheLogNamesTheProjectAndTheRemedy) {
+    Workspace w;
+    WriteLines(w.data / "fresh.rec", {Rec("TITL", "UNTITLED"), Rec("PHTI", "Phase no. 1"), "END"});
+    w.kit->fileAnswers = {(w.data / "fresh.rec").string()};
+    OpenProject(0);
+    RunProject();
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
+              (std::vector<std::string>{"Missing scale factor for KELMIR",
+                                        "Project fresh.rec has no scale factor (SCAL record): open its phase "
+                                        "editor (Edit project > Phase 1), press OK, then Run > Update and run",
+                                        "Refinement interupted"}));
 }
 
 TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {

@@ -3,6 +3,8 @@
 // rules, the regions, atom types and calibration records, and Cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor_fixture.hpp"
 #include "editors/controls_subdialogs.hpp"
 #include "editors/project_editors.hpp"
@@ -160,6 +162,49 @@ TEST(ControlsEditor, CancelAfterASubDialogWritesNothing) {
     EditControls();
     EXPECT_EQ(f.Lines(), before);
     EXPECT_EQ(f.menuUpdates, 0);
+}
+
+// More excluded regions and atom types than the sub-dialogs hold: records the
+// user did not edit stay, with their counts, when the sub-dialog is not
+// opened or is cancelled; OK in the sub-dialog writes its 20 rows and the
+// count of what it wrote.
+TEST(ControlsEditor, RegionsAndAtomTypesBeyondTwentyStayUnlessEdited) {
+    std::vector<std::string> lines = {Rec("PWDT", "data.gdf"), Rec("JOBT", "    0    1    1   -1   25   25    0    1")};
+    for (int k = 1; k <= 25; ++k) lines.push_back(Rec("EXRG", std::to_string(k) + ".0  " + std::to_string(k) + ".5"));
+    for (int k = 1; k <= 25; ++k) lines.push_back(Rec("ANOM", "O           0.0" + std::to_string(k) + "   0.0"));
+    lines.push_back("END");
+    struct Case {
+        const char* name;
+        std::function<void(kit::HeadlessBackend&)> script;
+        size_t regions, atomTypes;
+        const char* jobt;
+    } cases[] = {
+        {"not opened", [](kit::HeadlessBackend& k) { k.ScriptDialog(CONTROLS).Press(1); }, 25, 25,
+         "    0    1    1   -1   25   25    0    1"},
+        {"cancelled",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1092).Press(1);
+             k.ScriptDialog(105).Press(2);
+             k.ScriptDialog(108).Press(2);
+         },
+         25, 25, "    0    1    1   -1   25   25    0    1"},
+        {"regions OK",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1);
+             k.ScriptDialog(105).Press(1);
+         },
+         20, 25, "    0    1    1   -1   20   25    0    1"},
+    };
+    for (const Case& c : cases) {
+        EditorFixture f;
+        f.Write(lines);
+        c.script(*f.kit);
+        EditControls();
+        EXPECT_EQ(f.Records("EXRG").size(), c.regions) << c.name;
+        EXPECT_EQ(f.Records("ANOM").size(), c.atomTypes) << c.name;
+        EXPECT_EQ(f.Records("JOBT")[0], Rec("JOBT", c.jobt)) << c.name;
+        EXPECT_EQ(f.Records("EXRG").back(), c.regions == 25 ? lines[26] : Rec("EXRG", "    20.000    20.500"));
+    }
 }
 
 TEST(ControlsEditor, RestraintPairsEnableTheWeight) {

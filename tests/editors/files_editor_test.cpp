@@ -149,6 +149,39 @@ TEST(FilesEditor, NewWorkingCopyNameCopiesTheOldFileFirst) {
     EXPECT_EQ(g.Lines(), (std::vector<std::string>{Rec("TITL", "old"), "END"}));
 }
 
+// An output name that names the project file itself is refused: nothing is
+// copied or written, and the names stay those of the records.
+TEST(FilesEditor, OutputNamesMustNotNameTheProjectFile) {
+    struct Case {
+        int defaultBox, field;
+    } cases[] = {{1031, 1016}, {1032, 1017}, {1033, 1018}, {1034, 1019}};
+    for (const Case& c : cases) {
+        EditorFixture f;
+        f.Write({Rec("TITL", "old"), Rec("CBGS", "5011.0"), Rec("PHTI", "one"), "END"});
+        f.Write({Rec("TITL", "the project"), "END"}, f.dir / "test.rec");
+        const auto before = f.Lines();
+        f.kit->ScriptDialog(FILES).Change(c.defaultBox, "0").Set(c.field, "test.rec").Set(1012, "new").Press(1037);
+        EditFiles();
+        ASSERT_EQ(f.kit->boxes.size(), 1u) << c.field;
+        EXPECT_EQ(f.kit->boxes[0].title, "Error");
+        EXPECT_EQ(f.kit->boxes[0].text,
+                  "The project file " + (f.dir / "test.rec").string() + " is named as one of its own output files");
+        EXPECT_EQ(f.Lines(), before);
+        EXPECT_EQ(f.Lines(f.dir / "test.rec"), (std::vector<std::string>{Rec("TITL", "the project"), "END"}));
+        EXPECT_EQ(projectFiles().workingCopyFile, "%test.par");
+        EXPECT_EQ(projectFiles().listingFile, "%test.out");
+        EXPECT_EQ(f.runs, 0);
+    }
+
+    // A codeword with a parameter number keeps it through OK.
+    EditorFixture f;
+    f.Write({Rec("TITL", "old"), Rec("CBGS", "5011.0"), "END"});
+    f.kit->ScriptDialog(FILES).Press(1);
+    EditFiles();
+    EXPECT_EQ(f.kit->LastDialog(FILES)->shown.at(1022), "1");
+    EXPECT_EQ(f.Records("CBGS")[0], Rec("CBGS", "5011.00000"));
+}
+
 TEST(FilesEditor, GuardsAndMissingWorkingCopy) {
     EditorFixture f;
     projectFiles().projectKind = 2;

@@ -92,6 +92,25 @@ TEST(GlobalsEditor, RecordsWrittenInTwoGroups) {
                          }));
 }
 
+// A box shows set for every codeword that refines its parameter and keeps
+// that codeword while it stays set; a box the user sets writes 1.0, a box
+// cleared (also by Clear) 0.0, and so does a box shown clear (0.5).
+TEST(GlobalsEditor, CodewordsKeepTheirParameterNumbers) {
+    EditorFixture f;
+    f.Write({Rec("PWDT", "data.xy"), Rec("JOBT", "    0    1    1   -1    0    1    0    1"),
+             Rec("CZET", "11.0 0.5 -21.0"), Rec("CWAV", "5011.0"), Rec("CBKG", "21.0 31.0 0.5 1.0 41.0"),
+             Rec("CBKG", "51.0 0.0 0.0 0.0 0.0"), "END"});
+    f.kit->ScriptDialog(GLOBALS).Change(1160, "1").Change(1161, "0").Press(1223).Press(1);
+    EditGlobals();
+    const auto& shown = f.kit->LastDialog(GLOBALS)->shown;
+    EXPECT_EQ((std::array{shown.at(1159), shown.at(1160), shown.at(1161), shown.at(1169)}),
+              (std::array<std::string, 4>{"1", "0", "1", "1"}));
+    EXPECT_EQ(f.Records("CZET")[0], Rec("CZET", "    11.000     1.000     0.000"));
+    EXPECT_EQ(f.Records("CWAV")[0], Rec("CWAV", "  5011.000"));
+    EXPECT_EQ(f.Records("CBKG")[0], Rec("CBKG", "    21.000    31.000     0.000     1.000    41.000"));
+    EXPECT_EQ(f.Records("CBKG")[1], Rec("CBKG", "     0.000     0.000     0.000     0.000     0.000"));
+}
+
 TEST(GlobalsEditor, UpdateWritesElamEvenWhenCancelled) {
     EditorFixture f;
     f.Write(globals("    0    1    1   -1    0    1    0    1"));

@@ -253,6 +253,57 @@ TEST(PhaseEditor, LargePhaseShowsTwoHundredRows) {
     EXPECT_EQ(f.Records("XYZ").size(), 249u);
 }
 
+// The flags of a row follow its position: an added atom on a special position
+// and an edited one get their site count and codes from the symbol and cell,
+// a row left as it was keeps its own; a new symbol renews every row.
+TEST(PhaseEditor, SiteFlagsOfAddedEditedAndUnchangedRows) {
+    EditorFixture f;
+    f.Write({Rec("JOBT", "    0    1    1"), Rec("PHTI", "cubic"), Rec("PHNA", "    2"), Rec("SPGR", "P M -3 M"),
+             Rec("CELL", "10 10 10 90 90 90"), Rec("XYZ", "A      1  0.1 0.2 0.3 1.0 1.0  1  0  0  0"),
+             Rec("XYZ", "B      1  0.5 0.5 0.5 1.0 1.0 48  0  0  0"), "END"});
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(PHASE).SelectRow(GRID, 1).Press(1307).SelectRow(GRID, 2).Press(1306).Press(1);
+    f.kit->ScriptDialog(117).Press(1);   // H at the origin
+    f.kit->ScriptDialog(114).Set(1056, "0.3").Set(1057, "0.3").Set(1058, "0.3").Press(1);
+    EditPhase();
+    EXPECT_EQ(f.Records("XYZ"), (std::vector<std::string>{
+                                    Rec("XYZ", "H        1  0.00000  0.00000  0.00000  1.00000  1.00000 48  1  1  1"),
+                                    Rec("XYZ", "A        1  0.30000  0.30000  0.30000  1.00000  1.00000  6  2  2  2"),
+                                    Rec("XYZ", "B        1  0.50000  0.50000  0.50000  1.00000  1.00000 48  0  0  0")}));
+
+    f.kit->ScriptDialog(PHASE).Set(1228, "P 1").Press(1);
+    EditPhase();
+    for (const std::string& line : f.Records("XYZ")) EXPECT_EQ(line.substr(65), "  1  0  0  0") << line;
+}
+
+// The e.s.d. and result records of the last run pair with atoms and phases by
+// position: they go when the atoms are rearranged, and stay when values are
+// edited in place.
+TEST(PhaseEditor, RunResultsGoWhenAtomsAreRearranged) {
+    EditorFixture f;
+    std::vector<std::string> lines = threePhases();
+    lines.pop_back();   // END
+    const std::vector<std::string> results = {
+        Rec("SDSC", "  0.5E-04 0.0"), Rec("SDXY", "A         0.001 0.001 0.001 0.0 0.01"),
+        Rec("SDBE", "A         0.0 0.0 0.0 0.0 0.0 0.0"), Rec("SDBI", "A         0.01"),
+        Rec("RVAL", "   19  3998    6   15.0249   18.9143"), Rec("CNOM", "C             0.0190    0.0095")};
+    lines.insert(lines.end(), results.begin(), results.end());
+    f.Write(lines);
+    uiRequest().editPhaseNumber = 2;
+    f.kit->ScriptDialog(PHASE).Set(1227, "renamed").Press(1);
+    EditPhase();
+    for (const std::string& r : results) EXPECT_EQ(f.Records(r.substr(0, 4)).size(), 1u) << r;
+
+    f.kit->ScriptDialog(PHASE).SelectRow(GRID, 1).Press(1309).Press(1);
+    f.kit->ScriptDialog(115).Press(1);
+    EditPhase();
+    for (const char* key : {"SDSC", "SDXY", "SDBE", "SDBI", "RVAL"}) EXPECT_TRUE(f.Records(key).empty()) << key;
+    EXPECT_EQ(f.Records("CNOM").size(), 1u);
+    EXPECT_EQ(std::count(f.Log().begin(), f.Log().end(),
+                         "Atoms or phases changed: the e.s.d. and result records of the last run are removed"),
+              1);
+}
+
 // Lines made in the restraints dialog stay in memory when the phase dialog
 // is cancelled, and reach the file only with OK.
 TEST(PhaseEditor, RestraintsReachTheFileOnlyWithOk) {

@@ -4,13 +4,14 @@
 
 #include "app/base/record_store.hpp"
 #include "editor_fixture.hpp"
+#include "editors/project_editors.hpp"
 
 namespace korvane::test {
 namespace {
 
 void readModel(const EditorFixture& f) {
     ASSERT_GT(LoadProjectRecords(f.parFile.string()), 0);
-    ReadProjectModel();
+    EXPECT_TRUE(ReadProjectModel());
     FreeProjectRecords();
 }
 
@@ -158,6 +159,104 @@ TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
     EXPECT_EQ(out[1].substr(0, 4), "SCAL");   // batch 2 where the first SCAL stood
     EXPECT_EQ(out[out.size() - 1].substr(0, 4), "CBET");
     EXPECT_EQ(f.Records("PHTI").size(), 2u);
+}
+
+// Records shorter than their layouts, as a refinement writes HWTH and PKSH
+// and as the shipped example writes its codewords: the values they do not
+// hold read 0; a CELL without angles has them at 90.
+TEST(ProjectModel, ShortRecordsReadTheirMissingValuesAsZero) {
+    EditorFixture f;
+    f.Write({Rec("JOBT", "    0    1    1"), Rec("PHTI", "SiC"), Rec("PHNA", "    2"), Rec("SPGR", "F -4 3 M"),
+             Rec("CELL", "4.3596"), Rec("SCAL", "0.01"), Rec("HWTH", "0.000000  0.000000  2.399139"),
+             Rec("PKSH", "1.000000  0.000000  0.000000"), Rec("CSCA", "91.0"), Rec("CCEL", "101.0"),
+             Rec("CHWT", "0.0       0.0       111.0"), Rec("CASY", "161.0"), Rec("CPKS", "181.0"),
+             Rec("ASYM", "1.0"), Rec("XYZ", "Si       14 0.0      0.0      0.0      1.0      0.5       24"),
+             Rec("XYZ", "C         6 0.25     0.25     0.25     1.0      0.5       24  0  0  0"),
+             Rec("CXYZ", "0.0 0.0 0.0 0.0 31.0"), "END"});
+    readModel(f);
+    const ModelPhase& p = projectModel().phases[0];
+    EXPECT_EQ(p.phaseAtomCount, 2);
+    EXPECT_EQ(p.orientationVectors, (std::array<float, 6>{0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(p.cell, (std::array<float, 6>{4.3596f, 0, 0, 90, 90, 90}));
+    EXPECT_FLOAT_EQ(p.scaleFactor, 0.01f);
+    EXPECT_EQ(p.halfWidths, (std::array<float, 8>{0, 0, 2.399139f, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p.peakShapes, (std::array<float, 6>{1, 0, 0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(p.scaleCodeword, 91.0f);
+    EXPECT_EQ(p.cellCodewords, (std::array<float, 6>{101, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p.halfWidthCodewords, (std::array<float, 8>{0, 0, 111, 0, 0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(p.orientationParameter1Codeword, 161.0f);
+    EXPECT_EQ(p.peakShapeCodewords, (std::array<float, 6>{181, 0, 0, 0, 0, 0}));
+    EXPECT_EQ((std::array{p.orientationParameter1, p.asymmetryCorrection, p.orientationParameter2}),
+              (std::array<float, 3>{1, 0, 0}));
+    EXPECT_EQ(projectModel().atoms[0].atomFlags, (std::array<int, 4>{24, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(projectModel().atoms[0].atomCodewords[4], 31.0f);
+    EXPECT_EQ(jobControls().backgroundType, 0);   // JOBT items it does not hold
+}
+
+// Phase atom counts that disagree with the atom records: records after the
+// counted atoms are kept with their own BETA, CXYZ and CBET, after the
+// counted atoms; a count above the records is lowered to them, and atoms an
+// earlier command left in the model are never written.
+TEST(ProjectModel, AtomCountsAndAtomRecordsOutOfStep) {
+    EditorFixture f;
+    f.Write({Rec("JOBT", "    0    1    1"), Rec("PHTI", "one"), Rec("PHNA", "    2"), Rec("SPGR", "P 1"),
+             Rec("XYZ", "A      1  0.1 0.2 0.3 1.0 1.0  1  0  0  0"), Rec("BETA", "A         0 0 0 0 0 0"),
+             Rec("CBET", "1 0 0 0 0 0"), Rec("XYZ", "B      1  0.2 0.2 0.3 1.0 1.0  1  0  0  0"),
+             Rec("BETA", "B         0 0 0 0 0 0"), Rec("CBET", "2 0 0 0 0 0"),
+             Rec("XYZ", "C      1  0.3 0.2 0.3 1.0 1.0  1  0  0  0"), Rec("BETA", "C         0.1 0.2 0.3 0 0 0"),
+             Rec("CBET", "3 0 0 0 0 0"), "END"});
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(113).Press(1);
+    EditPhase();
+    EXPECT_EQ(f.kit->LastDialog(113)->grids.at(1292).rows, 2);
+    EXPECT_EQ(f.Log().back(), "   1 atom records beyond the phase atom counts are kept, not shown");
+    const auto xyz = f.Records("XYZ");
+    ASSERT_EQ(xyz.size(), 3u);
+    EXPECT_EQ(xyz[2].substr(10, 4), "C   ");
+    EXPECT_EQ(f.Records("BETA")[2], Rec("BETA", "C           0.10000  0.20000  0.30000  0.00000  0.00000  0.00000"));
+    EXPECT_EQ(f.Records("CBET")[2].substr(10, 10), "     3.000");
+    EXPECT_EQ(f.Records("PHNA")[0].substr(10, 5), "    2");
+
+    // Three counted, two records: an atom an earlier command left in the model
+    // is not written as the third.
+    f.Write({Rec("JOBT", "    0    1    1"), Rec("PHTI", "one"), Rec("PHNA", "    3"), Rec("SPGR", "P 1"),
+             Rec("XYZ", "A      1  0.1 0.2 0.3 1.0 1.0  1  0  0  0"),
+             Rec("XYZ", "B      1  0.2 0.2 0.3 1.0 1.0  1  0  0  0"), "END"});
+    projectModel().atoms[2].atomLabel = "OLD3";
+    f.kit->ScriptDialog(113).Press(1);
+    EditPhase();
+    EXPECT_EQ(f.Log().back(), "Phase  1 counts   3 atoms, the file holds   2: only these are shown");
+    EXPECT_EQ(f.Records("XYZ").size(), 2u);
+    EXPECT_EQ(f.Records("PHNA")[0].substr(10, 5), "    2");
+    for (const std::string& line : f.Lines()) EXPECT_EQ(line.find("OLD3"), std::string::npos) << line;
+}
+
+// A blank title, symbol or central restraint label would leave its record
+// out and hand the next phase's or restraint's records to this one; the
+// reader's default is written instead, with a log line.
+TEST(ProjectModel, BlankTitleSymbolAndRestraintLabelKeepTheirPlace) {
+    EditorFixture f;
+    std::vector<std::string> lines = TWO_PHASES;
+    lines.erase(lines.end() - 2);   // the unpaired CRES
+    lines.insert(lines.end() - 1, Rec("CRES", "                 10.     2.000"));
+    lines.insert(lines.end() - 1, Rec("LRES", "O1  555001"));
+    f.Write(lines);
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(113).Set(1227, "").Set(1228, "").Press(1);
+    EditPhase();
+    EXPECT_EQ(f.Records("PHTI"), (std::vector<std::string>{Rec("PHTI", "untitled"), Rec("PHTI", "second")}));
+    EXPECT_EQ(f.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", "P 1"), Rec("SPGR", "F M 3 M")}));
+    EXPECT_EQ(f.Records("CRES").size(), 2u);
+    EXPECT_EQ(f.Records("CRES")[1].substr(10, 4), "X   ");
+    const std::vector<std::string> expectedLog = {
+        "Phase 1: the title is blank and is written as \"untitled\"",
+        "Phase 1: the space-group symbol is blank and is written as \"P 1\"",
+        "Restraint 2: the central atom label is blank and is written as \"X\""};
+    for (const std::string& line : expectedLog)
+        EXPECT_NE(std::find(f.Log().begin(), f.Log().end(), line), f.Log().end()) << line;
+    readModel(f);
+    EXPECT_EQ(projectModel().phases[1].phaseTitle, "second");
+    EXPECT_EQ(projectModel().restraints[1].restraintLabels[1], "O1");
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(SiteSymmetry, SpecialPositionCodes) {
     EXPECT_TRUE(f.kit->boxes.empty());
 }
 
-// Site-symmetry counts against gemmi's operations
+// Site-symmetry counts against gemmi's operations, also for positions just
+// inside either face of the cell next to a special position
 // (tests/reference/make_site_symmetry_reference.py).
 TEST(SiteSymmetry, CountsMatchTheReference) {
     std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/site_symmetry_reference.txt");
@@ -89,7 +90,7 @@ TEST(SiteSymmetry, CountsMatchTheReference) {
         EXPECT_EQ(m.atoms[0].atomFlags[0], expected) << line;
         ++cases;
     }
-    EXPECT_EQ(cases, 43);
+    EXPECT_EQ(cases, 59);
     EXPECT_TRUE(f.kit->boxes.empty());
 }
 

@@ -80,6 +80,32 @@ TEST(AddFourierAtoms, ChosenPeakJoinsPhaseOne) {
     EXPECT_EQ(TrimRight(ReadLines(ws.WorkingCopy())[1]), "PHNA          3  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0");
 }
 
+// The new atom moves the atoms after phase 1 up by one: the e.s.d. records
+// of the last run no longer pair with them and go; an atom record beyond the
+// phase counts stays last, with its own codewords.
+TEST(AddFourierAtoms, RunResultsGoAndUncountedAtomsStay) {
+    FourierWorkspace ws;
+    std::vector<std::string> lines = TwoPhases();
+    lines.push_back("CXYZ Ex     31.000     0.000     0.000     0.000     0.000");
+    lines.push_back("XYZ       Ex       8  0.70000  0.50000  0.60000  1.00000  0.90000  1  0  0  0");
+    lines.push_back(Rec("SDXY", "Si1       0.001 0.001 0.001 0.0 0.01"));
+    lines.push_back(Rec("SDSC", "0.5E-04  0.0"));
+    ws.WriteWorkingCopy(lines);
+    WriteLines(ws.PeakFile(), PEAKS);
+    ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(1);
+    AddFourierAtoms();
+    const std::vector<std::string> out = Trimmed(ReadLines(ws.WorkingCopy()));
+    for (const std::string& line : out) EXPECT_NE(line.substr(0, 2), "SD") << line;
+    auto last = [&](const std::string& key) {
+        return *std::find_if(out.rbegin(), out.rend(), [&](const std::string& l) { return l.rfind(key, 0) == 0; });
+    };
+    EXPECT_EQ(last("XYZ").substr(10, 4), "Ex  ");
+    EXPECT_EQ(last("CXYZ"), "CXYZ Ex       31.000     0.000     0.000     0.000     0.000");
+    EXPECT_NE(std::find(ws.Log().begin(), ws.Log().end(),
+                        "Atoms or phases changed: the e.s.d. and result records of the last run are removed"),
+              ws.Log().end());
+}
+
 TEST(AddFourierAtoms, NothingAddedCases) {
     FourierWorkspace ws;
     ws.WriteWorkingCopy(TwoPhases());

@@ -26,7 +26,9 @@ TEST(AddFourierPeaks, PeaksAppendedAndListed) {
     AddFourierPeaks();
     std::vector<std::string> expected = copy;
     expected.insert(expected.end(), peaks.begin(), peaks.end());
-    EXPECT_EQ(ReadLines(ws.WorkingCopy()), expected);
+    std::vector<std::string> lines = ReadLines(ws.WorkingCopy());
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);   // the store writes full lines
+    EXPECT_EQ(lines, expected);
     EXPECT_NE(std::find(ws.Log().begin(), ws.Log().end(), "    7 atoms added to project file"), ws.Log().end());
     EXPECT_TRUE(fs::exists(ws.data / "%map.dis"));
     ASSERT_EQ(ws.kit->startedPrograms.size(), 1u);

@@ -152,8 +152,11 @@ TEST(ImageExport, FailuresAreReported) {
 }
 
 // A hardcopy builds its own page; the screen keeps its drawing and units.
-// The EPS page is 180 x 254 mm; Ghostscript renders the red quarter, the
-// diagonal and the text where the user units put them.
+// The EPS page is 180 x 254 mm; its bounding box holds what is drawn, here
+// the diagonal from corner to corner with its round caps of 1.5 points, so
+// Ghostscript's cropped rendering has the page 1 point in from its lower
+// left; the red quarter, the diagonal and the text lie where the user units
+// put them.
 TEST(Hardcopy, EpsPageRendersInGhostscriptAndTheScreenStays) {
     HeadlessBackend& kit = InstallHeadless();
     kit.OpenMainWindow({0, 0, 400, 300, "KORVANE", 0});
@@ -184,20 +187,21 @@ TEST(Hardcopy, EpsPageRendersInGhostscriptAndTheScreenStays) {
     EXPECT_EQ(first, "%!PS-Adobe-3.0 EPSF-3.0");
     std::stringstream all;
     all << in.rdbuf();
-    EXPECT_NE(all.str().find("%%BoundingBox: 0 0 511 720"), std::string::npos);
+    EXPECT_NE(all.str().find("%%BoundingBox: -1 -1 511 721"), std::string::npos);
     EXPECT_NE(all.str().find("(Rp \\(x\\) 12\\\\) show"), std::string::npos);
 
     if (!korvane::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is missing";
     std::optional<Pixmap> p = korvane::testing::RenderWithGhostscript(eps.string());
     ASSERT_TRUE(p) << "Ghostscript did not render " << eps;
-    EXPECT_EQ(p->width, 511);
-    EXPECT_EQ(p->height, 720);
-    EXPECT_EQ(p->At(60, 660), RED);         // lower left quarter
-    EXPECT_EQ(p->At(450, 100), WHITE);      // upper right, away from the text
-    EXPECT_TRUE(nearColour(p->At(255, 360), BLUE, 60));   // the diagonal's middle
-    bool textInked = false;                 // the text right of (600, 800)
-    for (int y = 130; y < 150; ++y)
-        for (int x = 306; x < 420; ++x) textInked |= p->At(x, y) != WHITE;
+    EXPECT_EQ(p->width, 512);
+    EXPECT_EQ(p->height, 722);
+    constexpr int IN = 1;   // page point (x, y) is pixel (x + IN, 720 - y + IN)
+    EXPECT_EQ(p->At(60 + IN, 660 + IN), RED);         // lower left quarter
+    EXPECT_EQ(p->At(450 + IN, 100 + IN), WHITE);      // upper right, away from the text
+    EXPECT_TRUE(nearColour(p->At(255 + IN, 360 + IN), BLUE, 60));   // the diagonal's middle
+    bool textInked = false;                           // the text right of (600, 800)
+    for (int y = 130 + IN; y < 150 + IN; ++y)
+        for (int x = 306 + IN; x < 420 + IN; ++x) textInked |= p->At(x, y) != WHITE;
     EXPECT_TRUE(textInked);
 }
 

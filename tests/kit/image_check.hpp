@@ -1,7 +1,10 @@
 // Independent readers for the exported files in tests: Python's imaging
 // library (Debian's /usr/bin/python3) for JPEG and BMP, Ghostscript for EPS.
-// Both turn the file into a binary PPM, which is read here.
+// Both turn the file into a binary PPM, which is read here; Ghostscript also
+// measures the ink of an EPS page.
 #pragma once
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +70,23 @@ inline std::optional<Pixmap> RenderWithGhostscript(const std::string& eps) {
                           "-sOutputFile='" + ppm + "' '" + eps + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return ReadPpm(ppm);
+}
+
+// The box around the ink of an EPS file as Ghostscript's bbox device finds
+// it, in points: x0, y0, x1, y1.
+inline std::optional<std::array<double, 4>> InkBoxWithGhostscript(const std::string& eps) {
+    std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox '" + eps + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::array<double, 4> box{};
+    bool found = false;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe))
+        found = found || std::sscanf(line, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &box[0], &box[1],
+                                     &box[2], &box[3]) == 4;
+    const int status = pclose(pipe);
+    if (status != 0 || !found) return std::nullopt;
+    return box;
 }
 
 }  // namespace korvane::testing

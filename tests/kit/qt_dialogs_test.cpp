@@ -45,3 +45,20 @@ TEST(QtDialogs, PreferencesAndAboutOpenWithTheirCaptions) {
         Shutdown();
     }
 }
+
+// A grid's cell cursor stands on its first row as soon as it has rows, so a
+// command on the current row (the phase editor's Edit) works without a click.
+TEST(QtDialogs, GridCursorStartsOnTheFirstRow) {
+    test::QtProgram program;
+    kit::Backend& kit = kit::backend();
+    for (bool bySize : {true, false}) {
+        const int d = kit.OpenDialog(108, kit::DialogMode::Modal);   // Atom types: grid 1139
+        ASSERT_GE(d, 0);
+        EXPECT_EQ(kit.GridCurrentRow(d, 1139), -1);
+        if (bySize) kit.SetGridRows(d, 1139, 3);
+        else kit.SetGridCell(d, 1139, 2, 1, "O");
+        EXPECT_EQ(kit.GridCurrentRow(d, 1139), 1) << bySize;
+        kit.CloseDialog(d);
+    }
+    Shutdown();
+}

@@ -148,6 +148,32 @@ TEST(DeletePhase, MiddlePhaseAndOnePhase) {
     EXPECT_EQ(one.Log().size(), logSize);
 }
 
+// Deleting a phase moves the phases after it: the e.s.d. and result records
+// of the last run, which pair with phases and atoms by position, go with one
+// log line. Atoms an earlier command left in the model are not written when
+// the counts ask for more atoms than the file holds.
+TEST(DeletePhase, RunResultsGoAndStaleAtomsStayOut) {
+    PhaseWorkspace ws;
+    std::vector<std::string> lines = Project({{"First", {"Si1 "}}, {"Second", {"O1  ", "O2  "}}, {"Third", {"C1  "}}});
+    lines.push_back(Rec("SDSC", "0.5E-04  0.0"));
+    lines.push_back(Rec("SDXY", "Si1       0.001 0.001 0.001 0.0 0.01"));
+    lines.push_back(Rec("RVAL", "19 3998 6 15.0 18.9"));
+    // The third phase counts two atoms; the file holds one.
+    const auto third = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
+    third->replace(10, 1, "2");
+    ws.WriteWorkingCopy(lines);
+    projectModel().atoms[4].atomLabel = "OLD5";
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    for (const char* key : {"SDSC", "SDXY", "RVAL"}) EXPECT_TRUE(ws.Records(key).empty()) << key;
+    EXPECT_NE(std::find(ws.Log().begin(), ws.Log().end(),
+                        "Atoms or phases changed: the e.s.d. and result records of the last run are removed"),
+              ws.Log().end());
+    EXPECT_EQ(ws.Records("XYZ").size(), 3u);
+    for (const std::string& line : ws.Lines()) EXPECT_EQ(line.find("OLD5"), std::string::npos) << line;
+    EXPECT_EQ(ws.Records("PHNA")[1].substr(10, 5), "    1");
+}
+
 TEST(AddPhase, DefaultPhase) {
     PhaseWorkspace ws;
     ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
@@ -199,7 +225,8 @@ TEST(AddPhase, FromAnotherProject) {
     EXPECT_EQ(ws.Records("PHMW")[1], "PHMW          4    100.00      0.00      0.00");
     const auto xyz = ws.Records("XYZ");
     ASSERT_EQ(xyz.size(), 4u);
-    EXPECT_EQ(xyz[1], "XYZ       Na1     11  0.25000  0.50000  0.75000  1.00000  2.50000  0  0  0  0");
+    // The flags are worked out from the new phase's symbol and cell.
+    EXPECT_EQ(xyz[1], "XYZ       Na1     11  0.25000  0.50000  0.75000  1.00000  2.50000  1  0  0  0");
     EXPECT_EQ(xyz[3].substr(10, 4), "K1  ");
     EXPECT_EQ(ws.Records("CSCA")[1], "CSCA           0.000     0.000");   // codewords are not copied
     EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1234E-02     0.500");
@@ -248,7 +275,8 @@ TEST(AddPhase, FromCif) {
     EXPECT_EQ(ws.Records("PHTI")[1], "PHTI      CIF phase");
     EXPECT_EQ(ws.Records("SPGR")[1], "SPGR      F M 3 M");
     EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1000E-01     0.000");
-    EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000  0  0  0  0");
+    // 4b of F m -3 m: 48 operators keep it, and it is fixed.
+    EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000 48  1  1  1");
 }
 
 TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {

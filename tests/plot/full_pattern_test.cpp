@@ -12,7 +12,18 @@
 namespace korvane::test {
 namespace {
 
-using PlotLoading = PlotTest;
+class PlotLoading : public PlotTest {
+protected:
+    // Loads again with an empty log, from plotType; the clear count before.
+    int ReloadFrom(int plotType) {
+        kit->windows.at(shellState().logWindow).lines.clear();
+        plotState().plotType = plotType;
+        plotState().reloadPlotData = 1;
+        const int clears = kit->Drawing().clearCount;
+        PlotFullPattern();
+        return clears;
+    }
+};
 
 TEST_F(PlotLoading, LoadsThePatternTicksAndAgreementValues) {
     WriteDemoProject();
@@ -73,24 +84,16 @@ TEST_F(PlotLoading, ReflectionsMoreThanADegreeLowerOpenTheNextRow) {
     EXPECT_EQ(plotState().plotType, 1);
 }
 
-TEST_F(PlotLoading, FailuresStopBeforeTheRedraw) {
-    struct Case { const char* what; std::vector<std::string> records; bool summary; int kind; std::vector<std::string> log; } cases[] = {
-        {"no working copy", {}, true, 0, {" Error opening parfile %demo.par"}},
-        {"JOBT unreadable", DemoRecords("a b c"), true, 0, {" ios JOBT     1"}},
-        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"), true, 0, {" ios RVAL     1"}},
-        {"no summary", DemoRecords(), false, 0, {"Error opening %demo.sum"}},
-        {"no summary, batch", DemoRecords(), false, 1, {}},
+TEST_F(PlotLoading, FailuresOfTheWorkingCopyStopBeforeTheRedraw) {
+    struct Case { const char* what; std::vector<std::string> records; std::vector<std::string> log; } cases[] = {
+        {"no working copy", {}, {" Error opening parfile %demo.par"}},
+        {"JOBT unreadable", DemoRecords("a b c"), {" ios JOBT     1"}},
+        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"), {" ios RVAL     1"}},
     };
     for (const Case& c : cases) {
         WriteDemoProject(c.records.empty() ? DemoRecords() : c.records);
         if (c.records.empty()) std::filesystem::remove("%demo.par");
-        if (!c.summary) std::filesystem::remove("%demo.sum");
-        projectFiles().projectKind = c.kind;
-        kit->windows.at(shellState().logWindow).lines.clear();
-        plotState().plotType = 2;
-        plotState().reloadPlotData = 1;
-        const int clears = kit->Drawing().clearCount;
-        PlotFullPattern();
+        const int clears = ReloadFrom(2);
         EXPECT_EQ(Log(), c.log) << c.what;
         EXPECT_EQ(plotState().plotType, 2) << c.what;
         EXPECT_EQ(kit->Drawing().clearCount, clears) << c.what;
@@ -98,16 +101,38 @@ TEST_F(PlotLoading, FailuresStopBeforeTheRedraw) {
     }
 }
 
-TEST_F(PlotLoading, SummaryLengthLimits) {
-    // One readable line: too few points; two give a step of last - first.
-    WriteDemoProject(DemoRecords(), {DEMO_POINTS[0]});
-    PlotFullPattern();
-    EXPECT_EQ(Log(), std::vector<std::string>{" Error reading sumfile"});
-    EXPECT_EQ(plotState().viewPointCount, 1);
-    EXPECT_EQ(plotState().plotType, 0);
+// A project whose summary is missing or too short shows an empty plot: the
+// pattern, ticks and agreement values loaded before are cleared, not drawn
+// under its name.
+TEST_F(PlotLoading, WithoutAReadableSummaryThePlotIsEmptied) {
+    struct Case { const char* what; std::vector<SummaryPoint> points; int kind; std::vector<std::string> log; } cases[] = {
+        {"no summary", {}, 0, {"Error opening %demo.sum"}},
+        {"no summary, batch", {}, 1, {}},
+        {"one point", {DEMO_POINTS[0]}, 0, {" Error reading sumfile"}},
+    };
+    for (const Case& c : cases) {
+        WriteDemoProject();
+        plotState().reloadPlotData = 1;
+        PlotFullPattern();
+        ASSERT_GT(CountOps(kit->Drawing(), kit::DrawOpKind::Line), 0) << c.what;
+        WriteDemoProject(DemoRecords(), c.points);
+        if (c.points.empty()) std::filesystem::remove("%demo.sum");
+        projectFiles().projectKind = c.kind;
+        const int clears = ReloadFrom(3);
+        EXPECT_EQ(Log(), c.log) << c.what;
+        const PlotState& p = plotState();
+        EXPECT_EQ(p.plotType, 1) << c.what;
+        EXPECT_EQ(kit->Drawing().clearCount, clears + 1) << c.what;
+        EXPECT_TRUE(kit->Drawing().ops.empty()) << c.what;
+        EXPECT_EQ(p.loadedPointCount + p.viewPointCount + p.tickCount + p.refinedParameterCount, 0) << c.what;
+        EXPECT_EQ(p.rpValue + p.rwpValue + p.gofValue + p.braggRValue + p.restraintRValue, 0.0f) << c.what;
+        EXPECT_EQ(p.twoThetaLast, 0.0f) << c.what;
+    }
+}
 
+TEST_F(PlotLoading, SummaryLengthLimits) {
+    // Two readable lines give a step of last - first.
     WriteDemoProject(DemoRecords(), {DEMO_POINTS[0], DEMO_POINTS[3]});
-    plotState().reloadPlotData = 1;
     PlotFullPattern();
     EXPECT_FLOAT_EQ(plotState().twoThetaStep, 1.5f);
     EXPECT_EQ(plotState().plotType, 1);

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <set>
 
 #include "plot/full_pattern.hpp"
 #include "plot/pen_layer.hpp"
 #include "plot/redraw.hpp"
 #include "pattern_fixture.hpp"
+#include "tests/kit/image_check.hpp"
 
 namespace korvane::test {
 namespace {
@@ -215,6 +219,64 @@ TEST_F(PatternPlot, PrintModeTurnsTheUnitsAndShrinksTheFrame) {
     kit->SetUserUnits(0, 0, 1000, 1000);
     Redraw();
     EXPECT_EQ(UserUnitsRotation(), 0);
+}
+
+// The EPS page, laid out as Save graphics eps does: every text's box, from
+// Courier's metrics, lies inside the bounding box, so does the ink that
+// Ghostscript finds, and the date stays clear of the agreement line.
+TEST_F(PatternPlot, EpsPageBoundsEveryTextAndKeepsTheDateOffTheAgreementLine) {
+    kit::SetFixedClock({2026, 3, 7, 9, 5, 0});
+    PlotState& p = plotState();
+    p.printMode = 1;
+    kit->SetUserUnits(0, 0, 180, 254);
+    ASSERT_TRUE(kit->BeginHardcopy(kit::HardcopyDevice::EncapsulatedPostScript, "demo.eps"));
+    Redraw();
+    ASSERT_TRUE(kit->EndHardcopy());
+    p.printMode = 0;
+    kit::UseSystemClock();
+
+    struct Box { double x0, y0, x1, y1; };
+    std::ifstream in("demo.eps");
+    std::string line;
+    Box bounds{};
+    std::vector<std::pair<std::string, Box>> texts;
+    while (std::getline(in, line)) {
+        std::sscanf(line.c_str(), "%%%%BoundingBox: %lf %lf %lf %lf", &bounds.x0, &bounds.y0, &bounds.x1, &bounds.y1);
+        double x = 0, y = 0, angle = 0, size = 0;
+        char text[128] = "";
+        if (std::sscanf(line.c_str(), "gsave %lf %lf translate %lf rotate /Courier findfont %lf scalefont "
+                                      "setfont 0 0 moveto (%127[^)]) show", &x, &y, &angle, &size, text) != 5)
+            continue;
+        // Courier: 0.6 em a character, glyphs within -0.023..0.715 em across and -0.25..0.805 em up.
+        const double c = std::cos(angle * M_PI / 180), s = std::sin(angle * M_PI / 180);
+        const double length = 0.6 * (std::strlen(text) - 1) + 0.715;
+        Box b{1e9, 1e9, -1e9, -1e9};
+        for (double u : {-0.023, length})
+            for (double v : {-0.25, 0.805}) {
+                const double px = x + size * (u * c - v * s), py = y + size * (u * s + v * c);
+                b = {std::min(b.x0, px), std::min(b.y0, py), std::max(b.x1, px), std::max(b.y1, py)};
+            }
+        texts.push_back({text, b});
+    }
+    ASSERT_GE(texts.size(), 2u);
+    for (const auto& [text, b] : texts) {
+        EXPECT_TRUE(b.x0 >= bounds.x0 && b.y0 >= bounds.y0 && b.x1 <= bounds.x1 && b.y1 <= bounds.y1)
+            << text << " runs out of the bounding box";
+    }
+    const Box& date = texts[texts.size() - 2].second;
+    const Box& agreement = texts.back().second;
+    EXPECT_EQ(texts[texts.size() - 2].first, "2026-03-07   09:05");
+    EXPECT_EQ(texts.back().first.substr(0, 4), "Rp =");
+    EXPECT_FALSE(date.x0 < agreement.x1 && agreement.x0 < date.x1 && date.y0 < agreement.y1 &&
+                 agreement.y0 < date.y1);
+
+    if (!korvane::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is missing";
+    const auto ink = korvane::testing::InkBoxWithGhostscript("demo.eps");
+    ASSERT_TRUE(ink);
+    EXPECT_GE((*ink)[0], bounds.x0);
+    EXPECT_GE((*ink)[1], bounds.y0);
+    EXPECT_LE((*ink)[2], bounds.x1);
+    EXPECT_LE((*ink)[3], bounds.y1);
 }
 
 TEST_F(PatternPlot, NothingToDrawWithFewerThanTwoPoints) {

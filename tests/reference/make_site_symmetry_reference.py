@@ -49,6 +49,17 @@ CASES = [
      [(0, 0, 0), (0.25, 0.25, 0.25), (0.3, 0.3, 0.3), (0.3, 0, 0), (0.12, 0.23, 0.34)]),
     ('P M -3 M', 'P m -3 m', (10, 10, 10, 90, 90, 90),
      [(0.5, 0.5, 0.5), (0.5, 0.3, 0.3), (0.2, 0.3, 0), (0.3, 0.3, 0.3)]),
+    # within 0.1 Angstrom of a special position, on either side of a cell face
+    ('F D -3 M', 'F d -3 m:2', (8.08, 8.08, 8.08, 90, 90, 90),
+     [(0.999, 0, 0), (0.001, 0, 0), (0.997, 0.002, 0.999), (0.98, 0, 0), (0.5, 0.999, 0.5)]),
+    ('P 21/C', 'P 1 21/c 1', (5.1, 6.2, 7.3, 90, 104.5, 90),
+     [(0.9995, 0, 0), (0.0005, 0, 0), (0.9995, 0.5, 0.5), (0.5, 0.0005, 0.9995)]),
+    ('P 4/M M M', 'P 4/m m m', (5, 5, 8, 90, 90, 90),
+     [(0.999, 0.5, 0.001), (0.001, 0.999, 0.5), (0.999, 0.999, 0.3)]),
+    ('P 6/M M M', 'P 6/m m m', (5, 5, 8, 90, 90, 120),
+     [(0.999, 0.001, 0), (0.3333, 0.6667, 0.999)]),
+    ('R -3 M', 'R -3 m:H', (5, 5, 14, 90, 90, 120),
+     [(0.999, 0.001, 0.9995), (0.0005, 0.9995, 0.4998)]),
 ]
 
 
@@ -56,10 +67,11 @@ def count_operations(sg, cell, xyz):
     here = gemmi.Fractional(*xyz)
     count = 0
     for op in sg.operations():
-        image = gemmi.Fractional(*op.apply_to_xyz(list(xyz)))
+        image = op.apply_to_xyz(list(xyz))
+        # the difference taken to the nearest lattice point, then its neighbours
+        d = [a - b - round(a - b) for a, b in zip(image, xyz)]
         best = min(
-            cell.orthogonalize(gemmi.Fractional(image.x - here.x + i, image.y - here.y + j,
-                                                image.z - here.z + k)).length()
+            cell.orthogonalize(gemmi.Fractional(d[0] + i, d[1] + j, d[2] + k)).length()
             for i, j, k in itertools.product((-1, 0, 1), repeat=3))
         if best < 0.1:
             count += 1

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/record_writes.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
 
@@ -241,6 +243,58 @@ TEST_F(RecordStoreTest, RewritersRefuseAndLeaveTheFileWhole) {
     // No temporary file is left behind.
     for (const auto& entry : fs::directory_iterator(dir.path))
         EXPECT_TRUE(entry.path().extension() == ".rec") << entry.path();
+}
+
+// A rewrite that would leave more than 1100 lines, a file the store could not
+// load again, is refused with its own result and one box; the file stays as
+// it was, and the caller does not append instead.
+TEST_F(RecordStoreTest, RewritersRefuseToPassTheStore) {
+    std::vector<std::string> lines(MAX_RECORD_LINES - 1, "ZZZZ      1");
+    lines[0] = "CELL      5 5 5";
+    test::WriteText(project, Lines(lines));
+    EXPECT_EQ(jAddRec(project, std::vector<std::string>{Record("TABL      1")}), MAX_RECORD_LINES);
+    const std::string full = test::ReadText(project);
+    struct Case {
+        const char* name;
+        std::function<int()> write;
+    };
+    const std::vector<std::string> twoCells = {Record("CELL      1 1 1"), Record("CELL      2 2 2")};
+    const Case cases[] = {
+        {"ReplaceRecords", [&] { return ReplaceRecords(project, twoCells); }},
+        {"jAddRec", [&] { return jAddRec(project, std::vector<std::string>{Record("DIST      1")}); }},
+        {"AppendRecords", [&] { return AppendRecords(project, std::vector<std::string>{Record("XYZ       P 1")}); }},
+    };
+    for (const Case& c : cases) {
+        kit.boxes.clear();
+        EXPECT_EQ(c.write(), RECORDS_TOO_MANY) << c.name;
+        EXPECT_EQ(test::ReadText(project), full) << c.name;
+        ASSERT_EQ(kit.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(kit.boxes[0].title, "Error updating");
+        EXPECT_EQ(kit.boxes[0].text, project + ": more than 1100 lines");
+    }
+    // Rewrites that keep the count are made.
+    EXPECT_EQ(ReplaceRecords(project, std::vector<std::string>{Record("CELL      3 3 3")}), 1);
+    EXPECT_EQ(DeleteRecords(project, "TABL"), MAX_RECORD_LINES - 1);
+    EXPECT_EQ(AppendRecords(project, std::vector<std::string>{Record("XYZ       P 1")}), MAX_RECORD_LINES);
+    EXPECT_EQ(FileLines(project).back(), "XYZ       P 1");
+}
+
+// The writes of one command are all made or none: a refused batch puts the
+// file back as it was before the first, and later writes are not made.
+TEST_F(RecordStoreTest, RecordWritesAreAllOrNone) {
+    std::vector<std::string> lines(MAX_RECORD_LINES - 2, "ZZZZ      1");
+    lines[0] = "CELL      5 5 5";
+    lines[1] = "SCAL      1";
+    const std::string text = Lines(lines) + "END\nafter the end\n";
+    test::WriteText(project, text);
+    RecordWrites writes(project);
+    EXPECT_TRUE(writes.Batch({Record("SCAL      2"), Record("TITL      t")}));
+    EXPECT_NE(test::ReadText(project), text);
+    EXPECT_FALSE(writes.Batch({Record("CELL      1"), Record("CELL      2"), Record("CELL      3")}));
+    EXPECT_TRUE(writes.Refused());
+    EXPECT_EQ(test::ReadText(project), text);
+    EXPECT_FALSE(writes.Delete("CELL"));
+    EXPECT_EQ(test::ReadText(project), text);
 }
 
 TEST_F(RecordStoreTest, RewriteKeepsPermissions) {

@@ -1,0 +1,37 @@
+// All-or-none rewrites of a record file through the record store.
+#include "app/base/record_writes.hpp"
+
+#include "app/base/record_store.hpp"
+
+namespace korvane {
+
+RecordWrites::RecordWrites(std::string path) : path_(std::move(path)), snapshot_(path_) {}
+
+bool RecordWrites::accept(int result) {
+    if (result != RECORDS_TOO_MANY) return true;
+    refused_ = true;
+    snapshot_.Restore();
+    return false;
+}
+
+bool RecordWrites::Batch(const std::vector<std::string>& lines) {
+    if (refused_) return false;
+    if (lines.empty()) return true;
+    const int placed = ReplaceRecords(path_, lines);
+    if (!accept(placed)) return false;
+    return placed >= 1 || accept(jAddRec(path_, lines));
+}
+
+bool RecordWrites::Replace(const std::vector<std::string>& lines) {
+    return !refused_ && (lines.empty() || accept(ReplaceRecords(path_, lines)));
+}
+
+bool RecordWrites::Delete(std::string_view key) {
+    return !refused_ && accept(DeleteRecords(path_, key));
+}
+
+bool WriteRecordBatch(const std::string& path, const std::vector<std::string>& lines) {
+    return RecordWrites(path).Batch(lines);
+}
+
+}  // namespace korvane

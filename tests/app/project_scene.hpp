@@ -1,0 +1,65 @@
+// A project in a scratch directory with the example's measured pattern, set
+// up as opening it would: its working copy made from it, the names of
+// ProjectFiles set, the shell's commands installed as the editors' hooks.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/base/job_controls.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/command_hooks_install.hpp"
+#include "editors/project_model.hpp"
+#include "kit/headless.hpp"
+#include "tests/test_files.hpp"
+
+namespace korvane::test {
+
+inline const std::filesystem::path EXAMPLES = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples";
+constexpr const char* EXAMPLE_PATTERN = "data/SiC_Zn.gdf";
+
+inline std::vector<std::string> ExampleLines() { return ReadLines(EXAMPLES / "example.rec"); }
+
+struct ProjectScene {
+    std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::path dir = MakeScratchDirectory("korvane-scene-");
+    kit::HeadlessBackend* kit = &kit::InstallHeadless();
+
+    // The project p.rec with these lines and its working copy %p.par.
+    explicit ProjectScene(const std::vector<std::string>& lines) {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir / "data");
+        if (fs::exists(EXAMPLES / EXAMPLE_PATTERN)) fs::copy_file(EXAMPLES / EXAMPLE_PATTERN, dir / EXAMPLE_PATTERN);
+        WriteLines(dir / "p.rec", lines);
+        fs::current_path(dir);
+        shellState() = ShellState{};
+        kit->OpenMainWindow(kit::WindowSpec{});
+        shellState().logWindow = kit->OpenTextWindow(kit::WindowSpec{}, 10);
+        InstallCommandHooks();
+        projectModel() = ProjectModel{};
+        jobControls() = JobControls{};
+        uiRequest() = UiRequest{};
+        ProjectFiles& f = projectFiles();
+        f = ProjectFiles{};
+        f.projectPath = (dir / "p.rec").string();
+        f.baseName = "p";
+        f.projectDirectory = dir.string() + "/";
+        f.workingCopyFile = "%p.par";
+        fs::copy_file(dir / "p.rec", dir / "%p.par");
+    }
+    ~ProjectScene() {
+        std::error_code ec;
+        std::filesystem::current_path(start, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path WorkingCopy() const { return dir / "%p.par"; }
+    std::filesystem::path Project() const { return dir / "p.rec"; }
+    const std::vector<std::string>& Log() const { return kit->LogLines(); }
+    // Update: the working copy over the project file.
+    void Update() const {
+        std::filesystem::copy_file(WorkingCopy(), Project(), std::filesystem::copy_options::overwrite_existing);
+    }
+};
+
+}  // namespace korvane::test
