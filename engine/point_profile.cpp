@@ -321,7 +321,7 @@ void ComputePointProfile(int point, int& error) {
             }
         }
 
-        if (refining && r - first < MAX_WINDOW_REFLECTIONS) {
+        if (refining && r - first < MAX_WINDOW_REFLECTIONS) {   // its factors, for step 3.10
             window[r - first] = {p, q, t.Y, FactorValues(t, s)};
             phasesPresent |= 1u << p;
         }
