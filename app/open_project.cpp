@@ -7,6 +7,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -44,11 +45,15 @@ std::string takeRecordData(std::string_view key, bool& found) {
     return found ? recordData(line) : std::string();
 }
 
+// The name of an output file from its record: "%" + base name + extension
+// when the record is missing or blank, or when it names a file outside the
+// project's directory.
 std::string nameOrDefault(std::string_view key, std::string_view extension) {
     bool found = false;
-    std::string name = takeRecordData(key, found);
-    if (TrimmedLength(name) == 0) name = "%" + trimmed(projectFiles().baseName) + std::string(extension);
-    return name;
+    const std::string name = takeRecordData(key, found);
+    const std::string fallback = "%" + trimmed(projectFiles().baseName) + std::string(extension);
+    if (TrimmedLength(name) == 0) return fallback;
+    return ConfinedOutputName(key, name, fallback, projectFiles().projectDirectory);
 }
 
 void readJobControls(bool found, const std::string& data) {

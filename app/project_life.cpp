@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -118,31 +117,26 @@ void UpdateRecentFiles() {
         kit::backend().SetMenuItemText(MENU_RECENT_FIRST + i, trimmed(recent.recentPath[i]));
     if (recent.iniRewriteFlag == 0) return;                                     // 3
 
-    int slot = 0;                                                               // 4
-    if (!OpenFileOnFreeUnit(slot, preferences().iniPath, "OLD")) {
-        ShowMessage("Error", "Error opening inifile");
-        return;
-    }
-    SlotGuard guard(slot);
-    std::vector<std::string> lines;                                             // 5
-    for (std::string line; ReadSlotLine(slot, line);) lines.push_back(line);
+    std::vector<std::string> lines;                                             // 4, 5
+    if (!ReadSettingsLines(lines)) return;
     size_t marker = lines.size();
     for (size_t i = 0; i < lines.size() && marker == lines.size(); ++i)
         if (IsRecentSectionStart(lines[i])) marker = i;
 
-    RewindSlot(slot);                                                           // 6
+    std::vector<std::string> out;                                               // 6
     size_t rest = lines.size();
     if (marker < lines.size()) {
-        for (size_t i = 0; i <= marker; ++i) WriteSlotLine(slot, TrimRight(lines[i]));
+        out.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(marker + 1));
         rest = endOfOldSection(lines, marker);
     } else {
-        for (const std::string& line : lines) WriteSlotLine(slot, TrimRight(line));
-        WriteSlotLine(slot, "OLD KORVAN FILES");
+        out = lines;
+        out.push_back("OLD KORVAN FILES");
     }
-    for (const std::string& p : recent.recentPath) WriteSlotLine(slot, TrimRight(p));
-    WriteSlotLine(slot, "END KORVAN FILES");
+    out.insert(out.end(), recent.recentPath.begin(), recent.recentPath.end());
+    out.push_back("END KORVAN FILES");
     // Lines that stood after the section are kept.
-    for (size_t i = rest; i < lines.size(); ++i) WriteSlotLine(slot, TrimRight(lines[i]));
+    out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(rest), lines.end());
+    WriteSettingsLines(out);
 }
 
 }  // namespace korvane

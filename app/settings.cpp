@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/base/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -255,27 +256,38 @@ void ReadIniFile() {
     changeToStartDirectory(p.startDirectory);
 }
 
-void WriteIniFile() {
-    const Preferences& p = preferences();
+bool ReadSettingsLines(std::vector<std::string>& lines) {
+    lines.clear();
     int slot = 0;
-    if (!OpenFileOnFreeUnit(slot, p.iniPath, "OLD")) {                         // 1
+    if (!OpenFileOnFreeUnit(slot, preferences().iniPath, "OLD")) {
         ShowMessage("Error", "Error opening inifile");
-        return;
+        return false;
     }
     SlotGuard guard(slot);
-    std::vector<std::string> lines;                                             // 2
+    for (std::string line; ReadSlotLine(slot, line);) lines.push_back(line);
+    return true;
+}
+
+void WriteSettingsLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> trimmedLines;
+    for (const std::string& l : lines) trimmedLines.push_back(trimmed(l));
+    if (!ReplaceFileLines(trimmed(preferences().iniPath), trimmedLines))
+        ShowMessage("Error", "Error writing inifile");
+}
+
+void WriteIniFile() {
+    std::vector<std::string> lines;                                             // 1, 2
+    if (!ReadSettingsLines(lines)) return;
     std::array<bool, INI_KEYS.size() + 1> present{};
     size_t sectionStart = std::string::npos;
-    std::string line;
-    while (ReadSlotLine(slot, line)) {
-        IniKey key = IniKeyOf(line);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        IniKey key = IniKeyOf(lines[i]);
         if (key != IniKey::None) {
-            line = settingLine(key);
+            lines[i] = settingLine(key);
             present[static_cast<size_t>(key)] = true;
-        } else if (sectionStart == std::string::npos && IsRecentSectionStart(line)) {
-            sectionStart = lines.size();
+        } else if (sectionStart == std::string::npos && IsRecentSectionStart(lines[i])) {
+            sectionStart = i;
         }
-        lines.push_back(line);
     }
     // A setting the file lacks goes in before the recent-file section.
     std::vector<std::string> missing;
@@ -283,9 +295,7 @@ void WriteIniFile() {
         if (!present[static_cast<size_t>(k.key)]) missing.push_back(settingLine(k.key));
     size_t at = sectionStart == std::string::npos ? lines.size() : sectionStart;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), missing.begin(), missing.end());
-
-    RewindSlot(slot);                                                           // 3
-    for (const std::string& l : lines) WriteSlotLine(slot, TrimRight(l));
+    WriteSettingsLines(lines);                                                  // 3
 }
 
 std::string VersionText() {

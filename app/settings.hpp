@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -28,6 +29,14 @@ std::string SettingsFilePath(const std::string& programDirectory);
 void ReadIniFile();
 // Writes the settings of Preferences into their lines of the settings file.
 void WriteIniFile();
+
+// The lines of the settings file; false, after the box "Error opening
+// inifile", when it cannot be opened.
+bool ReadSettingsLines(std::vector<std::string>& lines);
+// Rewrites the settings file with lines, trailing blanks cut, through a
+// temporary file renamed over it, so a crash leaves the old file or the new
+// one; a failure shows a box and leaves the file as it was.
+void WriteSettingsLines(const std::vector<std::string>& lines);
 
 // Menu Settings, Preferences (40008) and File, About KORVAN (40028).
 void ShowPreferencesDialog();

@@ -13,6 +13,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/output_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -262,7 +263,10 @@ private:
         for (const OutputFile& o : OUTPUT_FILES) {
             const std::string typed = Trimmed(d_.GetText(o.field));
             // A cleared "Def." box with an empty field takes the default at once.
-            f.*(o.name) = d_.GetCheck(o.defaultBox) || typed.empty() ? stem() + o.extension : typed;
+            const std::string fallback = stem() + o.extension;
+            f.*(o.name) = d_.GetCheck(o.defaultBox) || typed.empty()
+                              ? fallback
+                              : ConfinedOutputName(o.key, typed, fallback, f.projectDirectory);
         }
     }
 

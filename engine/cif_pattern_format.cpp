@@ -60,12 +60,17 @@ bool ReadHeader(int slot, CifScan& scan) {
 }
 
 // Reads the count lines into counts; returns the points stored. Blank lines
-// become zero points only when a count follows them.
+// become zero points only when a count follows them; counts beyond the room
+// of counts are dropped with a listing line.
 int ReadCounts(int slot, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
-    int n = 0, blanksHeld = 0;
+    int n = 0, blanksHeld = 0, dropped = 0;
+    auto store = [&](float value) {
+        if (n < room) counts[n++] = value;
+        else ++dropped;
+    };
     std::string line;
-    while (n < room && ReadPatternLine(slot, line)) {
+    while (ReadPatternLine(slot, line)) {
         if (TrimmedLength(line) == 0) {
             ++blanksHeld;
             continue;
@@ -73,9 +78,10 @@ int ReadCounts(int slot, std::span<float> counts) {
         if (line[0] == '_' || line[0] == '#') break;
         float value = 0;
         if (fixed::read(line, "(f20.0)", value) != fixed::READ_OK) break;
-        for (; blanksHeld > 0 && n < room; --blanksHeld) counts[n++] = 0.f;
-        if (n < room) counts[n++] = value;
+        for (; blanksHeld > 0; --blanksHeld) store(0.f);
+        store(value);
     }
+    NoteDroppedPoints(slot, n, dropped);
     return n;
 }
 

@@ -72,12 +72,17 @@ int ReadHeader(int slot, GdfScan& scan) {
 
 // Blank lines are held back until a count follows them, so blank lines at the
 // end of the data never become points; one inside the data is a count of 0,
-// since a point's angle comes from its position.
+// since a point's angle comes from its position. Counts beyond the room of
+// counts are dropped with a listing line.
 void ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
     const int room = static_cast<int>(counts.size());
-    int blanksHeld = 0;
+    int blanksHeld = 0, dropped = 0;
+    auto store = [&](float value) {
+        if (scan.count < room) counts[scan.count++] = value;
+        else ++dropped;
+    };
     std::string line;
-    while (scan.count < room && ReadPatternLine(slot, line)) {
+    while (ReadPatternLine(slot, line)) {
         if (TrimmedLength(line) == 0) {
             ++blanksHeld;
             continue;
@@ -85,11 +90,11 @@ void ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
         int value = 0;
         if (fixed::read(line, "(i8)", value) != fixed::READ_OK)
             break;
-        for (; blanksHeld > 0 && scan.count < room; --blanksHeld)
-            counts[scan.count++] = 0.f;
-        if (scan.count < room)
-            counts[scan.count++] = static_cast<float>(value);
+        for (; blanksHeld > 0; --blanksHeld)
+            store(0.f);
+        store(static_cast<float>(value));
     }
+    NoteDroppedPoints(slot, scan.count, dropped);
 }
 
 // Opens and reads one gdf file into counts; false after a reported failure.

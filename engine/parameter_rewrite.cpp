@@ -1,7 +1,6 @@
 // Parameter-block rewrite; see parameter_rewrite.hpp.
 #include "engine/parameter_rewrite.hpp"
 
-#include <filesystem>
 #include <span>
 #include <string>
 
@@ -88,10 +87,7 @@ void EndParameterBlock() {
     const int slot = engineFiles().parameterFileSlot;
     std::fstream& stream = SlotStream(slot);
     stream.flush();
-    const std::streamoff end = stream.tellp();
-    if (end < 0) return;
-    std::error_code ec;
-    std::filesystem::resize_file(SlotFileName(slot), static_cast<std::uintmax_t>(end), ec);
+    TruncateSlot(slot, stream.tellp());
 }
 
 void AddAtomToComposition(PhaseComposition& sums, int phase, int atom, float lambdaK) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -54,11 +55,11 @@ int FieldsPresent(std::string_view line, int width, int maxFields) {
 int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
     const int perLine = std::min(layout.perLine, MAX_FIELDS_PER_LINE);
-    int n = 0;
+    int n = 0;   // points read, stored or not
     int lastLineFields = 0;
     int blanksHeld = 0;
     std::string line;
-    while (n + perLine <= room && ReadPatternLine(slot, line)) {
+    while (ReadPatternLine(slot, line)) {
         if (TrimmedLength(line) == 0) {
             ++blanksHeld;
             continue;
@@ -66,18 +67,26 @@ int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> cou
         std::array<float, MAX_FIELDS_PER_LINE> values{};
         std::span<float> lineValues(values.data(), size_t(perLine));
         if (fixed::read(line, layout.layout, lineValues) != fixed::READ_OK) break;
-        for (; blanksHeld > 0 && n + perLine <= room; --blanksHeld) {
-            std::fill_n(counts.begin() + n, perLine, 0.f);
+        for (; blanksHeld > 0; --blanksHeld) {
+            for (int k = n; k < std::min(n + perLine, room); ++k) counts[k] = 0.f;
             n += perLine;
         }
-        if (n + perLine > room) break;
-        std::copy(lineValues.begin(), lineValues.end(), counts.begin() + n);
+        for (int k = 0; k < perLine && n + k < room; ++k) counts[n + k] = lineValues[k];
         n += perLine;
         lastLineFields = FieldsPresent(line, layout.width, perLine);
     }
     // The last line read gives only the values it holds.
     if (n > 0) n -= perLine - lastLineFields;
-    return n;
+    const int stored = std::min(n, room);
+    NoteDroppedPoints(slot, stored, n - stored);
+    return stored;
+}
+
+void NoteDroppedPoints(int slot, int kept, int dropped) {
+    if (dropped <= 0) return;
+    WriteListingLine(fixed::formatLine("(a,i8,a,i6,a)", " Point limit:", dropped,
+                                       " points after the first", kept, " dropped from ") +
+                     SlotFileName(slot));
 }
 
 std::span<float> FirstPoints(std::vector<float>& array, int n) {

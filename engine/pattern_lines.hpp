@@ -36,12 +36,16 @@ struct CountLineLayout {
     int width;
 };
 
-// Reads count lines from slot into counts until the end of the file, a line
-// that cannot be read, or a line that would not fit in counts. Every line
-// gives perLine points (missing fields 0) except the last one read, which
-// gives only the fields it holds; blank lines give zero points only when a
-// count line follows them. Returns the points stored.
+// Reads count lines from slot into counts until the end of the file or a
+// line that cannot be read. Every line gives perLine points (missing fields
+// 0) except the last one read, which gives only the fields it holds; blank
+// lines give zero points only when a count line follows them. Points beyond
+// the room of counts are dropped with a listing line. Returns the points stored.
 int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts);
+
+// Writes the listing line of the file on slot whose points beyond the first
+// `kept` were dropped at the point limit; nothing when none were dropped.
+void NoteDroppedPoints(int slot, int kept, int dropped);
 
 // The first n points of an array, n at most its size.
 std::span<float> FirstPoints(std::vector<float>& array, int n);

@@ -1,9 +1,8 @@
 #include "engine/run_files.hpp"
 
-#include <filesystem>
-
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -28,25 +27,16 @@ std::string RecordName(std::string_view key) {
     return std::string(TrimRight(text));
 }
 
-// The record's name, or "%" + base + extension when it is blank, with the
-// project directory in front.
+// The record's name, or "%" + base + extension when it is blank or names a
+// file outside the project directory, with the project directory in front.
 std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
                           const std::string& directory) {
+    std::string fallback = "%" + base + std::string(extension);
+    PrefixDirectory(fallback, directory);
     std::string name = RecordName(key);
-    if (name.empty()) name = "%" + base + std::string(extension);
+    if (name.empty()) return fallback;
     PrefixDirectory(name, directory);
-    return name;
-}
-
-// True when name is the project file itself: both made absolute, '\' read as '/'.
-bool NamesProject(const std::string& name, const std::string& projectName) {
-    auto normal = [](std::string text) {
-        for (char& c : text)
-            if (c == '\\') c = '/';
-        std::error_code ec;
-        return std::filesystem::absolute(std::filesystem::path(text), ec).lexically_normal();
-    };
-    return normal(name) == normal(projectName);
+    return ConfinedOutputName(key, name, fallback, directory);
 }
 
 }  // namespace
@@ -89,7 +79,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
     // An output file that is the project file itself would overwrite the project.
     const std::string& parameterName = files.parameterFileName;
     for (const std::string* name : {&parameterName, &listName, &summaryName, &fourierName}) {
-        if (NamesProject(*name, projectName)) {
+        if (SameFileName(*name, projectName)) {
             ShowMessage("Error", "The project file " + projectName +
                                      " is named as one of its own output files");
             errorFlag = 1;

@@ -60,17 +60,20 @@ bool ReadHeader(int slot, UxdScan& scan) {
     return false;
 }
 
-// Reads the data lines into counts; returns the points stored.
+// Reads the data lines into counts; returns the points stored. Points beyond
+// the room of counts are dropped with a listing line.
 int ReadDataLines(int slot, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
-    int n = 0;
+    int n = 0, dropped = 0;
     std::string line;
-    while (n < room && ReadPatternLine(slot, line)) {
+    while (ReadPatternLine(slot, line)) {
         if (CleanNumberList(line) == 1 || !HoldsNumber(line)) break;
         float twoTheta = 0, count = 0;
         if (fixed::read(line, "(2f15.0)", twoTheta, count) != fixed::READ_OK) break;
-        counts[n++] = count;
+        if (n < room) counts[n++] = count;
+        else ++dropped;
     }
+    NoteDroppedPoints(slot, n, dropped);
     return n;
 }
 

@@ -33,7 +33,8 @@ struct XrdmlScan {
     bool hasStart = false, hasEnd = false;
     bool divergenceSlitSeen = false, omegaSeen = false, intensitiesSeen = false;
     bool badCount = false;
-    int count = 0;
+    int count = 0;     // counts in the intensities element
+    int stored = 0;    // the first of them, up to the room of the array
 };
 
 // The first number of text (blanks and commas before it are passed over).
@@ -59,30 +60,52 @@ std::string_view ElementValue(std::string_view line) {
                                                                   : close - open - 1);
 }
 
-// Splits the values after the first ">" (up to the next "<") on white space
-// into counts; returns the number of values, or -1 for a value that is not
-// a number.
-int ReadCountList(std::string_view line, std::span<float> counts) {
-    const size_t open = line.find('>');
-    if (open == std::string_view::npos) return 0;
-    std::string_view list = line.substr(open + 1);
-    list = list.substr(0, list.find('<'));
-    int n = 0;
-    while (n < static_cast<int>(counts.size())) {
-        const size_t first = list.find_first_not_of(kBlanks);
-        if (first == std::string_view::npos) break;
-        list.remove_prefix(first);
-        const std::string_view token = list.substr(0, list.find_first_of(kBlanks));
-        list.remove_prefix(token.size());
-        float value = 0;
-        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error != std::errc() || end != token.data() + token.size()) return -1;
-        counts[n++] = value;
-    }
-    return n;
-}
+// The counts of an intensities element, taken as a stream of values split on
+// white space and ended by the "<" of the closing tag or the end of the line.
+// The line may come in pieces; a value may be split between two of them.
+// The first counts are stored, up to the room of the array; the rest are
+// only counted.
+class CountStream {
+public:
+    CountStream(std::span<float> counts, XrdmlScan& scan) : counts_(counts), scan_(scan) {}
 
-void ReadLine(std::string_view line, XrdmlScan& scan, std::span<float> counts) {
+    void Take(std::string_view piece) {
+        for (char c : piece) {
+            if (ended_) return;
+            if (c == '<' || kBlanks.find(c) != std::string_view::npos) {
+                Flush();
+                ended_ = c == '<';
+            } else if (value_.size() < MAX_VALUE_LENGTH) {
+                value_.push_back(c);
+            } else {
+                scan_.badCount = true;   // far too long for a number
+            }
+        }
+    }
+    void Finish() { Flush(); }
+
+private:
+    static constexpr size_t MAX_VALUE_LENGTH = 64;
+
+    void Flush() {
+        if (value_.empty()) return;
+        float value = 0;
+        const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), value);
+        if (error != std::errc() || end != value_.data() + value_.size()) scan_.badCount = true;
+        if (scan_.stored < static_cast<int>(counts_.size())) counts_[scan_.stored++] = value;
+        ++scan_.count;
+        value_.clear();
+    }
+
+    std::span<float> counts_;
+    XrdmlScan& scan_;
+    std::string value_;
+    bool ended_ = false;
+};
+
+// Classifies the line by the element name after its first "<" and takes its
+// value; true for the first intensities line, whose counts the caller reads.
+bool ReadLine(std::string_view line, XrdmlScan& scan) {
     const size_t lt = line.find('<');
     const std::string_view at = lt == std::string_view::npos ? line : line.substr(lt + 1);
     auto begins = [&](std::string_view name) { return at.substr(0, name.size()) == name; };
@@ -106,25 +129,32 @@ void ReadLine(std::string_view line, XrdmlScan& scan, std::span<float> counts) {
         }
     } else if (begins(kIntensities) && !scan.intensitiesSeen) {   // later scans are not read
         scan.intensitiesSeen = true;
-        scan.count = ReadCountList(line, counts);
-        if (scan.count < 0) {
-            scan.badCount = true;
-            scan.count = 0;
-        }
+        return true;
     }
+    return false;
 }
 
-// Opens and reads a whole xrdml file into counts; false when it cannot be
-// opened (reported).
+// Opens and reads a whole xrdml file, the counts into counts; false when it
+// cannot be opened (reported). Lines are read in pieces of XRDML_LINE_LENGTH
+// characters: the elements are recognised in the first piece of a line, and
+// only the intensities line is read on, as a stream of counts.
 bool ReadXrdmlFile(const std::string& name, int& slot, std::string_view openError,
                    std::span<float> counts, XrdmlScan& scan) {
     if (!OpenPatternFile(name, slot, openError)) return false;
     SlotGuard guard(slot);
     std::string line;
-    while (ReadSlotLine(slot, line)) {
-        if (line.size() > XRDML_LINE_LENGTH) line.resize(XRDML_LINE_LENGTH);
-        ReadLine(line, scan, counts);
+    for (LinePart part; (part = ReadSlotLinePart(slot, line, XRDML_LINE_LENGTH)) != LinePart::None;) {
+        const size_t open = line.find('>');
+        const bool intensities = ReadLine(line, scan) && open != std::string::npos;
+        CountStream stream(counts, scan);
+        if (intensities) stream.Take(std::string_view(line).substr(open + 1));
+        while (part == LinePart::Cut) {
+            part = ReadSlotLinePart(slot, line, XRDML_LINE_LENGTH);
+            if (intensities) stream.Take(line);
+        }
+        if (intensities) stream.Finish();
     }
+    NoteDroppedPoints(slot, scan.stored, scan.count - scan.stored);
     return true;
 }
 
@@ -164,14 +194,15 @@ bool ReadXrdmlPattern(PatternRequest& request) {
         WriteListingLine(kSinglePointScan);
         return false;
     }
+    // The step comes from all the counts of the scan, the dropped ones too.
     request.scanStart = scan.start;
     request.scanStep = (scan.end - scan.start) / static_cast<float>(n - 1);
-    p.pointCount = n;
+    p.pointCount = scan.stored;
 
     if (CorrectionOn(request.autoDivergenceFootprint, scan.divergence))
         ApplyAutoDivergence(request.scanStart, request.scanStep, true, false);
     else
-        CountsAsVariances(n);
+        CountsAsVariances(scan.stored);
 
     if (files.backgroundFileSlot != 0) {
         XrdmlScan background;

@@ -39,14 +39,15 @@ bool StartsWith(std::string_view line, std::string_view text) {
 }
 
 // Reads the xy lines of slot into columns; returns the points stored.
+// Points beyond the room of the columns are dropped with a listing line.
 int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
-    int n = 0;
+    int n = 0, dropped = 0;
     std::string line;
-    while (n < room && ReadPatternLine(slot, line)) {
+    while (ReadPatternLine(slot, line)) {
         if (kind == XyFile::Pattern && StartsWith(line, kXyEndMarker)) break;
         if (StartsWith(line, kXyScanHeading)) {
-            n = 0;
+            n = dropped = 0;
             continue;
         }
         const bool blank = CleanNumberList(line) == 1;
@@ -61,19 +62,25 @@ int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
             if (ends) break;
             continue;
         }
+        if (n == room) {
+            ++dropped;
+            continue;
+        }
         columns.twoTheta[n] = angle;
         columns.value[n] = value;
         ++n;
     }
+    NoteDroppedPoints(slot, n, dropped);
     return n;
 }
 
 // Reads the epf lines of slot into columns; returns the points stored.
+// Points beyond the room of the columns are dropped with a listing line.
 int ReadEpfLines(int slot, const PointColumns& columns) {
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
-    int n = 0;
+    int n = 0, dropped = 0;
     std::string line;
-    while (n < room && ReadPatternLine(slot, line)) {
+    while (ReadPatternLine(slot, line)) {
         const bool blank = CleanNumberList(line) == 1;
         if (blank && n > 0) break;
         if (blank || !HoldsNumber(line)) continue;   // a heading does not end the data
@@ -82,11 +89,16 @@ int ReadEpfLines(int slot, const PointColumns& columns) {
             if (n > 0) break;
             continue;   // a heading before the data, such as "2Theta I sigma"
         }
+        if (n == room) {
+            ++dropped;
+            continue;
+        }
         columns.twoTheta[n] = angle;
         columns.value[n] = value;
         if (!columns.deviation.empty()) columns.deviation[n] = deviation;
         ++n;
     }
+    NoteDroppedPoints(slot, n, dropped);
     return n;
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <span>
 #include <vector>
@@ -132,11 +131,7 @@ bool rewritePeakFile(int chosen) {
         WriteSlotLine(slot, fixed::formatLine(PEAK_LAYOUT, list.peakLabel[n - 1], list.peakX[n - 1],
                                               list.peakY[n - 1], list.peakZ[n - 1], 0.1f, 1.0f));
     }
-    if (list.peakCount <= 1) {   // nothing written: the file is emptied by hand
-        guard.release();
-        CloseSlot(slot);
-        std::ofstream(peakFileName(), std::ios::trunc);
-    }
+    if (list.peakCount <= 1) TruncateSlot(slot, 0);   // nothing written: the file is emptied by hand
     return true;
 }
 

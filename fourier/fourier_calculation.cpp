@@ -3,7 +3,6 @@
 #include "fourier/fourier_calculation.hpp"
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include "app/base/cell_geometry.hpp"
@@ -318,13 +317,12 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     if (status != 0) return 1;
     SumFourierMap(status);                                                          // 7
     if (status != 0) return 1;
-    std::error_code ec;   // the peak file starts empty: without a search it stays so
-    if (std::filesystem::exists(peakName, ec)) std::filesystem::resize_file(peakName, 0, ec);
     if (OpenFileOnFreeUnit(f.peakUnit, peakName, "unknown") != 1) {                // 8
         WriteLogLine("Error opening Fourier peak file");
         return 1;
     }
     SlotGuard peaks(f.peakUnit);
+    TruncateSlot(f.peakUnit, 0);   // the peak file starts empty: without a search it stays so
     if (f.positiveScanLevel >= 1 || f.negativeScanLevel >= 1) SearchFourierPeaks();   // 9
     releaseReflectionArrays(f);                                                     // 10
     return 0;

@@ -1,8 +1,6 @@
 // Project-list names, the editor start and the project update of DISTAN and TABLE.
 #include "output/output_files.hpp"
 
-#include <filesystem>
-
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -44,9 +42,7 @@ std::string OutputCommandFileName(std::string_view extension) {
 
 bool OpenEmptyOutputFile(int& slot, std::string_view name) {
     if (OpenFileOnFreeUnit(slot, name, "unknown") != 1) return false;
-    std::error_code ec;
-    std::filesystem::resize_file(SlotFileName(slot), 0, ec);
-    if (!ec) return true;
+    if (TruncateSlot(slot, 0)) return true;   // through the open file, not its name
     CloseSlot(slot);
     return false;
 }

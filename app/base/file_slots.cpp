@@ -1,13 +1,17 @@
 #include "app/base/file_slots.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
+#include "app/base/unique_fd.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -15,6 +19,7 @@ namespace {
 
 struct SlotFile {
     std::fstream stream;
+    UniqueFd fd;   // the file itself, whatever happens to its name meanwhile
     std::string name;
     bool scratch = false;
     bool lastWasWrite = false;
@@ -40,12 +45,28 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
 }
 
-std::string makeScratchName() {
-    std::string pattern = (fs::temp_directory_path() / "korvane-scratch-XXXXXX").string();
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) return {};
-    close(fd);
-    return pattern;
+// Opens the file of a status word. UNKNOWN and NEW create the file and never
+// follow a link planted at its name; OLD takes the file a link points to. A
+// file that may not be written is opened for reading.
+UniqueFd openByStatus(const std::string& name, const std::string& word) {
+    int create = 0;
+    if (word == "UNKNOWN") create = O_CREAT | O_NOFOLLOW;
+    else if (word == "NEW") create = O_CREAT | O_EXCL;
+    UniqueFd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | create, 0666));
+    if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EISDIR))
+        fd = UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | (create & O_NOFOLLOW)));
+    struct stat st {};
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))) return UniqueFd();
+    return fd;
+}
+
+// True when the stream opened by name reached the file of fd: the name has
+// not been replaced by another file or (for a created file) by a link.
+bool nameStillNamesFile(const std::string& name, int fd, bool followLink) {
+    struct stat byName {}, byFd {};
+    const int named = followLink ? ::stat(name.c_str(), &byName) : ::lstat(name.c_str(), &byName);
+    return named == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+           byName.st_ino == byFd.st_ino;
 }
 
 }  // namespace
@@ -69,29 +90,26 @@ int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status
 
     auto file = std::make_unique<SlotFile>();
     if (word == "SCRATCH") {
-        file->name = makeScratchName();
+        file->name = (fs::temp_directory_path() / "korvane-scratch-XXXXXX").string();
+        file->fd = UniqueFd(::mkostemp(file->name.data(), O_CLOEXEC));
         file->scratch = true;
-        if (file->name.empty()) return 0;
+        if (!file->fd.valid()) return 0;
     } else {
         file->name = trimRight(name);
         if (file->name.empty()) return 0;
         for (int s = LOWEST_FILE_SLOT; s <= HIGHEST_FILE_SLOT; ++s)
             if (slots()[s] && !slots()[s]->scratch && sameFile(slots()[s]->name, file->name))
                 CloseSlot(s);
-        std::error_code ec;
-        bool exists = fs::exists(file->name, ec);
-        if (word == "OLD" && !exists) return 0;
-        if (word == "NEW" && exists) return 0;
-        if (exists && fs::is_directory(file->name, ec)) return 0;
-        if (!exists) {
-            std::ofstream create(file->name);
-            if (!create) return 0;
-        }
+        file->fd = openByStatus(file->name, word);
+        if (!file->fd.valid()) return 0;
     }
-    file->stream.open(file->name, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file->stream.is_open())   // a file we may not write is still opened for reading
-        file->stream.open(file->name, std::ios::in | std::ios::binary);
-    if (!file->stream.is_open()) return 0;
+    const bool writable = (::fcntl(file->fd.get(), F_GETFL) & O_ACCMODE) == O_RDWR;
+    file->stream.open(file->name, writable ? std::ios::in | std::ios::out | std::ios::binary
+                                           : std::ios::in | std::ios::binary);
+    if (!file->stream.is_open() || !nameStillNamesFile(file->name, file->fd.get(), word == "OLD")) {
+        if (file->scratch) ::unlink(file->name.c_str());
+        return 0;
+    }
     slots()[slot] = std::move(file);
     return 1;
 }
@@ -103,11 +121,10 @@ void CloseSlot(int slot) {
     if (!f) return;
     f->stream.flush();
     f->stream.close();
-    std::error_code ec;
     if (f->scratch)
-        fs::remove(f->name, ec);
-    else if (f->written)
-        fs::resize_file(f->name, static_cast<std::uintmax_t>(f->writeEnd), ec);
+        ::unlink(f->name.c_str());
+    else if (f->written && ::ftruncate(f->fd.get(), static_cast<off_t>(f->writeEnd)) != 0)
+        f->written = false;   // the file keeps its old tail, as before the cut
     slots()[slot].reset();
 }
 
@@ -117,17 +134,39 @@ const std::string& SlotFileName(int slot) {
     return f ? f->name : none;
 }
 
-bool ReadSlotLine(int slot, std::string& line) {
+LinePart ReadSlotLinePart(int slot, std::string& line, size_t maxLength) {
+    line.clear();
     SlotFile* f = slotFile(slot);
-    if (!f) return false;
+    if (!f) return LinePart::None;
     if (f->lastWasWrite) {
         f->stream.flush();
         f->stream.seekg(f->stream.tellp());
         f->lastWasWrite = false;
     }
-    if (!std::getline(f->stream, line)) return false;
+    std::streambuf* buffer = f->stream.rdbuf();
+    bool any = false;
+    for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->sgetc()) {
+        any = true;
+        if (c == '\n') {
+            buffer->sbumpc();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return LinePart::Whole;
+        }
+        if (line.size() >= maxLength) return LinePart::Cut;
+        line.push_back(static_cast<char>(c));
+        buffer->sbumpc();
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    return any ? LinePart::Whole : LinePart::None;
+}
+
+bool ReadSlotLine(int slot, std::string& line) {
+    const LinePart part = ReadSlotLinePart(slot, line, MAX_SLOT_LINE_LENGTH);
+    if (part == LinePart::Cut) {   // the rest of the line is passed over
+        std::string rest;
+        while (ReadSlotLinePart(slot, rest, MAX_SLOT_LINE_LENGTH) == LinePart::Cut) {}
+    }
+    return part != LinePart::None;
 }
 
 void WriteSlotLine(int slot, std::string_view line) {
@@ -144,6 +183,13 @@ void WriteSlotLine(int slot, std::string_view line) {
     if (!f->stream) return;   // a file opened for reading only takes no lines
     f->written = true;
     f->writeEnd = f->stream.tellp();
+}
+
+bool TruncateSlot(int slot, std::streamoff length) {
+    SlotFile* f = slotFile(slot);
+    if (!f || length < 0) return false;
+    f->stream.flush();
+    return ::ftruncate(f->fd.get(), static_cast<off_t>(length)) == 0;
 }
 
 void RewindSlot(int slot) {

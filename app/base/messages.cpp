@@ -1,17 +1,28 @@
 #include "app/base/messages.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <filesystem>
 
+#include "app/base/atomic_file.hpp"
 #include "app/base/number_text.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "app/base/unique_fd.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr size_t COPY_BUFFER_SIZE = 65536;
+
 std::string trimRight(std::string_view s) { return std::string(TrimRight(s)); }
+
 
 }  // namespace
 
@@ -50,30 +61,26 @@ std::string FormatDateTime(int length) {
     return text;
 }
 
-// Copies through a temporary file in the target's directory, renamed over the
-// target, so a failed copy leaves an existing target whole; the target's
-// permissions are kept.
+// Copies through a unique temporary file beside the target, renamed over it,
+// so a failed or killed copy leaves an existing target whole; an existing
+// target keeps its permissions, a new one takes the source's.
 int CopyFileChecked(std::string_view source, std::string_view target) {
-    std::string from = trimRight(source), to = trimRight(target);
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) return 0;
-    fs::path dest(to);
-    bool existed = fs::exists(dest, ec);
-    fs::perms perms = existed ? fs::status(dest, ec).permissions() : fs::perms::unknown;
-    if (existed && (perms & fs::perms::owner_write) == fs::perms::none) return 0;
-    fs::path temp = dest;
-    temp += ".korvane-tmp";
-    if (!kit::CopyFile(from, temp.string())) {
-        fs::remove(temp, ec);
-        return 0;
+    const std::string from = trimRight(source), to = trimRight(target);
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    fs::perms perms{};
+    if (!WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms)) return 0;
+    FileReplacement copy(to);
+    std::array<char, COPY_BUFFER_SIZE> buffer;
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        if (n == 0) break;
+        if (!copy.Write(std::string_view(buffer.data(), size_t(n)))) return 0;
     }
-    if (existed) fs::permissions(temp, perms, ec);
-    fs::rename(temp, dest, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return 0;
-    }
-    return 1;
+    return copy.Commit(perms) ? 1 : 0;
 }
 
 int DeleteFileChecked(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
@@ -55,8 +56,11 @@ void ParseAtomRecord(std::string_view text, AtomRecord& atom) {
     float type = 0;
     status = fixed::read(text, ATOM_FALLBACK_LAYOUT, atom.label, atom.x, atom.y, atom.z,
                          atom.occupancy, type, atom.b);
-    if (status == fixed::READ_OK) {
-        atom.type = static_cast<int>(std::round(type));
+    // A type beyond the range of an int (or no number at all) is unreadable.
+    const double rounded = std::round(static_cast<double>(type));
+    if (status == fixed::READ_OK && rounded >= std::numeric_limits<int>::min() &&
+        rounded <= std::numeric_limits<int>::max()) {
+        atom.type = static_cast<int>(rounded);
         return;
     }
     ShowMessage("Error", TrimRight(text));

@@ -1,18 +1,13 @@
 #include "app/base/record_store.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
+#include "app/base/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
-namespace fs = std::filesystem;
 namespace {
 
 const std::string& BlankLine() {
@@ -95,33 +90,6 @@ int LoadForRewrite(std::string_view path) {
     return 1;
 }
 
-// Writes lines (each as its full 256 characters) to a temporary file beside
-// path and renames it over path, keeping path's permissions. A target that is
-// not writable, or any failed write, leaves path as it was.
-bool WriteWhole(const std::string& path, const std::vector<std::string>& lines) {
-    std::error_code ec;
-    fs::perms perms = fs::status(path, ec).permissions();
-    if (ec || (perms & fs::perms::owner_write) == fs::perms::none) return false;
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    close(fd);
-    bool ok = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << '\n';
-        out.flush();
-        ok = out.good();
-    }
-    if (ok) fs::permissions(temp, perms, ec);
-    if (ok && !ec) fs::rename(temp, path, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 // The last step of every rewriter: write, free the store, report a failure.
 // A result the store could not load again is not written.
 int Finish(std::string_view path, const std::vector<std::string>& lines, int result) {
@@ -131,7 +99,7 @@ int Finish(std::string_view path, const std::vector<std::string>& lines, int res
                     std::string(TrimRight(path)) + ": more than " + std::to_string(MAX_RECORD_LINES) + " lines");
         return RECORDS_TOO_MANY;
     }
-    if (!WriteWhole(std::string(TrimRight(path)), lines)) {
+    if (!ReplaceFileLines(std::string(TrimRight(path)), lines)) {
         ShowMessage("Error updating", TrimRight(path));
         return 0;
     }
@@ -173,7 +141,9 @@ int LoadProjectRecords(std::string_view path) {
     SlotGuard guard(slot);
     std::string text;
     int stored = 0;
-    while (stored < MAX_RECORD_LINES) {
+    int longLine = 0;   // the first line cut to RECORD_LINE_LENGTH, from 1
+    bool ended = false;
+    while (!ended && stored < MAX_RECORD_LINES) {
         if (!ReadSlotLine(slot, text)) {
             if (stored == 0) {
                 ShowMessage("Error", "Error reading recfile");
@@ -181,14 +151,21 @@ int LoadProjectRecords(std::string_view path) {
             }
             text = "END";
         }
+        if (longLine == 0 && text.size() > RECORD_LINE_LENGTH) longLine = stored + 1;
         store.lines[size_t(stored++)] = Fitted(text);
-        if (IsLoaderEnd(text)) return stored;
+        ended = IsLoaderEnd(text);
     }
     // The store is full: the file must end here, or it is too long to hold.
-    if (ReadSlotLine(slot, text) && !IsLoaderEnd(text)) {
+    if (!ended && ReadSlotLine(slot, text) && !IsLoaderEnd(text)) {
         ShowMessage("Error", "More than 1100 lines in " + std::string(TrimRight(path)));
         return RECORDS_TOO_MANY;
     }
+    // A cut line (a long file name) would be stored cut by the next rewrite.
+    if (longLine > 0)
+        ShowMessage("Warning", "Line " + std::to_string(longLine) + " (" +
+                                   std::string(TrimRight(store.lines[size_t(longLine - 1)].substr(0, 4))) +
+                                   ") of " + std::string(TrimRight(path)) + " is longer than " +
+                                   std::to_string(RECORD_LINE_LENGTH) + " characters and is cut");
     return stored;
 }
 

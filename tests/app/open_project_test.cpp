@@ -276,6 +276,53 @@ TEST(OpenProject, FileNameRecordNamingTheProjectItselfIsRefused) {
     }
 }
 
+// A received project cannot have a file outside its directory overwritten:
+// such an output name gives way to its default, with a box; names inside the
+// directory, relative or absolute, are used as they stand.
+TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
+    Workspace w;
+    const fs::path dir = w.data / "received";
+    const fs::path project = dir / "q.rec";
+    const fs::path outside = w.data / "thesis.txt";
+    fs::create_directories(dir / "sub");
+    struct Output { const char* key; const char* fallback; std::string ProjectFiles::*name; };
+    const Output outputs[] = {{"PWPR", "%q.par", &ProjectFiles::workingCopyFile},
+                              {"PWUT", "%q.out", &ProjectFiles::listingFile},
+                              {"PWSM", "%q.sum", &ProjectFiles::summaryFile},
+                              {"PWFO", "%q.fou", &ProjectFiles::fourierFile}};
+    const std::string outsideNames[] = {"../thesis.txt", outside.string(), "sub/../../thesis.txt",
+                                        "..\\thesis.txt"};
+    for (const Output& o : outputs) {
+        for (const std::string& name : outsideNames) {
+            SCOPED_TRACE(std::string(o.key) + " " + name);
+            WriteText(outside, "my thesis\n");
+            WriteLines(project, {Rec("TITL", "Received"), Rec(o.key, name), "END"});
+            w.kit->boxes.clear();
+            w.kit->fileAnswers = {project.string()};
+            OpenProject(0);
+            EXPECT_EQ(ReadText(outside), "my thesis\n");
+            EXPECT_EQ(projectFiles().*o.name, o.fallback);
+            EXPECT_EQ(w.Boxes(), (std::vector<std::string>{"Error: " + std::string(o.key) + " names " + name +
+                                                           ", outside the project directory; " +
+                                                           o.fallback + " is used instead"}));
+            EXPECT_EQ(ReadText(dir / "%q.par"), ReadText(project));
+        }
+        const std::string insideNames[] = {"sub/x", (dir / "abs.x").string()};
+        for (const std::string& name : insideNames) {
+            SCOPED_TRACE(std::string(o.key) + " " + name);
+            WriteLines(project, {Rec("TITL", "Received"), Rec(o.key, name), "END"});
+            w.kit->boxes.clear();
+            w.kit->fileAnswers = {project.string()};
+            OpenProject(0);
+            EXPECT_EQ(projectFiles().*o.name, name);
+            EXPECT_TRUE(w.kit->boxes.empty());
+            if (o.name == &ProjectFiles::workingCopyFile) {
+                EXPECT_EQ(ReadText(fs::path(name).is_absolute() ? fs::path(name) : dir / name), ReadText(project));
+            }
+        }
+    }
+}
+
 TEST(MenuState, PhaseEntriesFollowThePhaseCount) {
     Workspace w;
     // Phase 2, 3, 4, 5, 10, More phases; Delete phase popup, its Phase 2, 3, 10.

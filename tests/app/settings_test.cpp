@@ -204,6 +204,18 @@ TEST(Preferences, MissingSettingsFileIsReportedAndTheSettingsStayInMemory) {
     EXPECT_FALSE(fs::exists(w.Ini()));
 }
 
+// A settings file that may not be written is left whole, and the user told.
+TEST(Preferences, ReadOnlySettingsFileIsReportedAndKept) {
+    Workspace w;
+    const std::string before = ReadText(w.Ini());
+    fs::permissions(w.Ini(), fs::perms::owner_read);
+    w.kit->ScriptDialog(PREFS).Set(1434, "0.04").Press(1);
+    ShowPreferencesDialog();
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error writing inifile"});
+    EXPECT_EQ(ReadText(w.Ini()), before);
+    fs::permissions(w.Ini(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(About, ShowsTheVersionTextUntilOk) {
     Workspace w;
     w.kit->ScriptDialog(102).Press(1);

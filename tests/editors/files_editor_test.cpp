@@ -149,6 +149,26 @@ TEST(FilesEditor, NewWorkingCopyNameCopiesTheOldFileFirst) {
     EXPECT_EQ(g.Lines(), (std::vector<std::string>{Rec("TITL", "old"), "END"}));
 }
 
+// A typed output name outside the project's directory is refused with a box
+// and the default is written in its place; a name inside the directory stays.
+TEST(FilesEditor, OutputNamesOutsideTheProjectDirectoryAreRefused) {
+    EditorFixture f;
+    f.Write({Rec("TITL", "t"), Rec("PHTI", "one"), "END"});
+    f.kit->ScriptDialog(FILES)
+        .Change(1031, "0").Set(1016, "../thesis.txt")
+        .Change(1033, "0").Set(1018, "sub/s.sum")
+        .Press(1);
+    EditFiles();
+    EXPECT_EQ(projectFiles().listingFile, "%test.out");
+    EXPECT_EQ(projectFiles().summaryFile, "sub/s.sum");
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].title, "Error");
+    EXPECT_EQ(f.kit->boxes[0].text,
+              "PWUT names ../thesis.txt, outside the project directory; %test.out is used instead");
+    EXPECT_TRUE(f.Records("PWUT").empty());
+    EXPECT_EQ(f.Records("PWSM"), (std::vector<std::string>{Rec("PWSM", "sub/s.sum")}));
+}
+
 // An output name that names the project file itself is refused: nothing is
 // copied or written, and the names stay those of the records.
 TEST(FilesEditor, OutputNamesMustNotNameTheProjectFile) {

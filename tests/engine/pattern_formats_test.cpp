@@ -601,18 +601,72 @@ TEST_F(PatternFormats, FilesThatCannotBeOpened) {
     }
 }
 
-TEST_F(PatternFormats, LinePointLimit) {
-    std::string xy, cif;
-    std::vector<std::string> values;
-    for (int i = 0; i < 20005; ++i) {
-        xy += std::to_string(10 + 0.001 * i) + " 5\n";
-        values.push_back("5");
+// Every format keeps the points up to its limit and says in the listing how
+// many it dropped from which file.
+TEST_F(PatternFormats, PointsBeyondTheLimitAreDroppedWithAListingLine) {
+    constexpr int EXTRA = 5;
+    auto angles = [](int n, const std::string& tail) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < n; ++i) lines.push_back(std::to_string(10 + 0.001 * i) + tail);
+        return lines;
+    };
+    auto rows = [](int n, int perLine, auto line) {   // n counts of 5, perLine a line
+        std::vector<std::string> lines;
+        for (int done = 0; done < n; done += perLine) lines.push_back(line(std::min(perLine, n - done)));
+        return lines;
+    };
+    const int lineLimit = MAX_LINE_POINTS + EXTRA, countLimit = MAX_POINTS + EXTRA;
+    struct Case { const char* what; int code; std::string text; int kept; } cases[] = {
+        {"xy", XY, Lines(angles(lineLimit, " 5")), MAX_LINE_POINTS},
+        {"epf", EPF, Lines(angles(lineLimit, " 5 2")), MAX_LINE_POINTS},
+        {"gdf", 1, testing::GdfText("10", "30", "0.001", std::vector<std::string>(lineLimit, "5")), MAX_LINE_POINTS},
+        {"cif", CIF, CifText(std::vector<std::string>(lineLimit, "5")), MAX_LINE_POINTS},
+        {"uxd", UXD, UxdText(kUxdHeader, angles(countLimit, " 5")), MAX_POINTS},
+        {"udf", UDF, UdfHeader() + Lines(rows(countLimit, 8, [](int k) {
+             std::string l;
+             for (int j = 0; j < k; ++j) l += "        5";
+             return l;
+         })), MAX_POINTS},
+        {"dat", DAT, "10 0.001\n" + Lines(rows(countLimit, 10, [](int k) {
+             std::string l;
+             for (int j = 0; j < k; ++j) l += "       5";
+             return l;
+         })), MAX_POINTS},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(c.code), c.kept) << c.what;
+        EXPECT_EQ(patternArrays().yObs[c.kept - 1], 5.f) << c.what;
+        EXPECT_TRUE(listing.Contains(" Point limit:       5 points after the first " + std::to_string(c.kept) +
+                                     " dropped from " + engineFiles().rawDataFileName))
+            << c.what;
     }
-    Files(xy);
-    EXPECT_EQ(Read(XY), MAX_LINE_POINTS);
-    testing::ResetEngineForPattern();
-    Files(CifText(values));
-    EXPECT_EQ(Read(CIF), MAX_LINE_POINTS);
+}
+
+// Instrument files put all counts on one line: however long, the line is
+// read as a stream, the step comes from the whole scan, and the counts
+// beyond the point limit are dropped with a listing line.
+TEST_F(PatternFormats, XrdmlIntensitiesOfAnyLength) {
+    struct Case { int counts; const char* end; int kept; } cases[] = {
+        {19000, "99.995", 19000},
+        {25000, "129.995", MAX_POINTS},
+    };
+    for (const Case& c : cases) {
+        std::string counts;
+        for (int i = 0; i < c.counts; ++i) counts += std::to_string(100000 + i) + " ";
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(Xrdml(Positions("2Theta", "5.000", c.end), counts));
+        ASSERT_EQ(Read(XRDML), c.kept) << c.counts;
+        EXPECT_FLOAT_EQ(start_, 5.f);
+        EXPECT_NEAR(step_, 0.005f, 1e-6) << c.counts;
+        EXPECT_EQ(patternArrays().yObs[c.kept - 1], 100000.f + c.kept - 1) << c.counts;
+        EXPECT_EQ(listing.Contains(" Point limit:    5000 points after the first 20000 dropped from " +
+                                   engineFiles().rawDataFileName),
+                  c.counts > MAX_POINTS);
+    }
 }
 
 // ---- files read by an independent reader ----

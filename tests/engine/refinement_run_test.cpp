@@ -480,6 +480,35 @@ TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
     }
 }
 
+// An xrdml scan with all its 19000 counts on one line, as instruments write
+// it, keeps its angles through a whole run: in the pattern summary each
+// observed count stands at the angle it was measured at (count i encodes i).
+TEST(RefinementRun, LongXrdmlScanKeepsItsAnglesInTheSummary) {
+    RefinementScene scene;
+    constexpr int POINTS = 19000;
+    std::string counts;
+    for (int i = 0; i < POINTS; ++i) counts += std::to_string(1000 + i) + " ";
+    scene.Write("scan.xrdml", "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n"
+                              "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5.000</startPosition>\n"
+                              "<endPosition>99.995</endPosition>\n</positions>\n<intensities unit=\"counts\">" +
+                                  counts + "</intensities>\n</xrdMeasurements>\n");
+    ASSERT_TRUE(scene.Run("long", Controls(4, 1, 5, 0.005f, 99.995f, 1) + Rec("PWDT", "scan.xrdml") +
+                                      Rec("FRMT", "4") + Rec("ZETT", "0") + Rec("BKGR", "40") +
+                                      Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                                      Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") + NACL_ATOMS +
+                                      Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012")));
+    const std::vector<std::string> lines = SplitLines(scene.Read("%long.sum"));
+    ASSERT_GT(lines.size(), static_cast<size_t>(POINTS - 10));   // the whole scan, up to its ends
+    // Counts that lie n steps apart stand 0.005 n degrees apart.
+    float firstAngle = 0, firstCount = 0;
+    ASSERT_EQ(fixed::read(lines[0], "(f7.3,f12.1)", firstAngle, firstCount), fixed::READ_OK);
+    for (size_t i = 0; i < lines.size(); i += 997) {
+        float twoTheta = 0, observed = 0;
+        ASSERT_EQ(fixed::read(lines[i], "(f7.3,f12.1)", twoTheta, observed), fixed::READ_OK) << lines[i];
+        EXPECT_NEAR((observed - firstCount) * 0.005f, twoTheta - firstAngle, 1e-3) << lines[i];
+    }
+}
+
 // The example project on the measured SiC + Zn pattern (when it has been
 // fetched): it converges to a sensible fit with the published cells.
 TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {

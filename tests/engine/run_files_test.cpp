@@ -76,6 +76,74 @@ TEST(RunFiles, NamesFromTheRecords) {
     EXPECT_EQ(f.fourierFileName, dir + "f.fou");
 }
 
+// Output names that reach outside the project's directory give way to their
+// defaults with a box, so a run never writes over a file elsewhere; names
+// inside the directory stand.
+TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
+    RunScene scene;
+    std::filesystem::create_directories(scene.path("work/sub"));
+    std::filesystem::current_path(scene.path("work"));   // as opening the project left it
+    const std::string dir = scene.path("work/");
+    struct Output { const char* key; const char* fallback; std::string EngineFiles::*name; };
+    const Output outputs[] = {{"PWPR", "%quartz.par", &EngineFiles::parameterFileName},
+                              {"PWUT", "%quartz.out", &EngineFiles::listFileName},
+                              {"PWSM", "%quartz.sum", &EngineFiles::summaryFileName},
+                              {"PWFO", "%quartz.fou", &EngineFiles::fourierFileName}};
+    const std::string outsideNames[] = {"../notes.txt", scene.path("notes.txt"), "sub/../../notes.txt",
+                                        "..\\notes.txt"};
+    for (const Output& o : outputs) {
+        for (const std::string& name : outsideNames) {
+            SCOPED_TRACE(std::string(o.key) + " " + name);
+            scene.Write("notes.txt", "my notes\n");
+            scene.Write("work/quartz.rec", Rec(o.key, name) + MINIMAL);
+            scene.kit().boxes.clear();
+            FilesResult r = OpenFiles(scene, dir + "quartz.rec");
+            ASSERT_EQ(r.errorFlag, 0);
+            EXPECT_EQ(engineFiles().*o.name, dir + o.fallback);
+            ASSERT_EQ(scene.kit().boxes.size(), 1u);
+            EXPECT_EQ(scene.kit().boxes[0].title, "Error");
+            EXPECT_EQ(scene.kit().boxes[0].text, std::string(o.key) + " names " + name +
+                                                     ", outside the project directory; " + dir +
+                                                     o.fallback + " is used instead");
+            CloseSlot(engineFiles().listFileSlot);
+            CloseSlot(engineFiles().parameterFileSlot);
+            EXPECT_EQ(scene.Read("notes.txt"), "my notes\n");
+        }
+        for (const std::string& name : {std::string("sub/x"), dir + "abs.x"}) {
+            SCOPED_TRACE(std::string(o.key) + " " + name);
+            scene.Write("work/quartz.rec", Rec(o.key, name) + MINIMAL);
+            scene.kit().boxes.clear();
+            FilesResult r = OpenFiles(scene, dir + "quartz.rec");
+            ASSERT_EQ(r.errorFlag, 0);
+            EXPECT_EQ(engineFiles().*o.name, name);
+            EXPECT_TRUE(scene.kit().boxes.empty());
+            CloseSlot(engineFiles().listFileSlot);
+            CloseSlot(engineFiles().parameterFileSlot);
+        }
+    }
+}
+
+// A link planted at the temporary file or at the listing is never written
+// through: the run stops with the usual message and the linked file stays.
+TEST(RunFiles, PlantedLinksAreNotFollowed) {
+    struct Case { const char* link; const char* box; } cases[] = {
+        {"%par.tmp", "Error opening temporary file"},
+        {"%quartz.out", "Error opening list file"},
+    };
+    for (const Case& c : cases) {
+        RunScene scene;
+        scene.Write("victim.txt", "precious\n");
+        std::filesystem::create_symlink(scene.path("victim.txt"), scene.path(c.link));
+        scene.Write("quartz.rec", MINIMAL);
+        FilesResult r = OpenFiles(scene, scene.path("quartz.rec"));
+        EXPECT_EQ(r.errorFlag, 1) << c.link;
+        ASSERT_FALSE(scene.kit().boxes.empty()) << c.link;
+        EXPECT_EQ(scene.kit().boxes.back().text, c.box);
+        EXPECT_EQ(scene.Read("victim.txt"), "precious\n") << c.link;
+        EXPECT_TRUE(std::filesystem::is_symlink(scene.path(c.link))) << c.link;
+    }
+}
+
 TEST(RunFiles, DefaultNamesUseEightyCharactersOfTheBaseName) {
     RunScene scene;
     const std::string base(100, 'q');

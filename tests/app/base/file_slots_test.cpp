@@ -150,3 +150,52 @@ TEST(Messages, CopyFileCheckedKeepsTargetOnFailure) {
     EXPECT_EQ(DeleteFileChecked(dst), 1);
     EXPECT_EQ(DeleteFileChecked(dst), 0);
 }
+
+// Files opened to be created or rewritten (UNKNOWN, NEW) are never reached
+// through a link planted at their name; an OLD file may be a link.
+TEST(FileSlots, CreatedFilesDoNotFollowLinks) {
+    kit::InstallHeadless();
+    TempDir dir;
+    const std::string victim = dir.file("victim"), link = dir.file("%quartz.out");
+    WriteText(victim, "precious\n");
+    fs::create_symlink(victim, link);
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    int slot = 0;
+    EXPECT_EQ(OpenFileOnFreeUnit(slot, link, "UNKNOWN"), 0);
+    EXPECT_EQ(OpenFileOnFreeUnit(slot, link, "NEW"), 0);
+    EXPECT_EQ(OpenFileOnFreeUnit(slot, dir.file("dangling"), "UNKNOWN"), 0);
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+    EXPECT_EQ(test::ReadText(victim), "precious\n");
+
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, link, "OLD"), 1);
+    std::string line;
+    EXPECT_TRUE(ReadSlotLine(slot, line));
+    EXPECT_EQ(line, "precious");
+    CloseSlot(slot);
+}
+
+// Lines are read with a bound: the part reader hands a long line out piece
+// by piece, the line reader keeps its first MAX_SLOT_LINE_LENGTH characters.
+TEST(FileSlots, LongLinesAreReadWithABound) {
+    kit::InstallHeadless();
+    TempDir dir;
+    const std::string name = dir.file("long.txt");
+    const std::string huge(3 * MAX_SLOT_LINE_LENGTH + 5, 'x');
+    WriteText(name, "abcdefg\r\n" + huge + "\nlast");
+    int slot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+    std::string part;
+    EXPECT_EQ(ReadSlotLinePart(slot, part, 3), LinePart::Cut);
+    EXPECT_EQ(part, "abc");
+    EXPECT_EQ(ReadSlotLinePart(slot, part, 3), LinePart::Cut);
+    EXPECT_EQ(part, "def");
+    EXPECT_EQ(ReadSlotLinePart(slot, part, 3), LinePart::Whole);
+    EXPECT_EQ(part, "g");
+    std::string line;
+    ASSERT_TRUE(ReadSlotLine(slot, line));
+    EXPECT_EQ(line.size(), MAX_SLOT_LINE_LENGTH);
+    ASSERT_TRUE(ReadSlotLine(slot, line));
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(ReadSlotLinePart(slot, part, 3), LinePart::None);
+    CloseSlot(slot);
+}

@@ -64,12 +64,22 @@ TEST(RecordFields, ParseAtomRecord) {
     }
     EXPECT_TRUE(kit.boxes.empty());
 
-    AtomRecord bad;
-    ParseAtomRecord("O1        0.1.2,x,y   ", bad);
-    EXPECT_EQ(bad.type, -1);
-    ASSERT_EQ(kit.boxes.size(), 1u);
-    EXPECT_EQ(kit.boxes[0].title, "Error");
-    EXPECT_EQ(kit.boxes[0].text, "O1        0.1.2,x,y");
+    // Unreadable lines, and types that no int can hold, take the error path.
+    const char* unreadable[] = {
+        "O1        0.1.2,x,y",
+        "O1        0,0.1,0.2,0.3,3333333333,0.5",
+        "O1        0,0.1,0.2,0.3,-5e9,0.5",
+        "O1        0,0.1,0.2,0.3,1e39,0.5",
+    };
+    for (const char* text : unreadable) {
+        kit.boxes.clear();
+        AtomRecord bad;
+        ParseAtomRecord(std::string(text) + "   ", bad);
+        EXPECT_EQ(bad.type, -1) << text;
+        ASSERT_EQ(kit.boxes.size(), 1u) << text;
+        EXPECT_EQ(kit.boxes[0].title, "Error");
+        EXPECT_EQ(kit.boxes[0].text, text);
+    }
 }
 
 // Lines are exactly 100 columns; the reader stops on the 999 line or at the

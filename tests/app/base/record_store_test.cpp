@@ -245,6 +245,21 @@ TEST_F(RecordStoreTest, RewritersRefuseAndLeaveTheFileWhole) {
         EXPECT_TRUE(entry.path().extension() == ".rec") << entry.path();
 }
 
+// A line longer than a record line is cut when loaded, and the box names it,
+// so that a long file name can be repaired before a rewrite stores it cut.
+TEST_F(RecordStoreTest, LoadingNamesTheFirstLineItCuts) {
+    const std::string path(300, 'p');
+    test::WriteText(project, Lines({"TITL      t", "CELL      5 5 5", "PWDT      " + path,
+                                    "PWBG      " + path, "END"}));
+    EXPECT_EQ(LoadProjectRecords(project), 5);
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].title, "Warning");
+    EXPECT_EQ(kit.boxes[0].text, "Line 3 (PWDT) of " + project + " is longer than 256 characters and is cut");
+    std::string line;
+    ASSERT_EQ(FindRecord("PWDT", line), 1);
+    EXPECT_EQ(Trim(line), path.substr(0, RECORD_LINE_LENGTH - 10));
+}
+
 // A rewrite that would leave more than 1100 lines, a file the store could not
 // load again, is refused with its own result and one box; the file stays as
 // it was, and the caller does not append instead.

@@ -1,0 +1,114 @@
+#include "app/base/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace korvane {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int RANDOM_SUFFIX_LENGTH = 6;   // the "XXXXXX" of mkstemp
+
+bool IsSuffixCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// True when entry is exactly prefix followed by six letters or digits.
+bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + RANDOM_SUFFIX_LENGTH || entry.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!IsSuffixCharacter(c)) return false;
+    return true;
+}
+
+fs::path DirectoryOf(const std::string& target) {
+    fs::path parent = fs::path(target).parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+// Makes a rename in directory durable.
+void SyncDirectory(const fs::path& directory) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string prefix = fs::path(target).filename().string() + std::string(TEMPORARY_INFIX);
+    const fs::path directory = DirectoryOf(target);
+    const std::time_t limit = std::time(nullptr) - STALE_TEMPORARY_SECONDS;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryOf(name, prefix)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_mtime < limit) ::unlink(it->path().c_str());
+    }
+}
+
+FileReplacement::FileReplacement(const std::string& target) : target_(target) {
+    RemoveStaleTemporaries(target_);
+    temporary_ = target_ + std::string(TEMPORARY_INFIX) + std::string(RANDOM_SUFFIX_LENGTH, 'X');
+    fd_ = UniqueFd(::mkostemp(temporary_.data(), O_CLOEXEC));
+    if (!fd_.valid()) temporary_.clear();
+}
+
+FileReplacement::~FileReplacement() {
+    fd_.reset();
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool FileReplacement::Write(std::string_view bytes) {
+    while (!failed_ && fd_.valid() && !bytes.empty()) {
+        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failed_ = true;
+        else bytes.remove_prefix(size_t(n));
+    }
+    return fd_.valid() && !failed_;
+}
+
+bool FileReplacement::Commit(fs::perms permissions) {
+    if (!fd_.valid() || failed_) return false;
+    const bool synced =
+        ::fchmod(fd_.get(), static_cast<mode_t>(permissions) & 07777) == 0 && ::fsync(fd_.get()) == 0;
+    const bool closed = fd_.reset();
+    if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    temporary_.clear();
+    SyncDirectory(DirectoryOf(target_));
+    return true;
+}
+
+bool WritableTarget(const std::string& target, fs::perms fallback, fs::perms& perms) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (!fs::exists(status)) {
+        perms = fallback;
+        return true;
+    }
+    perms = status.permissions();
+    return (perms & fs::perms::owner_write) != fs::perms::none;
+}
+
+bool ReplaceFileLines(const std::string& target, const std::vector<std::string>& lines) {
+    std::error_code ec;
+    fs::perms perms{};
+    if (!fs::exists(target, ec) || !WritableTarget(target, fs::perms::none, perms)) return false;
+    std::string text;
+    for (const std::string& line : lines) (text += line) += '\n';
+    FileReplacement file(target);
+    file.Write(text);
+    return file.Commit(perms);
+}
+
+}  // namespace korvane

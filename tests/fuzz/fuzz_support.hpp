@@ -1,0 +1,41 @@
+// Shared by the fuzz targets: the input written to a file of this process's
+// own scratch directory, for the readers that take a file name.
+#pragma once
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace korvane::fuzz {
+
+// The scratch directory, made at the first call and removed at exit.
+inline const std::filesystem::path& ScratchDirectory() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-fuzz-XXXXXX").string();
+        std::filesystem::path made = mkdtemp(pattern.data()) ? std::filesystem::path(pattern)
+                                                             : std::filesystem::temp_directory_path();
+        static const std::filesystem::path removed = made;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removed, ec);
+        });
+        return made;
+    }();
+    return dir;
+}
+
+// Writes bytes as the whole content of the file name in the scratch
+// directory and returns its path.
+inline std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = (ScratchDirectory() / name).string();
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+}  // namespace korvane::fuzz
