@@ -1,6 +1,6 @@
 // The rank-k update of the normal matrix; see rank_update.hpp.
 //
-// The block's product is worked out in tiles of TILE_ROWS x PANEL_WIDTH
+// The block's product is worked out in tiles of TILE_ROWS x TILE_WIDTH
 // entries: the tile stays in registers while the block's rows stream past,
 // then it is added to the matrix once.
 #include "engine/rank_update.hpp"
@@ -12,21 +12,26 @@ namespace korvane::engine {
 namespace {
 
 // The widest vector of the build's target (the Release build is tuned for
-// the processor it is built on): sixteen floats with AVX-512, else eight.
-// A tile's sums take half the vector registers (32 with AVX-512, else 16),
-// so that they and one step's loads stay in registers.
-#ifdef __AVX512F__
+// the processor it is built on): sixteen floats with AVX-512, eight with
+// AVX, else four. A tile is two vectors wide; its sums take half the vector
+// registers (32 with AVX-512, else 16), so that they and one step's loads
+// stay in registers.
+#if defined(__AVX512F__)
 constexpr int LANES = 16;
 constexpr int TILE_SUMS = 16;
-#else
+#elif defined(__AVX__)
 constexpr int LANES = 8;
+constexpr int TILE_SUMS = 8;
+#else
+constexpr int LANES = 4;
 constexpr int TILE_SUMS = 8;
 #endif
 using Vector = float __attribute__((vector_size(LANES * sizeof(float))));
-constexpr int TILE_VECTORS = PANEL_WIDTH / LANES;
+constexpr int TILE_VECTORS = 2;
+constexpr int TILE_WIDTH = TILE_VECTORS * LANES;
 constexpr int TILE_ROWS = TILE_SUMS / TILE_VECTORS;
-// A tile's rows then stay within the padded rows of H.
-static_assert(PANEL_WIDTH % TILE_ROWS == 0 && PANEL_WIDTH % LANES == 0);
+// Tiles then cover the padded rows exactly and their rows stay within them.
+static_assert(PANEL_WIDTH % TILE_WIDTH == 0 && PANEL_WIDTH % TILE_ROWS == 0);
 
 Vector Load(const float* p) {
     Vector v;
@@ -62,7 +67,7 @@ Tile TileProduct(const float* H, const float* D, int count, int ld, int a0, int 
 // whose codes follow each other without gap, all right of the row, are
 // added as whole vectors.
 void AddTile(const Tile& tile, int a0, int b0, const int* codes, int m, float* matrix, int stride) {
-    const bool consecutive = b0 + PANEL_WIDTH <= m && codes[b0 + PANEL_WIDTH - 1] - codes[b0] == PANEL_WIDTH - 1;
+    const bool consecutive = b0 + TILE_WIDTH <= m && codes[b0 + TILE_WIDTH - 1] - codes[b0] == TILE_WIDTH - 1;
     for (int i = 0; i < TILE_ROWS && a0 + i < m; ++i) {
         const int a = a0 + i;
         float* row = matrix + static_cast<long>(codes[a]) * stride;
@@ -72,10 +77,10 @@ void AddTile(const Tile& tile, int a0, int b0, const int* codes, int m, float* m
                 Store(target + v * LANES, Load(target + v * LANES) + tile.sum[i][v]);
             continue;
         }
-        float values[PANEL_WIDTH];
+        float values[TILE_WIDTH];
         for (int v = 0; v < TILE_VECTORS; ++v)
             Store(values + v * LANES, tile.sum[i][v]);
-        for (int j = std::max(a - b0, 0); j < PANEL_WIDTH && b0 + j < m; ++j)
+        for (int j = std::max(a - b0, 0); j < TILE_WIDTH && b0 + j < m; ++j)
             row[codes[b0 + j]] += values[j];
     }
 }
@@ -84,8 +89,8 @@ void AddTile(const Tile& tile, int a0, int b0, const int* codes, int m, float* m
 
 void AddUpperRankUpdate(const float* H, const float* D, int count, int ld, const int* codes, int m,
                         float* matrix, int stride) {
-    for (int b0 = 0; b0 < m; b0 += PANEL_WIDTH)
-        for (int a0 = 0; a0 < m && a0 < b0 + PANEL_WIDTH; a0 += TILE_ROWS)
+    for (int b0 = 0; b0 < m; b0 += TILE_WIDTH)
+        for (int a0 = 0; a0 < m && a0 < b0 + TILE_WIDTH; a0 += TILE_ROWS)
             AddTile(TileProduct(H, D, count, ld, a0, b0), a0, b0, codes, m, matrix, stride);
 }
 
