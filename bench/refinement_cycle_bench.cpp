@@ -1,11 +1,16 @@
-// Time of one least-squares cycle of a three-phase pattern of 10001 points
-// with 96 refined parameters: structure factors, profiles and normal
-// equations at every point, inversion, shifts, listing and parameter records.
-// Run by hand: build/bench/refinement_cycle_bench (the time per iteration is
-// the time per cycle).
+// Time of one least-squares cycle (structure factors, profiles and normal
+// equations at every point, inversion, shifts, listing and parameter records)
+// for two patterns: three phases on about 10,000 points with 93 refined
+// parameters, and one P 1 phase of 95 atoms on about 20,000 points with 397
+// parameters (the counter "points" gives the exact number). Each case also
+// times its floor: a dense normal matrix of the same shape formed by a plain
+// loop over the points, w J[a] J[b] for every pair a <= b in single precision. The counter "ratio" is the time per cycle over the floor.
+// Run by hand on a Release build: build-rel/bench/refinement_cycle_bench (the
+// time per iteration is the time per cycle, on one thread).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +37,8 @@ void Refine(int& code, float& codeword) {
     normalEquations().relaxationFactor[code - 1] = 1.0f;
 }
 
-void StartRun() {
+// A Cu K-alpha1/alpha2 pattern of count points from start in steps of step.
+void StartRun(float start, float step, int count) {
     AllocatePointArrays();
     AllocateWorkMatrices();
     ZeroEngineData();
@@ -43,9 +49,9 @@ void StartRun() {
     job.maxCycles = 1;
     job.backgroundType = -1;
     InstrumentSettings& s = instrumentSettings();
-    s.rangeStart = 10.0f;
-    s.rangeStep = 0.01f;
-    s.rangeEnd = 110.0f;
+    s.rangeStart = start;
+    s.rangeStep = step;
+    s.rangeEnd = start + step * (count - 1);
     s.wavelength = {1.5406f, 1.5444f};
     s.wavelengthWeight = {1.0f, 0.5f};
     s.peakBase = 10.0f;
@@ -58,7 +64,7 @@ void StartRun() {
     p.dataStart = s.rangeStart;
     p.dataStep = s.rangeStep;
     p.dataEnd = s.rangeEnd;
-    p.pointCount = 10001;
+    p.pointCount = count;
     for (int i = 0; i < p.pointCount; ++i) {
         p.twoTheta[i] = s.rangeStart + i * s.rangeStep;
         p.pointWidth[i] = s.rangeStep;
@@ -71,9 +77,11 @@ struct AtomSetup {
 };
 
 // Symbol, metric, reflections and operators of the next phase, as the input
-// step sets them up, and its atoms with x, y, z and B refined.
+// step sets them up, and its atoms with x, y, z and B refined (cubic phases:
+// B only). With fixFirstAtom the first atom's coordinates stay fixed, as a
+// floating origin asks.
 void AddPhase(const char* symbolText, const std::array<float, 6>& cell, const std::vector<AtomSetup>& atoms,
-              int firstAtom) {
+              int firstAtom, bool fixFirstAtom = false) {
     EngineJob& job = engineJob();
     const int phase = ++job.phaseCount;
     const int p = phase - 1;
@@ -114,12 +122,15 @@ void AddPhase(const char* symbolText, const std::array<float, 6>& cell, const st
         Refine(ph.phaseCode[p][slot], ph.phaseCodeword[p][slot]);
     // The metric coefficients the Laue class leaves free.
     const bool cubic = cell[0] == cell[1] && cell[1] == cell[2];
+    const bool triclinic = cell[3] != 90.0f && cell[5] != 90.0f;
     if (cubic) {
         Refine(ph.phaseCode[p][PHASE_METRIC_FIRST], ph.phaseCodeword[p][PHASE_METRIC_FIRST]);
         for (int i = 1; i < 3; ++i) {
             ph.phaseCode[p][PHASE_METRIC_FIRST + i] = ph.phaseCode[p][PHASE_METRIC_FIRST];
             ph.phaseCodeword[p][PHASE_METRIC_FIRST + i] = 1.0f;
         }
+    } else if (triclinic) {
+        for (int i = 0; i < 6; ++i) Refine(ph.phaseCode[p][PHASE_METRIC_FIRST + i], ph.phaseCodeword[p][PHASE_METRIC_FIRST + i]);
     } else {
         for (int i : {0, 1, 2, 4}) Refine(ph.phaseCode[p][PHASE_METRIC_FIRST + i], ph.phaseCodeword[p][PHASE_METRIC_FIRST + i]);
     }
@@ -136,21 +147,24 @@ void AddPhase(const char* symbolText, const std::array<float, 6>& cell, const st
         table.atomScatteringSet[a] = set;
         table.atomValue[a] = {atoms[i].xyz[0], atoms[i].xyz[1], atoms[i].xyz[2], 0.6f, 1.0f};
         table.atomFlags[a] = {1, 0, 0, 0};
-        if (!cubic)   // the cubic phases' atoms sit on fixed special positions
+        // The cubic phases' atoms sit on fixed special positions.
+        if (!cubic && !(fixFirstAtom && i == 0))
             for (int s : {ATOM_X, ATOM_Y, ATOM_Z}) Refine(table.atomCode[a][s], table.atomCodeword[a][s]);
         Refine(table.atomCode[a][ATOM_B], table.atomCodeword[a][ATOM_B]);
     }
 }
 
-void SetUpPattern() {
-    StartRun();
-    std::mt19937 random(7);
+std::vector<AtomSetup> RandomAtoms(int count, unsigned seed) {
+    std::mt19937 random(seed);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    std::vector<AtomSetup> general;
-    for (int i = 0; i < 14; ++i) general.push_back({i % 2 ? 8 : 14, {u(random), u(random), u(random)}});
-    AddPhase("P 21/C", {7.12f, 9.43f, 11.06f, 90.0f, 103.5f, 90.0f}, general, 0);
-    AddPhase("P M 3 M", {3.905f, 3.905f, 3.905f, 90, 90, 90}, {{38, {0, 0, 0}}, {22, {0.5f, 0.5f, 0.5f}}, {8, {0.5f, 0.5f, 0}}}, 14);
-    AddPhase("F M 3 M", {5.64f, 5.64f, 5.64f, 90, 90, 90}, {{11, {0, 0, 0}}, {17, {0.5f, 0.5f, 0.5f}}}, 17);
+    std::vector<AtomSetup> atoms;
+    for (int i = 0; i < count; ++i) atoms.push_back({i % 2 ? 8 : 14, {u(random), u(random), u(random)}});
+    return atoms;
+}
+
+// The pattern-wide parameters, then the calculated pattern becomes the
+// observed one: the cycles then stay at the solution however often they run.
+void FinishPattern() {
     GlobalParameters& g = globalParameters();
     for (int s : {GLOBAL_ZERO_POINT, GLOBAL_DISPLACEMENT}) Refine(g.globalCode[s], g.globalCodeword[s]);
     for (int k = 0; k < 6; ++k)
@@ -159,13 +173,11 @@ void SetUpPattern() {
 
     int error = 0;
     AssignReflections(error);
-    // The calculated pattern becomes the observed one: the cycles then stay
-    // at the solution however often they run.
     RunLeastSquaresCycles(error);
     PatternArrays& p = patternArrays();
     for (int i = 0; i < p.pointCount; ++i) {
         float y = p.backgroundCalc[i];
-        for (int ph = 0; ph < 3; ++ph) y += p.phaseIntensity[i][ph];
+        for (int ph = 0; ph < engineJob().phaseCount; ++ph) y += p.phaseIntensity[i][ph];
         p.yObs[i] = y + 1.0f;
         p.weight[i] = y > 0 ? 1.0f / (y + 1.0f) : 0.0f;
     }
@@ -173,8 +185,52 @@ void SetUpPattern() {
     engineJob().convergenceLimit = 0.0f;
 }
 
-void BM_RefinementCycle(benchmark::State& state) {
-    SetUpPattern();
+// Three phases on 10001 points, 93 parameters.
+void SetUpThreePhases() {
+    StartRun(10.0f, 0.01f, 10001);
+    AddPhase("P 21/C", {7.12f, 9.43f, 11.06f, 90.0f, 103.5f, 90.0f}, RandomAtoms(14, 7), 0);
+    AddPhase("P M 3 M", {3.905f, 3.905f, 3.905f, 90, 90, 90}, {{38, {0, 0, 0}}, {22, {0.5f, 0.5f, 0.5f}}, {8, {0.5f, 0.5f, 0}}}, 14);
+    AddPhase("F M 3 M", {5.64f, 5.64f, 5.64f, 90, 90, 90}, {{11, {0, 0, 0}}, {17, {0.5f, 0.5f, 0.5f}}}, 17);
+    FinishPattern();
+}
+
+// One P 1 phase of 95 atoms on 19979 points, 397 parameters (the first
+// atom's coordinates fixed).
+void SetUpLargeStructure() {
+    StartRun(5.0f, 0.005f, 19979);
+    AddPhase("P 1", {9.52f, 10.21f, 11.34f, 91.3f, 97.2f, 93.1f}, RandomAtoms(95, 11), 0, true);
+    FinishPattern();
+}
+
+// The floor of one cycle: a dense normal matrix of n parameters over the
+// points, every pair a <= b, single-precision rows and accumulators, formed
+// by a plain loop. Returns seconds.
+double FloorSeconds(int n, int points) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    constexpr int ROWS = 64;   // distinct derivative rows, reused over the points
+    std::vector<float> rows(size_t(ROWS) * n), weights(ROWS);
+    for (float& v : rows) v = u(random);
+    for (float& w : weights) w = 0.5f + 0.5f * u(random);
+    std::vector<float> A(size_t(n) * n, 0.0f);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < points; ++i) {
+        const float* J = &rows[size_t(i % ROWS) * n];
+        const float w = weights[i % ROWS];
+        for (int a = 0; a < n; ++a) {
+            const float h = w * J[a];
+            float* row = &A[size_t(a) * n];
+            for (int b = a; b < n; ++b) row[b] += h * J[b];
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(A.data());
+    benchmark::ClobberMemory();
+    return seconds;
+}
+
+void RunCycles(benchmark::State& state, void (*setUp)()) {
+    setUp();
     int listing = 0, parameters = 0;
     OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
     OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
@@ -186,15 +242,29 @@ void BM_RefinementCycle(benchmark::State& state) {
     engineFiles().listFileSlot = listing;
     engineFiles().parameterFileSlot = parameters;
     int error = 0;
+    double cycleSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         RunLeastSquaresCycles(error);
+        cycleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (error != 0) state.SkipWithError("the cycle ended the run");
     }
-    state.counters["points"] = patternArrays().pointCount;
-    state.counters["parameters"] = engineJob().refinedCount;
+    const int n = engineJob().refinedCount;
+    const int points = patternArrays().pointCount;
+    double floor = FloorSeconds(n, points);
+    for (int k = 0; k < 2; ++k) floor = std::min(floor, FloorSeconds(n, points));
+    state.counters["points"] = points;
+    state.counters["parameters"] = n;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio"] = cycleSeconds / double(state.iterations()) / floor;
     engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
 }
+
+void BM_RefinementCycle(benchmark::State& state) { RunCycles(state, SetUpThreePhases); }
 BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond);
+
+void BM_LargeStructureCycle(benchmark::State& state) { RunCycles(state, SetUpLargeStructure); }
+BENCHMARK(BM_LargeStructureCycle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvane::engine

@@ -40,16 +40,22 @@ FactorKind GlobalSlotKind(int slot, int profileFunction) {
 
 namespace {
 
-// The main kinds of one phase with the codes they were worked out from; every
-// point of a cycle shares them, so they are worked out again only when a code
-// or the profile function has changed.
-struct MainKindTable {
+// The background terms enter at the point, not through the rows.
+bool GlobalSlotInRows(int slot) {
+    const bool background = slot >= GLOBAL_BACKGROUND_FIRST && slot < GLOBAL_BACKGROUND_FIRST + MAX_BACKGROUND_TERMS;
+    return !background && slot != GLOBAL_BACKGROUND_SCALE;
+}
+
+// The layout of one phase with the codes it was worked out from; every point
+// of a cycle shares it.
+struct LayoutTable {
     bool valid = false;
     int n = 0;
     int profileFunction = 0;
     std::array<int, PHASE_SLOTS> phaseCode{};
     std::array<int, GLOBAL_SLOTS> globalCode{};
-    MainKinds kinds{};
+    std::vector<std::array<int, ATOM_SLOTS>> atomCode;
+    RowLayout layout;
 };
 
 void SetFirstKind(MainKinds& kinds, std::array<bool, MAX_REFINED_PARAMETERS>& set, int code, int n,
@@ -60,31 +66,81 @@ void SetFirstKind(MainKinds& kinds, std::array<bool, MAX_REFINED_PARAMETERS>& se
     set[code - 1] = true;
 }
 
+void WorkOutKinds(LayoutTable& table) {
+    MainKinds& kinds = table.layout.kinds;
+    kinds.fill(FACTOR_ONE);
+    std::array<bool, MAX_REFINED_PARAMETERS> set{};
+    for (int s = 0; s < PHASE_SLOTS; ++s)
+        if (PhaseSlotKind(s) != FACTOR_ONE)
+            SetFirstKind(kinds, set, table.phaseCode[s], table.n, PhaseSlotKind(s));
+    for (int s = 0; s < GLOBAL_SLOTS; ++s)
+        if (GlobalSlotKind(s, table.profileFunction) != FACTOR_ONE)
+            SetFirstKind(kinds, set, table.globalCode[s], table.n, GlobalSlotKind(s, table.profileFunction));
+}
+
+// The codes the phase's rows can hold: runs of main kind FACTOR_ONE and the others.
+void WorkOutRuns(LayoutTable& table) {
+    const int n = std::min(table.n, MAX_REFINED_PARAMETERS);
+    std::array<bool, MAX_REFINED_PARAMETERS> carried{};
+    auto carry = [&](int code) {
+        if (code >= 1 && code <= n)
+            carried[code - 1] = true;
+    };
+    for (int code : table.phaseCode)
+        carry(code);
+    for (int s = 0; s < GLOBAL_SLOTS; ++s)
+        if (GlobalSlotInRows(s))
+            carry(table.globalCode[s]);
+    for (const auto& atom : table.atomCode)
+        for (int code : atom)
+            carry(code);
+    RowLayout& layout = table.layout;
+    layout.runs.clear();
+    layout.others.clear();
+    for (int k = 0; k < n; ++k) {
+        if (!carried[k])
+            continue;
+        if (layout.kinds[k] != FACTOR_ONE)
+            layout.others.push_back(k);
+        else if (!layout.runs.empty() && layout.runs.back().end == k)
+            layout.runs.back().end = k + 1;
+        else
+            layout.runs.push_back({k, k + 1});
+    }
+}
+
+std::array<LayoutTable, MAX_PHASES>& layoutTables() {
+    static std::array<LayoutTable, MAX_PHASES> tables;
+    return tables;
+}
+
 }  // namespace
 
-const MainKinds& MainFactorKinds(int phase, int n, int profileFunction) {
-    static std::array<MainKindTable, MAX_PHASES> tables;
-    MainKindTable& table = tables[phase];
-    const auto& phaseCode = phaseStructure().phaseCode[phase];
+const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction) {
+    LayoutTable& table = layoutTables()[phase];
+    const PhaseStructure& phases = phaseStructure();
+    const auto& phaseCode = phases.phaseCode[phase];
     const auto& globalCode = globalParameters().globalCode;
-    if (table.valid && table.n == n && table.profileFunction == profileFunction &&
-        table.phaseCode == phaseCode && table.globalCode == globalCode)
-        return table.kinds;
+    const int first = std::min(FirstAtomOfPhase(phase), MAX_ATOMS);
+    const int last = std::min(first + phases.atomCount[phase], MAX_ATOMS);
+    const auto& atomCode = atomTable().atomCode;
+    const bool atomsSame = table.atomCode.size() == static_cast<size_t>(last - first) &&
+                           std::equal(table.atomCode.begin(), table.atomCode.end(), atomCode.begin() + first);
+    if (table.valid && table.n == n && table.profileFunction == profileFunction && table.phaseCode == phaseCode &&
+        table.globalCode == globalCode && atomsSame)
+        return table.layout;
     table.valid = true;
     table.n = n;
     table.profileFunction = profileFunction;
     table.phaseCode = phaseCode;
     table.globalCode = globalCode;
-    table.kinds.fill(FACTOR_ONE);
-    std::array<bool, MAX_REFINED_PARAMETERS> set{};
-    for (int s = 0; s < PHASE_SLOTS; ++s)
-        if (PhaseSlotKind(s) != FACTOR_ONE)
-            SetFirstKind(table.kinds, set, phaseCode[s], n, PhaseSlotKind(s));
-    for (int s = 0; s < GLOBAL_SLOTS; ++s)
-        if (GlobalSlotKind(s, profileFunction) != FACTOR_ONE)
-            SetFirstKind(table.kinds, set, globalCode[s], n, GlobalSlotKind(s, profileFunction));
-    return table.kinds;
+    table.atomCode.assign(atomCode.begin() + first, atomCode.begin() + last);
+    WorkOutKinds(table);
+    WorkOutRuns(table);
+    return table.layout;
 }
+
+const RowLayout& RingRowLayout(int phase) { return layoutTables()[phase].layout; }
 
 DerivativeRow::DerivativeRow(int n, const MainKinds& mainKinds) : n_(n), mainKinds_(mainKinds) {}
 

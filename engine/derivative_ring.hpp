@@ -1,6 +1,7 @@
 // Layout of the derivative ring: which logarithmic derivative of the profile
-// each term of a reflection's row meets at a pattern point, and the row under
-// construction that keeps the terms of different kinds of one code apart.
+// each term of a reflection's row meets at a pattern point, which codes the
+// rows of a phase can hold, and the row under construction that keeps the
+// terms of different kinds of one code apart.
 //
 // A row holds one entry per least-squares code in derivativeWork. The terms
 // of a code's slots are summed there when they are all of one kind; a code
@@ -10,6 +11,7 @@
 // multiply each slot's term by its own factor.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "engine/engine_state.hpp"
 
@@ -26,7 +28,34 @@ FactorKind GlobalSlotKind(int slot, int profileFunction);
 // global slots that carry the code; FACTOR_ONE for a code that only atoms
 // carry or none of these slots.
 using MainKinds = std::array<FactorKind, MAX_REFINED_PARAMETERS>;
-const MainKinds& MainFactorKinds(int phase, int n, int profileFunction);
+
+// Consecutive codes [begin, end), as code - 1.
+struct CodeRun {
+    int begin = 0;
+    int end = 0;
+};
+
+// What the rows of one phase carry: the main kind of every code, and the
+// codes a row of the phase can hold (those of the phase's slots, of its atoms
+// and of the global slots that enter the rows), split into runs of
+// consecutive codes whose main kind is FACTOR_ONE (the atoms, scales, ...)
+// and the few codes (code - 1) of other main kinds. The point calculation
+// adds the runs of the rows as they stand and multiplies the others by their
+// factors.
+struct RowLayout {
+    MainKinds kinds{};
+    std::vector<CodeRun> runs;
+    std::vector<int> others;
+};
+
+// The layout of the rows of phase p (0-based) for n codes; worked out again
+// only when a code of the phase, of its atoms or of the global slots, n or
+// the profile function has changed.
+const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction);
+
+// The layout the rows of phase p in the ring were written with: the last
+// one PhaseRowLayout gave for the phase (codes do not change within a cycle).
+const RowLayout& RingRowLayout(int phase);
 
 // The derivative row of one reflection of phase p while its terms are added.
 class DerivativeRow {

@@ -44,6 +44,13 @@ void AllocatePointArrays() {
     p.phaseIntensity.assign(MAX_POINTS, {});
 }
 
+int FirstAtomOfPhase(int phase) {
+    int first = 0;
+    for (int q = 0; q < phase && q < MAX_PHASES; ++q)
+        first += phaseStructure().atomCount[q];
+    return first;
+}
+
 void AllocateWorkMatrices() {
     NormalEquations& n = normalEquations();
     if (n.normalMatrix.empty())

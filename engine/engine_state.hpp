@@ -396,6 +396,10 @@ ParameterLimits& parameterLimits();
 RefinementStatistics& refinementStatistics();
 RestraintTable& restraintTable();
 
+// The first atom (0-based) of phase p (0-based): the atoms of a phase follow
+// those of the phases before it.
+int FirstAtomOfPhase(int phase);
+
 // Gives the point arrays their 20000 entries when they have none yet.
 void AllocatePointArrays();
 // Gives normalMatrix and derivativeWork their rows when they have none.

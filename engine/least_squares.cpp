@@ -15,6 +15,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
 #include "engine/parameter_names.hpp"
+#include "engine/point_blocks.hpp"
 #include "engine/point_profile.hpp"
 #include "engine/restraints.hpp"
 #include "engine/structure_factor.hpp"
@@ -36,12 +37,15 @@ int Sign(float v) { return v >= 0 ? 1 : -1; }
 void ComputeBackground() {
     PatternArrays& pattern = patternArrays();
     const auto& value = globalParameters().globalValue;
+    int terms = 0;   // up to the last coefficient that is not 0
+    for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k)
+        if (value[GLOBAL_BACKGROUND_FIRST + k] != 0) terms = k + 1;
     std::array<float, MAX_BACKGROUND_TERMS> basis{};
     for (int i = 0; i < pattern.pointCount; ++i) {
         refinementStatistics().currentTwoTheta = pattern.twoTheta[i];
         pattern.backgroundCalc[i] = 0;
         if (pattern.reflectionWindow[i] == EXCLUDED_WINDOW) continue;
-        ComputeBackgroundBasis(basis, pattern.twoTheta[i]);
+        ComputeBackgroundBasis(basis, pattern.twoTheta[i], terms);
         float sum = 0;
         for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
         pattern.backgroundCalc[i] = sum + value[GLOBAL_BACKGROUND_SCALE] * pattern.backgroundObs[i];
@@ -66,6 +70,7 @@ void CalculatePattern(int n, int& error) {
 
     if (job.backgroundType < 1) ComputeBackground();
 
+    PointBlocks blocks;   // the points' rows enter the normal matrix block by block
     for (int i = 0; i < pattern.pointCount; ++i) {
         st.currentTwoTheta = pattern.twoTheta[i];
         const int window = pattern.reflectionWindow[i];

@@ -176,14 +176,16 @@ void ComputeSplineTwoTheta(std::span<const double> knotX, std::span<const double
             p.yObs[k] *= meanWidth / p.pointWidth[k];
 }
 
-void ComputeBackgroundBasis(std::array<float, MAX_BACKGROUND_TERMS>& basis, float twoTheta) {
+void ComputeBackgroundBasis(std::array<float, MAX_BACKGROUND_TERMS>& basis, float twoTheta, int terms) {
     if (engineJob().backgroundType < 0) {
         const InstrumentSettings& s = instrumentSettings();
         const double u = 2.0 * (twoTheta - s.chebyshevStart) / (s.chebyshevEnd - s.chebyshevStart) - 1.0;
         double previous = 1.0, current = u;
+        terms = std::clamp(terms, 2, MAX_BACKGROUND_TERMS);
+        std::fill(basis.begin() + terms, basis.end(), 0.f);
         basis[0] = 1.f;
         basis[1] = static_cast<float>(u);
-        for (int k = 2; k < MAX_BACKGROUND_TERMS; ++k) {
+        for (int k = 2; k < terms; ++k) {
             const double next = 2.0 * u * current - previous;
             basis[k] = static_cast<float>(next);
             previous = current;

@@ -36,7 +36,9 @@ void ComputeSplineTwoTheta(std::span<const double> knotX, std::span<const double
 
 // The 25 background basis values at twoTheta (degrees): Chebyshev T0..T24 of
 // the position in [chebyshevStart, chebyshevEnd] when backgroundType < 0, else
-// 1/2theta, 1, 2theta .. 2theta^7 and zeros.
-void ComputeBackgroundBasis(std::array<float, MAX_BACKGROUND_TERMS>& basis, float twoTheta);
+// 1/2theta, 1, 2theta .. 2theta^7 and zeros. With terms below 25 only the
+// Chebyshev values T0..T(terms - 1) are worked out and the rest are 0.
+void ComputeBackgroundBasis(std::array<float, MAX_BACKGROUND_TERMS>& basis, float twoTheta,
+                            int terms = MAX_BACKGROUND_TERMS);
 
 }  // namespace korvane::engine

@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 
+#include "engine/assignment.hpp"
 #include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
+#include "engine/point_blocks.hpp"
 #include "engine/profiles.hpp"
 #include "engine/structure_factor.hpp"
 
@@ -73,21 +75,83 @@ std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t, float s) 
     return v;
 }
 
-// The reflection's share of the point's derivatives: each ring entry of
-// ring row q times its factor and Y. A code whose slots are of more than one
-// kind has its further kinds among the row's extras.
-void AddReflectionDerivatives(int p, int q, const ReflectionTerms& t, float s, float* deriv, int n) {
+// What the derivatives need of one reflection of the window: its phase, its
+// ring row, Y and the factor of each kind.
+struct WindowReflection {
+    int phase;
+    int ringRow;
+    float Y;
+    std::array<float, FACTOR_KINDS> factor;
+};
+
+// deriv[k] += sum over j < count of Y[j] rows[j][k] for k in [begin, end):
+// rows are ring rows ([code - 1]), taken four at a time so that deriv is read
+// and written once for every four rows.
+void AddWeightedRows(const float* const* rows, const float* Y, int count, int begin, int end,
+                     float* __restrict deriv) {
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const float *r0 = rows[j], *r1 = rows[j + 1], *r2 = rows[j + 2], *r3 = rows[j + 3];
+        const float y0 = Y[j], y1 = Y[j + 1], y2 = Y[j + 2], y3 = Y[j + 3];
+        for (int k = begin; k < end; ++k)
+            deriv[k] += y0 * r0[k] + y1 * r1[k] + y2 * r2[k] + y3 * r3[k];
+    }
+    for (; j < count; ++j) {
+        const float* r = rows[j];
+        const float y = Y[j];
+        for (int k = begin; k < end; ++k)
+            deriv[k] += y * r[k];
+    }
+}
+
+// deriv[others[i]] += sum over the reflections of factor[kind] Y row[others[i]],
+// kind the code's main kind: the sums are kept apart from deriv until all
+// the reflections are in.
+void AddFactoredEntries(const WindowReflection* const* members, const float* const* rows, int count,
+                        const RowLayout& layout, float* deriv) {
+    const int others = static_cast<int>(layout.others.size());
+    std::array<float, MAX_REFINED_PARAMETERS> sums{};
+    for (int j = 0; j < count; ++j) {
+        const float* row = rows[j];
+        const WindowReflection& reflection = *members[j];
+        for (int i = 0; i < others; ++i) {
+            const int k = layout.others[i];
+            sums[i] += reflection.factor[layout.kinds[k]] * row[k] * reflection.Y;
+        }
+    }
+    for (int i = 0; i < others; ++i)
+        deriv[layout.others[i]] += sums[i];
+}
+
+// The window's share of the point's derivatives, phase by phase: each ring
+// entry times its factor and Y; then the extras (the further kinds of shared
+// codes), each with its own factor.
+void AddWindowDerivatives(const WindowReflection* window, int count, unsigned phasesPresent, float* deriv) {
     const NormalEquations& equations = normalEquations();
-    const auto& row = equations.derivativeWork[q];
-    const MainKinds& kinds = MainFactorKinds(p, n, engineJob().profileFunction);
-    const std::array<float, FACTOR_KINDS> factor = FactorValues(t, s);
-    for (int k = 0; k < n; ++k)
-        if (row[k] != 0.0f)
-            deriv[k] += factor[kinds[k]] * row[k] * t.Y;
-    const RingExtras& extras = equations.derivativeExtras[q];
-    for (int e = 0; e < extras.count; ++e) {
-        const RingExtra& extra = extras.entries[e];
-        deriv[extra.code - 1] += factor[extra.kind] * extra.value * t.Y;
+    static std::array<const WindowReflection*, MAX_WINDOW_REFLECTIONS> members;
+    static std::array<const float*, MAX_WINDOW_REFLECTIONS> rows;
+    static std::array<float, MAX_WINDOW_REFLECTIONS> Y;
+    for (int p = 0; p < MAX_PHASES; ++p) {
+        if ((phasesPresent & (1u << p)) == 0)
+            continue;
+        int m = 0;
+        for (int j = 0; j < count; ++j)
+            if (window[j].phase == p) {
+                members[m] = &window[j];
+                Y[m] = window[j].Y;
+                rows[m++] = equations.derivativeWork[window[j].ringRow].data();
+            }
+        const RowLayout& layout = RingRowLayout(p);
+        for (const CodeRun& run : layout.runs)
+            AddWeightedRows(rows.data(), Y.data(), m, run.begin, run.end, deriv);
+        AddFactoredEntries(members.data(), rows.data(), m, layout, deriv);
+        for (int j = 0; j < m; ++j) {
+            const RingExtras& extras = equations.derivativeExtras[members[j]->ringRow];
+            for (int e = 0; e < extras.count; ++e) {
+                const RingExtra& extra = extras.entries[e];
+                deriv[extra.code - 1] += members[j]->factor[extra.kind] * extra.value * members[j]->Y;
+            }
+        }
     }
 }
 
@@ -111,8 +175,12 @@ float AxialDifference(float& ratio, int profile, float tc, float pos, float axia
 void AddBackgroundDerivatives(int i, float twoTheta, float* deriv, int n) {
     const GlobalParameters& global = globalParameters();
     if (engineJob().backgroundType < 1) {
+        int terms = 0;   // up to the last refined coefficient
+        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k)
+            if (global.globalCode[GLOBAL_BACKGROUND_FIRST + k] != 0)
+                terms = k + 1;
         std::array<float, MAX_BACKGROUND_TERMS> basis{};
-        ComputeBackgroundBasis(basis, twoTheta);
+        ComputeBackgroundBasis(basis, twoTheta, terms);
         for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
             const int c = global.globalCode[GLOBAL_BACKGROUND_FIRST + k];
             if (c >= 1 && c <= n)
@@ -124,8 +192,8 @@ void AddBackgroundDerivatives(int i, float twoTheta, float* deriv, int n) {
         deriv[c - 1] += patternArrays().backgroundObs[i] * global.globalCodeword[GLOBAL_BACKGROUND_SCALE];
 }
 
-// The point's weighted contribution to the upper triangle of the normal
-// matrix and to the right-hand side, after the weight from the calculated
+// The point's weighted contribution to the right-hand side, and its row to
+// the normal matrix (point_blocks.hpp), after the weight from the calculated
 // pattern where the weighting asks for it.
 void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
     const EngineJob& job = engineJob();
@@ -137,35 +205,31 @@ void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
     }
     const float w = pattern.weight[i];
     const float e = pattern.yObs[i] - pattern.backgroundCalc[i] - yCalc;
-    for (int j = 0; j < n; ++j) {
-        const float h = deriv[j] * w;
-        if (h == 0.0f)
-            continue;
-        equations.rightHandSide[j] += h * e;
-        auto& row = equations.normalMatrix[j];
-        for (int m = j; m < n; ++m)
-            row[m] += h * deriv[m];
-    }
+    for (int j = 0; j < n; ++j)
+        equations.rightHandSide[j] += deriv[j] * w * e;
+    FinishPointRow(w);
 }
 
 // Shares of the point's observed intensity for the reflections of the window
-// (Y holds each reflection's intensity per unit |F|^2).
+// (Y holds each reflection's intensity per unit |F|^2). A reflection's share
+// is its part of the calculated pattern, background included when the
+// background is recalculated in the cycles.
 void ApportionIntensity(int i, int first, int last, const float* Y, float yCalc) {
     const PatternArrays& pattern = patternArrays();
     ReflectionList& list = reflectionList();
+    const bool withBackground = engineJob().backgroundType < 1;
+    const bool shared = withBackground || yCalc != 0.0f;
+    const float perCalculated = shared ? 1.0f / (withBackground ? yCalc + pattern.backgroundCalc[i] : yCalc) : 0.0f;
+    const float observed = withBackground ? pattern.yObs[i] : pattern.yObs[i] - pattern.backgroundCalc[i];
+    const float perWeight = 1.0f / pattern.weight[i];
     for (int r = first; r <= last; ++r) {
         const int index = r - 1;
         list.reflectionProfileSum[index] += Y[index];
-        const float yr = Y[index] * list.reflectionFSquared[index];
-        if (engineJob().backgroundType < 1) {
-            const float share = yr / (yCalc + pattern.backgroundCalc[i]);
-            list.reflectionObsSum[index] += share * pattern.yObs[i];
-            list.reflectionVarSum[index] += share * share / pattern.weight[i];
-        } else if (yCalc != 0.0f) {
-            const float share = yr / yCalc;
-            list.reflectionObsSum[index] += (pattern.yObs[i] - pattern.backgroundCalc[i]) * share;
-            list.reflectionVarSum[index] += share * share / pattern.weight[i];
-        }
+        if (!shared)
+            continue;
+        const float share = Y[index] * list.reflectionFSquared[index] * perCalculated;
+        list.reflectionObsSum[index] += share * observed;
+        list.reflectionVarSum[index] += share * share * perWeight;
     }
 }
 
@@ -186,9 +250,8 @@ void ComputePointProfile(int point, int& error) {
     const int n = job.refinedCount;
     const bool refining = job.jobType < 3;
 
-    // 1. Clear.
-    static std::array<float, MAX_REFINED_PARAMETERS> deriv;
-    std::fill(deriv.begin(), deriv.begin() + std::max(n, 0), 0.0f);
+    // 1. Clear (the point's derivative row waits in the point blocks).
+    float* deriv = refining ? StartPointRow(n) : nullptr;
     std::array<float, MAX_PHASES> phaseSum{};
     work.axialRatio1 = global.globalValue[GLOBAL_AXIAL_RATIO_1];
     work.axialRatio2 = global.globalValue[GLOBAL_AXIAL_RATIO_2];
@@ -203,6 +266,8 @@ void ComputePointProfile(int point, int& error) {
 
     // 3. The reflections of the window.
     static std::array<float, MAX_REFLECTIONS> Y;
+    static std::array<WindowReflection, MAX_WINDOW_REFLECTIONS> window;
+    unsigned phasesPresent = 0;
     const int first = statistics.firstReflection;
     const int last = first == 0 ? -1 : statistics.lastReflection;
     const int profile = job.profileFunction;
@@ -225,7 +290,9 @@ void ComputePointProfile(int point, int& error) {
         t.tasym = profile == 8 || profile == 9;
         SetAsymmetryFactor(t, transparencyAsymmetry, s);
         const float widthFactor =
-            std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
+            transparencyAsymmetry == 0.0f
+                ? 1.0f
+                : std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
         float axialFactor = 1.0f;
         if (profile == 7 && instrument.guinierAngle > 0.0f)
             axialFactor = 1.0f / std::cos((pos - instrument.guinierAngle) * GUINIER_DEGREE);
@@ -254,13 +321,19 @@ void ComputePointProfile(int point, int& error) {
             }
         }
 
-        if (refining)
-            AddReflectionDerivatives(p, q, t, s, deriv.data(), n);
+        if (refining && r - first < MAX_WINDOW_REFLECTIONS) {   // its factors, for step 3.10
+            window[r - first] = {p, q, t.Y, FactorValues(t, s)};
+            phasesPresent |= 1u << p;
+        }
     }
+    // 3.10. The derivatives of the window's reflections, phase by phase.
+    if (refining && first > 0)
+        AddWindowDerivatives(window.data(), std::min(last - first + 1, MAX_WINDOW_REFLECTIONS), phasesPresent,
+                             deriv);
 
     // 4. Background derivatives.
     if (refining)
-        AddBackgroundDerivatives(i, twoTheta, deriv.data(), n);
+        AddBackgroundDerivatives(i, twoTheta, deriv, n);
 
     // 5. Phase intensities.
     float yCalc = 0.0f;
@@ -271,7 +344,7 @@ void ComputePointProfile(int point, int& error) {
 
     // 6. Normal equations.
     if (refining)
-        AccumulateNormalEquations(i, deriv.data(), n, yCalc);
+        AccumulateNormalEquations(i, deriv, n, yCalc);
 
     // 7. Weight of a calculation and the intensities apportioned to the reflections.
     if (first == 0)

@@ -36,6 +36,7 @@ constexpr float AVERAGE_VOIGT_MIXING = 0.06517774f;
 constexpr float VOIGT_FLOOR = 1e-5f;
 constexpr float GAUSS_FWHM_SCALE = 1.6651092f;        // 2 sqrt(ln 2)
 constexpr float GAUSS_CUTOFF_FWHM = 6.0f;
+constexpr float GAUSS_UNDERFLOW = 104.0f;            // exp(-104) is below half the smallest float
 constexpr float SIMPSON[5] = {1.0f, 4.0f, 2.0f, 4.0f, 1.0f};
 
 constexpr const char* ILLEGAL_PROFILE = "ILLEGAL PROFILE FUNCTION REQUEST";
@@ -54,14 +55,15 @@ struct PseudoVoigtTerms {
 };
 
 PseudoVoigtTerms PseudoVoigt(float delta, float H, float eta) {
-    const float z = delta / (SIGMA_PER_FWHM * H);
+    const float perH = 1.0f / H;   // one division for all the terms over H
+    const float z = GAUSS_FWHM_SCALE * delta * perH;   // delta / (SIGMA_PER_FWHM H)
     const GaussLorentz t = GaussLorentzPair(z);
-    const float V = (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) / H;
+    const float V = (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) * perH;
     const float inverse = InverseOfProfileValue(V, H);
-    const float inv = inverse / (H * H);
+    const float inv = inverse * perH * perH;
     return {V,
-            -1.0f / H - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv,
-            ((LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) / H) * inverse,
+            -perH - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv,
+            (LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) * perH * inverse,
             -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv};
 }
 
@@ -239,7 +241,9 @@ float InverseOfProfileValue(float value, float width) {
 GaussLorentz GaussLorentzPair(float z) {
     GaussLorentz t;
     t.y = Y_PER_Z * z;
-    t.G = std::exp(-z * z);
+    // exp(-z^2) rounds to 0 in single precision beyond this; saying so
+    // spares the library its slow underflow path.
+    t.G = z * z < GAUSS_UNDERFLOW ? std::exp(-z * z) : 0.0f;
     t.L = 1.0f / (1.0f + t.y * t.y);
     t.dG = -2.0f * z * t.G;
     t.dL = -2.0f * t.y * t.L * t.L;

@@ -162,7 +162,7 @@ AtomSums SumOverOperators(const Reflection& x, const float* atom, bool centric) 
                                        2.0f * (beta[3] * products[3] + beta[4] * products[4] +
                                                beta[5] * products[5]),
                                    -EXPONENT_LIMIT, EXPONENT_LIMIT);
-        const float damping = std::exp(-E);
+        const float damping = E == 0.0f ? 1.0f : std::exp(-E);   // 1 without anisotropic terms
         const float c = std::cos(phi) * damping;
         const float s = std::sin(phi) * damping;
         sums.Ca += c;
@@ -196,26 +196,25 @@ struct StructureSums {
     std::array<float, MAX_ATOMS> u{}, v{};
 };
 
-// The atoms of phase p (0-based) follow those of the phases before it.
-int FirstAtom(int phase) {
-    int first = 0;
-    for (int q = 0; q < phase; ++q)
-        first += phaseStructure().atomCount[q];
-    return first;
-}
-
 void SumStructureFactor(const Reflection& x, StructureSums& sums) {
     const AtomTable& table = atomTable();
     const ScatteringTables& scattering = scatteringTables();
     const bool centric = symmetryData().centricFactor[x.phase] == 2;
-    const int first = FirstAtom(x.phase);
+    const int first = FirstAtomOfPhase(x.phase);
+    // The form factor of each scattering set, worked out once for all its atoms.
+    std::array<float, MAX_SCATTERING_SETS> formFactor;
+    std::array<bool, MAX_SCATTERING_SETS> known{};
     sums.A = sums.B = sums.A2 = sums.B2 = 0.0f;
     for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
         const float* atom = table.atomValue[a].data();
         const int set = table.atomScatteringSet[a] - 1;
+        if (!known[set]) {
+            formFactor[set] = FormFactor(set, x.s2);
+            known[set] = true;
+        }
         const AtomSums& t = sums.atoms[a] = SumOverOperators(x, atom, centric);
         const float Ti = std::exp(-x.s2 * atom[ATOM_B]);
-        const float f = (FormFactor(set, x.s2) + scattering.fPrime[set]) * Ti;
+        const float f = (formFactor[set] + scattering.fPrime[set]) * Ti;
         const float f2 = scattering.fDoublePrime[set] * Ti;
         const float occupancy = atom[ATOM_OCCUPANCY];
         sums.A += f * occupancy * t.Ca;
@@ -242,7 +241,7 @@ float PhaseAngle(float A, float B) {
 void AddAtomDerivatives(const Reflection& x, const StructureSums& sums, DerivativeRow& row) {
     const AtomTable& table = atomTable();
     const float A = sums.A, B = sums.B, A2 = sums.A2, B2 = sums.B2;
-    const int first = FirstAtom(x.phase);
+    const int first = FirstAtomOfPhase(x.phase);
     for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
         const AtomSums& t = sums.atoms[a];
         const float occupancy = table.atomValue[a][ATOM_OCCUPANCY];
@@ -414,7 +413,7 @@ void ComputeStructureFactor(int r) {
     const int n = engineJob().refinedCount;
     if (n <= 0 || engineJob().jobType > 2)
         return;
-    DerivativeRow row(n, MainFactorKinds(x.phase, n, engineJob().profileFunction));
+    DerivativeRow row(n, PhaseRowLayout(x.phase, n, engineJob().profileFunction).kinds);
     AddAtomDerivatives(x, sums, row);
     AddPhaseAndGlobalDerivatives(x, row);
     row.Store(ringRow);

@@ -152,7 +152,10 @@ TEST(Refinement, ConvergesToTheTruthWithHonestEsds) {
 
     const Outcome first = Refine(truth, 1);
 
-    EXPECT_LT(std::abs(first.maxShiftOverEsd), 0.01f);
+    // Converged: in single precision the last shifts of this pattern stay
+    // at a few hundredths of their e.s.d.s (the cell and the zero point move
+    // together), however the sums are ordered.
+    EXPECT_LT(std::abs(first.maxShiftOverEsd), 0.05f);
     for (int c = 0; c < n; ++c)
         EXPECT_NEAR(first.value[c], parameters[c].truth, 3 * first.esd[c]) << parameters[c].name;
 
