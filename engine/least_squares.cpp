@@ -19,6 +19,7 @@
 #include "engine/point_profile.hpp"
 #include "engine/restraints.hpp"
 #include "engine/structure_factor.hpp"
+#include "engine/window_layout.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -53,7 +54,7 @@ void ComputeBackground() {
         if (pattern.reflectionWindow[i] == EXCLUDED_WINDOW) continue;
         ComputeBackgroundBasis(basis, pattern.twoTheta[i], terms);
         float sum = 0;
-        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
+        for (int k = 0; k < terms; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
         pattern.backgroundCalc[i] = sum + value[GLOBAL_BACKGROUND_SCALE] * pattern.backgroundObs[i];
     }
 }
@@ -76,7 +77,8 @@ void CalculatePattern(int n, int& error) {
 
     if (job.backgroundType < 1) ComputeBackground();
 
-    PointBlocks blocks;   // the points' rows enter the normal matrix block by block
+    PointBlocks blocks;      // the points' rows enter the normal matrix block by block
+    ReflectionPass pass;     // and each reflection is laid out for them once
     for (int i = 0; i < pattern.pointCount; ++i) {
         st.currentTwoTheta = pattern.twoTheta[i];
         const int window = pattern.reflectionWindow[i];
