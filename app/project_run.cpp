@@ -9,8 +9,8 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/open_project.hpp"
-#include "engine/batch_runs.hpp"
-#include "engine/run_driver.hpp"
+#include "engine/input/batch_runs.hpp"
+#include "engine/input/run_driver.hpp"
 #include "plot/full_pattern.hpp"
 
 namespace korvane {

@@ -10,7 +10,7 @@
 
 #include "app/base/shell_state.hpp"
 #include "engine/engine_state.hpp"
-#include "engine/run_driver.hpp"
+#include "engine/input/run_driver.hpp"
 #include "kit/headless.hpp"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/pattern_reader.hpp"
 
 namespace korvane::engine {
 namespace {

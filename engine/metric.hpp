@@ -14,6 +14,12 @@ namespace korvane::engine {
 // line "Error K.GT.3" (the symbol was not interpreted), else 0.
 void ComputeMetricTensors(int& error);
 
+// xy, txt and epf give an angle on every line; the readers of the other
+// formats leave PatternArrays::twoTheta alone.
+constexpr bool FormatGivesAngles(int formatCode) {
+    return formatCode == 2 || formatCode == 5 || formatCode == 9;
+}
+
 // Gives channel i (1-based) the two-theta sum of coefficients[k] x^k (double
 // precision), keeps the channels inside [lower, upper] and stops at the first
 // one above upper. With a POLY calibration (calibrationKind > 0) or a

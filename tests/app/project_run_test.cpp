@@ -4,8 +4,8 @@
 #include "app/base/shell_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_run.hpp"
-#include "engine/engine_input.hpp"
-#include "engine/run_driver.hpp"
+#include "engine/input/engine_input.hpp"
+#include "engine/input/run_driver.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/engine/run_support.hpp"
 

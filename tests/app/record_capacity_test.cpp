@@ -10,7 +10,7 @@
 #include "app/base/record_store.hpp"
 #include "editors/crystallinity.hpp"
 #include "editors/project_editors.hpp"
-#include "engine/run_driver.hpp"
+#include "engine/input/run_driver.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "fourier/fourier_commands.hpp"
 #include "output/distances.hpp"

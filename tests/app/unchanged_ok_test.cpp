@@ -16,7 +16,7 @@
 #include "app/base/text_routines.hpp"
 #include "editors/project_editors.hpp"
 #include "engine/engine_state.hpp"
-#include "engine/run_driver.hpp"
+#include "engine/input/run_driver.hpp"
 #include "project_scene.hpp"
 
 namespace korvane::test {

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "engine/input_end.hpp"
-#include "engine/phase_input.hpp"
+#include "engine/input/input_end.hpp"
+#include "engine/input/phase_input.hpp"
 #include "run_support.hpp"
 
 namespace korvane::engine::testing {

@@ -15,10 +15,10 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
-#include "engine/engine_input.hpp"
+#include "engine/input/engine_input.hpp"
 #include "engine/engine_state.hpp"
-#include "engine/input_controls.hpp"
-#include "engine/run_driver.hpp"
+#include "engine/input/input_controls.hpp"
+#include "engine/input/run_driver.hpp"
 #include "kit/headless.hpp"
 #include "tests/test_files.hpp"
 

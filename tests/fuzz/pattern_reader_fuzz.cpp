@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/engine_state.hpp"
-#include "engine/pattern_reader.hpp"
+#include "engine/formats/pattern_reader.hpp"
 #include "fuzz_support.hpp"
 
 using namespace korvane;

@@ -1,0 +1,110 @@
+// The dat pattern format: start and step, then ten counts a line.
+#include "engine/formats/dat_format.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/formats/pattern_lines.hpp"
+
+namespace korvane::engine {
+
+namespace {
+
+constexpr std::string_view kDataOpenError = "Error opening *.dat raw data file";
+constexpr std::string_view kWeightsOpenError = "Error opening *.dat weights file";
+constexpr std::string_view kBackgroundOpenError = "Error opening *.dat background file";
+constexpr std::string_view kDataReadError = " Error reading standard data file ";
+constexpr std::string_view kWeightsReadError = " Error reading standard weights file 1";
+constexpr std::string_view kBackgroundReadError = " Error reading standard background file 1";
+
+constexpr CountLineLayout kCountLines = {"(10f8.0)", DAT_COUNTS_PER_LINE, DAT_COUNT_WIDTH};
+
+// First-line steps, numbered as in the read-error lines.
+constexpr int STEP_LINE = 1;
+constexpr int STEP_BLANK = 2;
+constexpr int STEP_VALUES = 3;
+
+std::string FirstColumns(const std::string& line) {
+    return line.substr(0, std::min<size_t>(line.size(), DAT_SCAN_COLUMNS));
+}
+
+// Reads start and step from line 1; 0 or the number of the failed step.
+int ReadScanLine(int slot, float& start, float& step) {
+    std::string line;
+    if (!ReadPatternLine(slot, line)) return STEP_LINE;
+    line = FirstColumns(line);
+    if (CleanNumberList(line) == 1) return STEP_BLANK;
+    if (CountListValues(line) < 2) return STEP_VALUES;   // no step: no scan
+    if (fixed::read(line, "(2f15.0)", start, step) != fixed::READ_OK) return STEP_VALUES;
+    return 0;
+}
+
+// Opens a weights or background file, passes over its first line and reads
+// its counts into counts; -1 after a reported failure.
+int ReadSecondaryFile(const std::string& name, int& slot, std::string_view openError,
+                      std::string_view readError, std::span<float> counts) {
+    if (!OpenPatternFile(name, slot, openError)) return -1;
+    SlotGuard guard(slot);
+    std::string line;
+    if (!ReadPatternLine(slot, line)) {
+        WriteListingLine(readError);
+        return -1;
+    }
+    return ReadCountLines(slot, kCountLines, counts);
+}
+
+}  // namespace
+
+bool ReadDatPattern(PatternRequest& request) {
+    EngineFiles& files = engineFiles();
+    PatternArrays& p = patternArrays();
+    p.pointCount = 0;
+
+    int n = 0;
+    {
+        if (!OpenPatternFile(files.rawDataFileName, files.rawDataFileSlot, kDataOpenError))
+            return false;
+        SlotGuard guard(files.rawDataFileSlot);
+        if (const int failed = ReadScanLine(files.rawDataFileSlot, request.scanStart, request.scanStep);
+            failed != 0) {
+            WriteListingLine(std::string(kDataReadError) + std::to_string(failed));
+            return false;
+        }
+        if (engineJob().engineDebug != 0)
+            ShowMessage("Progress", TrimRight(fixed::formatLine("(a,2f10.5)", "start,step ",
+                                                                request.scanStart, request.scanStep)));
+        n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS));
+    }
+    if (n < 1) return true;   // no points: the caller reports the empty pattern
+
+    if (request.entryScheme == 2) {
+        const int read = ReadSecondaryFile(files.weightFileName, files.weightFileSlot,
+                                           kWeightsOpenError, kWeightsReadError,
+                                           FirstPoints(p.weight, MAX_POINTS));
+        if (read < 0) return false;
+        n = std::min(n, read);
+        if (n < 1) return true;
+    } else {
+        CountsAsVariances(n);
+    }
+
+    if (files.backgroundFileSlot != 0) {
+        const int read = ReadSecondaryFile(files.backgroundFileName, files.backgroundFileSlot,
+                                           kBackgroundOpenError, kBackgroundReadError,
+                                           FirstPoints(p.backgroundObs, MAX_POINTS));
+        if (read < 0) return false;
+        n = std::min(n, read);
+        if (n < 1) return true;
+    }
+
+    p.pointCount = n;
+    request.weightingScheme = 2;
+    return true;
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,64 @@
+// Line services shared by the text pattern formats (xy, txt, epf, udf, xrdml,
+// dat, uxd, powder CIF): cleaned point lines, count lines of fixed fields with
+// an honest last line, scan values that may be missing, and their messages.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/formats/pattern_reader.hpp"
+
+namespace korvane::engine {
+
+// A header without its scan start or step, and a scan of one point, leave
+// no scan to describe: the reader writes one of these and reads no points.
+constexpr std::string_view kScanValuesMissing = " Scan start or step missing in the pattern file";
+constexpr std::string_view kSinglePointScan = " Only one point in the pattern file: no scan step";
+
+// True when the text holds a digit, i.e. at least one number to read.
+bool HoldsNumber(std::string_view text);
+
+// The number of values in a cleaned number list (items between commas that
+// hold a digit).
+int CountListValues(std::string_view cleaned);
+
+// The number of fields of `width` columns, at most maxFields, up to and
+// including the last non-blank one; a comma ends a field early as it does
+// in a read.
+int FieldsPresent(std::string_view line, int width, int maxFields);
+
+// How a file of count lines is laid out: `perLine` fields of `width` columns,
+// read with `layout`, e.g. "(10f8.0)".
+struct CountLineLayout {
+    std::string_view layout;
+    int perLine;
+    int width;
+};
+
+// Reads count lines from slot into counts until the end of the file or a
+// line that cannot be read. Every line gives perLine points (missing fields
+// 0) except the last one read, which gives only the fields it holds; blank
+// lines give zero points only when a count line follows them. Points beyond
+// the room of counts are dropped with a listing line. Returns the points stored.
+int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts);
+
+// Writes the listing line of the file on slot whose points beyond the first
+// `kept` were dropped at the point limit; nothing when none were dropped.
+void NoteDroppedPoints(int slot, int kept, int dropped);
+
+// The first n points of an array, n at most its size.
+std::span<float> FirstPoints(std::vector<float>& array, int n);
+
+// Multiplies background points 1..pointCount by the automatic-divergence
+// factor of their angle, leaving the points the count correction leaves.
+void CorrectBackground(float start, float step);
+
+// weight(i) := yObs(i) for the first n points.
+void CountsAsVariances(int n);
+
+// Reads one value with layout from the columns of line that begin at column
+// `first` (from 1); false when the text there is not a number.
+bool ReadColumnsValue(std::string_view line, int first, std::string_view layout, float& value);
+
+}  // namespace korvane::engine

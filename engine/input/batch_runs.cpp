@@ -1,0 +1,202 @@
+// Batch runs: the projects of mlt, exp and edt files and their updates.
+#include "engine/input/batch_runs.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/input/run_driver.hpp"
+
+namespace korvane::engine {
+
+namespace {
+
+constexpr std::string_view kOpenErrors[] = {"", "Error opening mlt file", "Error opening exp file",
+                                            "Error opening edt file"};
+constexpr std::string_view kFirstNameError = "Error reading new project file name";
+constexpr std::string_view kCopyError = "Error copying rec file";
+constexpr std::string_view kPatchNotApplied = "Patch not applied: no ";
+constexpr std::string_view kUpdateTitle = "Update";
+constexpr std::string_view kDefaultExtension = ".rec";
+
+// One project the batch ran, with what its run left behind.
+struct ProjectRun {
+    std::string name;            // the project file
+    std::string parameterFile;   // where its run put the result
+    bool refined = false;        // only a refinement puts a result there
+};
+
+// The batch file, open from the start of the batch to its end.
+class BatchFile {
+public:
+    explicit BatchFile(std::string_view path) {
+        if (OpenFileOnFreeUnit(slot_, path, "old") != 1) slot_ = 0;
+    }
+    ~BatchFile() { Close(); }
+    BatchFile(const BatchFile&) = delete;
+    BatchFile& operator=(const BatchFile&) = delete;
+
+    bool IsOpen() const { return slot_ > 0; }
+    void Close() {
+        if (slot_ > 0) CloseSlot(slot_);
+        slot_ = 0;
+    }
+    // The next line, cut to BATCH_LINE_LENGTH; false at the end of the file.
+    bool ReadLine(std::string& line) {
+        if (slot_ <= 0 || !ReadSlotLine(slot_, line)) return false;
+        if (line.size() > BATCH_LINE_LENGTH) line.resize(BATCH_LINE_LENGTH);
+        return true;
+    }
+    // The next line when it names a project: false at the end or a blank line.
+    bool ReadProjectName(std::string& name) {
+        std::string line;
+        if (!ReadLine(line) || TrimmedLength(line) == 0) return false;
+        name = std::string(TrimRight(line));
+        if (name.find('.') == std::string::npos) name += kDefaultExtension;
+        return true;
+    }
+    // Record lines up to a blank line (read, not kept), the end of the file
+    // or MAX_PATCH_LINES lines.
+    std::vector<std::string> ReadPatchBlock() {
+        std::vector<std::string> block;
+        std::string line;
+        while (block.size() < MAX_PATCH_LINES && ReadLine(line) && TrimmedLength(line) > 0)
+            block.push_back(line);
+        return block;
+    }
+
+private:
+    int slot_ = 0;
+};
+
+// The key of a record line, upper case, as the record store compares it.
+std::string RecordKey(std::string_view record) {
+    std::string key(record.substr(0, std::min<size_t>(record.size(), 4)));
+    key.resize(4, ' ');
+    UpperCaseKey(key);
+    return key;
+}
+
+// Whether the project file holds a record of key: 1 yes, 0 no, -1 when it
+// cannot be read (the record store has shown why).
+int HoldsRecordOf(const std::string& project, const std::string& key) {
+    if (LoadProjectRecords(project) < 1) return -1;
+    std::string line;
+    const int found = FindRecord(key, line);
+    FreeProjectRecords();
+    return found;
+}
+
+// Writes a patch block into the project file: its records take the place of
+// the lines of their keys. A block whose first key the project does not hold
+// has no place there: the project keeps every line, and the log says so.
+// False when the record store refused the patch (the project would pass its
+// 1100 lines): the project is not run without it.
+bool WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
+    if (block.empty()) return true;
+    const std::string key = RecordKey(block.front());
+    const int holds = HoldsRecordOf(project, key);
+    if (holds == 0)
+        WriteLogLine(std::string(kPatchNotApplied) + std::string(TrimRight(key)) + " record in " + project);
+    else if (holds == 1 && ReplaceRecords(project, block) == RECORDS_TOO_MANY)
+        return false;
+    return true;
+}
+
+// Copies a run's result over its project file; true when the copy was made.
+bool UpdateProjectFile(const std::string& from, const std::string& project) {
+    if (!CopyFileChecked(from, project)) {
+        WriteLogLine("Error updating " + project);
+        return false;
+    }
+    WriteLogLine(project + " updated");
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(project, ignored).lexically_normal();
+    recentFiles().recentPath[UPDATED_PROJECT_SLOT - 1] = full.empty() ? project : full.string();
+    return true;
+}
+
+bool RunOne(const std::string& name, std::vector<ProjectRun>& runs) {
+    int refineFlag = 0;
+    if (!RunProject(name, refineFlag)) return false;
+    runs.push_back({name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1});
+    return true;
+}
+
+// The projects of a list, with their patch blocks for a list with patches.
+bool RunList(BatchFile& file, bool patched, std::vector<ProjectRun>& runs) {
+    std::string name;
+    while (file.ReadProjectName(name)) {
+        if (patched && !WritePatchBlock(name, file.ReadPatchBlock())) return false;
+        if (!RunOne(name, runs)) return false;
+    }
+    return true;
+}
+
+// The chain of a record-patch file: each project is patched, run and, after
+// a refinement, updated; the next project of the chain starts as a copy of
+// the refined result, or after a calculation (which writes no result) as a
+// copy of the project file just run.
+bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
+    std::string name;
+    if (!file.ReadProjectName(name)) {
+        WriteLogLine(kFirstNameError);
+        return false;
+    }
+    for (;;) {
+        if (!WritePatchBlock(name, file.ReadPatchBlock())) return false;
+        if (!RunOne(name, runs)) return false;
+        const ProjectRun& run = runs.back();
+        if (run.refined && UpdateProjectFile(run.parameterFile, name)) updated = true;
+        std::string next;
+        if (!file.ReadProjectName(next)) return true;
+        const std::string& source = run.refined ? run.parameterFile : run.name;
+        if (!CopyFileChecked(source, next)) WriteLogLine(kCopyError);
+        name = next;
+    }
+}
+
+// After Yes to the update question: each refinement's result goes into its
+// project file.
+bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
+    bool updated = false;
+    for (const ProjectRun& run : runs)
+        if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
+    return updated;
+}
+
+}  // namespace
+
+std::function<void(int slot)>& reopenProjectHook() {
+    static std::function<void(int slot)> hook;
+    return hook;
+}
+
+int RunBatch(int kind, std::string_view path) {
+    std::vector<ProjectRun> runs;
+    bool updated = false;
+    {
+        BatchFile file(TrimRight(path));
+        if (!file.IsOpen()) {
+            WriteLogLine(kOpenErrors[kind]);
+            return 1;
+        }
+        const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
+                                                   : RunList(file, kind == LIST_WITH_PATCHES, runs);
+        if (!ran) return 1;
+    }
+    ReleaseWorkMatrices();
+    if (kind != RECORD_PATCH_FILE && AskYesNo(kUpdateTitle, kUpdateQuestion) == 1)
+        updated = UpdateListedProjects(runs);
+    if (updated && reopenProjectHook()) reopenProjectHook()(UPDATED_PROJECT_SLOT);
+    return 0;
+}
+
+}  // namespace korvane::engine

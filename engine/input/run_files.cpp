@@ -1,0 +1,123 @@
+#include "engine/input/run_files.hpp"
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/output_names.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/input/temporary_parameters.hpp"
+
+namespace korvane::engine {
+namespace {
+
+// "name.recXYZ" becomes "name.rec"; a name without '.' stays whole.
+void CutAfterExtension(std::string& name) {
+    name = std::string(TrimRight(name));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
+}
+
+// The data text of the next record of key, without blanks around it; blank
+// when the record is missing.
+std::string RecordName(std::string_view key) {
+    std::string text;
+    if (!FindRecord(key, text)) return {};
+    AdjustLeft(text);
+    return std::string(TrimRight(text));
+}
+
+// The record's name, or "%" + base + extension when it is blank or names a
+// file outside the project directory, with the project directory in front.
+std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
+                          const std::string& directory) {
+    std::string fallback = "%" + base + std::string(extension);
+    PrefixDirectory(fallback, directory);
+    std::string name = RecordName(key);
+    if (name.empty()) return fallback;
+    PrefixDirectory(name, directory);
+    return ConfinedOutputName(key, name, fallback, directory);
+}
+
+}  // namespace
+
+void OpenRunFiles(std::string& projectName, int& errorFlag) {
+    EngineFiles& files = engineFiles();
+    files.backgroundFileSlot = 0;
+    files.parameterFileSlot = 0;  // nothing of this run is open yet
+    files.listFileSlot = 0;
+    errorFlag = 0;
+
+    CutAfterExtension(projectName);
+    const std::string directory = GetDirectoryPart(projectName);
+    files.projectFileName = projectName;
+    const std::string base = GetBaseName(projectName).substr(0, DEFAULT_NAME_BASE_LENGTH);
+
+    if (LoadProjectRecords(projectName) < 1) {
+        WriteLogLine("Error opening or reading " + projectName);
+        errorFlag = 1;
+        return;
+    }
+    struct {
+        const char* key;
+        std::string* field;
+    } dataFiles[] = {{"PWDT", &files.rawDataFileName},
+                     {"PWBG", &files.backgroundFileName},
+                     {"PWWG", &files.weightFileName}};
+    for (const auto& d : dataFiles) {
+        std::string name = RecordName(d.key);
+        if (name.empty()) continue;
+        PrefixDirectory(name, directory);
+        *d.field = name;
+        if (d.field == &files.backgroundFileName) files.backgroundFileSlot = BACKGROUND_FILE_MARKER;
+    }
+    files.parameterFileName = NameOrDefault("PWPR", base, ".par", directory);
+    files.temporaryFileName = std::string(TEMPORARY_PARAMETER_FILE);
+    const std::string listName = NameOrDefault("PWUT", base, ".out", directory);
+    const std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
+    const std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
+    // An output file that is the project file itself would overwrite the project.
+    const std::string& parameterName = files.parameterFileName;
+    for (const std::string* name : {&parameterName, &listName, &summaryName, &fourierName}) {
+        if (SameFileName(*name, projectName)) {
+            ShowMessage("Error", "The project file " + projectName +
+                                     " is named as one of its own output files");
+            errorFlag = 1;
+            return;
+        }
+    }
+
+    int projectSlot = 0;
+    if (!OpenFileOnFreeUnit(projectSlot, projectName, "old")) {
+        ShowMessage("Error", "Error opening preject file");
+        errorFlag = 1;
+        return;
+    }
+    SlotGuard project(projectSlot);
+    if (!OpenFileOnFreeUnit(files.parameterFileSlot, files.temporaryFileName, "unknown")) {
+        files.parameterFileSlot = 0;
+        ShowMessage("Error", "Error opening temporary file");
+        errorFlag = 1;
+        return;
+    }
+    SlotGuard temporary(files.parameterFileSlot);
+    WriteTemporaryParameterFile(projectSlot, files.parameterFileSlot, errorFlag);
+    if (errorFlag == 1) {
+        files.parameterFileSlot = 0;
+        return;
+    }
+
+    if (!OpenFileOnFreeUnit(files.listFileSlot, listName, "unknown")) {
+        files.listFileSlot = 0;
+        files.parameterFileSlot = 0;
+        ShowMessage("Error", "Error opening list file");
+        errorFlag = 1;
+        return;
+    }
+    files.listFileName = listName;
+    temporary.release();  // open until the driver closes it
+    files.summaryFileName = summaryName;
+    files.fourierFileName = fourierName;
+}
+
+}  // namespace korvane::engine

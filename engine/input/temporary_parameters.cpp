@@ -1,0 +1,80 @@
+#include "engine/input/temporary_parameters.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+
+namespace korvane::engine {
+namespace {
+
+constexpr int COPIED_PARAMETER_KEYS = 29;  // all but RVAL
+
+// The line's key in upper case (four characters, blank-padded).
+std::string KeyOf(const std::string& line) {
+    std::string key = line.substr(0, 4);
+    key.resize(4, ' ');
+    UpperCaseKey(key);
+    return key;
+}
+
+// Position of key in PARAMETER_RECORD_KEYS, -1 for none.
+int ParameterKeyIndex(const std::string& key) {
+    auto it = std::find(PARAMETER_RECORD_KEYS.begin(), PARAMETER_RECORD_KEYS.end(), key);
+    return it == PARAMETER_RECORD_KEYS.end() ? -1 : int(it - PARAMETER_RECORD_KEYS.begin());
+}
+
+bool IsEndLine(const std::string& line) {
+    return KeyOf(line).substr(0, 3) == "END";
+}
+
+// The next line of the project file, cut to the record length.
+bool NextLine(int slot, std::string& line) {
+    if (!ReadSlotLine(slot, line)) return false;
+    if (line.size() > RECORD_LINE_LENGTH) line.resize(RECORD_LINE_LENGTH);
+    return true;
+}
+
+// A parameter record as copied: its key in upper case.
+std::string WithUpperKey(std::string line) {
+    for (size_t i = 0; i < 4 && i < line.size(); ++i) UpperCaseChar(line[i]);
+    return line;
+}
+
+}  // namespace
+
+void WriteTemporaryParameterFile(int projectSlot, int tempSlot, int& errorFlag) {
+    std::string line;
+    RewindSlot(projectSlot);
+    while (NextLine(projectSlot, line) && !IsEndLine(line))
+        if (ParameterKeyIndex(KeyOf(line)) < 0) WriteSlotLine(tempSlot, line);
+
+    // The first SCAL record heads the parameter block; it may stand anywhere,
+    // even after the end line.
+    RewindSlot(projectSlot);
+    int firstScale = 0;
+    for (int n = 1; NextLine(projectSlot, line); ++n) {
+        if (KeyOf(line) == "SCAL") {
+            firstScale = n;
+            break;
+        }
+    }
+    if (firstScale == 0) {
+        WriteLogLine("Missing scale factor for KELMIR");
+        errorFlag = 1;
+        return;
+    }
+    WriteSlotLine(tempSlot, WithUpperKey(line));
+
+    RewindSlot(projectSlot);
+    for (int n = 1; NextLine(projectSlot, line) && !IsEndLine(line); ++n) {
+        const int index = ParameterKeyIndex(KeyOf(line));
+        if (index >= 0 && index < COPIED_PARAMETER_KEYS && n != firstScale)
+            WriteSlotLine(tempSlot, WithUpperKey(line));
+    }
+}
+
+}  // namespace korvane::engine

@@ -1,0 +1,746 @@
+// The text pattern formats behind ReadMeasuredPattern: xy, txt and epf, udf,
+// xrdml, dat, uxd and powder CIF, each with its header keys, end rules,
+// weights and background files, and the lines that must not become points.
+#include "engine/formats/pattern_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/shell_state.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/formats/pattern_lines.hpp"
+#include "engine/formats/xrdml_format.hpp"
+#include "engine_fixture.hpp"
+#include "kit/headless.hpp"
+#include "pattern_files.hpp"
+
+namespace korvane::engine {
+namespace {
+
+constexpr int XY = 2, UDF = 3, XRDML = 4, TXT = 5, DAT = 6, UXD = 7, CIF = 8, EPF = 9;
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class PatternFormats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit_ = &kit::InstallHeadless();
+        testing::ResetEngineForPattern();
+        engineJob().engineDebug = 0;
+        shellState().logWindow = kit_->OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    }
+
+    // Names the files of one read: the pattern, and optionally the weights
+    // and background files (written only when their text is not empty).
+    void Files(const std::string& pattern, const std::string& weights = "",
+               const std::string& background = "") {
+        EngineFiles& files = engineFiles();
+        files.rawDataFileName = scratch_.Write("pattern", pattern);
+        files.weightFileName = weights.empty() ? scratch_.Path("no-weights") : scratch_.Write("weights", weights);
+        files.backgroundFileName = background.empty() ? "" : scratch_.Write("background", background);
+        files.backgroundFileSlot = background.empty() ? 0 : 12;
+    }
+    int Read(int formatCode, int scheme = 1, float footprint = 0.f) {
+        scheme_ = scheme;
+        start_ = step_ = -99.f;   // what the caller held before the read
+        return ReadMeasuredPattern(scheme_, formatCode, footprint, start_, step_);
+    }
+    std::vector<float> Counts() const {
+        const PatternArrays& p = patternArrays();
+        return std::vector<float>(p.yObs.begin(), p.yObs.begin() + p.pointCount);
+    }
+    std::vector<float> Prefix(const std::vector<float>& a, int n) const {
+        return std::vector<float>(a.begin(), a.begin() + n);
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : kit_->boxes) texts.push_back(b.title + "/" + b.text);
+        return texts;
+    }
+
+    kit::HeadlessBackend* kit_ = nullptr;
+    testing::ListingCapture listing_;
+    testing::ScratchDirectory scratch_;
+    int scheme_ = 0;
+    float start_ = 0, step_ = 0;
+};
+
+// ---- xy, txt ----
+
+TEST_F(PatternFormats, XyLinesThatArePointsAndLinesThatAreNot) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<float> counts;
+    } cases[] = {
+        {"title, heading and data", {"My sample", "     Angle   Counts", "10.0 5", "10.1 6"}, {5, 6}},
+        {"headings without numbers are no points at 0 degrees",
+         {"# xy data", "Counts", "10.0 5", "10.1 6"}, {5, 6}},
+        {"any separators and widths", {"10.0;5", "  10.1 ,\t6.5"}, {5, 6.5}},
+        {"a blank line inside the data is skipped", {"10.0 5", "", "   ", "10.1 6"}, {5, 6}},
+        {"a line that cannot be read is skipped", {"10.0 5", "1.2.3 4", "10.1 6"}, {5, 6}},
+        {"ceo ends the data", {"10.0 5", "10.1 6", "ceo", "10.2 7"}, {5, 6}},
+        {"a second scan replaces the first",
+         {"     Angle", "10.0 5", "10.1 6", "10.2 7", "     Angle", "20.0 8", "20.1 9"}, {8, 9}},
+    };
+    for (const Case& c : cases) {
+        for (int code : {XY, TXT}) {
+            testing::ResetEngineForPattern();
+            Files(Lines(c.lines));
+            EXPECT_EQ(Read(code), static_cast<int>(c.counts.size())) << c.what;
+            EXPECT_EQ(Counts(), c.counts) << c.what;
+        }
+    }
+}
+
+TEST_F(PatternFormats, XyScanComesFromTheFirstAndLastAngles) {
+    Files(Lines({"10.00 1", "10.02 2", "10.04 3", "10.10 4"}));
+    ASSERT_EQ(Read(XY), 4);
+    EXPECT_FLOAT_EQ(start_, 10.0f);
+    EXPECT_NEAR(step_, 0.1f / 3, 1e-6);   // uneven angles are not tested
+    const PatternArrays& p = patternArrays();
+    EXPECT_EQ(Prefix(p.twoTheta, 4), (std::vector<float>{10.0f, 10.02f, 10.04f, 10.10f}));
+    EXPECT_FLOAT_EQ(p.dataEnd, 10.1f);
+    EXPECT_EQ(Prefix(p.weight, 4), (std::vector<float>{1, 2, 3, 4}));
+}
+
+TEST_F(PatternFormats, OnePointScansAreRefused) {
+    for (int code : {XY, EPF}) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(Lines({"Counts", "10.0 5 2"}));
+        EXPECT_EQ(Read(code), 0) << code;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(kSinglePointScan)});
+    }
+}
+
+TEST_F(PatternFormats, XyWeightsAndBackgroundFiles) {
+    const std::string pattern = Lines({"10.0 100", "10.1 200", "10.2 300", "10.3 400"});
+    // The weights file has a heading and one point less; the background file
+    // ends at its blank line, after two points, and brings its own angles.
+    const std::string weights = Lines({"Weights", "10.0 11", "10.1 22", "10.2 33"});
+    const std::string background = Lines({"10.5 7", "10.6 8", "", "10.7 9"});
+    Files(pattern, weights, background);
+    ASSERT_EQ(Read(XY, 2), 2);
+    const PatternArrays& p = patternArrays();
+    EXPECT_EQ(Prefix(p.weight, 3), (std::vector<float>{11, 22, 33}));
+    EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{7, 8, 0}));
+    EXPECT_EQ(Prefix(p.twoTheta, 3), (std::vector<float>{10.5f, 10.6f, 10.2f}));
+    EXPECT_FLOAT_EQ(start_, 10.0f);   // the scan is the pattern's
+    EXPECT_EQ(scheme_, 2);
+
+    testing::ResetEngineForPattern();
+    Files(pattern, weights);
+    ASSERT_EQ(Read(XY, 1), 4);   // scheme 1: no weights file
+    EXPECT_EQ(Prefix(p.weight, 4), (std::vector<float>{100, 200, 300, 400}));
+    EXPECT_EQ(scheme_, 1);
+}
+
+TEST_F(PatternFormats, XyDivergenceCorrectionAndItsWeights) {
+    Files(Lines({"10.0 100", "20.0 100", "30.0 100"}));
+    ASSERT_EQ(Read(XY, 1, 0.5f), 3);
+    const PatternArrays& p = patternArrays();
+    for (int i = 0; i < 3; ++i) {
+        const float corrected = 100.f * AutoDivergenceFactor(10.f * (i + 1));
+        EXPECT_FLOAT_EQ(p.yObs[i], corrected);
+        EXPECT_FLOAT_EQ(p.weight[i], corrected);   // scheme 1: the corrected count
+    }
+    testing::ResetEngineForPattern();
+    Files(Lines({"10.0 100", "20.0 100"}));
+    ASSERT_EQ(Read(XY, 1, -1.f), 2);
+    EXPECT_EQ(Counts(), (std::vector<float>{100, 100}));
+}
+
+TEST_F(PatternFormats, XyDebugLogShowsTheCleanedLines) {
+    engineJob().engineDebug = 1;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 15; ++i) lines.push_back(std::to_string(10 + i) + ";  " + std::to_string(i));
+    Files(Lines(lines));
+    ASSERT_EQ(Read(XY), 15);
+    const std::vector<std::string> log = kit_->LogLines();
+    ASSERT_EQ(log.size(), 11u);   // while at most ten points are stored
+    EXPECT_EQ(log[0], "10,0");
+    EXPECT_EQ(log[10], "20,10");
+}
+
+// ---- epf ----
+
+TEST_F(PatternFormats, EpfWeightIsTheSquaredDeviation) {
+    Files(Lines({"2Theta I sigma", "10.0 100 3.0", "10.1 200 3.0", "10.2 300", "", "10.3 400 3.0"}),
+          Lines({"10.0 1"}));
+    ASSERT_EQ(Read(EPF, 2), 3);   // the blank line ends the data
+    const PatternArrays& p = patternArrays();
+    EXPECT_EQ(Counts(), (std::vector<float>{100, 200, 300}));
+    EXPECT_EQ(Prefix(p.weight, 3), (std::vector<float>{9, 9, 0}));
+    EXPECT_EQ(scheme_, 2);
+    EXPECT_NEAR(step_, 0.1f, 1e-6);
+    EXPECT_FALSE(IsSlotOpen(engineFiles().weightFileSlot));   // never opened
+    EXPECT_TRUE(BoxTexts().empty());
+
+    testing::ResetEngineForPattern();
+    Files(Lines({"10.0 100 3", "10.1 200 3", "10.2 300 3"}), "", Lines({"Angle I s", "11.0 5 1", "11.1 6 1"}));
+    ASSERT_EQ(Read(EPF, 1), 2);
+    EXPECT_EQ(Prefix(p.backgroundObs, 2), (std::vector<float>{5, 6}));
+    EXPECT_EQ(Prefix(p.twoTheta, 2), (std::vector<float>{11.0f, 11.1f}));
+    EXPECT_EQ(scheme_, 1);
+}
+
+// ---- udf ----
+
+std::string UdfHeader(const std::string& extra = "") {
+    return Lines({"SampleIdent,Test ,/", "DataAngleRange,  10.0000,  10.7000,",
+                  "ScanStepSize,   0.010,"}) + extra + "RawScan\n";
+}
+
+TEST_F(PatternFormats, UdfCountLines) {
+    // 13 lines of counts, the last holding five: 101 points, not 104.
+    std::string counts;
+    for (int line = 0; line < 12; ++line) counts += "       1,       2,       3,       4,       5,       6,       7,       8,\n";
+    counts += "       9,       9,       9,       9,       9,\n";
+    struct Case { const char* what; std::string text; int points; float last; } cases[] = {
+        {"a short last line", UdfHeader() + counts, 101, 9},
+        {"blank lines at the end", UdfHeader() + counts + "\n\n", 101, 9},
+        {"a blank line inside", UdfHeader() + "1,2,3,4,5,6,7,8\n\n1,2\n", 18, 2},
+        {"RawScan with more on its line", Lines({"DataAngleRange,  10,  20,", "ScanStepSize, 0.5,",
+                                                  "RawScan and more", "4,5"}), 2, 5},
+        {"a line that cannot be read ends the counts", UdfHeader() + "1,2,3,4,5,6,7,8\nend\n1,2\n", 8, 8},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(c.text);
+        ASSERT_EQ(Read(UDF, 2), c.points) << c.what;   // scheme 2: udf has no weights file
+        EXPECT_EQ(patternArrays().yObs[c.points - 1], c.last) << c.what;
+        EXPECT_EQ(patternArrays().yObs[c.points], 0.f) << c.what;
+        EXPECT_EQ(scheme_, 2);
+        EXPECT_TRUE(BoxTexts().empty());
+    }
+    EXPECT_FLOAT_EQ(start_, 10.f);
+    EXPECT_FLOAT_EQ(step_, 0.01f);
+}
+
+TEST_F(PatternFormats, UdfHeaderFailures) {
+    struct Case { std::string text; const char* line; } cases[] = {
+        {Lines({"DataAngleRange,  10,  20,", "ScanStepSize, 0.5,", "1,2"}), " Error reading udf file"},
+        {Lines({"DataAngleRange,  10,  20,", "ScanStepSize, abc,", "RawScan"}), " Error reading udf file"},
+        {Lines({"DataAngleRange,  10,  20,", "RawScan", "1,2"}), " Scan start or step missing in the pattern file"},
+        {Lines({"ScanStepSize, 0.5,", "RawScan", "1,2"}), " Scan start or step missing in the pattern file"},
+        {UdfHeader(), " No data points read from the pattern file"},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(UDF), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{c.line});
+    }
+}
+
+TEST_F(PatternFormats, UdfDivergenceAndBackground) {
+    const std::string automatic = "DivergenceSlit,Automatic,1  ,\n";
+    const std::string pattern = UdfHeader(automatic) + "100,100\n";
+    const std::string background = UdfHeader() + "10,10\n";
+    struct Case { float footprint; bool corrected; } cases[] = {{0.f, true}, {-1.f, false}, {0.3f, true}};
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(pattern, "", background);
+        ASSERT_EQ(Read(UDF, 1, c.footprint), 2);
+        const float f = c.corrected ? AutoDivergenceFactor(10.01f) : 1.f;
+        EXPECT_FLOAT_EQ(patternArrays().yObs[1], 100.f * f) << c.footprint;
+        EXPECT_FLOAT_EQ(patternArrays().weight[1], 100.f * f * f * f) << c.footprint;
+        EXPECT_FLOAT_EQ(patternArrays().backgroundObs[1], 10.f * f) << c.footprint;
+    }
+
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    const std::string otherStep = Lines({"DataAngleRange,  10.0000,  10.7000,", "ScanStepSize,  0.0101,",
+                                         "RawScan", "10,10"});
+    Files(pattern, "", otherStep);
+    EXPECT_EQ(Read(UDF), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(kBackgroundIntervals)});
+}
+
+// ---- xrdml ----
+
+std::string Xrdml(const std::string& positions, const std::string& intensities) {
+    return "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n" + positions +
+           "    <intensities unit=\"counts\">" + intensities + "</intensities>\n</xrdMeasurements>\n";
+}
+
+std::string Positions(const std::string& axis, const std::string& start, const std::string& end) {
+    return "    <positions axis=\"" + axis + "\" unit=\"deg\">\n      <startPosition>" + start +
+           "</startPosition>\n      <endPosition>" + end + "</endPosition>\n    </positions>\n";
+}
+
+TEST_F(PatternFormats, XrdmlCountsAreSplitOnWhiteSpace) {
+    const std::string scan = Positions("2Theta", "10.00", "10.04");
+    struct Case { const char* what; std::string counts; std::vector<float> expected; } cases[] = {
+        {"a one-digit first count", "7 120 130", {7, 120, 130}},
+        {"double blanks", "120  130 \t 140", {120, 130, 140}},
+        {"blanks around the list", "  120 130 140  ", {120, 130, 140}},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(Xrdml(scan, c.counts));
+        ASSERT_EQ(Read(XRDML), 3) << c.what;
+        EXPECT_EQ(Counts(), c.expected) << c.what;
+        EXPECT_NEAR(step_, 0.02f, 1e-7) << c.what;
+    }
+}
+
+TEST_F(PatternFormats, XrdmlPositionsBeforeTheOmegaElement) {
+    // Another axis, then omega: the first element's positions are the scan.
+    Files(Xrdml(Positions("2Theta", "20", "21") + Positions("Omega", "10", "10.5"), "1 2 3"));
+    ASSERT_EQ(Read(XRDML), 3);
+    EXPECT_FLOAT_EQ(start_, 20.f);
+    EXPECT_FLOAT_EQ(step_, 0.5f);
+
+    // Omega first: every later position is ignored, so there is no scan.
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files(Xrdml(Positions("Omega", "10", "10.5") + Positions("2Theta", "20", "21"), "1 2 3"));
+    EXPECT_EQ(Read(XRDML), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(kScanValuesMissing)});
+}
+
+TEST_F(PatternFormats, XrdmlFilesWithoutUsableCounts) {
+    const std::string scan = Positions("2Theta", "10", "11");
+    struct Case { std::string text; std::string_view line; } cases[] = {
+        {"<xrdMeasurements>\n" + scan + "<counts unit=\"counts\">1 2 3</counts>\n", kXrdmlNoIntensities},
+        {Xrdml(scan, "12 1x3 14"), kXrdmlBadCount},
+        {Xrdml(scan, "12"), kSinglePointScan},
+        {Xrdml(scan, ""), kEmptyPattern},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(XRDML), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(c.line)});
+    }
+}
+
+TEST_F(PatternFormats, XrdmlDivergenceAndBackground) {
+    const std::string slit = "<divergenceSlit>\n<irradiatedLength unit=\"mm\">10</irradiatedLength>\n";
+    const std::string scan = Positions("2Theta", "10", "12");
+    // An irradiated length without a divergence-slit element before it is ignored.
+    const std::string loose = "<irradiatedLength unit=\"mm\">10</irradiatedLength>\n" + slit.substr(17);
+    struct Case { std::string head; float footprint; bool corrected; } cases[] = {
+        {slit, 0.f, true}, {slit, -1.f, false}, {loose, 0.f, false}};
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(Xrdml(c.head + scan, "100 100 100"), "", Xrdml(c.head + scan, "10 10 10"));
+        ASSERT_EQ(Read(XRDML, 1, c.footprint), 3);
+        const float f = c.corrected ? AutoDivergenceFactor(11.f) : 1.f;
+        EXPECT_FLOAT_EQ(patternArrays().yObs[1], 100.f * f);
+        EXPECT_FLOAT_EQ(patternArrays().backgroundObs[1], 10.f * f);
+    }
+
+    for (const std::string& background :
+         {Xrdml(scan, "10 10"), Xrdml(Positions("2Theta", "10", "12.5"), "10 10 10"), Xrdml("", "10 10 10")}) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(Xrdml(scan, "100 100 100"), "", background);
+        EXPECT_EQ(Read(XRDML), 0);
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(kBackgroundIntervals)});
+    }
+}
+
+// ---- dat ----
+
+// A dat count line: each value right-aligned in eight columns.
+std::string DatLine(const std::vector<int>& values) {
+    std::string line;
+    for (int v : values) {
+        const std::string text = std::to_string(v);
+        line += std::string(8 - text.size(), ' ') + text;
+    }
+    return line + "\n";
+}
+
+TEST_F(PatternFormats, DatScanLineAndCountLines) {
+    std::string ninetyFive;
+    for (int line = 0; line < 9; ++line) ninetyFive += "       1       2       3       4       5       6       7       8       9      10\n";
+    ninetyFive += "      11      12      13      14      15\n\n\n";
+    struct Case { const char* what; std::string text; int points; float last; } cases[] = {
+        {"95 counts, the last line holding five", "5;0.02\n" + ninetyFive, 95, 15},
+        {"a blank line inside is ten zero points", "5 0.02\n1,2,3,4,5,6,7,8,9,10\n\n1\n", 21, 1},
+        {"commas end fields early", "5 0.02\n1,2,,4\n", 4, 4},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(c.text);
+        ASSERT_EQ(Read(DAT), c.points) << c.what;
+        EXPECT_EQ(patternArrays().yObs[c.points - 1], c.last) << c.what;
+        EXPECT_FLOAT_EQ(start_, 5.f);
+        EXPECT_FLOAT_EQ(step_, 0.02f);
+    }
+
+    std::string many = "5 0.02\n";
+    for (int line = 0; line < 2100; ++line) many += DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    testing::ResetEngineForPattern();
+    Files(many);
+    EXPECT_EQ(Read(DAT), MAX_POINTS);
+}
+
+TEST_F(PatternFormats, DatFirstLineFailures) {
+    struct Case { std::string text; const char* line; } cases[] = {
+        {"", " Error reading standard data file 1"},
+        {"                              5 0.02\n1\n", " Error reading standard data file 2"},
+        {"start; step\n1\n", " Error reading standard data file 3"},   // letters: no numbers
+        {"5\n1 2\n", " Error reading standard data file 3"},           // no step
+        {"5 0.0.2\n1 2\n", " Error reading standard data file 3"},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(DAT), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{c.line});
+    }
+}
+
+TEST_F(PatternFormats, DatDebugBoxWeightsAndBackground) {
+    std::string hundred, fifty;
+    for (int line = 0; line < 100; ++line) hundred += DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    for (int line = 0; line < 50; ++line) fifty += DatLine({9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+    engineJob().engineDebug = 1;
+    Files("10 0.02\n" + hundred, "ignored\n" + fifty, "ignored\n" + hundred);
+    ASSERT_EQ(Read(DAT, 2), 500);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Progress/start,step   10.00000   0.02000"});
+    EXPECT_EQ(patternArrays().weight[499], 9.f);
+    EXPECT_EQ(patternArrays().backgroundObs[499], 10.f);
+
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files("10 0.02\n" + hundred, "", "");
+    engineFiles().backgroundFileName = scratch_.Write("empty", "");
+    engineFiles().backgroundFileSlot = 12;
+    EXPECT_EQ(Read(DAT), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Error reading standard background file 1"});
+}
+
+// ---- uxd ----
+
+std::string UxdText(const std::string& header, const std::vector<std::string>& data) {
+    return header + "_2THETACOUNTS\n" + Lines(data);
+}
+const std::string kUxdHeader = "; uxd file\n_START=10.00\n_newstep= 0.02\n";
+
+TEST_F(PatternFormats, UxdHeaderAndData) {
+    struct Case { const char* what; std::string text; std::vector<float> counts; } cases[] = {
+        {"three points", UxdText(kUxdHeader, {"10.00 120", "10.02 130", "10.04 125"}), {120, 130, 125}},
+        {"a blank line ends the data", UxdText(kUxdHeader, {"10.00 120", "", "10.04 125"}), {120}},
+        {"a closing line without numbers ends the data", UxdText(kUxdHeader, {"10.00 120", "; end"}), {120}},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(c.text);
+        ASSERT_EQ(Read(UXD), static_cast<int>(c.counts.size())) << c.what;
+        EXPECT_EQ(Counts(), c.counts) << c.what;
+    }
+    EXPECT_FLOAT_EQ(start_, 10.f);
+    EXPECT_FLOAT_EQ(step_, 0.02f);
+
+    testing::ResetEngineForPattern();
+    Files(UxdText("_START=10\n_newstep= 0.02\n", {"1 1", "2 2"}));
+    ASSERT_EQ(Read(UXD), 2);
+    EXPECT_FLOAT_EQ(start_, 0.00001f);   // six implied decimals
+}
+
+TEST_F(PatternFormats, UxdHeaderFailures) {
+    struct Case { std::string text; std::string_view line; } cases[] = {
+        {kUxdHeader + "10 120\n", " Error reading uxd file"},
+        {UxdText("_START=10.0\n_newstep=0.02\n", {"10 1", "10.02 2"}), kScanValuesMissing},
+        {UxdText("_newstep= 0.02\n", {"10 1", "10.02 2"}), kScanValuesMissing},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(UXD), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(c.line)});
+    }
+}
+
+TEST_F(PatternFormats, UxdBackgroundAndWeights) {
+    const std::string pattern = UxdText(kUxdHeader, {"10.00 100", "10.02 200", "10.04 300"});
+    const std::string shortFile = "extra line\n" + UxdText(kUxdHeader, {"10.00 7", "10.02 8"});
+    Files(pattern, shortFile, shortFile);
+    ASSERT_EQ(Read(UXD, 2), 3);   // shorter files leave the count as it is
+    const PatternArrays& p = patternArrays();
+    EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{7, 8, 0}));
+    EXPECT_EQ(Prefix(p.weight, 3), (std::vector<float>{7, 8, 300}));
+
+    testing::ResetEngineForPattern();
+    Files(pattern);
+    ASSERT_EQ(Read(UXD, 1, 0.2f), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(p.yObs[i], 100.f * (i + 1) * AutoDivergenceFactor(10.f + 0.02f * i));
+        EXPECT_EQ(p.weight[i], p.yObs[i]);
+    }
+
+    struct Case { std::string weights, background; std::string_view line; } cases[] = {
+        {"", "x\n" + UxdText("_START=10.00\n_newstep= 0.021\n", {"10 1"}), kBackgroundIntervals},
+        {"", UxdText("_START=10.00\n_newstep= 0.02\n", {"10 1"}), kBackgroundIntervals},   // line 1 passed over
+        {"", "x\n_START=10.00\n_newstep= 0.02\n", " Error reading uxd background file"},
+        {"x\n" + UxdText("_START=10.02\n_newstep= 0.02\n", {"10 1"}), "", kWeightsIntervals},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(pattern, c.weights, c.background);
+        EXPECT_EQ(Read(UXD, 2), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(c.line)});
+    }
+}
+
+// ---- powder CIF ----
+
+std::string CifText(const std::vector<std::string>& values, const std::string& item = "  _pd_meas_intensity_total") {
+    return "data_test\n_pd_meas_2theta_range_min      10.000\n_pd_meas_2theta_range_max      70.000\n"
+           "_pd_meas_2theta_range_inc       0.020\nloop_\n" + item + "\n" + Lines(values);
+}
+
+TEST_F(PatternFormats, CifCountLines) {
+    std::vector<std::string> many(3000, "  17");
+    many.push_back("loop_");
+    many.push_back("99");
+    struct Case { const char* what; std::vector<std::string> values; int points; float last; } cases[] = {
+        {"loop_ ends the values", many, 3000, 17},
+        {"a comment ends the values", {"5", "6", "# end", "7"}, 2, 6},
+        {"a value with its uncertainty ends the values", {"5", "6(2)", "7"}, 1, 5},
+        {"a blank line inside is a zero point", {"5", "", "7"}, 3, 7},
+        {"blank lines at the end are no points", {"5", "6", "", ""}, 2, 6},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(CifText(c.values));
+        ASSERT_EQ(Read(CIF, 2), c.points) << c.what;
+        EXPECT_EQ(patternArrays().yObs[c.points - 1], c.last) << c.what;
+        EXPECT_EQ(patternArrays().weight[c.points - 1], c.last) << c.what;   // never a weights file
+    }
+    EXPECT_FLOAT_EQ(start_, 10.f);
+    EXPECT_FLOAT_EQ(step_, 0.02f);
+}
+
+TEST_F(PatternFormats, CifHeaderFailuresAndBackground) {
+    Files(CifText({"5", "6"}, "_pd_meas_intensity_total"));
+    EXPECT_EQ(Read(CIF), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File Error/Error reading cif1"});
+
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files("_pd_meas_2theta_range_min      10.000\n  _pd_meas_intensity_total\n5\n6\n");
+    EXPECT_EQ(Read(CIF), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(kScanValuesMissing)});
+
+    // The line after the background's intensity item is dropped.
+    testing::ResetEngineForPattern();
+    Files(CifText({"5", "6", "7"}), "", CifText({"1", "2", "3"}));
+    ASSERT_EQ(Read(CIF), 2);
+    EXPECT_EQ(Prefix(patternArrays().backgroundObs, 3), (std::vector<float>{2, 3, 0}));
+
+    testing::ResetEngineForPattern();
+    kit_->boxes.clear();
+    Files(CifText({"5", "6", "7"}), "", CifText({}));
+    EXPECT_EQ(Read(CIF), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File Error/Error reading bkg cif2"});
+}
+
+// ---- every format ----
+
+TEST_F(PatternFormats, FilesThatCannotBeOpened) {
+    const std::string missing = scratch_.Path("missing");
+    struct Case { int code; int scheme; bool background; const char* box; } cases[] = {
+        {XY, 1, false, "Error opening *.xy/*txt raw data file"},
+        {TXT, 2, false, "Error opening *.xy/*.txt weights file"},
+        {XY, 1, true, "Error opening *.xy/*.txt background file"},
+        {EPF, 1, false, "Error opening *.epf raw data file"},
+        {EPF, 1, true, "Error opening *.epf background file"},
+        {UDF, 1, false, "Error opening *.udf raw data file"},
+        {UDF, 1, true, "Error opening *.udf background file"},
+        {XRDML, 1, false, "Error opening *.xrdml raw data file"},
+        {XRDML, 1, true, "Error opening *.xrdml background file"},
+        {DAT, 1, false, "Error opening *.dat raw data file"},
+        {DAT, 2, false, "Error opening *.dat weights file"},
+        {DAT, 1, true, "Error opening *.dat background file"},
+        {UXD, 1, false, "Error opening *.uxd raw data file"},
+        {UXD, 2, false, "Error opening *.uxd weights file"},
+        {UXD, 1, true, "Error opening *.uxd background file"},
+        {CIF, 1, false, "Error opening *.cif raw data file"},
+        {CIF, 1, true, "Error opening *.cif background file"},
+    };
+    // A pattern every format reads with two points.
+    const std::string good[] = {"", "", "10 1\n11 2\n", UdfHeader() + "1,2\n",
+                                Xrdml(Positions("2Theta", "10", "11"), "1 2"), "10 1\n11 2\n",
+                                "10 1\n1,2\n", UxdText(kUxdHeader, {"10 1", "10.02 2"}),
+                                CifText({"1", "2"}), "10 1 1\n11 2 1\n"};
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        kit_->boxes.clear();
+        const bool openPattern = std::string(c.box).find("raw data") == std::string::npos;
+        Files(good[c.code]);
+        if (!openPattern) engineFiles().rawDataFileName = missing;
+        engineFiles().weightFileName = missing;
+        if (c.background) {
+            engineFiles().backgroundFileName = missing;
+            engineFiles().backgroundFileSlot = 12;
+        }
+        EXPECT_EQ(Read(c.code, c.scheme), 0) << c.box;
+        EXPECT_EQ(patternArrays().pointCount, 0) << c.box;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("Error/") + c.box});
+    }
+}
+
+// Every format keeps the points up to its limit and says in the listing how
+// many it dropped from which file.
+TEST_F(PatternFormats, PointsBeyondTheLimitAreDroppedWithAListingLine) {
+    constexpr int EXTRA = 5;
+    auto angles = [](int n, const std::string& tail) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < n; ++i) lines.push_back(std::to_string(10 + 0.001 * i) + tail);
+        return lines;
+    };
+    auto rows = [](int n, int perLine, auto line) {   // n counts of 5, perLine a line
+        std::vector<std::string> lines;
+        for (int done = 0; done < n; done += perLine) lines.push_back(line(std::min(perLine, n - done)));
+        return lines;
+    };
+    const int lineLimit = MAX_LINE_POINTS + EXTRA, countLimit = MAX_POINTS + EXTRA;
+    struct Case { const char* what; int code; std::string text; int kept; } cases[] = {
+        {"xy", XY, Lines(angles(lineLimit, " 5")), MAX_LINE_POINTS},
+        {"epf", EPF, Lines(angles(lineLimit, " 5 2")), MAX_LINE_POINTS},
+        {"gdf", 1, testing::GdfText("10", "30", "0.001", std::vector<std::string>(lineLimit, "5")), MAX_LINE_POINTS},
+        {"cif", CIF, CifText(std::vector<std::string>(lineLimit, "5")), MAX_LINE_POINTS},
+        {"uxd", UXD, UxdText(kUxdHeader, angles(countLimit, " 5")), MAX_POINTS},
+        {"udf", UDF, UdfHeader() + Lines(rows(countLimit, 8, [](int k) {
+             std::string l;
+             for (int j = 0; j < k; ++j) l += "        5";
+             return l;
+         })), MAX_POINTS},
+        {"dat", DAT, "10 0.001\n" + Lines(rows(countLimit, 10, [](int k) {
+             std::string l;
+             for (int j = 0; j < k; ++j) l += "       5";
+             return l;
+         })), MAX_POINTS},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(c.code), c.kept) << c.what;
+        EXPECT_EQ(patternArrays().yObs[c.kept - 1], 5.f) << c.what;
+        EXPECT_TRUE(listing.Contains(" Point limit:       5 points after the first " + std::to_string(c.kept) +
+                                     " dropped from " + engineFiles().rawDataFileName))
+            << c.what;
+    }
+}
+
+// Instrument files put all counts on one line: however long, the line is
+// read as a stream, the step comes from the whole scan, and the counts
+// beyond the point limit are dropped with a listing line.
+TEST_F(PatternFormats, XrdmlIntensitiesOfAnyLength) {
+    struct Case { int counts; const char* end; int kept; } cases[] = {
+        {19000, "99.995", 19000},
+        {25000, "129.995", MAX_POINTS},
+    };
+    for (const Case& c : cases) {
+        std::string counts;
+        for (int i = 0; i < c.counts; ++i) counts += std::to_string(100000 + i) + " ";
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(Xrdml(Positions("2Theta", "5.000", c.end), counts));
+        ASSERT_EQ(Read(XRDML), c.kept) << c.counts;
+        EXPECT_FLOAT_EQ(start_, 5.f);
+        EXPECT_NEAR(step_, 0.005f, 1e-6) << c.counts;
+        EXPECT_EQ(patternArrays().yObs[c.kept - 1], 100000.f + c.kept - 1) << c.counts;
+        EXPECT_EQ(listing.Contains(" Point limit:    5000 points after the first 20000 dropped from " +
+                                   engineFiles().rawDataFileName),
+                  c.counts > MAX_POINTS);
+    }
+}
+
+// ---- files read by an independent reader ----
+
+// One row of format_reference.txt: what xylib's xyconv found in the file.
+struct ReferenceRow {
+    std::string file;
+    int code = 0, points = 0;
+    double firstAngle = 0, lastAngle = 0, firstCount = 0, lastCount = 0, countSum = 0;
+    int peakPoint = 0;
+    double peakCount = 0;
+};
+
+std::vector<ReferenceRow> ReferenceRows() {
+    std::vector<ReferenceRow> rows;
+    for (const std::string& line : testing::ReferenceLines("format_reference.txt")) {
+        std::istringstream fields(line);
+        ReferenceRow r;
+        fields >> r.file >> r.code >> r.points >> r.firstAngle >> r.lastAngle >> r.firstCount >>
+            r.lastCount >> r.countSum >> r.peakPoint >> r.peakCount;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST_F(PatternFormats, FilesAgreeWithAnIndependentReader) {
+    const std::vector<ReferenceRow> rows = ReferenceRows();
+    ASSERT_EQ(rows.size(), 6u);
+    for (const ReferenceRow& r : rows) {
+        testing::ResetEngineForPattern();
+        engineFiles().rawDataFileName = std::string(KORVANE_TEST_DATA) + "/data/" + r.file;
+        ASSERT_EQ(Read(r.code), r.points) << r.file;
+        const PatternArrays& p = patternArrays();
+        const double step = (r.lastAngle - r.firstAngle) / (r.points - 1);
+        EXPECT_NEAR(start_, r.firstAngle, 1e-4) << r.file;
+        EXPECT_NEAR(step_, step, 1e-6) << r.file;
+        EXPECT_NEAR(p.dataEnd, r.lastAngle, 1e-3) << r.file;
+        EXPECT_EQ(p.yObs[0], r.firstCount) << r.file;
+        EXPECT_EQ(p.yObs[r.points - 1], r.lastCount) << r.file;
+        EXPECT_EQ(p.yObs[r.peakPoint - 1], r.peakCount) << r.file;
+        double sum = 0;
+        for (int i = 0; i < r.points; ++i) sum += p.yObs[i];
+        EXPECT_EQ(sum, r.countSum) << r.file;
+        EXPECT_TRUE(BoxTexts().empty()) << r.file;
+    }
+}
+
+TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
+    // A uxd file of the common kind gives its step as _STEPSIZE only, which this format does
+    // not read; an xrdml file of the newer kind has counts, no intensities.
+    std::ifstream uxd(std::string(KORVANE_TEST_DATA) + "/data/format_sample.uxd");
+    std::ifstream xrdml(std::string(KORVANE_TEST_DATA) + "/data/format_sample.xrdml");
+    std::string withoutNewstep, withCounts;
+    for (std::string line; std::getline(uxd, line);)
+        if (line.rfind("_newstep", 0) != 0) withoutNewstep += line + "\n";
+    for (std::string line; std::getline(xrdml, line);) {
+        for (const char* tag : {"<intensities", "</intensities"}) {
+            const size_t at = line.find(tag);
+            if (at != std::string::npos) line.replace(at + (tag[1] == '/' ? 2 : 1), 11, "counts");
+        }
+        withCounts += line + "\n";
+    }
+    struct Case { int code; std::string text; std::string_view line; } cases[] = {
+        {UXD, withoutNewstep, kScanValuesMissing},
+        {XRDML, withCounts, kXrdmlNoIntensities},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(c.code), 0) << c.line;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(c.line)});
+    }
+}
+
+}  // namespace
+}  // namespace korvane::engine

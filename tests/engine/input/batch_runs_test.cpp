@@ -1,0 +1,270 @@
+// Batch runs through RunEngine: project lists, record-patch files and lists
+// with patches over three small projects, the update question, the copies of
+// results, the patch blocks, recent-file slot 4 and the reopening hook.
+#include "engine/input/batch_runs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "engine/input/run_driver.hpp"
+#include "run_support.hpp"
+
+namespace korvane::engine::testing {
+namespace {
+
+constexpr int REFINEMENT = 0, CALCULATION = 2;   // JOBT item 1
+
+// A project that the input step reads through (its later stages are stand-ins).
+std::string Project(int jobCode, const std::string& scale = "1.0") {
+    return Rec("JOBT", "    " + std::to_string(jobCode) + "    1    1    0    0    0    1    1") +
+           Rec("ELAM", "1.5406") + Rec("RLIM", "8 0 0 0 0 0 0 0") +
+           Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0") +
+           Rec("SCAL", scale) + "END\n";
+}
+
+// A scene whose engine steps pass, the final output leaving "RVAL      run n"
+// in the temporary parameter file, and whose reopening hook records its slot.
+class BatchScene : public RunScene {
+public:
+    BatchScene() : saved_(engineSteps()) {
+        auto pass = [](int&) {};
+        engineSteps() = {pass, pass, [this](int&) {
+                             WriteSlotLine(engineFiles().parameterFileSlot,
+                                           "RVAL      run " + std::to_string(++runs_));
+                         }};
+        reopenProjectHook() = [this](int slot) { reopened_.push_back(slot); };
+        recentFiles().recentPath = {"one", "two", "three", "four"};
+    }
+    ~BatchScene() {
+        engineSteps() = saved_;
+        reopenProjectHook() = nullptr;
+    }
+    int Run(const std::string& batchName, const std::string& text) {
+        Write(batchName, text);
+        return RunEngine(0, path(batchName));
+    }
+    bool Holds(const std::string& file, const std::string& text) const {
+        return Read(file).find(text) != std::string::npos;
+    }
+    std::vector<std::string> Questions() const {
+        std::vector<std::string> asked;
+        for (const auto& box : const_cast<BatchScene*>(this)->kit().boxes)
+            asked.push_back(box.title + "/" + box.text);
+        return asked;
+    }
+    const std::vector<int>& Reopened() const { return reopened_; }
+
+private:
+    EngineSteps saved_;
+    int runs_ = 0;
+    std::vector<int> reopened_;
+};
+
+std::vector<std::string> Updated(const std::vector<std::string>& log) {
+    std::vector<std::string> lines;
+    for (const auto& line : log)
+        if (line.find("updat") != std::string::npos || line.find("Error") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST(BatchRuns, ProjectListUpdatesTheRefinementsOnYes) {
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        BatchScene scene;
+        scene.Write("a.rec", Project(REFINEMENT));
+        scene.Write("b.rec", Project(CALCULATION));
+        scene.Write("c.rec", Project(REFINEMENT));
+        scene.Write("%b.par", "stale result of an earlier refinement\n");
+        scene.kit().boxAnswers.push_back(answer);
+        ASSERT_EQ(scene.Run("list.mlt", "a\nb.rec\nc\n"), 0);
+        EXPECT_EQ(scene.Questions(), std::vector<std::string>{"Update/" + std::string(kUpdateQuestion)});
+        EXPECT_TRUE(scene.Holds("%a.par", "RVAL      run 1"));
+        EXPECT_TRUE(scene.Holds("%c.par", "RVAL      run 3"));
+        EXPECT_EQ(scene.Read("b.rec"), Project(CALCULATION));   // a calculation updates nothing
+        if (answer == 1) {
+            EXPECT_EQ(scene.Read("a.rec"), scene.Read("%a.par"));
+            EXPECT_EQ(scene.Read("c.rec"), scene.Read("%c.par"));
+            EXPECT_EQ(Updated(scene.LogLines()), (std::vector<std::string>{"a.rec updated", "c.rec updated"}));
+            EXPECT_EQ(recentFiles().recentPath[3], scene.path("c.rec"));
+            EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
+        } else {
+            EXPECT_EQ(scene.Read("a.rec"), Project(REFINEMENT));
+            EXPECT_EQ(scene.Read("c.rec"), Project(REFINEMENT));
+            EXPECT_TRUE(Updated(scene.LogLines()).empty());
+            EXPECT_EQ(recentFiles().recentPath[3], "four");
+            EXPECT_TRUE(scene.Reopened().empty());
+        }
+    }
+}
+
+TEST(BatchRuns, ProjectListEndsAtItsFirstBlankLine) {
+    BatchScene scene;
+    for (const char* name : {"a.rec", "b.rec", "c.rec"}) scene.Write(name, Project(REFINEMENT));
+    scene.kit().boxAnswers.push_back(0);
+    ASSERT_EQ(scene.Run("list.mlt", "a\nb.rec\n\nc\n"), 0);
+    EXPECT_TRUE(scene.Exists("%b.par"));
+    EXPECT_FALSE(scene.Exists("%c.par"));
+
+    BatchScene empty;
+    empty.Write("a.rec", Project(REFINEMENT));
+    empty.kit().boxAnswers.push_back(1);
+    ASSERT_EQ(empty.Run("list.mlt", "\na\n"), 0);   // no project, still the question
+    EXPECT_FALSE(empty.Exists("%a.par"));
+    EXPECT_EQ(empty.Questions().size(), 1u);
+    EXPECT_TRUE(empty.Reopened().empty());
+}
+
+TEST(BatchRuns, ListWithPatchesWritesEachBlockBeforeItsRun) {
+    BatchScene scene;
+    for (const char* name : {"a.rec", "b.rec"}) scene.Write(name, Project(REFINEMENT));
+    scene.Write("c.rec", Rec("PTIT", "old title") + Project(REFINEMENT));
+    scene.kit().boxAnswers.push_back(1);
+    const std::string batch =
+        "a\n" + Rec("SCAL", "2.5") +                       // replaces the scale
+        "\nb\n\n" +                                         // no block: runs unchanged
+        "c\n" + Rec("CELL", "5.0 5.0 5.0") + Rec("PTIT", "");   // c has no CELL: not applied
+    ASSERT_EQ(scene.Run("patch.edt", batch), 0);
+    EXPECT_TRUE(scene.Holds("%a.par", "SCAL      2.5"));
+    EXPECT_FALSE(scene.Holds("%a.par", "SCAL      1.0"));
+    EXPECT_TRUE(scene.Holds("%b.par", "SCAL      1.0"));
+    EXPECT_TRUE(scene.Holds("%c.par", "PTIT      old title"));
+    EXPECT_FALSE(scene.Holds("%c.par", "CELL"));
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Patch not applied: no CELL record in c.rec"), log.end());
+    EXPECT_EQ(Updated(scene.LogLines()),
+              (std::vector<std::string>{"a.rec updated", "b.rec updated", "c.rec updated"}));
+    EXPECT_EQ(recentFiles().recentPath[3], scene.path("c.rec"));
+    EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
+}
+
+TEST(BatchRuns, PatchBlocksHoldAtMostOneHundredLines) {
+    BatchScene scene;
+    scene.Write("a.rec", Rec("EXRG", "0.0 0.5") + Project(REFINEMENT));
+    scene.Write("b.rec", Project(REFINEMENT));
+    std::string block;
+    for (int k = 1; k <= MAX_PATCH_LINES; ++k) block += Rec("EXRG", std::to_string(k) + ".0 " + std::to_string(k) + ".5");
+    scene.kit().boxAnswers.push_back(0);
+    ASSERT_EQ(scene.Run("patch.edt", "a\n" + block + "b\n"), 0);   // b is the 101st line
+    EXPECT_TRUE(scene.Holds("a.rec", "EXRG      100.0 100.5"));
+    EXPECT_TRUE(scene.Exists("%b.par"));
+}
+
+TEST(BatchRuns, RecordPatchFileChainsItsProjects) {
+    BatchScene scene;
+    scene.Write("a.rec", Project(REFINEMENT));
+    scene.Write("%c.par", "stale result of an earlier refinement\n");
+    // b and c start as copies of the result before them; c's block makes it
+    // a calculation, whose project file keeps its patch.
+    const std::string batch = "a\n" + Rec("SCAL", "2.0") + "\nb\n" + Rec("SCAL", "3.0") + "\nc\n" +
+                              Rec("JOBT", "    2    1    1    0    0    0    1    1");
+    ASSERT_EQ(scene.Run("chain.exp", batch), 0);
+    EXPECT_TRUE(scene.Questions().empty());   // no question for a record-patch file
+    EXPECT_TRUE(scene.Holds("a.rec", "SCAL      2.0"));
+    EXPECT_TRUE(scene.Holds("a.rec", "RVAL      run 1"));
+    EXPECT_TRUE(scene.Holds("b.rec", "SCAL      3.0"));
+    EXPECT_TRUE(scene.Holds("b.rec", "RVAL      run 2"));
+    EXPECT_TRUE(scene.Holds("c.rec", "SCAL      3.0"));   // b's result, patched
+    EXPECT_TRUE(scene.Holds("c.rec", "JOBT          2"));
+    EXPECT_FALSE(scene.Holds("c.rec", "stale"));
+    EXPECT_EQ(Updated(scene.LogLines()), (std::vector<std::string>{"a.rec updated", "b.rec updated"}));
+    EXPECT_EQ(recentFiles().recentPath[3], scene.path("b.rec"));
+    EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
+}
+
+TEST(BatchRuns, RecordPatchFileOfOneCalculationUpdatesNothing) {
+    BatchScene scene;
+    scene.Write("a.rec", Project(CALCULATION));
+    scene.Write("%a.par", "stale result of an earlier refinement\n");
+    ASSERT_EQ(scene.Run("one.exp", "a.rec\n" + Rec("SCAL", "4.0")), 0);
+    EXPECT_TRUE(scene.Holds("a.rec", "SCAL      4.0"));   // the patch is not lost
+    EXPECT_TRUE(scene.Holds("%a.par", "stale"));
+    EXPECT_TRUE(Updated(scene.LogLines()).empty());
+    EXPECT_TRUE(scene.Reopened().empty());
+}
+
+// A calculation leaves no result to carry on: the next project of the chain
+// starts as a copy of the calculation's project file, patch included.
+TEST(BatchRuns, RecordPatchFileGoesOnAfterACalculation) {
+    BatchScene scene;
+    scene.Write("a.rec", Project(CALCULATION));
+    scene.Write("%a.par", "stale result of an earlier refinement\n");
+    const std::string batch = "a\n" + Rec("SCAL", "4.0") + "\nd\n" +
+                              Rec("JOBT", "    0    1    1    0    0    0    1    1");
+    ASSERT_EQ(scene.Run("chain.exp", batch), 0);
+    EXPECT_TRUE(scene.Holds("a.rec", "SCAL      4.0"));
+    EXPECT_FALSE(scene.Holds("a.rec", "stale"));
+    EXPECT_FALSE(scene.Holds("a.rec", "RVAL"));   // nothing copied over the calculation
+    EXPECT_TRUE(scene.Holds("d.rec", "SCAL      4.0"));
+    EXPECT_TRUE(scene.Holds("d.rec", "JOBT          0"));
+    EXPECT_TRUE(scene.Holds("d.rec", "RVAL      run 2"));
+    EXPECT_EQ(Updated(scene.LogLines()), std::vector<std::string>{"d.rec updated"});
+    EXPECT_TRUE(scene.Questions().empty());
+    EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
+}
+
+// Blocks whose first key the project lacks change none of its lines, not
+// even those of their other keys.
+TEST(BatchRuns, BlocksWithoutAPlaceLeaveTheProjectAsItWas) {
+    BatchScene scene;
+    const std::string text = Rec("CELL", "5") + Rec("CSCA", "11") + Rec("CELL", "6") + Rec("CSCA", "21") +
+                             Project(REFINEMENT);
+    scene.Write("p.rec", text);
+    scene.kit().boxAnswers.push_back(0);
+    const std::string batch = "p\n" + Rec("DAMP", "2.0") + Rec("CELL", "7 7 7") + "\np\n" + Rec("DAMP", "") +
+                              Rec("CSCA", "");
+    ASSERT_EQ(scene.Run("patch.edt", batch), 0);
+    EXPECT_EQ(scene.Read("p.rec"), text);
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Patch not applied: no DAMP record in p.rec"), 2);
+    EXPECT_TRUE(scene.Holds("%p.par", "CSCA      21"));   // the runs saw every record
+}
+
+TEST(BatchRuns, FailureInTheSecondProjectEndsTheBatch) {
+    // The second project loses its JOBT record, so its input step fails.
+    const std::string deleteJob = Rec("JOBT", "");
+    struct Case { const char* batchName; std::string text; } cases[] = {
+        {"list.mlt", "a\nb\nc\n"},
+        {"patch.edt", "a\n\nb\n" + deleteJob + "\nc\n"},
+        {"chain.exp", "a\n\nb\n" + deleteJob + "\nc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batchName);
+        BatchScene scene;
+        scene.Write("a.rec", Project(REFINEMENT));
+        scene.Write("b.rec", std::string(c.batchName) == "list.mlt" ? Rec("SCAL", "1.0") + "END\n"
+                                                                     : Project(REFINEMENT));
+        scene.Write("c.rec", Project(REFINEMENT));
+        EXPECT_EQ(scene.Run(c.batchName, c.text), 1);
+        EXPECT_TRUE(scene.Holds("%a.par", "RVAL      run 1"));
+        EXPECT_FALSE(scene.Exists("%c.par"));
+        EXPECT_TRUE(scene.Questions().empty());
+        EXPECT_TRUE(scene.Reopened().empty());
+        EXPECT_FALSE(IsSlotOpen(95));   // the batch file is closed
+    }
+}
+
+TEST(BatchRuns, BatchFilesThatCannotBeOpenedOrRead) {
+    struct Case { const char* batchName; const char* text; const char* line; } cases[] = {
+        {"missing.mlt", nullptr, "Error opening mlt file"},
+        {"missing.EXP", nullptr, "Error opening exp file"},
+        {"missing.edt", nullptr, "Error opening edt file"},
+        {"blank.exp", "\na\n", "Error reading new project file name"},
+        {"empty.exp", "", "Error reading new project file name"},
+    };
+    for (const Case& c : cases) {
+        BatchScene scene;
+        if (c.text != nullptr) scene.Write(c.batchName, c.text);
+        EXPECT_EQ(RunEngine(0, scene.path(c.batchName)), 1) << c.batchName;
+        const std::vector<std::string> log = scene.LogLines();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), c.line);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing

@@ -1,0 +1,581 @@
+// Whole runs through RunEngine: a pattern calculated by a calculation job
+// gets counting noise and is refined from perturbed starting values; the
+// refined cell, scales, zero point, widths and atom parameters must come back
+// within a few e.s.d.s, and the reflection positions must be those of the
+// refined cell computed here independently. The example project runs on the
+// measured data when scripts/fetch-example-data has fetched them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "engine/input/engine_input.hpp"
+#include "engine/input/input_controls.hpp"
+#include "engine/input/run_driver.hpp"
+#include "metric_reference.hpp"
+#include "run_support.hpp"
+
+namespace korvane::engine::testing {
+namespace {
+
+constexpr double WAVELENGTH = 1.5406;
+constexpr double PI = 3.14159265358979323846;
+
+// A scratch project directory with the real stages and element tables.
+struct RefinementScene : RunScene {
+    RefinementScene() {
+        inputStageHooks() = DefaultInputStageHooks();
+        crystalServices() = DefaultCrystalServices();
+    }
+    // Runs records as project name; true when the run went through.
+    bool Run(const std::string& name, const std::string& records) {
+        Write(name + ".rec", records);
+        return RunEngine(0, path(name + ".rec")) == 0;
+    }
+};
+
+// The cycles the scene's runs have logged so far.
+int LoggedCycles(RefinementScene& scene) {
+    int cycles = 0;
+    for (const std::string& line : scene.LogLines()) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    return cycles;
+}
+
+// Copies the example's measured pattern into the scene; false when it has
+// not been fetched.
+bool CopyExampleData(RefinementScene& scene) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf";
+    if (!fs::exists(data)) return false;
+    fs::create_directories(scene.path("data"));
+    fs::copy_file(data, scene.path("data/SiC_Zn.gdf"));
+    return true;
+}
+
+// The controls of a run: JOBT (job code, profile function, phases; Chebyshev
+// background, weights from the pattern), the wavelength, RLIM (peak base 10
+// and the asymmetry limit angle) and RELX.
+std::string Controls(int jobCode, int phases, float from, float step, float to, int cycles = 30,
+                     int profile = 1, int asymmetryLimit = 0) {
+    std::ostringstream s;
+    s << Rec("JOBT", std::to_string(jobCode) + " " + std::to_string(profile) + " " + std::to_string(phases) +
+                         " -1 0 0 1 1")
+      << Rec("ELAM", "1.5406") << Rec("RLIM", "10 0 0 " + std::to_string(asymmetryLimit) + " 0 0 0 0")
+      << Rec("RELX", std::to_string(cycles) + " 0.01 1 1 1 1 " + std::to_string(from) + " " +
+                         std::to_string(step) + " " + std::to_string(to));
+    return s.str();
+}
+
+// The calculated pattern of a calculation project: the points of its grid.
+struct Pattern {
+    std::vector<float> twoTheta, counts;
+};
+
+Pattern CalculatedPattern(RefinementScene& scene, const std::string& records) {
+    Pattern p;
+    if (!scene.Run("truth", records)) return p;
+    const PatternArrays& a = patternArrays();
+    for (int i = 0; i < a.pointCount; ++i) {
+        float y = a.backgroundCalc[i];
+        for (int ph = 0; ph < engineJob().phaseCount; ++ph) y += a.phaseIntensity[i][ph];
+        p.twoTheta.push_back(a.twoTheta[i]);
+        p.counts.push_back(y);
+    }
+    return p;
+}
+
+// Poisson-like counting noise (normal with variance y) from a fixed seed.
+void AddNoise(Pattern& p, unsigned seed) {
+    std::mt19937 generator(seed);
+    auto uniform = [&] { return (generator() + 0.5) / 4294967296.0; };
+    for (float& y : p.counts) {
+        const double z = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * PI * uniform());
+        y = static_cast<float>(std::max(0.0, std::round(y + std::sqrt(std::max(y, 1.f)) * z)));
+    }
+}
+
+// The pattern as a gdf file (point i lies at start + (i - 1) step).
+void WriteGdf(RefinementScene& scene, const std::string& name, const Pattern& p) {
+    const float step = p.twoTheta[1] - p.twoTheta[0];
+    std::ostringstream s;
+    for (int i = 0; i < 9; ++i) s << "test pattern\n";
+    s << "<endc>\n";
+    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0], p.twoTheta.back(), step);
+    s << "\n\n\n";
+    for (float y : p.counts) s << fixed::format("(I8)", static_cast<long long>(y));
+    scene.Write(name, s.str());
+}
+
+// The pattern with an angle on every line: xy (two columns) or epf (with
+// the standard deviation of each count as third column).
+void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern& p, bool epf) {
+    std::ostringstream s;
+    for (size_t i = 0; i < p.counts.size(); ++i) {
+        if (epf)
+            s << fixed::format("(F10.4,F10.0,F10.3)", p.twoTheta[i], p.counts[i],
+                               std::sqrt(std::max(p.counts[i], 1.f)));
+        else
+            s << fixed::format("(F10.4,F10.0)", p.twoTheta[i], p.counts[i]);
+    }
+    scene.Write(name, s.str());
+}
+
+// The numbers of the n-th record of key in a result file; the label field of
+// XYZ and SDXY (with the set number of XYZ: columns 11-20) is skipped.
+std::vector<double> ResultValues(const std::string& text, const std::string& key, int n = 0) {
+    for (const std::string& line : SplitLines(text)) {
+        if (line.compare(0, key.size(), key) != 0 || n-- > 0) continue;
+        std::istringstream in(line.substr(key == "SDXY" || key == "XYZ " ? 20 : 10));
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        return values;
+    }
+    return {};
+}
+
+// |value - truth| within four e.s.d.s, or as many as given (and a rounding
+// allowance of the records).
+void ExpectRecovered(const char* what, double value, double esd, double truth, double esds = 4) {
+    EXPECT_GT(esd, 0) << what;
+    EXPECT_LE(std::fabs(value - truth), esds * esd + 2e-6 * std::fabs(truth))
+        << what << ": " << value << " +- " << esd << ", true " << truth;
+}
+
+struct Recovered {
+    const char* what;
+    const char* key;   // result record of the value
+    int occurrence;    // which record of the key (phase or atom order)
+    int item;          // which value of it; the e.s.d. record follows
+    double truth;
+};
+
+// The e.s.d. record of each value record.
+std::string EsdKey(const std::string& key) {
+    if (key == "CELL") return "SDCE";
+    if (key == "SCAL") return "SDSC";
+    if (key == "HWTH") return "SDHW";
+    if (key == "PKSH") return "SDPK";
+    if (key == "ASYM") return "SDAS";
+    if (key == "STSZ") return "SDTZ";
+    if (key == "XYZ ") return "SDXY";
+    return key;   // ZETT carries its e.s.d.s after the values
+}
+
+void CheckRecovered(const std::string& result, const std::vector<Recovered>& table, double esds = 4) {
+    for (const Recovered& r : table) {
+        const std::vector<double> values = ResultValues(result, r.key, r.occurrence);
+        const std::vector<double> esdValues = ResultValues(result, EsdKey(r.key), r.occurrence);
+        ASSERT_GT(values.size(), static_cast<size_t>(r.item)) << r.what;
+        // ZETT holds its e.s.d.s after its three values.
+        const int valueItem = r.item;
+        const int esdItem = std::string(r.key) == "ZETT" ? r.item + 3 : r.item;
+        ASSERT_GT(esdValues.size(), static_cast<size_t>(esdItem)) << r.what;
+        ExpectRecovered(r.what, values[valueItem], esdValues[esdItem], r.truth, esds);
+    }
+}
+
+// One test model: the phase records of the truth, those of the starting
+// model with their codewords, and what must come back.
+struct Model {
+    const char* name;
+    int phases;
+    float from, step, to;
+    std::string truth, start;
+    std::vector<Recovered> recovered;
+};
+
+const std::string TRUE_GLOBALS = Rec("ZETT", "0.03") + Rec("BKGR", "40");
+const std::string START_GLOBALS = Rec("ZETT", "0") + Rec("CZET", "11") + Rec("BKGR", "35") + Rec("CBKG", "21 31");
+
+const std::string NACL_ATOMS =
+    Rec("XYZ", "Na     11 0 0 0 1.0 1.2 48 0 0 0") + Rec("XYZ", "Cl     17 0.5 0.5 0.5 1.0 0.9 48 0 0 0");
+const std::string ZN_ATOM = Rec("XYZ", "Zn     30 0.33333 0.66667 0.25 1.0 0.8 12 0 0 0");
+
+std::vector<Model> Models() {
+    return {
+        {"cubic", 1, 20, 0.04f, 100,
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") +
+             NACL_ATOMS + Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4"),
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.6330 5.6330 5.6330 90 90 90") +
+             Rec("XYZ", "Na     11 0 0 0 1.0 0.6 48 0 0 0") +
+             Rec("XYZ", "Cl     17 0.5 0.5 0.5 1.0 0.6 48 0 0 0") + Rec("CXYZ", "0 0 0 0 81") +
+             Rec("CXYZ", "0 0 0 0 91") + Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.02") +
+             Rec("PKSH", "0.6") + Rec("CSCA", "41") + Rec("CCEL", "51") + Rec("CHWT", "0 0 61") +
+             Rec("CPKS", "71"),
+         {{"a", "CELL", 0, 0, 5.6402}, {"scale", "SCAL", 0, 0, 0.004}, {"zero", "ZETT", 0, 0, 0.03},
+          {"W", "HWTH", 0, 2, 0.012}, {"eta", "PKSH", 0, 0, 0.4}, {"B Na", "XYZ ", 0, 4, 1.2},
+          {"B Cl", "XYZ ", 1, 4, 0.9}}},
+        {"hexagonal", 1, 30, 0.04f, 110,
+         Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6649 2.6649 4.9468 90 90 120") +
+             ZN_ATOM + Rec("SCAL", "0.01") + Rec("HWTH", "0 0 0.015"),
+         Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6600 2.6600 4.9550 90 90 120") +
+             Rec("XYZ", "Zn     30 0.33333 0.66667 0.25 1.0 0.4 12 0 0 0") + Rec("CXYZ", "0 0 0 0 81") +
+             Rec("SCAL", "0.008") + Rec("HWTH", "0 0 0.02") + Rec("CSCA", "41") + Rec("CCEL", "51 0 61") +
+             Rec("CHWT", "0 0 71"),
+         {{"a", "CELL", 0, 0, 2.6649}, {"b", "CELL", 0, 1, 2.6649}, {"c", "CELL", 0, 2, 4.9468},
+          {"scale", "SCAL", 0, 0, 0.01}, {"zero", "ZETT", 0, 0, 0.03}, {"W", "HWTH", 0, 2, 0.015},
+          {"B Zn", "XYZ ", 0, 4, 0.8}}},
+        {"monoclinic", 1, 15, 0.03f, 70,
+         Rec("PHNA", "2") + Rec("SPGR", "P 1 21/c 1") + Rec("CELL", "5.10 6.20 7.30 90 103.0 90") +
+             Rec("XYZ", "Ca     20 0.23 0.11 0.31 1.0 0.6 1 0 0 0") +
+             Rec("XYZ", "O1      8 0.12 0.42 0.18 1.0 1.0 1 0 0 0") + Rec("SCAL", "0.002") +
+             Rec("HWTH", "0 0 0.01"),
+         Rec("PHNA", "2") + Rec("SPGR", "P 1 21/c 1") + Rec("CELL", "5.105 6.195 7.306 90 102.95 90") +
+             Rec("XYZ", "Ca     20 0.226 0.114 0.306 1.0 0.6 1 0 0 0") +
+             Rec("XYZ", "O1      8 0.12 0.42 0.18 1.0 1.0 1 0 0 0") + Rec("CXYZ", "81 91 101") +
+             Rec("SCAL", "0.0017") + Rec("HWTH", "0 0 0.015") + Rec("CSCA", "41") +
+             Rec("CCEL", "51 61 71 0 111 0") + Rec("CHWT", "0 0 121"),
+         {{"a", "CELL", 0, 0, 5.10}, {"b", "CELL", 0, 1, 6.20}, {"c", "CELL", 0, 2, 7.30},
+          {"beta", "CELL", 0, 4, 103.0}, {"scale", "SCAL", 0, 0, 0.002}, {"zero", "ZETT", 0, 0, 0.03},
+          {"W", "HWTH", 0, 2, 0.01}, {"x Ca", "XYZ ", 0, 0, 0.23}, {"y Ca", "XYZ ", 0, 1, 0.11},
+          {"z Ca", "XYZ ", 0, 2, 0.31}}},
+        {"two phases", 2, 25, 0.04f, 100,
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") +
+             NACL_ATOMS + Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.012") + Rec("PHNA", "1") +
+             Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6649 2.6649 4.9468 90 90 120") + ZN_ATOM +
+             Rec("SCAL", "0.006") + Rec("HWTH", "0 0 0.015"),
+         Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") + Rec("CELL", "5.637 5.637 5.637 90 90 90") + NACL_ATOMS +
+             Rec("SCAL", "0.0045") + Rec("HWTH", "0 0 0.012") + Rec("CSCA", "41") + Rec("CCEL", "51") +
+             Rec("CHWT", "0 0 61") + Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") +
+             Rec("CELL", "2.667 2.667 4.943 90 90 120") + ZN_ATOM + Rec("SCAL", "0.004") +
+             Rec("HWTH", "0 0 0.015") + Rec("CSCA", "71") + Rec("CCEL", "81 0 91") + Rec("CHWT", "0 0 101"),
+         {{"a NaCl", "CELL", 0, 0, 5.6402}, {"a Zn", "CELL", 1, 0, 2.6649}, {"c Zn", "CELL", 1, 2, 4.9468},
+          {"scale NaCl", "SCAL", 0, 0, 0.003}, {"scale Zn", "SCAL", 1, 0, 0.006},
+          {"zero", "ZETT", 0, 0, 0.03}, {"W NaCl", "HWTH", 0, 2, 0.012}, {"W Zn", "HWTH", 1, 2, 0.015}}},
+    };
+}
+
+TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
+    for (const Model& m : Models()) {
+        SCOPED_TRACE(m.name);
+        RefinementScene scene;
+        Pattern p = CalculatedPattern(scene, Controls(2, m.phases, m.from, m.step, m.to) + TRUE_GLOBALS + m.truth);
+        ASSERT_GT(p.counts.size(), 100u);
+        AddNoise(p, 20261212);
+        WriteGdf(scene, "pattern.gdf", p);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, m.phases, m.from, m.step, m.to) + Rec("PWDT", "pattern.gdf") +
+                                         START_GLOBALS + m.start));
+        const std::string result = scene.Read("%fit.par");
+        CheckRecovered(result, m.recovered);
+        // The run converged rather than stopping at the cycle limit.
+        EXPECT_LT(LoggedCycles(scene), 30);
+        EXPECT_TRUE(scene.Exists("%fit.out") && scene.Exists("%fit.sum") && scene.Exists("%fit.fou"));
+    }
+}
+
+// Profiles and peak-shape parameters beyond the plain pseudo-Voigt: NaCl
+// calculated with one profile (truth) and refined with another set of
+// records (start), each with its profile function and asymmetry limit.
+struct ShapeModel {
+    const char* name;
+    int truthProfile, startProfile, asymmetryLimit;
+    std::string truth, start;
+    std::vector<Recovered> recovered;
+};
+
+std::vector<ShapeModel> ShapeModels() {
+    const std::string nacl = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m");
+    const std::string trueCell = Rec("CELL", "5.6402 5.6402 5.6402 90 90 90");
+    const std::string startCell = Rec("CELL", "5.6370 5.6370 5.6370 90 90 90") + Rec("CCEL", "51");
+    const std::string scale = Rec("SCAL", "0.004");
+    const std::string startScale = Rec("SCAL", "0.0035") + Rec("CSCA", "41");
+    const std::vector<Recovered> common = {{"a", "CELL", 0, 0, 5.6402}, {"scale", "SCAL", 0, 0, 0.004},
+                                           {"zero", "ZETT", 0, 0, 0.03}};
+    auto with = [&](std::vector<Recovered> more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        return more;
+    };
+    return {
+        // A pure Gaussian, its mixing fixed at 0: far from each peak its value
+        // runs into the bottom of the float range.
+        {"Gaussian", 1, 1, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.02") + Rec("PKSH", "0") +
+             Rec("CHWT", "0 0 61"),
+         with({{"W", "HWTH", 0, 2, 0.012}})},
+        // The asymmetry of profile function 1 below 60 degrees.
+        {"asymmetry", 1, 1, 60,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+             Rec("ASYM", "1 2.5 1"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+             Rec("ASYM", "1 0 1") + Rec("CASY", "0 71 0"),
+         with({{"asymmetry", "ASYM", 0, 1, 2.5}})},
+        // The size broadening next to the angle-independent W.
+        {"size", 1, 1, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.004") + Rec("PKSH", "0.4") +
+             Rec("STSZ", "0 0.0015"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.006") + Rec("PKSH", "0.4") +
+             Rec("STSZ", "0 0.001") + Rec("CHWT", "0 0 61") + Rec("CSTS", "0 71"),
+         with({{"size", "STSZ", 0, 1, 0.0015}, {"W", "HWTH", 0, 2, 0.004}})},
+        // The split profile with its left and right widths and mixings on one
+        // code each fits a symmetric pattern as profile function 1 does.
+        {"split, tied sides", 1, 6, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.02 0 0 0.02") +
+             Rec("PKSH", "0.6 0 0 0.6") + Rec("CHWT", "0 0 61 0 0 61") + Rec("CPKS", "71 0 0 71"),
+         with({{"W", "HWTH", 0, 2, 0.012}, {"eta", "PKSH", 0, 0, 0.4}})},
+        // Unequal sides refined apart.
+        {"split, free sides", 6, 6, 0,
+         nacl + trueCell + NACL_ATOMS + scale + Rec("HWTH", "0 0 0.008 0 0 0.02") + Rec("PKSH", "0.3 0 0 0.6"),
+         nacl + startCell + NACL_ATOMS + startScale + Rec("HWTH", "0 0 0.012 0 0 0.015") +
+             Rec("PKSH", "0.4 0 0 0.5") + Rec("CHWT", "0 0 61 0 0 71") + Rec("CPKS", "81 0 0 91"),
+         with({{"left W", "HWTH", 0, 2, 0.008}, {"right W", "HWTH", 0, 5, 0.02},
+               {"left eta", "PKSH", 0, 0, 0.3}, {"right eta", "PKSH", 0, 3, 0.6}})},
+    };
+}
+
+TEST(RefinementRun, RecoversPeakShapeParameters) {
+    for (const ShapeModel& m : ShapeModels()) {
+        SCOPED_TRACE(m.name);
+        RefinementScene scene;
+        // A sloping background: a coefficient refined to nearly 0 is cleared
+        // after every cycle and would keep the run from converging.
+        Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.02f, 100, 30, m.truthProfile, m.asymmetryLimit) +
+                                                 Rec("ZETT", "0.03") + Rec("BKGR", "40 -5") + m.truth);
+        ASSERT_GT(p.counts.size(), 100u);
+        AddNoise(p, 20261219);
+        WriteGdf(scene, "pattern.gdf", p);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.02f, 100, 30, m.startProfile, m.asymmetryLimit) +
+                                         Rec("PWDT", "pattern.gdf") + START_GLOBALS + m.start));
+        CheckRecovered(scene.Read("%fit.par"), m.recovered, 3);
+        EXPECT_LT(LoggedCycles(scene), 30);
+    }
+}
+
+// Two x coordinates on one parameter number whose true value lies beyond an
+// upper limit: the input step moves both onto the limit, and every cycle
+// keeps them there together.
+TEST(RefinementRun, SharedNumberStaysTiedAtItsLimit) {
+    RefinementScene scene;
+    auto phase = [](const char* x) {
+        return Rec("PHNA", "3") + Rec("SPGR", "P 1") + Rec("CELL", "4.0 5.0 6.0 90 90 90") +
+               Rec("XYZ", std::string("A1     20 ") + x + " 0.1 0.2 1.0 0.5 1 0 0 0") +
+               Rec("XYZ", std::string("A2     20 ") + x + " 0.6 0.7 1.0 0.5 1 0 0 0") +
+               Rec("XYZ", "O3      8 0 0 0 1.0 0.5 1 0 0 0") + Rec("HWTH", "0 0 0.012");
+    };
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.03f, 90) + TRUE_GLOBALS + phase("0.55") +
+                                             Rec("SCAL", "0.005"));
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 3);
+    WriteGdf(scene, "pattern.gdf", p);
+    ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.03f, 90, 8) + Rec("PWDT", "pattern.gdf") + Rec("LIMP", "4 0.5") +
+                                     START_GLOBALS + phase("0.6") + Rec("SCAL", "0.004") + Rec("CSCA", "31") +
+                                     Rec("CXYZ", "41") + Rec("CXYZ", "41")));
+    // The first atom table of each cycle's block: x is columns 8-15.
+    std::vector<std::pair<std::string, std::string>> xs;
+    bool inCycle = false;
+    for (const std::string& line : SplitLines(scene.Read("%fit.out"))) {
+        if (line.rfind(" CYCLE NUMBER", 0) == 0) {
+            inCycle = true;
+            xs.push_back({});
+        }
+        if (!inCycle || line.size() < 15) continue;
+        if (line.rfind(" A1 ", 0) == 0 && xs.back().first.empty()) xs.back().first = line.substr(7, 8);
+        if (line.rfind(" A2 ", 0) == 0 && xs.back().second.empty()) xs.back().second = line.substr(7, 8);
+    }
+    ASSERT_GE(xs.size(), 2u);
+    for (const auto& [x1, x2] : xs) {
+        EXPECT_EQ(x1, " 0.50000");
+        EXPECT_EQ(x2, x1);
+    }
+}
+
+// One calculated pattern written as gdf (start and step), xy and epf (an
+// angle per line), refined with the zero point fixed: every format puts the
+// counts where they were measured, so each gives the true cell.
+TEST(RefinementRun, ScanFormatsAndAngleColumnsGiveTheSameCell) {
+    RefinementScene scene;
+    const std::string truth = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                              Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") + NACL_ATOMS +
+                              Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4");
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.04f, 100) + Rec("BKGR", "40") + truth);
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 5);
+    WriteGdf(scene, "pattern.gdf", p);
+    WriteColumns(scene, "pattern.xy", p, false);
+    WriteColumns(scene, "pattern.epf", p, true);
+    const std::string start = Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                              Rec("CELL", "5.6330 5.6330 5.6330 90 90 90") + NACL_ATOMS +
+                              Rec("SCAL", "0.003") + Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4") +
+                              Rec("CSCA", "41") + Rec("CCEL", "51");
+    struct Case { const char* file; const char* format; } cases[] = {
+        {"pattern.gdf", "    1"}, {"pattern.xy", "    2"}, {"pattern.epf", "    9"}};
+    std::vector<double> cells;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.04f, 100) + Rec("FRMT", c.format) +
+                                         Rec("PWDT", c.file) + Rec("ZETT", "0") + Rec("BKGR", "40") +
+                                         Rec("CBKG", "21") + start));
+        const std::string result = scene.Read("%fit.par");
+        CheckRecovered(result, {{"a", "CELL", 0, 0, 5.6402}});
+        cells.push_back(ResultValues(result, "CELL")[0]);
+    }
+    EXPECT_NEAR(cells[1], cells[0], 2e-5);
+    EXPECT_NEAR(cells[2], cells[0], 2e-5);
+}
+
+// Two-theta of (h, k, l) for a direct cell (edges in Angstrom, angles in
+// degrees): 1/d^2 from the inverse of the direct metric tensor.
+double BraggAngle(const std::vector<double>& cell, int h, int k, int l) {
+    const double rad = PI / 180;
+    const double s = ReferenceInverseDSquared(cell, h, k, l);
+    return 2 * std::asin(WAVELENGTH * std::sqrt(s) / 2) / rad;
+}
+
+TEST(RefinementRun, BraggAngleOfAKnownCell) {
+    // Hexagonal 100 and 002 by hand: d = a sqrt(3)/2 and c/2.
+    const std::vector<double> cell = {3.0, 3.0, 5.0, 90, 90, 120};
+    EXPECT_NEAR(BraggAngle(cell, 1, 0, 0), 2 * std::asin(WAVELENGTH / (3.0 * std::sqrt(3.0))) * 180 / PI, 1e-9);
+    EXPECT_NEAR(BraggAngle(cell, 0, 0, 2), 2 * std::asin(WAVELENGTH / 5.0) * 180 / PI, 1e-9);
+}
+
+// The cell refines on hexagonal and rhombohedral axes without losing its
+// metric: after the run every reflection of the reflection file lies where
+// the refined cell of the result file puts it.
+TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
+    struct Case {
+        const char* name;
+        std::string truth, start;
+    } cases[] = {
+        {"hexagonal", Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6649 2.6649 4.9468 90 90 120") + ZN_ATOM,
+         Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6750 2.6750 4.9350 90 90 120") + ZN_ATOM +
+             Rec("CCEL", "51 0 61")},
+        {"trigonal", Rec("SPGR", "P -3 m 1") + Rec("CELL", "4.0 4.0 5.5 90 90 120") +
+                         Rec("XYZ", "Cd     48 0 0 0 1.0 0.8 12 0 0 0"),
+         Rec("SPGR", "P -3 m 1") + Rec("CELL", "4.016 4.016 5.485 90 90 120") +
+             Rec("XYZ", "Cd     48 0 0 0 1.0 0.8 12 0 0 0") + Rec("CCEL", "51 0 61")},
+        {"rhombohedral", Rec("SPGR", "R -3 m R") + Rec("CELL", "5.2 5.2 5.2 56 56 56") +
+                             Rec("XYZ", "Bi     83 0 0 0 1.0 0.8 12 0 0 0"),
+         Rec("SPGR", "R -3 m R") + Rec("CELL", "5.22 5.22 5.22 55.8 55.8 55.8") +
+             Rec("XYZ", "Bi     83 0 0 0 1.0 0.8 12 0 0 0") + Rec("CCEL", "51 0 0 61")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefinementScene scene;
+        const std::string phase = Rec("PHNA", "1") + Rec("SCAL", "0.01") + Rec("HWTH", "0 0 0.015");
+        Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.04f, 110) + Rec("BKGR", "40") + phase + c.truth);
+        ASSERT_GT(p.counts.size(), 100u);
+        AddNoise(p, 7);
+        WriteGdf(scene, "pattern.gdf", p);
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.04f, 110) + Rec("PWDT", "pattern.gdf") +
+                                         Rec("BKGR", "40") + phase + Rec("CSCA", "41") + c.start));
+        const std::vector<double> cell = ResultValues(scene.Read("%fit.par"), "CELL");
+        ASSERT_EQ(cell.size(), 6u);
+        EXPECT_NE(cell[0], ResultValues(c.start, "CELL")[0]);   // the cell did refine
+        int mixed = 0;
+        for (const std::string& line : SplitLines(scene.Read("%fit.fou"))) {
+            int h = 0, k = 0, l = 0, phaseNumber = 0;
+            std::vector<float> r(7);
+            if (fixed::read(line, "(4i4,2f12.1,f12.5,f12.1,2f12.5,f12.4)", h, k, l, phaseNumber, r) !=
+                    fixed::READ_OK || h == 999)
+                break;
+            EXPECT_NEAR(r[6], BraggAngle(cell, h, k, l), 0.003) << h << " " << k << " " << l;
+            mixed += h * k != 0 || (h != k && k != l);
+        }
+        EXPECT_GT(mixed, 3);
+    }
+}
+
+// An xrdml scan with all its 19000 counts on one line, as instruments write
+// it, keeps its angles through a whole run: in the pattern summary each
+// observed count stands at the angle it was measured at (count i encodes i).
+TEST(RefinementRun, LongXrdmlScanKeepsItsAnglesInTheSummary) {
+    RefinementScene scene;
+    constexpr int POINTS = 19000;
+    std::string counts;
+    for (int i = 0; i < POINTS; ++i) counts += std::to_string(1000 + i) + " ";
+    scene.Write("scan.xrdml", "<?xml version=\"1.0\"?>\n<xrdMeasurements>\n"
+                              "<positions axis=\"2Theta\" unit=\"deg\">\n<startPosition>5.000</startPosition>\n"
+                              "<endPosition>99.995</endPosition>\n</positions>\n<intensities unit=\"counts\">" +
+                                  counts + "</intensities>\n</xrdMeasurements>\n");
+    ASSERT_TRUE(scene.Run("long", Controls(4, 1, 5, 0.005f, 99.995f, 1) + Rec("PWDT", "scan.xrdml") +
+                                      Rec("FRMT", "4") + Rec("ZETT", "0") + Rec("BKGR", "40") +
+                                      Rec("PHNA", "2") + Rec("SPGR", "F m -3 m") +
+                                      Rec("CELL", "5.6402 5.6402 5.6402 90 90 90") + NACL_ATOMS +
+                                      Rec("SCAL", "0.004") + Rec("HWTH", "0 0 0.012")));
+    const std::vector<std::string> lines = SplitLines(scene.Read("%long.sum"));
+    ASSERT_GT(lines.size(), static_cast<size_t>(POINTS - 10));   // the whole scan, up to its ends
+    // Counts that lie n steps apart stand 0.005 n degrees apart.
+    float firstAngle = 0, firstCount = 0;
+    ASSERT_EQ(fixed::read(lines[0], "(f7.3,f12.1)", firstAngle, firstCount), fixed::READ_OK);
+    for (size_t i = 0; i < lines.size(); i += 997) {
+        float twoTheta = 0, observed = 0;
+        ASSERT_EQ(fixed::read(lines[i], "(f7.3,f12.1)", twoTheta, observed), fixed::READ_OK) << lines[i];
+        EXPECT_NEAR((observed - firstCount) * 0.005f, twoTheta - firstAngle, 1e-3) << lines[i];
+    }
+}
+
+// The example project on the measured SiC + Zn pattern (when it has been
+// fetched): it converges to a sensible fit with the published cells.
+TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
+    namespace fs = std::filesystem;
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
+    ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
+    EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
+    EXPECT_LT(LoggedCycles(scene), engineJob().maxCycles);
+    EXPECT_LT(refinementStatistics().rwp, 20.f);
+    EXPECT_LT(refinementStatistics().chi2, 2.f);
+    const std::string result = scene.Read("%example.par");
+    const std::vector<double> sic = ResultValues(result, "CELL", 0), zn = ResultValues(result, "CELL", 1);
+    ASSERT_EQ(sic.size(), 6u);
+    ASSERT_EQ(zn.size(), 6u);
+    EXPECT_NEAR(sic[0], 4.3596, 0.015);
+    EXPECT_NEAR(zn[0], 2.665, 0.01);
+    EXPECT_NEAR(zn[2], 4.947, 0.03);
+    EXPECT_DOUBLE_EQ(zn[5], 120.0);
+    for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
+}
+
+// The example as the split profile (function 6) with each right-side width
+// and mixing on the code of its left-side one: the same model, so it
+// converges to the cells of the project itself, within their e.s.d.s.
+std::string TiedSplitProfile(const std::string& project) {
+    std::string result;
+    for (const std::string& line : SplitLines(project)) {
+        const std::string key = line.substr(0, 4);
+        std::istringstream in(line.size() > 10 ? line.substr(10) : "");
+        std::vector<std::string> items;
+        for (std::string item; in >> item;) items.push_back(item);
+        if (key == "JOBT" && items.size() > 1) {
+            items[1] = "6";
+        } else if (key == "HWTH" || key == "PKSH" || key == "CHWT" || key == "CPKS") {
+            items.resize(3, "0");
+            const std::vector<std::string> left = items;
+            items.insert(items.end(), left.begin(), left.end());
+        } else {
+            result += line + "\n";
+            continue;
+        }
+        std::string data;
+        for (const std::string& item : items) data += item + " ";
+        result += Rec(key, data);
+    }
+    return result;
+}
+
+TEST(RefinementRun, ExampleWithTheTiedSplitProfileRefinesAsTheProject) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec");
+    const std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(scene.Run("plain", project));
+    const int plainCycles = LoggedCycles(scene);
+    ASSERT_TRUE(scene.Run("split", TiedSplitProfile(project)));
+    EXPECT_LT(LoggedCycles(scene) - plainCycles, engineJob().maxCycles);
+    const std::string plain = scene.Read("%plain.par"), split = scene.Read("%split.par");
+    for (int phase : {0, 1}) {
+        const std::vector<double> a = ResultValues(plain, "CELL", phase), b = ResultValues(split, "CELL", phase);
+        const std::vector<double> esd = ResultValues(plain, "SDCE", phase);
+        ASSERT_EQ(b.size(), 6u);
+        for (int i : {0, 2}) EXPECT_NEAR(b[i], a[i], esd[i]) << "phase " << phase + 1 << ", edge " << i;
+    }
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing

@@ -1,0 +1,158 @@
+// The run driver: the input kind, the order of the steps, the result of a
+// refinement copied over the parameter file, the elapsed-time line, the debug
+// boxes, and the failure path that keeps "%par.tmp" and the listing.
+#include "engine/input/run_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include "run_support.hpp"
+
+namespace korvane::engine::testing {
+namespace {
+
+TEST(RunDriver, InputKindByExtension) {
+    struct Case {
+        const char* path;
+        int kind;
+    } cases[] = {
+        {"quartz.rec", SINGLE_PROJECT},   {"quartz", SINGLE_PROJECT},
+        {"batch.mlt", PROJECT_LIST},      {"BATCH.MLT  ", PROJECT_LIST},
+        {"batch.Mlt", SINGLE_PROJECT},    {"a.b/patch.exp", RECORD_PATCH_FILE},
+        {"patch.EXP", RECORD_PATCH_FILE}, {"list.edt", LIST_WITH_PATCHES},
+        {"list.eDT", SINGLE_PROJECT},     {"list.edt2", LIST_WITH_PATCHES},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetInputKind(c.path), c.kind) << c.path;
+}
+
+// Replaces the engine's steps for one test: each records its name, and the
+// final output appends a result record to the temporary file.
+class StepScript {
+public:
+    StepScript() : saved_(engineSteps()) {
+        engineSteps().assignReflections = [this](int& e) { Step("assign", e); };
+        engineSteps().runLeastSquaresCycles = [this](int& e) { Step("cycles", e); };
+        engineSteps().writeFinalOutput = [this](int& e) {
+            WriteSlotLine(engineFiles().parameterFileSlot, "RVAL      12.5");
+            Step("output", e);
+        };
+    }
+    ~StepScript() { engineSteps() = saved_; }
+    std::vector<std::string> ran;
+    std::string failAt;             // the step that sets the error flag
+    kit::DateTime clockAtOutput{};  // set at the final output when year != 2000
+private:
+    void Step(const std::string& name, int& errorFlag) {
+        ran.push_back(name);
+        if (name == failAt) errorFlag = 1;
+        if (name == "output" && clockAtOutput.year != 2000) kit::SetFixedClock(clockAtOutput);
+    }
+    EngineSteps saved_;
+};
+
+std::string Project(const std::string& jobt) {
+    return Rec("TITL", "Driver test") + Rec("JOBT", jobt) + Rec("ELAM", "1.5406") +
+           Rec("RLIM", "8 0 0 0 0 0 0 0") +
+           Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0") +
+           Rec("SCAL", "0.5") + Rec("CELL", "5 5 5") + "END\n";
+}
+
+TEST(RunDriver, RefinementResultReplacesTheParameterFile) {
+    RunScene scene;
+    StepScript steps;
+    scene.Write("p.rec", Project("    0    1    1"));
+    scene.Write("%p.par", "OLD\n");
+    kit::SetFixedClock({2026, 3, 14, 23, 59, 50});
+    steps.clockAtOutput = {2026, 3, 15, 0, 0, 20};
+
+    EXPECT_EQ(RunEngine(0, scene.path("p.rec") + "   "), 0);
+    EXPECT_EQ(steps.ran, (std::vector<std::string>{"assign", "cycles", "output"}));
+    // The project is already in engine order: the records without the end
+    // line, then the result record of the final output.
+    std::string result = Project("    0    1    1");
+    result.replace(result.find("END\n"), 4, "RVAL      12.5\n");
+    EXPECT_EQ(scene.Read("%p.par"), result);
+    EXPECT_FALSE(scene.Exists("%par.tmp"));
+    EXPECT_EQ(scene.LogLines().back(), "     30 seconds elapsed");  // across midnight
+    EXPECT_TRUE(scene.kit().boxes.empty());                         // no debug boxes
+    EXPECT_TRUE(normalEquations().normalMatrix.empty());            // released
+    EXPECT_TRUE(scene.Exists("%p.out"));
+}
+
+TEST(RunDriver, CalculationLeavesTheParameterFile) {
+    for (const char* job : {"    2    1    1", "    5    1    1"}) {
+        RunScene scene;
+        StepScript steps;
+        scene.Write("p.rec", Project(job));
+        scene.Write("%p.par", "OLD\n");
+        EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
+        EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
+        EXPECT_FALSE(scene.Exists("%par.tmp"));
+        EXPECT_EQ(scene.LogLines().back(), "      0 seconds elapsed");
+    }
+}
+
+TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
+    struct Case {
+        std::string project;
+        std::string failAt;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {Project("    9    1    1"), "", {}},  // the input step fails
+        {Project("    0    1    1"), "assign", {"assign"}},
+        {Project("    0    1    1"), "cycles", {"assign", "cycles"}},
+        {Project("    0    1    1"), "output", {"assign", "cycles", "output"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        RunScene scene;
+        StepScript steps;
+        steps.failAt = c.failAt;
+        scene.Write("p.rec", c.project);
+        scene.Write("%p.par", "OLD\n");
+        const size_t logLines = scene.LogLines().size();
+        EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 1);
+        EXPECT_EQ(steps.ran, c.ran);
+        EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
+        EXPECT_TRUE(scene.Exists("%par.tmp"));
+        EXPECT_FALSE(IsSlotOpen(engineFiles().listFileSlot));
+        EXPECT_FALSE(IsSlotOpen(engineFiles().parameterFileSlot));
+        EXPECT_FALSE(normalEquations().normalMatrix.empty());  // kept for the next run
+        if (c.failAt.empty()) {
+            EXPECT_EQ(SplitLines(scene.Read("%p.out")).back(), " Wrong JOBTYP");
+            EXPECT_EQ(scene.LogLines().size(), logLines + 1);  // only "jobtype = "
+        }
+    }
+    // The next run works with the matrices the failed one left.
+    RunScene scene;
+    StepScript steps;
+    scene.Write("p.rec", Project("    0    1    1"));
+    EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
+}
+
+TEST(RunDriver, DebugBoxesAfterEachStep) {
+    RunScene scene;
+    StepScript steps;
+    scene.Write("p.rec", Project("    0    1    1"));
+    EXPECT_EQ(RunEngine(1, scene.path("p.rec")), 0);
+    std::vector<std::string> boxes;
+    for (const auto& b : scene.kit().boxes) boxes.push_back(b.title + ": " + b.text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "Progress: Allocation done", "Progress: Zero done", "Progress: Files done",
+                         "List file: " + scene.path("%p.out"), "Progress: Input done",
+                         "Progress: Assignment done", "Progress: Iterations done",
+                         "Progress: Output done"}));
+    engineJob().engineDebug = 0;
+}
+
+TEST(RunDriver, MissingProjectOrBatchFileFails) {
+    RunScene scene;
+    StepScript steps;
+    EXPECT_EQ(RunEngine(0, scene.path("absent.rec")), 1);
+    EXPECT_EQ(scene.LogLines().back(), "Error opening or reading " + scene.path("absent.rec"));
+    EXPECT_EQ(RunEngine(0, scene.path("batch.mlt")), 1);
+    EXPECT_EQ(scene.LogLines().back(), "Error opening mlt file");
+    EXPECT_TRUE(steps.ran.empty());
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing

@@ -1,0 +1,189 @@
+// The run files of a project: names from the file-name records and their
+// "%" defaults in the project's directory, the temporary file in the current
+// directory, the cut of the project name, and the failures of the step.
+#include "engine/input/run_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "run_support.hpp"
+
+namespace korvane::engine::testing {
+namespace {
+
+const std::string MINIMAL = Rec("TITL", "t") + Rec("SCAL", "1.0") + "END\n";
+
+struct FilesResult {
+    int errorFlag = -1;
+    std::string projectName;
+};
+
+FilesResult OpenFiles(RunScene& scene, std::string projectName) {
+    FilesResult r;
+    ZeroEngineData();
+    OpenRunFiles(projectName, r.errorFlag);
+    r.projectName = projectName;
+    return r;
+}
+
+TEST(RunFiles, DefaultNamesInTheProjectDirectory) {
+    RunScene scene;
+    std::filesystem::create_directories(scene.path("work"));
+    scene.Write("work/quartz.rec", Rec("PWPR", "") + MINIMAL);
+    FilesResult r = OpenFiles(scene, scene.path("work/quartz.rec"));
+    ASSERT_EQ(r.errorFlag, 0);
+    const EngineFiles& f = engineFiles();
+    const std::string dir = scene.path("work/");
+    EXPECT_EQ(f.projectFileName, dir + "quartz.rec");
+    EXPECT_EQ(f.parameterFileName, dir + "%quartz.par");
+    EXPECT_EQ(f.listFileName, dir + "%quartz.out");
+    EXPECT_EQ(f.summaryFileName, dir + "%quartz.sum");
+    EXPECT_EQ(f.fourierFileName, dir + "%quartz.fou");
+    EXPECT_EQ(f.temporaryFileName, "%par.tmp");
+    EXPECT_EQ(f.rawDataFileName, "");
+    EXPECT_EQ(f.backgroundFileName, "");
+    EXPECT_EQ(f.weightFileName, "");
+    EXPECT_EQ(f.backgroundFileSlot, 0);
+    EXPECT_TRUE(IsSlotOpen(f.listFileSlot));
+    EXPECT_TRUE(IsSlotOpen(f.parameterFileSlot));
+    EXPECT_TRUE(scene.Exists("%par.tmp"));  // the current directory
+    EXPECT_TRUE(scene.Exists("work/%quartz.out"));
+    std::string text;
+    EXPECT_EQ(FindRecord("PWPR", text), 0);  // consumed
+    EXPECT_EQ(FindRecord("TITL", text), 1);  // left for the input step
+}
+
+TEST(RunFiles, NamesFromTheRecords) {
+    RunScene scene;
+    std::filesystem::create_directories(scene.path("work"));
+    const std::string absolute = scene.path("data/bg.dat");
+    scene.Write("work/quartz.rec", Rec("PWDT", "scan.xy") + Rec("PWBG", absolute) +
+                                       Rec("PWWG", "w.dat") + Rec("PWPR", "result.par") +
+                                       Rec("PWUT", "list.out") + Rec("PWSM", "s.sum") +
+                                       Rec("PWFO", "f.fou") + MINIMAL);
+    // A name cut three characters after its last '.'.
+    FilesResult r = OpenFiles(scene, scene.path("work/quartz.recXYZ"));
+    ASSERT_EQ(r.errorFlag, 0);
+    const std::string dir = scene.path("work/");
+    EXPECT_EQ(r.projectName, dir + "quartz.rec");
+    const EngineFiles& f = engineFiles();
+    EXPECT_EQ(f.rawDataFileName, dir + "scan.xy");
+    EXPECT_EQ(f.backgroundFileName, absolute);  // a path stays as written
+    EXPECT_EQ(f.backgroundFileSlot, BACKGROUND_FILE_MARKER);
+    EXPECT_EQ(f.weightFileName, dir + "w.dat");
+    EXPECT_EQ(f.parameterFileName, dir + "result.par");
+    EXPECT_EQ(f.listFileName, dir + "list.out");
+    EXPECT_EQ(f.summaryFileName, dir + "s.sum");
+    EXPECT_EQ(f.fourierFileName, dir + "f.fou");
+}
+
+// Output names that reach outside the project's directory give way to their
+// defaults with a box, so a run never writes over a file elsewhere; names
+// inside the directory stand.
+TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
+    RunScene scene;
+    std::filesystem::create_directories(scene.path("work/sub"));
+    std::filesystem::current_path(scene.path("work"));   // as opening the project left it
+    const std::string dir = scene.path("work/");
+    struct Output { const char* key; const char* fallback; std::string EngineFiles::*name; };
+    const Output outputs[] = {{"PWPR", "%quartz.par", &EngineFiles::parameterFileName},
+                              {"PWUT", "%quartz.out", &EngineFiles::listFileName},
+                              {"PWSM", "%quartz.sum", &EngineFiles::summaryFileName},
+                              {"PWFO", "%quartz.fou", &EngineFiles::fourierFileName}};
+    const std::string outsideNames[] = {"../notes.txt", scene.path("notes.txt"), "sub/../../notes.txt",
+                                        "..\\notes.txt"};
+    for (const Output& o : outputs) {
+        for (const std::string& name : outsideNames) {
+            SCOPED_TRACE(std::string(o.key) + " " + name);
+            scene.Write("notes.txt", "my notes\n");
+            scene.Write("work/quartz.rec", Rec(o.key, name) + MINIMAL);
+            scene.kit().boxes.clear();
+            FilesResult r = OpenFiles(scene, dir + "quartz.rec");
+            ASSERT_EQ(r.errorFlag, 0);
+            EXPECT_EQ(engineFiles().*o.name, dir + o.fallback);
+            ASSERT_EQ(scene.kit().boxes.size(), 1u);
+            EXPECT_EQ(scene.kit().boxes[0].title, "Error");
+            EXPECT_EQ(scene.kit().boxes[0].text, std::string(o.key) + " names " + name +
+                                                     ", outside the project directory; " + dir +
+                                                     o.fallback + " is used instead");
+            CloseSlot(engineFiles().listFileSlot);
+            CloseSlot(engineFiles().parameterFileSlot);
+            EXPECT_EQ(scene.Read("notes.txt"), "my notes\n");
+        }
+        for (const std::string& name : {std::string("sub/x"), dir + "abs.x"}) {
+            SCOPED_TRACE(std::string(o.key) + " " + name);
+            scene.Write("work/quartz.rec", Rec(o.key, name) + MINIMAL);
+            scene.kit().boxes.clear();
+            FilesResult r = OpenFiles(scene, dir + "quartz.rec");
+            ASSERT_EQ(r.errorFlag, 0);
+            EXPECT_EQ(engineFiles().*o.name, name);
+            EXPECT_TRUE(scene.kit().boxes.empty());
+            CloseSlot(engineFiles().listFileSlot);
+            CloseSlot(engineFiles().parameterFileSlot);
+        }
+    }
+}
+
+// A link planted at the temporary file or at the listing is never written
+// through: the run stops with the usual message and the linked file stays.
+TEST(RunFiles, PlantedLinksAreNotFollowed) {
+    struct Case { const char* link; const char* box; } cases[] = {
+        {"%par.tmp", "Error opening temporary file"},
+        {"%quartz.out", "Error opening list file"},
+    };
+    for (const Case& c : cases) {
+        RunScene scene;
+        scene.Write("victim.txt", "precious\n");
+        std::filesystem::create_symlink(scene.path("victim.txt"), scene.path(c.link));
+        scene.Write("quartz.rec", MINIMAL);
+        FilesResult r = OpenFiles(scene, scene.path("quartz.rec"));
+        EXPECT_EQ(r.errorFlag, 1) << c.link;
+        ASSERT_FALSE(scene.kit().boxes.empty()) << c.link;
+        EXPECT_EQ(scene.kit().boxes.back().text, c.box);
+        EXPECT_EQ(scene.Read("victim.txt"), "precious\n") << c.link;
+        EXPECT_TRUE(std::filesystem::is_symlink(scene.path(c.link))) << c.link;
+    }
+}
+
+TEST(RunFiles, DefaultNamesUseEightyCharactersOfTheBaseName) {
+    RunScene scene;
+    const std::string base(100, 'q');
+    scene.Write(base + ".rec", MINIMAL);
+    FilesResult r = OpenFiles(scene, base + ".rec");  // no directory
+    ASSERT_EQ(r.errorFlag, 0);
+    EXPECT_EQ(engineFiles().parameterFileName, "%" + base.substr(0, 80) + ".par");
+    EXPECT_EQ(engineFiles().listFileName, "%" + base.substr(0, 80) + ".out");
+}
+
+TEST(RunFiles, FailuresLeaveNothingOpen) {
+    {
+        RunScene scene;
+        FilesResult r = OpenFiles(scene, scene.path("absent.rec"));
+        EXPECT_EQ(r.errorFlag, 1);
+        EXPECT_EQ(scene.LogLines().back(), "Error opening or reading " + scene.path("absent.rec"));
+    }
+    {
+        RunScene scene;
+        scene.Write("p.rec", Rec("TITL", "t") + "END\n");
+        FilesResult r = OpenFiles(scene, scene.path("p.rec"));
+        EXPECT_EQ(r.errorFlag, 1);
+        EXPECT_EQ(scene.LogLines().back(), "Missing scale factor for KELMIR");
+        EXPECT_EQ(engineFiles().parameterFileSlot, 0);
+        EXPECT_EQ(engineFiles().listFileSlot, 0);
+        EXPECT_TRUE(scene.Exists("%par.tmp"));
+        EXPECT_FALSE(scene.Exists("%p.out"));
+    }
+    {
+        RunScene scene;
+        scene.Write("p.rec", Rec("PWUT", scene.path("no/such/dir/p.out")) + MINIMAL);
+        FilesResult r = OpenFiles(scene, scene.path("p.rec"));
+        EXPECT_EQ(r.errorFlag, 1);
+        ASSERT_FALSE(scene.kit().boxes.empty());
+        EXPECT_EQ(scene.kit().boxes.back().title, "Error");
+        EXPECT_EQ(scene.kit().boxes.back().text, "Error opening list file");
+        EXPECT_EQ(engineFiles().parameterFileSlot, 0);
+        EXPECT_EQ(engineFiles().listFileSlot, 0);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing
