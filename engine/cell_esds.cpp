@@ -27,8 +27,12 @@ Propagated Edge(const CellMatrix& V, const CellVector& g, int i, int j, int k, f
     const float d2 = delta * delta;
     CellVector derivative{};
     derivative[i] = -(N / delta) * (N / delta);
-    derivative[j] = (4 * g[k] * delta - (4 * g[i] * g[k] - q * q) * N) / d2;
-    derivative[k] = (4 * g[j] * delta - (4 * g[i] * g[j] - r * r) * N) / d2;
+    // (4 gk delta - (4 gi gk - q^2) N) / delta^2 and (4 gj delta - (4 gi gj -
+    // r^2) N) / delta^2, written as the negative squares they equal: they are
+    // then exactly 0 where the edge does not depend on gj or gk (the
+    // difference would leave rounding noise there, and an e.s.d. of noise).
+    derivative[j] = -(p * q - 2 * g[k] * r) * (p * q - 2 * g[k] * r) / d2;
+    derivative[k] = -(p * r - 2 * g[j] * q) * (p * r - 2 * g[j] * q) / d2;
     derivative[i + 3] = -(2 * p * delta - (2 * g[i] * p - r * q) * N) / d2;
     derivative[j + 3] = (2 * g[j] * q - r * p) * N / d2;
     derivative[k + 3] = (2 * g[k] * r - q * p) * N / d2;

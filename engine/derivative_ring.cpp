@@ -78,7 +78,9 @@ void WorkOutKinds(LayoutTable& table) {
             SetFirstKind(kinds, set, table.globalCode[s], table.n, GlobalSlotKind(s, table.profileFunction));
 }
 
-// The codes the phase's rows can hold: runs of main kind FACTOR_ONE and the others.
+// The codes the phase's rows can hold: the long runs of main kind
+// FACTOR_ONE, and the others kind by kind (the codes of main kind
+// FACTOR_ONE outside the long runs first).
 void WorkOutRuns(LayoutTable& table) {
     const int n = std::min(table.n, MAX_REFINED_PARAMETERS);
     std::array<bool, MAX_REFINED_PARAMETERS> carried{};
@@ -95,18 +97,46 @@ void WorkOutRuns(LayoutTable& table) {
         for (int code : atom)
             carry(code);
     RowLayout& layout = table.layout;
+    std::vector<CodeRun> runs;
+    for (int k = 0; k < n; ++k) {
+        if (!carried[k] || layout.kinds[k] != FACTOR_ONE)
+            continue;
+        if (!runs.empty() && runs.back().end == k)
+            runs.back().end = k + 1;
+        else
+            runs.push_back({k, k + 1});
+    }
     layout.runs.clear();
     layout.others.clear();
-    for (int k = 0; k < n; ++k) {
-        if (!carried[k])
-            continue;
-        if (layout.kinds[k] != FACTOR_ONE)
-            layout.others.push_back(k);
-        else if (!layout.runs.empty() && layout.runs.back().end == k)
-            layout.runs.back().end = k + 1;
+    layout.otherGroups.clear();
+    for (const CodeRun& run : runs)
+        if (run.end - run.begin >= LONG_RUN)
+            layout.runs.push_back(run);
         else
-            layout.runs.push_back({k, k + 1});
+            for (int k = run.begin; k < run.end; ++k)
+                layout.others.push_back(k);
+    if (!layout.others.empty())
+        layout.otherGroups.push_back({FACTOR_ONE, 0, static_cast<int>(layout.others.size())});
+    for (int kind = FACTOR_ONE + 1; kind < FACTOR_KINDS; ++kind) {
+        const int begin = static_cast<int>(layout.others.size());
+        for (int k = 0; k < n; ++k)
+            if (carried[k] && layout.kinds[k] == kind)
+                layout.others.push_back(k);
+        const int end = static_cast<int>(layout.others.size());
+        if (end > begin)
+            layout.otherGroups.push_back({static_cast<FactorKind>(kind), begin, end});
     }
+}
+
+// Whether each ring row was stored with extras; true until a row is first
+// stored, so that rows written otherwise are read in full.
+std::array<bool, MAX_RING_ROWS>& rowsWithExtras() {
+    static std::array<bool, MAX_RING_ROWS> flags = [] {
+        std::array<bool, MAX_RING_ROWS> all;
+        all.fill(true);
+        return all;
+    }();
+    return flags;
 }
 
 std::array<LayoutTable, MAX_PHASES>& layoutTables() {
@@ -142,15 +172,14 @@ const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction) {
 
 const RowLayout& RingRowLayout(int phase) { return layoutTables()[phase].layout; }
 
-DerivativeRow::DerivativeRow(int n, const MainKinds& mainKinds) : n_(n), mainKinds_(mainKinds) {}
+const std::array<bool, MAX_RING_ROWS>& RingRowsWithExtras() { return rowsWithExtras(); }
 
-void DerivativeRow::Add(int code, FactorKind kind, float value) {
-    if (code < 1 || code > n_)
-        return;
-    if (kind == mainKinds_[code - 1]) {
-        values_[code - 1] += value;
-        return;
-    }
+DerivativeRow::DerivativeRow(int n, const RowLayout& layout)
+    : n_(std::clamp(n, 0, MAX_REFINED_PARAMETERS)), layout_(layout) {
+    std::fill(values_.begin(), values_.begin() + n_, 0.0f);
+}
+
+void DerivativeRow::AddExtra(int code, FactorKind kind, float value) {
     for (int e = 0; e < extras_.count; ++e) {
         RingExtra& extra = extras_.entries[e];
         if (extra.code == code && extra.kind == kind) {
@@ -167,7 +196,10 @@ void DerivativeRow::Add(int code, FactorKind kind, float value) {
 void DerivativeRow::Store(int q) const {
     NormalEquations& equations = normalEquations();
     std::copy(values_.begin(), values_.begin() + n_, equations.derivativeWork[q].begin());
-    equations.derivativeExtras[q] = extras_;
+    RingExtras& extras = equations.derivativeExtras[q];
+    extras.count = extras_.count;
+    std::copy(extras_.entries.begin(), extras_.entries.begin() + extras_.count, extras.entries.begin());
+    rowsWithExtras()[q] = extras_.count > 0;
 }
 
 }  // namespace korvane::engine

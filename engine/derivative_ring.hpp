@@ -35,17 +35,29 @@ struct CodeRun {
     int end = 0;
 };
 
+// The codes others[begin..end) of a row layout, all of main kind kind.
+struct KindGroup {
+    FactorKind kind = FACTOR_ONE;
+    int begin = 0;
+    int end = 0;
+};
+
+// Runs of FACTOR_ONE codes at least this long are added as runs.
+constexpr int LONG_RUN = 8;
+
 // What the rows of one phase carry: the main kind of every code, and the
 // codes a row of the phase can hold (those of the phase's slots, of its atoms
-// and of the global slots that enter the rows), split into runs of
-// consecutive codes whose main kind is FACTOR_ONE (the atoms, scales, ...)
-// and the few codes (code - 1) of other main kinds. The point calculation
-// adds the runs of the rows as they stand and multiplies the others by their
-// factors.
+// and of the global slots that enter the rows), split into the long runs of
+// consecutive codes whose main kind is FACTOR_ONE (the atoms, ...) and the
+// other codes (code - 1), in groups of one main kind: the FACTOR_ONE codes
+// outside the long runs (scales, ...), then the other kinds in their order.
+// The point calculation adds the runs of the rows times the reflection's
+// intensity and each group times its factor as well.
 struct RowLayout {
     MainKinds kinds{};
     std::vector<CodeRun> runs;
     std::vector<int> others;
+    std::vector<KindGroup> otherGroups;
 };
 
 // The layout of the rows of phase p (0-based) for n codes; worked out again
@@ -57,20 +69,33 @@ const RowLayout& PhaseRowLayout(int phase, int n, int profileFunction);
 // one PhaseRowLayout gave for the phase (codes do not change within a cycle).
 const RowLayout& RingRowLayout(int phase);
 
+// For each ring row, false when DerivativeRow::Store last wrote it without
+// extras: the point calculation then need not look at its derivativeExtras.
+const std::array<bool, MAX_RING_ROWS>& RingRowsWithExtras();
+
 // The derivative row of one reflection of phase p while its terms are added.
 class DerivativeRow {
 public:
-    DerivativeRow(int n, const MainKinds& mainKinds);
+    DerivativeRow(int n, const RowLayout& layout);
     // Adds a term of the given kind to code (codes outside 1..n have no row
     // entry: fixed slots and ties).
-    void Add(int code, FactorKind kind, float value);
+    void Add(int code, FactorKind kind, float value) {
+        if (code < 1 || code > n_)
+            return;
+        if (kind == layout_.kinds[code - 1])
+            values_[code - 1] += value;
+        else
+            AddExtra(code, kind, value);
+    }
     // Writes the row to ring row q (0-based): derivativeWork and derivativeExtras.
     void Store(int q) const;
 
 private:
+    void AddExtra(int code, FactorKind kind, float value);
+
     int n_;
-    const MainKinds& mainKinds_;
-    std::array<float, MAX_REFINED_PARAMETERS> values_{};
+    const RowLayout& layout_;
+    std::array<float, MAX_REFINED_PARAMETERS> values_;   // entries 0..n-1 in use
     RingExtras extras_;
 };
 

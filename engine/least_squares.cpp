@@ -19,6 +19,7 @@
 #include "engine/point_profile.hpp"
 #include "engine/restraints.hpp"
 #include "engine/structure_factor.hpp"
+#include "engine/window_layout.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -26,6 +27,12 @@ namespace {
 constexpr int LIMIT_MARK = 1000;       // limit reached in this cycle
 constexpr int TESTED_MARK = 2000;      // limit tested but not reached
 constexpr int LOG_LINE_LENGTH = 100;
+// A pivot of the inversion at most this (times the order) is taken as 0:
+// every row is scaled to a largest element of 1, so the matrix is singular
+// to the precision of double. A singular matrix rarely leaves an exact 0
+// (with fused multiply-adds the cancellation of equal rows leaves their
+// rounding).
+constexpr double SINGULAR_PIVOT = 1e-14;
 
 void DebugLine(const char* text) {
     if (engineJob().engineDebug) WriteListingLine(text);
@@ -47,7 +54,7 @@ void ComputeBackground() {
         if (pattern.reflectionWindow[i] == EXCLUDED_WINDOW) continue;
         ComputeBackgroundBasis(basis, pattern.twoTheta[i], terms);
         float sum = 0;
-        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
+        for (int k = 0; k < terms; ++k) sum += value[GLOBAL_BACKGROUND_FIRST + k] * basis[k];
         pattern.backgroundCalc[i] = sum + value[GLOBAL_BACKGROUND_SCALE] * pattern.backgroundObs[i];
     }
 }
@@ -70,7 +77,8 @@ void CalculatePattern(int n, int& error) {
 
     if (job.backgroundType < 1) ComputeBackground();
 
-    PointBlocks blocks;   // the points' rows enter the normal matrix block by block
+    PointBlocks blocks;      // the points' rows enter the normal matrix block by block
+    ReflectionPass pass;     // and each reflection is laid out for them once
     for (int i = 0; i < pattern.pointCount; ++i) {
         st.currentTwoTheta = pattern.twoTheta[i];
         const int window = pattern.reflectionWindow[i];
@@ -274,20 +282,22 @@ int InvertNormalMatrix(int n) {
             std::swap(perm[i], perm[best]);
         }
         const int p = perm[i];
-        if (at(p, i) == 0) return 1;
+        if (std::abs(at(p, i)) <= SINGULAR_PIVOT * n) return 1;
         const double pivot = 1.0 / at(p, i);
-        at(p, i) = pivot;
+        // The rows' loops run over every column, column i included, and
+        // column i is set afterwards, so that they vectorise.
+        double* row = &at(p, 0);
         b[p] *= pivot;
-        for (int j = 0; j < n; ++j)
-            if (j != i) at(p, j) *= pivot;
+        for (int j = 0; j < n; ++j) row[j] *= pivot;
+        row[i] = pivot;
         for (int q = 0; q < n; ++q) {
             if (q == p) continue;
-            const double f = at(q, i);
+            double* other = &at(q, 0);
+            const double f = other[i];
             if (f == 0) continue;
             b[q] -= f * b[p];
-            at(q, i) = -f * pivot;
-            for (int j = 0; j < n; ++j)
-                if (j != i) at(q, j) -= f * at(p, j);
+            for (int j = 0; j < n; ++j) other[j] -= f * row[j];
+            other[i] = -f * pivot;
         }
     }
 

@@ -19,7 +19,8 @@ struct Block {
     int count = 0;                                              // complete rows
     std::array<std::array<float, MAX_REFINED_PARAMETERS>, BLOCK_POINTS> rows{};   // [point][code - 1]
     std::array<float, BLOCK_POINTS> weight{};
-    std::array<bool, MAX_REFINED_PARAMETERS> touched{};        // some row is not 0 at the code
+    // 1 where some row is not 0 at the code (int, not bool, so that marking vectorises)
+    std::array<int, MAX_REFINED_PARAMETERS> touched{};
     std::array<int, MAX_REFINED_PARAMETERS> codes{};            // the touched codes - 1, ascending
     // The rows packed over the touched codes, ld = m rounded up to PANEL_WIDTH:
     // weighted (H) and plain (D), [point][column].
@@ -43,20 +44,25 @@ void AddWaitingRows() {
         if (b.touched[k])
             b.codes[m++] = k;
     const int ld = (m + PANEL_WIDTH - 1) / PANEL_WIDTH * PANEL_WIDTH;
+    const bool everyCode = m > 0 && b.codes[m - 1] == m - 1;   // codes 0..m-1: copies of the rows
     for (int t = 0; t < b.count; ++t) {
-        float* h = &b.H[t * ld];
-        float* d = &b.D[t * ld];
-        for (int j = 0; j < m; ++j) {
-            d[j] = b.rows[t][b.codes[j]];
+        float* __restrict h = &b.H[t * ld];
+        float* __restrict d = &b.D[t * ld];
+        const float* row = b.rows[t].data();
+        if (everyCode)
+            std::copy(row, row + m, d);
+        else
+            for (int j = 0; j < m; ++j)
+                d[j] = row[b.codes[j]];
+        for (int j = 0; j < m; ++j)
             h[j] = d[j] * b.weight[t];
-        }
         std::fill(h + m, h + ld, 0.0f);
         std::fill(d + m, d + ld, 0.0f);
     }
     if (m > 0 && b.count > 0)
         AddUpperRankUpdate(b.H.data(), b.D.data(), b.count, ld, b.codes.data(), m,
                            normalEquations().normalMatrix[0].data(), 2 * MAX_REFINED_PARAMETERS);
-    std::fill(b.touched.begin(), b.touched.begin() + b.n, false);
+    std::fill(b.touched.begin(), b.touched.begin() + b.n, 0);
     b.count = 0;
 }
 
@@ -77,7 +83,7 @@ void FinishPointRow(float weight) {
     Block& b = block();
     const float* row = b.rows[b.count].data();
     for (int k = 0; k < b.n; ++k)
-        b.touched[k] = b.touched[k] | (row[k] != 0.0f);
+        b.touched[k] |= row[k] != 0.0f;
     b.weight[b.count] = weight;
     ++b.count;
     if (!b.gathering || b.count == BLOCK_POINTS)

@@ -12,6 +12,8 @@
 #include "engine/point_blocks.hpp"
 #include "engine/profiles.hpp"
 #include "engine/structure_factor.hpp"
+#include "engine/window_layout.hpp"
+#include "engine/window_profiles.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -75,81 +77,111 @@ std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t, float s) 
     return v;
 }
 
-// What the derivatives need of one reflection of the window: its phase, its
-// ring row, Y and the factor of each kind.
-struct WindowReflection {
-    int phase;
-    int ringRow;
-    float Y;
-    std::array<float, FACTOR_KINDS> factor;
-};
+// The common case for the reflections of one phase of the window, places
+// begin .. end - 1 (run on to a multiple of WINDOW_PADDING): the pseudo-Voigt
+// of profile function 1 without an asymmetry factor (A = 1), the intensity
+// and the factors, those the pseudo-Voigt does not set as FactorValues gives
+// them.
+void EvaluateCommonCase(ReflectionLayout& l, int begin, int end, float tc) {
+    const ProfileWork& work = profileWork();
+    const int count = (end - begin + WINDOW_PADDING - 1) / WINDOW_PADDING * WINDOW_PADDING;
+    auto& f = l.factor;
+    EvaluatePseudoVoigtWindow(count, tc, &l.position[begin], &l.width[begin], &l.mixing[begin], &l.P[begin],
+                              &f[FACTOR_WIDTH][begin], &f[FACTOR_MIXING][begin], &f[FACTOR_POSITION][begin]);
+    for (int s = begin; s < begin + count; ++s) {
+        l.Y[s] = l.intensity[s] * l.P[s] * l.scale[s];   // A x column 3 x P x scale
+        f[FACTOR_ONE][s] = 1.0f;
+        f[FACTOR_WIDTH_RIGHT][s] = work.profileDerivWidthRight;
+        f[FACTOR_AXIAL_1][s] = work.profileDerivAxial1;
+        f[FACTOR_AXIAL_2][s] = work.profileDerivAxial2;
+        f[FACTOR_ASYMMETRY][s] = 0.0f;
+        f[FACTOR_TRANSPARENCY_ASYMMETRY][s] = 1.0f;
+        f[FACTOR_MIXING_RIGHT][s] = work.profileDerivMixingRight;
+        f[FACTOR_POSITION_CELL][s] = f[FACTOR_POSITION][s];
+    }
+}
 
-// deriv[k] += sum over j < count of Y[j] rows[j][k] for k in [begin, end):
-// rows are ring rows ([code - 1]), taken four at a time so that deriv is read
-// and written once for every four rows.
-void AddWeightedRows(const float* const* rows, const float* Y, int count, int begin, int end,
-                     float* __restrict deriv) {
+// Step 3.8 for the whole window: phaseSum[p] += Y fSquared over the
+// reflections of phase p, in list order.
+void AddPhaseSums(const Window& w, std::array<float, MAX_PHASES>& phaseSum) {
+    const ReflectionLayout& l = *w.layout;
+    for (int p = 0; p < MAX_PHASES; ++p) {
+        float sum = phaseSum[p];
+        for (int s = w.begin[p]; s < w.end[p]; ++s)
+            sum += l.Y[s] * l.fSquared[s];
+        phaseSum[p] = sum;
+    }
+}
+
+// The factor of each group of a layout's other codes for the rows of one
+// phase, times their Y: [group][row].
+using GroupFactors = std::array<std::array<float, MAX_WINDOW_REFLECTIONS>, FACTOR_KINDS>;
+
+// deriv[k] += sum over j < count of Y[j] rows[j][k] for the codes k of the
+// layout's runs, and of factors[g][j] rows[j][k] for the codes k of each
+// group g of its other codes. rows are ring rows ([code - 1]), taken four at
+// a time so that deriv is read and written once for every four rows.
+void AddRows(const float* const* rows, const float* Y, const GroupFactors& factors, int count,
+             const RowLayout& layout, float* __restrict deriv) {
+    const int* codes = layout.others.data();
+    const int groups = static_cast<int>(layout.otherGroups.size());
     int j = 0;
     for (; j + 4 <= count; j += 4) {
         const float *r0 = rows[j], *r1 = rows[j + 1], *r2 = rows[j + 2], *r3 = rows[j + 3];
         const float y0 = Y[j], y1 = Y[j + 1], y2 = Y[j + 2], y3 = Y[j + 3];
-        for (int k = begin; k < end; ++k)
-            deriv[k] += y0 * r0[k] + y1 * r1[k] + y2 * r2[k] + y3 * r3[k];
+        for (const CodeRun& run : layout.runs)
+            for (int k = run.begin; k < run.end; ++k)
+                deriv[k] += y0 * r0[k] + y1 * r1[k] + y2 * r2[k] + y3 * r3[k];
+        for (int g = 0; g < groups; ++g) {
+            const float* f = &factors[g][j];
+            for (int i = layout.otherGroups[g].begin; i < layout.otherGroups[g].end; ++i) {
+                const int k = codes[i];
+                deriv[k] += f[0] * r0[k] + f[1] * r1[k] + f[2] * r2[k] + f[3] * r3[k];
+            }
+        }
     }
     for (; j < count; ++j) {
         const float* r = rows[j];
-        const float y = Y[j];
-        for (int k = begin; k < end; ++k)
-            deriv[k] += y * r[k];
+        for (const CodeRun& run : layout.runs)
+            for (int k = run.begin; k < run.end; ++k)
+                deriv[k] += Y[j] * r[k];
+        for (int g = 0; g < groups; ++g)
+            for (int i = layout.otherGroups[g].begin; i < layout.otherGroups[g].end; ++i)
+                deriv[codes[i]] += factors[g][j] * r[codes[i]];
     }
-}
-
-// deriv[others[i]] += sum over the reflections of factor[kind] Y row[others[i]],
-// kind the code's main kind: the sums are kept apart from deriv until all
-// the reflections are in.
-void AddFactoredEntries(const WindowReflection* const* members, const float* const* rows, int count,
-                        const RowLayout& layout, float* deriv) {
-    const int others = static_cast<int>(layout.others.size());
-    std::array<float, MAX_REFINED_PARAMETERS> sums{};
-    for (int j = 0; j < count; ++j) {
-        const float* row = rows[j];
-        const WindowReflection& reflection = *members[j];
-        for (int i = 0; i < others; ++i) {
-            const int k = layout.others[i];
-            sums[i] += reflection.factor[layout.kinds[k]] * row[k] * reflection.Y;
-        }
-    }
-    for (int i = 0; i < others; ++i)
-        deriv[layout.others[i]] += sums[i];
 }
 
 // The window's share of the point's derivatives, phase by phase: each ring
-// entry times its factor and Y; then the extras (the further kinds of shared
-// codes), each with its own factor.
-void AddWindowDerivatives(const WindowReflection* window, int count, unsigned phasesPresent, float* deriv) {
+// entry times its factor and Y (the runs of main kind FACTOR_ONE times Y
+// alone); then the extras (the further kinds of shared codes), each with its
+// own factor.
+void AddWindowDerivatives(const Window& w, float* deriv) {
     const NormalEquations& equations = normalEquations();
-    static std::array<const WindowReflection*, MAX_WINDOW_REFLECTIONS> members;
+    const ReflectionLayout& l = *w.layout;
+    const auto& withExtras = RingRowsWithExtras();
     static std::array<const float*, MAX_WINDOW_REFLECTIONS> rows;
-    static std::array<float, MAX_WINDOW_REFLECTIONS> Y;
+    static GroupFactors factors;
     for (int p = 0; p < MAX_PHASES; ++p) {
-        if ((phasesPresent & (1u << p)) == 0)
+        const int begin = w.begin[p], count = std::min(w.end[p] - begin, MAX_WINDOW_REFLECTIONS);
+        if (count <= 0)
             continue;
-        int m = 0;
-        for (int j = 0; j < count; ++j)
-            if (window[j].phase == p) {
-                members[m] = &window[j];
-                Y[m] = window[j].Y;
-                rows[m++] = equations.derivativeWork[window[j].ringRow].data();
-            }
         const RowLayout& layout = RingRowLayout(p);
-        for (const CodeRun& run : layout.runs)
-            AddWeightedRows(rows.data(), Y.data(), m, run.begin, run.end, deriv);
-        AddFactoredEntries(members.data(), rows.data(), m, layout, deriv);
-        for (int j = 0; j < m; ++j) {
-            const RingExtras& extras = equations.derivativeExtras[members[j]->ringRow];
+        const float* Y = &l.Y[begin];
+        for (int j = 0; j < count; ++j)
+            rows[j] = equations.derivativeWork[l.ringRow[begin + j]].data();
+        for (int g = 0; g < static_cast<int>(layout.otherGroups.size()); ++g) {
+            const float* factor = &l.factor[layout.otherGroups[g].kind][begin];
+            for (int j = 0; j < count; ++j)
+                factors[g][j] = factor[j] * Y[j];
+        }
+        AddRows(rows.data(), Y, factors, count, layout, deriv);
+        for (int s = begin; s < begin + count; ++s) {
+            if (!withExtras[l.ringRow[s]])
+                continue;
+            const RingExtras& extras = equations.derivativeExtras[l.ringRow[s]];
             for (int e = 0; e < extras.count; ++e) {
                 const RingExtra& extra = extras.entries[e];
-                deriv[extra.code - 1] += members[j]->factor[extra.kind] * extra.value * members[j]->Y;
+                deriv[extra.code - 1] += l.factor[extra.kind][s] * extra.value * l.Y[s];
             }
         }
     }
@@ -181,7 +213,7 @@ void AddBackgroundDerivatives(int i, float twoTheta, float* deriv, int n) {
                 terms = k + 1;
         std::array<float, MAX_BACKGROUND_TERMS> basis{};
         ComputeBackgroundBasis(basis, twoTheta, terms);
-        for (int k = 0; k < MAX_BACKGROUND_TERMS; ++k) {
+        for (int k = 0; k < terms; ++k) {
             const int c = global.globalCode[GLOBAL_BACKGROUND_FIRST + k];
             if (c >= 1 && c <= n)
                 deriv[c - 1] += basis[k] * global.globalCodeword[GLOBAL_BACKGROUND_FIRST + k];
@@ -210,11 +242,10 @@ void AccumulateNormalEquations(int i, const float* deriv, int n, float yCalc) {
     FinishPointRow(w);
 }
 
-// Shares of the point's observed intensity for the reflections of the window
-// (Y holds each reflection's intensity per unit |F|^2). A reflection's share
-// is its part of the calculated pattern, background included when the
-// background is recalculated in the cycles.
-void ApportionIntensity(int i, int first, int last, const float* Y, float yCalc) {
+// Shares of the point's observed intensity for the reflections of the
+// window. A reflection's share is its part of the calculated pattern,
+// background included when the background is recalculated in the cycles.
+void ApportionIntensity(int i, const Window& w, float yCalc) {
     const PatternArrays& pattern = patternArrays();
     ReflectionList& list = reflectionList();
     const bool withBackground = engineJob().backgroundType < 1;
@@ -222,15 +253,75 @@ void ApportionIntensity(int i, int first, int last, const float* Y, float yCalc)
     const float perCalculated = shared ? 1.0f / (withBackground ? yCalc + pattern.backgroundCalc[i] : yCalc) : 0.0f;
     const float observed = withBackground ? pattern.yObs[i] : pattern.yObs[i] - pattern.backgroundCalc[i];
     const float perWeight = 1.0f / pattern.weight[i];
-    for (int r = first; r <= last; ++r) {
-        const int index = r - 1;
-        list.reflectionProfileSum[index] += Y[index];
-        if (!shared)
-            continue;
-        const float share = Y[index] * list.reflectionFSquared[index] * perCalculated;
-        list.reflectionObsSum[index] += share * observed;
-        list.reflectionVarSum[index] += share * share * perWeight;
+    const ReflectionLayout& l = *w.layout;
+    for (int p = 0; p < MAX_PHASES; ++p)
+        for (int s = w.begin[p]; s < w.end[p]; ++s) {
+            const int index = l.reflection[s];
+            list.reflectionProfileSum[index] += l.Y[s];
+            if (!shared)
+                continue;
+            const float share = l.Y[s] * l.fSquared[s] * perCalculated;
+            list.reflectionObsSum[index] += share * observed;
+            list.reflectionVarSum[index] += share * share * perWeight;
+        }
+}
+
+// Steps 3.1-3.9 and the factors of step 3.10 for the reflection at place of
+// the window, of phase (0-based), by the profile function, for every case
+// but the common one. error is 1 when the profile function failed.
+void EvaluateReflection(ReflectionLayout& l, int place, int phase, float tc, float s, int& error) {
+    const GlobalParameters& global = globalParameters();
+    const InstrumentSettings& instrument = instrumentSettings();
+    const auto& data = reflectionList().reflectionData[l.reflection[place]];
+    ProfileWork& work = profileWork();
+    const int profile = engineJob().profileFunction;
+    const float transparencyAsymmetry = global.globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY];
+    const float pos = l.position[place];
+    ReflectionTerms t;
+    t.d = tc - pos;
+    t.sd = t.d >= 0.0f ? t.d * t.d : -t.d * t.d;
+    work.profileWidth = l.width[place];
+    work.profileWidthRight = data[REFLECTION_WIDTH_RIGHT];
+    work.profileMixing = l.mixing[place];
+    work.profileMixingRight = data[REFLECTION_MIXING_RIGHT];
+    work.profileTanTheta = t.tanTheta = normalEquations().derivativeSlot[l.ringRow[place]];
+    work.profileAsymmetry = t.asymmetry = phaseStructure().phaseValue[phase][PHASE_ASYMMETRY];
+    t.asym = pos <= instrument.asymmetryLimitAngle && profile <= 3;
+    t.tasym = profile == 8 || profile == 9;
+    SetAsymmetryFactor(t, transparencyAsymmetry, s);
+    const float widthFactor =
+        transparencyAsymmetry == 0.0f
+            ? 1.0f
+            : std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
+    float axialFactor = 1.0f;
+    if (profile == 7 && instrument.guinierAngle > 0.0f)
+        axialFactor = 1.0f / std::cos((pos - instrument.guinierAngle) * GUINIER_DEGREE);
+
+    const float P = EvaluateProfile(profile, tc, pos, axialFactor, widthFactor, error);
+    if (error != 0) {
+        error = 1;
+        return;
     }
+    l.P[place] = P;
+    t.Y = l.Y[place] = t.A * l.intensity[place] * P * l.scale[place];
+
+    if (profile == 7) {
+        if (global.globalCode[GLOBAL_AXIAL_RATIO_1] != 0) {
+            work.profileDerivAxial1 =
+                AxialDifference(work.axialRatio1, profile, tc, pos, axialFactor, widthFactor, P, error);
+            if (error != 0)
+                return;
+        }
+        if (global.globalCode[GLOBAL_AXIAL_RATIO_2] != 0) {
+            work.profileDerivAxial2 =
+                AxialDifference(work.axialRatio2, profile, tc, pos, axialFactor, widthFactor, P, error);
+            if (error != 0)
+                return;
+        }
+    }
+    const std::array<float, FACTOR_KINDS> factors = FactorValues(t, s);
+    for (int kind = 0; kind < FACTOR_KINDS; ++kind)
+        l.factor[kind][place] = factors[kind];
 }
 
 }  // namespace
@@ -239,12 +330,9 @@ void ComputePointProfile(int point, int& error) {
     error = 0;
     const EngineJob& job = engineJob();
     const GlobalParameters& global = globalParameters();
-    const PhaseStructure& phases = phaseStructure();
-    const ReflectionList& list = reflectionList();
     const InstrumentSettings& instrument = instrumentSettings();
     const RefinementStatistics& statistics = refinementStatistics();
     PatternArrays& pattern = patternArrays();
-    const NormalEquations& equations = normalEquations();
     ProfileWork& work = profileWork();
     const int i = point - 1;
     const int n = job.refinedCount;
@@ -262,74 +350,30 @@ void ComputePointProfile(int point, int& error) {
                      std::cos(twoTheta * HALF_DEGREE_IN_RADIANS) * global.globalValue[GLOBAL_DISPLACEMENT] -
                      std::sin(twoTheta * DEGREE_IN_RADIANS) * global.globalValue[GLOBAL_TRANSPARENCY];
     const float s = std::sin(tc * SINE_HALF_DEGREE);
-    const float transparencyAsymmetry = global.globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY];
 
-    // 3. The reflections of the window.
-    static std::array<float, MAX_REFLECTIONS> Y;
-    static std::array<WindowReflection, MAX_WINDOW_REFLECTIONS> window;
-    unsigned phasesPresent = 0;
+    // 3. The reflections of the window, phase by phase: the common case
+    // (profile function 1 without the asymmetry correction) for all of a
+    // phase's in one pass, then every other one by the profile function;
+    // each adds its intensity to its phase.
     const int first = statistics.firstReflection;
-    const int last = first == 0 ? -1 : statistics.lastReflection;
-    const int profile = job.profileFunction;
-    for (int r = first; r <= last && first > 0; ++r) {
-        const int index = r - 1;
-        const int p = DecodeReflection(list.reflectionCode[index]).phase - 1;
-        const int q = RingRow(r);
-        const auto& data = list.reflectionData[index];
-        const float pos = data[REFLECTION_POSITION];
-        ReflectionTerms t;
-        t.d = tc - pos;
-        t.sd = t.d >= 0.0f ? t.d * t.d : -t.d * t.d;
-        work.profileWidth = data[REFLECTION_WIDTH];
-        work.profileWidthRight = data[REFLECTION_WIDTH_RIGHT];
-        work.profileMixing = data[REFLECTION_MIXING];
-        work.profileMixingRight = data[REFLECTION_MIXING_RIGHT];
-        work.profileTanTheta = t.tanTheta = equations.derivativeSlot[q];
-        work.profileAsymmetry = t.asymmetry = phases.phaseValue[p][PHASE_ASYMMETRY];
-        t.asym = pos <= instrument.asymmetryLimitAngle && profile <= 3;
-        t.tasym = profile == 8 || profile == 9;
-        SetAsymmetryFactor(t, transparencyAsymmetry, s);
-        const float widthFactor =
-            transparencyAsymmetry == 0.0f
-                ? 1.0f
-                : std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
-        float axialFactor = 1.0f;
-        if (profile == 7 && instrument.guinierAngle > 0.0f)
-            axialFactor = 1.0f / std::cos((pos - instrument.guinierAngle) * GUINIER_DEGREE);
-
-        const float P = EvaluateProfile(profile, tc, pos, axialFactor, widthFactor, error);
-        if (error != 0) {
-            error = 1;
-            return;
-        }
-        t.Y = t.A * data[REFLECTION_INTENSITY] * P * phases.phaseValue[p][PHASE_SCALE];
-        Y[index] = t.Y;
-        phaseSum[p] += t.Y * list.reflectionFSquared[index];
-
-        if (profile == 7) {
-            if (global.globalCode[GLOBAL_AXIAL_RATIO_1] != 0) {
-                work.profileDerivAxial1 =
-                    AxialDifference(work.axialRatio1, profile, tc, pos, axialFactor, widthFactor, P, error);
-                if (error != 0)
-                    return;
-            }
-            if (global.globalCode[GLOBAL_AXIAL_RATIO_2] != 0) {
-                work.profileDerivAxial2 =
-                    AxialDifference(work.axialRatio2, profile, tc, pos, axialFactor, widthFactor, P, error);
-                if (error != 0)
-                    return;
-            }
-        }
-
-        if (refining && r - first < MAX_WINDOW_REFLECTIONS) {   // its factors, for step 3.10
-            window[r - first] = {p, q, t.Y, FactorValues(t, s)};
-            phasesPresent |= 1u << p;
+    const Window w = LayOutWindow(first, first == 0 ? 0 : statistics.lastReflection);
+    ReflectionLayout& l = *w.layout;
+    const bool common = job.profileFunction == 1;
+    for (int p = 0; p < MAX_PHASES; ++p) {
+        if (common && w.end[p] > w.begin[p])
+            EvaluateCommonCase(l, w.begin[p], w.end[p], tc);
+        for (int place = w.begin[p]; place < w.end[p]; ++place) {
+            if (common && !(l.position[place] <= instrument.asymmetryLimitAngle))
+                continue;
+            EvaluateReflection(l, place, p, tc, s, error);
+            if (error != 0)
+                return;
         }
     }
+    AddPhaseSums(w, phaseSum);
     // 3.10. The derivatives of the window's reflections, phase by phase.
-    if (refining && first > 0)
-        AddWindowDerivatives(window.data(), std::min(last - first + 1, MAX_WINDOW_REFLECTIONS), phasesPresent,
-                             deriv);
+    if (refining)
+        AddWindowDerivatives(w, deriv);
 
     // 4. Background derivatives.
     if (refining)
@@ -351,7 +395,7 @@ void ComputePointProfile(int point, int& error) {
         return;
     if (job.jobType > 2)
         pattern.weight[i] = 1.0f / (yCalc + pattern.backgroundCalc[i]);
-    ApportionIntensity(i, first, last, Y.data(), yCalc);
+    ApportionIntensity(i, w, yCalc);
 }
 
 }  // namespace korvane::engine

@@ -9,7 +9,9 @@ namespace korvane::engine {
 // firstReflection..lastReflection of refinementStatistics(): phaseIntensity,
 // the weight where the weighting asks for it, the normal equations (jobType
 // 1, 2) and the per-reflection sums. The structure factors of the window must
-// be current. error is 0, or 1 when the profile function failed.
+// be current (within a ReflectionPass, window_layout.hpp, since before the
+// first point whose window holds the reflection). error is 0, or 1 when the
+// profile function failed.
 void ComputePointProfile(int point, int& error);
 
 }  // namespace korvane::engine

@@ -12,12 +12,9 @@
 namespace korvane::engine {
 namespace {
 
+using namespace pseudo_voigt;
+
 constexpr float SIGMA_PER_FWHM = 0.6005612f;         // 1 / (2 sqrt(ln 2))
-constexpr float Y_PER_Z = 1.2011224f;                // twice that
-constexpr float GAUSS_HEIGHT = 0.93943727f;          // 2 sqrt(ln 2 / pi)
-constexpr float LORENTZ_HEIGHT = 0.63661975f;        // 2 / pi
-constexpr float LORENTZ_SLOPE = 1.2732395f;          // 4 / pi
-constexpr float GAUSS_SLOPE = 1.5642657f;            // 0.93943727 x 1.6651092
 constexpr float SQRT_PI = 1.7724539f;
 constexpr float LN_2 = 0.6931472f;
 constexpr float TWO_OVER_SQRT_PI = 1.1283792f;
@@ -34,9 +31,7 @@ constexpr float AVERAGE_LORENTZ_SLOPE = 0.10610329f;
 constexpr float AVERAGE_GAUSS_SLOPE = 0.13035548f;
 constexpr float AVERAGE_VOIGT_MIXING = 0.06517774f;
 constexpr float VOIGT_FLOOR = 1e-5f;
-constexpr float GAUSS_FWHM_SCALE = 1.6651092f;        // 2 sqrt(ln 2)
 constexpr float GAUSS_CUTOFF_FWHM = 6.0f;
-constexpr float GAUSS_UNDERFLOW = 104.0f;            // exp(-104) is below half the smallest float
 constexpr float SIMPSON[5] = {1.0f, 4.0f, 2.0f, 4.0f, 1.0f};
 
 constexpr const char* ILLEGAL_PROFILE = "ILLEGAL PROFILE FUNCTION REQUEST";
@@ -48,23 +43,13 @@ float Inverse(float value) { return value != 0.0f ? 1.0f / value : 0.0f; }
 // Asymmetry offsets of the five-term averages: c = cot(2 theta), d_i = A c (i/4)^2.
 float CotTwoTheta(float tanTheta) { return (1.0f - tanTheta * tanTheta) / (2.0f * tanTheta); }
 
-// Case 1: the value of a pseudo-Voigt of FWHM H and mixing eta at delta and
-// the logarithmic derivatives with respect to H, eta and the position.
-struct PseudoVoigtTerms {
-    float value, derivWidth, derivMixing, derivPosition;
-};
+// exp(-z^2) by the library, 0 where it rounds to 0 in single precision
+// (saying so spares the library its slow underflow path).
+float LibraryGaussian(float zSquared) { return zSquared < GAUSS_UNDERFLOW ? std::exp(-zSquared) : 0.0f; }
 
+// Case 1 at delta.
 PseudoVoigtTerms PseudoVoigt(float delta, float H, float eta) {
-    const float perH = 1.0f / H;   // one division for all the terms over H
-    const float z = GAUSS_FWHM_SCALE * delta * perH;   // delta / (SIGMA_PER_FWHM H)
-    const GaussLorentz t = GaussLorentzPair(z);
-    const float V = (eta * LORENTZ_HEIGHT * t.L + (1.0f - eta) * GAUSS_HEIGHT * t.G) * perH;
-    const float inverse = InverseOfProfileValue(V, H);
-    const float inv = inverse * perH * perH;
-    return {V,
-            -perH - (eta * LORENTZ_HEIGHT * t.y * t.dL + (1.0f - eta) * GAUSS_HEIGHT * z * t.dG) * inv,
-            (LORENTZ_HEIGHT * t.L - GAUSS_HEIGHT * t.G) * perH * inverse,
-            -(eta * LORENTZ_SLOPE * t.dL + (1.0f - eta) * GAUSS_SLOPE * t.dG) * inv};
+    return PseudoVoigtWith(delta, H, eta, LibraryGaussian);
 }
 
 float PseudoVoigtCase(ProfileWork& work, float delta) {
@@ -234,21 +219,7 @@ float AxialDivergenceCase(ProfileWork& work, float pointTwoTheta, float peakPosi
 
 }  // namespace
 
-float InverseOfProfileValue(float value, float width) {
-    return std::abs(value * width) >= VANISHED_PROFILE_VALUE ? 1.0f / value : 0.0f;
-}
-
-GaussLorentz GaussLorentzPair(float z) {
-    GaussLorentz t;
-    t.y = Y_PER_Z * z;
-    // exp(-z^2) rounds to 0 in single precision beyond this; saying so
-    // spares the library its slow underflow path.
-    t.G = z * z < GAUSS_UNDERFLOW ? std::exp(-z * z) : 0.0f;
-    t.L = 1.0f / (1.0f + t.y * t.y);
-    t.dG = -2.0f * z * t.G;
-    t.dL = -2.0f * t.y * t.L * t.L;
-    return t;
-}
+GaussLorentz GaussLorentzPair(float z) { return GaussLorentzWith(z, LibraryGaussian); }
 
 VoigtTerms VoigtPair(float z, float y) {
     float K = 0.0f, L = 0.0f;

@@ -2,6 +2,7 @@
 // two-theta with the logarithmic derivatives of their value, and the gamma
 // function of the Pearson VII normalisation.
 #pragma once
+#include "engine/pseudo_voigt.hpp"
 
 namespace korvane::engine {
 
@@ -23,26 +24,11 @@ float LorentzianProfile(float a, float P, float H, float& dP, float& dH);
 float PseudoVoigtProfile(float a, float P, float eta, float H, float& dP, float& dH,
                          float& deta);
 
-// A profile value V of FWHM H whose V x H (the value relative to the peak
-// height of a peak of unit width; at most about 1) lies below this has
-// vanished: its logarithmic derivatives are taken as 0. A Gaussian reaches
-// it about 5 FWHM from its peak; further out V nears the bottom of the float
-// range, where 1 / V overflows.
-constexpr float VANISHED_PROFILE_VALUE = 1e-30f;
-
-// 1 / value, or 0 for a vanished value of that width.
-float InverseOfProfileValue(float value, float width);
-
 // Gamma function in single precision by a polynomial on [1, 2]; 100 above
 // 57, and 1e-6 at the poles 0, -1, -2, ...
 float GammaFunction(float a);
 
-// The Gaussian and Lorentzian of one reduced distance z = Delta / sigma,
-// sigma = 0.6005612 H: y = 1.2011224 z, G = exp(-z^2), L = 1 / (1 + y^2),
-// dG = dG/dz, dL = dL/dy.
-struct GaussLorentz {
-    float y, G, L, dG, dL;
-};
+// GaussLorentzWith (pseudo_voigt.hpp) with the library's exponential.
 GaussLorentz GaussLorentzPair(float z);
 
 // K = Re w(z + iy) (at least 1e-5) with its partial derivatives Kz and Ky.

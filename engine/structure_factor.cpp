@@ -8,6 +8,7 @@
 #include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/peak_width.hpp"
+#include "engine/vector_math.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -137,47 +138,116 @@ void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
     }
 }
 
-// Operator sums of one atom (step 8.1): the cosine and sine sums and their
-// products with the transformed indices and the six beta index products.
+// The operators' part of the phase angles of one reflection, once for all
+// the atoms of its phase: for operator o the transformed indices h' (hp[j][o])
+// with their six beta products and h . t of its translation.
+struct OperatorTerms {
+    int count = 0;
+    std::array<std::array<float, MAX_OPERATORS>, 3> hp;
+    std::array<std::array<float, MAX_OPERATORS>, 6> products;   // h'1^2, h'2^2, h'3^2, h'1 h'2, h'1 h'3, h'2 h'3
+    std::array<float, MAX_OPERATORS> shift;
+};
+
+void TransformIndices(const Reflection& x, OperatorTerms& terms) {
+    const SymmetryData& symmetry = symmetryData();
+    terms.count = symmetry.operatorCount[x.phase];
+    for (int o = 0; o < terms.count; ++o) {
+        const auto& op = symmetry.operators[x.phase][o];
+        for (int j = 0; j < 3; ++j)
+            terms.hp[j][o] = x.h * op[j] + x.k * op[4 + j] + x.l * op[8 + j];
+        terms.shift[o] = x.h * op[3] + x.k * op[7] + x.l * op[11];
+        const float h1 = terms.hp[0][o], h2 = terms.hp[1][o], h3 = terms.hp[2][o];
+        const float products[6] = {h1 * h1, h2 * h2, h3 * h3, h1 * h2, h1 * h3, h2 * h3};
+        for (int j = 0; j < 6; ++j)
+            terms.products[j][o] = products[j];
+    }
+}
+
+// (atom, operator) pairs worked out in one pass: the atoms of a phase in
+// groups of PAIR_ROOM / operator count, pair a * count + o of the group.
+constexpr int PAIR_ROOM = 4096;
+static_assert(PAIR_ROOM >= MAX_OPERATORS);
+
+// Cosine and sine of the phase angle of each pair of a group, damped by the
+// anisotropic displacement of the pair's atom.
+struct PairTerms {
+    std::array<float, PAIR_ROOM> phi, c, s;
+};
+
+// phi = 2 pi (h . t + h' . x) of one atom's pairs (step 8.1).
+void PhaseAngles(const OperatorTerms& terms, const float* atom, float* __restrict phi) {
+    const float x = atom[ATOM_X], y = atom[ATOM_Y], z = atom[ATOM_Z];
+    for (int o = 0; o < terms.count; ++o)
+        phi[o] = TWO_PI * (terms.shift[o] + terms.hp[0][o] * x + terms.hp[1][o] * y + terms.hp[2][o] * z);
+}
+
+// cos(phi) and sin(phi) of count pairs, by SinCosFloat where it is accurate.
+void CosinesAndSines(int count, PairTerms& pairs) {
+    const float* phi = pairs.phi.data();
+    float* __restrict c = pairs.c.data();
+    float* __restrict s = pairs.s.data();
+    for (int i = 0; i < count; ++i)
+        SinCosFloat(phi[i], s[i], c[i]);
+    for (int i = 0; i < count; ++i)
+        if (std::abs(phi[i]) > SINCOS_RANGE) {
+            s[i] = std::sin(phi[i]);
+            c[i] = std::cos(phi[i]);
+        }
+}
+
+// The damping exp(-E) of one anisotropic atom's pairs, E = beta11 h'1^2 + ...
+// + 2 beta23 h'2 h'3 clamped to +-10.
+void DampAnisotropic(const OperatorTerms& terms, const float* beta, float* __restrict c, float* __restrict s) {
+    for (int o = 0; o < terms.count; ++o) {
+        const float E = std::clamp(beta[0] * terms.products[0][o] + beta[1] * terms.products[1][o] +
+                                       beta[2] * terms.products[2][o] +
+                                       2.0f * (beta[3] * terms.products[3][o] + beta[4] * terms.products[4][o] +
+                                               beta[5] * terms.products[5][o]),
+                                   -EXPONENT_LIMIT, EXPONENT_LIMIT);
+        const float damping = ExpFloat(-E);
+        c[o] *= damping;
+        s[o] *= damping;
+    }
+}
+
+// Operator sums of one atom (step 8.1): the cosine and sine sums and, where
+// the atom's derivatives need them, their products with the transformed
+// indices and the six beta index products.
 struct AtomSums {
     float Ca = 0, Sa = 0;
     std::array<float, 3> S{}, C{};
     std::array<float, 6> Cb{}, Sb{};
 };
 
-AtomSums SumOverOperators(const Reflection& x, const float* atom, bool centric) {
-    const SymmetryData& symmetry = symmetryData();
-    const float* beta = atom + ATOM_BETA_FIRST;
+// Which of an atom's sums its derivatives need.
+struct NeededSums {
+    bool positions = false;   // x, y or z refined
+    bool betas = false;       // a beta refined
+};
+
+AtomSums SumOverOperators(const OperatorTerms& terms, const float* c, const float* s, bool centric,
+                          NeededSums needed) {
     AtomSums sums;
-    for (int o = 0; o < symmetry.operatorCount[x.phase]; ++o) {
-        const auto& op = symmetry.operators[x.phase][o];
-        const float hp[3] = {x.h * op[0] + x.k * op[4] + x.l * op[8],
-                             x.h * op[1] + x.k * op[5] + x.l * op[9],
-                             x.h * op[2] + x.k * op[6] + x.l * op[10]};
-        const float phi = TWO_PI * (x.h * op[3] + x.k * op[7] + x.l * op[11] + hp[0] * atom[ATOM_X] +
-                                    hp[1] * atom[ATOM_Y] + hp[2] * atom[ATOM_Z]);
-        const float products[6] = {hp[0] * hp[0], hp[1] * hp[1], hp[2] * hp[2],
-                                   hp[0] * hp[1], hp[0] * hp[2], hp[1] * hp[2]};
-        const float E = std::clamp(beta[0] * products[0] + beta[1] * products[1] + beta[2] * products[2] +
-                                       2.0f * (beta[3] * products[3] + beta[4] * products[4] +
-                                               beta[5] * products[5]),
-                                   -EXPONENT_LIMIT, EXPONENT_LIMIT);
-        const float damping = E == 0.0f ? 1.0f : std::exp(-E);   // 1 without anisotropic terms
-        const float c = std::cos(phi) * damping;
-        const float s = std::sin(phi) * damping;
-        sums.Ca += c;
-        for (int j = 0; j < 3; ++j)
-            sums.S[j] += s * hp[j];
-        for (int j = 0; j < 6; ++j)
-            sums.Cb[j] += c * products[j];
-        if (centric)
-            continue;
-        sums.Sa += s;
-        for (int j = 0; j < 3; ++j)
-            sums.C[j] += c * hp[j];
-        for (int j = 0; j < 6; ++j)
-            sums.Sb[j] += s * products[j];
+    const int count = terms.count;
+    for (int o = 0; o < count; ++o) {
+        sums.Ca += c[o];
+        if (!centric)
+            sums.Sa += s[o];
     }
+    if (needed.positions)
+        for (int j = 0; j < 3; ++j)
+            for (int o = 0; o < count; ++o) {
+                sums.S[j] += s[o] * terms.hp[j][o];
+                if (!centric)
+                    sums.C[j] += c[o] * terms.hp[j][o];
+            }
+    if (needed.betas)
+        for (int j = 0; j < 6; ++j)
+            for (int o = 0; o < count; ++o) {
+                sums.Cb[j] += c[o] * terms.products[j][o];
+                if (!centric)
+                    sums.Sb[j] += s[o] * terms.products[j][o];
+            }
     return sums;
 }
 
@@ -193,36 +263,71 @@ float FormFactor(int set, float s2) {
 struct StructureSums {
     float A = 0, B = 0, A2 = 0, B2 = 0;
     std::array<AtomSums, MAX_ATOMS> atoms;
+    std::array<NeededSums, MAX_ATOMS> needed;
     std::array<float, MAX_ATOMS> u{}, v{};
 };
 
-void SumStructureFactor(const Reflection& x, StructureSums& sums) {
+bool Refined(int code, int n) { return code >= 1 && code <= n; }
+
+// The sums of an atom its derivatives need in a refinement of n codes.
+NeededSums NeededFor(int atom, int n) {
+    const auto& code = atomTable().atomCode[atom];
+    NeededSums needed;
+    for (int j = 0; j < 3; ++j)
+        needed.positions = needed.positions || Refined(code[ATOM_X + j], n);
+    for (int j = 0; j < 6; ++j)
+        needed.betas = needed.betas || Refined(code[ATOM_BETA_FIRST + j], n);
+    return needed;
+}
+
+bool Anisotropic(const float* beta) {
+    return std::any_of(beta, beta + 6, [](float b) { return b != 0.0f; });
+}
+
+void SumStructureFactor(const Reflection& x, int n, StructureSums& sums) {
     const AtomTable& table = atomTable();
     const ScatteringTables& scattering = scatteringTables();
     const bool centric = symmetryData().centricFactor[x.phase] == 2;
     const int first = FirstAtomOfPhase(x.phase);
+    const int end = first + phaseStructure().atomCount[x.phase];
+    static OperatorTerms terms;
+    static PairTerms pairs;
+    TransformIndices(x, terms);
+    const int operators = terms.count;
     // The form factor of each scattering set, worked out once for all its atoms.
     std::array<float, MAX_SCATTERING_SETS> formFactor;
     std::array<bool, MAX_SCATTERING_SETS> known{};
     sums.A = sums.B = sums.A2 = sums.B2 = 0.0f;
-    for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
-        const float* atom = table.atomValue[a].data();
-        const int set = table.atomScatteringSet[a] - 1;
-        if (!known[set]) {
-            formFactor[set] = FormFactor(set, x.s2);
-            known[set] = true;
+    const int groupAtoms = operators > 0 ? PAIR_ROOM / operators : 1;
+    for (int group = first; group < end; group += groupAtoms) {
+        const int groupEnd = std::min(group + groupAtoms, end);
+        for (int a = group; a < groupEnd; ++a)
+            PhaseAngles(terms, table.atomValue[a].data(), &pairs.phi[(a - group) * operators]);
+        CosinesAndSines((groupEnd - group) * operators, pairs);
+        for (int a = group; a < groupEnd; ++a) {
+            const float* atom = table.atomValue[a].data();
+            float* c = &pairs.c[(a - group) * operators];
+            float* s = &pairs.s[(a - group) * operators];
+            if (Anisotropic(atom + ATOM_BETA_FIRST))
+                DampAnisotropic(terms, atom + ATOM_BETA_FIRST, c, s);
+            const int set = table.atomScatteringSet[a] - 1;
+            if (!known[set]) {
+                formFactor[set] = FormFactor(set, x.s2);
+                known[set] = true;
+            }
+            sums.needed[a] = NeededFor(a, n);
+            const AtomSums& t = sums.atoms[a] = SumOverOperators(terms, c, s, centric, sums.needed[a]);
+            const float Ti = std::exp(-x.s2 * atom[ATOM_B]);
+            const float f = (formFactor[set] + scattering.fPrime[set]) * Ti;
+            const float f2 = scattering.fDoublePrime[set] * Ti;
+            const float occupancy = atom[ATOM_OCCUPANCY];
+            sums.A += f * occupancy * t.Ca;
+            sums.B += f * occupancy * t.Sa;
+            sums.A2 += f2 * occupancy * t.Ca;
+            sums.B2 += f2 * occupancy * t.Sa;
+            sums.u[a] = 2.0f * f * x.K * x.weight;
+            sums.v[a] = 2.0f * f2 * x.K * x.weight;
         }
-        const AtomSums& t = sums.atoms[a] = SumOverOperators(x, atom, centric);
-        const float Ti = std::exp(-x.s2 * atom[ATOM_B]);
-        const float f = (formFactor[set] + scattering.fPrime[set]) * Ti;
-        const float f2 = scattering.fDoublePrime[set] * Ti;
-        const float occupancy = atom[ATOM_OCCUPANCY];
-        sums.A += f * occupancy * t.Ca;
-        sums.B += f * occupancy * t.Sa;
-        sums.A2 += f2 * occupancy * t.Ca;
-        sums.B2 += f2 * occupancy * t.Sa;
-        sums.u[a] = 2.0f * f * x.K * x.weight;
-        sums.v[a] = 2.0f * f2 * x.K * x.weight;
     }
 }
 
@@ -244,19 +349,22 @@ void AddAtomDerivatives(const Reflection& x, const StructureSums& sums, Derivati
     const int first = FirstAtomOfPhase(x.phase);
     for (int a = first; a < first + phaseStructure().atomCount[x.phase]; ++a) {
         const AtomSums& t = sums.atoms[a];
+        const NeededSums needed = sums.needed[a];
         const float occupancy = table.atomValue[a][ATOM_OCCUPANCY];
         const float u = sums.u[a] * occupancy, v = sums.v[a] * occupancy;
         auto add = [&](int slot, float term) {
             row.Add(table.atomCode[a][slot], FACTOR_ONE, term * table.atomCodeword[a][slot]);
         };
-        for (int j = 0; j < 3; ++j)
-            add(ATOM_X + j, -TWO_PI * (u * (A * t.S[j] - B * t.C[j]) + v * (A2 * t.S[j] - B2 * t.C[j])));
+        if (needed.positions)
+            for (int j = 0; j < 3; ++j)
+                add(ATOM_X + j, -TWO_PI * (u * (A * t.S[j] - B * t.C[j]) + v * (A2 * t.S[j] - B2 * t.C[j])));
         add(ATOM_B, -x.s2 * (u * (A * t.Ca + B * t.Sa) + v * (A2 * t.Ca + B2 * t.Sa)));
         add(ATOM_OCCUPANCY, sums.u[a] * (A * t.Ca + B * t.Sa) + sums.v[a] * (A2 * t.Ca + B2 * t.Sa));
-        for (int j = 0; j < 6; ++j) {
-            const float term = -(u * (A * t.Cb[j] + B * t.Sb[j]) + v * (A2 * t.Cb[j] + B2 * t.Sb[j]));
-            add(ATOM_BETA_FIRST + j, j < 3 ? term : 2.0f * term);
-        }
+        if (needed.betas)
+            for (int j = 0; j < 6; ++j) {
+                const float term = -(u * (A * t.Cb[j] + B * t.Sb[j]) + v * (A2 * t.Cb[j] + B2 * t.Sb[j]));
+                add(ATOM_BETA_FIRST + j, j < 3 ? term : 2.0f * term);
+            }
     }
 }
 
@@ -356,11 +464,6 @@ void AddPhaseAndGlobalDerivatives(const Reflection& x, DerivativeRow& row) {
 
 }  // namespace
 
-ReflectionIndices DecodeReflection(int code) {
-    return {code >> 26, (code >> 24) & 3, ((code >> 16) & 255) - 128, ((code >> 8) & 255) - 128,
-            (code & 255) - 128};
-}
-
 void ComputeStructureFactor(int r) {
     ReflectionList& list = reflectionList();
     InstrumentSettings& instrument = instrumentSettings();
@@ -403,17 +506,17 @@ void ComputeStructureFactor(int r) {
     ComputePeak(x, data, ringRow);
 
     // 8-10. |F|^2 averaged over the Friedel pair, with its factors, and the phase angle.
+    const int n = engineJob().jobType > 2 ? 0 : engineJob().refinedCount;
     static StructureSums sums;
-    SumStructureFactor(x, sums);
+    SumStructureFactor(x, n, sums);
     x.F2 = (sums.A * sums.A + sums.B * sums.B + sums.A2 * sums.A2 + sums.B2 * sums.B2) * x.weight * x.K;
     list.reflectionFSquared[index] = x.F2;
     list.reflectionPhaseAngle[index] = PhaseAngle(sums.A, sums.B);
 
     // 11. Derivative row, in a refinement.
-    const int n = engineJob().refinedCount;
-    if (n <= 0 || engineJob().jobType > 2)
+    if (n <= 0)
         return;
-    DerivativeRow row(n, PhaseRowLayout(x.phase, n, engineJob().profileFunction).kinds);
+    DerivativeRow row(n, PhaseRowLayout(x.phase, n, engineJob().profileFunction));
     AddAtomDerivatives(x, sums, row);
     AddPhaseAndGlobalDerivatives(x, row);
     row.Store(ringRow);

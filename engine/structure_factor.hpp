@@ -12,7 +12,9 @@ constexpr int RingRow(int reflection) { return reflection % MAX_RING_ROWS; }
 struct ReflectionIndices {
     int phase, wavelength, h, k, l;
 };
-ReflectionIndices DecodeReflection(int code);
+constexpr ReflectionIndices DecodeReflection(int code) {
+    return {code >> 26, (code >> 24) & 3, ((code >> 16) & 255) - 128, ((code >> 8) & 255) - 128, (code & 255) - 128};
+}
 
 // Brings reflection r (1-based) up to date for the current parameter values:
 // reflectionData columns 1, 2, 4-7, reflectionFSquared, reflectionPhaseAngle,

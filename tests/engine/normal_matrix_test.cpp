@@ -1,10 +1,12 @@
 // The normal matrix from blocks of points: the vectorised rank-k update
 // against a plain double-precision sum, and one cycle's matrix of a
 // two-phase pattern with shared codes and extras against the points' rows
-// summed pair by pair in double.
+// summed pair by pair in double; the pass that lays out each reflection once
+// against every point laid out alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/point_profile.hpp"
 #include "engine/rank_update.hpp"
 #include "engine/structure_factor.hpp"
+#include "engine/window_layout.hpp"
 #include "engine_fixture.hpp"
 
 namespace korvane::engine {
@@ -100,16 +103,16 @@ void Code(int& slotCode, float& slotCodeword, int code, float m = 1.0f) {
     slotCodeword = m;
 }
 
-// Two phases with the split profile on one pattern: a monoclinic phase with
-// four atoms and a cubic one with two, codes shared within a phase (the left
-// and right widths, so every row has extras; the size parameter, which moves
-// both widths), across the phases (one scale for both, phase 1's W with
-// phase 2's cell) and with the pattern (zero point, background). Returns the
-// number of codes.
-int SetUpTwoPhases() {
+// Two phases on one pattern: a monoclinic phase with four atoms and a cubic
+// one with two, codes shared within a phase (with the split profile, 6, the
+// left and right widths, so every row has extras; the size parameter, which
+// moves both widths), across the phases (one scale for both, phase 1's W
+// with phase 2's cell) and with the pattern (zero point, background).
+// Returns the number of codes.
+int SetUpTwoPhases(int profile) {
     testing::RunSetup run;
     run.jobType = 1;
-    run.profileFunction = 6;
+    run.profileFunction = profile;
     run.rangeStart = 20.0f;
     run.rangeStep = 0.02f;
     run.rangeEnd = 45.0f;
@@ -164,7 +167,8 @@ int SetUpTwoPhases() {
         Code(ph.phaseCode[1][PHASE_METRIC_FIRST + j], ph.phaseCodeword[1][PHASE_METRIC_FIRST + j], code);
     Code(ph.phaseCode[0][PHASE_SIZE], ph.phaseCodeword[0][PHASE_SIZE], ++code);
     Code(ph.phaseCode[0][PHASE_SHAPE_FIRST], ph.phaseCodeword[0][PHASE_SHAPE_FIRST], ++code);
-    Code(ph.phaseCode[0][PHASE_RIGHT_SHAPE_FIRST], ph.phaseCodeword[0][PHASE_RIGHT_SHAPE_FIRST], ++code);
+    if (profile == 6)
+        Code(ph.phaseCode[0][PHASE_RIGHT_SHAPE_FIRST], ph.phaseCodeword[0][PHASE_RIGHT_SHAPE_FIRST], ++code);
     for (int j : {0, 1, 2, 4})
         Code(ph.phaseCode[0][PHASE_METRIC_FIRST + j], ph.phaseCodeword[0][PHASE_METRIC_FIRST + j], ++code);
     for (int a = 0; a < 4; ++a)
@@ -218,53 +222,90 @@ void PassThroughPoints(Visit visit) {
 }
 
 TEST(NormalMatrix, BlocksOfPointsGiveThePairByPairSumOfTheirRows) {
-    testing::ListingCapture listing;
-    const int n = SetUpTwoPhases();
-    NormalEquations& equations = normalEquations();
-    PatternArrays& pattern = patternArrays();
+    // The split profile, one reflection at a time, and the pseudo-Voigt, a
+    // phase's reflections at once.
+    for (int profile : {6, 1}) {
+        testing::ListingCapture listing;
+        const int n = SetUpTwoPhases(profile);
+        NormalEquations& equations = normalEquations();
+        PatternArrays& pattern = patternArrays();
 
-    // Reference: each point alone; its row is its right-hand side over w e,
-    // and w J[a] J[b] is summed for every pair in double.
-    std::vector<std::vector<double>> reference(n, std::vector<double>(n, 0.0));
-    int pointsWithBothPhases = 0;
-    PassThroughPoints([&](int i) {
-        equations.rightHandSide.fill(0.0f);
-        int error = 0;
-        ComputePointProfile(i + 1, error);
-        ASSERT_EQ(error, 0);
-        float yCalc = 0.0f;
-        for (int p = 0; p < 2; ++p)
-            yCalc += pattern.phaseIntensity[i][p];
-        pointsWithBothPhases += pattern.phaseIntensity[i][0] > 0.0f && pattern.phaseIntensity[i][1] > 0.0f;
-        const double w = pattern.weight[i];
-        const double e = double(pattern.yObs[i]) - pattern.backgroundCalc[i] - yCalc;
-        std::vector<double> row(n);
-        for (int a = 0; a < n; ++a)
-            row[a] = equations.rightHandSide[a] / (w * e);
-        for (int a = 0; a < n; ++a)
-            for (int b = a; b < n; ++b)
-                reference[a][b] += w * row[a] * row[b];
-    });
-    EXPECT_GT(pointsWithBothPhases, 0);
-
-    // The cycle's way: blocks of points.
-    for (int a = 0; a < n; ++a)
-        std::fill(equations.normalMatrix[a].begin(), equations.normalMatrix[a].end(), 0.0f);
-    {
-        PointBlocks blocks;
+        // Reference: each point alone; its row is its right-hand side over w e,
+        // and w J[a] J[b] is summed for every pair in double.
+        std::vector<std::vector<double>> reference(n, std::vector<double>(n, 0.0));
+        int pointsWithBothPhases = 0;
         PassThroughPoints([&](int i) {
+            equations.rightHandSide.fill(0.0f);
             int error = 0;
             ComputePointProfile(i + 1, error);
             ASSERT_EQ(error, 0);
+            float yCalc = 0.0f;
+            for (int p = 0; p < 2; ++p)
+                yCalc += pattern.phaseIntensity[i][p];
+            pointsWithBothPhases += pattern.phaseIntensity[i][0] > 0.0f && pattern.phaseIntensity[i][1] > 0.0f;
+            const double w = pattern.weight[i];
+            const double e = double(pattern.yObs[i]) - pattern.backgroundCalc[i] - yCalc;
+            std::vector<double> row(n);
+            for (int a = 0; a < n; ++a)
+                row[a] = equations.rightHandSide[a] / (w * e);
+            for (int a = 0; a < n; ++a)
+                for (int b = a; b < n; ++b)
+                    reference[a][b] += w * row[a] * row[b];
         });
+        EXPECT_GT(pointsWithBothPhases, 0);
+
+        // The cycle's way: blocks of points, each reflection laid out once.
+        for (int a = 0; a < n; ++a)
+            std::fill(equations.normalMatrix[a].begin(), equations.normalMatrix[a].end(), 0.0f);
+        {
+            PointBlocks blocks;
+            ReflectionPass pass;
+            PassThroughPoints([&](int i) {
+                int error = 0;
+                ComputePointProfile(i + 1, error);
+                ASSERT_EQ(error, 0);
+            });
+        }
+        for (int a = 0; a < n; ++a)
+            ASSERT_GT(reference[a][a], 0.0) << "profile " << profile << ": code " << a + 1 << " has no derivative";
+        EXPECT_LT(LargestScaledDifference(reference, n), 1e-4) << "profile " << profile;
+        // Only the upper triangle is accumulated.
+        for (int a = 1; a < n; ++a)
+            for (int b = 0; b < a; ++b)
+                ASSERT_EQ(equations.normalMatrix[a][b], 0.0f) << a << ", " << b;
     }
-    for (int a = 0; a < n; ++a)
-        ASSERT_GT(reference[a][a], 0.0) << "code " << a + 1 << " has no derivative";
-    EXPECT_LT(LargestScaledDifference(reference, n), 1e-4);
-    // Only the upper triangle is accumulated.
-    for (int a = 1; a < n; ++a)
-        for (int b = 0; b < a; ++b)
-            ASSERT_EQ(equations.normalMatrix[a][b], 0.0f) << a << ", " << b;
+}
+
+TEST(NormalMatrix, APassLaysOutEachReflectionOnceAsEveryPointWouldAlone) {
+    // Through a pass the point calculation takes each reflection from the
+    // list once; its results are those of every point laid out alone.
+    for (int profile : {1, 6}) {
+        testing::ListingCapture listing;
+        const int n = SetUpTwoPhases(profile);
+        NormalEquations& equations = normalEquations();
+        const PatternArrays& pattern = patternArrays();
+        auto calculate = [&](bool inPass, std::vector<float>& intensities, std::vector<float>& rhs) {
+            equations.rightHandSide.fill(0.0f);
+            std::unique_ptr<ReflectionPass> pass = inPass ? std::make_unique<ReflectionPass>() : nullptr;
+            PassThroughPoints([&](int i) {
+                int error = 0;
+                ComputePointProfile(i + 1, error);
+                ASSERT_EQ(error, 0);
+                intensities.push_back(pattern.phaseIntensity[i][0]);
+                intensities.push_back(pattern.phaseIntensity[i][1]);
+            });
+            rhs.assign(equations.rightHandSide.begin(), equations.rightHandSide.begin() + n);
+        };
+        std::vector<float> alone, passed, rhsAlone, rhsPassed;
+        calculate(false, alone, rhsAlone);
+        calculate(true, passed, rhsPassed);
+        ASSERT_EQ(alone.size(), passed.size());
+        for (std::size_t k = 0; k < alone.size(); ++k)
+            ASSERT_NEAR(passed[k], alone[k], 1e-6 * alone[k]) << "profile " << profile << ", point " << k / 2;
+        for (int a = 0; a < n; ++a)
+            EXPECT_NEAR(rhsPassed[a], rhsAlone[a], 1e-5 * std::abs(rhsAlone[a]) + 1e-6)
+                << "profile " << profile << ", code " << a + 1;
+    }
 }
 
 }  // namespace
