@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
@@ -45,13 +46,29 @@ std::string takeRecordData(std::string_view key, bool& found) {
     return found ? recordData(line) : std::string();
 }
 
-// The name of an output file from its record: "%" + base name + extension
-// when the record is missing or blank, or when it names a file outside the
-// project's directory.
+// The output files of a project, in the order their records are read.
+struct OutputRecord {
+    std::string_view key;
+    std::string_view extension;   // of the default name
+    std::string ProjectFiles::*name;
+};
+constexpr OutputRecord OUTPUT_RECORDS[] = {{"PWPR", ".par", &ProjectFiles::workingCopyFile},
+                                           {"PWUT", ".out", &ProjectFiles::listingFile},
+                                           {"PWSM", ".sum", &ProjectFiles::summaryFile},
+                                           {"PWFO", ".fou", &ProjectFiles::fourierFile}};
+
+// "%" + base name + extension.
+std::string defaultName(std::string_view extension) {
+    return "%" + trimmed(projectFiles().baseName) + std::string(extension);
+}
+
+// The name of an output file from its record: the default name when the
+// record is missing or blank, or when it names a file outside the project's
+// directory.
 std::string nameOrDefault(std::string_view key, std::string_view extension) {
     bool found = false;
     const std::string name = takeRecordData(key, found);
-    const std::string fallback = "%" + trimmed(projectFiles().baseName) + std::string(extension);
+    const std::string fallback = defaultName(extension);
     if (TrimmedLength(name) == 0) return fallback;
     return ConfinedOutputName(key, name, fallback, projectFiles().projectDirectory);
 }
@@ -134,30 +151,28 @@ void InitialiseProject(int& status) {
         return;
     }
     files.baseName = GetBaseName(files.projectPath);                            // 2
-    files.workingCopyFile = nameOrDefault("PWPR", ".par");                      // 3
-    files.listingFile = nameOrDefault("PWUT", ".out");
-    files.summaryFile = nameOrDefault("PWSM", ".sum");
-    files.fourierFile = nameOrDefault("PWFO", ".fou");
+    for (const OutputRecord& o : OUTPUT_RECORDS)                                // 3
+        files.*o.name = nameOrDefault(o.key, o.extension);
     bool found = false;
     std::string data = takeRecordData("PWDT", found);                           // 4
     files.rawDataPresent = found ? 1 : 0;
     if (found) files.rawDataFile = data;
+    std::vector<InputName> inputs = {{"PWDT", data}};   // the files a run reads
+    for (std::string_view key : {"PWBG", "PWWG"}) inputs.push_back({key, takeRecordData(key, found)});
     std::string title = takeRecordData("TITL", found).substr(0, TITLE_LENGTH);  // 5
     files.projectTitle = TrimmedLength(title) == 0 ? "UNTITLED" : trimmed(title);
     data = takeRecordData("JOBT", found);                                       // 6
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7
 
-    // A file-name record that names the project file itself would have the
-    // working copy or a run's output written over the project.
-    for (const std::string* name : {&files.workingCopyFile, &files.listingFile,
-                                    &files.summaryFile, &files.fourierFile}) {
-        if (SameFileName(*name, files.projectPath)) {
-            ShowMessage("Error", "The project file " + trimmed(files.projectPath) +
-                                     " is named as one of its own output files");
-            closeFailedProject();
-            return;
-        }
+    // No output may be written over the project file, a file the project
+    // reads or another output.
+    std::vector<OutputName> outputs;
+    for (const OutputRecord& o : OUTPUT_RECORDS)
+        outputs.push_back({o.key, &(files.*o.name), defaultName(o.extension)});
+    if (!SettleOutputNames(trimmed(files.projectPath), inputs, outputs)) {
+        closeFailedProject();
+        return;
     }
 
     if (CopyFileChecked(trimmed(files.projectPath), trimmed(files.workingCopyFile)) == 0 &&   // 8

@@ -2,10 +2,11 @@
 #include "app/project_run.hpp"
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/open_project.hpp"
@@ -29,8 +30,9 @@ RunDriver& runDriver() {
 // run begins its parameter block with the first line whose key, in upper
 // case, is SCAL, wherever it stands.
 bool hasScaleRecord(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return true;
+    std::string bytes;
+    if (!ReadRegularFile(path, bytes)) return true;
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         std::string key = line.substr(0, 4);

@@ -140,7 +140,7 @@ bool HeadlessBackend::SaveTextWindow(int window) {
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {
     boxes.push_back({kind, std::string(title), std::string(text)});
     if (kind == BoxKind::Ok) return 1;
-    int answer = 1;
+    int answer = kind == BoxKind::YesNoDefaultNo ? 0 : 1;   // no answer queued: the default button
     takeAnswer(boxAnswers, answer);
     return answer;
 }

@@ -141,7 +141,7 @@ public:
     // --- script ---
     std::deque<Message> messages;      // delivered in order; when empty NextMessage
                                        // returns a close request of the main window
-    std::deque<int> boxAnswers;        // answers of YesNo boxes (1 Yes, 0 No); default 1
+    std::deque<int> boxAnswers;        // answers of questions (1 Yes, 0 No); default the default button
     std::deque<std::string> fileAnswers;       // SelectFile and SaveTextWindow; "" cancels
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels

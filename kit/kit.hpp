@@ -58,7 +58,7 @@ struct DateTime {
     int hour = 0, minute = 0, second = 0;
 };
 
-enum class BoxKind { Ok, YesNo };
+enum class BoxKind { Ok, YesNo, YesNoDefaultNo };   // the default button: OK, Yes, No
 enum class FileDialogKind { Open, Save };
 enum class DialogMode { Modal, SemiModal };
 enum class HardcopyDevice { Printer, EncapsulatedPostScript };
@@ -108,6 +108,7 @@ public:
 
     // --- boxes and selection dialogs ---
     // Modal box; returns 1 for OK or Yes, 0 for No or a box closed otherwise.
+    // A question's default button is Yes, or No for YesNoDefaultNo.
     virtual int MessageBox(BoxKind kind, std::string_view title, std::string_view text) = 0;
     // Each returns false when the user cancels; on true the choice is in the out value.
     // SelectFile and SelectDirectory take the initial name or directory in path;

@@ -47,16 +47,18 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // Opens the file of a status word. UNKNOWN and NEW create the file and never
 // follow a link planted at its name; OLD takes the file a link points to. A
-// file that may not be written is opened for reading.
+// file that may not be written is opened for reading. Only a regular file is
+// taken: a folder, device or FIFO is refused, and opening one never waits.
 UniqueFd openByStatus(const std::string& name, const std::string& word) {
     int create = 0;
     if (word == "UNKNOWN") create = O_CREAT | O_NOFOLLOW;
     else if (word == "NEW") create = O_CREAT | O_EXCL;
-    UniqueFd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | create, 0666));
+    UniqueFd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | create, 0666));
     if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EISDIR))
-        fd = UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | (create & O_NOFOLLOW)));
+        fd = UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create & O_NOFOLLOW)));
     struct stat st {};
-    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))) return UniqueFd();
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return UniqueFd();
+    if (fd.valid()) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

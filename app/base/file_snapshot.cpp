@@ -2,18 +2,15 @@
 #include "app/base/file_snapshot.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/base/atomic_file.hpp"
+#include "app/base/regular_file.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
 
 FileSnapshot::FileSnapshot(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_, std::ios::binary);
-    existed_ = in.is_open();
-    if (existed_) bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    existed_ = ReadRegularFile(path_, bytes_);
 }
 
 bool FileSnapshot::Restore() const {

@@ -10,6 +10,7 @@
 
 #include "app/base/atomic_file.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/unique_fd.hpp"
@@ -43,6 +44,11 @@ int AskYesNo(std::string_view title, std::string_view question) {
     return kit::backend().MessageBox(kit::BoxKind::YesNo, title, question) == 1 ? 1 : 0;
 }
 
+int AskYesNoDefaultNo(std::string_view title, std::string_view question) {
+    if (!kit::IsInstalled()) return 0;
+    return kit::backend().MessageBox(kit::BoxKind::YesNoDefaultNo, title, question) == 1 ? 1 : 0;
+}
+
 void SetStatusBarText(int part, std::string_view text) {
     if (!kit::IsInstalled()) return;
     kit::backend().SelectWindow(shellState().mainWindow);
@@ -66,9 +72,9 @@ std::string FormatDateTime(int length) {
 // target keeps its permissions, a new one takes the source's.
 int CopyFileChecked(std::string_view source, std::string_view target) {
     const std::string from = trimRight(source), to = trimRight(target);
-    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in = OpenRegularFile(from);
     struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (!in.valid() || ::fstat(in.get(), &st) != 0) return 0;
     fs::perms perms{};
     if (!WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms)) return 0;
     FileReplacement copy(to);

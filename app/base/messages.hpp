@@ -10,6 +10,8 @@ namespace korvane {
 void WriteLogLine(std::string_view text);
 void ShowMessage(std::string_view title, std::string_view text);
 int AskYesNo(std::string_view title, std::string_view question);
+// The same question with No as the default button.
+int AskYesNoDefaultNo(std::string_view title, std::string_view question);
 void SetStatusBarText(int part, std::string_view text);
 
 // The date as "yyyy-mm-dd" when length >= 10, followed by three blanks and

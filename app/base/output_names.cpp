@@ -1,7 +1,13 @@
 #include "app/base/output_names.hpp"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
@@ -10,24 +16,107 @@ namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
-// name made absolute against base, '\' read as '/', without "." and "..",
-// and without a trailing separator.
-fs::path NormalisedPath(std::string_view name, const fs::path& base) {
+// name made absolute against the current directory, '\' read as '/'.
+fs::path AbsoluteName(std::string_view name) {
     std::string text(TrimRight(name));
     std::replace(text.begin(), text.end(), '\\', '/');
     const fs::path path(text);
-    fs::path normal = (path.is_absolute() ? path : base / path).lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
+    if (path.is_absolute()) return path;
+    std::error_code ec;
+    return fs::current_path(ec) / path;
+}
+
+// The real path of an existing file or folder, every link resolved.
+std::optional<fs::path> RealPath(const fs::path& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+    return fs::path(resolved);
+}
+
+// Walks the components of an absolute path from the root, as the system
+// would when opening it: a link is replaced by where it leads (the last
+// component's only with followLast), ".." goes up from where the walk really
+// is. From the first component that does not exist on, the rest is taken as
+// written. Nothing when a link leads nowhere or a folder cannot be looked at.
+std::optional<fs::path> ResolvePath(const fs::path& absolute, bool followLast) {
+    std::vector<fs::path> parts;
+    for (const fs::path& part : absolute.relative_path())
+        if (!part.empty()) parts.push_back(part);
+    fs::path walk = absolute.root_path();
+    bool missing = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const fs::path& part = parts[i];
+        if (part == ".") continue;
+        if (part == "..") {
+            walk = walk.parent_path();
+            continue;
+        }
+        fs::path next = walk / part;
+        struct stat st {};
+        if (missing) {
+            walk = next;
+        } else if (::lstat(next.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+            missing = true;
+            walk = next;
+        } else if (S_ISLNK(st.st_mode) && (i + 1 < parts.size() || followLast)) {
+            std::optional<fs::path> target = RealPath(next);
+            if (!target) return std::nullopt;
+            walk = *target;
+        } else {
+            walk = next;
+        }
+    }
+    return walk;
+}
+
+// Where a file is written: its folder resolved, its own name as it stands
+// (a new version replaces a link there rather than writing through it).
+std::optional<fs::path> WrittenLocation(std::string_view name) {
+    const fs::path absolute = AbsoluteName(name);
+    const fs::path last = absolute.filename();
+    if (last.empty() || last == "." || last == "..") return ResolvePath(absolute, true);
+    std::optional<fs::path> folder = ResolvePath(absolute.parent_path(), true);
+    if (!folder) return std::nullopt;
+    return *folder / last;
+}
+
+// Where a file is read from: every link followed.
+std::optional<fs::path> ReadLocation(std::string_view name) {
+    return ResolvePath(AbsoluteName(name), true);
+}
+
+struct Settled {
+    std::string_view key;
+    std::optional<fs::path> location;
+};
+
+// The key of the first settled file at location, or "" when none is there.
+std::string_view TakenBy(const std::optional<fs::path>& location, const std::vector<Settled>& taken) {
+    if (!location) return {};
+    for (const Settled& s : taken)
+        if (s.location && *s.location == *location) return s.key;
+    return {};
+}
+
+std::string Clash(std::string_view key, std::string_view name, std::string_view other) {
+    return std::string(key) + " names " + std::string(TrimRight(name)) + ", which " + std::string(other) +
+           " names too";
 }
 
 }  // namespace
 
+std::string RealLocation(std::string_view name, bool followLastLink) {
+    std::optional<fs::path> location =
+        followLastLink ? ReadLocation(name) : WrittenLocation(name);
+    return location ? location->string() : std::string();
+}
+
 bool LiesInsideDirectory(std::string_view name, std::string_view directory) {
-    std::error_code ec;
-    const fs::path current = fs::current_path(ec);
-    const fs::path inside = NormalisedPath(TrimmedLength(directory) > 0 ? directory : ".", current);
-    const fs::path relative = NormalisedPath(name, current).lexically_relative(inside);
+    const std::optional<fs::path> inside = ReadLocation(TrimmedLength(directory) > 0 ? directory : ".");
+    const std::optional<fs::path> location = WrittenLocation(name);
+    if (!inside || !location) return false;
+    const fs::path relative = location->lexically_relative(*inside);
     return !relative.empty() && *relative.begin() != "..";
 }
 
@@ -38,6 +127,45 @@ std::string ConfinedOutputName(std::string_view key, std::string_view name, std:
                              ", outside the project directory; " + std::string(defaultName) +
                              " is used instead");
     return std::string(defaultName);
+}
+
+bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
+                       const std::vector<OutputName>& outputs) {
+    // A file read is taken both at its name and where a link there leads.
+    std::vector<Settled> taken = {{"the project file", WrittenLocation(projectFile)},
+                                  {"the project file", ReadLocation(projectFile)}};
+    for (const InputName& in : inputs) {
+        if (TrimmedLength(in.name) == 0) continue;
+        taken.push_back({in.key, WrittenLocation(in.name)});
+        taken.push_back({in.key, ReadLocation(in.name)});
+    }
+    for (const OutputName& out : outputs) {
+        std::optional<fs::path> location = WrittenLocation(*out.name);
+        const std::string_view other = TakenBy(location, taken);
+        if (other == "the project file") {
+            ShowMessage("Error", "The project file " + std::string(TrimRight(projectFile)) +
+                                     " is named as one of its own output files");
+            return false;
+        }
+        if (!other.empty()) {
+            const std::string clash = Clash(out.key, *out.name, other);
+            const std::optional<fs::path> fallback = WrittenLocation(out.defaultName);
+            if (fallback == location) {   // the name is its default
+                ShowMessage("Error", clash);
+                return false;
+            }
+            if (const std::string_view taker = TakenBy(fallback, taken); !taker.empty()) {
+                ShowMessage("Error", clash + "; its default " + out.defaultName + " is taken as well, by " +
+                                         std::string(taker));
+                return false;
+            }
+            ShowMessage("Error", clash + "; " + out.defaultName + " is used instead");
+            *out.name = out.defaultName;
+            location = fallback;
+        }
+        taken.push_back({out.key, location});
+    }
+    return true;
 }
 
 }  // namespace korvane

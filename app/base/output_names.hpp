@@ -1,20 +1,52 @@
 // The files a project names for the program to write (working copy, listing,
 // summary, Fourier file) must lie in the project's directory, so that a
-// project received from elsewhere cannot have another file overwritten.
+// project received from elsewhere cannot have another file overwritten, and
+// must not be the files the project reads or each other. Both are decided on
+// real locations: every directory link on the way is followed.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
-// True when name, taken against the current directory (where the program
-// opens it) with '\' read as '/', lies in directory or below it once both
-// are normalised lexically. A blank directory is the current one.
+// Where name, taken against the current directory with '\' read as '/', really
+// is: every link on its way resolved (a link in its last component only with
+// followLastLink); components that do not exist are taken as written. Empty
+// when a link on the way leads nowhere.
+std::string RealLocation(std::string_view name, bool followLastLink);
+
+// True when the file name would be created in directory or below it: the
+// real location of the folder it is created in against the real location of
+// directory. A blank directory is the current one.
 bool LiesInsideDirectory(std::string_view name, std::string_view directory);
 
 // name when it lies inside directory; otherwise defaultName, after an
 // "Error" box naming the record key, the name and the default used.
 std::string ConfinedOutputName(std::string_view key, std::string_view name, std::string_view defaultName,
                                std::string_view directory);
+
+// A file a command reads, by the key of the record that names it.
+struct InputName {
+    std::string_view key;
+    std::string name;   // blank: none named
+};
+
+// A file a command writes: its record key, the name in use and its default.
+struct OutputName {
+    std::string_view key;
+    std::string* name;
+    std::string defaultName;
+};
+
+// Settles the outputs in their order before anything is written. An output
+// that is the project file is refused with today's box. An output that is
+// one of the inputs or an earlier output takes its default with an "Error"
+// box; when the default is taken too, the box says so and the command is
+// refused. Returns false when refused. Inputs are compared where they lead
+// (a link at the name is followed); outputs where they are created, since a
+// new output replaces whatever stands at its name.
+bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
+                       const std::vector<OutputName>& outputs);
 
 }  // namespace korvane

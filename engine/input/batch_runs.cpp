@@ -8,6 +8,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -25,6 +26,7 @@ constexpr std::string_view kCopyError = "Error copying rec file";
 constexpr std::string_view kPatchNotApplied = "Patch not applied: no ";
 constexpr std::string_view kUpdateTitle = "Update";
 constexpr std::string_view kDefaultExtension = ".rec";
+constexpr std::string_view kOutsideTitle = "Batch file";
 
 // One project the batch ran, with what its run left behind.
 struct ProjectRun {
@@ -44,6 +46,9 @@ public:
     BatchFile& operator=(const BatchFile&) = delete;
 
     bool IsOpen() const { return slot_ > 0; }
+    void Rewind() {
+        if (slot_ > 0) RewindSlot(slot_);
+    }
     void Close() {
         if (slot_ > 0) CloseSlot(slot_);
         slot_ = 0;
@@ -172,6 +177,44 @@ bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
     return updated;
 }
 
+// Every project name of the batch file, in file order, read as a run reads
+// them; the file is left at its end.
+std::vector<std::string> ProjectNames(BatchFile& file, int kind) {
+    std::vector<std::string> names;
+    std::string name;
+    if (kind == RECORD_PATCH_FILE) {
+        if (!file.ReadProjectName(name)) return names;
+        do {
+            names.push_back(name);
+            file.ReadPatchBlock();
+        } while (file.ReadProjectName(name));
+        return names;
+    }
+    while (file.ReadProjectName(name)) {
+        names.push_back(name);
+        if (kind == LIST_WITH_PATCHES) file.ReadPatchBlock();
+    }
+    return names;
+}
+
+// A batch file received from elsewhere may name files outside its folder,
+// which a run would patch, create or overwrite. Before anything is run the
+// user is asked once, with No as the default; true when the run may go on.
+bool AcceptFilesOutside(BatchFile& file, int kind, std::string_view path) {
+    const std::string directory = GetDirectoryPart(TrimRight(path));
+    std::vector<std::string> outside;
+    for (const std::string& name : ProjectNames(file, kind))
+        if (!LiesInsideDirectory(name, directory) &&
+            std::find(outside.begin(), outside.end(), name) == outside.end())
+            outside.push_back(name);
+    file.Rewind();
+    if (outside.empty()) return true;
+    std::string question = "The batch file " + std::string(TrimRight(path)) + " names files outside its folder:";
+    for (const std::string& name : outside) question += "\n" + name;
+    question += "\nRun it?";
+    return AskYesNoDefaultNo(kOutsideTitle, question) == 1;
+}
+
 }  // namespace
 
 std::function<void(int slot)>& reopenProjectHook() {
@@ -188,6 +231,7 @@ int RunBatch(int kind, std::string_view path) {
             WriteLogLine(kOpenErrors[kind]);
             return 1;
         }
+        if (!AcceptFilesOutside(file, kind, path)) return 1;
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
                                                    : RunList(file, kind == LIST_WITH_PATCHES, runs);
         if (!ran) return 1;

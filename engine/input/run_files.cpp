@@ -29,10 +29,15 @@ std::string RecordName(std::string_view key) {
 
 // The record's name, or "%" + base + extension when it is blank or names a
 // file outside the project directory, with the project directory in front.
+std::string DefaultName(const std::string& base, std::string_view extension, const std::string& directory) {
+    std::string name = "%" + base + std::string(extension);
+    PrefixDirectory(name, directory);
+    return name;
+}
+
 std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
                           const std::string& directory) {
-    std::string fallback = "%" + base + std::string(extension);
-    PrefixDirectory(fallback, directory);
+    const std::string fallback = DefaultName(base, extension, directory);
     std::string name = RecordName(key);
     if (name.empty()) return fallback;
     PrefixDirectory(name, directory);
@@ -73,18 +78,22 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
     }
     files.parameterFileName = NameOrDefault("PWPR", base, ".par", directory);
     files.temporaryFileName = std::string(TEMPORARY_PARAMETER_FILE);
-    const std::string listName = NameOrDefault("PWUT", base, ".out", directory);
-    const std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
-    const std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
-    // An output file that is the project file itself would overwrite the project.
-    const std::string& parameterName = files.parameterFileName;
-    for (const std::string* name : {&parameterName, &listName, &summaryName, &fourierName}) {
-        if (SameFileName(*name, projectName)) {
-            ShowMessage("Error", "The project file " + projectName +
-                                     " is named as one of its own output files");
-            errorFlag = 1;
-            return;
-        }
+    std::string listName = NameOrDefault("PWUT", base, ".out", directory);
+    std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
+    std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
+    // No output may be written over the project file, a file the run reads
+    // or another output.
+    const auto fallback = [&](std::string_view extension) { return DefaultName(base, extension, directory); };
+    if (!SettleOutputNames(projectName,
+                           {{"PWDT", files.rawDataFileName},
+                            {"PWBG", files.backgroundFileName},
+                            {"PWWG", files.weightFileName}},
+                           {{"PWPR", &files.parameterFileName, fallback(".par")},
+                            {"PWUT", &listName, fallback(".out")},
+                            {"PWSM", &summaryName, fallback(".sum")},
+                            {"PWFO", &fourierName, fallback(".fou")}})) {
+        errorFlag = 1;
+        return;
     }
 
     int projectSlot = 0;

@@ -648,7 +648,7 @@ public:
             return 1;
         }
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(kind == BoxKind::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
         box.exec();
         return box.clickedButton() == box.button(QMessageBox::Yes) ? 1 : 0;
     }

@@ -276,9 +276,10 @@ TEST(OpenProject, FileNameRecordNamingTheProjectItselfIsRefused) {
     }
 }
 
-// A received project cannot have a file outside its directory overwritten:
-// such an output name gives way to its default, with a box; names inside the
-// directory, relative or absolute, are used as they stand.
+// A received project cannot have a file outside its directory overwritten,
+// also through a directory link: such an output name gives way to its
+// default, with a box; names inside the directory, relative or absolute, are
+// used as they stand.
 TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
     Workspace w;
     const fs::path dir = w.data / "received";
@@ -290,8 +291,9 @@ TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
                               {"PWUT", "%q.out", &ProjectFiles::listingFile},
                               {"PWSM", "%q.sum", &ProjectFiles::summaryFile},
                               {"PWFO", "%q.fou", &ProjectFiles::fourierFile}};
+    fs::create_directory_symlink("..", dir / "up");   // a link that leads out
     const std::string outsideNames[] = {"../thesis.txt", outside.string(), "sub/../../thesis.txt",
-                                        "..\\thesis.txt"};
+                                        "..\\thesis.txt", "up/thesis.txt", "sub/../up/thesis.txt"};
     for (const Output& o : outputs) {
         for (const std::string& name : outsideNames) {
             SCOPED_TRACE(std::string(o.key) + " " + name);
@@ -319,6 +321,70 @@ TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
             if (o.name == &ProjectFiles::workingCopyFile) {
                 EXPECT_EQ(ReadText(fs::path(name).is_absolute() ? fs::path(name) : dir / name), ReadText(project));
             }
+        }
+    }
+}
+
+// No output may be written over a file the project reads (PWDT, PWBG, PWWG)
+// or over an earlier output (PWPR, PWUT, PWSM, PWFO in that order): such a
+// name gives way to its default with a box, and when the default is taken
+// too the project is not opened. Names are compared where the files really
+// are; a hard link at an output name is left to the writer, which replaces it.
+TEST(OpenProject, OutputsThatAreInputsOrEachOtherTakeTheirDefaults) {
+    Workspace w;
+    const fs::path dir = w.data / "clash";
+    const fs::path project = dir / "q.rec";
+    fs::create_directories(dir / "data");
+    fs::create_directory_symlink(".", dir / "here");
+    WriteText(dir / "data/scan.gdf", "pattern\n");
+    fs::create_symlink("data/scan.gdf", dir / "scan-link.gdf");
+    fs::create_hard_link(dir / "data/scan.gdf", dir / "hard.gdf");
+    struct Case {
+        std::vector<std::string> records;
+        std::vector<std::string> boxes;   // "" for none
+        const char* workingCopy;          // nullptr: the project is not opened
+    } cases[] = {
+        {{Rec("PWDT", "data/scan.gdf"), Rec("PWPR", "data/scan.gdf")},
+         {"Error: PWPR names data/scan.gdf, which PWDT names too; %q.par is used instead"}, "%q.par"},
+        {{Rec("PWBG", "data/scan.gdf"), Rec("PWPR", "here/data/../data/scan.gdf")},
+         {"Error: PWPR names here/data/../data/scan.gdf, which PWBG names too; %q.par is used instead"}, "%q.par"},
+        // An input through a link at its name: where it leads, and the link itself.
+        {{Rec("PWWG", "scan-link.gdf"), Rec("PWSM", "data/scan.gdf"), Rec("PWFO", "scan-link.gdf")},
+         {"Error: PWSM names data/scan.gdf, which PWWG names too; %q.sum is used instead",
+          "Error: PWFO names scan-link.gdf, which PWWG names too; %q.fou is used instead"}, "%q.par"},
+        {{Rec("PWUT", "out.txt"), Rec("PWSM", "./out.txt"), Rec("PWFO", "here/out.txt")},
+         {"Error: PWSM names ./out.txt, which PWUT names too; %q.sum is used instead",
+          "Error: PWFO names here/out.txt, which PWUT names too; %q.fou is used instead"}, "%q.par"},
+        {{Rec("PWPR", "w.par"), Rec("PWUT", "here/w.par")},
+         {"Error: PWUT names here/w.par, which PWPR names too; %q.out is used instead"}, "w.par"},
+        // The default taken as well: refused.
+        {{Rec("PWDT", "%q.out")}, {"Error: PWUT names %q.out, which PWDT names too"}, nullptr},
+        {{Rec("PWDT", "data/scan.gdf"), Rec("PWWG", "%q.sum"), Rec("PWSM", "data/scan.gdf")},
+         {"Error: PWSM names data/scan.gdf, which PWDT names too; its default %q.sum is taken as well, by PWWG"},
+         nullptr},
+        {{Rec("PWPR", "here/q.rec")}, {"Error: The project file " + project.string() +
+                                       " is named as one of its own output files"}, nullptr},
+        // A hard link is another name of the file: no clash.
+        {{Rec("PWDT", "data/scan.gdf"), Rec("PWSM", "hard.gdf")}, {}, "%q.par"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records.back());
+        std::vector<std::string> lines = {Rec("TITL", "Clash")};
+        lines.insert(lines.end(), c.records.begin(), c.records.end());
+        lines.push_back("END");
+        WriteLines(project, lines);
+        fs::remove(dir / "%q.par");
+        w.kit->boxes.clear();
+        w.kit->fileAnswers = {project.string()};
+        OpenProject(0);
+        EXPECT_EQ(w.Boxes(), c.boxes);
+        EXPECT_EQ(ReadText(dir / "data/scan.gdf"), "pattern\n");
+        if (c.workingCopy == nullptr) {
+            EXPECT_EQ(projectFiles().projectPath, " ");
+            EXPECT_FALSE(fs::exists(dir / "%q.par"));
+        } else {
+            EXPECT_EQ(projectFiles().workingCopyFile, c.workingCopy);
+            EXPECT_EQ(ReadText(dir / c.workingCopy), ReadText(project));
         }
     }
 }

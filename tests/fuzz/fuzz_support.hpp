@@ -27,14 +27,30 @@ inline const std::filesystem::path& ScratchDirectory() {
     return dir;
 }
 
+// Writes bytes as the whole content of file.
+inline void WriteFile(const std::filesystem::path& file, const uint8_t* data, size_t size) {
+    if (FILE* f = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+// The whole content of file ("" when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::string bytes;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 // Writes bytes as the whole content of the file name in the scratch
 // directory and returns its path.
 inline std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
     const std::string path = (ScratchDirectory() / name).string();
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    WriteFile(path, data, size);
     return path;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -172,6 +174,29 @@ TEST(FileSlots, CreatedFilesDoNotFollowLinks) {
     EXPECT_TRUE(ReadSlotLine(slot, line));
     EXPECT_EQ(line, "precious");
     CloseSlot(slot);
+}
+
+// Only regular files are opened: a FIFO, a device or a folder at the name
+// (or behind a link there) is refused at once, whatever the status, and is
+// never waited on; CopyFileChecked refuses it as a source likewise.
+TEST(FileSlots, OnlyRegularFilesAreOpened) {
+    kit::InstallHeadless();
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.file("fifo"), dir.file("to-fifo"));
+    fs::create_directory(dir.file("folder"));
+    ::alarm(30);   // a wait on the FIFO ends the test instead of hanging it
+    for (const std::string& name : {dir.file("fifo"), dir.file("to-fifo"), std::string("/dev/null"),
+                                    std::string("/dev/zero"), dir.file("folder")}) {
+        for (const char* status : {"OLD", "UNKNOWN"}) {
+            SCOPED_TRACE(name + " " + status);
+            int slot = 0;
+            EXPECT_EQ(OpenFileOnFreeUnit(slot, name, status), 0);
+        }
+        EXPECT_EQ(CopyFileChecked(name, dir.file("copy")), 0);
+    }
+    ::alarm(0);
+    EXPECT_FALSE(fs::exists(dir.file("copy")));
 }
 
 // Lines are read with a bound: the part reader hands a long line out piece

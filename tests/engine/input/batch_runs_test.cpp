@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/shell_state.hpp"
@@ -263,6 +265,69 @@ TEST(BatchRuns, BatchFilesThatCannotBeOpenedOrRead) {
         const std::vector<std::string> log = scene.LogLines();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), c.line);
+    }
+}
+
+// The files below dir with their bytes, links not followed.
+std::map<std::string, std::string> Tree(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (!e.is_symlink() && e.is_regular_file())
+            files[std::filesystem::relative(e.path(), dir).string()] = korvane::test::ReadText(e.path());
+    return files;
+}
+
+// A batch file may name projects in other folders (a user's own lists do),
+// but one received from elsewhere must not patch, run or create files there
+// unasked: before anything runs, one question lists the entries outside the
+// batch file's folder, decided on where they really are. No, the default,
+// runs nothing and changes nothing.
+TEST(BatchRuns, EntriesOutsideTheFolderRunOnlyAfterYes) {
+    namespace fs = std::filesystem;
+    struct Case { const char* batchName; std::string text; std::vector<std::string> outside; } cases[] = {
+        // An entry named twice is listed once; "sub" is a link to the folder above.
+        {"list.mlt", "a\n../b.rec\nsub/c\n../b.rec\n", {"../b.rec", "sub/c.rec"}},
+        {"patch.edt", "a\n" + Rec("SCAL", "2.0") + "\nsub/c\n" + Rec("SCAL", "3.0") + "\n", {"sub/c.rec"}},
+        {"chain.exp", "a\n" + Rec("SCAL", "2.0") + "\n../made.rec\n", {"../made.rec"}},
+        {"inside.mlt", "a\nreal/d\n", {}},   // a real folder below is inside
+    };
+    for (const Case& c : cases) {
+        for (int answer : {0, 1}) {
+            SCOPED_TRACE(std::string(c.batchName) + (answer ? " Yes" : " No"));
+            BatchScene scene;
+            fs::create_directories(scene.path("work/real"));
+            fs::create_directory_symlink("..", scene.path("work/sub"));
+            for (const char* name : {"work/a.rec", "b.rec", "c.rec", "work/real/d.rec"})
+                scene.Write(name, Project(REFINEMENT));
+            scene.Write("work/" + std::string(c.batchName), c.text);
+            fs::current_path(scene.path("work"));   // as opening the batch file left it
+            const auto before = Tree(scene.path(""));
+            if (!c.outside.empty()) scene.kit().boxAnswers.push_back(answer);
+
+            const int result = RunEngine(0, scene.path("work/" + std::string(c.batchName)));
+
+            const std::vector<std::string> questions = scene.Questions();
+            if (c.outside.empty()) {
+                EXPECT_EQ(result, 0);
+                EXPECT_TRUE(questions.empty() || questions[0].starts_with("Update/"));
+                continue;
+            }
+            std::string text = "Batch file/The batch file " + scene.path("work/" + std::string(c.batchName)) +
+                               " names files outside its folder:";
+            for (const std::string& name : c.outside) text += "\n" + name;
+            ASSERT_FALSE(questions.empty());
+            EXPECT_EQ(questions[0], text + "\nRun it?");
+            EXPECT_EQ(scene.kit().boxes[0].kind, kit::BoxKind::YesNoDefaultNo);
+            if (answer == 0) {
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(questions.size(), 1u);
+                EXPECT_EQ(Tree(scene.path("")), before);
+                EXPECT_FALSE(IsSlotOpen(95));
+            } else {
+                EXPECT_EQ(result, 0);
+                EXPECT_TRUE(scene.Exists("work/%a.par"));
+            }
+        }
     }
 }
 

@@ -76,9 +76,9 @@ TEST(RunFiles, NamesFromTheRecords) {
     EXPECT_EQ(f.fourierFileName, dir + "f.fou");
 }
 
-// Output names that reach outside the project's directory give way to their
-// defaults with a box, so a run never writes over a file elsewhere; names
-// inside the directory stand.
+// Output names that reach outside the project's directory, also through a
+// directory link, give way to their defaults with a box, so a run never
+// writes over a file elsewhere; names inside the directory stand.
 TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
     RunScene scene;
     std::filesystem::create_directories(scene.path("work/sub"));
@@ -89,8 +89,9 @@ TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
                               {"PWUT", "%quartz.out", &EngineFiles::listFileName},
                               {"PWSM", "%quartz.sum", &EngineFiles::summaryFileName},
                               {"PWFO", "%quartz.fou", &EngineFiles::fourierFileName}};
+    std::filesystem::create_directory_symlink("..", scene.path("work/up"));   // a link that leads out
     const std::string outsideNames[] = {"../notes.txt", scene.path("notes.txt"), "sub/../../notes.txt",
-                                        "..\\notes.txt"};
+                                        "..\\notes.txt", "up/notes.txt"};
     for (const Output& o : outputs) {
         for (const std::string& name : outsideNames) {
             SCOPED_TRACE(std::string(o.key) + " " + name);
@@ -125,6 +126,43 @@ TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
 
 // A link planted at the temporary file or at the listing is never written
 // through: the run stops with the usual message and the linked file stays.
+// Before anything is written, an output that is an input of the run or an
+// earlier output takes its default; when the default is taken too the run
+// stops with nothing opened or created.
+TEST(RunFiles, OutputsThatAreInputsOrEachOtherTakeTheirDefaults) {
+    RunScene scene;
+    std::filesystem::create_directories(scene.path("work"));
+    std::filesystem::current_path(scene.path("work"));   // as opening the project left it
+    const std::string dir = scene.path("work/");
+    scene.Write("work/scan.xy", "1 2\n");
+    scene.Write("work/quartz.rec", Rec("PWDT", "scan.xy") + Rec("PWUT", "scan.xy") + Rec("PWSM", "s.txt") +
+                                       Rec("PWFO", "./s.txt") + MINIMAL);
+    FilesResult r = OpenFiles(scene, dir + "quartz.rec");
+    ASSERT_EQ(r.errorFlag, 0);
+    EXPECT_EQ(engineFiles().listFileName, dir + "%quartz.out");
+    EXPECT_EQ(engineFiles().summaryFileName, dir + "s.txt");   // a name with a path stays as written
+    EXPECT_EQ(engineFiles().fourierFileName, dir + "%quartz.fou");
+    std::vector<std::string> boxes;
+    for (const auto& b : scene.kit().boxes) boxes.push_back(b.text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "PWUT names " + dir + "scan.xy, which PWDT names too; " + dir + "%quartz.out is used instead",
+                         "PWFO names ./s.txt, which PWSM names too; " + dir + "%quartz.fou is used instead"}));
+    EXPECT_EQ(scene.Read("work/scan.xy"), "1 2\n");
+    CloseSlot(engineFiles().listFileSlot);
+    CloseSlot(engineFiles().parameterFileSlot);
+
+    RunScene refused;
+    refused.Write("quartz.rec", Rec("PWBG", "%quartz.par") + MINIMAL);
+    r = OpenFiles(refused, refused.path("quartz.rec"));
+    EXPECT_EQ(r.errorFlag, 1);
+    ASSERT_EQ(refused.kit().boxes.size(), 1u);
+    EXPECT_EQ(refused.kit().boxes[0].text, "PWPR names " + refused.path("%quartz.par") + ", which PWBG names too");
+    EXPECT_EQ(engineFiles().parameterFileSlot, 0);
+    EXPECT_EQ(engineFiles().listFileSlot, 0);
+    EXPECT_FALSE(refused.Exists("%par.tmp"));
+    EXPECT_FALSE(refused.Exists("%quartz.out"));
+}
+
 TEST(RunFiles, PlantedLinksAreNotFollowed) {
     struct Case { const char* link; const char* box; } cases[] = {
         {"%par.tmp", "Error opening temporary file"},

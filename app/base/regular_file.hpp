@@ -1,0 +1,18 @@
+// Files read by name: only a regular file is read, so that a FIFO, device or
+// folder planted at the name never makes the program wait or read endlessly.
+#pragma once
+#include <string>
+
+#include "app/base/unique_fd.hpp"
+
+namespace korvane {
+
+// name opened for reading when it is a regular file (a link to one is
+// followed); otherwise an invalid descriptor. Never waits.
+UniqueFd OpenRegularFile(const std::string& name);
+
+// The whole content of the regular file name; false when it is none or
+// cannot be read.
+bool ReadRegularFile(const std::string& name, std::string& bytes);
+
+}  // namespace korvane
