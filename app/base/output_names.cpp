@@ -106,12 +106,6 @@ std::string Clash(std::string_view key, std::string_view name, std::string_view 
 
 }  // namespace
 
-std::string RealLocation(std::string_view name, bool followLastLink) {
-    std::optional<fs::path> location =
-        followLastLink ? ReadLocation(name) : WrittenLocation(name);
-    return location ? location->string() : std::string();
-}
-
 bool LiesInsideDirectory(std::string_view name, std::string_view directory) {
     const std::optional<fs::path> inside = ReadLocation(TrimmedLength(directory) > 0 ? directory : ".");
     const std::optional<fs::path> location = WrittenLocation(name);

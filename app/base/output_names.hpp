@@ -10,15 +10,12 @@
 
 namespace korvane {
 
-// Where name, taken against the current directory with '\' read as '/', really
-// is: every link on its way resolved (a link in its last component only with
-// followLastLink); components that do not exist are taken as written. Empty
-// when a link on the way leads nowhere.
-std::string RealLocation(std::string_view name, bool followLastLink);
-
-// True when the file name would be created in directory or below it: the
-// real location of the folder it is created in against the real location of
-// directory. A blank directory is the current one.
+// True when the file name, taken against the current directory with '\'
+// read as '/', would be created in directory or below it: the real location
+// of the folder it is created in (every link on the way resolved; folders
+// that do not exist taken as written) against the real location of
+// directory. A blank directory is the current one. False when a link on the
+// way leads nowhere.
 bool LiesInsideDirectory(std::string_view name, std::string_view directory);
 
 // name when it lies inside directory; otherwise defaultName, after an

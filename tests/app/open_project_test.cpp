@@ -291,9 +291,11 @@ TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
                               {"PWUT", "%q.out", &ProjectFiles::listingFile},
                               {"PWSM", "%q.sum", &ProjectFiles::summaryFile},
                               {"PWFO", "%q.fou", &ProjectFiles::fourierFile}};
-    fs::create_directory_symlink("..", dir / "up");   // a link that leads out
+    fs::create_directory_symlink("..", dir / "up");            // a link that leads out
+    fs::create_directory_symlink("../nowhere", dir / "gone");  // one that leads nowhere yet
     const std::string outsideNames[] = {"../thesis.txt", outside.string(), "sub/../../thesis.txt",
-                                        "..\\thesis.txt", "up/thesis.txt", "sub/../up/thesis.txt"};
+                                        "..\\thesis.txt", "up/thesis.txt", "sub/../up/thesis.txt",
+                                        "gone/thesis.txt"};
     for (const Output& o : outputs) {
         for (const std::string& name : outsideNames) {
             SCOPED_TRACE(std::string(o.key) + " " + name);

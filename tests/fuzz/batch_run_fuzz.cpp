@@ -1,6 +1,7 @@
 // Fuzz target: the batch runner (RunEngine on an mlt, exp or edt file) over a
-// folder of small projects, with a link "sub" and a folder "outside" beside
-// it that holds a victim file and a project. The first byte chooses the kind,
+// folder of small projects, with a folder "outside" beside it that holds a
+// victim file and a project, and links to both: "sub" to the folder,
+// "link.rec" to its project. The first byte chooses the kind,
 // the rest is the batch file. No box is answered, so the question about
 // entries outside the folder takes its default, No, and the update question
 // Yes. Whatever the batch file says, nothing outside its folder may change:
@@ -13,13 +14,11 @@
 #include <string>
 
 #include "app/base/file_slots.hpp"
-#include "app/base/shell_state.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/batch_runs.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/input/run_driver.hpp"
 #include "fuzz_support.hpp"
-#include "kit/headless.hpp"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -42,8 +41,7 @@ const char* const PROJECT =
 int runs = 0;
 
 void Write(const fs::path& file, const std::string& text) {
-    const std::string bytes = text;
-    fuzz::WriteFile(file, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    fuzz::WriteFile(file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // The files below dir with their bytes, links not followed.
@@ -58,13 +56,11 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
     return files;
 }
 
-void Prepare() {
+// The stand-ins of the engine's later steps, installed once.
+void InstallStandIns() {
     static bool done = false;
     if (done) return;
     done = true;
-    kit::HeadlessBackend& kit = kit::InstallHeadless();
-    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
-    kit::SetFixedClock({2026, 1, 1, 12, 0, 0});
     const auto none = [](int&) {};
     inputStageHooks() = {none, none, none};
     const auto count = [](int& errorFlag) { errorFlag = ++runs > MAX_RUNS ? 1 : 0; };
@@ -77,7 +73,8 @@ void Prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    Prepare();
+    fuzz::HeadlessKit();
+    InstallStandIns();
     const fs::path root = fuzz::ScratchDirectory();
     const fs::path here = root / "batch", outside = root / "outside";
     std::error_code ec;
@@ -90,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(outside / "victim.txt", "export PATH=/usr/bin\n");
     Write(outside / "op.rec", PROJECT);
     fs::create_directory_symlink("../outside", here / "sub", ec);
+    fs::create_symlink("../outside/op.rec", here / "link.rec", ec);
     const std::map<std::string, std::string> before = Tree(outside);
     const std::map<std::string, std::string> rootBefore = {{"batch", "folder"}, {"outside", "folder"}};
 
@@ -100,10 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunEngine(0, batch);
     fs::current_path(root, ec);
 
-    auto& kit = static_cast<kit::HeadlessBackend&>(kit::backend());
-    kit.boxes.clear();
-    kit.boxAnswers.clear();
-    kit.windows.at(shellState().logWindow).lines.clear();
     std::map<std::string, std::string> rootAfter;
     for (const auto& e : fs::directory_iterator(root, ec))
         rootAfter[e.path().filename().string()] = e.is_directory() ? "folder" : "file";

@@ -9,13 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/run_driver.hpp"
 #include "engine/least_squares.hpp"
 #include "fuzz_support.hpp"
-#include "kit/headless.hpp"
 
 using namespace korvane;
 using namespace korvane::engine;
@@ -44,21 +42,12 @@ std::string WithoutFileNames(std::string_view project) {
     return kept;
 }
 
-void Prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    kit::HeadlessBackend& kit = kit::InstallHeadless();
-    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
-    kit::SetFixedClock({2026, 1, 1, 12, 0, 0});
-    std::filesystem::current_path(fuzz::ScratchDirectory());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    Prepare();
+    fuzz::HeadlessKit();
+    std::filesystem::current_path(fuzz::ScratchDirectory());   // where the temporary file goes
     const int options = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t split = text.find(SEPARATOR);
@@ -81,8 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunLeastSquaresCycles(errorFlag);
     };
     RunEngine(0, projectPath);
-    auto& kit = static_cast<kit::HeadlessBackend&>(kit::backend());
-    kit.boxes.clear();
-    kit.windows.at(shellState().logWindow).lines.clear();
     return 0;
 }

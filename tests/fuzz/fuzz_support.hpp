@@ -1,5 +1,6 @@
 // Shared by the fuzz targets: the input written to a file of this process's
-// own scratch directory, for the readers that take a file name.
+// own scratch directory, for the readers that take a file name, and the
+// headless kit for the targets that run whole commands.
 #pragma once
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "app/base/shell_state.hpp"
+#include "kit/headless.hpp"
 
 namespace korvane::fuzz {
 
@@ -52,6 +56,22 @@ inline std::string WriteInput(const char* name, const uint8_t* data, size_t size
     const std::string path = (ScratchDirectory() / name).string();
     WriteFile(path, data, size);
     return path;
+}
+
+// For the targets that run whole commands: the headless kit with a log
+// window and a fixed clock, installed at the first call; each call clears
+// the boxes, answers and log lines of the input before.
+inline kit::HeadlessBackend& HeadlessKit() {
+    static kit::HeadlessBackend& kit = [] () -> kit::HeadlessBackend& {
+        kit::HeadlessBackend& installed = kit::InstallHeadless();
+        shellState().logWindow = installed.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+        kit::SetFixedClock({2026, 1, 1, 12, 0, 0});
+        return installed;
+    }();
+    kit.boxes.clear();
+    kit.boxAnswers.clear();
+    kit.windows.at(shellState().logWindow).lines.clear();
+    return kit;
 }
 
 }  // namespace korvane::fuzz
