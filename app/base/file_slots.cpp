@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/base/messages.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/unique_fd.hpp"
 
@@ -56,10 +57,7 @@ UniqueFd openByStatus(const std::string& name, const std::string& word) {
     UniqueFd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | create, 0666));
     if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EISDIR))
         fd = UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create & O_NOFOLLOW)));
-    struct stat st {};
-    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return UniqueFd();
-    if (fd.valid()) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return KeepIfRegular(std::move(fd));
 }
 
 // True when the stream opened by name reached the file of fd: the name has

@@ -86,6 +86,8 @@ std::optional<fs::path> ReadLocation(std::string_view name) {
     return ResolvePath(AbsoluteName(name), true);
 }
 
+constexpr std::string_view PROJECT_FILE = "the project file";
+
 struct Settled {
     std::string_view key;
     std::optional<fs::path> location;
@@ -126,8 +128,8 @@ std::string ConfinedOutputName(std::string_view key, std::string_view name, std:
 bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
                        const std::vector<OutputName>& outputs) {
     // A file read is taken both at its name and where a link there leads.
-    std::vector<Settled> taken = {{"the project file", WrittenLocation(projectFile)},
-                                  {"the project file", ReadLocation(projectFile)}};
+    std::vector<Settled> taken = {{PROJECT_FILE, WrittenLocation(projectFile)},
+                                  {PROJECT_FILE, ReadLocation(projectFile)}};
     for (const InputName& in : inputs) {
         if (TrimmedLength(in.name) == 0) continue;
         taken.push_back({in.key, WrittenLocation(in.name)});
@@ -136,7 +138,7 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
     for (const OutputName& out : outputs) {
         std::optional<fs::path> location = WrittenLocation(*out.name);
         const std::string_view other = TakenBy(location, taken);
-        if (other == "the project file") {
+        if (other == PROJECT_FILE) {
             ShowMessage("Error", "The project file " + std::string(TrimRight(projectFile)) +
                                      " is named as one of its own output files");
             return false;

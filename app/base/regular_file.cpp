@@ -8,12 +8,15 @@
 
 namespace korvane {
 
-UniqueFd OpenRegularFile(const std::string& name) {
-    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+UniqueFd KeepIfRegular(UniqueFd fd) {
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+UniqueFd OpenRegularFile(const std::string& name) {
+    return KeepIfRegular(UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
 }
 
 bool ReadRegularFile(const std::string& name, std::string& bytes) {

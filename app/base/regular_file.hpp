@@ -7,6 +7,11 @@
 
 namespace korvane {
 
+// fd when it is open on a regular file, set to wait on reads again (it was
+// opened with O_NONBLOCK so that no FIFO or device made the open wait);
+// otherwise an invalid descriptor.
+UniqueFd KeepIfRegular(UniqueFd fd);
+
 // name opened for reading when it is a regular file (a link to one is
 // followed); otherwise an invalid descriptor. Never waits.
 UniqueFd OpenRegularFile(const std::string& name);
