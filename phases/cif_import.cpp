@@ -435,20 +435,25 @@ constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s
 std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, const FileSymbol& file) {
     const std::string& stored = file.stored;
     const int twoOrigins = GetOriginChoiceIndex(stored);
-    std::vector<std::array<float, 3>> preferred;
-    if (twoOrigins > 0) preferred.push_back(GetOriginShift(twoOrigins));
-    for (const char* suffix : {"", "1", "2"})
-        if (const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix))
-            if (auto shift = crystal::TablesOriginShift(s->name)) preferred.push_back(*shift);
+    auto tablesShift = [&](const char* suffix) {
+        const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix);
+        return s ? crystal::TablesOriginShift(s->name) : std::nullopt;
+    };
+    // Origin choice 1 of the 24 groups as the Change origin dialog shifts it,
+    // of their other settings as the Tables' table does.
+    const std::optional<std::array<float, 3>> originOne =
+        twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShift("1");
     if (!ops.empty()) {
+        std::vector<std::array<float, 3>> preferred;
+        for (const auto& shift : {originOne, tablesShift(""), tablesShift("2")})
+            if (shift) preferred.push_back(*shift);
         const SymmetryComparison match = CompareFileOperators(ops, stored, preferred);
         if (match.agreement == OperatorAgreement::Different) {
             refuse("The symmetry operators of '" + file.text + "' in the file differ from those of " + stored);
             return std::nullopt;
         }
         if (match.agreement == OperatorAgreement::Shifted)
-            logShift(twoOrigins > 0 && match.originShift == GetOriginShift(twoOrigins) ? ORIGIN_CHOICE_LOG : ORIGIN_LOG,
-                     match.originShift);
+            logShift(match.originShift == originOne ? ORIGIN_CHOICE_LOG : ORIGIN_LOG, match.originShift);
         return match.originShift;
     }
     std::string suffix = file.suffix;
@@ -456,9 +461,7 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
         WriteLogLine("origin choice 2 assumed");
         suffix = "2";
     }
-    const crystal::TablesSetting* setting = crystal::FindSettingOfSymbol(stored, suffix);
-    std::optional<std::array<float, 3>> shift = setting ? crystal::TablesOriginShift(setting->name) : std::nullopt;
-    if (shift && suffix == "1" && twoOrigins > 0) shift = GetOriginShift(twoOrigins);   // the Change origin dialog's
+    const std::optional<std::array<float, 3>> shift = suffix == "1" ? originOne : tablesShift(suffix.c_str());
     if (!shift) return std::array<float, 3>{};
     logShift(suffix == "1" ? ORIGIN_CHOICE_LOG : ORIGIN_LOG, *shift);
     return shift;

@@ -5,6 +5,7 @@
 #include "../app/workspace.hpp"
 #include "app/base/job_controls.hpp"
 #include "editors/project_model.hpp"
+#include "output/cif_export.hpp"
 #include "phases/cif_import.hpp"
 #include "phases/cif_symmetry.hpp"
 #include "crystal/elements.hpp"
@@ -369,6 +370,11 @@ TEST(CifImport, SymbolSettingAndOrigin) {
         {"P 4/n :1", p4n1, 0, "P 4/N", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500 -0.2500  0.0000", 0.35f},
         {"P 4/n", p4n1, 0, "P 4/N", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500 -0.2500  0.0000", 0.35f},
         {"I 2/b 2/a 2/m", ibamWithoutCentring, 0, "I B A M", "", 0.1f},
+        // A setting of a two-origin group other than the 24 symbols, in its origin choice 1.
+        {"P m n m", {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y,-z+1/2", "-x,y,-z", "-x+1/2,-y,-z+1/2", "x,y,-z",
+                     "-x,y,z", "x+1/2,-y,z+1/2"},
+         0, "P M N M", "Origin choice 1 moved to origin choice 2: coordinates shifted by -0.2500  0.0000 -0.2500", -0.15f},
+        {"P m n m", {}, 0, "P M N M", "origin choice 2 assumed", 0.1f},
         {"P 21/c", {"x,y,z"}, CIF_IMPORT_REFUSED, "P 21/C", "", 0.0f},
         {"P 21/c", {"x,y,z", "'-x, y+1/2, -z+1/2'", "-x,-y,-z", "x,-y+1/2"}, CIF_IMPORT_REFUSED, "P 21/C", "", 0.0f},
     };
@@ -405,6 +411,47 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
     ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
+}
+
+// A setting the program builds at another origin than the Tables (P 21 2 21,
+// 1/4 along c): a file at the Tables' origin is moved to the program's,
+// whether its operators or the setting table tell the shift, and a phase
+// exported at the Tables' origin reads back as it was.
+TEST(CifImport, SettingAtAnotherOriginRoundTrips) {
+    const std::vector<std::string> tablesOperators = {"loop_", "_space_group_symop_operation_xyz", "x,y,z",
+                                                      "-x+1/2,-y,z+1/2", "x+1/2,-y,-z+1/2", "-x,y,-z"};
+    const std::vector<std::string> atoms = {"_cell_length_a 5.1", "_cell_length_b 6.2", "_cell_length_c 7.3",
+                                            "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                            "_atom_site_fract_z", "Ca1 0.12 0.23 0.59"};
+    const std::string logLine = "Origin of the file moved to the program's: coordinates shifted by  0.0000  0.0000 -0.2500";
+    for (bool withOperators : {true, false}) {
+        SCOPED_TRACE(withOperators);
+        CifWorkspace ws;
+        std::vector<std::string> lines = {"_space_group_name_H-M_alt 'P 21 2 21'"};
+        if (withOperators) lines.insert(lines.end(), tablesOperators.begin(), tablesOperators.end());
+        lines.insert(lines.end(), atoms.begin(), atoms.end());
+        ASSERT_EQ(ws.Import(lines), CIF_IMPORT_OK);
+        EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 21 2 21");
+        EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[2], 0.34f);
+        const auto log = ws.NewLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), logLine), log.end());
+    }
+
+    CifWorkspace ws;
+    const fs::path records = ws.data / "p21221.par", exported = ws.data / "p21221.cif";
+    WriteLines(records, {Rec("CELL", "5.1 6.2 7.3 90 90 90"), Rec("SPGR", "P 21 2 21"), Rec("PHNA", "1"),
+                         "XYZ       Ca1      20  0.12000  0.23000  0.34000  1.00000  0.50000  1  0  0  0", "END"});
+    ASSERT_EQ(kv_cif(records.string(), exported.string()), 0);
+    const std::vector<std::string> written = ReadLines(exported);
+    EXPECT_NE(std::find(written.begin(), written.end(), "  '-x+1/2,-y,z+1/2'"), written.end());
+    int slot = 1;
+    ASSERT_EQ(ImportCIF(slot, exported.string()), CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 21 2 21");
+    const ModelAtom& ca = projectModel().atoms[0];
+    EXPECT_EQ(ca.atomLabel, "Ca1");
+    EXPECT_EQ(ca.atomType, 20);
+    const std::array<float, 3> recorded = {0.12f, 0.23f, 0.34f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ca.atomValues[k], recorded[k], 1e-6);
 }
 
 // A structure that does not fit into the 500 atom slots is refused, not cut.
