@@ -13,8 +13,10 @@ namespace {
 
 #include "crystal/tables_settings.inc"
 
-// Lower case with each run of blanks one blank, none at the ends.
-std::string Compact(std::string_view text) {
+// The text with each run of blanks one blank, none at the ends, in upper or
+// lower case: stored symbols are upper case; names and Hall symbols are
+// compared in lower case.
+std::string SingleSpaced(std::string_view text, bool upper) {
     std::string out;
     bool blank = false;
     for (char c : text) {
@@ -24,10 +26,13 @@ std::string Compact(std::string_view text) {
         }
         if (blank) out += ' ';
         blank = false;
-        out += char(std::tolower(static_cast<unsigned char>(c)));
+        const auto u = static_cast<unsigned char>(c);
+        out += char(upper ? std::toupper(u) : std::tolower(u));
     }
     return out;
 }
+
+std::string Compact(std::string_view text) { return SingleSpaced(text, false); }
 
 // Each setting with the symbol and suffix the program stores for its name.
 struct StoredSetting {
@@ -41,22 +46,6 @@ const std::vector<StoredSetting>& StoredSettings() {
         return out;
     }();
     return list;
-}
-
-// The symbol in upper case with one blank between its parts, as the import stores symbols.
-std::string SpacedSymbol(std::string_view symbol) {
-    std::string out;
-    bool blank = false;
-    for (char c : symbol) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) out += ' ';
-        blank = false;
-        out += char(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 }  // namespace
@@ -88,7 +77,7 @@ const TablesSetting* FindSettingOfSymbol(std::string_view symbol, std::string_vi
 bool HasTwoOriginChoices(std::string_view symbol) { return FindSettingOfSymbol(symbol, "1") != nullptr; }
 
 std::optional<std::array<float, 3>> StoredSymbolOriginShift(std::string_view symbol) {
-    const std::string stored = SpacedSymbol(symbol);
+    const std::string stored = SingleSpaced(symbol, true);
     const TablesSetting* setting = FindSettingOfSymbol(stored, "");
     if (!setting) setting = FindSettingOfSymbol(stored, "2");
     return setting ? TablesOriginShift(setting->name) : std::nullopt;
