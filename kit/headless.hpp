@@ -95,15 +95,21 @@ struct DialogScript {
     }
 };
 
-// A grid of a recorded dialog: cells by (row, column) from 1.
+// A grid of a recorded dialog: cells by (row, column) from 1. A check box
+// column holds "1" or "0" in every row, as the Qt grid shows it.
 struct RecordedGrid {
     int rows = 0;
     int currentRow = 1;
+    std::vector<DialogControl> columns;   // from the grid's column template
     std::map<std::pair<int, int>, std::string> cells;
     std::map<int, std::pair<int, int>> rowColours;   // row -> (foreground, background)
+    bool IsCheckColumn(int column) const {
+        return column >= 1 && column <= int(columns.size()) && columns[size_t(column - 1)].kind == ControlKind::Check;
+    }
     std::string Cell(int row, int column) const {
         auto it = cells.find({row, column});
-        return it == cells.end() ? std::string() : it->second;
+        if (it != cells.end()) return it->second;
+        return IsCheckColumn(column) ? "0" : std::string();
     }
 };
 
