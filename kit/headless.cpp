@@ -311,6 +311,11 @@ Message HeadlessBackend::NextDialogMessage(int dialog) {
     return Message{MSG_CLOSE_REQUEST, dialog};
 }
 
+void HeadlessBackend::PlaceDialogBesideDrawing(int dialog) {
+    auto it = dialogs.find(dialog);
+    if (it != dialogs.end()) it->second.besideDrawing = true;
+}
+
 void HeadlessBackend::CloseDialog(int dialog) {
     auto it = dialogs.find(dialog);
     if (it != dialogs.end()) it->second.open = false;

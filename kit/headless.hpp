@@ -123,6 +123,7 @@ struct RecordedDialog {
     std::vector<int> pressed;            // push buttons in order
     std::map<int, bool> enabled;         // fields and buttons the program set; others enabled
     std::map<int, RecordedGrid> grids;   // by grid id
+    bool besideDrawing = false;          // placed beside the drawing, not over it
     bool IsEnabled(int id) const {
         auto it = enabled.find(id);
         return it == enabled.end() || it->second;
@@ -226,6 +227,7 @@ public:
     int GridCurrentRow(int dialog, int grid) override;
     void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) override;
     Message NextDialogMessage(int dialog) override;
+    void PlaceDialogBesideDrawing(int dialog) override;
     void CloseDialog(int dialog) override;
     Message NextMessage() override;
     // The main window's size times the drawing area's fractions.

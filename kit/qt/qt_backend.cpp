@@ -328,6 +328,7 @@ public:
 
     int handle = 0;
     bool waited = false;
+    bool besideDrawing = false;   // shown right of the main window, not centred over it
     std::deque<Message> queue;
 
     bool SetField(int id, std::string_view value) {
@@ -802,12 +803,26 @@ public:
         d->queue.pop_front();
         return m;
     }
-    // Shows the dialog centred over the main window, kept on the screen.
+    void PlaceDialogBesideDrawing(int dialog) override {
+        if (TemplateDialog* d = this->dialog(dialog)) d->besideDrawing = true;
+    }
+    // Shows the dialog centred over the main window, or beside its drawing:
+    // right of the window where the screen has room, else over the right
+    // edge of the drawing; kept on the screen.
     void ShowDialog(TemplateDialog* d) {
         d->adjustSize();
         QWidget* over = main_ ? static_cast<QWidget*>(main_) : nullptr;
         QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->geometry();
         QPoint at = area.center() - d->rect().center();
+        if (d->besideDrawing && over) {
+            const QRect drawn = drawing_ ? QRect(drawing_->mapToGlobal(QPoint(0, 0)), drawing_->size()) : area;
+            const QRect frame = over->frameGeometry();
+            const int free = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().right()
+                                                              : frame.right() + d->width();
+            const int outside = frame.right() + 1 + DIALOG_GAP;
+            at = QPoint(outside + d->frameGeometry().width() <= free ? outside : drawn.right() - d->width() - DIALOG_GAP,
+                        drawn.top());
+        }
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect free = screen->availableGeometry();
             at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - d->width())));
@@ -1025,6 +1040,7 @@ private:
     std::chrono::steady_clock::time_point lastLogPaint_;
     std::chrono::steady_clock::duration logPaintPause_{};
 
+    static constexpr int DIALOG_GAP = 4;   // pixels between a dialog and the drawing beside it
     MainWindow* main_ = nullptr;
     bool mainOpen_ = false;
     DrawingWidget* drawing_ = nullptr;
