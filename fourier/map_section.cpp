@@ -75,8 +75,9 @@ std::pair<float, float> centredFrame(float w, float h, float aw, float ah) {
     kit::Backend& kit = kit::backend();
     const kit::UserUnits& u = kit.InHardcopy() ? kit.HardcopyPage().units : kit.Drawing().units;
     const float left = 5.0f * s.textHeight, top = -2.5f * s.textHeight;
-    const float x = 0.5f * (u.x0 + u.x1) - pen.originX - 0.5f * w;
-    const float y = 0.5f * (u.y0 + u.y1) / s.unitShape - pen.originY - 0.5f * h;
+    const float root = std::sqrt(s.unitShape);
+    const float x = 0.5f * (u.x0 + u.x1) * root - pen.originX - 0.5f * w;
+    const float y = 0.5f * (u.y0 + u.y1) / root - pen.originY - 0.5f * h;
     return {std::max(left, std::min(x, left + aw - w)), std::max(top - ah, std::min(y, top - h))};
 }
 
@@ -219,8 +220,9 @@ void DrawMapFrame(int& error) {
     s.lengthPerTenthHorizontal = H / static_cast<float>(s.tenthsHorizontal);       // 3
     s.lengthPerTenthVertical = (V / s.sinAngle) / static_cast<float>(s.tenthsVertical);
     // The room in plot units, which have one length along both axes.
-    const float aw = plot.frameWidth - 6.0f * s.textHeight;                         // 4
-    const float ah = plot.frameHeight / s.unitShape - 6.0f * s.textHeight;
+    const float root = std::sqrt(s.unitShape);
+    const float aw = plot.frameWidth * root - 6.0f * s.textHeight;                  // 4
+    const float ah = plot.frameHeight / root - 6.0f * s.textHeight;
     if (!(V > 0.0f) || !(W > 0.0f) || !(aw > 0.0f) || !(ah > 0.0f)) {
         error = 1;
         return;
@@ -288,10 +290,14 @@ void DrawFourierMap() {
     int px = 0, py = 0;                                                             // 5
     kit.UnitsToPixels(999.0f, 999.0f, px, py);
     WriteLogLine(fixed::formatLine("('pixels: ',2I6)", px, py));
-    // From here on a plot unit has the length of a user unit along x, along y too.
+    // From here on a plot unit has one length along x and y: the page layout
+    // keeps its proportions and the section its true shape.
     s.unitShape = UserUnitShape();
+    const float root = std::sqrt(s.unitShape);
+    float across = 1.0f / root;
+    SetPlotFactor(across);
     SetVerticalFactor(s.unitShape);
-    ShiftOrigin(plot.plotOriginX, plot.plotOriginY / s.unitShape);                  // 6
+    ShiftOrigin(plot.plotOriginX * root, plot.plotOriginY / root);                  // 6
     s.textHeight = 15.0f * fx;
     if (view.mapValues.empty() || view.gridCount[0] < 1 || view.gridCount[1] < 1 || view.gridCount[2] < 1)
         return;   // no map loaded

@@ -26,9 +26,10 @@ struct MapSection {
     int tenthsHorizontal = 0, tenthsVertical = 0;
     float lengthPerTenthHorizontal = 0, lengthPerTenthVertical = 0;   // Angstrom
     float textHeight = 15;
-    // User units along y that have the length of one along x on the device
-    // drawn to; the section is drawn with y scaled by it, so it keeps its
-    // true shape on any window or page.
+    // The device length of a user unit along x over that along y. The map is
+    // drawn in plot units of one length both ways, the geometric mean of a
+    // user unit's width and height (a user unit on a square area): a user
+    // unit is sqrt(unitShape) plot units wide and 1 / sqrt(unitShape) high.
     float unitShape = 1;
 
     float& value(int h, int v) { return sectionValues[(v - 1) * MAX_SECTION_POINTS + (h - 1)]; }

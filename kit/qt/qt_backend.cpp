@@ -507,7 +507,7 @@ private:
                 table->setColumnWidth(column, width + CELL_PADDING);
                 total += width + CELL_PADDING;
             }
-            table->setMinimumSize(std::max(TEXT_FIELD_WIDTH + 100, total), GRID_HEIGHT);
+            table->setMinimumSize(std::max(TEXT_FIELD_WIDTH, total), GRID_HEIGHT);
             grids_[id] = table;
             connect(table, &QTableWidget::currentCellChanged, this,
                     [this, id](int, int, int, int) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
