@@ -188,18 +188,30 @@ TEST(RestraintsDialog, DeleteAndCancel) {
     EXPECT_EQ(m.restraints[2].restraintLabels[0], "");
 }
 
+struct Site {
+    const char* label;
+    std::array<float, 3> x;
+};
+
+// Phase 1 of a cubic cell of edge a holding two atoms.
+void twoAtoms(const std::string& symbol, float a, const Site& first, const Site& second) {
+    ProjectModel& m = projectModel();
+    phaseOne(symbol);
+    m.phases[0].cell = {a, a, a, 90, 90, 90};
+    m.phases[0].phaseAtomCount = 2;
+    m.totalAtomCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        const Site& site = i == 0 ? first : second;
+        m.atoms[i] = atomAt(site.x[0], site.x[1], site.x[2]);
+        m.atoms[i].atomLabel = site.label;
+    }
+}
+
 // An atom on a centre of symmetry is reached by both operators of P -1 with
 // the same translation: its one place is listed once, with the identity's code.
 TEST(RestraintsDialog, EachPlaceOnceWithItsFirstCode) {
     EditorFixture f;
-    ProjectModel& m = projectModel();
-    phaseOne("P -1");
-    m.phases[0].phaseAtomCount = 2;
-    m.totalAtomCount = 2;
-    m.atoms[0] = atomAt(0.1f, 0.1f, 0.1f);
-    m.atoms[0].atomLabel = "A";
-    m.atoms[1] = atomAt(0.0f, 0.0f, 0.0f);
-    m.atoms[1].atomLabel = "B";
+    twoAtoms("P -1", 10.0f, {"A", {0.1f, 0.1f, 0.1f}}, {"B", {0.0f, 0.0f, 0.0f}});
     f.kit->ScriptDialog(120).SelectRow(1347, 1).Press(1348).Press(2);
     ShowRestraintsDialog();
     const kit::RecordedGrid& found = f.kit->LastDialog(120)->grids.at(1349);
@@ -232,15 +244,7 @@ TEST(RestraintsDialog, SymmetricNeighboursAgainstGemmi) {
         ++windows;
 
         EditorFixture f;
-        ProjectModel& m = projectModel();
-        phaseOne("F -4 3 M");
-        m.phases[0].cell = {4.3596f, 4.3596f, 4.3596f, 90, 90, 90};
-        m.phases[0].phaseAtomCount = 2;
-        m.totalAtomCount = 2;
-        m.atoms[0] = atomAt(0.0f, 0.0f, 0.0f);
-        m.atoms[0].atomLabel = "Si";
-        m.atoms[1] = atomAt(0.25f, 0.25f, 0.25f);
-        m.atoms[1].atomLabel = "C";
+        twoAtoms("F -4 3 M", 4.3596f, {"Si", {0.0f, 0.0f, 0.0f}}, {"C", {0.25f, 0.25f, 0.25f}});
         const int row = central == "Si" ? 1 : 2;
         f.kit->ScriptDialog(120)
             .SelectRow(1347, row)
