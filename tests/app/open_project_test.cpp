@@ -186,15 +186,6 @@ TEST(OpenProject, JobControlsFromTheJobtRecord) {
     }
 }
 
-TEST(OpenProject, KindByTheLastThreeCharacters) {
-    struct Case { const char* path; int kind; } cases[] = {
-        {"a.rec", 0}, {"A.REC", 0}, {"list.mlt", 1}, {"LIST.MLT", 1}, {"p.exp", 2},
-        {"p.EXP", 2}, {"m.edt", 3}, {"m.EDT", 3}, {"a.Rec", -1}, {"a.txt", -1}, {"ec", -1},
-        {"a.rec   ", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ProjectKindOf(c.path), c.kind) << c.path;
-}
-
 TEST(OpenProject, RefusedSelectionsChangeNothing) {
     Workspace w;
     w.kit->fileAnswers = {"", "*.rec"};

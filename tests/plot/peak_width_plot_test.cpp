@@ -18,17 +18,25 @@ namespace {
 
 constexpr int RED = 255, GREEN = 65280;
 
+constexpr float CU_KA1 = 1.540562f;
+
 // The parameter sets of tests/reference/make_peak_width_reference.py.
 struct ReferenceCase {
-    float start, end;
+    int profile;
+    float lambda, start, end;
     PeakWidthPhase phase;
 };
 const std::map<std::string, ReferenceCase> REFERENCE_CASES = {
-    {"quartz", {10, 110, {{0.02f, -0.01f, 0.005f, 0.01f, 0, 0.003f}, {0.5f, 0.002f, 1.0e-5f, 0.3f, 0.001f, 0}, {0.03f, 0.01f}}}},
-    {"negative_w", {5, 145, {{0, 0, -0.1f, 0, 0, -0.1f}, {}, {0.02f, 0.005f}}}},
-    {"bare_root", {20, 60, {{0.04f, -0.02f, 0.01f, 0, 0, 0}, {1, -0.01f, 0, 0, 0, 0}, {}}}},
+    {"quartz", {6, CU_KA1, 10, 110, {{0.02f, -0.01f, 0.005f, 0.01f, 0, 0.003f}, {0.5f, 0.002f, 1.0e-5f, 0.3f, 0.001f, 0}, {0.03f, 0.001f}}}},
+    {"negative_w", {6, 0.7093f, 5, 145, {{0, 0, -0.1f, 0, 0, -0.1f}, {}, {0.02f, 0.0005f}}}},
+    {"negative_size", {1, CU_KA1, 20, 60, {{0, 0, 0.0001f, 0, 0, 0}, {0.5f, 0, 0, 0, 0, 0}, {0, -0.01f}}}},
+    {"bare_root", {1, CU_KA1, 20, 60, {{0.04f, -0.02f, 0.01f, 0, 0, 0}, {1, -0.01f, 0, 0, 0, 0}, {}}}},
+    {"voigt", {3, CU_KA1, 10, 150, {{0.02f, -0.01f, 0.005f, 0, 0, 0}, {0.05f, 0.02f, 0, 0, 0, 0}, {0.03f, 0.001f}}}},
 };
 
+// The widths the refinement gives the peaks: the split profile's two sides
+// each with the size term, the Voigt profile's isotropic Voigt width without
+// it, the held radicand and the held width.
 TEST(PeakWidthCurves, MatchTheReferenceValues) {
     std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/tests/reference/peak_width_reference.txt");
     ASSERT_TRUE(in) << "reference file missing";
@@ -42,14 +50,35 @@ TEST(PeakWidthCurves, MatchTheReferenceValues) {
         fields >> name >> i >> x >> h1 >> g1 >> h2 >> g2;
         const ReferenceCase& c = REFERENCE_CASES.at(name);
         PeakWidthCurves curves;
-        ComputePeakWidthCurves(c.phase, c.start, c.end, true, curves);
+        ComputePeakWidthCurves(c.phase, c.profile, c.lambda, c.start, c.end, curves);
         const size_t k = size_t(i);
         EXPECT_NEAR(curves.x[k], x, 1e-4) << name << " " << i;
         for (auto [got, want] : {std::pair{curves.h1[k], h1}, {curves.g1[k], g1}, {curves.h2[k], h2}, {curves.g2[k], g2}})
             EXPECT_NEAR(got, want, 2e-6 + 1e-5 * std::fabs(want)) << name << " " << i;
         ++lines;
     }
-    EXPECT_EQ(lines, 18);
+    EXPECT_EQ(lines, 30);
+}
+
+// U, V, W, a size and a stacking-fault probability under Cu radiation, by
+// hand at three angles: sqrt(U t^2 + V t + W) + 57.29578 lambda size / cos(theta),
+// the fault probability shifting peaks and widening none.
+TEST(PeakWidthCurves, HandWorkedWidthsUnderCopperRadiation) {
+    const PeakWidthPhase phase{{0.02f, -0.01f, 0.005f, 0, 0, 0}, {0.5f, 0, 0, 0, 0, 0}, {0.03f, 0.001f}};
+    PeakWidthCurves curves;
+    ComputePeakWidthCurves(phase, 1, CU_KA1, 20, 120, curves);
+    struct Case { size_t i; float twoTheta, fwhm; } cases[] = {
+        // theta 10: t 0.1763270, radicand 0.0038586, root 0.0621173; cos 0.9848078: 0.0896294
+        {0, 20, 0.0621173f + 0.0896294f},
+        // theta 30: t 0.5773503, radicand 0.0058932, root 0.0767669; cos 0.8660254: 0.1019228
+        {80, 60, 0.0767669f + 0.1019228f},
+        // theta 60: t 1.7320508, radicand 0.0476795, root 0.2183563; cos 0.5: 0.1765354
+        {200, 120, 0.2183563f + 0.1765354f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(curves.x[c.i], c.twoTheta);
+        EXPECT_NEAR(curves.h1[c.i], c.fwhm, 2e-6f) << c.twoTheta;
+    }
 }
 
 class PeakWidthPlot : public PlotTest {
