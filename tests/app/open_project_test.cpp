@@ -186,6 +186,22 @@ TEST(OpenProject, JobControlsFromTheJobtRecord) {
     }
 }
 
+// The kind follows the file name's ending by the run driver's rule: after a
+// batch file a ".Rec" project is a single project, not the batch kind before.
+TEST(OpenProject, MixedCaseEndingAfterABatchIsASingleProject) {
+    Workspace w;
+    fs::create_directories(w.data / "runs.mlt");
+    const fs::path list = w.data / "list.mlt", mixed = w.data / "runs.mlt" / "quartz.Rec";
+    WriteLines(list, {"quartz.Rec"});
+    WriteLines(mixed, QUARTZ);
+    w.kit->fileAnswers = {list.string(), mixed.string()};
+    OpenProject(0);
+    EXPECT_EQ(projectFiles().projectKind, 1);
+    OpenProject(0);
+    EXPECT_EQ(projectFiles().projectPath, mixed.string());
+    EXPECT_EQ(projectFiles().projectKind, 0);
+}
+
 TEST(OpenProject, RefusedSelectionsChangeNothing) {
     Workspace w;
     w.kit->fileAnswers = {"", "*.rec"};

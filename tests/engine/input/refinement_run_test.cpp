@@ -6,10 +6,12 @@
 // measured data when scripts/fetch-example-data has fetched them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -518,7 +520,11 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
     EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
-    EXPECT_LT(LoggedCycles(scene), engineJob().maxCycles);
+    EXPECT_EQ(LoggedCycles(scene), 10);
+    EXPECT_TRUE(scene.LogLines().end() !=
+                std::find_if(scene.LogLines().begin(), scene.LogLines().end(), [](const std::string& line) {
+                    return line.rfind(" Rp = 15.02   Rwp = 18.91", 0) == 0;
+                }));
     EXPECT_LT(refinementStatistics().rwp, 20.f);
     EXPECT_LT(refinementStatistics().chi2, 2.f);
     const std::string result = scene.Read("%example.par");
@@ -530,6 +536,139 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     EXPECT_NEAR(zn[2], 4.947, 0.03);
     EXPECT_DOUBLE_EQ(zn[5], 120.0);
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
+}
+
+// ---- the example project, changed ----
+
+std::string ExampleProject() {
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The project with the records of each key in `replaced` put in place of the
+// first of that key (an empty text drops the key) and `added` before END.
+std::string ChangedProject(const std::string& project, const std::map<std::string, std::string>& replaced,
+                           const std::string& added = "") {
+    std::string result;
+    std::map<std::string, bool> done;
+    for (const std::string& line : SplitLines(project)) {
+        const std::string key = line.substr(0, 4);
+        if (key == "END") result += added;
+        const auto r = replaced.find(key);
+        if (r == replaced.end()) {
+            result += line + "\n";
+        } else if (!done[key]) {
+            result += r->second;
+            done[key] = true;
+        }
+    }
+    return result;
+}
+
+// The counts of the example's gdf file at their angles.
+Pattern ExamplePattern() {
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf");
+    std::string line;
+    while (std::getline(in, line) && line.rfind("<endc>", 0) != 0) {}
+    double start = 0, end = 0, step = 0;
+    in >> start >> end >> step;
+    Pattern p;
+    for (double y; in >> y;) {
+        p.twoTheta.push_back(static_cast<float>(start + step * p.counts.size()));
+        p.counts.push_back(static_cast<float>(y));
+    }
+    return p;
+}
+
+// The background coefficients of the result: true when one is not zero.
+bool HasBackground(const std::string& result) {
+    for (int r = 0; r < 5; ++r)
+        for (double b : ResultValues(result, "BKGR", r))
+            if (b != 0) return true;
+    return false;
+}
+
+// Normalised intensities: the example's counts divided by 1000 (every
+// variance then below 1, so every weight 1) refine as the counts themselves
+// with unit weights (from a weighting file of ones), to the same Rwp, with a
+// background, before the cycle limit.
+TEST(RefinementRun, NormalisedCountsRefineAsCountsWithUnitWeights) {
+    RefinementScene scene;
+    if (!std::filesystem::exists(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf"))
+        GTEST_SKIP() << "run scripts/fetch-example-data";
+    Pattern counts = ExamplePattern();
+    ASSERT_EQ(counts.counts.size(), 4001u);
+    Pattern divided = counts, ones = counts;
+    for (float& y : divided.counts) y /= 1000.0f;
+    for (float& y : ones.counts) y = 1.0f;
+    WriteColumns(scene, "divided.xy", divided, false);
+    WriteColumns(scene, "counts.xy", counts, false);
+    WriteColumns(scene, "ones.xy", ones, false);
+    // The columns of divided.xy hold the quotients to 3 decimals: write them
+    // with 6 instead.
+    std::ostringstream text;
+    for (size_t i = 0; i < divided.counts.size(); ++i)
+        text << fixed::format("(F10.4,F12.6)", divided.twoTheta[i], divided.counts[i]);
+    scene.Write("divided.xy", text.str());
+
+    const std::string project = ExampleProject();
+    ASSERT_TRUE(scene.Run("divided", ChangedProject(project, {{"PWDT", Rec("PWDT", "divided.xy") + Rec("FRMT", "2")}})));
+    const int dividedCycles = LoggedCycles(scene);
+    const float dividedRwp = refinementStatistics().rwp;
+    ASSERT_TRUE(scene.Run("unit", ChangedProject(project, {{"PWDT", Rec("PWDT", "counts.xy") + Rec("PWWG", "ones.xy") +
+                                                                      Rec("FRMT", "2")},
+                                                           {"JOBT", Rec("JOBT", "0 1 2 -1 0 0 2 1")}})));
+    const float unitRwp = refinementStatistics().rwp;
+    EXPECT_LT(dividedCycles, 20);
+    EXPECT_TRUE(HasBackground(scene.Read("%divided.par")));
+    EXPECT_NEAR(dividedRwp, unitRwp, 0.001f * unitRwp);
+}
+
+// W refined with the size from the example's start drives the width radicand
+// below zero for every reflection: held at its floor it does not move with W,
+// and the run names W instead of running away.
+TEST(RefinementRun, WidthHeldAtItsFloorHasNoDerivative) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string project = ExampleProject();
+    // The first phase's width and shape records, then its size with its codeword.
+    const std::string changed =
+        ChangedProject(project, {{"CPKS", Rec("CPKS", "181.0") + Rec("STSZ", "0.0 0.01") + Rec("CSTS", "0.0 201.0")}});
+    EXPECT_FALSE(scene.Run("size", changed));
+    const std::vector<std::string> listing = SplitLines(scene.Read("%size.out"));
+    EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.rfind(" Zero derivative for  PHASE  1 HWTH 3", 0) == 0;
+    }));
+}
+
+// A job that reads the pattern says that PWDT is missing, in the listing and
+// the log; a calculation without PWDT runs.
+TEST(RefinementRun, MissingPatternRecordIsNamed) {
+    RefinementScene scene;
+    const std::string project = ExampleProject();
+    EXPECT_FALSE(scene.Run("nodata", ChangedProject(project, {{"PWDT", ""}})));
+    const std::vector<std::string> listing = SplitLines(scene.Read("%nodata.out"));
+    EXPECT_NE(std::find(listing.begin(), listing.end(), " PWDT record missing"), listing.end());
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), " PWDT record missing"), log.end());
+
+    EXPECT_TRUE(scene.Run("calculated", ChangedProject(project, {{"PWDT", ""}, {"JOBT", Rec("JOBT", "2 1 2 -1 0 0 1 1")}})));
+    const std::string calculated = scene.Read("%calculated.out");
+    EXPECT_EQ(calculated.find("PWDT record missing"), std::string::npos);
+}
+
+// A project named without an extension in a folder with a dot in its name
+// runs under its own name.
+TEST(RefinementRun, ProjectInADottedFolderRuns) {
+    namespace fs = std::filesystem;
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    fs::create_directories(scene.path("dir.withdot/data"));
+    fs::copy_file(scene.path("data/SiC_Zn.gdf"), scene.path("dir.withdot/data/SiC_Zn.gdf"));
+    scene.Write("dir.withdot/example", ExampleProject());
+    EXPECT_EQ(RunEngine(0, scene.path("dir.withdot/example")), 0);
+    EXPECT_TRUE(scene.Exists("dir.withdot/%example.out"));
+    EXPECT_TRUE(scene.Exists("dir.withdot/%example.par"));
 }
 
 // The example as the split profile (function 6) with each right-side width
