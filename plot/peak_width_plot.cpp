@@ -35,6 +35,10 @@ constexpr size_t TITLE_LENGTH = 100;
 constexpr const char* TWO_THETA_TITLE = "2|q";
 constexpr const char* WIDTH_TITLE = "FWHM";
 constexpr const char* GAMMA_TITLE = "|g";
+constexpr float TOP_TEXT_HEIGHTS = 4.0f;      // above the first row's frame: the title
+constexpr float BOTTOM_TEXT_HEIGHTS = 4.0f;   // below the last row's frame: its axis texts
+constexpr float ROW_GAP_TEXT_HEIGHTS = 6.0f;  // from one row's frame to the next
+constexpr int TITLE_ON_ITS_BASELINE = 6;      // centred, the baseline at the point
 
 struct PeakWidthInput {
     int profileCode = 1;
@@ -114,8 +118,9 @@ void commonScale(Curve& first, Curve& second, float length) {
     }
 }
 
-// The frame geometry on screen or on a page; returns the text height.
-float setGeometry() {
+// The frame geometry on screen or on a page for rows phases; returns the
+// text height.
+float setGeometry(int rows) {
     PlotState& p = plotState();
     StartPlotFrame(p);
     float th = 15.0f * p.plotScaleX, length = 10.0f * p.plotScaleX;
@@ -129,8 +134,12 @@ float setGeometry() {
         const int q = (2 * px) / 3;
         float ux = 0.0f, uy = 0.0f;
         kit.PixelsToUnits(0, q, ux, uy);
-        p.frameHeight = uy;
-        p.plotOriginY = PLOT_AREA_UNITS - p.frameHeight - 4.0f * th;
+        // Lower when the rows would not all fit: each frame with the axis
+        // texts under it, and the gap to the next row.
+        const float fit = (PLOT_AREA_UNITS - (TOP_TEXT_HEIGHTS + BOTTOM_TEXT_HEIGHTS) * th -
+                           float(rows - 1) * ROW_GAP_TEXT_HEIGHTS * th) / float(rows);
+        p.frameHeight = std::min(uy, fit);
+        p.plotOriginY = PLOT_AREA_UNITS - p.frameHeight - TOP_TEXT_HEIGHTS * th;
     }
     return th;
 }
@@ -184,12 +193,14 @@ void DrawPeakWidthPlot() {
     const bool twoSets = in.profileCode == DOUBLE_SET_PROFILE;
 
     PlotState& p = plotState();
-    const float th = setGeometry();
+    const float th = setGeometry(in.phaseCount);
     ShiftOrigin(p.plotOriginX, p.plotOriginY);
     SetPen(1, 1, BLACK);
     const std::string title = std::string(TrimRight(projectFiles().baseName)) + "     " +
                               FormatDateTime(DATE_LENGTH);
-    int justification = 2;
+    // The title's baseline 2.5 text heights below the top, so that the kit
+    // font's cell stays inside the drawing area.
+    int justification = TITLE_ON_ITS_BASELINE;
     DrawKitText(p.frameWidth + th, p.frameHeight + 1.5f * th, title.substr(0, TITLE_LENGTH), justification);
 
     static PeakWidthCurves curves;
@@ -200,7 +211,7 @@ void DrawPeakWidthPlot() {
         drawGraph(curves.x, curves.h1, curves.h2, twoSets, W, H, WIDTH_TITLE);
         ShiftOrigin(W + 5.0f * th, 0.0f);
         drawGraph(curves.x, curves.g1, curves.g2, twoSets, W, H, GAMMA_TITLE);
-        ShiftOrigin(-(W + 5.0f * th), -6.0f * th - H);   // the next phase's row
+        ShiftOrigin(-(W + 5.0f * th), -ROW_GAP_TEXT_HEIGHTS * th - H);   // the next phase's row
     }
 }
 

@@ -302,6 +302,9 @@ TEST(LeastSquares, CycleEdgeCases) {
         {"no parameter: one cycle", 1, 0, 5, 1.0f, 0.01f, 1, 0.2f, 20},
         {"limit 0 never converges", 1, 1, 3, 1.0f, 0.0f, 3, 0.15f, 20},
         {"converged in the second cycle", 1, 1, 9, 1.0f, 0.01f, 2, 0.15f, 20},
+        // From the second cycle on the shift is the rounding of the values:
+        // within one unit in the last place of x, whatever its ratio to the e.s.d.
+        {"shift below the resolution of x", 1, 1, 9, 1.0f, 1e-30f, 2, 0.15f, 20},
     };
     for (const auto& c : cases) {
         RestraintRig rig(c.refined, c.maxCycles, c.convergence);

@@ -3,11 +3,13 @@
 // on a page.
 #include "plot/peak_width_plot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "app/base/fixed_format.hpp"
 #include "plot/pen_layer.hpp"
 #include "plot/plot_commands.hpp"
 #include "plot/redraw.hpp"
@@ -178,6 +180,32 @@ TEST_F(PeakWidthPlot, FrameOnScreenAndOnAPage) {
     EXPECT_FLOAT_EQ(p.plotOriginY, 125);
     EXPECT_EQ(UserUnitsRotation(), 270);
     kit::UseSystemClock();
+}
+
+// On a wide and low drawing area (a main window on a 1366 x 768 screen) the
+// rows take lower frames, so that every phase's row, down to the axis texts
+// of the last, lies inside the area, and the title's text cell stays below
+// its top edge.
+TEST_F(PeakWidthPlot, RowsAndTitleFitALowWindow) {
+    kit->windows.at(kit::MAIN_WINDOW).spec.width = 1092;
+    kit->windows.at(kit::MAIN_WINDOW).spec.height = 343;
+    for (int phases : {1, 2, 3, 10}) {
+        SCOPED_TRACE(phases);
+        writeRecords("    0    1" + fixed::formatLine("(I5)", phases), phases, phases);
+        PlotHalfwidths();
+        const PlotState& p = plotState();
+        const float th = 15;
+        // The first frame's top 4 text heights below the area's top, the last
+        // frame's bottom 4 above its bottom edge or higher.
+        EXPECT_NEAR(p.plotOriginY + p.frameHeight, 1000 - 4 * th, 1e-3);
+        const float lastBottom = p.plotOriginY - float(phases - 1) * (p.frameHeight + 6 * th);
+        EXPECT_GE(lastBottom, 4 * th - 1e-3);
+        const std::vector<Point> d = Drawn();
+        EXPECT_GE(std::min_element(d.begin(), d.end(), [](const Point& a, const Point& b) { return a.y < b.y; })->y, 0);
+        // The title on its baseline 2.5 text heights below the top.
+        for (const kit::DrawOp& op : kit->Drawing().ops)
+            if (op.kind == kit::DrawOpKind::Text) EXPECT_NEAR(op.y, 1000 - 2.5f * th, 1e-3);
+    }
 }
 
 }  // namespace

@@ -127,11 +127,12 @@ void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern
 }
 
 // The numbers of the n-th record of key in a result file; the label field of
-// XYZ and SDXY (with the set number of XYZ: columns 11-20) is skipped.
+// XYZ, SDXY, BETA and SDBE (with the set number of XYZ: columns 11-20) is skipped.
 std::vector<double> ResultValues(const std::string& text, const std::string& key, int n = 0) {
     for (const std::string& line : SplitLines(text)) {
         if (line.compare(0, key.size(), key) != 0 || n-- > 0) continue;
-        std::istringstream in(line.substr(key == "SDXY" || key == "XYZ " ? 20 : 10));
+        const bool labelled = key == "SDXY" || key == "XYZ " || key == "BETA" || key == "SDBE";
+        std::istringstream in(line.substr(labelled ? 20 : 10));
         std::vector<double> values;
         for (double v; in >> v;) values.push_back(v);
         return values;
@@ -164,6 +165,7 @@ std::string EsdKey(const std::string& key) {
     if (key == "ASYM") return "SDAS";
     if (key == "STSZ") return "SDTZ";
     if (key == "XYZ ") return "SDXY";
+    if (key == "BETA") return "SDBE";
     return key;   // ZETT carries its e.s.d.s after the values
 }
 
@@ -216,7 +218,7 @@ std::vector<Model> Models() {
              ZN_ATOM + Rec("SCAL", "0.01") + Rec("HWTH", "0 0 0.015"),
          Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6600 2.6600 4.9550 90 90 120") +
              Rec("XYZ", "Zn     30 0.33333 0.66667 0.25 1.0 0.4 12 0 0 0") + Rec("CXYZ", "0 0 0 0 81") +
-             Rec("SCAL", "0.008") + Rec("HWTH", "0 0 0.02") + Rec("CSCA", "41") + Rec("CCEL", "51 0 61") +
+             Rec("SCAL", "0.08") + Rec("HWTH", "0 0 0.02") + Rec("CSCA", "41") + Rec("CCEL", "51 0 61") +
              Rec("CHWT", "0 0 71"),
          {{"a", "CELL", 0, 0, 2.6649}, {"b", "CELL", 0, 1, 2.6649}, {"c", "CELL", 0, 2, 4.9468},
           {"scale", "SCAL", 0, 0, 0.01}, {"zero", "ZETT", 0, 0, 0.03}, {"W", "HWTH", 0, 2, 0.015},
@@ -266,6 +268,48 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
         // The run converged rather than stopping at the cycle limit.
         EXPECT_LT(LoggedCycles(scene), 30);
         EXPECT_TRUE(scene.Exists("%fit.out") && scene.Exists("%fit.sum") && scene.Exists("%fit.fou"));
+    }
+}
+
+// Anglesite, PbSO4 in P n m a, with anisotropic betas of Pb on its mirror
+// (beta12 = beta23 = 0), calculated, given counting noise and refined from
+// another cell, scale, width and isotropic start. Its values stop moving
+// long before 40 cycles, at relaxation 0.5 as at 1.0: shifts below the
+// resolution of the single-precision values they are added to end the run.
+TEST(RefinementRun, AnisotropicRefinementEndsWhenItsValuesStopMoving) {
+    const std::string atoms = Rec("XYZ", "S      16 0.0633 0.25 0.6842 1.0 0.6 2 0 0 0") +
+                              Rec("XYZ", "O1      8 0.9083 0.25 0.5953 1.0 1.2 2 0 0 0") +
+                              Rec("XYZ", "O2      8 0.1935 0.25 0.5433 1.0 1.2 2 0 0 0") +
+                              Rec("XYZ", "O3      8 0.0811 0.0272 0.8086 1.0 1.2 1 0 0 0");
+    const std::string phase = Rec("PHNA", "5") + Rec("SPGR", "P n m a");
+    const std::string truth = phase + Rec("CELL", "8.4800 5.3980 6.9590 90 90 90") +
+                              Rec("XYZ", "Pb     82 0.1879 0.25 0.1667 1.0 0.0 2 0 0 0") + atoms +
+                              Rec("BETA", "Pb        0.0040 0.0080 0.0060 0.0 0.0010 0.0") + Rec("SCAL", "0.08") +
+                              Rec("HWTH", "0 0 0.01") + Rec("PKSH", "0.5");
+    const std::string start = phase + Rec("CELL", "8.4760 5.4010 6.9550 90 90 90") +
+                              Rec("XYZ", "Pb     82 0.1879 0.25 0.1667 1.0 0.0 2 0 0 0") + atoms +
+                              Rec("BETA", "Pb        0.0050 0.0050 0.0050 0.0 0.0 0.0") +
+                              Rec("CBET", "81 91 101 0 111 0") + Rec("SCAL", "0.07") + Rec("HWTH", "0 0 0.015") +
+                              Rec("PKSH", "0.5") + Rec("CSCA", "41") + Rec("CCEL", "51 61 71") + Rec("CHWT", "0 0 121") +
+                              Rec("CPKS", "131");
+    RefinementScene scene;
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 15, 0.02f, 120) + TRUE_GLOBALS + truth);
+    ASSERT_GT(p.counts.size(), 5000u);
+    AddNoise(p, 20261213);
+    WriteGdf(scene, "anglesite.gdf", p);
+    for (const char* relaxation : {"0.5", "1.0"}) {
+        SCOPED_TRACE(std::string("relaxation ") + relaxation);
+        const int before = LoggedCycles(scene);
+        std::ostringstream controls;
+        controls << Rec("JOBT", "0 1 1 -1 0 0 1 1") << Rec("ELAM", "1.5406") << Rec("RLIM", "10 0 0 0 0 0 0 0")
+                 << Rec("RELX", std::string("40 0.01 ") + relaxation + " " + relaxation + " " + relaxation + " " +
+                                    relaxation + " 15 0.02 120");
+        ASSERT_TRUE(scene.Run("anglesite", controls.str() + Rec("PWDT", "anglesite.gdf") + START_GLOBALS + start));
+        EXPECT_LT(LoggedCycles(scene) - before, 40);
+        const std::string result = scene.Read("%anglesite.par");
+        CheckRecovered(result, {{"a", "CELL", 0, 0, 8.48}, {"b", "CELL", 0, 1, 5.398}, {"c", "CELL", 0, 2, 6.959},
+                                {"beta11 Pb", "BETA", 0, 0, 0.004}, {"beta22 Pb", "BETA", 0, 1, 0.008},
+                                {"beta33 Pb", "BETA", 0, 2, 0.006}, {"beta13 Pb", "BETA", 0, 4, 0.001}});
     }
 }
 
