@@ -1,5 +1,5 @@
 // The second half of a cycle: shifts within limits, shared and tied slots,
-// the cell from the refined metric, cleared background coefficients, chi^2
+// the cell from the refined metric, small refined background coefficients kept, chi^2
 // and the exact lines of the cycle's listing block.
 #include <gtest/gtest.h>
 
