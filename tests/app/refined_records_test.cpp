@@ -38,31 +38,23 @@ std::vector<std::string> normalisedExampleLines(const fs::path& dir) {
     int i = 0;
     for (double y; gdf >> y; ++i) xy << fixed::format("(F10.4,F12.6)", start + step * i, y / 1000.0);
 
+    // Lines replaced, by their beginning: the pattern; starting values for
+    // intensities a thousand times smaller; SiC's size refined on a fixed
+    // Gaussian width (the two together are nearly one parameter).
+    const std::pair<const char*, std::vector<std::string>> replaced[] = {
+        {"PWDT", {Rec("PWDT", "data/divided.xy"), Rec("FRMT", "2")}},
+        {"BKGR", {Rec("BKGR", "0.03 0.0 0.0 0.0 0.0")}},
+        {"SCAL", {Rec("SCAL", "0.00001")}},
+        {"HWTH      0.0       0.0       0.5", {Rec("HWTH", "0.0 0.0 0.06")}},
+        {"CHWT      0.0       0.0       111.0", {Rec("CHWT", "0.0 0.0 0.0")}},
+    };
     std::vector<std::string> lines;
     int cpks = 0;
     for (const std::string& l : ExampleLines()) {
-        if (l.rfind("PWDT", 0) == 0) {
-            lines.push_back(Rec("PWDT", "data/divided.xy"));
-            lines.push_back(Rec("FRMT", "2"));
-            continue;
-        }
-        // Starting values for intensities a thousand times smaller.
-        if (l.rfind("BKGR", 0) == 0) {
-            lines.push_back(Rec("BKGR", "0.03 0.0 0.0 0.0 0.0"));
-            continue;
-        }
-        if (l.rfind("SCAL", 0) == 0) {
-            lines.push_back(Rec("SCAL", "0.00001"));
-            continue;
-        }
-        // SiC's size refined on a fixed Gaussian width (the two together are
-        // nearly one parameter).
-        if (l.rfind("HWTH      0.0       0.0       0.5", 0) == 0) {
-            lines.push_back(Rec("HWTH", "0.0 0.0 0.06"));
-            continue;
-        }
-        if (l.rfind("CHWT      0.0       0.0       111.0", 0) == 0) {
-            lines.push_back(Rec("CHWT", "0.0 0.0 0.0"));
+        const auto r = std::find_if(std::begin(replaced), std::end(replaced),
+                                    [&](const auto& entry) { return l.rfind(entry.first, 0) == 0; });
+        if (r != std::end(replaced)) {
+            lines.insert(lines.end(), r->second.begin(), r->second.end());
             continue;
         }
         lines.push_back(l);
