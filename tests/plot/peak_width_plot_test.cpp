@@ -94,9 +94,11 @@ protected:
     }
     // A working copy with JOBT (profile, phases), RELX 10..110 and per phase
     // HWTH and PKSH, and STSZ where given.
-    static void writeRecords(const std::string& jobt, int hwth, int pksh, bool relx = true) {
+    static void writeRecords(const std::string& jobt, int hwth, int pksh, bool relx = true,
+                             const std::vector<std::string>& wavelength = {}) {
         std::vector<std::string> lines = {Rec("TITL", "widths")};
         if (!jobt.empty()) lines.push_back(Rec("JOBT", jobt));
+        lines.insert(lines.end(), wavelength.begin(), wavelength.end());
         if (relx) lines.push_back(Rec("RELX", "    1  0.1  1.0  1.0  1.0  1.0  10.0  0.02  110.0"));
         for (int k = 0; k < hwth; ++k) lines.push_back(Rec("HWTH", "0.02 -0.01 0.005 0.01 0 0.003"));
         for (int k = 0; k < pksh; ++k) lines.push_back(Rec("PKSH", "0.5 0.002 0.00001 0.3 0.001"));
@@ -130,6 +132,31 @@ TEST_F(PeakWidthPlot, RowsAndCurvesFollowJobt) {
         EXPECT_EQ(curveColours(), std::pair(c.red, c.green)) << c.jobt;
         EXPECT_TRUE(Log().empty()) << c.jobt;
     }
+}
+
+// The size broadening takes ELAM's first wavelength, or WAVE when the
+// wavelength is refined (CWAV not 0): the second project draws as the third.
+TEST_F(PeakWidthPlot, SizeBroadeningAtTheRunsWavelength) {
+    const std::vector<std::string> cases[] = {
+        {Rec("ELAM", "1.5406 1.5444 0.5")},
+        {Rec("ELAM", "1.5406 1.5444 0.5"), Rec("CWAV", "11.0"), Rec("WAVE", "0.7093")},
+        {Rec("ELAM", "0.7093 0.7136 0.5")},
+        {Rec("ELAM", "1.5406 1.5444 0.5"), Rec("CWAV", "0.0"), Rec("WAVE", "0.7093")},
+    };
+    std::vector<std::vector<Point>> drawn;
+    for (const auto& wavelength : cases) {
+        writeRecords("    0    1    1", 1, 1, true, wavelength);
+        PlotHalfwidths();
+        drawn.push_back(Drawn());
+    }
+    auto same = [](const std::vector<Point>& a, const std::vector<Point>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Point& p, const Point& q) {
+                   return p.x == q.x && p.y == q.y && p.draw == q.draw;
+               });
+    };
+    EXPECT_TRUE(same(drawn[1], drawn[2]));
+    EXPECT_FALSE(same(drawn[0], drawn[2]));
+    EXPECT_TRUE(same(drawn[0], drawn[3]));
 }
 
 TEST_F(PeakWidthPlot, MissingRecordsDrawNothing) {
