@@ -28,7 +28,6 @@ constexpr int STATUS_PART_TITLE = 2;
 constexpr int ALL_CURVES = 31;            // observed, sum, difference, background, Bragg
 constexpr int CURVES_WITHOUT_SUM = 29;
 
-
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
 // The data part of a record handed out by FindRecord.

@@ -37,12 +37,13 @@ enum class Decimals {
 //
 // With Decimals::KeepDigits an F field keeps the digits of its value, taken
 // as a single-precision number: where the layout's decimals would round it to
-// another number, the field takes the fewest further decimals that read back
-// as the value, as far as the field holds them behind one leading blank; a
-// value that the layout's decimals would take up to the field's first column
-// loses decimals until a blank leads (a value too wide even without decimals
-// is written as the layout says). The field's width and columns stay, so
-// fixed-column readers and readers that split at blanks both read it.
+// another number, the field takes further decimals, the fewest that read back
+// as the value or, when the field cannot hold those behind one leading blank,
+// the number that reads back nearest it; a value that the layout's decimals
+// would take up to the field's first column loses decimals until a blank
+// leads (a value too wide even without decimals is written as the layout
+// says). The field's width and columns stay, so fixed-column readers and
+// readers that split at blanks both read it.
 Output FormatValues(std::string_view layout, std::span<const Value> values,
                     Decimals decimals = Decimals::Layout);
 

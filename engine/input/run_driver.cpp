@@ -20,7 +20,6 @@
 namespace korvane::engine {
 namespace {
 
-
 void Progress(std::string_view text) {
     if (engineJob().engineDebug == 1) ShowMessage("Progress", text);
 }
