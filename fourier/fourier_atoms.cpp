@@ -120,11 +120,12 @@ bool writeProject() {
     return writes.Batch(phna) && writes.Batch(atoms) && writes.Batch(codewords) && RemoveRunResultRecords(writes);
 }
 
-// The peak file without the chosen peak; false when it cannot be opened.
+// The peak file without the chosen peak, as a new version of the file; false
+// when it cannot be opened or written (a failed write keeps the old file).
 bool rewritePeakFile(int chosen) {
     const FourierPeakList& list = fourierPeakList();
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, peakFileName(), "old") != 1) return false;
+    if (OpenFileOnFreeUnit(slot, peakFileName(), "unknown") != 1) return false;
     SlotGuard guard(slot);
     for (int n = 1; n <= list.peakCount; ++n) {
         if (n == chosen) continue;
@@ -132,7 +133,7 @@ bool rewritePeakFile(int chosen) {
                                               list.peakY[n - 1], list.peakZ[n - 1], 0.1f, 1.0f));
     }
     if (list.peakCount <= 1) TruncateSlot(slot, 0);   // nothing written: the file is emptied by hand
-    return true;
+    return guard.Close();
 }
 
 }  // namespace

@@ -7,16 +7,10 @@
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/temporary_parameters.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane::engine {
 namespace {
-
-// "name.recXYZ" becomes "name.rec"; a name without '.' stays whole.
-void CutAfterExtension(std::string& name) {
-    name = std::string(TrimRight(name));
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
-}
 
 // The data text of the next record of key, without blanks around it; blank
 // when the record is missing.
@@ -40,6 +34,12 @@ std::string NameOrDefault(std::string_view key, const std::string& base, std::st
 }
 
 }  // namespace
+
+void CutAfterExtension(std::string& name) {
+    name = std::string(TrimRight(name));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
+}
 
 void OpenRunFiles(std::string& projectName, int& errorFlag) {
     EngineFiles& files = engineFiles();
@@ -72,7 +72,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         if (d.field == &files.backgroundFileName) files.backgroundFileSlot = BACKGROUND_FILE_MARKER;
     }
     files.parameterFileName = NameOrDefault("PWPR", base, ".par", directory);
-    files.temporaryFileName = std::string(TEMPORARY_PARAMETER_FILE);
+    files.temporaryFileName.clear();
     const std::string listName = NameOrDefault("PWUT", base, ".out", directory);
     const std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
     const std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
@@ -94,12 +94,14 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         return;
     }
     SlotGuard project(projectSlot);
-    if (!OpenFileOnFreeUnit(files.parameterFileSlot, files.temporaryFileName, "unknown")) {
+    RemoveStaleTemporaries(projectName);
+    if (!OpenUniqueFileOnFreeUnit(files.parameterFileSlot, projectName + std::string(TEMPORARY_INFIX))) {
         files.parameterFileSlot = 0;
         ShowMessage("Error", "Error opening temporary file");
         errorFlag = 1;
         return;
     }
+    files.temporaryFileName = SlotFileName(files.parameterFileSlot);
     SlotGuard temporary(files.parameterFileSlot);
     WriteTemporaryParameterFile(projectSlot, files.parameterFileSlot, errorFlag);
     if (errorFlag == 1) {

@@ -152,7 +152,8 @@ TEST(Messages, CopyFileCheckedKeepsTargetOnFailure) {
 }
 
 // Files opened to be created or rewritten (UNKNOWN, NEW) are never reached
-// through a link planted at their name; an OLD file may be a link.
+// through a link planted at their name: UNKNOWN replaces the link when the
+// file is closed, NEW refuses it; an OLD file may be a link.
 TEST(FileSlots, CreatedFilesDoNotFollowLinks) {
     kit::InstallHeadless();
     TempDir dir;
@@ -161,13 +162,19 @@ TEST(FileSlots, CreatedFilesDoNotFollowLinks) {
     fs::create_symlink(victim, link);
     fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
     int slot = 0;
-    EXPECT_EQ(OpenFileOnFreeUnit(slot, link, "UNKNOWN"), 0);
     EXPECT_EQ(OpenFileOnFreeUnit(slot, link, "NEW"), 0);
-    EXPECT_EQ(OpenFileOnFreeUnit(slot, dir.file("dangling"), "UNKNOWN"), 0);
+    for (const std::string& name : {link, dir.file("dangling")}) {
+        ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "UNKNOWN"), 1) << name;
+        WriteSlotLine(slot, "listing");
+        EXPECT_TRUE(CloseSlot(slot));
+        EXPECT_FALSE(fs::is_symlink(name)) << name;
+        EXPECT_EQ(test::ReadText(name), "listing\n");
+    }
     EXPECT_FALSE(fs::exists(dir.file("nowhere")));
     EXPECT_EQ(test::ReadText(victim), "precious\n");
 
-    ASSERT_EQ(OpenFileOnFreeUnit(slot, link, "OLD"), 1);
+    fs::create_symlink(victim, dir.file("input"));
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, dir.file("input"), "OLD"), 1);
     std::string line;
     EXPECT_TRUE(ReadSlotLine(slot, line));
     EXPECT_EQ(line, "precious");

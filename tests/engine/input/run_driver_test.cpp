@@ -1,6 +1,8 @@
 // The run driver: the input kind, the order of the steps, the result of a
 // refinement copied over the parameter file, the elapsed-time line, the debug
-// boxes, and the failure path that keeps "%par.tmp" and the listing.
+// boxes, the failure path that keeps the listing, the run's own temporary
+// file removed whatever the outcome, the hold on the project, and outputs
+// that cannot be written.
 #include "engine/input/run_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,13 @@ private:
     EngineSteps saved_;
 };
 
+// True when no temporary file of a run or a rewrite is left in the scene.
+bool NoTemporaries(const RunScene& scene) {
+    for (const std::string& name : scene.Entries())
+        if (name.find(".korvane-tmp-") != std::string::npos) return false;
+    return true;
+}
+
 std::string Project(const std::string& jobt) {
     return Rec("TITL", "Driver test") + Rec("JOBT", jobt) + Rec("ELAM", "1.5406") +
            Rec("RLIM", "8 0 0 0 0 0 0 0") +
@@ -71,7 +80,8 @@ TEST(RunDriver, RefinementResultReplacesTheParameterFile) {
     std::string result = Project("    0    1    1");
     result.replace(result.find("END\n"), 4, "RVAL      12.5\n");
     EXPECT_EQ(scene.Read("%p.par"), result);
-    EXPECT_FALSE(scene.Exists("%par.tmp"));
+    EXPECT_TRUE(NoTemporaries(scene));
+    EXPECT_FALSE(scene.Exists("p.rec.lock"));   // the hold ended with the run
     EXPECT_EQ(scene.LogLines().back(), "     30 seconds elapsed");  // across midnight
     EXPECT_TRUE(scene.kit().boxes.empty());                         // no debug boxes
     EXPECT_TRUE(normalEquations().normalMatrix.empty());            // released
@@ -86,12 +96,12 @@ TEST(RunDriver, CalculationLeavesTheParameterFile) {
         scene.Write("%p.par", "OLD\n");
         EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
         EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
-        EXPECT_FALSE(scene.Exists("%par.tmp"));
+        EXPECT_TRUE(NoTemporaries(scene));
         EXPECT_EQ(scene.LogLines().back(), "      0 seconds elapsed");
     }
 }
 
-TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
+TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheListing) {
     struct Case {
         std::string project;
         std::string failAt;
@@ -113,7 +123,8 @@ TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
         EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 1);
         EXPECT_EQ(steps.ran, c.ran);
         EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
-        EXPECT_TRUE(scene.Exists("%par.tmp"));
+        EXPECT_TRUE(NoTemporaries(scene));   // the run's temporary file goes all the same
+        EXPECT_TRUE(scene.Exists("%p.out"));
         EXPECT_FALSE(IsSlotOpen(engineFiles().listFileSlot));
         EXPECT_FALSE(IsSlotOpen(engineFiles().parameterFileSlot));
         EXPECT_FALSE(normalEquations().normalMatrix.empty());  // kept for the next run
