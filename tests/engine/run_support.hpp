@@ -81,7 +81,7 @@ struct IdleEngineSteps {
     }
     ~IdleEngineSteps() {
         engineSteps() = saved;
-        inputStageHooks() = {};
+        inputStageHooks() = DefaultInputStageHooks();
         crystalServices() = DefaultCrystalServices();
     }
     IdleEngineSteps(const IdleEngineSteps&) = delete;
