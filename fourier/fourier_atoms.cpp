@@ -121,11 +121,15 @@ bool writeProject() {
 }
 
 // The peak file without the chosen peak, as a new version of the file; false
-// when it cannot be opened or written (a failed write keeps the old file).
+// when it cannot be opened or written (a failed write keeps the old file),
+// with the log line.
 bool rewritePeakFile(int chosen) {
     const FourierPeakList& list = fourierPeakList();
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, peakFileName(), "unknown") != 1) return false;
+    if (OpenFileOnFreeUnit(slot, peakFileName(), "unknown") != 1) {
+        WriteLogLine(PEAK_FILE_ERROR);
+        return false;
+    }
     SlotGuard guard(slot);
     for (int n = 1; n <= list.peakCount; ++n) {
         if (n == chosen) continue;
@@ -207,10 +211,7 @@ void AddFourierAtoms() {
     }
     insertPeakAsAtom(list.selectedPeak);                                            // 10
     if (!writeProject()) return;                                                    // 11, 12
-    if (!rewritePeakFile(list.selectedPeak)) {                                      // 13
-        WriteLogLine(PEAK_FILE_ERROR);
-        return;
-    }
+    if (!rewritePeakFile(list.selectedPeak)) return;                                // 13
     WriteLogLine("One atom added to phase 1");                                      // 14
 }
 
