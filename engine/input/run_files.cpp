@@ -35,12 +35,6 @@ std::string NameOrDefault(std::string_view key, const std::string& base, std::st
 
 }  // namespace
 
-void CutAfterExtension(std::string& name) {
-    name = std::string(TrimRight(name));
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
-}
-
 void OpenRunFiles(std::string& projectName, int& errorFlag) {
     EngineFiles& files = engineFiles();
     files.backgroundFileSlot = 0;

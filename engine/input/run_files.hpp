@@ -13,10 +13,6 @@ namespace korvane::engine {
 constexpr int DEFAULT_NAME_BASE_LENGTH = 80;  // base-name characters in default names
 constexpr int BACKGROUND_FILE_MARKER = 12;    // a background file is named
 
-// "name.recXYZ" becomes "name.rec": the name is cut three characters after
-// its last '.'; a name without '.' stays whole.
-void CutAfterExtension(std::string& name);
-
 // Cuts projectName after its extension, loads it into the record store, sets
 // the names of EngineFiles, creates the run's temporary parameter file
 // (projectName + TEMPORARY_INFIX + six characters, exclusively) and opens
