@@ -2,7 +2,8 @@
 #include "kit/headless.hpp"
 
 #include <algorithm>
-#include <fstream>
+
+#include "kit/atomic_file.hpp"
 
 namespace korvane::kit {
 namespace {
@@ -132,9 +133,9 @@ bool HeadlessBackend::SaveTextWindow(int window) {
     auto it = windows.find(window);
     std::string name;
     if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
-    std::ofstream out(name);
-    for (const std::string& line : it->second.lines) out << line << '\n';
-    return static_cast<bool>(out);
+    std::string text;
+    for (const std::string& line : it->second.lines) (text += line) += '\n';
+    return WriteWholeFile(name, text) == 0;
 }
 
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "app/base/atomic_file.hpp"
 #include "app/base/regular_file.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;

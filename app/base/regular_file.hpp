@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "app/base/unique_fd.hpp"
+#include "kit/unique_fd.hpp"
 
 namespace korvane {
 

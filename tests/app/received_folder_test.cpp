@@ -1,8 +1,9 @@
-// A project folder received from elsewhere, opened and run through the shell:
-// links, names and batch entries that reach outside the folder or name the
-// project's own inputs. Each row expects its boxes (none where the folder is
-// harmless); in every row the files outside the folder and every input stay
-// byte for byte as they were.
+// A project folder received from elsewhere (archives carry links, hard links
+// and FIFOs), opened and used through the shell's menu: links, names and
+// batch entries that reach outside the folder or name the project's own
+// inputs. Each row sets up the folder, opens a file, chooses a command and
+// expects its boxes (none where the folder is harmless). In every row the
+// files outside the folder and every input stay byte for byte as they were.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,19 +11,29 @@
 #include <functional>
 #include <map>
 
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
-#include "app/project_run.hpp"
+#include "fourier/fourier_atoms.hpp"
+#include "kit/dialogs.hpp"
 #include "tests/app/workspace.hpp"
 
-using namespace korvane;
-using namespace korvane::test;
-
+namespace korvane::test {
 namespace {
 
 const fs::path EXAMPLES = fs::path(KORVANE_SOURCE_DIR) / "examples";
 constexpr const char* PATTERN = "data/SiC_Zn.gdf";
+constexpr int MENU_SAVE_JPG = 40004, MENU_SAVE_BMP = 40026, MENU_SAVE_EPS = 40027;
+constexpr int MENU_RUN = 40041, MENU_ADD_FOURIER_ATOMS = 40051;
+constexpr int OPEN_ONLY = 0;
 
-// The files below dir, by path relative to it, with their bytes.
+const std::vector<std::string> PEAKS = {
+    "XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000",
+    "XYZ       P 52     1   0.40000   0.10000   0.20000   0.10000   1.00000"};
+
+// The files below dir, by path relative to it, with their bytes; links are
+// not followed and not listed.
 std::map<std::string, std::string> Contents(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -31,7 +42,7 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
 }
 
 // The example project with one refinement cycle, and records replaced or added.
-std::vector<std::string> Example(const std::vector<std::string>& records) {
+std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
     std::vector<std::string> lines;
     for (std::string line : ReadLines(EXAMPLES / "example.rec")) {
         if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
@@ -43,115 +54,148 @@ std::vector<std::string> Example(const std::vector<std::string>& records) {
     return lines;
 }
 
-// The received folder, with a link "sub" to the folder beside it that holds
-// a victim file and a project of its own.
+// The received folder with the example project and its pattern, and a folder
+// beside it that the project must not reach: a victim file, a peak file and
+// a project. "sub" in the folder is a link to that folder.
 struct Folder {
     fs::path here, outside;
+
+    explicit Folder(const Workspace& w) : here(w.data / "received"), outside(w.data / "outside") {
+        fs::create_directories(here / "data");
+        fs::create_directories(outside);
+        WriteLines(here / "example.rec", Example());
+        fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
+        WriteText(outside / "victim.txt", "export PATH=/usr/bin\n");
+        WriteLines(outside / "victim.prm", PEAKS);
+        WriteLines(outside / "op.rec", Example());
+        fs::create_directory_symlink("../outside", here / "sub");
+    }
     std::string Dir() const { return here.string() + "/"; }
-    std::string BatchBox(const std::string& batch, const std::string& entry) const {
-        return "Batch file: The batch file " + (here / batch).string() + " names files outside its folder:\n" +
-               entry + "\nRun it?";
+    void Project(const std::vector<std::string>& records) const { WriteLines(here / "example.rec", Example(records)); }
+    void Link(const std::string& name, const std::string& outsideFile) const {
+        fs::create_symlink(outside / outsideFile, here / name);
+    }
+    void HardLink(const std::string& name, const std::string& input) const {
+        fs::create_hard_link(here / input, here / name);
+    }
+    std::vector<std::string> BatchBox(const std::string& batch, const std::string& entry) const {
+        return {"Batch file: The batch file " + (here / batch).string() + " names files outside its folder:\n" +
+                entry + "\nRun it?"};
     }
 };
 
+using Boxes = std::function<std::vector<std::string>(const Folder&)>;
+
 struct Row {
     const char* what;
-    std::function<void(const Folder&)> prepare;   // writes the folder's files
-    const char* open;                              // the file opened
-    bool run;
-    std::function<std::vector<std::string>(const Folder&)> boxes;   // expected, in order
-    std::vector<const char*> written;              // files the row must leave in the folder
+    std::function<void(const Folder&)> setup;
+    const char* open;                      // the file opened
+    int menu;                              // the command chosen then, or OPEN_ONLY
+    Boxes boxes;                           // expected, "title: text", in order
+    std::vector<const char*> written;      // regular files the row leaves in the folder (a link replaced)
+    bool interrupted = false;              // Run ends with "Refinement interupted"
+    std::function<void(Workspace&)> answers = nullptr;   // dialogs the command shows
 };
 
-void Project(const Folder& f, const std::vector<std::string>& records) {
-    WriteLines(f.here / "example.rec", Example(records));
+const Boxes NONE = [](const Folder&) { return std::vector<std::string>{}; };
+const std::string OUTSIDE = ", outside the project directory; ";
+
+// The box of an output name given way to its default, on open and again on
+// Run, where the default has the project's directory in front.
+Boxes OnOpenAndRun(std::string key, std::string name, std::string reason, std::string extension) {
+    return [=](const Folder& f) {
+        const std::string box = "Error: " + key + " names " + name + reason;
+        return std::vector<std::string>{box + "%example" + extension + " is used instead",
+                                        box + f.Dir() + "%example" + extension + " is used instead"};
+    };
+}
+
+const Row ROWS[] = {
+    {"names inside the folder stand",
+     [](const Folder& f) { f.Project({Rec("PWUT", "results/list.out")}); fs::create_directory(f.here / "results"); },
+     "example.rec", MENU_RUN, NONE, {"results/list.out", "%example.sum", "%example.par"}},
+    // Output names through a directory link.
+    {"PWPR through a directory link, on open", [](const Folder& f) { f.Project({Rec("PWPR", "sub/victim.txt")}); },
+     "example.rec", OPEN_ONLY,
+     [](const Folder&) {
+         return std::vector<std::string>{"Error: PWPR names sub/victim.txt" + OUTSIDE + "%example.par is used instead"};
+     },
+     {"%example.par"}},
+    {"PWUT through a directory link, on Run", [](const Folder& f) { f.Project({Rec("PWUT", "sub/victim.txt")}); },
+     "example.rec", MENU_RUN, OnOpenAndRun("PWUT", "sub/victim.txt", OUTSIDE, ".out"), {"%example.out"}},
+    {"PWSM through a directory link, on Run", [](const Folder& f) { f.Project({Rec("PWSM", "sub/victim.txt")}); },
+     "example.rec", MENU_RUN, OnOpenAndRun("PWSM", "sub/victim.txt", OUTSIDE, ".sum"), {"%example.sum"}},
+    {"PWFO through a directory link, on Run", [](const Folder& f) { f.Project({Rec("PWFO", "sub/victim.txt")}); },
+     "example.rec", MENU_RUN, OnOpenAndRun("PWFO", "sub/victim.txt", OUTSIDE, ".fou"), {"%example.fou"}},
+    // Batch entries outside the folder, answered No (the default).
+    {".mlt entry outside, answered No",
+     [](const Folder& f) { WriteLines(f.here / "list.mlt", {"example", "../outside/op.rec"}); }, "list.mlt",
+     MENU_RUN, [](const Folder& f) { return f.BatchBox("list.mlt", "../outside/op.rec"); }, {}, true},
+    {".exp chain naming a file outside, answered No",
+     [](const Folder& f) {
+         WriteLines(f.here / "chain.exp", {"example", Rec("SCAL", "0.02"), "", f.outside.string() + "/victim.txt"});
+     },
+     "chain.exp", MENU_RUN,
+     [](const Folder& f) { return f.BatchBox("chain.exp", f.outside.string() + "/victim.txt"); }, {}, true},
+    {".edt patch of a file through a directory link, answered No",
+     [](const Folder& f) { WriteLines(f.here / "patch.edt", {"sub/victim.txt", "export PATH=/evil:$PATH"}); },
+     "patch.edt", MENU_RUN, [](const Folder& f) { return f.BatchBox("patch.edt", "sub/victim.txt"); }, {}, true},
+    {".exp patch of a file outside, answered No",
+     [](const Folder& f) { WriteLines(f.here / "patch.exp", {"../outside/victim.txt", "export PATH=/evil:$PATH"}); },
+     "patch.exp", MENU_RUN, [](const Folder& f) { return f.BatchBox("patch.exp", "../outside/victim.txt"); }, {},
+     true},
+    // Links planted at the files the commands write: replaced, not followed.
+    {"link at the JPG export", [](const Folder& f) { f.Link("example.jpg", "victim.txt"); }, "example.rec",
+     MENU_SAVE_JPG, NONE, {"example.jpg"}},
+    {"link at the BMP export", [](const Folder& f) { f.Link("example.bmp", "victim.txt"); }, "example.rec",
+     MENU_SAVE_BMP, NONE, {"example.bmp"}},
+    {"link at the EPS export", [](const Folder& f) { f.Link("example.eps", "victim.txt"); }, "example.rec",
+     MENU_SAVE_EPS, NONE, {"example.eps"}},
+    {"link at the peak file, Add Fourier atoms", [](const Folder& f) { f.Link("%example.prm", "victim.prm"); },
+     "example.rec", MENU_ADD_FOURIER_ATOMS, NONE, {"%example.prm"}, false,
+     [](Workspace& w) { w.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK); }},
+    // Outputs that name an input or each other.
+    {"PWPR naming the pattern, on open", [](const Folder& f) { f.Project({Rec("PWPR", PATTERN)}); }, "example.rec",
+     OPEN_ONLY,
+     [](const Folder&) {
+         return std::vector<std::string>{"Error: PWPR names data/SiC_Zn.gdf, which PWDT names too; "
+                                         "%example.par is used instead"};
+     },
+     {"%example.par"}},
+    {"PWUT naming the pattern, on Run", [](const Folder& f) { f.Project({Rec("PWUT", PATTERN)}); }, "example.rec",
+     MENU_RUN, OnOpenAndRun("PWUT", PATTERN, ", which PWDT names too; ", ".out"), {"%example.out", "%example.sum"}},
+    {"PWSM naming the listing, on Run",
+     [](const Folder& f) { f.Project({Rec("PWUT", "result.txt"), Rec("PWSM", "./result.txt")}); }, "example.rec",
+     MENU_RUN, OnOpenAndRun("PWSM", "./result.txt", ", which PWUT names too; ", ".sum"),
+     {"result.txt", "%example.sum"}},
+    // Hard links at the outputs: another name of an input, replaced by the output.
+    {"listing hard-linked to the project file, Run", [](const Folder& f) { f.HardLink("%example.out", "example.rec"); },
+     "example.rec", MENU_RUN, NONE, {"%example.out"}},
+    {"summary hard-linked to the pattern, Run", [](const Folder& f) { f.HardLink("%example.sum", PATTERN); },
+     "example.rec", MENU_RUN, NONE, {"%example.sum"}},
+};
+
+void Choose(int id) {
+    int quit = 0;
+    DispatchMenuCommand(id, quit);
 }
 
 }  // namespace
 
 TEST(ReceivedFolder, WritesNothingOutsideAndNoOutputOverAnInput) {
     if (!fs::exists(EXAMPLES / PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
-    const std::string outside = ", outside the project directory; ";
-    // The box of an output name given way to its default, on open and again on
-    // Run, where the default has the project's directory in front.
-    const auto onOpenAndRun = [](std::string key, std::string name, std::string reason, std::string extension) {
-        return [=](const Folder& f) {
-            const std::string box = "Error: " + key + " names " + name + reason;
-            return std::vector<std::string>{box + "%example" + extension + " is used instead",
-                                            box + f.Dir() + "%example" + extension + " is used instead"};
-        };
-    };
-    const Row rows[] = {
-        {"names inside the folder stand",
-         [](const Folder& f) { Project(f, {Rec("PWUT", "results/list.out")}); fs::create_directory(f.here / "results"); },
-         "example.rec", true, [](const Folder&) { return std::vector<std::string>{}; },
-         {"results/list.out", "%example.sum", "%example.par"}},
-        {"PWPR through a directory link, on open",
-         [](const Folder& f) { Project(f, {Rec("PWPR", "sub/victim.txt")}); }, "example.rec", false,
-         [&](const Folder&) {
-             return std::vector<std::string>{"Error: PWPR names sub/victim.txt" + outside + "%example.par is used instead"};
-         },
-         {"%example.par"}},
-        {"PWUT through a directory link, on Run",
-         [](const Folder& f) { Project(f, {Rec("PWUT", "sub/victim.txt")}); }, "example.rec", true,
-         onOpenAndRun("PWUT", "sub/victim.txt", outside, ".out"), {"%example.out"}},
-        {"PWSM through a directory link, on Run",
-         [](const Folder& f) { Project(f, {Rec("PWSM", "sub/victim.txt")}); }, "example.rec", true,
-         onOpenAndRun("PWSM", "sub/victim.txt", outside, ".sum"), {"%example.sum"}},
-        {"PWFO through a directory link, on Run",
-         [](const Folder& f) { Project(f, {Rec("PWFO", "sub/victim.txt")}); }, "example.rec", true,
-         onOpenAndRun("PWFO", "sub/victim.txt", outside, ".fou"), {"%example.fou"}},
-        {".mlt entry outside, answered No",
-         [](const Folder& f) { WriteLines(f.here / "list.mlt", {"example", "../outside/op.rec"}); Project(f, {}); },
-         "list.mlt", true, [](const Folder& f) { return std::vector<std::string>{f.BatchBox("list.mlt", "../outside/op.rec")}; },
-         {}},
-        {".exp chain naming a file outside, answered No",
-         [](const Folder& f) {
-             WriteLines(f.here / "chain.exp", {"example", Rec("SCAL", "0.02"), "", f.outside.string() + "/victim.txt"});
-             Project(f, {});
-         },
-         "chain.exp", true,
-         [](const Folder& f) { return std::vector<std::string>{f.BatchBox("chain.exp", f.outside.string() + "/victim.txt")}; },
-         {}},
-        {".edt patch of a file through a directory link, answered No",
-         [](const Folder& f) { WriteLines(f.here / "patch.edt", {"sub/victim.txt", "export PATH=/evil:$PATH"}); },
-         "patch.edt", true, [](const Folder& f) { return std::vector<std::string>{f.BatchBox("patch.edt", "sub/victim.txt")}; },
-         {}},
-        {".exp patch of a file outside, answered No",
-         [](const Folder& f) { WriteLines(f.here / "patch.exp", {"../outside/victim.txt", "export PATH=/evil:$PATH"}); },
-         "patch.exp", true, [](const Folder& f) { return std::vector<std::string>{f.BatchBox("patch.exp", "../outside/victim.txt")}; },
-         {}},
-        {"PWPR naming the pattern, on open",
-         [](const Folder& f) { Project(f, {Rec("PWPR", PATTERN)}); }, "example.rec", false,
-         [](const Folder&) {
-             return std::vector<std::string>{"Error: PWPR names data/SiC_Zn.gdf, which PWDT names too; "
-                                             "%example.par is used instead"};
-         },
-         {"%example.par"}},
-        {"PWUT naming the pattern, on Run",
-         [](const Folder& f) { Project(f, {Rec("PWUT", PATTERN)}); }, "example.rec", true,
-         onOpenAndRun("PWUT", PATTERN, ", which PWDT names too; ", ".out"), {"%example.out", "%example.sum"}},
-        {"PWSM naming the listing, on Run",
-         [](const Folder& f) { Project(f, {Rec("PWUT", "result.txt"), Rec("PWSM", "./result.txt")}); },
-         "example.rec", true, onOpenAndRun("PWSM", "./result.txt", ", which PWUT names too; ", ".sum"),
-         {"result.txt", "%example.sum"}},
-    };
-    for (const Row& row : rows) {
+    for (const Row& row : ROWS) {
         SCOPED_TRACE(row.what);
         Workspace w;
-        const Folder f{w.data / "received", w.data / "outside"};
-        fs::create_directories(f.here / "data");
-        fs::copy_file(EXAMPLES / PATTERN, f.here / PATTERN);
-        WriteText(f.outside / "victim.txt", "export PATH=/usr/bin\n");
-        WriteLines(f.outside / "op.rec", Example({}));
-        fs::create_directory_symlink("../outside", f.here / "sub");
-        row.prepare(f);
+        const Folder f(w);
+        row.setup(f);
         const std::map<std::string, std::string> outsideBefore = Contents(f.outside);
         const std::map<std::string, std::string> inputsBefore = Contents(f.here);
 
         w.kit->fileAnswers = {(f.here / row.open).string()};
         OpenProject(0);
-        if (row.run) RunProject();
+        if (row.answers) row.answers(w);
+        if (row.menu != OPEN_ONLY) Choose(row.menu);
 
         EXPECT_EQ(w.Boxes(), row.boxes(f));
         EXPECT_EQ(Contents(f.outside), outsideBefore);
@@ -160,7 +204,12 @@ TEST(ReceivedFolder, WritesNothingOutsideAndNoOutputOverAnInput) {
             if (name.front() == '%') continue;   // the working copy and the run's outputs
             EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
         }
-        for (const char* name : row.written) EXPECT_TRUE(after.count(name)) << name;
+        for (const char* name : row.written) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.here / name))) << name;
+        }
+        if (row.menu == MENU_RUN) {
+            EXPECT_EQ(w.Log().back() == "Refinement interupted", row.interrupted);
+        }
     }
 }
 
@@ -178,7 +227,7 @@ TEST(ReceivedFolder, AFifoIsRefusedNotWaitedOn) {
 
     w.kit->fileAnswers = {(here / "example.rec").string()};
     OpenProject(0);
-    RunProject();
+    Choose(MENU_RUN);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error opening *.gdf raw data file"});
     EXPECT_EQ(w.Log().back(), "Refinement interupted");
 
@@ -189,3 +238,5 @@ TEST(ReceivedFolder, AFifoIsRefusedNotWaitedOn) {
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error opening: " + (here / "fifo.rec").string()});
     EXPECT_EQ(projectFiles().projectPath, " ");
 }
+
+}  // namespace korvane::test
