@@ -128,8 +128,9 @@ bool HeadlessBackend::PrintTextWindow(int window, std::string_view title) {
     return true;
 }
 
-bool HeadlessBackend::SaveTextWindow(int window) {
+bool HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
     auto it = windows.find(window);
+    fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory)});
     std::string name;
     if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
     std::ofstream out(name);
@@ -139,8 +140,8 @@ bool HeadlessBackend::SaveTextWindow(int window) {
 
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {
     boxes.push_back({kind, std::string(title), std::string(text)});
-    if (kind == BoxKind::Ok) return 1;
-    int answer = 1;
+    if (kind == BoxKind::Ok) return BOX_YES;
+    int answer = BOX_YES;
     takeAnswer(boxAnswers, answer);
     return answer;
 }
@@ -391,6 +392,17 @@ bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv) {
     bool missing = std::find(missingPrograms.begin(), missingPrograms.end(), argv[0]) !=
                    missingPrograms.end();
     return programsStart && !missing;
+}
+
+bool HeadlessBackend::StartWatchedProgram(const std::vector<std::string>& argv) {
+    if (!StartProgram(argv)) return false;
+    int status = 0;
+    if (takeAnswer(programExitStatuses, status)) {
+        Message ended{MSG_PROGRAM_ENDED, MAIN_WINDOW, status};
+        ended.text = argv.back();
+        messages.push_front(ended);
+    }
+    return true;
 }
 
 const std::vector<std::string>& HeadlessBackend::LogLines() const {
