@@ -2,6 +2,7 @@
 #include "kit/headless.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace korvane::kit {
@@ -130,7 +131,9 @@ bool HeadlessBackend::PrintTextWindow(int window, std::string_view title) {
 
 bool HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
     auto it = windows.find(window);
-    fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory)});
+    std::error_code ec;
+    const std::string start = directory.empty() ? std::filesystem::current_path(ec).string() : std::string(directory);
+    fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory), start});
     std::string name;
     if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
     std::ofstream out(name);
@@ -148,7 +151,9 @@ int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::strin
 
 bool HeadlessBackend::SelectFile(FileDialogKind kind, std::string_view title,
                                  std::string_view filter, std::string& path) {
-    fileRequests.push_back({kind, std::string(title), std::string(filter), path});
+    std::error_code ec;
+    fileRequests.push_back({kind, std::string(title), std::string(filter), path,
+                            DialogStartPath(path, std::filesystem::current_path(ec).string())});
     std::string answer;
     if (!takeAnswer(fileAnswers, answer) || answer.empty()) return false;
     path = answer;

@@ -49,6 +49,7 @@ struct SelectionRequest {
     std::string title;
     std::string filter;
     std::string initialName;
+    std::string startPath;   // where a real dialog starts: DialogStartPath in the current directory
 };
 
 // What the user does in one dialog: steps in order, each setting a field

@@ -271,6 +271,18 @@ TEST(MenuCommands, WhenNothingCanOpenAFileTheLogSaysWhereToSetTheProgram) {
     EXPECT_TRUE(w.kit->boxes.empty());
 }
 
+// Log save and Restore start in the project's folder.
+TEST(MenuCommands, LogSaveAndRestoreStartInTheProjectFolder) {
+    Workspace w;
+    pretendProject(w);
+    projectFiles().projectDirectory = w.data.string() + "/";
+    choose(40082);
+    choose(40060);
+    ASSERT_EQ(w.kit->fileRequests.size(), 2u);
+    EXPECT_EQ(fs::path(w.kit->fileRequests[0].startPath), w.data);
+    EXPECT_EQ(fs::path(w.kit->fileRequests[1].startPath), w.data / "%quartz.bck");
+}
+
 // A file that is not there starts no program: each command says so, View
 // output before any run with the hint to run first.
 TEST(MenuCommands, AMissingFileStartsNothingAndTheLogSaysWhy) {

@@ -262,6 +262,20 @@ TEST(NewProject, FailedCifImportKeepsTheOpenProject) {
     EXPECT_EQ(ReadLines(w.data / "kept.rec"), old);
 }
 
+// The raw-data Browse of the walk starts in the new project's folder, not
+// in the one the program was in.
+TEST(NewProject, TheRawDataBrowseStartsInTheNewProjectsFolder) {
+    Workspace w;
+    fs::create_directories(w.data / "sub");
+    fs::current_path(w.data);
+    w.kit->fileAnswers = {(w.data / "sub" / "x.rec").string()};
+    w.kit->ScriptDialog(101).Press(1038).Press(2);   // Files: Browse for the raw data, Cancel
+    newProject(1);
+    ASSERT_EQ(w.kit->fileRequests.size(), 2u);
+    EXPECT_EQ(w.kit->fileRequests[1].title, "Select raw data file");
+    EXPECT_EQ(fs::path(w.kit->fileRequests[1].startPath), w.data / "sub");
+}
+
 // Relative names from the dialog are taken from the directory they were
 // chosen in, though the project's directory becomes the current one.
 TEST(NewProject, RelativeNamesAreFoundAfterTheDirectoryChange) {
