@@ -336,6 +336,17 @@ private:
         writeRows(rows);
     }
 
+    // The "to position" values that move rows first..last: those before the
+    // block, and those more than one row after it up to the last row.
+    std::string movingPositions(int first, int last) const {
+        auto range = [](int a, int b) { return a == b ? std::to_string(a) : std::to_string(a) + " to " + std::to_string(b); };
+        std::string ranges;
+        if (first > 1) ranges = range(1, first - 1);
+        if (last + 2 <= n_) ranges += (ranges.empty() ? "" : " or ") + range(last + 2, n_);
+        return ranges.empty() ? "; no other position moves them"
+                              : "; a \"to position\" of " + ranges + " moves them";
+    }
+
     // Move or Copy of a block of rows; one that would leave the rows as they
     // are says why in a box.
     void moveCopyAtoms() {
@@ -369,8 +380,7 @@ private:
                 ShowMessage("Warning", nothing + "rows " + std::to_string(first) + " to " + std::to_string(last) +
                                            " would stay where they are" +
                                            (beyond ? " (a position beyond the last row counts as the last)" : "") +
-                                           "; give a \"to position\" below " + std::to_string(first) +
-                                           " or above " + std::to_string(last + 1));
+                                           movingPositions(first, last));
                 return;
             }
             rows.erase(rows.begin() + (first - 1), rows.begin() + last);

@@ -139,7 +139,7 @@ TEST(PhaseEditor, RunButtonsSetTheJobKindAndHandOver) {
 // A Move or Copy that would leave the rows as they are says why in a box.
 TEST(PhaseEditor, MoveAndCopyRows) {
     const std::string stay = "Warning: Nothing moved: rows ";
-    const std::string give = "; give a \"to position\" below ";
+    const std::string give = "; a \"to position\" of ";
     const std::string beyond = " (a position beyond the last row counts as the last)";
     struct Case {
         const char* button;   // "move" or "copy"
@@ -155,10 +155,11 @@ TEST(PhaseEditor, MoveAndCopyRows) {
         {"copy", 2, 3, 0, "ABCDEF",
          "Warning: Nothing copied: \"to position\" is 0; give the row the atoms are to stand before"},
         {"move", 3, 2, 5, "ABCDEF", "Warning: Nothing moved: \"through\" row 2 lies before the first row 3"},
-        {"move", 2, 3, 3, "ABCDEF", stay + "2 to 3 would stay where they are" + give + "2 or above 4"},
-        {"move", 2, 3, 4, "ABCDEF", stay + "2 to 3 would stay where they are" + give + "2 or above 4"},
-        {"move", 5, 6, 9, "ABCDEF", stay + "5 to 6 would stay where they are" + beyond + give + "5 or above 7"},
-        {"move", 4, 5, 9, "ABCDEF", stay + "4 to 5 would stay where they are" + beyond + give + "4 or above 6"},
+        {"move", 2, 3, 3, "ABCDEF", stay + "2 to 3 would stay where they are" + give + "1 or 5 to 6 moves them"},
+        {"move", 2, 3, 4, "ABCDEF", stay + "2 to 3 would stay where they are" + give + "1 or 5 to 6 moves them"},
+        {"move", 5, 6, 9, "ABCDEF", stay + "5 to 6 would stay where they are" + beyond + give + "1 to 4 moves them"},
+        {"move", 4, 5, 9, "ABCDEF", stay + "4 to 5 would stay where they are" + beyond + give + "1 to 3 moves them"},
+        {"move", 1, 6, 3, "ABCDEF", stay + "1 to 6 would stay where they are; no other position moves them"},
     };
     for (const Case& c : cases) {
         EditorFixture f;
