@@ -394,6 +394,22 @@ private:
         }
     }
 
+    // Two C settings of tetragonal groups whose 21 axis or b glide the
+    // general rules lose: fixed lists, as for "I -4 3 D".
+    // The closure doubles the positions once per generator, so the square
+    // of the fourfold, (-x, -y, z), follows it.
+    //   C 4 2 21: C centring, (-y+1/2, x, z), (-x, -y, z), (x, -y, -z)
+    //   C -4 2 B: C centring, (y, -x, -z), (-x, -y, z), (-x+1/2, y, -z)
+    bool CTetragonalFixedList() {
+        if (Lattice() != 'C' || directions_ != 3 || !DirExactly(2, "2")) return false;
+        if (Dir(1, 2) == '\0' && DirExactly(3, "21")) codes_ = {68, 23, 34, 288};
+        else if (Barred(1) && Dir(1, 3) == '\0' && DirExactly(3, "B")) codes_ = {68, 305, 34, 262};
+        else return false;
+        elements_.clear();
+        finished_ = true;
+        return true;
+    }
+
     void Fourfold(int d) {
         if (d != 1) { Reject(); return; }
         char n = Dir(1, 2);
@@ -406,6 +422,7 @@ private:
             finished_ = true;
             return;
         }
+        if (CTetragonalFixedList()) return;
         Element& four = Add(3, 1, Barred(1) ? 2 : 0, {FREE, FREE, s});
         if (rejected_) return;
         if (Cubic()) {

@@ -1,12 +1,32 @@
 // Setting suffixes and full symbols, word by word.
 #include "crystal/symbol_settings.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <sstream>
 #include <vector>
 
+#include "app/base/text_routines.hpp"
+#include "crystal/space_group_parser.hpp"
+#include "crystal/symbol_format.hpp"
+
 namespace korvane::crystal {
 namespace {
+
+struct DoubleGlide {
+    std::string_view eSymbol;   // as the International Tables write it now
+    std::string_view older;     // the symbol it replaces
+};
+#include "crystal/double_glide_symbols.inc"
+
+// Upper case without blanks, for comparing symbols however they are spaced.
+std::string Compact(std::string_view symbol) {
+    std::string out;
+    for (char c : symbol)
+        if (!std::isspace(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 
 std::vector<std::string> Words(std::string_view text) {
     std::istringstream in{std::string(text)};
@@ -38,6 +58,19 @@ bool PrincipalAxis(const std::string& first) {
     return digit == '3' || digit == '4' || digit == '6';
 }
 
+// One direction symbol of a spaced symbol: a rotation ("2", "-3", "42"),
+// with a plane after a "/" ("21/c"), or a plane alone ("m", "n").
+bool DirectionSymbol(const std::string& word) {
+    auto plane = [](char c) { return std::string_view("ABCDEMNabcdemn").find(c) != std::string_view::npos; };
+    if (word.size() == 1 && plane(word[0])) return true;
+    size_t i = word[0] == '-' ? 1 : 0;
+    if (i >= word.size() || word[i] < '1' || word[i] > '6') return false;
+    ++i;
+    if (i < word.size() && word[i] >= '1' && word[i] <= '5') ++i;
+    if (i == word.size()) return true;
+    return word.size() == i + 2 && word[i] == '/' && plane(word[i + 1]);
+}
+
 }  // namespace
 
 SymbolSetting SplitSettingSuffix(std::string_view symbol) {
@@ -63,6 +96,41 @@ std::string ReduceFullSymbol(std::string_view symbol) {
     for (size_t d = 0; d < directions.size(); ++d)
         reduced += ' ' + (d == 0 && keepFirst ? directions[d] : ShortDirection(directions[d]));
     return reduced;
+}
+
+std::string ReplaceDoubleGlideSymbol(std::string_view symbol) {
+    const std::string compact = Compact(symbol);
+    for (const DoubleGlide& g : DOUBLE_GLIDE_SYMBOLS)
+        if (Compact(g.eSymbol) == compact) return std::string(g.older);
+    return std::string(symbol);
+}
+
+StoredSymbol StoreFileSymbol(std::string_view text, void (*stage)(std::string_view)) {
+    if (stage) stage(text);
+    const SymbolSetting setting = SplitSettingSuffix(text);
+    std::string symbol = ReduceFullSymbol(ReplaceDoubleGlideSymbol(setting.symbol));
+    // A symbol already spaced keeps its parts when the parser reads them:
+    // without the blanks "P 2 1 1" or "C 4 2 21" would read as screw axes
+    // ("P 21 1", "C 42 2 1"). Only the bar of a cubic 3 goes, as the compact
+    // form loses it ("F M 3 M"). Other symbols ("Pm-3m", "P m -3m") are
+    // read without their blanks.
+    std::vector<std::string> words = Words(symbol);
+    std::string spaced;
+    if (words.size() >= 3 && words[2] == "-3") words[2] = "3";
+    for (const std::string& w : words) spaced += (spaced.empty() ? "" : " ") + w;
+    for (char& c : spaced) c = char(std::toupper(static_cast<unsigned char>(c)));
+    RemoveBlanks(symbol);
+    symbol = std::string(TrimRight(symbol));
+    if (stage) stage(symbol);
+    const bool directions = words.size() >= 2 && words[0].size() == 1 &&
+                            std::all_of(words.begin() + 1, words.end(), DirectionSymbol);
+    if (directions && ParseSpaceGroup(spaced).error == PARSE_OK) symbol = spaced;
+    else FormatSpaceGroupSymbol(symbol);
+    symbol = std::string(TrimRight(symbol));
+    if (setting.suffix == "R" && !symbol.empty()) symbol += " R";
+    if (stage) stage(symbol);
+    if (symbol.size() > size_t(SYMBOL_LENGTH)) symbol.resize(size_t(SYMBOL_LENGTH));
+    return {symbol, setting.suffix};
 }
 
 }  // namespace korvane::crystal

@@ -13,6 +13,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/space_group_operators.hpp"
+#include "crystal/tables_settings.hpp"
 #include "output/cif_text.hpp"
 #include "output/distan_data.hpp"
 
@@ -23,6 +24,10 @@ constexpr int TITLE_LENGTH = 60;
 constexpr int SYMBOL_LENGTH = 20;
 // DIST without a record: maxDistance, maxAngleDistance, minDistance, minAngleDistance.
 constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
+
+// The shift of the current phase's setting to the Tables' origin (zero for
+// most): the geometry is measured in the coordinates the phase block writes.
+std::array<float, 3> phaseOriginShift{};
 
 // The phase line before a phase's geometry, a CIF comment.
 std::string PhaseLine(int phase, std::string_view title) {
@@ -132,6 +137,10 @@ void ReadGeometrySymmetry(int& error) {
         error = 1;
         return;
     }
+    // The operators and coordinates the phase block writes: at the Tables' origin.
+    phaseOriginShift = crystal::StoredSymbolOriginShift(symbol).value_or(std::array<float, 3>{});
+    for (int k = 0; k < std::min(count, crystal::MAX_OPERATORS); ++k)
+        ops[size_t(k)] = crystal::AtTablesOrigin(ops[size_t(k)], phaseOriginShift);
     d.operatorCount = std::min(count, DISTAN_MAX_OPERATORS);
     for (int k = 0; k < d.operatorCount; ++k)
         for (size_t r = 0; r < 3; ++r) {
@@ -153,7 +162,8 @@ void GenerateGeometryPositions(int phase) {
         d.phaseSigmaX[size_t(i - 1)] = d.atomSigmaX[a];
         d.phaseSigmaY[size_t(i - 1)] = d.atomSigmaY[a];
         d.phaseSigmaZ[size_t(i - 1)] = d.atomSigmaZ[a];
-        GenerateAtomPositions(d, i, {d.atomX[a], d.atomY[a], d.atomZ[a]});
+        GenerateAtomPositions(d, i, {d.atomX[a] - phaseOriginShift[0], d.atomY[a] - phaseOriginShift[1],
+                                     d.atomZ[a] - phaseOriginShift[2]});
     }
     d.phaseAtoms = n;
 }

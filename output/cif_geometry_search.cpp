@@ -57,7 +57,7 @@ std::string Row(const std::string& text) {
 }
 
 // A label as the atom-site loop writes it.
-std::string Label(const std::string& label) { return cif::Trimmed(cif::CleanLabel(label)); }
+std::string Label(const std::string& label) { return cif::LabelWord(cif::CleanLabel(label)); }
 
 // Searches the neighbours of central atom i (from 1) and stores their records.
 void SearchCentralAtom(int i, const std::array<int, 3>& translations) {

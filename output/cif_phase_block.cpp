@@ -17,6 +17,7 @@
 #include "crystal/space_group_parser.hpp"
 #include "crystal/symbol_format.hpp"
 #include "crystal/symmetry_text.hpp"
+#include "crystal/tables_settings.hpp"
 #include "output/cif_text.hpp"
 #include "output/cif_value_esd.hpp"
 #include "output/distan_data.hpp"
@@ -200,11 +201,15 @@ void WriteChemical(const BlockWriter& out, const std::string& formula, const std
 }
 
 // The operators of the symbol, from one generation (one box on a bad symbol,
-// which gives the operators of P 1).
+// which gives the operators of P 1), at the origin of the International
+// Tables: for a setting the program builds at another origin they and the
+// coordinates are moved by the shift, so that readers that go by the symbol
+// and readers that go by the operators agree.
 struct PhaseSymmetry {
     std::string symbol;   // as generated: upper case, "P 1" after a reset
     int count = 0;
     crystal::OperatorList operators{};
+    std::array<float, 3> shift{};   // x(program) - x(written)
 };
 
 PhaseSymmetry GenerateSymmetry(std::string_view spgrData) {
@@ -212,6 +217,11 @@ PhaseSymmetry GenerateSymmetry(std::string_view spgrData) {
     s.symbol = crystal::PadSymbol(spgrData.substr(0, std::min<size_t>(spgrData.size(), crystal::SYMBOL_LENGTH)));
     crystal::NormaliseCubicSymbol(s.symbol);
     crystal::GenerateSpaceGroupOperators(s.symbol, s.count, s.operators);
+    if (const auto shift = crystal::StoredSymbolOriginShift(s.symbol)) {
+        s.shift = *shift;
+        for (int k = 0; k < std::clamp(s.count, 0, crystal::MAX_OPERATORS); ++k)
+            s.operators[size_t(k)] = crystal::AtTablesOrigin(s.operators[size_t(k)], s.shift);
+    }
     return s;
 }
 
@@ -348,7 +358,9 @@ void WriteAtomSites(const BlockWriter& out, std::vector<CifAtom>& atoms, int cou
         const float u = atom.b * 0.25f / context.twoPiSquared;
         const float uEsd = atom.esd[4] * 0.25f / context.twoPiSquared;
         atom.label = cif::CleanLabel(atom.label);
-        out(atom.label + "  " + ValueEsd(atom.x, atom.esd[0], cd) + "  " + ValueEsd(atom.y, atom.esd[1], cd) +
+        std::string word = cif::LabelWord(atom.label);
+        word.resize(std::max<size_t>(word.size(), 4), ' ');
+        out(word + "  " + ValueEsd(atom.x, atom.esd[0], cd) + "  " + ValueEsd(atom.y, atom.esd[1], cd) +
             "  " + ValueEsd(atom.z, atom.esd[2], cd) + "  " + ValueEsd(atom.occupancy, atom.esd[3], od) + "  " +
             ValueEsd(u, uEsd, od) + std::string(atom.displacementType) + "  " + TypeSymbol(context, atom.set));
     }
@@ -368,7 +380,9 @@ void WriteAnisotropicLoop(const BlockWriter& out, const std::vector<CifAtom>& at
     for (int i = 0; i < count; ++i) {
         const CifAtom& atom = atoms[size_t(i)];
         if (atom.beta[1] == 0.0f && atom.beta[2] == 0.0f) continue;
-        std::string row = atom.label + "    ";
+        std::string row = cif::LabelWord(atom.label);
+        row.resize(std::max<size_t>(row.size(), 4), ' ');
+        row += "    ";
         for (size_t k = 0; k < 6; ++k) {
             const float factor =
                 context.twoPiSquared * recip[size_t(axes[k].first)] * recip[size_t(axes[k].second)];
@@ -437,6 +451,11 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
 
     std::vector<CifAtom> atoms(MAX_CIF_ATOMS);
     atomCount = ReadAtoms(atoms, atomCount);
+    for (int i = 0; i < atomCount; ++i) {
+        atoms[size_t(i)].x -= symmetry.shift[0];
+        atoms[size_t(i)].y -= symmetry.shift[1];
+        atoms[size_t(i)].z -= symmetry.shift[2];
+    }
     ReadAtomEsds(atoms, atomCount, metric);
 
     // The formula is the cell content (Z = 1); its weight the PHMW cell mass,

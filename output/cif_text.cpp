@@ -103,6 +103,18 @@ std::string AsciiText(std::string_view text) {
     return out;
 }
 
+std::string LabelWord(std::string_view cleanLabel) {
+    const std::string label = Trimmed(cleanLabel);
+    const size_t first = label.find_first_not_of(' ');
+    const bool quoted = first == std::string::npos || std::string_view("_#$'\"[];").find(label[first]) != std::string_view::npos ||
+                        label.substr(first) == "?" || label.substr(first) == ".";
+    if (!quoted) return label;
+    const char quote = label.find('\'') == std::string::npos ? '\'' : '"';
+    std::string text = first == std::string::npos ? std::string(cleanLabel.substr(0, 4)) : label;
+    if (text.empty()) text = " ";
+    return quote + text + quote;
+}
+
 std::string CleanLabel(std::string_view text) {
     std::string label(text.substr(0, 4));
     label.resize(4, ' ');

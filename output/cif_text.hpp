@@ -41,6 +41,13 @@ std::string AsciiText(std::string_view text);
 // up ("O  1" -> "O1  ", "Fe 1" -> "Fe1 ", "O 12" -> "O12 "), ASCII only.
 std::string CleanLabel(std::string_view label);
 
+// A cleaned label as every loop that names the atom writes it: without
+// trailing blanks, or between quotes when CIF would not read it as the label
+// bare - a blank label, one that begins with a character CIF reserves
+// ("_", "#", "$", "'", "\"", "[", "]", ";") or one that is "?" or "." alone.
+// The quotes are apostrophes, or double quotes when the label holds an apostrophe.
+std::string LabelWord(std::string_view cleanLabel);
+
 constexpr int MAX_BLOCK_NAME = 75;   // characters after "data_"
 
 // A data block name from text: its blanks removed, ASCII only, cut at 75

@@ -1,5 +1,6 @@
 // The CIF reader: single items searched from the top of the file, the atom
-// loop, the aniso loop and the operator loop read one row a line.
+// loop, the aniso loop and the operator loop read one row a line, blank lines
+// and comments skipped.
 #include "phases/cif_import.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "crystal/symbol_format.hpp"
 #include "crystal/symbol_settings.hpp"
 #include "crystal/symmetry_text.hpp"
+#include "crystal/tables_settings.hpp"
 #include "editors/origin_change.hpp"
 #include "editors/project_model.hpp"
 #include "phases/cif_symmetry.hpp"
@@ -62,6 +64,10 @@ constexpr std::array<const char*, 7> ANISO_TAGS = {"_atom_site_aniso_label", "_U
 // The pair of reciprocal axes of U11, U22, U33, U12, U13, U23.
 constexpr std::array<std::array<int, 2>, 6> BETA_AXES = {{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
 
+// The items that may name the symbol, the first one winning.
+constexpr std::array<const char*, 2> SYMBOL_TAGS = {"_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt"};
+constexpr std::array<const char*, 2> HALL_TAGS = {"_symmetry_space_group_name_Hall", "_space_group_name_Hall"};
+
 // The two loops that may list the operators: category of the header lines and the triplet tag.
 struct OperatorLoop {
     const char* category;
@@ -84,7 +90,73 @@ bool contains(const std::string& line, std::string_view text) { return line.find
 // "?" (unknown) and "." (not applicable) stand for no value.
 bool unknownValue(std::string_view word) { return word == "?" || word == "."; }
 
-// The header lines of a loop (one per column) and the line after them.
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The words of a line as CIF reads them: separated by blanks, a word that
+// starts with a quote running to the same quote followed by a blank (taken
+// without its quotes), an unquoted word ending right after its first ")",
+// and a "#" that starts a word beginning a comment to the end of the line.
+std::vector<std::string> cifWords(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        if (line[i] == '\'' || line[i] == '"') {
+            size_t close = line.find(line[i], i + 1);
+            while (close != std::string_view::npos && close + 1 < line.size() && line[close + 1] != ' ')
+                close = line.find(line[i], close + 1);
+            if (close != std::string_view::npos) {
+                words.emplace_back(line.substr(i + 1, close - i - 1));
+                i = close + 1;
+                continue;
+            }
+        }
+        size_t end = i;
+        while (end < line.size() && line[end] != ' ' && (end == i || line[end - 1] != ')')) ++end;
+        words.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+std::string firstWord(const std::string& line) {
+    const std::vector<std::string> words = cifWords(line);
+    return words.empty() ? std::string() : lower(words[0]);
+}
+
+// Blank lines and comment lines are white space.
+bool whiteSpace(const std::string& line) {
+    const size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos || line[first] == '#';
+}
+
+std::string trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(TrimRight(text.substr(first)));
+}
+
+// A line that ends the rows of a loop: an item name, loop_, or the start of
+// a data block, a save frame, a global block or stop_.
+bool endsRows(const std::string& line) {
+    const std::string word = firstWord(line);
+    if (word.empty()) return false;
+    if (line[line.find_first_not_of(' ')] == '_') return true;
+    for (std::string_view reserved : {"loop_", "stop_"})
+        if (word == reserved) return true;
+    for (std::string_view start : {"data_", "save_", "global_"})
+        if (word.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// The header lines of a loop (one per column) and its first row.
 struct Loop {
     std::vector<std::string> header;
     std::optional<std::string> firstRow;
@@ -101,13 +173,29 @@ int columnOf(const Loop& loop, std::string_view tag) {
 // The CIF file, read line by line as 256 columns; a tab reads as a blank.
 class CifFile {
 public:
-    explicit CifFile(int slot) : slot_(slot) {}
+    CifFile(int slot, std::string_view path) : slot_(slot), path_(path) {}
+    const std::string& Path() const { return path_; }
     std::optional<std::string> Next() {
         std::string line;
         if (!ReadSlotLine(slot_, line)) return std::nullopt;
         line.resize(LINE_LENGTH, ' ');
         std::replace(line.begin(), line.end(), '\t', ' ');
         return line;
+    }
+    // The next line that is not white space; a text field (from a line that
+    // begins with ";" to the next such line) is passed over as a whole.
+    std::optional<std::string> NextContent() {
+        for (auto line = Next(); line; line = Next()) {
+            if (whiteSpace(*line)) continue;
+            if ((*line)[0] == ';') {
+                while ((line = Next()) && (*line)[0] != ';') {
+                }
+                if (!line) return std::nullopt;
+                continue;
+            }
+            return line;
+        }
+        return std::nullopt;
     }
     void Rewind() { RewindSlot(slot_); }
     // The first line from the top that contains tag; the file is rewound afterwards.
@@ -122,27 +210,58 @@ public:
         Rewind();
         return found;
     }
-    // From the top: the first loop whose header (the line after "loop_" and
-    // the following lines, as long as they contain category) holds every
-    // required tag. nullopt when no loop does.
+    // The value of the item whose name is the first word of a line (any
+    // case): the next word on that line, else the first word of the next
+    // line that is not white space, or the first line of a text field there.
+    // nullopt when the item is not in the file; an empty value when it has none.
+    std::optional<std::string> FindValue(std::string_view tag) {
+        Rewind();
+        std::optional<std::string> value;
+        const std::string wanted = lower(tag);
+        while (auto line = Next()) {
+            std::vector<std::string> words = cifWords(*line);
+            if (words.empty() || lower(words[0]) != wanted) continue;
+            if (words.size() > 1) {
+                value = words[1];
+                break;
+            }
+            value = std::string();
+            auto next = Next();
+            while (next && whiteSpace(*next)) next = Next();
+            if (!next) break;
+            if ((*next)[0] == ';') {
+                std::string text = next->substr(1);
+                if (TrimmedLength(text) == 0) {
+                    auto first = Next();
+                    if (first && (*first)[0] != ';') text = *first;
+                }
+                value = trimmed(text);
+            } else if (!endsRows(*next)) {
+                value = cifWords(*next)[0];
+            }
+            break;
+        }
+        Rewind();
+        return value;
+    }
+    // From the top: the first loop whose header (the lines after "loop_" as
+    // long as they contain category) holds every required tag. nullopt when
+    // no loop does.
     std::optional<Loop> FindLoop(std::string_view category, std::initializer_list<std::string_view> required) {
         Rewind();
-        std::optional<std::string> line = Next();
+        std::optional<std::string> line = NextContent();
         while (line) {
-            if (!contains(*line, "loop_")) {
-                line = Next();
+            if (firstWord(*line) != "loop_") {
+                line = NextContent();
                 continue;
             }
             Loop loop;
-            line = Next();
-            if (!line || !contains(*line, category)) {
-                line = line ? Next() : line;
-                continue;
-            }
+            line = NextContent();
             while (line && contains(*line, category)) {
                 loop.header.push_back(*line);
-                line = Next();
+                line = NextContent();
             }
+            if (loop.header.empty()) continue;
             loop.firstRow = line;
             if (std::all_of(required.begin(), required.end(),
                             [&](std::string_view tag) { return columnOf(loop, tag) > 0; }))
@@ -153,51 +272,25 @@ public:
 
 private:
     int slot_;
+    std::string path_;
 };
 
-// The word of a row at a column (1-based; 0 = no such column): blank when the row is shorter.
-std::string field(const std::string& row, int column) {
-    std::string word = row;
-    GetWord(column, word);
-    return std::string(TrimRight(word));
+// The rows of a loop, one a line, up to the line that ends them.
+template <typename Row>
+void forEachRow(CifFile& cif, const Loop& loop, Row&& row) {
+    for (auto line = loop.firstRow; line && !endsRows(*line); line = cif.NextContent())
+        if (!row(cifWords(TrimRight(*line)))) return;
 }
 
-void valueOf(const std::string& row, int column, float& value, float& esd) {
+// The word of a row at a column (1-based; 0 = no such column): blank when the row is shorter.
+std::string field(const std::vector<std::string>& row, int column) {
+    return column >= 1 && column <= int(row.size()) ? row[size_t(column - 1)] : std::string();
+}
+
+void valueOf(const std::vector<std::string>& row, int column, float& value, float& esd) {
     std::string word = field(row, column);
     value = esd = 0.0f;
     if (!word.empty()) ParseValueEsd(word, value, esd);
-}
-
-bool endsLoop(const std::string& line) {
-    return TrimmedLength(line) == 0 || contains(line, "loop") || line[0] == '_' || line[0] == ';' || line[0] == '#';
-}
-
-// The words of a row with CIF quoting: a word that starts with a quote runs
-// to the same quote followed by a blank (or the end of the line).
-std::vector<std::string> quotedWords(std::string_view row) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < row.size()) {
-        if (row[i] == ' ') {
-            ++i;
-            continue;
-        }
-        size_t end = row.find(' ', i);
-        if (row[i] == '\'' || row[i] == '"') {
-            size_t close = row.find(row[i], i + 1);
-            while (close != std::string_view::npos && close + 1 < row.size() && row[close + 1] != ' ')
-                close = row.find(row[i], close + 1);
-            if (close != std::string_view::npos) {
-                words.emplace_back(row.substr(i + 1, close - i - 1));
-                i = close + 1;
-                continue;
-            }
-        }
-        if (end == std::string_view::npos) end = row.size();
-        words.emplace_back(row.substr(i, end - i));
-        i = end;
-    }
-    return words;
 }
 
 int firstFreeAtom(int phaseSlot) {
@@ -208,43 +301,69 @@ int firstFreeAtom(int phaseSlot) {
     return sum;
 }
 
-// The symbol as the file gives it and its setting suffix.
+void stageBox(std::string_view symbol) {
+    if (preferences().debugMode) ShowMessage("Spacegroup", symbol);
+}
+
+// The symbol as the file gives it, as the program stores it, and its setting suffix.
 struct FileSymbol {
-    std::string text;     // between the apostrophes; blank when there is none
+    std::string text;     // as the file writes it; blank when the file names none
+    std::string stored;   // the stored symbol; "P 1" when the file names none
     std::string suffix;   // "1", "2", "H", "R" or blank
 };
 
-FileSymbol readSymbol(CifFile& cif, ModelPhase& phase) {
-    FileSymbol file;
-    std::string symbol = "P 1";
-    auto line = cif.FindItem("_symmetry_space_group_name_H-M");
-    if (!line) {
-        WriteLogLine("Spacegroup symbol not found");
-    } else {
-        size_t open = line->find('\'');
-        if (open == std::string::npos) {
-            WriteLogLine("Error in spacegroup symbol");
-        } else {
-            size_t close = line->find('\'', open + 1);
-            symbol = close == std::string::npos ? std::string() : line->substr(open + 1, close - open - 1);
-            auto stage = [&] {
-                if (preferences().debugMode) ShowMessage("Spacegroup", symbol);
-            };
-            stage();
-            file.text = std::string(TrimRight(symbol));
-            const crystal::SymbolSetting setting = crystal::SplitSettingSuffix(symbol);
-            file.suffix = setting.suffix;
-            symbol = crystal::ReduceFullSymbol(setting.symbol);
-            RemoveBlanks(symbol);
-            symbol = std::string(TrimRight(symbol));
-            stage();
-            crystal::FormatSpaceGroupSymbol(symbol);
-            symbol = std::string(TrimRight(symbol));
-            stage();
-        }
+// The symbol of the first H-M item that gives one (between apostrophes or
+// double quotes, bare, or on the next line); the items are compared by their
+// operators when both give one. Blank text when neither does.
+FileSymbol readSymbol(CifFile& cif) {
+    FileSymbol file{"", "P 1", ""};
+    std::vector<std::pair<const char*, std::string>> given;
+    bool found = false;
+    for (const char* tag : SYMBOL_TAGS) {
+        const std::optional<std::string> value = cif.FindValue(tag);
+        found = found || value.has_value();
+        if (value && !value->empty() && !unknownValue(*value)) given.emplace_back(tag, *value);
     }
-    phase.spaceGroup = symbol.substr(0, std::min<size_t>(symbol.size(), SPACE_GROUP_LENGTH));
+    if (!found) WriteLogLine("Spacegroup symbol not found");
+    else if (given.empty()) WriteLogLine("Error in spacegroup symbol");
+    if (given.empty()) return file;
+    file.text = given[0].second;
+    const crystal::StoredSymbol stored = crystal::StoreFileSymbol(file.text, stageBox);
+    file.stored = stored.symbol;
+    file.suffix = stored.suffix;
+    if (given.size() > 1) {
+        const std::string other = crystal::StoreFileSymbol(given[1].second).symbol;
+        if (CompareFileOperators(ProgramOperators(other), file.stored).agreement != OperatorAgreement::Same)
+            WriteLogLine(std::string("Spacegroup ") + file.text + " of " + given[0].first + " taken, not " +
+                         given[1].second + " of " + given[1].first);
+    }
     return file;
+}
+
+// The symbol of a file that names none: the Tables setting whose operators
+// equal the file's, or without operators the setting of its Hall symbol.
+void symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+    if (!ops.empty()) {
+        const std::optional<FoundSetting> setting = FindSettingOfOperators(ops);
+        if (!setting) return;
+        file.stored = setting->symbol;
+        WriteLogLine("Spacegroup " + setting->name + " taken from the symmetry operators");
+        return;
+    }
+    for (const char* tag : HALL_TAGS) {
+        const std::optional<std::string> hall = cif.FindValue(tag);
+        if (!hall || hall->empty() || unknownValue(*hall)) continue;
+        const crystal::TablesSetting* setting = crystal::FindSettingByHall(*hall);
+        if (!setting) {
+            WriteLogLine("Hall symbol " + *hall + " not known");
+            return;
+        }
+        const crystal::StoredSymbol stored = crystal::StoreFileSymbol(setting->name);
+        file.stored = stored.symbol;
+        file.suffix = stored.suffix;
+        WriteLogLine("Spacegroup " + std::string(setting->name) + " taken from the Hall symbol " + *hall);
+        return;
+    }
 }
 
 // False (after a box) when a cell value is given as unknown.
@@ -258,7 +377,7 @@ bool readCell(CifFile& cif, ModelPhase& phase) {
             continue;
         }
         std::string rest = line->substr(line->find(CELL_ITEMS[i].marker) + std::string_view(CELL_ITEMS[i].marker).size());
-        if (unknownValue(field(rest, 1))) {
+        if (unknownValue(field(cifWords(rest), 1))) {
             refuse(std::string("Unknown value of ") + CELL_ITEMS[i].tag);
             return false;
         }
@@ -282,63 +401,90 @@ std::optional<std::vector<crystal::Operator>> readOperators(CifFile& cif) {
         if (!loop) continue;
         const int column = columnOf(*loop, kind.tag);
         std::vector<crystal::Operator> ops;
-        for (auto row = loop->firstRow; row && !endsLoop(*row); row = cif.Next()) {
-            const std::vector<std::string> words = quotedWords(TrimRight(*row));
-            const std::string text = column <= int(words.size()) ? words[column - 1] : std::string();
+        bool readable = true;
+        forEachRow(cif, *loop, [&](const std::vector<std::string>& row) {
+            const std::string text = field(row, column);
             crystal::Operator op{};
             if (!crystal::ParseOperatorText(text, op)) {
                 refuse("Cannot read the symmetry operator " + text);
-                return std::nullopt;
+                readable = false;
+                return false;
             }
             ops.push_back(op);
-        }
+            return true;
+        });
+        if (!readable) return std::nullopt;
         return ops;
     }
     return std::vector<crystal::Operator>{};
 }
 
-// The shift that brings the file's coordinates to the program's origin
-// (origin choice 2 of the two-origin groups): decided by the file's
-// operators, or without them by the symbol's suffix. nullopt (after a box)
-// when the operators are not those of the stored symbol in either origin.
-std::optional<std::array<float, 3>> chooseOrigin(CifFile& cif, const FileSymbol& file, const std::string& stored) {
-    auto ops = readOperators(cif);
-    if (!ops) return std::nullopt;
+void logShift(const char* layout, const std::array<float, 3>& shift) {
+    WriteLogLine(fixed::formatLine(layout, shift));
+}
+
+constexpr const char* ORIGIN_CHOICE_LOG = "('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)";
+constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s: coordinates shifted by',3F8.4)";
+
+// The shift that brings the file's coordinates to the program's origin:
+// decided by the file's operators (origin choice 1 of a two-origin group, or
+// a setting the program builds at another origin); without them by the
+// symbol's setting (origin choice 2 assumed for a bare symbol of a group with
+// two) and the Tables' shift of that setting. nullopt (after a box) when the
+// operators are not those of the stored symbol in any origin.
+std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, const FileSymbol& file) {
+    const std::string& stored = file.stored;
     const int twoOrigins = GetOriginChoiceIndex(stored);
-    std::array<float, 3> shift{};
-    bool originOne = false;
-    if (!ops->empty()) {
-        const SymmetryComparison match = CompareFileOperators(*ops, stored);
+    auto tablesShift = [&](const char* suffix) {
+        const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix);
+        return s ? crystal::TablesOriginShift(s->name) : std::nullopt;
+    };
+    // Origin choice 1 of the 24 groups as the Change origin dialog shifts it,
+    // of their other settings as the Tables' table does.
+    const std::optional<std::array<float, 3>> originOne =
+        twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShift("1");
+    if (!ops.empty()) {
+        std::vector<std::array<float, 3>> preferred;
+        for (const auto& shift : {originOne, tablesShift(""), tablesShift("2")})
+            if (shift) preferred.push_back(*shift);
+        const SymmetryComparison match = CompareFileOperators(ops, stored, preferred);
         if (match.agreement == OperatorAgreement::Different) {
             refuse("The symmetry operators of '" + file.text + "' in the file differ from those of " + stored);
             return std::nullopt;
         }
-        originOne = match.agreement == OperatorAgreement::OriginChoiceOne;
-        shift = match.originShift;
-    } else if (twoOrigins > 0) {
-        originOne = file.suffix == "1";
-        if (originOne) shift = GetOriginShift(twoOrigins);
-        else if (file.suffix != "2") WriteLogLine("origin choice 2 assumed");
+        if (match.agreement == OperatorAgreement::Shifted)
+            logShift(match.originShift == originOne ? ORIGIN_CHOICE_LOG : ORIGIN_LOG, match.originShift);
+        return match.originShift;
     }
-    if (originOne)
-        WriteLogLine(fixed::formatLine("('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)",
-                                       shift));
+    std::string suffix = file.suffix;
+    if (crystal::HasTwoOriginChoices(stored) && suffix != "1" && suffix != "2") {
+        WriteLogLine("origin choice 2 assumed");
+        suffix = "2";
+    }
+    const std::optional<std::array<float, 3>> shift = suffix == "1" ? originOne : tablesShift(suffix.c_str());
+    if (!shift) return std::array<float, 3>{};
+    logShift(suffix == "1" ? ORIGIN_CHOICE_LOG : ORIGIN_LOG, *shift);
     return shift;
 }
 
 // The scattering set of a type symbol: its first two characters, the second
-// one blanked unless it is a letter, looked up exactly; 1 for no element.
-int elementOf(const std::string& word) {
-    if (word.empty()) return 1;
+// one blanked unless it is a letter, looked up with the first letter upper
+// case and the second lower case; 0 for no element.
+int elementOf(const std::string& word, bool& unusualCase) {
     std::string symbol = word.substr(0, 2);
     symbol.resize(2, ' ');
     if (!std::isalpha(static_cast<unsigned char>(symbol[1]))) symbol[1] = ' ';
-    const int z = crystal::GetElementNumber(symbol);
-    return z == 0 ? 1 : z;
+    std::string usual = symbol;
+    usual[0] = char(std::toupper(static_cast<unsigned char>(usual[0])));
+    usual[1] = char(std::tolower(static_cast<unsigned char>(usual[1])));
+    const int z = crystal::GetElementNumber(usual);
+    unusualCase = z != 0 && usual != symbol;
+    return z;
 }
 
 // Reads the atom loop into the slots from `first`; returns the number of rows
-// read, or nullopt (after a box) for an unknown coordinate or too many atoms.
+// read, or nullopt (after a box) for an unknown coordinate, too many atoms or
+// an atom loop without rows.
 std::optional<int> readAtoms(CifFile& cif, int first) {
     auto loop = cif.FindLoop("_atom_site", {"_atom_site_label", "_atom_site_fract_x"});
     if (!loop) {
@@ -350,18 +496,33 @@ std::optional<int> readAtoms(CifFile& cif, int first) {
     progress("ImportCIF atoms localized");
     ProjectModel& model = projectModel();
     int count = 0;
-    for (auto row = loop->firstRow; row && !endsLoop(*row); row = cif.Next()) {
+    bool refused = false, unusualCaseLogged = false;
+    forEachRow(cif, *loop, [&](const std::vector<std::string>& row) {
         if (first + count >= MAX_ATOMS) {
             refuse("Too many atoms: a project holds at most 500");
-            return std::nullopt;
+            refused = true;
+            return false;
         }
         ModelAtom& atom = model.atoms[first + count];
         atom.atomValues = {};   // flags and codewords stay as the caller set them
         atom.atomEsds = {};
-        const std::string label = col[LABEL] ? field(*row, col[LABEL]) : std::string();
+        const std::string label = field(row, col[LABEL]);
         atom.atomLabel = col[LABEL] ? label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH)) : "X";
-        if (col[TYPE_SYMBOL]) {
-            atom.atomType = elementOf(field(*row, col[TYPE_SYMBOL]));
+        const std::string type = field(row, col[TYPE_SYMBOL]);
+        if (col[TYPE_SYMBOL] && !type.empty()) {
+            bool unusualCase = false;
+            atom.atomType = elementOf(type, unusualCase);
+            if (unusualCase && !unusualCaseLogged) {
+                WriteLogLine("Type symbols read without regard to case: " + type + " taken as " +
+                             std::string(TrimRight(crystal::GetElementSymbol(atom.atomType))));
+                unusualCaseLogged = true;
+            }
+            if (atom.atomType == 0) {
+                WriteLogLine("No element in the type symbol " + type + ": scattering set 1 taken");
+                atom.atomType = 1;
+            }
+        } else if (col[TYPE_SYMBOL]) {
+            atom.atomType = 1;
         } else {
             atom.atomType = ElementOfLabel(label);
             if (atom.atomType == 0) {
@@ -371,28 +532,35 @@ std::optional<int> readAtoms(CifFile& cif, int first) {
         }
         for (int k = 0; k < 3; ++k) {
             if (!col[X + k]) continue;
-            if (unknownValue(field(*row, col[X + k]))) {
+            if (unknownValue(field(row, col[X + k]))) {
                 refuse(std::string("Unknown value of ") + ATOM_TAGS[X + k] + " of atom " + label);
-                return std::nullopt;
+                refused = true;
+                return false;
             }
-            valueOf(*row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
+            valueOf(row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
         }
         atom.atomValues[3] = DEFAULT_OCCUPANCY;
-        if (col[OCCUPANCY] && !unknownValue(field(*row, col[OCCUPANCY])))
-            valueOf(*row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
+        if (col[OCCUPANCY] && !unknownValue(field(row, col[OCCUPANCY])))
+            valueOf(row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
         const int displacement = col[B_ISO] ? col[B_ISO] : col[U_ISO];
-        if (displacement == 0 || unknownValue(field(*row, displacement))) {
+        if (displacement == 0 || unknownValue(field(row, displacement))) {
             atom.atomValues[4] = DEFAULT_B;
         } else {
-            valueOf(*row, displacement, atom.atomValues[4], atom.atomEsds[4]);
+            valueOf(row, displacement, atom.atomValues[4], atom.atomEsds[4]);
             if (!col[B_ISO]) {
                 atom.atomValues[4] *= U_TO_B;
                 atom.atomEsds[4] *= U_TO_B;
             }
         }
         ++count;
+        return true;
+    });
+    if (refused) return std::nullopt;
+    if (count == 0) {
+        refuse("The atom loop of " + cif.Path() + " has no rows");
+        return std::nullopt;
     }
-    if (count > 0 && !col[TYPE_SYMBOL]) WriteLogLine("Elements taken from the atom labels");
+    if (!col[TYPE_SYMBOL]) WriteLogLine("Elements taken from the atom labels");
     return count;
 }
 
@@ -412,13 +580,13 @@ std::vector<AnisoRow> readAniso(CifFile& cif, int atomCount, const std::array<fl
     std::array<int, 7> col{};
     for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(*loop, ANISO_TAGS[t]);
     WriteLogLine(fixed::formatLine("(7I5)", col));
-    for (auto row = loop->firstRow; row && !endsLoop(*row) && static_cast<int>(rows.size()) < atomCount;
-         row = cif.Next()) {
+    forEachRow(cif, *loop, [&](const std::vector<std::string>& row) {
+        if (static_cast<int>(rows.size()) >= atomCount) return false;
         AnisoRow a;
-        a.label = col[0] ? field(*row, col[0]).substr(0, LABEL_LENGTH) : "X";
+        a.label = col[0] ? field(row, col[0]).substr(0, LABEL_LENGTH) : "X";
         for (int k = 0; k < 6; ++k) {
             if (!col[k + 1]) continue;
-            valueOf(*row, col[k + 1], a.beta[k], a.esd[k]);
+            valueOf(row, col[k + 1], a.beta[k], a.esd[k]);
             const float factor = U_TO_BETA * reciprocal[BETA_AXES[k][0]] * reciprocal[BETA_AXES[k][1]];
             a.beta[k] *= factor;
             a.esd[k] *= factor;
@@ -427,7 +595,8 @@ std::vector<AnisoRow> readAniso(CifFile& cif, int atomCount, const std::array<fl
         label.resize(LABEL_LENGTH, ' ');
         WriteLogLine(fixed::formatLine("(A4,6F10.5)", label, a.beta));
         rows.push_back(a);
-    }
+        return true;
+    });
     progress("ImportCIF aniso ready");
     return rows;
 }
@@ -484,10 +653,14 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         return CIF_IMPORT_NOT_OPENED;
     }
     SlotGuard guard(slot);
-    CifFile cif(slot);
+    CifFile cif(slot, TrimRight(cifPath));
     progress("ImportCIF file ready");                                               // 4
     ModelPhase& phase = projectModel().phases[std::clamp(phaseSlot, 1, MAX_PHASES) - 1];
-    const FileSymbol symbol = readSymbol(cif, phase);                               // 5
+    FileSymbol symbol = readSymbol(cif);                                            // 5
+    const auto ops = readOperators(cif);
+    if (!ops) return CIF_IMPORT_REFUSED;
+    if (symbol.text.empty()) symbolFromSetting(cif, *ops, symbol);
+    phase.spaceGroup = symbol.stored;
     if (!readCell(cif, phase)) return CIF_IMPORT_REFUSED;                           // 6
     std::array<float, 6> reciprocal{};                                              // 7
     ComputeReciprocalCell(phase.cell, reciprocal);
@@ -496,7 +669,7 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         ShowMessage("Problem", "Please use rhomohedral in hexagonal setting");
         return CIF_IMPORT_RHOMBOHEDRAL;
     }
-    const auto shift = chooseOrigin(cif, symbol, phase.spaceGroup);
+    const auto shift = chooseOrigin(*ops, symbol);
     if (!shift) return CIF_IMPORT_REFUSED;
     const std::optional<int> count = readAtoms(cif, first);                         // 9, 10
     if (!count) return CIF_IMPORT_REFUSED;

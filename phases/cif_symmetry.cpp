@@ -1,20 +1,25 @@
 // Operator sets compared as rotations with translations in 24ths of the edges.
 #include "phases/cif_symmetry.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "crystal/space_group_parser.hpp"
-#include "editors/origin_change.hpp"
+#include "crystal/symbol_settings.hpp"
+#include "crystal/tables_settings.hpp"
 
 namespace korvane {
 namespace {
 
 constexpr int TRANSLATION_STEPS = 24;   // every space-group translation is a multiple of 1/24
+constexpr int SHIFT_STEP = 3;           // origin shifts are tried in eighths (3/24)
 
 using OperatorKey = std::array<int, 12>;   // nine rotation entries, three translations in 24ths
+using Rotation = std::array<int, 9>;
 using Translation = std::array<float, 3>;
 
 int Wrapped(float t) {
@@ -44,12 +49,86 @@ bool IsTranslation(const crystal::Operator& op) {
     return true;
 }
 
-std::set<OperatorKey> KeySet(const std::vector<crystal::Operator>& ops, const Translation& shift,
-                             const std::vector<Translation>& centrings) {
+std::set<Rotation> Rotations(const std::vector<crystal::Operator>& ops) {
+    std::set<Rotation> out;
+    for (const crystal::Operator& op : ops) {
+        Rotation r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r[3 * i + j] = static_cast<int>(std::lround(op[4 * i + j]));
+        out.insert(r);
+    }
+    return out;
+}
+
+// The program's side of a comparison, built once per symbol.
+struct ProgramSide {
+    std::vector<crystal::Operator> ops;
+    std::vector<Translation> centrings;
     std::set<OperatorKey> keys;
-    for (const crystal::Operator& op : ops)
-        for (const Translation& c : centrings) keys.insert(Key(op, shift, c));
-    return keys;
+    std::set<Rotation> rotations;
+};
+
+ProgramSide SideOf(std::string_view symbol) {
+    ProgramSide side;
+    side.ops = ProgramOperators(symbol);
+    for (const crystal::Operator& op : side.ops)
+        if (IsTranslation(op)) side.centrings.push_back({op[3], op[7], op[11]});
+    for (const crystal::Operator& op : side.ops) side.keys.insert(Key(op, {}, {}));
+    side.rotations = Rotations(side.ops);
+    return side;
+}
+
+// True when the file's operators, completed by the centrings (when
+// `complete`) and seen from the origin moved by s, are exactly the program's set.
+bool EqualAfterShift(const std::vector<crystal::Operator>& file, const ProgramSide& side, const Translation& s,
+                     bool complete = true) {
+    static const std::vector<Translation> none = {Translation{}};
+    std::set<OperatorKey> keys;
+    for (const crystal::Operator& op : file)
+        for (const Translation& c : complete ? side.centrings : none) {
+            const OperatorKey key = Key(op, s, c);
+            if (!side.keys.count(key)) return false;
+            keys.insert(key);
+        }
+    return keys.size() == side.keys.size();
+}
+
+// Every shift in eighths with components in (-1/2, 1/2], the smallest first.
+const std::vector<Translation>& GridShifts() {
+    static const std::vector<Translation> shifts = [] {
+        std::vector<std::array<int, 3>> steps;
+        for (int x = -3; x <= 4; ++x)
+            for (int y = -3; y <= 4; ++y)
+                for (int z = -3; z <= 4; ++z)
+                    if (x || y || z) steps.push_back({x, y, z});
+        auto size = [](const std::array<int, 3>& s) { return std::abs(s[0]) + std::abs(s[1]) + std::abs(s[2]); };
+        std::stable_sort(steps.begin(), steps.end(), [&](const auto& a, const auto& b) { return size(a) < size(b); });
+        std::vector<Translation> out;
+        for (const auto& s : steps)
+            out.push_back({s[0] * float(SHIFT_STEP) / TRANSLATION_STEPS, s[1] * float(SHIFT_STEP) / TRANSLATION_STEPS,
+                           s[2] * float(SHIFT_STEP) / TRANSLATION_STEPS});
+        return out;
+    }();
+    return shifts;
+}
+
+SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const ProgramSide& side,
+                           const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
+    SymmetryComparison result;
+    if (Rotations(file) != side.rotations) return result;
+    if (EqualAfterShift(file, side, {}, complete)) {
+        result.agreement = OperatorAgreement::Same;
+        return result;
+    }
+    if (!shifts) return result;
+    for (const auto* list : {&preferred, &GridShifts()})
+        for (const Translation& s : *list)
+            if (EqualAfterShift(file, side, s, complete)) {
+                result.agreement = OperatorAgreement::Shifted;
+                result.originShift = s;
+                return result;
+            }
+    return result;
 }
 
 }  // namespace
@@ -68,26 +147,31 @@ std::vector<crystal::Operator> ProgramOperators(std::string_view symbol) {
 }
 
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
-                                        std::string_view symbol) {
-    const std::vector<crystal::Operator> program = ProgramOperators(symbol);
-    std::vector<Translation> centrings;
-    for (const crystal::Operator& op : program)
-        if (IsTranslation(op)) centrings.push_back({op[3], op[7], op[11]});
-    const Translation none{};
-    const std::set<OperatorKey> target = KeySet(program, none, {none});
-    SymmetryComparison result;
-    if (KeySet(fileOperators, none, centrings) == target) {
-        result.agreement = OperatorAgreement::Same;
-        return result;
-    }
-    const int index = GetOriginChoiceIndex(symbol);
-    if (index < 1) return result;
-    const Translation shift = GetOriginShift(index);
-    if (KeySet(fileOperators, shift, centrings) == target) {
-        result.agreement = OperatorAgreement::OriginChoiceOne;
-        result.originShift = shift;
-    }
-    return result;
+                                        std::string_view symbol, const std::vector<Translation>& preferred) {
+    return Compare(fileOperators, SideOf(symbol), preferred, true);
+}
+
+std::optional<FoundSetting> FindSettingOfOperators(const std::vector<crystal::Operator>& fileOperators) {
+    struct Candidate {
+        FoundSetting setting;
+        ProgramSide side;
+    };
+    static const std::vector<Candidate> candidates = [] {
+        std::vector<Candidate> out;
+        for (const crystal::TablesSetting& s : crystal::InternationalTablesSettings()) {
+            const std::string symbol = crystal::StoreFileSymbol(s.name).symbol;
+            out.push_back({{std::string(s.name), symbol}, SideOf(symbol)});
+        }
+        return out;
+    }();
+    // The file's list as the whole group first; a list of the operators
+    // without the centring translations only when no group is the list itself.
+    for (bool complete : {false, true})
+        for (bool shifts : {false, true})
+            for (const Candidate& c : candidates)
+                if (Compare(fileOperators, c.side, {}, shifts, complete).agreement != OperatorAgreement::Different)
+                    return c.setting;
+    return std::nullopt;
 }
 
 }  // namespace korvane

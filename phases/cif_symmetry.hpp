@@ -1,9 +1,13 @@
 // The symmetry operators a CIF file lists, set against those the program
 // generates for the phase's symbol: the same set modulo lattice translations,
-// origin choice 1 of a two-origin group (moved to the program's origin with
-// the shift of the editors' origin-change table), or another set.
+// the same set seen from another origin (origin choice 1 of a two-origin
+// group, or a setting the program builds at another origin than the
+// International Tables), or another set. Also the setting of the Tables whose
+// operators a file lists when it names no symbol.
 #pragma once
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,11 +15,11 @@
 
 namespace korvane {
 
-enum class OperatorAgreement { Same, OriginChoiceOne, Different };
+enum class OperatorAgreement { Same, Shifted, Different };
 
 struct SymmetryComparison {
     OperatorAgreement agreement = OperatorAgreement::Different;
-    std::array<float, 3> originShift{};   // added to the file's coordinates for OriginChoiceOne
+    std::array<float, 3> originShift{};   // added to the file's coordinates for Shifted
 };
 
 // The operators the program builds for a stored symbol; a symbol it cannot
@@ -24,8 +28,21 @@ std::vector<crystal::Operator> ProgramOperators(std::string_view symbol);
 
 // Compares the file's operators, completed by the centring translations of
 // the symbol (lists that give only the non-centring operators are common),
-// with the program's operators for the symbol.
+// with the program's operators for the symbol: first as they stand, then seen
+// from an origin moved by one shift - the shifts in `preferred` first, then
+// every shift in eighths of the edges, the smallest first.
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
-                                        std::string_view symbol);
+                                        std::string_view symbol,
+                                        const std::vector<std::array<float, 3>>& preferred = {});
+
+// The Tables setting whose operators the program builds equal to the file's,
+// as they stand or after one origin shift (a setting whose operators are
+// equal as they stand wins; the file's list taken as the whole group before
+// it is completed by a setting's centrings); nullopt when none is.
+struct FoundSetting {
+    std::string name;     // the Tables name, "P 1 21/c 1", "P n n n:1"
+    std::string symbol;   // the symbol the program stores for it
+};
+std::optional<FoundSetting> FindSettingOfOperators(const std::vector<crystal::Operator>& fileOperators);
 
 }  // namespace korvane

@@ -13,7 +13,10 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view CELL_LAYOUT = "(7F10.0)";
-constexpr std::string_view ATOM_LAYOUT = "(A4,6X,I3,5F9.0)";
+// The type field is read as I4, as the refinement reads it: the record
+// lookup joins the values with commas, and an I3 field would take all of
+// "100" and leave the comma to end the x field empty.
+constexpr std::string_view ATOM_LAYOUT = "(A4,6X,I4,5F9.0)";
 constexpr std::string_view ATOM_FALLBACK_LAYOUT = "(A4,6X,6F10.0)";
 constexpr std::string_view REFLECTION_WRITE_LAYOUT = "(4I4,2F12.1,F12.5,F12.1,2F12.5,F12.4)";
 constexpr std::string_view REFLECTION_READ_LAYOUT = "(4I4,7F12.0)";

@@ -24,7 +24,7 @@ struct AtomRecord {
     float x = 0, y = 0, z = 0, occupancy = 0, b = 0;
 };
 
-// Reads "label, type, x, y, z, occupancy, B"; when the type is missing or not a
+// Reads "label, type, x, y, z, occupancy, B" (the type as I4); when the type is missing or not a
 // whole number, "label, x, y, z, occupancy, type, B". An unreadable line shows
 // the box "Error" with the line and gives type -1.
 void ParseAtomRecord(std::string_view text, AtomRecord& atom);

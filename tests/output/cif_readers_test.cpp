@@ -33,6 +33,7 @@ struct Case {
     const char* name;
     Lines records;
     Lines multiplicities;   // LABEL=N as gemmi must expand them
+    std::string shift = {};   // SHIFT=x,y,z of a setting the file holds at the Tables' origin
 };
 
 const Case CASES[] = {
@@ -62,6 +63,18 @@ const Case CASES[] = {
       Atom("Si", 14, "0.4697 0.0 0.66667", 2), Atom("O", 8, "0.4135 0.2669 0.78543", 1),
       Atom("Zn", 30, "0.33333 0.66667 0.25", 6), "END"},
      {"Si=3", "O=6", "Zn=2"}},
+    {"reserved_labels",   // labels CIF would not read bare: quoted the same in every loop; a deuterium
+     {Rec("CELL", "5.1 6.2 7.3 90 101.5 90"), Rec("SPGR", "P 1 21/C 1"), Rec("PHNA", "5"),
+      Rec("DIST", "3.2 3.2 0.0 0.0 2"), Atom("_O1", 8, "0.12 0.23 0.34", 1), Atom("#C1", 6, "0.31 0.17 0.28", 1),
+      Atom("'Zn", 30, "0.85 0.40 0.05", 1), Atom("?", 8, "0.30 0.45 0.10", 1), Atom("D1", 100, "0.63 0.05 0.41", 1),
+      Rec("BETA", "_O1       0.0050 0.0040 0.0030 0.0 0.0 0.0"), Rec("BETA", "#C1       0.0050 0.0040 0.0030 0.0 0.0 0.0"),
+      "END"},
+     {"_O1=4", "#C1=4", "'Zn=4", "?=4", "D1=4"}},
+    {"tables_origin",   // P 21 2 21 is built 1/4 along c from the Tables' origin
+     {Rec("CELL", "5.1 6.2 7.3 90 90 90"), Rec("SPGR", "P 21 2 21"), Rec("PHNA", "2"),
+      Atom("Ca1", 20, "0.12 0.23 0.34", 1), Atom("O1", 8, "0.0 0.31 0.25", 2), "END"},
+     {"Ca1=4", "O1=2"},
+     "SHIFT=0,0,-0.25"},
     {"silicon",
      {Rec("TITL", "Silicon, origin at -3m"), Rec("CELL", "5.4309 5.4309 5.4309 90 90 90"),
       Rec("SPGR", "F D -3 M"), Rec("PHNA", "1"), Atom("Si", 14, "0.125 0.125 0.125", 24), "END"},
@@ -75,6 +88,7 @@ TEST(CifReaders, EveryKindOfPhaseReadsBackWithGemmiAndPyCifRW) {
         WriteLines(records, c.records);
         ASSERT_EQ(kv_cif(records, cif), 0) << c.name;
         Lines arguments = {cif, records};
+        if (!c.shift.empty()) arguments.push_back(c.shift);
         arguments.insert(arguments.end(), c.multiplicities.begin(), c.multiplicities.end());
         const test::ScriptRun run = test::RunReferenceScript("check_cif_export.py", arguments);
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;

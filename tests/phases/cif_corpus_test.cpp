@@ -184,9 +184,12 @@ TEST(CifCorpus, ImportsHoldTheUnitCellGemmiReads) {
                 if (std::fabs(cell[i] - file.cell[i]) > 1e-4 * file.cell[i]) why = "cell differs";
             const Metric metric(file.cell);
             std::vector<Site> sites = file.sites;
-            const std::string symbol = projectModel().phases[0].spaceGroup;
-            if (std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Origin choice 1", 0) == 0; })) {
-                const std::array<float, 3> shift = GetOriginShift(GetOriginChoiceIndex(symbol));
+            // An origin the import moved: the shift is the last 24 columns of its log line.
+            for (const std::string& l : log) {
+                const size_t at = l.find("coordinates shifted by");
+                if (at == std::string::npos) continue;
+                std::array<double, 3> shift{};
+                std::istringstream(l.substr(at + 22)) >> shift[0] >> shift[1] >> shift[2];
                 for (Site& s : sites)
                     for (int k = 0; k < 3; ++k) s.p[k] = Wrap(s.p[k] + shift[k]);
             }

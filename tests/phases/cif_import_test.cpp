@@ -5,7 +5,11 @@
 #include "../app/workspace.hpp"
 #include "app/base/job_controls.hpp"
 #include "editors/project_model.hpp"
+#include "output/cif_export.hpp"
 #include "phases/cif_import.hpp"
+#include "phases/cif_symmetry.hpp"
+#include "crystal/elements.hpp"
+#include "crystal/symmetry_text.hpp"
 
 namespace korvane::test {
 namespace {
@@ -40,26 +44,72 @@ TEST(CifImport, MissingItemsTakeDefaults) {
                                                      "Thermal parameters not found"}));
 }
 
-TEST(CifImport, SymbolAndCellLines) {
+// The symbol from either H-M item, quoted, bare or on the next line; from the
+// operators or the Hall symbol when the file names none. Each import stores a
+// symbol whose operators are the file's, and the atom fills the cell.
+TEST(CifImport, SymbolSources) {
+    const std::vector<std::string> operators = {"loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z",
+                                                "'-x, y+1/2, -z+1/2'", "-x,-y,-z", "x,-y+1/2,z+1/2"};
+    const std::vector<std::string> rest = {"_cell_length_a 5.0", "_cell_length_b 6.0", "_cell_length_c 7.0",
+                                           "_cell_angle_beta 100", "loop_", "_atom_site_label",
+                                           "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                                           "Si1 0.1 0.2 0.3"};
     struct Case {
-        std::vector<std::string> lines;
-        std::string symbol, firstLog;
-        float a;
+        std::vector<std::string> symbol;
+        bool withOperators;
+        std::string stored, log;
     } cases[] = {
-        {{"_symmetry_space_group_name_H-M \"P 21/c\""}, "P 1", "Error in spacegroup symbol", 10},
-        {{"_symmetry_space_group_name_H-M P21/c"}, "P 1", "Error in spacegroup symbol", 10},
-        {{"_symmetry_space_group_name_H-M", "'P 21/c'"}, "P 1", "Error in spacegroup symbol", 10},
-        {{"_space_group_name_H-M_alt 'P 21/c'"}, "P 1", "Spacegroup symbol not found", 10},
-        {{"_symmetry_space_group_name_H-M 'P 21/c"}, "", "Unit cell a not found", 10},
-        {{"_symmetry_space_group_name_H-M 'Fd-3m'", "_cell_length_a", "  5.43"}, "F D 3 M", "Unit cell b not found", 0},
+        {{"_space_group_name_H-M_alt 'P 1 21/c 1'"}, true, "P 1 21/C 1", ""},
+        {{"_symmetry_space_group_name_H-M P21/c"}, true, "P 21/C", ""},
+        {{"_symmetry_space_group_name_H-M \"P 21/c\""}, true, "P 21/C", ""},
+        {{"_symmetry_space_group_name_H-M", "# the symbol", "  'P 21/c'"}, true, "P 21/C", ""},
+        {{"_symmetry_space_group_name_H-M", ";", "P 21/c", ";"}, true, "P 21/C", ""},
+        {{"_SYMMETRY_SPACE_GROUP_NAME_H-M 'P 1 21/n 1'", "_space_group_name_H-M_alt 'P 1 21/c 1'"}, false, "P 1 21/N 1",
+         "Spacegroup P 1 21/n 1 of _symmetry_space_group_name_H-M taken, not P 1 21/c 1 of _space_group_name_H-M_alt"},
+        {{}, true, "P 1 21/C 1", "Spacegroup P 1 21/c 1 taken from the symmetry operators"},
+        {{"_symmetry_space_group_name_H-M ?"}, true, "P 1 21/C 1", "Error in spacegroup symbol"},
+        {{"_space_group_name_Hall '-P 2ybc'"}, false, "P 1 21/C 1", "Spacegroup P 1 21/c 1 taken from the Hall symbol -P 2ybc"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored + " " + (c.symbol.empty() ? "" : c.symbol[0]));
         CifWorkspace ws;
-        ASSERT_EQ(ws.Import(c.lines), 0);
-        EXPECT_EQ(projectModel().phases[0].spaceGroup, c.symbol);
-        EXPECT_EQ(ws.NewLog().at(0), c.firstLog);
-        EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], c.a);
+        std::vector<std::string> lines = c.symbol;
+        if (c.withOperators) lines.insert(lines.end(), operators.begin(), operators.end());
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        ASSERT_EQ(ws.Import(lines), CIF_IMPORT_OK);
+        EXPECT_TRUE(ws.kit->boxes.empty());
+        const ModelPhase& p = projectModel().phases[0];
+        EXPECT_EQ(p.spaceGroup, c.stored);
+        EXPECT_EQ(p.cell, (std::array<float, 6>{5, 6, 7, 90, 100, 90}));
+        const auto log = ws.NewLog();
+        if (!c.log.empty()) {
+            EXPECT_NE(std::find(log.begin(), log.end(), c.log), log.end());
+        }
+        if (c.withOperators) {
+            std::vector<crystal::Operator> file;
+            for (size_t i = 2; i < operators.size(); ++i) {
+                crystal::Operator op{};
+                std::string text = operators[i];
+                std::erase(text, '\'');
+                ASSERT_TRUE(crystal::ParseOperatorText(text, op));
+                file.push_back(op);
+            }
+            EXPECT_EQ(CompareFileOperators(file, p.spaceGroup).agreement, OperatorAgreement::Same);
+        }
+        EXPECT_EQ(ProgramOperators(p.spaceGroup).size(), 4u);
+        EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[0], 0.1f);
     }
+}
+
+TEST(CifImport, SymbolItemWithoutValue) {
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import({"_symmetry_space_group_name_H-M", "_cell_length_a 4.0"}), 0);
+    EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 1");
+    EXPECT_EQ(ws.NewLog().at(0), "Error in spacegroup symbol");
+    EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], 4.0f);
+    ASSERT_EQ(ws.Import({"_cell_length_a", "  5.43"}), 0);
+    EXPECT_EQ(ws.NewLog().at(0), "Spacegroup symbol not found");
+    EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], 0.0f);   // a cell value on the next line reads as 0
 }
 
 TEST(CifImport, RhombohedralAxesAndMissingFileAreRefused) {
@@ -130,7 +180,7 @@ TEST(CifImport, AtomAndAnisoLoops) {
         EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);   // anisotropic: B 0
     }
     EXPECT_EQ(m.atoms[3].atomType, 8);
-    EXPECT_EQ(m.atoms[4].atomType, 1);   // "FE" is no element symbol
+    EXPECT_EQ(m.atoms[4].atomType, 26);   // "FE" is iron, read without regard to case
     // Fe1's aniso row is all zeros: it keeps its B.
     EXPECT_GT(fe.atomValues[4], 1.0f);
     // A short row gives blank fields, read as 0 (and the default B of no U value is not taken).
@@ -199,6 +249,67 @@ TEST(CifImport, ElementsFromLabels) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "No element in the atom label Wat1: scattering set 1 taken"), 1);
 }
 
+// Blank lines and comments are white space inside loops: the rows after them
+// are read, a "#END" after the last row adds no atom, and the operator loop
+// is still checked. An atom loop without rows is refused.
+TEST(CifImport, BlankLinesAndCommentsInLoops) {
+    const std::vector<std::string> lines = {
+        "data_test", "_symmetry_space_group_name_H-M 'P 21/c'", "_cell_length_a 5.0",
+        "loop_", "_symmetry_equiv_pos_as_xyz", "", "x,y,z", "# the screw axis", "-x,y+1/2,-z+1/2",
+        "-x,-y,-z   # the centre", "", "x,-y+1/2,z+1/2", "",
+        "loop_", "_atom_site_label", "# coordinates follow", "_atom_site_type_symbol", "_atom_site_fract_x",
+        "", "Si1 Si 0.1", "  ", "# a comment between rows", "O1 O 0.2 # and after a value", "", "#END"};
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import(lines), CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 2);
+    EXPECT_EQ(projectModel().atoms[1].atomLabel, "O1");
+    EXPECT_EQ(projectModel().atoms[1].atomType, 8);
+    EXPECT_FLOAT_EQ(projectModel().atoms[1].atomValues[0], 0.2f);
+
+    // The operator loop after a blank line is read: a wrong operator is refused.
+    std::vector<std::string> wrong = lines;
+    wrong[11] = "x,y,z+1/2";
+    EXPECT_EQ(ws.Import(wrong), CIF_IMPORT_REFUSED);
+    EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
+
+    // Rows end at an item name and at a new data block.
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "C1 0.1", "_cell_length_a 4",
+                         "C2 0.2"}), CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 1);
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "C1 0.1", "DATA_next", "C2 0.2"}),
+              CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 1);
+
+    jobControls().phaseCount = 1;
+    const size_t boxes = ws.kit->boxes.size();
+    EXPECT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "", "#END"}, 2), CIF_IMPORT_REFUSED);
+    ASSERT_EQ(ws.kit->boxes.size(), boxes + 1);
+    EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
+    EXPECT_EQ(ws.kit->boxes.back().text, "The atom loop of " + ws.cif.string() + " has no rows");
+    EXPECT_EQ(jobControls().phaseCount, 1);
+}
+
+// Type symbols in any case name their element ("IN" is indium), with one log
+// line for the import; a type that names no element gives set 1 and a line.
+TEST(CifImport, TypeSymbolsWithoutRegardToCase) {
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                         "In1 IN 0.1", "O1 o2- 0.2", "Ow1 OW 0.3", "Fe1 Fe3+ 0.4", "X1 Xx 0.5"}),
+              CIF_IMPORT_OK);
+    const ProjectModel& m = projectModel();
+    EXPECT_EQ(m.atoms[0].atomType, 49);
+    EXPECT_EQ(m.atoms[1].atomType, 8);
+    EXPECT_EQ(crystal::GetElementSymbol(m.atoms[2].atomType).substr(0, 2), "Ow");
+    EXPECT_EQ(m.atoms[3].atomType, 26);
+    EXPECT_EQ(m.atoms[4].atomType, 1);
+    const auto log = ws.NewLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("Type symbols read without regard to case", 0) == 0; }),
+              1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Type symbols read without regard to case: IN taken as In"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "No element in the type symbol Xx: scattering set 1 taken"), log.end());
+}
+
 // "?" and "." stand for unknown values: defaults for occupancy and B, a refusal for a position or cell.
 TEST(CifImport, UnknownValues) {
     const std::vector<std::string> header = {"loop_", "_atom_site_label", "_atom_site_type_symbol",
@@ -259,6 +370,11 @@ TEST(CifImport, SymbolSettingAndOrigin) {
         {"P 4/n :1", p4n1, 0, "P 4/N", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500 -0.2500  0.0000", 0.35f},
         {"P 4/n", p4n1, 0, "P 4/N", "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.2500 -0.2500  0.0000", 0.35f},
         {"I 2/b 2/a 2/m", ibamWithoutCentring, 0, "I B A M", "", 0.1f},
+        // A setting of a two-origin group other than the 24 symbols, in its origin choice 1.
+        {"P m n m", {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y,-z+1/2", "-x,y,-z", "-x+1/2,-y,-z+1/2", "x,y,-z",
+                     "-x,y,z", "x+1/2,-y,z+1/2"},
+         0, "P M N M", "Origin choice 1 moved to origin choice 2: coordinates shifted by -0.2500  0.0000 -0.2500", -0.15f},
+        {"P m n m", {}, 0, "P M N M", "origin choice 2 assumed", 0.1f},
         {"P 21/c", {"x,y,z"}, CIF_IMPORT_REFUSED, "P 21/C", "", 0.0f},
         {"P 21/c", {"x,y,z", "'-x, y+1/2, -z+1/2'", "-x,-y,-z", "x,-y+1/2"}, CIF_IMPORT_REFUSED, "P 21/C", "", 0.0f},
     };
@@ -295,6 +411,47 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
     ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
+}
+
+// A setting the program builds at another origin than the Tables (P 21 2 21,
+// 1/4 along c): a file at the Tables' origin is moved to the program's,
+// whether its operators or the setting table tell the shift, and a phase
+// exported at the Tables' origin reads back as it was.
+TEST(CifImport, SettingAtAnotherOriginRoundTrips) {
+    const std::vector<std::string> tablesOperators = {"loop_", "_space_group_symop_operation_xyz", "x,y,z",
+                                                      "-x+1/2,-y,z+1/2", "x+1/2,-y,-z+1/2", "-x,y,-z"};
+    const std::vector<std::string> atoms = {"_cell_length_a 5.1", "_cell_length_b 6.2", "_cell_length_c 7.3",
+                                            "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                            "_atom_site_fract_z", "Ca1 0.12 0.23 0.59"};
+    const std::string logLine = "Origin of the file moved to the program's: coordinates shifted by  0.0000  0.0000 -0.2500";
+    for (bool withOperators : {true, false}) {
+        SCOPED_TRACE(withOperators);
+        CifWorkspace ws;
+        std::vector<std::string> lines = {"_space_group_name_H-M_alt 'P 21 2 21'"};
+        if (withOperators) lines.insert(lines.end(), tablesOperators.begin(), tablesOperators.end());
+        lines.insert(lines.end(), atoms.begin(), atoms.end());
+        ASSERT_EQ(ws.Import(lines), CIF_IMPORT_OK);
+        EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 21 2 21");
+        EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[2], 0.34f);
+        const auto log = ws.NewLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), logLine), log.end());
+    }
+
+    CifWorkspace ws;
+    const fs::path records = ws.data / "p21221.par", exported = ws.data / "p21221.cif";
+    WriteLines(records, {Rec("CELL", "5.1 6.2 7.3 90 90 90"), Rec("SPGR", "P 21 2 21"), Rec("PHNA", "1"),
+                         "XYZ       Ca1      20  0.12000  0.23000  0.34000  1.00000  0.50000  1  0  0  0", "END"});
+    ASSERT_EQ(kv_cif(records.string(), exported.string()), 0);
+    const std::vector<std::string> written = ReadLines(exported);
+    EXPECT_NE(std::find(written.begin(), written.end(), "  '-x+1/2,-y,z+1/2'"), written.end());
+    int slot = 1;
+    ASSERT_EQ(ImportCIF(slot, exported.string()), CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 21 2 21");
+    const ModelAtom& ca = projectModel().atoms[0];
+    EXPECT_EQ(ca.atomLabel, "Ca1");
+    EXPECT_EQ(ca.atomType, 20);
+    const std::array<float, 3> recorded = {0.12f, 0.23f, 0.34f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ca.atomValues[k], recorded[k], 1e-6);
 }
 
 // A structure that does not fit into the 500 atom slots is refused, not cut.

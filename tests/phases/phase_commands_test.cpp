@@ -148,6 +148,23 @@ TEST(DeletePhase, MiddlePhaseAndOnePhase) {
     EXPECT_EQ(one.Log().size(), logSize);
 }
 
+// A deuterium atom (scattering set 100) of the phase that stays keeps every
+// value: its three-digit type fills the type field of the record.
+TEST(DeletePhase, KeepsTheValuesOfScatteringSet100) {
+    PhaseWorkspace ws;
+    std::vector<std::string> lines = Project({{"First", {"Si1 "}}, {"Second", {"Dw1 "}}});
+    const std::string deuterium = "XYZ       Dw1    100  0.78040  0.07000  0.02190  0.50000  1.50000  2  0  1  0";
+    std::replace_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("XYZ       Dw1", 0) == 0; },
+                    deuterium);
+    ws.WriteWorkingCopy(lines);
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    EXPECT_EQ(ws.Records("XYZ"), std::vector<std::string>{deuterium});
+    EXPECT_EQ(ReadLines(projectFiles().projectPath).size(), ws.Lines().size());
+    for (const std::string& line : ReadLines(projectFiles().projectPath))
+        if (line.rfind("XYZ", 0) == 0) EXPECT_EQ(std::string(TrimRight(line)), deuterium);
+}
+
 // Deleting a phase moves the phases after it: the e.s.d. and result records
 // of the last run, which pair with phases and atoms by position, go with one
 // log line. Atoms an earlier command left in the model are not written when

@@ -3,7 +3,7 @@
 independent CIF readers (gemmi and PyCifRW) and checks what they read.
 
 Usage (Debian's /usr/bin/python3 with python3-gemmi and python3-pycifrw):
-  check_cif_export.py FILE.cif [RECORDS] [LABEL=N ...]
+  check_cif_export.py FILE.cif [RECORDS] [SHIFT=x,y,z] [LABEL=N ...]
   check_cif_export.py --raw FILE.rcf SUMMARY
 
 A CIF file: every byte is printable ASCII or a line end; both readers read it
@@ -19,7 +19,9 @@ without an error; in every phase block (a block with a cell)
 With RECORDS (the project record file that was exported) the n-th phase block
 has the cell of the n-th CELL record, the coordinates of the XYZ records, and
 U(ij) equal to the BETA records' betas converted here: beta(ij) / (2 pi^2
-a*_i a*_j) with gemmi's reciprocal cell.
+a*_i a*_j) with gemmi's reciprocal cell. SHIFT is the origin shift of a
+setting the program builds at another origin than the International Tables:
+the file then holds the records' coordinates less the shift.
 
 A raw-data report: both readers read it, and its rows are, in order, the
 summary's lines (two-theta, observed and calculated intensity).
@@ -47,6 +49,11 @@ def expect(condition, *what):
 def number(text):
     """The value of a CIF number such as 1.9485(13)."""
     return float(text.split('(')[0])
+
+
+def unquoted(value):
+    """A loop value as text: a quoted label without its quotes ("." stays ".")."""
+    return gemmi.cif.as_string(value) if value[:1] in ('\'', '"') else value
 
 
 def rounding(text):
@@ -174,7 +181,7 @@ def check_geometry(block, cell, ops, coords, slack):
     labels = set(coords)
     bonds = block.find('_geom_bond_', ['atom_site_label_1', 'atom_site_label_2', 'distance',
                                        'site_symmetry_2'])
-    for central, outer, dist, code in bonds:
+    for central, outer, dist, code in ([unquoted(v) for v in row] for row in bonds):
         expect(central in labels and outer in labels, block.name, ': bond', central, outer,
                'names no atom site')
         d = cell.orthogonalize(position(ops, coords, outer, code) -
@@ -183,7 +190,7 @@ def check_geometry(block, cell, ops, coords, slack):
                code, dist, 'is', d)
     angles = block.find('_geom_angle', ['_atom_site_label_1', '_atom_site_label_2', '_atom_site_label_3',
                                         '', '_site_symmetry_1', '_site_symmetry_3'])
-    for first, vertex, third, value, code1, code3 in angles:
+    for first, vertex, third, value, code1, code3 in ([unquoted(v) for v in row] for row in angles):
         expect({first, vertex, third} <= labels, block.name, ': angle', first, vertex, third,
                'names no atom site')
         centre = cell.orthogonalize(gemmi.Fractional(*coords[vertex]))
@@ -203,7 +210,7 @@ def check_anisotropic(block, cell, atoms):
     star = [r.a, r.b, r.c]
     axes = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
     for row in rows:
-        label = row[0]
+        label = unquoted(row[0])
         expect(label in betas, block.name, ': aniso label', label, 'is no atom of the records')
         for k, (i, j) in enumerate(axes):
             u = betas[label][k] / (2 * math.pi ** 2 * star[i] * star[j])
@@ -212,9 +219,12 @@ def check_anisotropic(block, cell, atoms):
     return len(rows)
 
 
-def check_cif(path, records, wanted):
+def check_cif(path, records, wanted, shift=(0.0, 0.0, 0.0)):
     doc, _ = read_both(path)
     phases = project_phases(records) if records else None
+    if phases is not None:
+        phases = [(cell, [(label, [x - s for x, s in zip(xyz, shift)], betas) for label, xyz, betas in atoms])
+                  for cell, atoms in phases]
     blocks = [b for b in doc if b.find_value('_cell_length_a') is not None]
     if phases is not None:
         expect(len(blocks) == len(phases), path, 'has', len(blocks), 'phase blocks for', len(phases),
@@ -272,8 +282,10 @@ def main(argv):
             check_raw(argv[1], argv[2])
         else:
             records = argv[1] if len(argv) > 1 and '=' not in argv[1] else None
-            wanted = dict((a.split('=')[0], int(a.split('=')[1])) for a in argv[1:] if '=' in a)
-            check_cif(argv[0], records, wanted)
+            shift = [float(v) for a in argv[1:] if a.startswith('SHIFT=') for v in a[6:].split(',')]
+            wanted = dict((a.rsplit('=', 1)[0], int(a.rsplit('=', 1)[1])) for a in argv[1:]
+                          if '=' in a and not a.startswith('SHIFT='))
+            check_cif(argv[0], records, wanted, shift or (0.0, 0.0, 0.0))
     except Disagreement as e:
         print('DISAGREEMENT:', e)
         return 1

@@ -4,6 +4,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
 
@@ -80,6 +81,47 @@ TEST(RecordFields, ParseAtomRecord) {
         EXPECT_EQ(kit.boxes[0].title, "Error");
         EXPECT_EQ(kit.boxes[0].text, text);
     }
+}
+
+// XYZ records as the project files hold them, through the record lookup:
+// scattering sets 1, 99 and 100 (deuterium) in the layout the phase commands
+// write (type in the label field, values after it) and in the second layout
+// (type after the occupancy). Every value must come back, whatever the width
+// of the type.
+TEST(RecordFields, AtomRecordsOfEveryScatteringSet) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    test::TempDir dir;
+    struct Case {
+        const char* line;
+        int type;
+    };
+    const Case cases[] = {
+        {"XYZ       H1       1  0.11000  0.22000  0.33000  0.50000  1.20000  1  0  0  0", 1},
+        {"XYZ       Ow1     99  0.11000  0.22000  0.33000  0.50000  1.20000  1  0  0  0", 99},
+        {"XYZ       Dw1    100  0.11000  0.22000  0.33000  0.50000  1.20000  1  0  0  0", 100},
+        {"XYZ       Dw1    100   0.11000   0.22000   0.33000   0.50000   1.20000", 100},
+        {"XYZ       H1        0.11000   0.22000   0.33000   0.50000       1.0   1.20000", 1},
+        {"XYZ       Ow1       0.11000   0.22000   0.33000   0.50000      99.0   1.20000", 99},
+        {"XYZ       Dw1       0.11000   0.22000   0.33000   0.50000     100.0   1.20000", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string project = dir.file("atoms.rec");
+        test::WriteText(project, std::string(c.line) + "\n");
+        ASSERT_GE(LoadProjectRecords(project), 1);
+        std::string data;
+        ASSERT_EQ(FindRecord("XYZ ", data), 1);
+        FreeProjectRecords();
+        AtomRecord atom;
+        ParseAtomRecord(data, atom);
+        EXPECT_EQ(atom.type, c.type);
+        EXPECT_FLOAT_EQ(atom.x, 0.11f);
+        EXPECT_FLOAT_EQ(atom.y, 0.22f);
+        EXPECT_FLOAT_EQ(atom.z, 0.33f);
+        EXPECT_FLOAT_EQ(atom.occupancy, 0.5f);
+        EXPECT_FLOAT_EQ(atom.b, 1.2f);
+    }
+    EXPECT_TRUE(kit.boxes.empty());
 }
 
 // Lines are exactly 100 columns; the reader stops on the 999 line or at the
