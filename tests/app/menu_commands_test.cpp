@@ -81,6 +81,16 @@ void pretendProject(Workspace& w) {
     f.rawDataPresent = 1;
 }
 
+// The names of a project quartz whose files lie in the current directory.
+void nameQuartzFiles() {
+    ProjectFiles& f = projectFiles();
+    f.baseName = "quartz";
+    f.workingCopyFile = "%quartz.par";
+    f.listingFile = "%quartz.out";
+    f.rawDataPresent = 1;
+    f.rawDataFile = "quartz.dat";
+}
+
 void drawSomething(kit::Backend& kit) {
     kit.SetColour(0x0000FF);
     kit.FillRectangle(0, 0, 500, 500);
@@ -247,12 +257,7 @@ TEST(MenuCommands, EditorAndPatternPlotterWithTheirFallBacks) {
 // one line naming the file and where to set the program.
 TEST(MenuCommands, WhenNothingCanOpenAFileTheLogSaysWhereToSetTheProgram) {
     Workspace w;
-    ProjectFiles& f = projectFiles();
-    f.baseName = "quartz";
-    f.workingCopyFile = "%quartz.par";
-    f.listingFile = "%quartz.out";
-    f.rawDataPresent = 1;
-    f.rawDataFile = "quartz.dat";
+    nameQuartzFiles();
     preferences().viewerPath = "c:\\viewer\\view.exe";
     InstallCifWriter([](std::string_view, std::string_view cif) {
         WriteText(std::string(cif), "data_x\n");
@@ -287,12 +292,7 @@ TEST(MenuCommands, LogSaveAndRestoreStartInTheProjectFolder) {
 // output before any run with the hint to run first.
 TEST(MenuCommands, AMissingFileStartsNothingAndTheLogSaysWhy) {
     Workspace w;
-    ProjectFiles& f = projectFiles();
-    f.baseName = "quartz";
-    f.workingCopyFile = "%quartz.par";
-    f.listingFile = "%quartz.out";
-    f.rawDataPresent = 1;
-    f.rawDataFile = "quartz.dat";
+    nameQuartzFiles();
     preferences().editorPath = "/usr/bin/editor";
     preferences().viewerPath = "/usr/bin/viewer";
     InstallCifWriter([](std::string_view, std::string_view) { return 0; });   // writes nothing

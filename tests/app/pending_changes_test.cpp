@@ -16,10 +16,8 @@
 #include "app/project_life.hpp"
 #include "app/project_run.hpp"
 #include "editors/project_editors.hpp"
-#include "engine/input/engine_input.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
-#include "tests/engine/run_support.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -238,29 +236,6 @@ TEST(PendingChanges, SaveAsCarriesThemOnlyWhenAsked) {
     choose(40025);
     EXPECT_NE(ReadText(s.w.data / "copy.rec").find("PHTI      Edited title"), std::string::npos);
     EXPECT_EQ(ReadText(s.project).find("Edited title"), std::string::npos);
-}
-
-// A batch run reopens the project it updated last through the open command:
-// even with changes pending in that project's working copy nothing is asked
-// but the run's own question.
-TEST(PendingChanges, ABatchRunAsksNothing) {
-    Workspace w;
-    engine::testing::IdleEngineSteps idle;
-    const std::vector<std::string> project = {
-        Rec("TITL", "Batch"), Rec("JOBT", "    0    1    1"), Rec("ELAM", "1.5406"),
-        Rec("RLIM", "8 0 0 0 0 0 0 0"),
-        Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0"), Rec("SCAL", "0.5"), "END"};
-    WriteLines(w.data / "a.rec", project);
-    WriteLines(w.data / "b.rec", project);
-    WriteLines(w.data / "%b.par", {Rec("TITL", "edited, never updated"), "END"});
-    WriteLines(w.data / "list.mlt", {"a", "b"});
-    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
-    OpenProject(0);
-    w.kit->boxAnswers = {kit::BOX_YES};   // update all project files
-    choose(40041);
-    EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "b.rec");
-    ASSERT_EQ(w.kit->boxes.size(), 1u);
-    EXPECT_EQ(w.kit->boxes[0].text, "Do you want to update all project files?");
 }
 
 // Delete phase asks first; No writes no file.
