@@ -14,6 +14,7 @@
 #include "crystal/space_group_operators.hpp"
 #include "editors/dialog_fields.hpp"
 #include "editors/record_values.hpp"
+#include "output/distan_data.hpp"
 
 namespace korvane {
 namespace {
@@ -32,7 +33,18 @@ struct Image {
     int atom = 0;        // index in the phase's atom list
     float distance = 0.0f;
     int code = 0;
+    std::array<float, 3> position{};   // fractional, translations included
 };
+
+// True when the image of atom stands where an image of the same atom already
+// listed stands (a special position reached by several operators).
+bool listedBefore(const std::vector<Image>& found, int atom, const std::array<float, 3>& x) {
+    return std::any_of(found.begin(), found.end(), [&](const Image& f) {
+        return f.atom == atom && std::fabs(f.position[0] - x[0]) <= SAME_POSITION_TOLERANCE &&
+               std::fabs(f.position[1] - x[1]) <= SAME_POSITION_TOLERANCE &&
+               std::fabs(f.position[2] - x[2]) <= SAME_POSITION_TOLERANCE;
+    });
+}
 
 struct SearchInput {
     std::vector<std::string> labels;
@@ -64,8 +76,9 @@ SearchInput searchInput() {
     return in;
 }
 
-// Images of all atoms within [min, max] of atom c; false when more than
-// MAX_LISTED_DISTANCES fell into the window (the list keeps the first ones).
+// Images of all atoms within [min, max] of atom c, each place once with the
+// first code that reaches it; false when more than MAX_LISTED_DISTANCES fell
+// into the window (the list keeps the first ones).
 bool searchImages(const SearchInput& in, int c, float minimum, float maximum, std::vector<Image>& found) {
     const float min2 = minimum * minimum, max2 = maximum * maximum;
     const auto& xc = in.positions[c];
@@ -78,15 +91,17 @@ bool searchImages(const SearchInput& in, int c, float minimum, float maximum, st
                     for (int k = 0; k < in.count; ++k) {
                         const crystal::Operator& o = in.operators[k];
                         const std::array<int, 3> t = {tx, ty, tz};
-                        std::array<float, 3> d{};
-                        for (int r = 0; r < 3; ++r)
-                            d[r] = xc[r] - (o[4 * r] * x[0] + o[4 * r + 1] * x[1] + o[4 * r + 2] * x[2] +
-                                            o[4 * r + 3] + float(t[r]));
+                        std::array<float, 3> image{}, d{};
+                        for (int r = 0; r < 3; ++r) {
+                            image[r] = o[4 * r] * x[0] + o[4 * r + 1] * x[1] + o[4 * r + 2] * x[2] +
+                                       o[4 * r + 3] + float(t[r]);
+                            d[r] = xc[r] - image[r];
+                        }
                         float d2 = d[0] * d[0] * g[0] + d[1] * d[1] * g[1] + d[2] * d[2] * g[2] +
                                    d[0] * d[1] * g[3] + d[0] * d[2] * g[4] + d[1] * d[2] * g[5];
-                        if (d2 < min2 || d2 > max2) continue;
+                        if (d2 < min2 || d2 > max2 || listedBefore(found, int(i), image)) continue;
                         if (int(found.size()) == MAX_LISTED_DISTANCES) return false;
-                        found.push_back({int(i), std::sqrt(d2), RestraintSymmetryCode(k + 1, tx, ty, tz)});
+                        found.push_back({int(i), std::sqrt(d2), RestraintSymmetryCode(k + 1, tx, ty, tz), image});
                     }
     }
     return true;

@@ -150,6 +150,7 @@ void ShowFourierPlotDialog() {
     ReadFourierPlotFile();
     const int dialog = kit.OpenDialog(DIALOG_FOURIER_PLOT, kit::DialogMode::SemiModal);   // 2
     if (dialog >= 0) {
+        kit.PlaceDialogBesideDrawing(dialog);   // the section stays in view
         const int shown = (view.projection >= 1 && view.projection <= 3) ? view.projection : 1;
         for (int p = 1; p <= 3; ++p) kit.SetDialogField(dialog, RADIO_X + p - 1, p == shown ? "1" : "0");
         int projectionShown = shown;

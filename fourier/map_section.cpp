@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -62,6 +63,22 @@ void label(float x, float y, const std::string& text, float height, int justific
 std::string axisNumber(float value) {
     int decimals = 3;
     return FormatAxisNumber(value, decimals, 12);
+}
+
+// The lower left corner, from the plot origin, of a frame of width w and
+// height h: centred in the drawing area as far as the room aw x ah for it
+// allows (which starts 5 text heights right of the origin and 2.5 below it,
+// leaving the labels their space).
+std::pair<float, float> centredFrame(float w, float h, float aw, float ah) {
+    const MapSection& s = mapSection();
+    const PenPlotState& pen = penPlotState();
+    kit::Backend& kit = kit::backend();
+    const kit::UserUnits& u = kit.InHardcopy() ? kit.HardcopyPage().units : kit.Drawing().units;
+    const float left = 5.0f * s.textHeight, top = -2.5f * s.textHeight;
+    const float root = std::sqrt(s.unitShape);
+    const float x = 0.5f * (u.x0 + u.x1) * root - pen.originX - 0.5f * w;
+    const float y = 0.5f * (u.y0 + u.y1) / root - pen.originY - 0.5f * h;
+    return {std::max(left, std::min(x, left + aw - w)), std::max(top - ah, std::min(y, top - h))};
 }
 
 }  // namespace
@@ -202,17 +219,17 @@ void DrawMapFrame(int& error) {
     const float W = std::fabs(S) + H;
     s.lengthPerTenthHorizontal = H / static_cast<float>(s.tenthsHorizontal);       // 3
     s.lengthPerTenthVertical = (V / s.sinAngle) / static_cast<float>(s.tenthsVertical);
-    const float aw = plot.frameWidth - 6.0f * s.textHeight;                         // 4
-    const float ah = plot.frameHeight - 6.0f * s.textHeight;
-    if (!(V > 0.0f) || !(W > 0.0f)) {
+    // The room in plot units, which have one length along both axes.
+    const float root = std::sqrt(s.unitShape);
+    const float aw = plot.frameWidth * root - 6.0f * s.textHeight;                  // 4
+    const float ah = plot.frameHeight / root - 6.0f * s.textHeight;
+    if (!(V > 0.0f) || !(W > 0.0f) || !(aw > 0.0f) || !(ah > 0.0f)) {
         error = 1;
         return;
     }
     float f = std::min(ah / V, aw / W);
-    const float g = std::min(1.0f, (V * aw / ah) / W);
-    const float x0 = 5.0f * s.textHeight - (S < 0.0f ? S * f : 0.0f);              // 5
-    const float y0 = -(2.5f * s.textHeight + g * ah);
-    ShiftOrigin(x0, y0);
+    const auto [x0, y0] = centredFrame(W * f, V * f, aw, ah);                       // 5
+    ShiftOrigin(x0 - (S < 0.0f ? S * f : 0.0f), y0);
     SetPlotFactor(f);
     const int pair = 10 * (s.horizontalAxis + 1) + (s.verticalAxis + 1);            // 6
     if (pair != 12 && pair != 23 && pair != 31 && pair != 21 && pair != 13 && pair != 32) {
@@ -273,7 +290,14 @@ void DrawFourierMap() {
     int px = 0, py = 0;                                                             // 5
     kit.UnitsToPixels(999.0f, 999.0f, px, py);
     WriteLogLine(fixed::formatLine("('pixels: ',2I6)", px, py));
-    ShiftOrigin(plot.plotOriginX, plot.plotOriginY);                                // 6
+    // From here on a plot unit has one length along x and y: the page layout
+    // keeps its proportions and the section its true shape.
+    s.unitShape = UserUnitShape();
+    const float root = std::sqrt(s.unitShape);
+    float across = 1.0f / root;
+    SetPlotFactor(across);
+    SetVerticalFactor(s.unitShape);
+    ShiftOrigin(plot.plotOriginX * root, plot.plotOriginY / root);                  // 6
     s.textHeight = 15.0f * fx;
     if (view.mapValues.empty() || view.gridCount[0] < 1 || view.gridCount[1] < 1 || view.gridCount[2] < 1)
         return;   // no map loaded

@@ -1,5 +1,6 @@
-// One section of the loaded Fourier map drawn in true shape: the section cut
-// along the projection axis, its contour levels, one interpolation pass in
+// One section of the loaded Fourier map drawn in true shape, one length scale
+// along both axes on any window or page and centred: the section cut along
+// the projection axis, its contour levels, one interpolation pass in
 // logarithmic space, and the frame with its scale and labels. The contour
 // lines are contours.hpp.
 #pragma once
@@ -25,6 +26,11 @@ struct MapSection {
     int tenthsHorizontal = 0, tenthsVertical = 0;
     float lengthPerTenthHorizontal = 0, lengthPerTenthVertical = 0;   // Angstrom
     float textHeight = 15;
+    // The device length of a user unit along x over that along y. The map is
+    // drawn in plot units of one length both ways, the geometric mean of a
+    // user unit's width and height (a user unit on a square area): a user
+    // unit is sqrt(unitShape) plot units wide and 1 / sqrt(unitShape) high.
+    float unitShape = 1;
 
     float& value(int h, int v) { return sectionValues[(v - 1) * MAX_SECTION_POINTS + (h - 1)]; }
 };

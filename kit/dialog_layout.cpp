@@ -3,28 +3,38 @@
 #include "kit/dialog_layout.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace korvane::kit {
 namespace {
 
-enum class RowKind { Heading, Line, Wide, Buttons };
+enum class RowKind { Heading, Line, Wide, Buttons, Choices };
 
 // One row of the dialog. A line row has a caption column (a label, a check
 // box or radio button, or the caption of its first field), up to
-// LAYOUT_VALUE_COLUMNS values (fields and caption-less check boxes) and one
-// button; the other kinds hold their controls in members.
+// LAYOUT_VALUE_COLUMNS values (fields, caption-less check boxes and a label
+// between two fields), one button and a check box beside it; the other kinds
+// hold their controls in members (a choices row: radio buttons in the caption
+// and value columns).
 struct Row {
     RowKind kind = RowKind::Line;
     int caption = -1;
     std::vector<int> values;
     int button = -1;
     std::vector<int> members;
+    int flag = -1;
 
     int Height() const { return kind == RowKind::Wide ? LAYOUT_WIDE_ROWS : 1; }
 };
 
 bool isField(ControlKind kind) {
     return kind == ControlKind::Text || kind == ControlKind::Real || kind == ControlKind::Integer;
+}
+
+// A caption without letters or digits: a dash, a slash or the like.
+bool isSign(const std::string& caption) {
+    return !caption.empty() &&
+           std::none_of(caption.begin(), caption.end(), [](unsigned char ch) { return std::isalnum(ch); });
 }
 
 // Index of the first control of the closing row; controls.size() for none.
@@ -54,9 +64,19 @@ private:
         const bool bare = c.caption.empty();
         switch (c.kind) {
         case ControlKind::Label:
-            // A label before a caption-less field is that field's caption.
-            if (next && isField(next->kind) && next->caption.empty()) startLine(i, {});
-            else rows_.push_back(Row{RowKind::Heading, -1, {}, -1, {i}});
+            // A label before a caption-less field is that field's caption; a
+            // sign (the "-" of a range) after a field on a row with room for
+            // both stands between them.
+            if (next && isField(next->kind) && next->caption.empty()) {
+                Row* line = openLine();
+                if (isSign(c.caption) && line && !line->values.empty() &&
+                    line->values.size() + 2 <= size_t(LAYOUT_VALUE_COLUMNS))
+                    line->values.push_back(i);
+                else
+                    startLine(i, {});
+            } else {
+                rows_.push_back(Row{RowKind::Heading, -1, {}, -1, {i}});
+            }
             break;
         case ControlKind::Text:
         case ControlKind::Real:
@@ -65,12 +85,17 @@ private:
             else startLine(bare ? -1 : i, {i});
             break;
         case ControlKind::Check:
-            // A caption-less check box after a value is its refinement flag.
+            // A caption-less check box after a value is its refinement flag;
+            // a check box after a field's button stands beside the button.
             if (bare && openLine() && !openLine()->values.empty()) openLine()->values.push_back(i);
+            else if (!bare && buttonLine()) buttonLine()->flag = i;
             else if (bare) startLine(-1, {i});
             else startLine(i, {});
             break;
-        case ControlKind::Radio: startLine(i, {}); break;
+        case ControlKind::Radio:
+            if (headed(i)) startLine(i, {});
+            else addChoice(i);
+            break;
         case ControlKind::Grid:
         case ControlKind::Memo: rows_.push_back(Row{RowKind::Wide, -1, {}, -1, {i}}); break;
         case ControlKind::Button: addButton(i); break;
@@ -81,13 +106,40 @@ private:
         rows_.push_back(Row{RowKind::Line, caption, std::move(values), -1, {}});
     }
 
-    // The last row when it is a line that can take another value.
+    // The last row when it is a line that can take another value (a radio
+    // button's line takes none: what follows serves the whole group).
     Row* openLine() {
         if (rows_.empty()) return nullptr;
         Row& r = rows_.back();
-        const bool open = r.kind == RowKind::Line && r.button < 0 &&
+        const bool radio = r.caption >= 0 && controls_[size_t(r.caption)].kind == ControlKind::Radio;
+        const bool open = r.kind == RowKind::Line && r.button < 0 && !radio &&
                           int(r.values.size()) < LAYOUT_VALUE_COLUMNS;
         return open ? &r : nullptr;
+    }
+
+    // The last row when it is a field's line ending in its button, with no
+    // check box beside the button yet.
+    Row* buttonLine() {
+        if (rows_.empty()) return nullptr;
+        Row& r = rows_.back();
+        return r.kind == RowKind::Line && !r.values.empty() && r.button >= 0 && r.flag < 0 ? &r : nullptr;
+    }
+
+    // True when the group of radio buttons holding i follows a heading (its
+    // group box): such a group stands one button a row.
+    bool headed(int i) const {
+        while (i > 0 && controls_[size_t(i - 1)].kind == ControlKind::Radio) --i;
+        return i > 0 && controls_[size_t(i - 1)].kind == ControlKind::Label;
+    }
+
+    // Radio buttons without a heading fill rows of LAYOUT_BUTTONS_PER_ROW.
+    void addChoice(int i) {
+        const bool sameGroup = i > 0 && controls_[size_t(i - 1)].kind == ControlKind::Radio;
+        if (sameGroup && !rows_.empty() && rows_.back().kind == RowKind::Choices &&
+            int(rows_.back().members.size()) < LAYOUT_BUTTONS_PER_ROW)
+            rows_.back().members.push_back(i);
+        else
+            rows_.push_back(Row{RowKind::Choices, -1, {}, -1, {i}});
     }
 
     // Beside the line just laid out, else in a row of buttons.
@@ -161,6 +213,9 @@ void placeRow(const Row& r, int top, int left, int span, DialogLayout& layout) {
             at(i).cell = {top, left, 1, span};
         }
         break;
+    case RowKind::Choices:
+        for (size_t k = 0; k < r.members.size(); ++k) at(r.members[k]).cell = {top, left + int(k), 1, 1};
+        break;
     case RowKind::Line: {
         const bool fieldCaption = !r.values.empty() && r.caption == r.values[0];
         if (fieldCaption) {
@@ -176,7 +231,8 @@ void placeRow(const Row& r, int top, int left, int span, DialogLayout& layout) {
             const int columns = v + 1 == count ? LAYOUT_VALUE_COLUMNS - v : 1;
             at(r.values[size_t(v)]).cell = {top, left + 1 + v, 1, columns};
         }
-        if (r.button >= 0) at(r.button).cell = {top, left + 1 + LAYOUT_VALUE_COLUMNS, 1, 1};
+        if (r.button >= 0) at(r.button).cell = {top, left + LAYOUT_BUTTON_COLUMN, 1, 1};
+        if (r.flag >= 0) at(r.flag).cell = {top, left + LAYOUT_BUTTON_COLUMN + 1, 1, 1};
         break;
     }
     }

@@ -49,6 +49,20 @@ bool readQuoted(std::istream& in, std::string& text) {
     return false;
 }
 
+// The options after a caption: "columns <template>" for a grid, "width <n>"
+// for a column; false for anything else.
+bool readOptions(std::istream& in, DialogControl& control) {
+    std::string key;
+    while (in >> key) {
+        int value = 0;
+        if (!(in >> value) || value <= 0) return false;
+        if (key == "columns" && control.kind == ControlKind::Grid) control.columnTemplate = value;
+        else if (key == "width") control.width = value;
+        else return false;
+    }
+    return true;
+}
+
 bool isBlankOrComment(const std::string& line) {
     size_t first = line.find_first_not_of(" \t\r");
     return first == std::string::npos || line[first] == '#';
@@ -111,15 +125,16 @@ bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error) {
         std::string caption;
         words >> keyword;
         bool ok = static_cast<bool>(words >> controlId) && readQuoted(words, caption);
-        ControlKind kind{};
+        DialogControl control{ControlKind::Label, controlId, caption};
         if (ok && keyword == "dialog" && !headerSeen) {
             dialog.id = controlId;
             dialog.title = caption;
             headerSeen = true;
-        } else if (ok && headerSeen && kindOfWord(keyword, kind)) {
-            dialog.controls.push_back({kind, controlId, caption});
+        } else if (ok && headerSeen && kindOfWord(keyword, control.kind) && readOptions(words, control)) {
+            dialog.controls.push_back(control);
         } else {
-            error = name.string() + ":" + std::to_string(number) + ": expected a kind, an id and a quoted caption";
+            error = name.string() + ":" + std::to_string(number) +
+                    ": expected a kind, an id, a quoted caption and the options of its kind";
             return false;
         }
     }
@@ -127,6 +142,21 @@ bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error) {
         error = name.string() + ": no dialog line for " + std::to_string(id);
         return false;
     }
+    return true;
+}
+
+bool LoadGridColumns(const DialogControl& grid, std::vector<DialogControl>& columns, std::string& error) {
+    columns.clear();
+    if (grid.columnTemplate == 0) {
+        std::istringstream headings(grid.caption);
+        int n = 0;
+        for (std::string heading; std::getline(headings, heading, '|');)
+            columns.push_back({ControlKind::Text, ++n, heading});
+        return true;
+    }
+    DialogTemplate columnTemplate;
+    if (!LoadDialogResource(grid.columnTemplate, columnTemplate, error)) return false;
+    columns = std::move(columnTemplate.controls);
     return true;
 }
 

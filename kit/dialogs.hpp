@@ -28,6 +28,8 @@ struct DialogControl {
     ControlKind kind = ControlKind::Label;
     int id = 0;
     std::string caption;
+    int columnTemplate = 0;   // a grid: the template whose controls are its columns
+    int width = 0;            // a column: characters of fixed-column text, 0 for free
 };
 
 struct DialogTemplate {
@@ -46,7 +48,14 @@ struct DialogTemplate {
 };
 
 // Reads dialog id from the resource directory; false (with a reason in
-// error) when the file is missing or malformed.
+// error) when the file is missing or malformed. After its caption a grid may
+// name its column template ("columns 118") and a column its width in
+// characters ("width 103").
 bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error);
+
+// The columns of a grid: the controls of its column template, one column
+// each (a check box column holds "1" or "0"), or, without a template, text
+// columns headed by the "|"-separated parts of its caption.
+bool LoadGridColumns(const DialogControl& grid, std::vector<DialogControl>& columns, std::string& error);
 
 }  // namespace korvane::kit

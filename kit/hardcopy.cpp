@@ -32,6 +32,19 @@ bool Backend::EndHardcopy() {
     return ok;
 }
 
+void Backend::TargetAreaSize(double& width, double& height) {
+    if (hardcopy_) {
+        const DrawingArea& a = page_.area;
+        width = double(a.x1 - a.x0) * PAGE_WIDTH_MM;
+        height = double(a.y1 - a.y0) * PAGE_HEIGHT_MM;
+        return;
+    }
+    int w = 0, h = 0;
+    DrawingAreaPixels(w, h);
+    width = w;
+    height = h;
+}
+
 void Backend::ClientAreaPixels(int& width, int& height) {
     DrawingAreaPixels(width, height);
     const DrawingArea& a = drawing_.area;

@@ -179,9 +179,11 @@ int HeadlessBackend::OpenDialog(int templateId, DialogMode mode) {
     RecordedDialog d;
     if (!LoadDialogResource(templateId, d.layout, resourceError)) return -1;
     d.mode = mode;
-    for (const DialogControl& c : d.layout.controls)
+    for (const DialogControl& c : d.layout.controls) {
+        if (c.kind == ControlKind::Grid && !LoadGridColumns(c, d.grids[c.id].columns, resourceError)) return -1;
         if (c.kind != ControlKind::Label && c.kind != ControlKind::Button && c.kind != ControlKind::Grid)
             d.fields[c.id] = "";
+    }
     if (!dialogScripts.empty()) {
         if (dialogScripts.front().templateId == templateId) {
             d.steps.assign(dialogScripts.front().steps.begin(), dialogScripts.front().steps.end());
@@ -237,14 +239,14 @@ RecordedGrid* HeadlessBackend::grid(int dialog, int grid) {
 
 bool HeadlessBackend::SetGridCell(int dialog, int grid, int row, int column, std::string_view value) {
     RecordedGrid* g = this->grid(dialog, grid);
-    if (!g || row < 1 || column < 1) return false;
-    g->cells[{row, column}] = std::string(value);
+    if (!g || row < 1 || column < 1 || column > int(g->columns.size())) return false;
+    g->cells[{row, column}] = g->IsCheckColumn(column) ? (value == "1" ? "1" : "0") : std::string(value);
     return true;
 }
 
 bool HeadlessBackend::GridCell(int dialog, int grid, int row, int column, std::string& value) {
     RecordedGrid* g = this->grid(dialog, grid);
-    if (!g || row < 1 || column < 1) return false;
+    if (!g || row < 1 || column < 1 || column > int(g->columns.size())) return false;
     value = g->Cell(row, column);
     return true;
 }
@@ -313,6 +315,11 @@ Message HeadlessBackend::NextDialogMessage(int dialog) {
         return Message{MSG_PUSH_BUTTON, dialog, step.button};
     }
     return Message{MSG_CLOSE_REQUEST, dialog};
+}
+
+void HeadlessBackend::PlaceDialogBesideDrawing(int dialog) {
+    auto it = dialogs.find(dialog);
+    if (it != dialogs.end()) it->second.besideDrawing = true;
 }
 
 void HeadlessBackend::CloseDialog(int dialog) {

@@ -96,15 +96,21 @@ struct DialogScript {
     }
 };
 
-// A grid of a recorded dialog: cells by (row, column) from 1.
+// A grid of a recorded dialog: cells by (row, column) from 1. A check box
+// column holds "1" or "0" in every row, as the Qt grid shows it.
 struct RecordedGrid {
     int rows = 0;
     int currentRow = 1;
+    std::vector<DialogControl> columns;   // from the grid's column template
     std::map<std::pair<int, int>, std::string> cells;
     std::map<int, std::pair<int, int>> rowColours;   // row -> (foreground, background)
+    bool IsCheckColumn(int column) const {
+        return column >= 1 && column <= int(columns.size()) && columns[size_t(column - 1)].kind == ControlKind::Check;
+    }
     std::string Cell(int row, int column) const {
         auto it = cells.find({row, column});
-        return it == cells.end() ? std::string() : it->second;
+        if (it != cells.end()) return it->second;
+        return IsCheckColumn(column) ? "0" : std::string();
     }
 };
 
@@ -118,6 +124,7 @@ struct RecordedDialog {
     std::vector<int> pressed;            // push buttons in order
     std::map<int, bool> enabled;         // fields and buttons the program set; others enabled
     std::map<int, RecordedGrid> grids;   // by grid id
+    bool besideDrawing = false;          // placed beside the drawing, not over it
     bool IsEnabled(int id) const {
         auto it = enabled.find(id);
         return it == enabled.end() || it->second;
@@ -227,6 +234,7 @@ public:
     int GridCurrentRow(int dialog, int grid) override;
     void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) override;
     Message NextDialogMessage(int dialog) override;
+    void PlaceDialogBesideDrawing(int dialog) override;
     void CloseDialog(int dialog) override;
     Message NextMessage() override;
     // The main window's size times the drawing area's fractions.

@@ -150,6 +150,10 @@ public:
     // are not OK or Cancel (1 and 2) leave the dialog open. A close request
     // means the dialog was closed with its close box.
     virtual Message NextDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }
+    // Shows the dialog beside the main window's drawing (to its right, where
+    // a drawing centred in the window leaves room) instead of centred over
+    // it; asked before the dialog's first message.
+    virtual void PlaceDialogBesideDrawing(int dialog) {}
     virtual void CloseDialog(int dialog) {}
 
     // --- messages ---
@@ -183,6 +187,11 @@ public:
     // and pixels counted from the area's lower left corner (a pixel's
     // fraction is dropped; back from pixels gives the pixel's centre).
     virtual void DrawingAreaPixels(int& width, int& height) = 0;
+    // Size of the drawing area the drawing calls go to, in its device's
+    // units: pixels on the screen, millimetres on a hardcopy page (whose
+    // area lies on a page of 180 x 254 mm). With the user units it gives the
+    // shape of a user unit; 0 when the area has no size.
+    void TargetAreaSize(double& width, double& height);
     void UnitsToPixels(float x, float y, int& px, int& py);
     void PixelsToUnits(int px, int py, float& x, float& y);
 

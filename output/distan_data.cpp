@@ -10,13 +10,9 @@
 namespace korvane {
 namespace {
 
-// Per coordinate, fractional: images of positions written as 0.33333 and
-// 0.66667 differ by about 1.01e-5 in single precision.
-constexpr float SAME_POSITION = 0.00002f;
-
 bool SameCoordinate(float u, float v) {
     const float d = std::fabs(u - v);
-    return d <= SAME_POSITION || std::fabs(1.0f - d) <= SAME_POSITION;   // 0.99999 is 0.00001
+    return d <= SAME_POSITION_TOLERANCE || std::fabs(1.0f - d) <= SAME_POSITION_TOLERANCE;   // 0.99999 is 0.00001
 }
 
 // Brings a coordinate into the cell by at most one step each way.

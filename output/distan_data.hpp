@@ -15,6 +15,10 @@ constexpr int MAX_DISTAN_POSITIONS = 5000;      // equivalent positions per phas
 constexpr int MAX_DISTANCES_PER_ATOM = 500;     // distances kept per central atom
 constexpr float DEFAULT_MAX_DISTANCE = 3.0f;     // Angstrom, for a maximum distance of 0
 constexpr float DUPLICATE_POSITION = 100.0f;    // posX of a position met before
+// Two positions are one when each fractional coordinate differs by at most
+// this: images of positions written as 0.33333 and 0.66667 differ by about
+// 1.01e-5 in single precision.
+constexpr float SAME_POSITION_TOLERANCE = 0.00002f;
 
 // One distance found by the search; the angle listing and the distance table
 // read them back. Positions are in the search frame, in which the central

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "kit/kit.hpp"
 
@@ -52,7 +53,7 @@ void kitPoint(float x, float y, float& kx, float& ky) {
     const PenPlotState& p = penPlotState();
     const float scale = p.plotFactor * p.deviceScale;
     kx = x == KEEP_COORDINATE ? p.penX : scale * (p.originX + x);
-    ky = y == KEEP_COORDINATE ? p.penY : scale * (p.originY + y);
+    ky = y == KEEP_COORDINATE ? p.penY : scale * p.verticalFactor * (p.originY + y);
 }
 
 }  // namespace
@@ -104,10 +105,27 @@ void SetPlotFactor(float& factor) {
     p.plotFactor *= factor;
 }
 
+void SetVerticalFactor(float factor) {
+    PenPlotState& p = penPlotState();
+    if (factor <= 0.0f) return;
+    p.originY /= factor;
+    p.verticalFactor *= factor;
+}
+
+float UserUnitShape() {
+    kit::Backend& kit = kit::backend();
+    const kit::UserUnits& u = kit.InHardcopy() ? kit.HardcopyPage().units : kit.Drawing().units;
+    double width = 0.0, height = 0.0;
+    kit.TargetAreaSize(width, height);
+    if (unitsRotation == 90 || unitsRotation == 270) std::swap(width, height);   // turned x runs up the device
+    const double alongX = width / double(u.x1 - u.x0), alongY = height / double(u.y1 - u.y0);
+    return alongX > 0.0 && alongY > 0.0 ? float(alongX / alongY) : 1.0f;
+}
+
 void GetPenPosition(float& x, float& y) {
     const PenPlotState& p = penPlotState();
     x = p.penX / p.plotFactor / p.deviceScale - p.originX;
-    y = p.penY / p.plotFactor / p.deviceScale - p.originY;
+    y = p.penY / p.plotFactor / p.deviceScale / p.verticalFactor - p.originY;
 }
 
 void MoveTo(float x, float y) {

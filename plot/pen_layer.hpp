@@ -15,6 +15,7 @@ constexpr float DEGREES_PER_RADIAN = 57.29578f;
 struct PenPlotState {
     float deviceScale = 1.0f;    // kit user units per plot unit, before the factor
     float plotFactor = 1.0f;     // overall drawing factor
+    float verticalFactor = 1.0f; // and that of y alone
     float originX = 0.0f;        // plot origin, in plot units
     float originY = 0.0f;
     float penX = 0.0f;           // last pen position, in kit user units
@@ -44,6 +45,12 @@ void SetTextDefaults(float& height, int& colour, float& length, int& mode);
 void ShiftOrigin(float dx, float dy);
 // A factor above 0 scales the drawing about the origin; otherwise a query.
 void SetPlotFactor(float& factor);
+// A factor above 0 scales later y coordinates alone about the origin.
+void SetVerticalFactor(float factor);
+// The device length of one user unit along x over that of one along y, in
+// the turned units (1 when the area has no size): with this vertical factor
+// a length has the same size drawn along x or y.
+float UserUnitShape();
 void GetPenPosition(float& x, float& y);
 void MoveTo(float x, float y);
 void DrawTo(float x, float y);

@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QStyle>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScrollArea>
@@ -332,6 +334,7 @@ public:
 
     int handle = 0;
     bool waited = false;
+    bool besideDrawing = false;   // shown right of the main window, not centred over it
     std::deque<Message> queue;
 
     bool SetField(int id, std::string_view value) {
@@ -356,19 +359,31 @@ public:
         auto it = grids_.find(id);
         return it == grids_.end() ? nullptr : it->second;
     }
+    // A check box column holds "1" or "0"; a text column widens to its text.
     bool SetCell(int id, int row, int column, std::string_view value) {
         QTableWidget* t = Grid(id);
         if (!t || row < 1 || column < 1 || column > t->columnCount()) return false;
-        if (row > t->rowCount()) SetRows(t, row);
-        QTableWidgetItem* item = t->item(row - 1, column - 1);
-        if (!item) t->setItem(row - 1, column - 1, item = new QTableWidgetItem);
+        if (row > t->rowCount()) SetRows(id, row);
+        QTableWidgetItem* item = Item(id, row, column);
+        if (IsCheckColumn(id, column)) {
+            item->setCheckState(value == "1" ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
         item->setText(qs(value));
+        const int wanted = QFontMetrics(item->font()).horizontalAdvance(item->text()) + CELL_PADDING;
+        if (wanted > t->columnWidth(column - 1)) t->setColumnWidth(column - 1, wanted);
         return true;
     }
     // A grid with rows has its cell cursor in one of them, from the first
-    // row on, as the dialogs expect (a row's command works without a click).
-    static void SetRows(QTableWidget* t, int rows) {
+    // row on, as the dialogs expect (a row's command works without a click);
+    // its check box columns show a box in every row.
+    void SetRows(int id, int rows) {
+        QTableWidget* t = Grid(id);
+        if (!t) return;
         t->setRowCount(std::max(rows, 0));
+        for (int column = 1; column <= t->columnCount(); ++column)
+            if (IsCheckColumn(id, column))
+                for (int row = 1; row <= t->rowCount(); ++row) Item(id, row, column);
         if (t->rowCount() > 0 && t->currentRow() < 0) {
             const QSignalBlocker quiet(t);
             t->setCurrentCell(0, 0);
@@ -376,10 +391,31 @@ public:
     }
     bool Cell(int id, int row, int column, std::string& value) {
         QTableWidget* t = Grid(id);
-        if (!t || row < 1 || column < 1) return false;
+        if (!t || row < 1 || column < 1 || column > t->columnCount()) return false;
         QTableWidgetItem* item = t->item(row - 1, column - 1);
-        value = item ? item->text().toStdString() : std::string();
+        if (IsCheckColumn(id, column)) value = item && item->checkState() == Qt::Checked ? "1" : "0";
+        else value = item ? item->text().toStdString() : std::string();
         return true;
+    }
+    // The item of a cell, made when it is missing: a check box in a check
+    // box column, fixed-pitch text in a column of fixed-column text.
+    QTableWidgetItem* Item(int id, int row, int column) {
+        QTableWidget* t = Grid(id);
+        QTableWidgetItem* item = t->item(row - 1, column - 1);
+        if (item) return item;
+        t->setItem(row - 1, column - 1, item = new QTableWidgetItem);
+        const DialogControl& c = gridColumns_[id][size_t(column - 1)];
+        if (c.kind == ControlKind::Check) {
+            item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setCheckState(Qt::Unchecked);
+        } else if (c.width > 0) {
+            item->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        }
+        return item;
+    }
+    bool IsCheckColumn(int id, int column) {
+        const std::vector<DialogControl>& columns = gridColumns_[id];
+        return column >= 1 && column <= int(columns.size()) && columns[size_t(column - 1)].kind == ControlKind::Check;
     }
     void SetFieldEnabled(int id, bool enabled) {
         if (QWidget* w = field(id)) w->setEnabled(enabled);
@@ -411,6 +447,7 @@ private:
     static constexpr int BLOCK_GUTTER = 18;   // pixels between column blocks
     static constexpr int GRID_HEIGHT = 160;
     static constexpr int BUTTON_SPACING = 6;
+    static constexpr int CELL_PADDING = 16;   // pixels around a cell's text
 
     static void put(QGridLayout* grid, QWidget* w, const GridCell& cell) {
         grid->addWidget(w, cell.row, cell.column, cell.rowSpan, cell.columnSpan);
@@ -449,15 +486,34 @@ private:
         }
         case ControlKind::Grid: {
             auto* table = new QTableWidget;
-            const QStringList headings = qs(c.caption).split('|');
-            table->setColumnCount(int(headings.size()));
-            table->setHorizontalHeaderLabels(headings);
-            // Each column as wide as its heading or a signed number, whichever is wider.
+            std::vector<DialogControl>& columns = gridColumns_[id];
+            std::string error;
+            if (!LoadGridColumns(c, columns, error)) {
+                qWarning("%s", error.c_str());
+                LoadGridColumns(DialogControl{ControlKind::Grid, id, c.caption}, columns, error);
+            }
+            table->setColumnCount(int(columns.size()));
+            table->setWordWrap(false);
+            // A check box column as wide as its heading and the box; a column
+            // of fixed-column text as its characters in the fixed-pitch font;
+            // any other as its heading or a signed number, whichever is wider.
             const QFontMetrics metrics = table->fontMetrics();
-            for (int column = 0; column < headings.size(); ++column)
-                table->setColumnWidth(column, std::max(metrics.horizontalAdvance(headings[column]),
-                                                       metrics.horizontalAdvance("-0.000000")) + 16);
-            table->setMinimumSize(TEXT_FIELD_WIDTH + 100, GRID_HEIGHT);
+            const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            const int box = table->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+            int total = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() +
+                        table->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            for (int column = 0; column < int(columns.size()); ++column) {
+                const QString heading = qs(columns[size_t(column)].caption);
+                table->setHorizontalHeaderItem(column, new QTableWidgetItem(heading));
+                const int headingWidth = metrics.horizontalAdvance(heading);
+                int width = std::max(headingWidth, metrics.horizontalAdvance("-0.000000"));
+                if (columns[size_t(column)].kind == ControlKind::Check) width = std::max(headingWidth, box);
+                if (columns[size_t(column)].width > 0)
+                    width = fixed.horizontalAdvance(QString(columns[size_t(column)].width, '0'));
+                table->setColumnWidth(column, width + CELL_PADDING);
+                total += width + CELL_PADDING;
+            }
+            table->setMinimumSize(std::max(TEXT_FIELD_WIDTH, total), GRID_HEIGHT);
             grids_[id] = table;
             connect(table, &QTableWidget::currentCellChanged, this,
                     [this, id](int, int, int, int) { queue.push_back({MSG_FIELD_CHANGED, handle, id}); });
@@ -496,6 +552,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     std::vector<PlacedWidget> placed_;
     std::map<int, QTableWidget*> grids_;
+    std::map<int, std::vector<DialogControl>> gridColumns_;   // by grid id
     std::map<int, QWidget*> fields_;
     std::map<int, QPushButton*> buttons_;
 };
@@ -724,7 +781,7 @@ public:
     }
     void SetGridRows(int dialog, int grid, int rows) override {
         TemplateDialog* d = this->dialog(dialog);
-        if (QTableWidget* t = d ? d->Grid(grid) : nullptr) TemplateDialog::SetRows(t, rows);
+        if (d) d->SetRows(grid, rows);
     }
     int GridCurrentRow(int dialog, int grid) override {
         TemplateDialog* d = this->dialog(dialog);
@@ -736,9 +793,8 @@ public:
         QTableWidget* t = d ? d->Grid(grid) : nullptr;
         if (!t || row < 1 || row > t->rowCount()) return;
         auto colour = [](int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
-        for (int column = 0; column < t->columnCount(); ++column) {
-            QTableWidgetItem* item = t->item(row - 1, column);
-            if (!item) t->setItem(row - 1, column, item = new QTableWidgetItem);
+        for (int column = 1; column <= t->columnCount(); ++column) {
+            QTableWidgetItem* item = d->Item(grid, row, column);
             item->setForeground(colour(foreground));
             item->setBackground(colour(background));
         }
@@ -759,12 +815,26 @@ public:
         d->queue.pop_front();
         return m;
     }
-    // Shows the dialog centred over the main window, kept on the screen.
+    void PlaceDialogBesideDrawing(int dialog) override {
+        if (TemplateDialog* d = this->dialog(dialog)) d->besideDrawing = true;
+    }
+    // Shows the dialog centred over the main window, or beside its drawing:
+    // right of the window where the screen has room, else over the right
+    // edge of the drawing; kept on the screen.
     void ShowDialog(TemplateDialog* d) {
         d->adjustSize();
         QWidget* over = main_ ? static_cast<QWidget*>(main_) : nullptr;
         QRect area = over ? over->geometry() : QGuiApplication::primaryScreen()->geometry();
         QPoint at = area.center() - d->rect().center();
+        if (d->besideDrawing && over) {
+            const QRect drawn = drawing_ ? QRect(drawing_->mapToGlobal(QPoint(0, 0)), drawing_->size()) : area;
+            const QRect frame = over->frameGeometry();
+            const int free = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().right()
+                                                              : frame.right() + d->width();
+            const int outside = frame.right() + 1 + DIALOG_GAP;
+            at = QPoint(outside + d->frameGeometry().width() <= free ? outside : drawn.right() - d->width() - DIALOG_GAP,
+                        drawn.top());
+        }
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect free = screen->availableGeometry();
             at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - d->width())));
@@ -1000,6 +1070,7 @@ private:
     std::chrono::steady_clock::time_point lastLogPaint_;
     std::chrono::steady_clock::duration logPaintPause_{};
 
+    static constexpr int DIALOG_GAP = 4;   // pixels between a dialog and the drawing beside it
     MainWindow* main_ = nullptr;
     bool mainOpen_ = false;
     DrawingWidget* drawing_ = nullptr;
@@ -1133,6 +1204,25 @@ bool QtButtonShownAtCentre(int dialog, int button) {
     if (d->Content()->isAncestorOf(b)) d->Scroll()->ensureWidgetVisible(b);
     QApplication::processEvents();
     return d->childAt(b->mapTo(d, b->rect().center())) == b;
+}
+
+bool QtGridCellIsCheckBox(int dialog, int grid, int row, int column) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    QTableWidget* t = d ? d->Grid(grid) : nullptr;
+    QTableWidgetItem* item = t ? t->item(row - 1, column - 1) : nullptr;
+    return item && (item->flags() & Qt::ItemIsUserCheckable) && !(item->flags() & Qt::ItemIsEditable) &&
+           item->data(Qt::CheckStateRole).isValid();
+}
+
+bool QtGridCellShowsWholeText(int dialog, int grid, int row, int column) {
+    TemplateDialog* d = active ? active->dialog(dialog) : nullptr;
+    QTableWidget* t = d ? d->Grid(grid) : nullptr;
+    QTableWidgetItem* item = t ? t->item(row - 1, column - 1) : nullptr;
+    if (!item) return false;
+    QApplication::processEvents();
+    const int left = t->columnViewportPosition(column - 1), width = t->columnWidth(column - 1);
+    return QFontMetrics(item->font()).horizontalAdvance(item->text()) < width && left >= 0 &&
+           left + width <= t->viewport()->width();
 }
 
 bool QtClickDialogButton(int dialog, int button) {

@@ -66,5 +66,10 @@ std::vector<QtDialogWidget> QtDialogWidgets(int dialog);
 // Scrolls a push button into view and tells whether the widget under its
 // centre is that button (not one stacked over it).
 bool QtButtonShownAtCentre(int dialog, int button);
+// A grid cell (row and column from 1) of a shown dialog: whether it is a
+// check box the user ticks (not a text to type), and whether its whole text
+// is in view, in its column and the grid, without scrolling.
+bool QtGridCellIsCheckBox(int dialog, int grid, int row, int column);
+bool QtGridCellShowsWholeText(int dialog, int grid, int row, int column);
 
 }  // namespace korvane::kit

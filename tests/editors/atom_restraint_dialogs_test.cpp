@@ -3,8 +3,14 @@
 // its three message boxes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
 
+#include "app/base/fixed_format.hpp"
+#include "crystal/space_group_operators.hpp"
 #include "editor_fixture.hpp"
 #include "editors/atom_dialogs.hpp"
 #include "editors/restraints_dialog.hpp"
@@ -180,6 +186,102 @@ TEST(RestraintsDialog, DeleteAndCancel) {
     ASSERT_EQ(m.restraintCount, 2);
     EXPECT_EQ(m.restraints[1].restraintLabels[0], "C3");
     EXPECT_EQ(m.restraints[2].restraintLabels[0], "");
+}
+
+struct Site {
+    const char* label;
+    std::array<float, 3> x;
+};
+
+// Phase 1 of a cubic cell of edge a holding two atoms.
+void twoAtoms(const std::string& symbol, float a, const Site& first, const Site& second) {
+    ProjectModel& m = projectModel();
+    phaseOne(symbol);
+    m.phases[0].cell = {a, a, a, 90, 90, 90};
+    m.phases[0].phaseAtomCount = 2;
+    m.totalAtomCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        const Site& site = i == 0 ? first : second;
+        m.atoms[i] = atomAt(site.x[0], site.x[1], site.x[2]);
+        m.atoms[i].atomLabel = site.label;
+    }
+}
+
+// An atom on a centre of symmetry is reached by both operators of P -1 with
+// the same translation: its one place is listed once, with the identity's code.
+TEST(RestraintsDialog, EachPlaceOnceWithItsFirstCode) {
+    EditorFixture f;
+    twoAtoms("P -1", 10.0f, {"A", {0.1f, 0.1f, 0.1f}}, {"B", {0.0f, 0.0f, 0.0f}});
+    f.kit->ScriptDialog(120).SelectRow(1347, 1).Press(1348).Press(2);
+    ShowRestraintsDialog();
+    const kit::RecordedGrid& found = f.kit->LastDialog(120)->grids.at(1349);
+    ASSERT_EQ(found.rows, 1);   // sqrt(3) A to B; A's own inverse image is 3.46 A away
+    EXPECT_EQ(found.Cell(1, 1), "B");
+    EXPECT_EQ(found.Cell(1, 2), "1.73");
+    EXPECT_EQ(found.Cell(1, 3), "555001");
+}
+
+// A 3C-SiC-like phase: every neighbour of Si and C in the window is listed
+// once, as gemmi's expansion of the unit cell counts them
+// (tests/reference/make_restraint_neighbours.py); each listed code names a
+// place of its own. A window holding 28 places keeps 25 and says so.
+TEST(RestraintsDialog, SymmetricNeighboursAgainstGemmi) {
+    std::ifstream ref(std::string(KORVANE_SOURCE_DIR) + "/tests/reference/restraint_neighbours.txt");
+    ASSERT_TRUE(ref);
+    std::string line;
+    int windows = 0;
+    while (std::getline(ref, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string w, central;
+        float low = 0, high = 0;
+        int count = 0;
+        in >> w >> central >> low >> high >> count;
+        std::multiset<std::pair<std::string, std::string>> expected;
+        for (std::string label, distance; in >> label >> distance;)
+            expected.insert({label, fixed::formatLine("(F5.2)", std::stof(distance)).substr(1)});
+        SCOPED_TRACE(line.substr(0, 20));
+        ++windows;
+
+        EditorFixture f;
+        twoAtoms("F -4 3 M", 4.3596f, {"Si", {0.0f, 0.0f, 0.0f}}, {"C", {0.25f, 0.25f, 0.25f}});
+        const int row = central == "Si" ? 1 : 2;
+        f.kit->ScriptDialog(120)
+            .SelectRow(1347, row)
+            .Set(1342, fixed::formatLine("(F4.1)", low))
+            .Set(1343, fixed::formatLine("(F4.1)", high))
+            .Press(1348)
+            .Press(2);
+        ShowRestraintsDialog();
+        const kit::RecordedGrid& found = f.kit->LastDialog(120)->grids.at(1349);
+        ASSERT_EQ(found.rows, std::min(count, 25));
+        EXPECT_EQ(f.kit->boxes.size(), count > 25 ? 1u : 0u);
+
+        std::multiset<std::pair<std::string, std::string>> listed;
+        std::set<std::array<long, 3>> places;
+        std::string symbol = "F -4 3 M";
+        symbol.resize(20, ' ');
+        int operators = 0;
+        crystal::OperatorList ops{};
+        crystal::GenerateSpaceGroupOperators(symbol, operators, ops);
+        for (int r = 1; r <= found.rows; ++r) {
+            listed.insert({found.Cell(r, 1), found.Cell(r, 2)});
+            const int code = std::stoi(found.Cell(r, 3));
+            const crystal::Operator& o = ops[size_t(code % 1000 - 1)];
+            const std::array<int, 3> t = {code / 100000 - 5, code / 10000 % 10 - 5, code / 1000 % 10 - 5};
+            const float x = found.Cell(r, 1) == "Si" ? 0.0f : 0.25f;
+            std::array<long, 3> place{};
+            for (int k = 0; k < 3; ++k)
+                place[size_t(k)] = std::lround(1000 * ((o[4 * k] + o[4 * k + 1] + o[4 * k + 2]) * x + o[4 * k + 3] + t[size_t(k)]));
+            EXPECT_TRUE(places.insert(place).second) << "code " << code << " repeats a place";
+        }
+        if (count <= 25) {
+            EXPECT_EQ(listed, expected);
+        } else {
+            EXPECT_TRUE(std::includes(expected.begin(), expected.end(), listed.begin(), listed.end()));
+        }
+    }
+    EXPECT_EQ(windows, 6);
 }
 
 TEST(RestraintsDialog, SymmetryCodes) {

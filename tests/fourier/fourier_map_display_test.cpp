@@ -10,6 +10,7 @@
 #include "fourier/map_section.hpp"
 #include "fourier_fixture.hpp"
 #include "kit/kit.hpp"
+#include "kit/postscript.hpp"
 #include "plot/pen_layer.hpp"
 
 namespace korvane::test {
@@ -301,6 +302,98 @@ TEST(FourierMapView, DrawsAMapSection) {
     EXPECT_EQ(std::find(ws.Log().begin(), ws.Log().end(), "Coordinate error"), ws.Log().end());
     EXPECT_FALSE(ws.kit->Drawing().ops.empty());
     EXPECT_FLOAT_EQ(plotState().plotOriginY, 950.0f);
+}
+
+// A map over one whole cell face along x and y, n points a side, of a cell
+// with edges a, b, c and the angle gamma between a and b; values rise along x.
+std::vector<std::string> FacePlotFile(float a, float b, float c, float cosGamma, int n) {
+    std::vector<std::string> lines = {fixed::formatLine("(I5,6F10.5)", 0, a, b, c, 0.0f, 0.0f, cosGamma), "Face"};
+    const float step = 1.0f / float(n - 1);
+    for (int k = 1; k <= 2; ++k) {
+        lines.push_back(fixed::formatLine("(2F10.5)", float(k - 1) * 0.5f, 20.0f));
+        if (k == 1)
+            lines.push_back(fixed::formatLine("(9F10.4,3I5)", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.5f, step, step, 0.5f,
+                                              n, n, 2));
+        for (int j = 1; j <= n; ++j) {
+            std::vector<int> row;
+            for (int i = 1; i <= n; ++i) row.push_back(100 * i + 10 * j + k);
+            lines.push_back(fixed::formatLine("(28I4)", row));
+        }
+    }
+    lines.push_back("-100.00000  20.00000");
+    return lines;
+}
+
+// The frame of a drawn section: the first move and the four lines after it,
+// in device units (pixels on the screen, millimetres on the page); empty
+// when the list holds none.
+std::vector<std::array<double, 2>> FrameCorners(const kit::DisplayList& list, double width, double height) {
+    const kit::UserUnits& u = list.units;
+    auto device = [&](const kit::DrawOp& op) {
+        return std::array<double, 2>{(op.x - u.x0) / (u.x1 - u.x0) * width, (op.y - u.y0) / (u.y1 - u.y0) * height};
+    };
+    for (size_t i = 0; i + 4 < list.ops.size(); ++i) {
+        if (list.ops[i].kind != kit::DrawOpKind::Move) continue;
+        std::vector<std::array<double, 2>> corners = {device(list.ops[i])};
+        for (size_t k = 1; k <= 4 && list.ops[i + k].kind == kit::DrawOpKind::Line; ++k)
+            corners.push_back(device(list.ops[i + k]));
+        if (corners.size() == 5) return corners;
+    }
+    return {};
+}
+
+// Edge lengths along a and b and the cosine of the angle between them.
+std::array<double, 3> FrameShape(const std::vector<std::array<double, 2>>& p) {
+    const double ax = p[1][0] - p[0][0], ay = p[1][1] - p[0][1], bx = p[2][0] - p[1][0], by = p[2][1] - p[1][1];
+    const double a = std::hypot(ax, ay), b = std::hypot(bx, by);
+    return {a, b, (ax * bx + ay * by) / (a * b)};
+}
+
+// A section is drawn with one length scale along both axes, on the wide
+// screen window and on the turned printed page alike: a cubic cell's face is
+// a square, a hexagonal one a rhombus with its 120 degree angle, and on the
+// screen the frame stands in the middle of the window's width.
+TEST(FourierMapView, SectionsKeepTheirTrueShape) {
+    struct Case {
+        float a, b, cosGamma;
+    } cases[] = {{5.0f, 5.0f, 0.0f}, {4.0f, 4.0f, -0.5f}, {6.0f, 3.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + c.cosGamma);
+        FourierWorkspace ws;
+        WriteLines(ws.PlotFile(), FacePlotFile(c.a, c.b, 7.0f, c.cosGamma, 5));
+        ws.kit->printAnswers.push_back(1);
+        ws.kit->ScriptDialog(DIALOG_FOURIER_PLOT).Change(1422, "1").Press(1425).Press(2);
+        ShowFourierPlotDialog();
+        EXPECT_TRUE(ws.kit->LastDialog(DIALOG_FOURIER_PLOT)->besideDrawing);
+        ASSERT_EQ(ws.kit->printedPages.size(), 1u);
+        const std::vector<std::array<double, 2>> page =
+            FrameCorners(ws.kit->printedPages[0].page, kit::PAGE_WIDTH_MM, kit::PAGE_HEIGHT_MM);
+
+        // The screen: the section drawn as the redraw draws it.
+        plotState().plotType = 3;
+        fourierMapView().mapValues.assign(28 * 28 * 28, 0);
+        ReadFourierPlotFile();
+        fourierMapView().projection = 3;
+        kit::backend().ClearArea();
+        DrawFourierMap();
+        int width = 0, height = 0;
+        ws.kit->DrawingAreaPixels(width, height);
+        ASSERT_GE(width, 2 * height);   // a wide window
+        const std::vector<std::array<double, 2>> screen = FrameCorners(ws.kit->Drawing(), width, height);
+
+        for (const auto* corners : {&screen, &page}) {
+            ASSERT_EQ(corners->size(), 5u);
+            const std::array<double, 3> shape = FrameShape(*corners);
+            EXPECT_NEAR(shape[1] / shape[0], c.b / c.a, 0.005);
+            EXPECT_NEAR(shape[2], c.cosGamma, 0.005);
+        }
+        double left = width, right = 0;
+        for (const auto& p : screen) {
+            left = std::min(left, p[0]);
+            right = std::max(right, p[0]);
+        }
+        EXPECT_NEAR(0.5 * (left + right), 0.5 * width, 1.0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,7 +28,7 @@ std::set<int> ClosingIds(const DialogTemplate& t, const DialogLayout& layout) {
 }
 
 using K = ControlKind;
-constexpr int BUTTON_COLUMN = 1 + LAYOUT_VALUE_COLUMNS;
+constexpr int BUTTON_COLUMN = LAYOUT_BUTTON_COLUMN;
 
 }  // namespace
 
@@ -114,4 +117,57 @@ TEST(DialogLayout, PhaseEditorAtomTableSpansTheDialog) {
     }
     EXPECT_EQ(buttonRows.size(), 2u);
     EXPECT_EQ(ClosingIds(phase, layout), (std::set<int>{1, 1036, 1035, 1037, 2}));
+}
+
+// Files, Crystallinity and Add phase as their templates describe them, and
+// the dialogs whose like-looking controls must keep their rows: radio buttons
+// without a heading in rows of four (under a heading one a row), a "Def."
+// box beside its field's Browse (a box after a box's "Colour" button on a row
+// of its own), the "-" of a range between its fields (a worded label
+// captions its field), a field after a radio group on a row of its own.
+TEST(DialogLayout, FilesCrystallinityAndAddPhaseRows) {
+    std::map<int, DialogTemplate> t;
+    std::map<int, DialogLayout> layouts;
+    for (int id : {101, 111, 119, 123, 132}) {
+        std::string error;
+        ASSERT_TRUE(LoadDialogResource(id, t[id], error)) << error;
+        layouts[id] = PlanDialogLayout(t[id]);
+    }
+    auto place = [&](int dialog, int id) {   // labels included
+        const std::vector<DialogControl>& c = t[dialog].controls;
+        const auto at = std::find_if(c.begin(), c.end(), [&](const DialogControl& d) { return d.id == id; });
+        EXPECT_NE(at, c.end()) << id;
+        return at == c.end() ? ControlPlace{} : layouts[dialog].places[size_t(at - c.begin())];
+    };
+    auto cell = [&](int dialog, int id) { return place(dialog, id).cell; };
+    auto caption = [&](int dialog, int id) { return place(dialog, id).captionCell; };
+    // Files: gdf txt udf xrdml / xy dat uxd cif below the title.
+    const int title = caption(101, 1012).row;
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(cell(101, 1023 + k).row, title + 1 + k / 4) << k;
+        EXPECT_EQ(cell(101, 1023 + k).column, k % 4) << k;
+    }
+    for (auto [field, browse, def] : {std::array{1016, 1041, 1031}, {1017, 1042, 1032}, {1018, 1043, 1033},
+                                      {1019, 1044, 1034}}) {
+        EXPECT_EQ(cell(101, browse).row, cell(101, field).row) << field;
+        EXPECT_EQ(cell(101, def).row, cell(101, field).row) << field;
+        EXPECT_EQ(cell(101, browse).column, LAYOUT_BUTTON_COLUMN);
+        EXPECT_EQ(cell(101, def).column, LAYOUT_BUTTON_COLUMN + 1);
+    }
+    EXPECT_EQ(cell(111, 1142).row, cell(111, 1386).row + 1);   // "Difference curve" after "Colour"
+    EXPECT_EQ(cell(111, 1142).column, 0);
+    // Crystallinity: limit - limit on one row; the results under their own captions.
+    EXPECT_EQ(cell(123, 1003).row, cell(123, 1364).row);
+    EXPECT_EQ(cell(123, 1365).row, cell(123, 1364).row);
+    EXPECT_EQ((std::array{cell(123, 1364).column, cell(123, 1003).column, cell(123, 1365).column}),
+              (std::array{1, 2, 3}));
+    EXPECT_EQ(cell(123, 1368).row, cell(123, 1366).row + 1);
+    EXPECT_EQ(cell(123, 1006).column, 0);
+    // Add phase: the file field and its Browse under the three sources.
+    for (int radio : {1334, 1335, 1336}) EXPECT_EQ(cell(119, radio).column, 0) << radio;
+    EXPECT_EQ(cell(119, 1337).row, cell(119, 1336).row + 1);
+    EXPECT_EQ(cell(119, 1338).row, cell(119, 1337).row);
+    // The navigator's projections stay one above the other under their heading.
+    EXPECT_EQ(cell(132, 1421).row, cell(132, 1420).row + 1);
+    EXPECT_EQ(cell(132, 1421).column, 0);
 }

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
+#include "kit/resources.hpp"
+
+namespace fs = std::filesystem;
 
 using namespace korvane::kit;
 
@@ -73,4 +80,72 @@ TEST(HeadlessSelection, RequestsAreRecordedAndCancelIsFalse) {
     EXPECT_EQ(kit.fileRequests[1].kind, FileDialogKind::Save);
     EXPECT_EQ(kit.fileRequests[1].initialName, "/x/a.rec");
     EXPECT_EQ(kit.fileRequests[1].filter, "Project file|*.rec|");
+}
+
+// A grid's columns are the controls of its column template, headed as its
+// caption says; a template line with an option that is not its kind's is
+// refused.
+TEST(DialogResources, GridsTakeTheirColumnsFromTheirTemplates) {
+    std::string error;
+    for (int id : {105, 108, 110, 113, 120, 130}) {
+        DialogTemplate t;
+        ASSERT_TRUE(LoadDialogResource(id, t, error)) << error;
+        for (const DialogControl& c : t.controls) {
+            if (c.kind != ControlKind::Grid) continue;
+            EXPECT_NE(c.columnTemplate, 0) << c.id;
+            std::vector<DialogControl> columns;
+            ASSERT_TRUE(LoadGridColumns(c, columns, error)) << error;
+            std::string headings;
+            for (const DialogControl& column : columns) headings += (headings.empty() ? "" : "|") + column.caption;
+            EXPECT_EQ(headings, c.caption) << c.id;
+        }
+    }
+    DialogTemplate restraints;
+    ASSERT_TRUE(LoadDialogResource(120, restraints, error)) << error;
+    std::vector<DialogControl> ligands, lines;
+    ASSERT_TRUE(LoadGridColumns(*restraints.Find(1349), ligands, error));
+    ASSERT_TRUE(LoadGridColumns(*restraints.Find(1351), lines, error));
+    ASSERT_EQ(ligands.size(), 4u);
+    EXPECT_EQ(ligands[3].kind, ControlKind::Check);
+    EXPECT_EQ(lines.at(0).width, 103);   // a whole restraint line
+
+    const fs::path dir = fs::temp_directory_path() / ("korvane-dialogs-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    SetResourceDirectory(dir.string());
+    for (const char* line : {"text 1 \"A\" columns 3", "grid 1 \"A\" width", "grid 1 \"A\" rows 3"}) {
+        std::ofstream(dir / "dialog_7.txt") << "dialog 7 \"x\"\n" << line << "\n";
+        DialogTemplate t;
+        EXPECT_FALSE(LoadDialogResource(7, t, error)) << line;
+    }
+    std::ofstream(dir / "dialog_7.txt") << "dialog 7 \"x\"\ngrid 1 \"A|B\"\n";
+    DialogTemplate plain;
+    ASSERT_TRUE(LoadDialogResource(7, plain, error)) << error;
+    std::vector<DialogControl> columns;
+    ASSERT_TRUE(LoadGridColumns(plain.controls[0], columns, error));
+    ASSERT_EQ(columns.size(), 2u);   // no template: text columns from the caption
+    EXPECT_EQ(columns[1].caption, "B");
+    EXPECT_EQ(columns[1].kind, ControlKind::Text);
+    fs::remove_all(dir);
+    SetResourceDirectory("");
+}
+
+// A check box column holds "1" or "0" in every row, also before anything is
+// put there, as the Qt grid shows its boxes; cells beyond the columns refused.
+TEST(HeadlessDialogs, CheckBoxColumnsHoldOneOrZero) {
+    HeadlessBackend& kit = InstallHeadless();
+    const int d = kit.OpenDialog(120, DialogMode::SemiModal);
+    ASSERT_GE(d, 0);
+    kit.SetGridRows(d, 1349, 3);
+    EXPECT_TRUE(kit.SetGridCell(d, 1349, 1, 4, "1"));
+    EXPECT_TRUE(kit.SetGridCell(d, 1349, 2, 4, "yes"));
+    EXPECT_TRUE(kit.SetGridCell(d, 1349, 1, 1, "C1"));
+    std::string value;
+    for (auto [row, expected] : {std::pair{1, "1"}, {2, "0"}, {3, "0"}}) {
+        EXPECT_TRUE(kit.GridCell(d, 1349, row, 4, value));
+        EXPECT_EQ(value, expected) << row;
+    }
+    EXPECT_TRUE(kit.GridCell(d, 1349, 3, 1, value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(kit.SetGridCell(d, 1349, 1, 5, "1"));
+    EXPECT_FALSE(kit.GridCell(d, 1351, 1, 2, value));
 }

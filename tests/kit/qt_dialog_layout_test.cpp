@@ -110,12 +110,13 @@ void CheckPlacement(const kit::DialogTemplate& t, int d) {
 }  // namespace
 
 // Every dialog template built as the real Qt dialog; pictures of the phase
-// editor, Controls, Globals, Files and the Fourier map navigator are left in
-// the build directory's artefacts.
+// editor, Controls, Globals, Files, Crystallinity, Add phase and the Fourier
+// map navigator are left in the build directory's artefacts.
 TEST(QtDialogLayout, EveryTemplatePlacesEachControlWhereItCanBeUsed) {
     LargeScreenSession qt;
     const std::map<int, std::string> pictures = {{113, "phase_editor"}, {104, "controls_editor"},
                                                  {112, "globals_editor"}, {101, "files_editor"},
+                                                 {123, "crystallinity"}, {119, "add_phase"},
                                                  {132, "fourier_navigator"}};
     const std::vector<int> ids = TemplateIds();
     ASSERT_GE(ids.size(), 30u);
@@ -135,4 +136,48 @@ TEST(QtDialogLayout, EveryTemplatePlacesEachControlWhereItCanBeUsed) {
         }
         kit.CloseDialog(d);
     }
+}
+
+// The restraint set-up with a search and a line in it: the "Ch" column is a
+// check box in every row listed, ticked and read back as "1" or "0", and a
+// restraint line is shown whole in "Restraints coding". Its picture is left
+// in the artefacts.
+TEST(QtDialogLayout, RestraintSetUpTicksLigandsAndShowsWholeLines) {
+    LargeScreenSession qt;
+    kit::Backend& kit = kit::backend();
+    const int d = kit.OpenDialog(120, kit::DialogMode::SemiModal);
+    ASSERT_GE(d, 0);
+    kit.SetGridRows(d, 1347, 2);
+    kit.SetGridCell(d, 1347, 1, 1, "Si");
+    kit.SetGridCell(d, 1347, 2, 1, "C");
+    kit.SetGridRows(d, 1349, 4);
+    const char* codes[] = {"445004", "445064", "454004", "544004"};
+    for (int r = 1; r <= 4; ++r) {
+        kit.SetGridCell(d, 1349, r, 1, "C");
+        kit.SetGridCell(d, 1349, r, 2, "1.89");
+        kit.SetGridCell(d, 1349, r, 3, codes[r - 1]);
+    }
+    kit.SetGridCell(d, 1349, 2, 4, "1");
+    const std::string line = "Si     10000   1.89  C     445004  C     445064  C     454004  C     544004"
+                             "             0             0";
+    kit.SetGridRows(d, 1351, 1);
+    kit.SetGridCell(d, 1351, 1, 1, line);
+    ASSERT_TRUE(kit::QtShowDialog(d));
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_TRUE(kit::QtGridCellIsCheckBox(d, 1349, r, 4)) << r;
+        EXPECT_FALSE(kit::QtGridCellIsCheckBox(d, 1349, r, 3)) << r;
+        std::string ticked;
+        EXPECT_TRUE(kit.GridCell(d, 1349, r, 4, ticked));
+        EXPECT_EQ(ticked, r == 2 ? "1" : "0") << r;
+    }
+    EXPECT_TRUE(kit::QtGridCellShowsWholeText(d, 1351, 1, 1));
+    std::string shown;
+    EXPECT_TRUE(kit.GridCell(d, 1351, 1, 1, shown));
+    EXPECT_EQ(shown, line);
+    kit::DialogTemplate t;
+    std::string error;
+    ASSERT_TRUE(kit::LoadDialogResource(120, t, error)) << error;
+    CheckPlacement(t, d);
+    EXPECT_TRUE(kit::QtGrabDialog(d, (qt.artefacts / "restraint_setup.png").string()));
+    kit.CloseDialog(d);
 }

@@ -47,6 +47,30 @@ TEST_F(PenLayer, MapsPlotUnitsThroughOriginAndFactor) {
     }
 }
 
+// A vertical factor scales y alone about the origin; the shape of a user unit
+// is that of the device drawn to: the 1000 x 750 pixel window, or a page of
+// 180 x 254 mm whose units are turned for landscape.
+TEST_F(PenLayer, VerticalFactorAndTheShapeOfAUnit) {
+    ShiftOrigin(100, 50);
+    SetVerticalFactor(2);
+    SetVerticalFactor(0);   // no factor: nothing changes
+    MoveTo(10, 5);
+    EXPECT_FLOAT_EQ(penPlotState().penX, 110);
+    EXPECT_FLOAT_EQ(penPlotState().penY, 60);
+    float gx = 0, gy = 0;
+    GetPenPosition(gx, gy);
+    EXPECT_FLOAT_EQ(gy, 5);
+
+    EXPECT_FLOAT_EQ(UserUnitShape(), 1000.0f / 750.0f);
+    kit->SetUserUnits(0, 0, 180, 254);
+    ASSERT_TRUE(kit->BeginHardcopy(kit::HardcopyDevice::EncapsulatedPostScript, (dir / "p.eps").string()));
+    EXPECT_FLOAT_EQ(UserUnitShape(), 1.0f);   // a unit is a millimetre both ways
+    RotateUserUnits(270);
+    EXPECT_NEAR(UserUnitShape(), (254.0 / 180) / (180.0 / 254), 1e-5);
+    RotateUserUnits(0);
+    kit->EndHardcopy();
+}
+
 TEST_F(PenLayer, KeepCoordinateKeepsThePensAxis) {
     MoveTo(30, 40);
     MoveTo(KEEP_COORDINATE, 7);
