@@ -114,7 +114,7 @@ bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso,
         auto aniso6 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).last(6); };
         records.push_back(fixed::formatLine(XYZ_LAYOUT, label, atom.atomType, first5(atom.atomValues)));
         if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, label, first5(atom.atomEsds)));
-        if (fromCif || aniso) records.push_back(fixed::formatLine(BETA_LAYOUT, label, aniso6(atom.atomValues)));
+        if (fromCif || aniso) records.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, aniso6(atom.atomValues)));
         if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, label, aniso6(atom.atomEsds)));
     }
     return true;

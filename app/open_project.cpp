@@ -29,9 +29,6 @@ constexpr int STATUS_PART_TITLE = 2;
 constexpr int ALL_CURVES = 31;            // observed, sum, difference, background, Bragg
 constexpr int CURVES_WITHOUT_SUM = 29;
 
-constexpr std::array<std::string_view, 4> KIND_ENDINGS_LOWER = {"rec", "mlt", "exp", "edt"};
-constexpr std::array<std::string_view, 4> KIND_ENDINGS_UPPER = {"REC", "MLT", "EXP", "EDT"};
-
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
 // The data part of a record handed out by FindRecord.
@@ -76,15 +73,6 @@ void closeFailedProject() {
 
 }  // namespace
 
-int ProjectKindOf(std::string_view path) {
-    std::string_view t = TrimRight(path);
-    if (t.size() < 3) return -1;
-    std::string_view ending = t.substr(t.size() - 3);
-    for (size_t k = 0; k < KIND_ENDINGS_LOWER.size(); ++k)
-        if (ending == KIND_ENDINGS_LOWER[k] || ending == KIND_ENDINGS_UPPER[k]) return static_cast<int>(k);
-    return -1;
-}
-
 void OpenProject(int slot) {
     ProjectFiles& files = projectFiles();
     if (slot <= 0) {                                                            // 1
@@ -109,8 +97,7 @@ void OpenProject(int slot) {
         files.projectPath = fs::absolute(fs::path(trimmed(files.projectPath)), ec).lexically_normal().string();
     }
     files.baseName = GetBaseName(files.projectPath);                            // 4
-    int kind = ProjectKindOf(files.projectPath);                                // 5
-    if (kind >= 0) files.projectKind = kind;
+    files.projectKind = GetProjectKind(files.projectPath);                      // 5
     files.projectDirectory = GetDirectoryPart(trimmed(files.projectPath));      // 6
     if (TrimmedLength(files.projectDirectory) > 0) {
         std::error_code ec;

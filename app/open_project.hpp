@@ -22,8 +22,4 @@ void ClearProjectScreen();
 // then no project is open (projectPath blank, project menus greyed).
 void InitialiseProject(int& status);
 
-// The kind of a project path by its last three characters: 0 rec, 1 mlt,
-// 2 exp, 3 edt (exactly lower or upper case); -1 for any other ending.
-int ProjectKindOf(std::string_view path);
-
 }  // namespace korvane

@@ -91,7 +91,8 @@ std::vector<std::string> valueLines() {
     lines.push_back(fixed::formatLine("('AXID      ',3F10.5)", j.asymmetryParameters));
     lines.push_back(fixed::formatLine("('WAVE      ',2F10.6)", j.wavelength, j.wavelengthEsd));
     for (int r = 0; r < 5; ++r)
-        lines.push_back(fixed::formatLine("('BKGR      ',5F10.1)", std::span(j.backgroundCoefficients).subspan(5 * r, 5)));
+        lines.push_back(fixed::formatLineKeepingDigits("('BKGR      ',5F10.1)",
+                                                       std::span(j.backgroundCoefficients).subspan(5 * r, 5)));
     return lines;
 }
 

@@ -169,10 +169,10 @@ private:
     }
 
     // Values that the profile code and the symbol rule out become 0 in the
-    // model before the fields are filled, and their fields are disabled.
+    // model before the fields are filled, and their fields are disabled. The
+    // size is not edited here but kept: a refinement may have found it.
     void applyProfileRules(int profile) {
         ModelPhase& ph = phase();
-        ph.halfWidths[7] = ph.halfWidthCodewords[7] = 0.0f;
         d_.Enable(FIELD_WIDTHS[7], false);
         d_.Enable(FIELD_WIDTHS_CW[7], false);
         if (profile != PROFILE_SPLIT) {

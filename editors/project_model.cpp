@@ -315,7 +315,7 @@ void appendPositionLines(std::vector<std::string>& lines, ModelAtom& a) {
     if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
     lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
-    lines.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
+    lines.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
 }
 
 }  // namespace
@@ -418,8 +418,8 @@ std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
             lines.push_back(fixed::formatLine(ASYM_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
                                               ph.orientationParameter2));
         firstWritten = false;
-        lines.push_back(fixed::formatLine(HWTH_LAYOUT, std::span(ph.halfWidths).first(6)));
-        lines.push_back(fixed::formatLine(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
+        lines.push_back(fixed::formatLineKeepingDigits(HWTH_LAYOUT, std::span(ph.halfWidths).first(6)));
+        lines.push_back(fixed::formatLineKeepingDigits(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
         lines.push_back(fixed::formatLine(PKSH_LAYOUT, ph.peakShapes));
         auto [first, last] = atomRange(p);
         for (int i = first; i < last; ++i) appendPositionLines(lines, model.atoms[i]);

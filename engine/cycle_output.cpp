@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr float RATIO_CAP = 99.99f;
 constexpr float CHI2_CAP = 999.99f;
-constexpr float SMALL_BACKGROUND = 0.1f;
 constexpr float DEGREES_PER_RADIAN = 57.29578f;
 constexpr float ABSORPTION_PER_ANGSTROM = 5635.88f;   // barns per (angstrom x f'')
 constexpr int LOG_LINE_LENGTH = 100;
@@ -39,13 +39,22 @@ float Ratio(const Step& step) {
     return r;
 }
 
-// The shift step of one slot (value v, multiplier f, code c).
+// One unit in the last place of a single-precision value: the step to the
+// next value away from zero.
+float UnitInLastPlace(float v) {
+    const float a = std::abs(v);
+    return std::nextafter(a, std::numeric_limits<float>::infinity()) - a;
+}
+
+// The shift step of one slot (value v, multiplier f, code c). A shift larger
+// than one unit in the last place of v clears the code's shiftBelowResolution.
 Step ShiftSlot(float& v, float f, int c, bool keepLimits) {
     if (c < 1 || c > MAX_REFINED_PARAMETERS) return {};
     NormalEquations& normal = normalEquations();
     Step step{normal.rightHandSide[c - 1] * f, std::sqrt(std::abs(normal.normalMatrix[c - 1][c - 1])) * std::abs(f)};
     if (keepLimits && parameterLimits().limitList[0] >= 1)
         ClipParameterAtLimit(c, step.shift, normal.rightHandSide[c - 1], v);
+    if (std::abs(step.shift) > UnitInLastPlace(v)) normal.shiftBelowResolution[c - 1] = false;
     v += step.shift;
     return step;
 }
@@ -226,7 +235,8 @@ void ResetTiesAndWriteAtoms(const CycleWork& work) {
     }
 }
 
-// Step 6: global shifts, small background coefficients cleared, ratios.
+// Step 6: global shifts and ratios. A refined background coefficient keeps
+// its value, however small: normalised intensities have small ones.
 std::array<float, GLOBAL_SLOTS> ShiftGlobals(SlotEsds& esds) {
     GlobalParameters& g = globalParameters();
     std::array<Step, GLOBAL_SLOTS> steps{};
@@ -234,8 +244,6 @@ std::array<float, GLOBAL_SLOTS> ShiftGlobals(SlotEsds& esds) {
     for (int s = 0; s < GLOBAL_SLOTS; ++s)
         steps[s] = ShiftSlot(g.globalValue[s], g.globalCodeword[s], g.globalCode[s], true);
     auto refined = [&](int s) { return g.globalCode[s] >= 1 && g.globalCode[s] <= MAX_REFINED_PARAMETERS; };
-    for (int s = GLOBAL_BACKGROUND_FIRST; s < GLOBAL_BACKGROUND_FIRST + MAX_BACKGROUND_TERMS; ++s)
-        if (refined(s) && std::abs(g.globalValue[s]) < SMALL_BACKGROUND) g.globalValue[s] = 0.0f;
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {
         esds.global[s] = steps[s].esd;
         if (refined(s)) ratio[s] = Ratio(steps[s]);
@@ -314,6 +322,7 @@ void WriteResiduals() {
 
 void ApplyShiftsAndWriteCycle(int cycle) {
     auto work = std::make_unique<CycleWork>();
+    normalEquations().shiftBelowResolution.fill(true);
     PositionParameterBlock();
     WriteHeader(cycle);
     const float lambdaK = instrumentSettings().wavelength[0] * ABSORPTION_PER_ANGSTROM;

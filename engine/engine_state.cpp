@@ -127,6 +127,7 @@ void ZeroNormalEquations(NormalEquations& n) {
     ZeroAll(n.normalMatrix);
     ZeroAll(n.rightHandSide);
     ZeroAll(n.relaxationFactor);
+    n.shiftBelowResolution.fill(false);
     ZeroAll(n.refinedParameterCode);
     ZeroAll(n.derivativeWork);
     ZeroAll(n.derivativeExtras);

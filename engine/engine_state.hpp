@@ -183,6 +183,10 @@ struct NormalEquations {
     std::array<float, MAX_REFINED_PARAMETERS> relaxationFactor{};   // [code - 1]
     // [L - 1]: the least-squares code of user parameter number L; 0 = unused.
     std::array<int, MAX_REFINED_PARAMETERS> refinedParameterCode{};
+    // [code - 1]: the last shift application moved every slot of the code by
+    // at most one unit in the last place of the slot's value, so the shift
+    // changed nothing the single-precision values can hold.
+    std::array<bool, MAX_REFINED_PARAMETERS> shiftBelowResolution{};
     std::vector<std::array<float, MAX_REFINED_PARAMETERS>> derivativeWork;
     std::vector<RingExtras> derivativeExtras;
     std::array<float, MAX_RING_ROWS> derivativeSlot{};  // tan(theta) per ring row

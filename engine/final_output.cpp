@@ -46,10 +46,10 @@ std::string PadRight(std::string text, int width) {
 
 // The two table layouts: Voigt profiles (3 and 5) print the recomputed Voigt
 // width, the others width and mixing parameter.
-bool IsVoigtProfile(int profileFunction) { return profileFunction == 3 || profileFunction == 5; }
+bool PrintsVoigtWidth(int profileFunction) { return profileFunction == 3 || profileFunction == 5; }
 
 void WriteTableHeading(int phase) {
-    const bool voigt = IsVoigtProfile(engineJob().profileFunction);
+    const bool voigt = PrintsVoigtWidth(engineJob().profileFunction);
     WriteListingLine("");
     WriteListingLine(fixed::formatLine("(' PHASE ',I2,': ',A70)", phase,
                                        PadRight(phaseStructure().phaseTitle[phase - 1], TITLE_LENGTH)));
@@ -64,7 +64,7 @@ void WriteTableLine(int n, int r, int phase, const UnpackedReflection& hkl,
     const char* mark = hkl.wavelength == 2 ? "*" : " ";
     const float pos = data[REFLECTION_POSITION];
     const float diff = in.observed - in.calculated;
-    if (IsVoigtProfile(engineJob().profileFunction)) {
+    if (PrintsVoigtWidth(engineJob().profileFunction)) {
         int clamped = 0;
         const float tanTheta = std::tan(pos / TWO_THETA_TO_THETA_RADIANS);
         const float width = ComputeVoigtFwhm(phase, tanTheta, hkl.h, hkl.k, hkl.l, clamped);

@@ -33,6 +33,7 @@ constexpr int LOG_LINE_LENGTH = 100;
 // (with fused multiply-adds the cancellation of equal rows leaves their
 // rounding).
 constexpr double SINGULAR_PIVOT = 1e-14;
+constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
 void DebugLine(const char* text) {
     if (engineJob().engineDebug) WriteListingLine(text);
@@ -110,14 +111,16 @@ bool ListZeroDerivatives(int n) {
     return any;
 }
 
-bool MatrixIsFinite(int n) {
+// The parameters (1-based) whose equation holds a value that is not finite.
+std::vector<int> NonFiniteEquations(int n) {
     const NormalEquations& normal = normalEquations();
+    std::vector<int> rows;
     for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(normal.rightHandSide[i])) return false;
-        for (int j = 0; j < n; ++j)
-            if (!std::isfinite(normal.normalMatrix[i][j])) return false;
+        bool finite = std::isfinite(normal.rightHandSide[i]);
+        for (int j = 0; j < n && finite; ++j) finite = std::isfinite(normal.normalMatrix[i][j]);
+        if (!finite) rows.push_back(i + 1);
     }
-    return true;
+    return rows;
 }
 
 // Step 11: decouple parameters clipped in the previous cycle, remove marks.
@@ -147,7 +150,10 @@ void ReportLargestShift(int n) {
     int largest = 0;
     float sum = 0;
     for (int i = 0; i < n; ++i) {
-        const float r = normal.rightHandSide[i] / std::sqrt(std::abs(normal.normalMatrix[i][i]));
+        // A shift below the resolution of every value it moves counts as none.
+        const float r = normal.shiftBelowResolution[i]
+                            ? 0.0f
+                            : normal.rightHandSide[i] / std::sqrt(std::abs(normal.normalMatrix[i][i]));
         sum += std::abs(r);
         if (std::abs(r) > std::abs(st.maxShiftOverEsd)) {
             st.maxShiftOverEsd = r;
@@ -166,6 +172,13 @@ int Stop(int& error, const std::string& line) {
     WriteListingLine(line);
     error = 1;
     return error;
+}
+
+// A failure that names its parameter, in the listing and the log.
+void StopNaming(int& error, std::string_view layout, int code) {
+    const std::string line = fixed::formatLine(layout, GetParameterLabel(code));
+    Stop(error, line);
+    WriteLogLine(line);
 }
 
 }  // namespace
@@ -210,13 +223,16 @@ void RunLeastSquaresCycles(int& error) {
                                           st.observationCount, n));
             return;
         }
-        if (!MatrixIsFinite(n)) {
-            Stop(error, " Normal equations hold values that are not finite");
+        if (const std::vector<int> rows = NonFiniteEquations(n); !rows.empty()) {
+            for (int code : rows)
+                StopNaming(error, "(' Normal equations hold values that are not finite for  ',A20)", code);
             return;
         }
         ReleaseLimitMarks(n);
-        if (InvertNormalMatrix(n) != 0) {
-            Stop(error, " Singular normal matrix: the refined parameters are not independent");
+        if (const int failed = InvertNormalMatrix(n); failed != 0) {
+            Stop(error, SINGULAR_MATRIX);
+            WriteLogLine(SINGULAR_MATRIX);
+            StopNaming(error, "(' Pivot failed for  ',A20)", failed);
             return;
         }
         ComputeAgreementFactors();
@@ -267,7 +283,7 @@ int InvertNormalMatrix(int n) {
             at(i, j) = matrix[i][j];
             largest = std::max(largest, std::abs(at(i, j)));
         }
-        if (largest == 0) return 1;
+        if (largest == 0) return i + 1;
         scale[i] = largest;
         b[i] = rhs[i] / largest;
         for (int j = 0; j < n; ++j) at(i, j) /= largest;
@@ -282,7 +298,9 @@ int InvertNormalMatrix(int n) {
             std::swap(perm[i], perm[best]);
         }
         const int p = perm[i];
-        if (std::abs(at(p, i)) <= SINGULAR_PIVOT * n) return 1;
+        // Column i has nothing left that the earlier parameters did not take:
+        // parameter i depends on them.
+        if (std::abs(at(p, i)) <= SINGULAR_PIVOT * n) return i + 1;
         const double pivot = 1.0 / at(p, i);
         // The rows' loops run over every column, column i included, and
         // column i is set afterwards, so that they vectorise.
@@ -303,21 +321,23 @@ int InvertNormalMatrix(int n) {
 
     // Row perm[i] now gives parameter i in terms of the scaled right-hand
     // sides of the equations perm[j]: inverse(i, perm[j]) = a(perm[i], j) / s(perm[j]).
-    bool finite = true;
+    int failed = 0;   // the first parameter whose row of the inverse is unusable
     for (int i = 0; i < n; ++i) {
         rhs[i] = static_cast<float>(b[perm[i]] * normal.relaxationFactor[i]);
-        finite = finite && std::isfinite(rhs[i]);
+        bool finite = std::isfinite(rhs[i]);
         for (int j = 0; j < n; ++j) {
             matrix[i][perm[j]] = static_cast<float>(at(perm[i], j) / scale[perm[j]]);
             finite = finite && std::isfinite(matrix[i][perm[j]]);
         }
+        if (!finite && failed == 0) failed = i + 1;
     }
     // The inverse of a positive-definite matrix has a positive diagonal; a
     // rank-deficient one rounded to single precision may not.
-    for (int i = 0; i < n; ++i) finite = finite && matrix[i][i] > 0;
+    for (int i = 0; i < n && failed == 0; ++i)
+        if (!(matrix[i][i] > 0)) failed = i + 1;
     for (int i = n; i < MAX_REFINED_PARAMETERS; ++i)
         std::fill(matrix[i].begin() + n, matrix[i].begin() + MAX_REFINED_PARAMETERS, 0.0f);
-    return finite ? 0 : 1;
+    return failed;
 }
 
 void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value) {

@@ -10,15 +10,20 @@ namespace korvane::engine {
 // maxCycles cycles are done; a pattern calculation (jobType 3, 4) computes the
 // pattern once. error is 1 when the run must end: a zero derivative, an error
 // of the point calculation, too few observations, a singular or non-finite
-// normal matrix or a non-finite shift (each with its listing line, before any
-// record is rewritten with the cycle's values).
+// normal matrix or a non-finite shift (each with its listing line naming the
+// parameters, the matrix failures in the log as well, before any record is
+// rewritten with the cycle's values). A parameter whose shift moved no value
+// by more than one unit in its last place counts as not shifted in the
+// convergence test.
 void RunLeastSquaresCycles(int& error);
 
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,
 // Gauss-Jordan with the first largest pivot, double precision on a copy) and
-// turns rightHandSide into the shifts times relaxationFactor. Returns 0, or 1
-// when a pivot is zero, the inverse or the shifts are not finite, or a
-// diagonal element of the inverse is not positive.
+// turns rightHandSide into the shifts times relaxationFactor. Returns 0, or
+// the parameter (1-based) where it fails: the first whose pivot is zero (it
+// depends on the parameters before it), whose row is empty, whose row of the
+// inverse or shift is not finite, or whose diagonal element of the inverse
+// is not positive.
 int InvertNormalMatrix(int n);
 
 // Shortens shift (and lsShift, the rightHandSide entry of code, in proportion)

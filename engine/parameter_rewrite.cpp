@@ -32,6 +32,13 @@ void Record(std::string_view layout, const Args&... args) {
     Write(fixed::formatLine(layout, args...));
 }
 
+// A record of refined values that the editors rewrite too (BKGR, STSZ, BETA,
+// HWTH): its fields keep the digits the refinement found.
+template <class... Args>
+void RefinedRecord(std::string_view layout, const Args&... args) {
+    Write(fixed::formatLineKeepingDigits(layout, args...));
+}
+
 // Values of phase slots (1-based numbers) of one phase.
 template <size_t N>
 std::array<float, N> PhaseSlots(const std::array<float, PHASE_SLOTS>& row, const int (&slots)[N]) {
@@ -124,11 +131,11 @@ void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
         Record("('SDAS      ',3F10.6)", PhaseSlots(e, ORIENTATION));
     };
     auto strain = [&](bool withEsds) {
-        Record("('STSZ      ',2F10.6)", PhaseSlots(value, STRAIN_SIZE));
+        RefinedRecord("('STSZ      ',2F10.6)", PhaseSlots(value, STRAIN_SIZE));
         if (withEsds) Record("('SDTZ      ',2F10.6)", PhaseSlots(e, STRAIN_SIZE));
     };
     auto width3 = [&] {
-        Record("('HWTH      ',3F10.6)", PhaseSlots(value, WIDTH3));
+        RefinedRecord("('HWTH      ',3F10.6)", PhaseSlots(value, WIDTH3));
         Record("('SDHW      ',3F10.6)", PhaseSlots(e, WIDTH3));
     };
     auto shape3 = [&] {
@@ -144,7 +151,7 @@ void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
         strain(false);
         break;
     case 6:
-        Record("('HWTH      ',6F10.6)", PhaseSlots(value, WIDTH6));
+        RefinedRecord("('HWTH      ',6F10.6)", PhaseSlots(value, WIDTH6));
         Record("('SDHW      ',6F10.6)", PhaseSlots(e, WIDTH6));
         strain(true);
         asym();
@@ -176,7 +183,7 @@ void WriteAtomRecords(int a) {
     const float occupancy = v[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
     Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", AtomNameField(a), t.atomScatteringSet[a], v[ATOM_X],
            v[ATOM_Y], v[ATOM_Z], occupancy, v[ATOM_B], t.atomFlags[a]);
-    Record("('BETA      ',A4,6X,6F9.5)", AtomNameField(a), std::span(v).subspan(ATOM_BETA_FIRST, 6));
+    RefinedRecord("('BETA      ',A4,6X,6F9.5)", AtomNameField(a), std::span(v).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WriteAtomEsdRecords(int a, const SlotEsds& esds) {
@@ -204,7 +211,7 @@ void WritePatternRecords(const SlotEsds& esds) {
         Record("('BGSC      ',2F10.6)", v[GLOBAL_BACKGROUND_SCALE], e[GLOBAL_BACKGROUND_SCALE]);
     if (engineJob().backgroundType < 1) {
         for (int r = 0; r < 5; ++r)
-            Record("('BKGR      ',5F10.1)", std::span(v).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
+            RefinedRecord("('BKGR      ',5F10.1)", std::span(v).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
         for (int r = 0; r < 5; ++r)
             Record("('SDBK      ',5F10.1)", std::span(e).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
     }

@@ -1,4 +1,4 @@
-// Voigt width and stacking-fault shift.
+// Peak widths, the Voigt width and the stacking-fault shift.
 #include "engine/peak_width.hpp"
 
 #include <algorithm>
@@ -41,21 +41,59 @@ float FaultFactor(int h, int k, int l) {
 }
 
 constexpr float DEGREES_PER_RADIAN = 57.29578f;
+constexpr float SMALLEST_RADICAND = 0.0001f;   // so that a root is at least 0.01
+constexpr float SMALLEST_WIDTH = 0.01f;
+constexpr float SMALLEST_VOIGT_GAUSS2 = 1e-7f;
+constexpr float CLAMPED_VOIGT_GAUSS2 = 1e-4f;
 
 }  // namespace
 
-bool HasSizeBroadening(int profileFunction) {
-    return profileFunction != 3 && profileFunction != 5 && profileFunction != 9;
+bool HasSizeBroadening(int profileFunction) { return !IsVoigtProfile(profileFunction); }
+
+bool IsVoigtProfile(int profileFunction) {
+    return profileFunction == 3 || profileFunction == 5 || profileFunction == 9;
 }
 
 float ComputeSizeBroadening(float size, float lambda, float cosTheta) {
     return size * DEGREES_PER_RADIAN * lambda / cosTheta;
 }
 
+WidthRoot ComputeWidthRoot(float u, float v, float w, float tanTheta) {
+    const float radicand = u * tanTheta * tanTheta + v * tanTheta + w;
+    if (radicand <= 0.0f) return {std::sqrt(SMALLEST_RADICAND), true};
+    return {std::sqrt(radicand), false};
+}
+
+PeakWidth ComputePeakWidth(const std::array<float, 3>& uvw, float size, int profileFunction,
+                           float tanTheta, float cosTheta, float lambda) {
+    const WidthRoot r = ComputeWidthRoot(uvw[0], uvw[1], uvw[2], tanTheta);
+    PeakWidth p{r.root, r.root, r.held, false};
+    if (HasSizeBroadening(profileFunction)) p.width += ComputeSizeBroadening(size, lambda, cosTheta);
+    // A negative size could take the width to 0 or below.
+    if (p.width <= 0.0f) {
+        p.width = SMALLEST_WIDTH;
+        p.widthHeld = true;
+    }
+    return p;
+}
+
+float CombineVoigtFwhm(const std::array<float, 3>& uvw, float x, float y, float cos2Phi,
+                       float tanTheta, int& clamped) {
+    clamped = 0;
+    const float lorentz = std::sqrt(tanTheta * tanTheta + 1.f) * (x + y * std::sqrt(cos2Phi));
+    float gauss2 = uvw[0] * tanTheta * tanTheta + uvw[1] * tanTheta + uvw[2];
+    if (gauss2 < SMALLEST_VOIGT_GAUSS2) {
+        gauss2 = CLAMPED_VOIGT_GAUSS2;
+        clamped = 1;
+    }
+    const float gauss = std::sqrt(gauss2);
+    return (1.995f * gauss * gauss + 1.895f * gauss * lorentz + lorentz * lorentz) /
+           (1.995f * gauss + lorentz);
+}
+
 float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped) {
     const PhaseStructure& ph = phaseStructure();
     const auto& slots = ph.phaseValue[phase - 1];
-    clamped = 0;
     float cos2Phi = 0.f;
     const float x = slots[PHASE_SHAPE_FIRST];
     const float y = slots[PHASE_SHAPE_FIRST + 1];
@@ -72,16 +110,20 @@ float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clam
                 cos2Phi = r * r / (p * q);
         }
     }
-    const float lorentz = std::sqrt(tanTheta * tanTheta + 1.f) * (x + y * std::sqrt(cos2Phi));
-    float gauss2 = slots[PHASE_U] * tanTheta * tanTheta + slots[PHASE_U + 1] * tanTheta +
-                   slots[PHASE_U + 2];
-    if (gauss2 < 1e-7f) {
-        gauss2 = 1e-4f;
-        clamped = 1;
+    const std::array<float, 3> uvw = {slots[PHASE_U], slots[PHASE_U + 1], slots[PHASE_U + 2]};
+    return CombineVoigtFwhm(uvw, x, y, cos2Phi, tanTheta, clamped);
+}
+
+float ComputeIsotropicFwhm(const PhaseWidthRecords& phase, int profileFunction, bool right,
+                           float twoTheta, float lambda) {
+    const float theta = twoTheta * 0.5f / DEGREES_PER_RADIAN;
+    const float tanTheta = std::tan(theta);
+    if (IsVoigtProfile(profileFunction)) {
+        int clamped = 0;
+        return CombineVoigtFwhm(phase.left, phase.x, phase.y, 0.0f, tanTheta, clamped);
     }
-    const float gauss = std::sqrt(gauss2);
-    return (1.995f * gauss * gauss + 1.895f * gauss * lorentz + lorentz * lorentz) /
-           (1.995f * gauss + lorentz);
+    return ComputePeakWidth(right ? phase.right : phase.left, phase.size, profileFunction, tanTheta,
+                            std::cos(theta), lambda).width;
 }
 
 void ComputeStackingFaultShift(float& twoTheta, float& shiftPerFault, int h, int k, int l,

@@ -17,13 +17,7 @@ constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831853f;
 constexpr float TWO_THETA_PER_RADIAN = 114.59155f;   // two-theta in degrees per theta in radians
 constexpr float EXPONENT_LIMIT = 10.0f;              // the anisotropic exponent is clamped to +-10
-constexpr float SMALLEST_RADICAND = 0.0001f;         // so that a width is at least 0.01
-constexpr float SMALLEST_WIDTH = 0.01f;
 constexpr float SMALLEST_PEARSON_EXPONENT = 0.6f;
-
-bool IsVoigt(int profileFunction) {
-    return profileFunction == 3 || profileFunction == 5 || profileFunction == 9;
-}
 
 // Quadratic form of the reciprocal metric terms A..F: u . v.
 float MetricProduct(const float* m, const float u[3], const float v[3]) {
@@ -53,9 +47,7 @@ struct Reflection {
     float K;                   // overall displacement times orientation factor
     float tanTheta, cosTheta;  // of the Bragg angle
     float pos, g24;            // position, shift per fault probability
-    float root, rootRight;     // sqrt(U t^2 + V t + W) of each side
-    float sizeWidth;           // broadening of the size parameter
-    float H, HR;               // widths
+    PeakWidth left, right;     // the widths of each side
     float F2;
     // Orientation: squared cosines with the two vectors and the anisotropy
     // vector, the two March-Dollase factors.
@@ -87,17 +79,8 @@ float ComputeOrientation(Reflection& x, const float* metric) {
 
 float Polynomial(const float* c, float x) { return c[0] + c[1] * x + c[2] * x * x; }
 
-// sqrt(U t^2 + V t + W) of the three width slots from first.
-float WidthRoot(const float* slots, float t) {
-    float radicand = slots[0] * t * t + slots[1] * t + slots[2];
-    if (radicand <= 0.0f)
-        radicand = SMALLEST_RADICAND;
-    return std::sqrt(radicand);
-}
-
-// A negative size parameter could take a width to 0 or below; it then
-// becomes 0.01, as in the reflection generation.
-float PositiveWidth(float width) { return width > 0.0f ? width : SMALLEST_WIDTH; }
+// U, V, W of the three width slots from first.
+std::array<float, 3> WidthSlots(const float* slots) { return {slots[0], slots[1], slots[2]}; }
 
 // Steps 5-7: Bragg angle, position (with the stacking-fault shift), mixing and widths.
 void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
@@ -114,7 +97,7 @@ void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
 
     const int profile = engineJob().profileFunction;
     const float* shape = &value[PHASE_SHAPE_FIRST];
-    if (IsVoigt(profile)) {
+    if (IsVoigtProfile(profile)) {
         data[REFLECTION_MIXING] = shape[0] + shape[1] * std::sqrt(x.c3);
     } else {
         data[REFLECTION_MIXING] = Polynomial(shape, x.pos);
@@ -124,17 +107,14 @@ void ComputePeak(Reflection& x, std::array<float, 7>& data, int ringRow) {
             data[REFLECTION_MIXING_RIGHT] = Polynomial(&value[PHASE_RIGHT_SHAPE_FIRST], x.pos);
     }
 
-    x.sizeWidth = HasSizeBroadening(profile)
-                      ? ComputeSizeBroadening(value[PHASE_SIZE], x.lambda, x.cosTheta)
-                      : 0.0f;
-    x.root = WidthRoot(&value[PHASE_U], x.tanTheta);
-    x.H = PositiveWidth(x.root + x.sizeWidth);
-    data[REFLECTION_WIDTH] = x.H;
-    x.rootRight = x.HR = 0.0f;
+    x.left = ComputePeakWidth(WidthSlots(&value[PHASE_U]), value[PHASE_SIZE], profile, x.tanTheta,
+                              x.cosTheta, x.lambda);
+    data[REFLECTION_WIDTH] = x.left.width;
+    x.right = PeakWidth{};
     if (profile == 6) {
-        x.rootRight = WidthRoot(&value[PHASE_RIGHT_U], x.tanTheta);
-        x.HR = PositiveWidth(x.rootRight + x.sizeWidth);
-        data[REFLECTION_WIDTH_RIGHT] = x.HR;
+        x.right = ComputePeakWidth(WidthSlots(&value[PHASE_RIGHT_U]), value[PHASE_SIZE], profile,
+                                   x.tanTheta, x.cosTheta, x.lambda);
+        data[REFLECTION_WIDTH_RIGHT] = x.right.width;
     }
 }
 
@@ -414,7 +394,7 @@ void AddPhaseAndGlobalDerivatives(const Reflection& x, DerivativeRow& row) {
     phaseTerm(PHASE_OVERALL_B, -2.0f * x.s2 * F2);
     if (value[PHASE_SCALE] != 0.0f)
         phaseTerm(PHASE_SCALE, F2 / value[PHASE_SCALE]);   // the point calculation multiplies by the scale
-    if (IsVoigt(profile)) {
+    if (IsVoigtProfile(profile)) {
         phaseTerm(PHASE_SHAPE_FIRST, F2);
         phaseTerm(PHASE_SHAPE_FIRST + 1, std::sqrt(x.c3) * F2);
     } else {
@@ -425,19 +405,21 @@ void AddPhaseAndGlobalDerivatives(const Reflection& x, DerivativeRow& row) {
                 phaseTerm(PHASE_RIGHT_SHAPE_FIRST + j, F2 * powers[j]);
         }
     }
+    // A width held at its floor does not move with what it is held against.
     const float t = x.tanTheta;
     const float widthPowers[3] = {t * t, t, 1.0f};
+    auto movesWithUVW = [](const PeakWidth& w) { return !w.rootHeld && !w.widthHeld; };
     for (int j = 0; j < 3; ++j) {
-        phaseTerm(PHASE_U + j, F2 * widthPowers[j] / (2.0f * x.root));
-        if (profile == 6)
-            phaseTerm(PHASE_RIGHT_U + j, F2 * widthPowers[j] / (2.0f * x.rootRight));
+        if (movesWithUVW(x.left)) phaseTerm(PHASE_U + j, F2 * widthPowers[j] / (2.0f * x.left.root));
+        if (profile == 6 && movesWithUVW(x.right))
+            phaseTerm(PHASE_RIGHT_U + j, F2 * widthPowers[j] / (2.0f * x.right.root));
     }
     // The size broadening widens both sides of the split profile; the Voigt
     // profiles have none.
     if (HasSizeBroadening(profile)) {
         const float size = F2 * ComputeSizeBroadening(1.0f, x.lambda, x.cosTheta);
-        phaseTerm(PHASE_SIZE, size);
-        if (profile == 6)
+        if (!x.left.widthHeld) phaseTerm(PHASE_SIZE, size);
+        if (profile == 6 && !x.right.widthHeld)
             row.Add(code[PHASE_SIZE], FACTOR_WIDTH_RIGHT, size * multiplier[PHASE_SIZE]);
     }
     phaseTerm(PHASE_FAULT_PROBABILITY, x.g24 * F2);

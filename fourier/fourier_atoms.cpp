@@ -93,7 +93,7 @@ void appendAtomLines(std::vector<std::string>& atoms, std::vector<std::string>& 
     if (TrimmedLength(a.atomLabel) == 0) a.atomLabel = "X";
     const std::string label = label4(a.atomLabel);
     atoms.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
-    atoms.push_back(fixed::formatLine(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
+    atoms.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
     codewords.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
     codewords.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
 }

@@ -13,13 +13,7 @@
 
 namespace korvane {
 
-bool IsProjectListName(std::string_view name) {
-    name = TrimRight(name);
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string_view ext = name.substr(dot + 1, 3);
-    return ext == "MLT" || ext == "mlt";
-}
+bool IsProjectListName(std::string_view name) { return GetProjectKind(name) == 1; }
 
 bool ReadListedProject(int listSlot, std::string& name) {
     if (!ReadSlotLine(listSlot, name)) return false;

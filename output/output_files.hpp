@@ -9,7 +9,8 @@
 
 namespace korvane {
 
-// True when the three characters after the last '.' are "MLT" or "mlt".
+// True when the three characters after the last '.' of the file name are
+// "MLT" or "mlt" (GetProjectKind 1).
 bool IsProjectListName(std::string_view name);
 
 // The next project named by a project list on listSlot, cut to the file-name

@@ -53,6 +53,16 @@ void foldEquivalentB(const TableState& t, TableAtom& a) {
     a.sb = std::sqrt(sbEq * sbEq + a.sb * a.sb);
 }
 
+// The records of the atoms of a phase beyond the table's 200, so that the
+// next phase starts at its own first atom as in the refinement.
+void skipSurplusAtoms(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (!FindRecord("XYZ ", text)) return;
+        for (const char* key : {"BISO", "BETA", "SDXY", "SDBI", "SDBE"}) FindRecord(key, text);
+    }
+}
+
 }  // namespace
 
 void WriteTablePhaseHeader() {
@@ -246,7 +256,8 @@ void WriteTableAtoms() {
     ListingWriter& out = t.tabFile;
     std::string text;
     static std::array<TableAtom, MAX_TABLE_ATOMS> atoms;
-    const int wanted = std::clamp(t.atomCount, 0, MAX_TABLE_ATOMS);
+    const int declared = t.atomCount;
+    const int wanted = std::clamp(declared, 0, MAX_TABLE_ATOMS);
     int n = 0;
     for (; n < wanted; ++n) {
         if (!FindRecord("XYZ ", text)) break;
@@ -276,6 +287,7 @@ void WriteTableAtoms() {
         if (FindRecord("SDBE", text)) fixed::read(text, "(10x,6f9.0)", a.sbeta);
         if (t.cellPresent == 1 && a.beta[0] != 0.0f && a.beta[1] != 0.0f) foldEquivalentB(t, a);
     }
+    if (n == wanted) skipSurplusAtoms(declared - wanted);
 
     out.Write("(//' *10**',i1,$)", t.coordinateDecimals);
     out.Write("('      x/a',12x,'y/b',12x,'z/c',$)");

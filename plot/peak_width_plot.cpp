@@ -14,6 +14,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "engine/peak_width.hpp"
 #include "kit/kit.hpp"
 #include "plot/axes.hpp"
 #include "plot/pen_layer.hpp"
@@ -34,16 +35,35 @@ constexpr size_t TITLE_LENGTH = 100;
 constexpr const char* TWO_THETA_TITLE = "2|q";
 constexpr const char* WIDTH_TITLE = "FWHM";
 constexpr const char* GAMMA_TITLE = "|g";
+constexpr float TOP_TEXT_HEIGHTS = 4.0f;      // above the first row's frame: the title
+constexpr float BOTTOM_TEXT_HEIGHTS = 4.0f;   // below the last row's frame: its axis texts
+constexpr float ROW_GAP_TEXT_HEIGHTS = 6.0f;  // from one row's frame to the next
+constexpr int TITLE_ON_ITS_BASELINE = 6;      // centred, the baseline at the point
 
 struct PeakWidthInput {
     int profileCode = 1;
     int phaseCount = 1;
     float start = 0.0f, end = 0.0f;
+    float lambda = JobControls{}.lambda1;   // Angstrom, for the size broadening
     std::array<PeakWidthPhase, MAX_PHASES> phases{};
 };
 
 using Curve = PeakWidthCurve;
 static_assert(PEAK_WIDTH_SLOTS == SCALE_SLOTS);
+
+// The wavelength the refinement computes the size broadening with: WAVE when
+// the wavelength is refined (CWAV not 0), ELAM's first otherwise; the editors'
+// default without either.
+void readWavelength(float& lambda) {
+    std::string line;
+    float codeword = 0.0f, value = 0.0f;
+    if (FindRecord("CWAV", line)) fixed::read(line, "(f10.0)", codeword);
+    if (codeword != 0.0f && FindRecord("WAVE", line) && fixed::read(line, "(f10.0)", value) == fixed::READ_OK) {
+        lambda = value;
+        return;
+    }
+    if (FindRecord("ELAM", line) && fixed::read(line, "(f10.0)", value) == fixed::READ_OK) lambda = value;
+}
 
 // Reads the records; false (reported) when the plot cannot be drawn.
 bool readInput(PeakWidthInput& in) {
@@ -57,6 +77,7 @@ bool readInput(PeakWidthInput& in) {
         fixed::read(line, "(3i5)", job, in.profileCode, in.phaseCount);
     }
     in.phaseCount = std::clamp(in.phaseCount, 1, MAX_PHASES);
+    readWavelength(in.lambda);
     if (!FindRecord("RELX", line)) {
         std::cout << " RELX record missing" << std::endl;
         return false;
@@ -84,8 +105,6 @@ bool readInput(PeakWidthInput& in) {
     return true;
 }
 
-float rootOrZero(float sum) { return sum > 0.0f ? std::sqrt(sum) : 0.0f; }
-
 // Gives two scaled curves one common scale.
 void commonScale(Curve& first, Curve& second, float length) {
     const int n = PEAK_WIDTH_POINTS;
@@ -99,8 +118,9 @@ void commonScale(Curve& first, Curve& second, float length) {
     }
 }
 
-// The frame geometry on screen or on a page; returns the text height.
-float setGeometry() {
+// The frame geometry on screen or on a page for rows phases; returns the
+// text height.
+float setGeometry(int rows) {
     PlotState& p = plotState();
     StartPlotFrame(p);
     float th = 15.0f * p.plotScaleX, length = 10.0f * p.plotScaleX;
@@ -114,8 +134,12 @@ float setGeometry() {
         const int q = (2 * px) / 3;
         float ux = 0.0f, uy = 0.0f;
         kit.PixelsToUnits(0, q, ux, uy);
-        p.frameHeight = uy;
-        p.plotOriginY = PLOT_AREA_UNITS - p.frameHeight - 4.0f * th;
+        // Lower when the rows would not all fit: each frame with the axis
+        // texts under it, and the gap to the next row.
+        const float fit = (PLOT_AREA_UNITS - (TOP_TEXT_HEIGHTS + BOTTOM_TEXT_HEIGHTS) * th -
+                           float(rows - 1) * ROW_GAP_TEXT_HEIGHTS * th) / float(rows);
+        p.frameHeight = std::min(uy, fit);
+        p.plotOriginY = PLOT_AREA_UNITS - p.frameHeight - TOP_TEXT_HEIGHTS * th;
     }
     return th;
 }
@@ -137,21 +161,21 @@ void drawGraph(const Curve& x, Curve& first, Curve& second, bool twoSets, float 
 
 }  // namespace
 
-void ComputePeakWidthCurves(const PeakWidthPhase& phase, float start, float end, bool twoSets,
-                            PeakWidthCurves& curves) {
+void ComputePeakWidthCurves(const PeakWidthPhase& phase, int profileCode, float lambda, float start,
+                            float end, PeakWidthCurves& curves) {
     const auto& u = phase.width;
     const auto& p = phase.shape;
+    const engine::PhaseWidthRecords records{{u[0], u[1], u[2]}, {u[3], u[4], u[5]}, p[0], p[1],
+                                            phase.sizeStrain[1]};
+    const bool twoSets = profileCode == DOUBLE_SET_PROFILE;
     const float step = (end - start) / 200.0f;
     for (size_t i = 0; i < PEAK_WIDTH_POINTS; ++i) {
         const float x = start + static_cast<float>(i) * step;
         curves.x[i] = x;
-        const float theta = x * 0.5f / DEGREES_PER_RADIAN;
-        const float t = std::tan(theta), c = std::cos(theta);
-        curves.h1[i] = rootOrZero((t * u[0]) * t + t * u[1] + u[2]) + phase.sizeStrain[0] * t +
-                       phase.sizeStrain[1] / c;
+        curves.h1[i] = engine::ComputeIsotropicFwhm(records, profileCode, false, x, lambda);
         curves.g1[i] = (x * p[1] + p[0]) + (x * p[2]) * x;
         if (twoSets) {
-            curves.h2[i] = rootOrZero((t * u[3]) * t + t * u[4] + u[5]);
+            curves.h2[i] = engine::ComputeIsotropicFwhm(records, profileCode, true, x, lambda);
             curves.g2[i] = (x * p[4] + p[3]) + (x * p[5]) * x;
         }
     }
@@ -169,23 +193,25 @@ void DrawPeakWidthPlot() {
     const bool twoSets = in.profileCode == DOUBLE_SET_PROFILE;
 
     PlotState& p = plotState();
-    const float th = setGeometry();
+    const float th = setGeometry(in.phaseCount);
     ShiftOrigin(p.plotOriginX, p.plotOriginY);
     SetPen(1, 1, BLACK);
     const std::string title = std::string(TrimRight(projectFiles().baseName)) + "     " +
                               FormatDateTime(DATE_LENGTH);
-    int justification = 2;
+    // The title's baseline 2.5 text heights below the top, so that the kit
+    // font's cell stays inside the drawing area.
+    int justification = TITLE_ON_ITS_BASELINE;
     DrawKitText(p.frameWidth + th, p.frameHeight + 1.5f * th, title.substr(0, TITLE_LENGTH), justification);
 
     static PeakWidthCurves curves;
     const float W = p.frameWidth, H = p.frameHeight;
     for (int k = 0; k < in.phaseCount; ++k) {
-        ComputePeakWidthCurves(in.phases[size_t(k)], in.start, in.end, twoSets, curves);
+        ComputePeakWidthCurves(in.phases[size_t(k)], in.profileCode, in.lambda, in.start, in.end, curves);
         ScaleData(curves.x, PEAK_WIDTH_POINTS, W);
         drawGraph(curves.x, curves.h1, curves.h2, twoSets, W, H, WIDTH_TITLE);
         ShiftOrigin(W + 5.0f * th, 0.0f);
         drawGraph(curves.x, curves.g1, curves.g2, twoSets, W, H, GAMMA_TITLE);
-        ShiftOrigin(-(W + 5.0f * th), -6.0f * th - H);   // the next phase's row
+        ShiftOrigin(-(W + 5.0f * th), -ROW_GAP_TEXT_HEIGHTS * th - H);   // the next phase's row
     }
 }
 

@@ -308,7 +308,46 @@ void WriteText(std::string& out, std::string_view text, int width) {
     else RightJustified(out, text, width);
 }
 
-void WriteValue(std::string& out, const Item& item, const Value& value) {
+template <class T>
+bool ReadReal(std::string_view field, int impliedDecimals, T& v);
+
+// Fw.d of v keeping its digits (Decimals::KeepDigits): of the texts with d
+// or more decimals that fit in width - 1 characters, the one that reads back
+// nearest the single-precision v, the fewest decimals on a tie; fewer than d
+// decimals when d itself leaves no leading blank.
+void WriteFixedKeepingDigits(std::string& out, double v, int width, int d) {
+    const float value = static_cast<float>(v);
+    if (!std::isfinite(value) || width < 2) return WriteFixed(out, v, width, d);
+    const int room = width - 1;   // one leading blank
+    auto text = [&](int decimals) {
+        std::string t;
+        WriteFixed(t, value, 0, decimals);
+        return t;
+    };
+    auto distance = [&](const std::string& t) {
+        float back = 0;
+        if (!ReadReal(t, 0, back)) return std::numeric_limits<double>::infinity();
+        return std::fabs(double(back) - double(value));
+    };
+    std::string best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int decimals = d; decimals <= d + width && bestDistance > 0; ++decimals) {
+        std::string t = text(decimals);
+        if (int(t.size()) > room) break;
+        if (const double e = distance(t); e < bestDistance) {
+            best = std::move(t);
+            bestDistance = e;
+        }
+    }
+    for (int decimals = d - 1; best.empty() && decimals >= 0; --decimals) {
+        std::string t = text(decimals);
+        if (int(t.size()) <= room) best = std::move(t);
+    }
+    if (best.empty()) return WriteFixed(out, v, width, d);
+    RightJustified(out, best, width);
+}
+
+void WriteValue(std::string& out, const Item& item, const Value& value, Decimals decimals) {
     if (const auto* text = std::get_if<std::string_view>(&value)) {
         if (item.kind == Kind::A || item.kind == Kind::G) return WriteText(out, *text, item.width);
         return Stars(out, item.width);
@@ -320,7 +359,9 @@ void WriteValue(std::string& out, const Item& item, const Value& value) {
     case Kind::I:
         if (!whole && !(std::fabs(real) < 9.2e18)) return Stars(out, std::max(item.width, 1));
         return WriteInteger(out, whole ? *whole : static_cast<long long>(real), item.width, item.decimals);
-    case Kind::F: return WriteFixed(out, real, item.width, item.decimals);
+    case Kind::F:
+        if (decimals == Decimals::KeepDigits) return WriteFixedKeepingDigits(out, real, item.width, item.decimals);
+        return WriteFixed(out, real, item.width, item.decimals);
     case Kind::E: return WriteExponent(out, real, item.width, item.decimals);
     case Kind::G:
         if (whole) return WriteInteger(out, *whole, item.width, -1);
@@ -438,7 +479,7 @@ bool Store(const Target& target, const Item& item, std::string_view field) {
 
 }  // namespace
 
-Output FormatValues(std::string_view layoutText, std::span<const Value> values) {
+Output FormatValues(std::string_view layoutText, std::span<const Value> values, Decimals decimals) {
     Output result;
     const Layout& layout = Parsed(layoutText);
     if (!layout.ok) {
@@ -467,7 +508,7 @@ Output FormatValues(std::string_view layoutText, std::span<const Value> values) 
                 if (next == values.size()) goto done;
                 line.append(pendingBlanks, ' ');
                 pendingBlanks = 0;
-                WriteValue(line, item, values[next++]);
+                WriteValue(line, item, values[next++], decimals);
             }
         }
         if (next == values.size() || !layout.hasData) break;

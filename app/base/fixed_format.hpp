@@ -24,11 +24,28 @@ struct Output {
     bool layoutError = false;         // the layout could not be parsed
 };
 
+// How F fields take their decimals.
+enum class Decimals {
+    Layout,       // as the layout says
+    KeepDigits,   // the layout's, more where they would drop digits (below)
+};
+
 // Writes values through layout. Output stops at the first data descriptor
 // that has no value left; values left over at the end of the layout start a
 // new line from the layout's beginning. A number that does not fit its field
 // is written as asterisks over the whole field.
-Output FormatValues(std::string_view layout, std::span<const Value> values);
+//
+// With Decimals::KeepDigits an F field keeps the digits of its value, taken
+// as a single-precision number: where the layout's decimals would round it to
+// another number, the field takes further decimals, the fewest that read back
+// as the value or, when the field cannot hold those behind one leading blank,
+// the number that reads back nearest it; a value that the layout's decimals
+// would take up to the field's first column loses decimals until a blank
+// leads (a value too wide even without decimals is written as the layout
+// says). The field's width and columns stay, so fixed-column readers and
+// readers that split at blanks both read it.
+Output FormatValues(std::string_view layout, std::span<const Value> values,
+                    Decimals decimals = Decimals::Layout);
 
 namespace detail {
 template <class T>
@@ -70,6 +87,15 @@ template <class... Args>
 std::string formatLine(std::string_view layout, const Args&... args) {
     auto values = detail::Collect(args...);
     return detail::Join(FormatValues(layout, values), false);
+}
+
+// As formatLine, each F field keeping the digits of its value
+// (Decimals::KeepDigits): for parameter records that a refinement or an
+// editor rewrites with their fields where they stood.
+template <class... Args>
+std::string formatLineKeepingDigits(std::string_view layout, const Args&... args) {
+    auto values = detail::Collect(args...);
+    return detail::Join(FormatValues(layout, values, Decimals::KeepDigits), false);
 }
 
 // ---- reading ----

@@ -95,6 +95,38 @@ void PrefixDirectory(std::string& name, std::string_view directory) {
     CutName(name);
 }
 
+namespace {
+
+constexpr std::string_view BATCH_ENDINGS_SMALL[] = {"mlt", "exp", "edt"};
+constexpr std::string_view BATCH_ENDINGS_CAPITAL[] = {"MLT", "EXP", "EDT"};
+
+// The position of the last '.' of the file name of a trimmed path, npos when
+// the file name holds none.
+size_t ExtensionDot(std::string_view trimmed) {
+    const size_t separator = LastSeparator(trimmed);
+    const size_t fileStart = separator == std::string_view::npos ? 0 : separator + 1;
+    const size_t dot = trimmed.rfind('.');
+    return dot != std::string_view::npos && dot >= fileStart ? dot : std::string_view::npos;
+}
+
+}  // namespace
+
+int GetProjectKind(std::string_view path) {
+    const std::string_view trimmed = TrimRight(path);
+    const size_t dot = ExtensionDot(trimmed);
+    if (dot == std::string_view::npos) return 0;
+    const std::string_view ending = trimmed.substr(dot + 1, 3);
+    for (int k = 0; k < 3; ++k)
+        if (ending == BATCH_ENDINGS_SMALL[k] || ending == BATCH_ENDINGS_CAPITAL[k]) return k + 1;
+    return 0;
+}
+
+void CutAfterExtension(std::string& name) {
+    name = std::string(TrimRight(name));
+    const size_t dot = ExtensionDot(name);
+    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
+}
+
 std::string GetDirectoryPart(std::string_view path) {
     size_t p = LastSeparator(path);
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));

@@ -32,6 +32,18 @@ void GetOrAddExtension(std::string& name, std::string& ext);
 // trailing separator of directory is dropped. A blank directory changes nothing.
 void PrefixDirectory(std::string& name, std::string_view directory);
 
+// The kind of a project path by the three characters after the last '.' of
+// its file name (not of its directories): 1 for "mlt" or "MLT" (a project
+// list), 2 for "exp" or "EXP" (a record-patch file), 3 for "edt" or "EDT" (a
+// list with patches); 0, a single project, for anything else, mixed case
+// such as "Mlt" and a name without '.' included.
+int GetProjectKind(std::string_view path);
+
+// Cuts a name after its extension: when the file name holds a '.' followed by
+// more than three characters, everything after the third goes
+// ("quartz.recXYZ" becomes "quartz.rec"). Trailing blanks go as well.
+void CutAfterExtension(std::string& name);
+
 // The path up to and including its last separator; blank when it has none.
 std::string GetDirectoryPart(std::string_view path);
 // The part after the last separator and before the first '.' that follows it.

@@ -9,6 +9,7 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
@@ -165,6 +166,11 @@ void BuildPointGrid(int& errorFlag) {
     const bool readPattern = IsRefinement(job.jobType) || v.observedDataFlag != 0;
     float scanStart = 0, scanStep = 0;
     if (readPattern) {
+        if (TrimmedLength(engineFiles().rawDataFileName) == 0) {
+            // The reader still says which file it could not open.
+            WriteListing("(A)", " PWDT record missing");
+            WriteLogLine(" PWDT record missing");
+        }
         if (ReadMeasuredPattern(job.weightingScheme, v.formatCode, v.autoDivergenceFootprint,
                                 scanStart, scanStep) <= 0) {
             errorFlag = 1;

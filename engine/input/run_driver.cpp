@@ -20,8 +20,6 @@
 namespace korvane::engine {
 namespace {
 
-constexpr std::string_view BATCH_EXTENSIONS[] = {"MLT", "EXP", "EDT"};
-
 void Progress(std::string_view text) {
     if (engineJob().engineDebug == 1) ShowMessage("Progress", text);
 }
@@ -123,18 +121,7 @@ bool RunProject(std::string projectName, int& refineFlag) {
     return true;
 }
 
-int GetInputKind(std::string_view path) {
-    path = TrimRight(path);
-    const size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) return SINGLE_PROJECT;
-    const std::string_view ext = path.substr(dot + 1, 3);
-    for (int k = 0; k < 3; ++k) {
-        std::string small(BATCH_EXTENSIONS[k]);
-        LowerCaseText(small);
-        if (ext == BATCH_EXTENSIONS[k] || ext == small) return k + 1;
-    }
-    return SINGLE_PROJECT;
-}
+int GetInputKind(std::string_view path) { return GetProjectKind(path); }
 
 EngineSteps& engineSteps() {
     static EngineSteps steps{AssignReflections, RunLeastSquaresCycles, WriteFinalOutput};

@@ -15,8 +15,9 @@ constexpr int PROJECT_LIST = 1;       // "mlt"
 constexpr int RECORD_PATCH_FILE = 2;  // "exp"
 constexpr int LIST_WITH_PATCHES = 3;  // "edt"
 
-// The three letters after the last '.', all capitals or all small letters,
-// choose a batch kind; anything else is a single project.
+// The three letters after the last '.' of the file name, all capitals or all
+// small letters, choose a batch kind; anything else is a single project
+// (GetProjectKind).
 int GetInputKind(std::string_view path);
 
 // The engine steps after the input step (the assignment, the cycles and the

@@ -11,13 +11,6 @@
 namespace korvane::engine {
 namespace {
 
-// "name.recXYZ" becomes "name.rec"; a name without '.' stays whole.
-void CutAfterExtension(std::string& name) {
-    name = std::string(TrimRight(name));
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
-}
-
 // The data text of the next record of key, without blanks around it; blank
 // when the record is missing.
 std::string RecordName(std::string_view key) {

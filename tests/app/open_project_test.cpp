@@ -187,13 +187,20 @@ TEST(OpenProject, JobControlsFromTheJobtRecord) {
     }
 }
 
-TEST(OpenProject, KindByTheLastThreeCharacters) {
-    struct Case { const char* path; int kind; } cases[] = {
-        {"a.rec", 0}, {"A.REC", 0}, {"list.mlt", 1}, {"LIST.MLT", 1}, {"p.exp", 2},
-        {"p.EXP", 2}, {"m.edt", 3}, {"m.EDT", 3}, {"a.Rec", -1}, {"a.txt", -1}, {"ec", -1},
-        {"a.rec   ", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ProjectKindOf(c.path), c.kind) << c.path;
+// The kind follows the file name's ending by the run driver's rule: after a
+// batch file a ".Rec" project is a single project, not the batch kind before.
+TEST(OpenProject, MixedCaseEndingAfterABatchIsASingleProject) {
+    Workspace w;
+    fs::create_directories(w.data / "runs.mlt");
+    const fs::path list = w.data / "list.mlt", mixed = w.data / "runs.mlt" / "quartz.Rec";
+    WriteLines(list, {"quartz.Rec"});
+    WriteLines(mixed, QUARTZ);
+    w.kit->fileAnswers = {list.string(), mixed.string()};
+    OpenProject(0);
+    EXPECT_EQ(projectFiles().projectKind, 1);
+    OpenProject(0);
+    EXPECT_EQ(projectFiles().projectPath, mixed.string());
+    EXPECT_EQ(projectFiles().projectKind, 0);
 }
 
 TEST(OpenProject, RefusedSelectionsChangeNothing) {

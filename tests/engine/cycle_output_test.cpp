@@ -1,5 +1,5 @@
 // The second half of a cycle: shifts within limits, shared and tied slots,
-// the cell from the refined metric, cleared background coefficients, chi^2
+// the cell from the refined metric, small refined background coefficients kept, chi^2
 // and the exact lines of the cycle's listing block.
 #include <gtest/gtest.h>
 
@@ -87,10 +87,10 @@ void SetUpCycle(int profile) {
     g.globalValue[GLOBAL_WAVELENGTH] = 1.5f;
     Refine(g.globalCode[GLOBAL_WAVELENGTH], g.globalCodeword[GLOBAL_WAVELENGTH], 8);
     SetCode(8, 0.03125f, 0.001f);
-    g.globalValue[GLOBAL_BACKGROUND_FIRST] = 0.05f;      // refined, ends at 0.07: cleared
+    g.globalValue[GLOBAL_BACKGROUND_FIRST] = 0.05f;      // refined, ends at 0.07: kept
     Refine(g.globalCode[GLOBAL_BACKGROUND_FIRST], g.globalCodeword[GLOBAL_BACKGROUND_FIRST], 9);
     SetCode(9, 0.02f, 0.01f);
-    g.globalValue[GLOBAL_BACKGROUND_FIRST + 1] = 0.07f;  // not refined: stays
+    g.globalValue[GLOBAL_BACKGROUND_FIRST + 1] = 0.07f;  // not refined
 
     RefinementStatistics& st = refinementStatistics();
     st.observationCount = 11;   // refinedCount + 1: chi^2 is the residual sum
@@ -153,13 +153,13 @@ TEST(CycleOutput, ShiftsAndListingOfOneCycle) {
     EXPECT_TRUE(Has(lines, " SIZE                            =     0.00000    0.00"));
     EXPECT_EQ(CountPrefix(lines, " VOIGT"), 0);
 
-    // Globals: wavelength, background cleared below 0.1 only when refined.
+    // Globals: wavelength; a refined background coefficient keeps a small value.
     EXPECT_TRUE(Has(lines, " Wavelength                      =   1.5312500   31.25"));
     EXPECT_EQ(instrumentSettings().wavelength[0], globalParameters().globalValue[GLOBAL_WAVELENGTH]);
     EXPECT_EQ(instrumentSettings().wavelength[1], globalParameters().globalValue[GLOBAL_WAVELENGTH]);
     EXPECT_TRUE(Has(lines, "TRANPARENCY ASYMMETRY            =     0.00000    0.00"));
-    EXPECT_TRUE(Has(lines, " BACKGROUND PARAMETERS           =         0.0    2.00"));
-    EXPECT_EQ(globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST], 0.0f);
+    EXPECT_TRUE(Has(lines, " BACKGROUND PARAMETERS           =         0.1    2.00"));
+    EXPECT_FLOAT_EQ(globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST], 0.07f);
     EXPECT_FLOAT_EQ(globalParameters().globalValue[GLOBAL_BACKGROUND_FIRST + 1], 0.07f);
     EXPECT_EQ(CountPrefix(lines, std::string(34, ' ')), 24);
     EXPECT_EQ(CountPrefix(lines, " Background scaling factor"), 0);

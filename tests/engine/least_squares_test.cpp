@@ -3,6 +3,7 @@
 // loop's edge cases on a small restrained structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -108,7 +109,7 @@ TEST(InvertNormalMatrix, RelaxesShiftsAndRefusesSingularMatrices) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) normal.normalMatrix[i][j] = (i == 2 ? 1 : i + 1) * (j + 1) + (i == j && i != 2 ? 1.0f : 0.0f);
     normal.normalMatrix[2] = normal.normalMatrix[0];
-    EXPECT_EQ(InvertNormalMatrix(3), 1);
+    EXPECT_EQ(InvertNormalMatrix(3), 3);   // the third parameter depends on the first
 }
 
 TEST(CellEsds, AgreeWithFiniteDifferencePropagation) {
@@ -301,6 +302,9 @@ TEST(LeastSquares, CycleEdgeCases) {
         {"no parameter: one cycle", 1, 0, 5, 1.0f, 0.01f, 1, 0.2f, 20},
         {"limit 0 never converges", 1, 1, 3, 1.0f, 0.0f, 3, 0.15f, 20},
         {"converged in the second cycle", 1, 1, 9, 1.0f, 0.01f, 2, 0.15f, 20},
+        // From the second cycle on the shift is the rounding of the values:
+        // within one unit in the last place of x, whatever its ratio to the e.s.d.
+        {"shift below the resolution of x", 1, 1, 9, 1.0f, 1e-30f, 2, 0.15f, 20},
     };
     for (const auto& c : cases) {
         RestraintRig rig(c.refined, c.maxCycles, c.convergence);
@@ -374,23 +378,26 @@ TEST(LeastSquares, LogsTheLargestShift) {
     EXPECT_EQ(log.back(), " Max. shift/e.s.d.: -0.4873E+00 (PHASE  1 XYZ  1 O1   )  Average:   0.4873E+00");
 }
 
+// Each failure names its parameters by their cycle-listing labels; the
+// matrix failures say so in the log as well.
 TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
     struct Case {
         const char* what;
         std::function<void(RestraintRig&)> setUp;
-        const char* line;
+        std::vector<std::string> lines;
+        bool logged;
     } cases[] = {
         {"no derivative", [](RestraintRig& rig) { rig.Refine(1, 1, 1); },
-         " Zero derivative for  PHASE  1 XYZ  1 O1  "},
+         {" Zero derivative for  PHASE  1 XYZ  1 O1  "}, false},
         {"too few observations",
          [](RestraintRig& rig) {
              rig.Refine(1, 1, 1);
              rig.Restrain(1, 2, 1.5f);
              patternArrays().pointCount = 1;
          },
-         " Too few observations:       1 for   1 refined parameters"},
+         {" Too few observations:       1 for   1 refined parameters"}, false},
         // Only the distance between O1 and O2 is restrained: moving both by
-        // the same amount changes nothing.
+        // the same amount changes nothing, so O2's x has no pivot of its own.
         {"singular matrix",
          [](RestraintRig& rig) {
              engineJob().refinedCount = 2;
@@ -399,7 +406,11 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
              rig.Refine(2, 2, 2);
              rig.Restrain(2, 3, 2.5f);
          },
-         " Singular normal matrix: the refined parameters are not independent"},
+         {" Singular normal matrix: the refined parameters are not independent",
+          " Pivot failed for  PHASE  1 XYZ  1 O2  "},
+         true},
+        // The count enters the right-hand side of the background coefficient
+        // only: O1 is restrained, not fitted.
         {"count not a number",
          [](RestraintRig& rig) {
              rig.Refine(1, 1, 1);
@@ -409,7 +420,7 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
              globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST] = 1.0f;
              patternArrays().yObs[5] = std::nanf("");
          },
-         " Normal equations hold values that are not finite"},
+         {" Normal equations hold values that are not finite for           BKGR 1     "}, true},
         // A weight the point calculation skips still enters chi^2.
         {"weight not a number",
          [](RestraintRig& rig) {
@@ -417,18 +428,30 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
              rig.Restrain(1, 2, 1.5f);
              patternArrays().weight[5] = std::nanf("");
          },
-         " Shift not finite for  PHASE  1 XYZ  1 O1  "},
+         {" Shift not finite for  PHASE  1 XYZ  1 O1  "}, false},
     };
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    auto trimmed = [](std::string line) { return line.erase(line.find_last_not_of(' ') + 1); };
     for (const auto& c : cases) {
+        const size_t logged0 = kit.LogLines().size();
         RestraintRig rig(1, 3, 0.0f);
         c.setUp(rig);
         int error = 0;
         RunLeastSquaresCycles(error);
         EXPECT_EQ(error, 1) << c.what;
-        EXPECT_TRUE(rig.listing.Contains(c.line)) << c.what;
+        std::vector<std::string> listed = rig.listing.Lines();
+        listed.erase(listed.begin(), listed.end() - std::min(listed.size(), c.lines.size()));
+        EXPECT_EQ(listed, c.lines) << c.what;
+        std::vector<std::string> expectedLog;
+        for (const std::string& line : c.lines) expectedLog.push_back(trimmed(line));
+        const std::vector<std::string> log(kit.LogLines().begin() + long(logged0), kit.LogLines().end());
+        const bool logged = std::search(log.begin(), log.end(), expectedLog.begin(), expectedLog.end()) != log.end();
+        EXPECT_EQ(logged, c.logged) << c.what;
         EXPECT_EQ(rig.Cycles(), 0) << c.what;
         EXPECT_FLOAT_EQ(atomTable().atomValue[1][ATOM_X], 0.2f) << c.what;
     }
+    shellState().logWindow = -1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -120,6 +121,32 @@ TEST(FixedFormat, ReversionKeepOpenAndBadLayouts) {
     // Spans, arrays and texts mix with scalars; the outer parentheses are optional.
     std::array<float, 3> xyz{0.25f, 0.5f, -0.125f};
     EXPECT_EQ(fixed::formatLine("A4,6X,3F9.5", "XYZ ", xyz), "XYZ         0.25000  0.50000 -0.12500");
+}
+
+// Parameter records keep their digits: more decimals where the layout's would
+// round the single-precision value to another one, never the field's first
+// column, the field's width always.
+TEST(FixedFormat, FieldsKeepingTheirDigits) {
+    struct Case { const char* layout; float value; const char* text; } cases[] = {
+        {"(F10.1)", 0.0256f, "    0.0256"},       // one decimal would write 0.0
+        {"(F10.1)", -0.07f, "     -0.07"},
+        {"(F10.1)", 123.4f, "     123.4"},        // the layout's decimals suffice
+        {"(F10.6)", 0.1f, "  0.100000"},          // so they stay, zeros and all
+        {"(F10.5)", 0.000802f, "  0.000802"},
+        {"(F10.5)", 0.0123456f, " 0.0123456"},    // all it holds behind the blank
+        {"(F9.5)", 0.0012345f, " 0.001234"},      // 0.00123449... in single precision
+        {"(F9.5)", -0.0012345f, " -0.00123"},     // the blank wins over a digit
+        {"(F10.1)", 12345678.9f, " 12345679."},   // one decimal would fill the field
+        {"(F10.1)", 1.0e12f, "**********"},       // too wide for the field at all
+        {"(F10.6)", 0.0f, "  0.000000"},
+        // One unit in the last place off 0.01: no decimal reads back nearer.
+        {"(F10.5)", std::nextafter(0.01f, 1.0f), "   0.01000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fixed::formatLineKeepingDigits(c.layout, c.value), c.text) << c.layout << " " << c.value;
+    // Only F fields change: texts, integers and E fields are written as the layout says.
+    EXPECT_EQ(fixed::formatLineKeepingDigits("('BKGR      ',A2,I3,E10.3,F6.1)", "ab", 7, 0.0256f, 0.0256f),
+              fixed::formatLine("('BKGR      ',A2,I3,E10.3)", "ab", 7, 0.0256f) + " 0.026");
 }
 
 // Reading: layouts that move on to further lines, targets left over, the end

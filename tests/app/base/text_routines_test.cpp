@@ -75,6 +75,29 @@ TEST(TextRoutines, ExtensionsAndNameParts) {
     }
 }
 
+// The project kind and the cut after the extension look at the file name
+// only: a dotted folder is no extension; mixed-case endings are a single project.
+TEST(TextRoutines, ProjectKindAndCutByTheFileName) {
+    struct Case { const char* path; int kind; const char* cut; } cases[] = {
+        {"a.rec", 0, "a.rec"}, {"A.REC", 0, "A.REC"}, {"list.mlt", 1, "list.mlt"},
+        {"LIST.MLT", 1, "LIST.MLT"}, {"p.exp", 2, "p.exp"}, {"p.EXP", 2, "p.EXP"},
+        {"m.edt", 3, "m.edt"}, {"m.EDT", 3, "m.EDT"},
+        {"a.Rec", 0, "a.Rec"}, {"list.Mlt", 0, "list.Mlt"}, {"a.txt", 0, "a.txt"}, {"ec", 0, "ec"},
+        {"a.rec   ", 0, "a.rec"},
+        {"quartz.recXYZ", 0, "quartz.rec"}, {"list.mltz", 1, "list.mlt"},
+        {"/work/dir.withdot/name", 0, "/work/dir.withdot/name"},
+        {"/work/runs.mlt/name", 0, "/work/runs.mlt/name"},
+        {"c:\\runs.mlt\\name", 0, "c:\\runs.mlt\\name"},
+        {"/work/dir.withdot/list.mlt", 1, "/work/dir.withdot/list.mlt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetProjectKind(c.path), c.kind) << c.path;
+        std::string name = c.path;
+        CutAfterExtension(name);
+        EXPECT_EQ(name, c.cut) << c.path;
+    }
+}
+
 TEST(TextRoutines, PrefixDirectory) {
     struct Case { const char* name; const char* directory; const char* result; };
     const Case cases[] = {

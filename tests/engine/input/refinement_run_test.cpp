@@ -6,10 +6,12 @@
 // measured data when scripts/fetch-example-data has fetched them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -125,11 +127,12 @@ void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern
 }
 
 // The numbers of the n-th record of key in a result file; the label field of
-// XYZ and SDXY (with the set number of XYZ: columns 11-20) is skipped.
+// XYZ, SDXY, BETA and SDBE (with the set number of XYZ: columns 11-20) is skipped.
 std::vector<double> ResultValues(const std::string& text, const std::string& key, int n = 0) {
     for (const std::string& line : SplitLines(text)) {
         if (line.compare(0, key.size(), key) != 0 || n-- > 0) continue;
-        std::istringstream in(line.substr(key == "SDXY" || key == "XYZ " ? 20 : 10));
+        const bool labelled = key == "SDXY" || key == "XYZ " || key == "BETA" || key == "SDBE";
+        std::istringstream in(line.substr(labelled ? 20 : 10));
         std::vector<double> values;
         for (double v; in >> v;) values.push_back(v);
         return values;
@@ -162,6 +165,7 @@ std::string EsdKey(const std::string& key) {
     if (key == "ASYM") return "SDAS";
     if (key == "STSZ") return "SDTZ";
     if (key == "XYZ ") return "SDXY";
+    if (key == "BETA") return "SDBE";
     return key;   // ZETT carries its e.s.d.s after the values
 }
 
@@ -214,7 +218,7 @@ std::vector<Model> Models() {
              ZN_ATOM + Rec("SCAL", "0.01") + Rec("HWTH", "0 0 0.015"),
          Rec("PHNA", "1") + Rec("SPGR", "P 63/m m c") + Rec("CELL", "2.6600 2.6600 4.9550 90 90 120") +
              Rec("XYZ", "Zn     30 0.33333 0.66667 0.25 1.0 0.4 12 0 0 0") + Rec("CXYZ", "0 0 0 0 81") +
-             Rec("SCAL", "0.008") + Rec("HWTH", "0 0 0.02") + Rec("CSCA", "41") + Rec("CCEL", "51 0 61") +
+             Rec("SCAL", "0.08") + Rec("HWTH", "0 0 0.02") + Rec("CSCA", "41") + Rec("CCEL", "51 0 61") +
              Rec("CHWT", "0 0 71"),
          {{"a", "CELL", 0, 0, 2.6649}, {"b", "CELL", 0, 1, 2.6649}, {"c", "CELL", 0, 2, 4.9468},
           {"scale", "SCAL", 0, 0, 0.01}, {"zero", "ZETT", 0, 0, 0.03}, {"W", "HWTH", 0, 2, 0.015},
@@ -264,6 +268,48 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
         // The run converged rather than stopping at the cycle limit.
         EXPECT_LT(LoggedCycles(scene), 30);
         EXPECT_TRUE(scene.Exists("%fit.out") && scene.Exists("%fit.sum") && scene.Exists("%fit.fou"));
+    }
+}
+
+// Anglesite, PbSO4 in P n m a, with anisotropic betas of Pb on its mirror
+// (beta12 = beta23 = 0), calculated, given counting noise and refined from
+// another cell, scale, width and isotropic start. Its values stop moving
+// long before 40 cycles, at relaxation 0.5 as at 1.0: shifts below the
+// resolution of the single-precision values they are added to end the run.
+TEST(RefinementRun, AnisotropicRefinementEndsWhenItsValuesStopMoving) {
+    const std::string atoms = Rec("XYZ", "S      16 0.0633 0.25 0.6842 1.0 0.6 2 0 0 0") +
+                              Rec("XYZ", "O1      8 0.9083 0.25 0.5953 1.0 1.2 2 0 0 0") +
+                              Rec("XYZ", "O2      8 0.1935 0.25 0.5433 1.0 1.2 2 0 0 0") +
+                              Rec("XYZ", "O3      8 0.0811 0.0272 0.8086 1.0 1.2 1 0 0 0");
+    const std::string phase = Rec("PHNA", "5") + Rec("SPGR", "P n m a");
+    const std::string truth = phase + Rec("CELL", "8.4800 5.3980 6.9590 90 90 90") +
+                              Rec("XYZ", "Pb     82 0.1879 0.25 0.1667 1.0 0.0 2 0 0 0") + atoms +
+                              Rec("BETA", "Pb        0.0040 0.0080 0.0060 0.0 0.0010 0.0") + Rec("SCAL", "0.08") +
+                              Rec("HWTH", "0 0 0.01") + Rec("PKSH", "0.5");
+    const std::string start = phase + Rec("CELL", "8.4760 5.4010 6.9550 90 90 90") +
+                              Rec("XYZ", "Pb     82 0.1879 0.25 0.1667 1.0 0.0 2 0 0 0") + atoms +
+                              Rec("BETA", "Pb        0.0050 0.0050 0.0050 0.0 0.0 0.0") +
+                              Rec("CBET", "81 91 101 0 111 0") + Rec("SCAL", "0.07") + Rec("HWTH", "0 0 0.015") +
+                              Rec("PKSH", "0.5") + Rec("CSCA", "41") + Rec("CCEL", "51 61 71") + Rec("CHWT", "0 0 121") +
+                              Rec("CPKS", "131");
+    RefinementScene scene;
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 15, 0.02f, 120) + TRUE_GLOBALS + truth);
+    ASSERT_GT(p.counts.size(), 5000u);
+    AddNoise(p, 20261213);
+    WriteGdf(scene, "anglesite.gdf", p);
+    for (const char* relaxation : {"0.5", "1.0"}) {
+        SCOPED_TRACE(std::string("relaxation ") + relaxation);
+        const int before = LoggedCycles(scene);
+        std::ostringstream controls;
+        controls << Rec("JOBT", "0 1 1 -1 0 0 1 1") << Rec("ELAM", "1.5406") << Rec("RLIM", "10 0 0 0 0 0 0 0")
+                 << Rec("RELX", std::string("40 0.01 ") + relaxation + " " + relaxation + " " + relaxation + " " +
+                                    relaxation + " 15 0.02 120");
+        ASSERT_TRUE(scene.Run("anglesite", controls.str() + Rec("PWDT", "anglesite.gdf") + START_GLOBALS + start));
+        EXPECT_LT(LoggedCycles(scene) - before, 40);
+        const std::string result = scene.Read("%anglesite.par");
+        CheckRecovered(result, {{"a", "CELL", 0, 0, 8.48}, {"b", "CELL", 0, 1, 5.398}, {"c", "CELL", 0, 2, 6.959},
+                                {"beta11 Pb", "BETA", 0, 0, 0.004}, {"beta22 Pb", "BETA", 0, 1, 0.008},
+                                {"beta33 Pb", "BETA", 0, 2, 0.006}, {"beta13 Pb", "BETA", 0, 4, 0.001}});
     }
 }
 
@@ -518,7 +564,11 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
     EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
-    EXPECT_LT(LoggedCycles(scene), engineJob().maxCycles);
+    EXPECT_EQ(LoggedCycles(scene), 10);
+    EXPECT_TRUE(scene.LogLines().end() !=
+                std::find_if(scene.LogLines().begin(), scene.LogLines().end(), [](const std::string& line) {
+                    return line.rfind(" Rp = 15.02   Rwp = 18.91", 0) == 0;
+                }));
     EXPECT_LT(refinementStatistics().rwp, 20.f);
     EXPECT_LT(refinementStatistics().chi2, 2.f);
     const std::string result = scene.Read("%example.par");
@@ -530,6 +580,139 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     EXPECT_NEAR(zn[2], 4.947, 0.03);
     EXPECT_DOUBLE_EQ(zn[5], 120.0);
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
+}
+
+// ---- the example project, changed ----
+
+std::string ExampleProject() {
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The project with the records of each key in `replaced` put in place of the
+// first of that key (an empty text drops the key) and `added` before END.
+std::string ChangedProject(const std::string& project, const std::map<std::string, std::string>& replaced,
+                           const std::string& added = "") {
+    std::string result;
+    std::map<std::string, bool> done;
+    for (const std::string& line : SplitLines(project)) {
+        const std::string key = line.substr(0, 4);
+        if (key == "END") result += added;
+        const auto r = replaced.find(key);
+        if (r == replaced.end()) {
+            result += line + "\n";
+        } else if (!done[key]) {
+            result += r->second;
+            done[key] = true;
+        }
+    }
+    return result;
+}
+
+// The counts of the example's gdf file at their angles.
+Pattern ExamplePattern() {
+    std::ifstream in(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf");
+    std::string line;
+    while (std::getline(in, line) && line.rfind("<endc>", 0) != 0) {}
+    double start = 0, end = 0, step = 0;
+    in >> start >> end >> step;
+    Pattern p;
+    for (double y; in >> y;) {
+        p.twoTheta.push_back(static_cast<float>(start + step * p.counts.size()));
+        p.counts.push_back(static_cast<float>(y));
+    }
+    return p;
+}
+
+// The background coefficients of the result: true when one is not zero.
+bool HasBackground(const std::string& result) {
+    for (int r = 0; r < 5; ++r)
+        for (double b : ResultValues(result, "BKGR", r))
+            if (b != 0) return true;
+    return false;
+}
+
+// Normalised intensities: the example's counts divided by 1000 (every
+// variance then below 1, so every weight 1) refine as the counts themselves
+// with unit weights (from a weighting file of ones), to the same Rwp, with a
+// background, before the cycle limit.
+TEST(RefinementRun, NormalisedCountsRefineAsCountsWithUnitWeights) {
+    RefinementScene scene;
+    if (!std::filesystem::exists(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf"))
+        GTEST_SKIP() << "run scripts/fetch-example-data";
+    Pattern counts = ExamplePattern();
+    ASSERT_EQ(counts.counts.size(), 4001u);
+    Pattern divided = counts, ones = counts;
+    for (float& y : divided.counts) y /= 1000.0f;
+    for (float& y : ones.counts) y = 1.0f;
+    WriteColumns(scene, "divided.xy", divided, false);
+    WriteColumns(scene, "counts.xy", counts, false);
+    WriteColumns(scene, "ones.xy", ones, false);
+    // The columns of divided.xy hold the quotients to 3 decimals: write them
+    // with 6 instead.
+    std::ostringstream text;
+    for (size_t i = 0; i < divided.counts.size(); ++i)
+        text << fixed::format("(F10.4,F12.6)", divided.twoTheta[i], divided.counts[i]);
+    scene.Write("divided.xy", text.str());
+
+    const std::string project = ExampleProject();
+    ASSERT_TRUE(scene.Run("divided", ChangedProject(project, {{"PWDT", Rec("PWDT", "divided.xy") + Rec("FRMT", "2")}})));
+    const int dividedCycles = LoggedCycles(scene);
+    const float dividedRwp = refinementStatistics().rwp;
+    ASSERT_TRUE(scene.Run("unit", ChangedProject(project, {{"PWDT", Rec("PWDT", "counts.xy") + Rec("PWWG", "ones.xy") +
+                                                                      Rec("FRMT", "2")},
+                                                           {"JOBT", Rec("JOBT", "0 1 2 -1 0 0 2 1")}})));
+    const float unitRwp = refinementStatistics().rwp;
+    EXPECT_LT(dividedCycles, 20);
+    EXPECT_TRUE(HasBackground(scene.Read("%divided.par")));
+    EXPECT_NEAR(dividedRwp, unitRwp, 0.001f * unitRwp);
+}
+
+// W refined with the size from the example's start drives the width radicand
+// below zero for every reflection: held at its floor it does not move with W,
+// and the run names W instead of running away.
+TEST(RefinementRun, WidthHeldAtItsFloorHasNoDerivative) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string project = ExampleProject();
+    // The first phase's width and shape records, then its size with its codeword.
+    const std::string changed =
+        ChangedProject(project, {{"CPKS", Rec("CPKS", "181.0") + Rec("STSZ", "0.0 0.01") + Rec("CSTS", "0.0 201.0")}});
+    EXPECT_FALSE(scene.Run("size", changed));
+    const std::vector<std::string> listing = SplitLines(scene.Read("%size.out"));
+    EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](const std::string& line) {
+        return line.rfind(" Zero derivative for  PHASE  1 HWTH 3", 0) == 0;
+    }));
+}
+
+// A job that reads the pattern says that PWDT is missing, in the listing and
+// the log; a calculation without PWDT runs.
+TEST(RefinementRun, MissingPatternRecordIsNamed) {
+    RefinementScene scene;
+    const std::string project = ExampleProject();
+    EXPECT_FALSE(scene.Run("nodata", ChangedProject(project, {{"PWDT", ""}})));
+    const std::vector<std::string> listing = SplitLines(scene.Read("%nodata.out"));
+    EXPECT_NE(std::find(listing.begin(), listing.end(), " PWDT record missing"), listing.end());
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), " PWDT record missing"), log.end());
+
+    EXPECT_TRUE(scene.Run("calculated", ChangedProject(project, {{"PWDT", ""}, {"JOBT", Rec("JOBT", "2 1 2 -1 0 0 1 1")}})));
+    const std::string calculated = scene.Read("%calculated.out");
+    EXPECT_EQ(calculated.find("PWDT record missing"), std::string::npos);
+}
+
+// A project named without an extension in a folder with a dot in its name
+// runs under its own name.
+TEST(RefinementRun, ProjectInADottedFolderRuns) {
+    namespace fs = std::filesystem;
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    fs::create_directories(scene.path("dir.withdot/data"));
+    fs::copy_file(scene.path("data/SiC_Zn.gdf"), scene.path("dir.withdot/data/SiC_Zn.gdf"));
+    scene.Write("dir.withdot/example", ExampleProject());
+    EXPECT_EQ(RunEngine(0, scene.path("dir.withdot/example")), 0);
+    EXPECT_TRUE(scene.Exists("dir.withdot/%example.out"));
+    EXPECT_TRUE(scene.Exists("dir.withdot/%example.par"));
 }
 
 // The example as the split profile (function 6) with each right-side width
