@@ -102,10 +102,18 @@ void restoreScreen() {
     RedrawPlot(0);
 }
 
+// A file that could not be written says why; other failures (nothing drawn)
+// keep the plain line.
+void reportSaveFailure(const std::string& name) {
+    const int error = kit::backend().FileError();
+    if (error != 0) LogWriteError(name, error);
+    else WriteLogLine(SAVE_ERROR + name);
+}
+
 void saveImage(const char* extension) {
     kit::backend().SelectWindow(shellState().mainWindow);
     std::string name = baseName() + extension;
-    if (!kit::backend().SaveImage(name)) WriteLogLine(SAVE_ERROR + name);
+    if (!kit::backend().SaveImage(name)) reportSaveFailure(name);
 }
 
 void printGraphics() {
@@ -128,7 +136,7 @@ void saveEps() {
     std::string name = baseName() + ".eps";
     kit.BeginHardcopy(kit::HardcopyDevice::EncapsulatedPostScript, name);
     RedrawPlot(0);
-    if (!kit.EndHardcopy()) WriteLogLine(SAVE_ERROR + name);
+    if (!kit.EndHardcopy()) reportSaveFailure(name);
     restoreScreen();
 }
 

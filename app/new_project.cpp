@@ -323,7 +323,7 @@ void NewProject() {
         return;
     }
     progress("Ready for jAddRec");                                              // 16
-    if (jAddRec(trimmed(files.workingCopyFile), records) == RECORDS_TOO_MANY) {
+    if (RecordWriteRefused(jAddRec(trimmed(files.workingCopyFile), records))) {
         abandonNewProject("", createdFile, createdWorkingCopy);   // the store showed why
         return;
     }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -166,7 +166,7 @@ bool writeDefaultFile(const std::string& path) {
     if (!OpenFileOnFreeUnit(slot, path, "UNKNOWN")) return false;
     SlotGuard guard(slot);
     for (std::string_view line : DEFAULT_INI_LINES) WriteSlotLine(slot, line);
-    return true;
+    return guard.Close();
 }
 
 }  // namespace

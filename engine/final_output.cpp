@@ -244,16 +244,18 @@ void WriteFinalOutput(int& error) {
         error = 1;
         return;
     }
-    {
-        SlotGuard fourier(files.fourierFileSlot);
-        std::optional<FourierLine> lastLine;
-        const int phases = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
-        for (int phase = 1; phase <= phases; ++phase)
-            WritePhaseReflections(phase, fourier.slot(), frame, lastLine);
-        const FourierLine end = MakeFourierEndLine(lastLine ? &*lastLine : nullptr);
-        WriteReflectionLine(fourier.slot(), end.integers, end.reals);
-    }
+    SlotGuard fourier(files.fourierFileSlot);
+    std::optional<FourierLine> lastLine;
+    const int phases = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
+    for (int phase = 1; phase <= phases; ++phase)
+        WritePhaseReflections(phase, fourier.slot(), frame, lastLine);
+    const FourierLine end = MakeFourierEndLine(lastLine ? &*lastLine : nullptr);
+    WriteReflectionLine(fourier.slot(), end.integers, end.reals);
     files.fourierFileSlot = 0;
+    if (!fourier.Close()) {   // the log says why; no further output is written
+        error = 1;
+        return;
+    }
 
     WriteCifRecords(frame);
     WritePatternSummary(frame, error);

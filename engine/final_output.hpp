@@ -45,7 +45,7 @@ float ComputeBraggR(float sumObserved, float sumAbsDifference);
 
 // Writes everything that follows the last cycle. error is 0 when all was
 // written, 1 when the Fourier reflection file or the pattern summary could not
-// be opened (the listing says which).
+// be opened (the listing says which) or written (the log says which).
 void WriteFinalOutput(int& error);
 
 }  // namespace korvane::engine

@@ -72,7 +72,7 @@ std::string AtomNameField(int atom) {
 void PositionParameterBlock() {
     const int slot = engineFiles().parameterFileSlot;
     RewindSlot(slot);
-    std::fstream& stream = SlotStream(slot);
+    std::iostream& stream = SlotStream(slot);
     std::streamoff start = -1;
     std::string line;
     for (;;) {
@@ -92,7 +92,7 @@ void PositionParameterBlock() {
 
 void EndParameterBlock() {
     const int slot = engineFiles().parameterFileSlot;
-    std::fstream& stream = SlotStream(slot);
+    std::iostream& stream = SlotStream(slot);
     stream.flush();
     TruncateSlot(slot, stream.tellp());
 }

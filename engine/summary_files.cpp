@@ -163,6 +163,7 @@ void WritePatternSummary(const OutputFrame& frame, int& error) {
                       fixed::formatLine(layout, reals, SplitTickCode(frame.tickCodes[i], phases)));
     }
     files.summaryFileSlot = 0;
+    if (!summary.Close()) error = 1;   // the previous summary stays, the log says why
 }
 
 }  // namespace korvane::engine

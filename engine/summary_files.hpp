@@ -41,8 +41,9 @@ void MarkReflectionPoint(OutputFrame& frame, int phase, float pos);
 // on it (one mark, the tick code itself, for one phase).
 std::vector<int> SplitTickCode(int tickCode, int phaseCount);
 
-// Writes the pattern summary file; error is 0, or 1 (with " Error opening pattern
-// summary file" in the listing) when it cannot be opened. Points inside the
+// Writes the pattern summary file; error is 0, or 1 when it cannot be opened
+// (" Error opening pattern summary file" in the listing) or written (the
+// log says why; the previous summary stays). Points inside the
 // excluded regions but the last get yObs and yCalc 0 in the file and in yObs;
 // a pattern calculation fills a zero yObs with yCalc.
 void WritePatternSummary(const OutputFrame& frame, int& error);

@@ -120,11 +120,16 @@ bool writeProject() {
     return writes.Batch(phna) && writes.Batch(atoms) && writes.Batch(codewords) && RemoveRunResultRecords(writes);
 }
 
-// The peak file without the chosen peak; false when it cannot be opened.
+// The peak file without the chosen peak, as a new version of the file; false
+// when it cannot be opened or written (a failed write keeps the old file),
+// with the log line.
 bool rewritePeakFile(int chosen) {
     const FourierPeakList& list = fourierPeakList();
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, peakFileName(), "old") != 1) return false;
+    if (OpenFileOnFreeUnit(slot, peakFileName(), "unknown") != 1) {
+        WriteLogLine(PEAK_FILE_ERROR);
+        return false;
+    }
     SlotGuard guard(slot);
     for (int n = 1; n <= list.peakCount; ++n) {
         if (n == chosen) continue;
@@ -132,7 +137,7 @@ bool rewritePeakFile(int chosen) {
                                               list.peakY[n - 1], list.peakZ[n - 1], 0.1f, 1.0f));
     }
     if (list.peakCount <= 1) TruncateSlot(slot, 0);   // nothing written: the file is emptied by hand
-    return true;
+    return guard.Close();
 }
 
 }  // namespace
@@ -206,10 +211,7 @@ void AddFourierAtoms() {
     }
     insertPeakAsAtom(list.selectedPeak);                                            // 10
     if (!writeProject()) return;                                                    // 11, 12
-    if (!rewritePeakFile(list.selectedPeak)) {                                      // 13
-        WriteLogLine(PEAK_FILE_ERROR);
-        return;
-    }
+    if (!rewritePeakFile(list.selectedPeak)) return;                                // 13
     WriteLogLine("One atom added to phase 1");                                      // 14
 }
 

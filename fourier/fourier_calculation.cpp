@@ -325,7 +325,9 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     TruncateSlot(f.peakUnit, 0);   // the peak file starts empty: without a search it stays so
     if (f.positiveScanLevel >= 1 || f.negativeScanLevel >= 1) SearchFourierPeaks();   // 9
     releaseReflectionArrays(f);                                                     // 10
-    return 0;
+    const bool peaksWritten = peaks.Close();   // a file not written whole: the log says why
+    const bool plotWritten = plot.Close();
+    return peaksWritten && plotWritten ? 0 : 1;
 }
 
 void StartFourierCalculation() {

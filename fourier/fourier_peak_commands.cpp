@@ -46,7 +46,7 @@ void AddFourierPeaks() {
     int added = 0;
     if (readPeakLines("%" + base + ".prm", peaks) && !peaks.empty()) {             // 1
         const int written = AppendRecords(workingCopy, peaks);
-        if (written == RECORDS_TOO_MANY) return;
+        if (RecordWriteRefused(written)) return;
         if (written > 0) added = int(peaks.size());
     }
     WriteLogLine(FormatInteger(added, 5, 0) + " atoms added to project file");      // 2

@@ -2,6 +2,7 @@
 // of its own while a hardcopy goes on, and the screen's drawing is rendered
 // to a raster for the image files.
 #include <algorithm>
+#include <cerrno>
 
 #include "kit/image_files.hpp"
 #include "kit/kit.hpp"
@@ -25,9 +26,14 @@ bool Backend::BeginHardcopy(HardcopyDevice device, std::string_view name) {
 bool Backend::EndHardcopy() {
     if (!hardcopy_) return true;
     hardcopy_ = false;
-    bool ok = device_ == HardcopyDevice::EncapsulatedPostScript
-                  ? WriteEpsFile(hardcopyName_, page_, hardcopyName_)
-                  : PrintPage(page_, hardcopyName_);
+    fileError_ = 0;
+    bool ok = true;
+    if (device_ == HardcopyDevice::EncapsulatedPostScript) {
+        fileError_ = WriteEpsFile(hardcopyName_, page_, hardcopyName_);
+        ok = fileError_ == 0;
+    } else {
+        ok = PrintPage(page_, hardcopyName_);
+    }
     DrawingChanged();
     return ok;
 }
@@ -60,7 +66,11 @@ RgbImage Backend::RenderDrawing() {
 
 bool Backend::SaveImage(std::string_view path) {
     RgbImage image = RenderDrawing();
-    return image.width > 0 && image.height > 0 && WriteImageFile(std::string(path), image);
+    fileError_ = 0;
+    if (image.width <= 0 || image.height <= 0) return false;
+    const int error = WriteImageFile(std::string(path), image);
+    if (error != EINVAL) fileError_ = error;   // another extension is no file error
+    return error == 0;
 }
 
 }  // namespace korvane::kit

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+
+#include "kit/atomic_file.hpp"
 
 namespace korvane::kit {
 namespace {
@@ -136,9 +137,9 @@ bool HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
     fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory), start});
     std::string name;
     if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
-    std::ofstream out(name);
-    for (const std::string& line : it->second.lines) out << line << '\n';
-    return static_cast<bool>(out);
+    std::string text;
+    for (const std::string& line : it->second.lines) (text += line) += '\n';
+    return WriteWholeFile(name, text) == 0;
 }
 
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {

@@ -3,13 +3,15 @@
 #include "kit/image_files.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "kit/atomic_file.hpp"
 
 namespace korvane::kit {
 namespace {
@@ -17,11 +19,6 @@ namespace {
 constexpr int BMP_FILE_HEADER = 14;
 constexpr int BMP_INFO_HEADER = 40;
 constexpr int PIXELS_PER_METRE = 2835;   // 72 dots per inch
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void put16(std::vector<unsigned char>& out, uint16_t v) {
     out.push_back(v & 0xFF);
@@ -42,8 +39,8 @@ std::string lowerExtension(const std::string& path) {
 
 }  // namespace
 
-bool WriteBmpFile(const std::string& path, const RgbImage& image) {
-    if (image.width <= 0 || image.height <= 0) return false;
+int WriteBmpFile(const std::string& path, const RgbImage& image) {
+    if (image.width <= 0 || image.height <= 0) return EINVAL;
     const uint32_t rowBytes = (static_cast<uint32_t>(image.width) * 3 + 3) & ~3u;
     const uint32_t dataBytes = rowBytes * image.height;
     std::vector<unsigned char> out;
@@ -73,16 +70,13 @@ bool WriteBmpFile(const std::string& path, const RgbImage& image) {
         }
         for (uint32_t pad = image.width * 3; pad < rowBytes; ++pad) out.push_back(0);
     }
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    bool written = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
-    return std::fclose(file.release()) == 0 && written;
+    return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
-bool WriteJpegFile(const std::string& path, const RgbImage& image, int quality) {
-    if (image.width <= 0 || image.height <= 0) return false;
+int WriteJpegFile(const std::string& path, const RgbImage& image, int quality) {
+    if (image.width <= 0 || image.height <= 0) return EINVAL;
     // The image is compressed into memory, which cannot fail part-way, and
-    // then written; a write error is thus a plain false.
+    // then written whole; a write error is the only failure.
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_error_mgr errors{};
@@ -105,17 +99,14 @@ bool WriteJpegFile(const std::string& path, const RgbImage& image, int quality) 
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     std::unique_ptr<unsigned char, void (*)(void*)> owned(buffer, std::free);
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    bool written = std::fwrite(buffer, 1, size, file.get()) == size;
-    return std::fclose(file.release()) == 0 && written;
+    return WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
 }
 
-bool WriteImageFile(const std::string& path, const RgbImage& image) {
+int WriteImageFile(const std::string& path, const RgbImage& image) {
     std::string ext = lowerExtension(path);
     if (ext == "bmp") return WriteBmpFile(path, image);
     if (ext == "jpg" || ext == "jpeg") return WriteJpegFile(path, image);
-    return false;
+    return EINVAL;
 }
 
 }  // namespace korvane::kit

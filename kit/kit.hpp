@@ -215,6 +215,9 @@ public:
     // Saves the main window's drawing as an image of the client area's size;
     // the extension (".jpg" or ".bmp") picks the format. False on failure.
     bool SaveImage(std::string_view path);
+    // The errno of the image or EPS file that the last SaveImage or
+    // EndHardcopy could not write; 0 when it wrote its file or had none.
+    int FileError() const { return fileError_; }
     // The main window's drawing as a raster of the client area's size.
     virtual RgbImage RenderDrawing();
     // Size of the main window's client area in pixels.
@@ -243,6 +246,7 @@ private:
     HardcopyDevice device_ = HardcopyDevice::Printer;
     std::string hardcopyName_;
     DisplayList page_;
+    int fileError_ = 0;
 };
 
 // The back end in use; Install replaces it (tests install a fresh headless one).

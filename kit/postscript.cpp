@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+
+#include "kit/atomic_file.hpp"
 
 namespace korvane::kit {
 namespace {
@@ -184,7 +185,7 @@ private:
 
 }  // namespace
 
-bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_view title) {
+int WriteEpsFile(const std::string& path, const DisplayList& page, std::string_view title) {
     auto whole = [](double points) { return static_cast<long>(points); };
     std::ostringstream body;
     body.setf(std::ios::fixed);
@@ -195,8 +196,7 @@ bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_
         drawn.Add(PAGE_WIDTH_MM * POINTS_PER_MM, PAGE_HEIGHT_MM * POINTS_PER_MM);
     }
 
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
+    std::ostringstream out;
     out.setf(std::ios::fixed);
     out.precision(2);
     out << "%!PS-Adobe-3.0 EPSF-3.0\n"
@@ -213,8 +213,7 @@ bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_
         << "grestore\n"
         << "showpage\n"
         << "%%EOF\n";
-    out.close();
-    return static_cast<bool>(out);
+    return WriteWholeFile(path, out.str());
 }
 
 }  // namespace korvane::kit

@@ -14,7 +14,8 @@ constexpr float POINTS_PER_MM = 72.0f / 25.4f;
 
 // Writes the page (its drawing area spread over the whole page) as one EPS
 // file whose bounding box is the extent of what is drawn (the whole page
-// when nothing is); false when the file cannot be written.
-bool WriteEpsFile(const std::string& path, const DisplayList& page, std::string_view title);
+// when nothing is), through a temporary beside it. Returns 0, or the errno
+// of the write that failed.
+int WriteEpsFile(const std::string& path, const DisplayList& page, std::string_view title);
 
 }  // namespace korvane::kit

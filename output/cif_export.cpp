@@ -302,8 +302,11 @@ int kv_cif(std::string_view project, std::string_view cifName) {
     }
     FreeProjectRecords();
     WriteCifGeometry(project, context.cifFile, blocks.lines);
-    if (!IsSlotOpen(context.cifFile)) guard.release();
-    return 0;
+    if (!IsSlotOpen(context.cifFile)) {   // closed by a phase without its cell or space group
+        guard.release();
+        return 0;
+    }
+    return guard.Close() ? 0 : 1;   // a file not written whole: the log says why
 }
 
 void StartCif() {

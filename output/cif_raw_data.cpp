@@ -117,10 +117,8 @@ void WriteCifRawData() {
         }
         WriteSlotLine(report, fixed::formatLine(ROW_LAYOUT, n, twoTheta, observed, calculated, weight));
     }
-    CloseSlot(summaryGuard.slot());
-    summaryGuard.release();
-    CloseSlot(reportGuard.slot());
-    reportGuard.release();
+    summaryGuard.Close();
+    if (!reportGuard.Close()) return;   // not written whole: the log says why
     OpenInTextEditor(reportName);
 }
 

@@ -70,12 +70,14 @@ bool listLoadedProject() {
     return true;
 }
 
-void closeListing() {
+// False when the listing could not be written whole (the log says why).
+bool closeListing() {
     DistanData& dd = distanData();
     distanListing().Finish();
-    if (dd.listFile > 0) CloseSlot(dd.listFile);
+    const bool written = CloseSlot(dd.listFile);
     dd.listFile = 0;
     distanListing().Attach(0);
+    return written;
 }
 
 std::string fieldText(float value) { return fixed::formatLine("(f5.2)", value); }
@@ -123,8 +125,7 @@ int DISTAN(std::string_view input, std::string_view output) {
         }
         if (!isList) break;
     }
-    closeListing();
-    return 0;
+    return closeListing() ? 0 : 1;
 }
 
 void StartDistan() {

@@ -53,10 +53,12 @@ void writeProjectPage(TableState& t) {
     WriteTableExtractedIntensities();
 }
 
-void closeTable(TableState& t) {
+// False when the table could not be written whole (the log says why).
+bool closeTable(TableState& t) {
     t.tabFile.Finish();
-    if (t.tabFile.slot() > 0) CloseSlot(t.tabFile.slot());
+    const bool written = CloseSlot(t.tabFile.slot());
     t.tabFile.Attach(0);
+    return written;
 }
 
 }  // namespace
@@ -99,8 +101,7 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         FreeProjectRecords();
         if (!t.listMode) break;
     }
-    closeTable(t);
-    return 0;
+    return closeTable(t) ? 0 : 1;
 }
 
 void StartTable(int mode) {

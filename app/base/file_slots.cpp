@@ -1,30 +1,76 @@
 #include "app/base/file_slots.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
-#include "app/base/unique_fd.hpp"
+#include "kit/atomic_file.hpp"
+#include "kit/unique_fd.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::string_view UNIQUE_SUFFIX = "XXXXXX";   // the six characters of mkostemp
+
+// A file buffer that keeps the errno of its first failed write, so that a
+// full disk is reported when the file is closed instead of being passed over.
+class CheckedFileBuffer : public std::filebuf {
+public:
+    int Error() const { return error_; }
+    void Fail(int error) {
+        if (error_ == 0) error_ = error != 0 ? error : EIO;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        errno = 0;
+        const int_type result = std::filebuf::overflow(c);
+        if (traits_type::eq_int_type(result, traits_type::eof())) Fail(errno);
+        return result;
+    }
+    std::streamsize xsputn(const char_type* s, std::streamsize n) override {
+        errno = 0;
+        const std::streamsize written = std::filebuf::xsputn(s, n);
+        if (written < n) Fail(errno);
+        return written;
+    }
+    int sync() override {
+        errno = 0;
+        const int result = std::filebuf::sync();
+        if (result != 0) Fail(errno);
+        return result;
+    }
+
+private:
+    int error_ = 0;
+};
+
 struct SlotFile {
-    std::fstream stream;
+    CheckedFileBuffer buffer;
+    std::iostream stream{&buffer};
     UniqueFd fd;   // the file itself, whatever happens to its name meanwhile
+    // UNKNOWN: the new version of the file, renamed over name when closed.
+    std::unique_ptr<FileReplacement> replacement;
+    fs::perms permissions{};   // of the new version
+    bool targetExisted = false;
     std::string name;
     bool scratch = false;
     bool lastWasWrite = false;
     bool written = false;
+    bool touched = false;      // written or cut
     std::streamoff writeEnd = 0;
+
+    int descriptor() const { return replacement ? replacement->Descriptor() : fd.get(); }
 };
 
 std::array<std::unique_ptr<SlotFile>, HIGHEST_FILE_SLOT + 1>& slots() {
@@ -45,28 +91,79 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
 }
 
-// Opens the file of a status word. UNKNOWN and NEW create the file and never
-// follow a link planted at its name; OLD takes the file a link points to. A
-// file that may not be written is opened for reading.
+// Opens an existing file (OLD, following a link) or creates a new one (NEW,
+// never through a link). A file that may not be written is opened for
+// reading.
 UniqueFd openByStatus(const std::string& name, const std::string& word) {
-    int create = 0;
-    if (word == "UNKNOWN") create = O_CREAT | O_NOFOLLOW;
-    else if (word == "NEW") create = O_CREAT | O_EXCL;
+    const int create = word == "NEW" ? O_CREAT | O_EXCL : 0;
     UniqueFd fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | create, 0666));
     if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EISDIR))
-        fd = UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | (create & O_NOFOLLOW)));
+        fd = UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))) return UniqueFd();
     return fd;
 }
 
-// True when the stream opened by name reached the file of fd: the name has
+// Prepares the new version of an UNKNOWN file: a temporary beside name. A
+// link at name is replaced when the file is closed; a regular file there
+// keeps its permissions and must be writable; anything else (a folder, a
+// FIFO, a device) is no file to write.
+bool openReplacement(SlotFile& file) {
+    struct stat st {};
+    if (::lstat(file.name.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) return false;
+        file.targetExisted = true;
+    }
+    if (!WritableTarget(file.name, NewFilePermissions(), file.permissions)) return false;
+    file.replacement = std::make_unique<FileReplacement>(file.name);
+    return file.replacement->IsOpen();
+}
+
+// True when the stream opened by path reached the file of fd: the name has
 // not been replaced by another file or (for a created file) by a link.
-bool nameStillNamesFile(const std::string& name, int fd, bool followLink) {
+bool nameStillNamesFile(const std::string& path, int fd, bool followLink) {
     struct stat byName {}, byFd {};
-    const int named = followLink ? ::stat(name.c_str(), &byName) : ::lstat(name.c_str(), &byName);
+    const int named = followLink ? ::stat(path.c_str(), &byName) : ::lstat(path.c_str(), &byName);
     return named == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
            byName.st_ino == byFd.st_ino;
+}
+
+// Opens the stream of a file whose descriptor is open; false (with a scratch
+// file removed) when it cannot be reached by its path any more.
+bool openStream(SlotFile& file, const std::string& path, bool followLink) {
+    const bool writable = (::fcntl(file.descriptor(), F_GETFL) & O_ACCMODE) == O_RDWR;
+    file.buffer.open(path, writable ? std::ios::in | std::ios::out | std::ios::binary
+                                    : std::ios::in | std::ios::binary);
+    if (file.buffer.is_open() && nameStillNamesFile(path, file.descriptor(), followLink)) return true;
+    if (file.scratch) ::unlink(path.c_str());
+    return false;
+}
+
+// The highest free slot, or 0 after the box.
+int freeSlot() {
+    for (int s = HIGHEST_FILE_SLOT; s >= LOWEST_FILE_SLOT; --s)
+        if (!slots()[s]) return s;
+    ShowMessage("Error", "No available unit number");
+    return 0;
+}
+
+// Ends the file of a slot; false when it could not be written whole.
+bool finishFile(SlotFile& f) {
+    errno = 0;
+    if (!f.buffer.close() && f.buffer.Error() == 0) f.buffer.Fail(errno);
+    if (f.scratch) {
+        ::unlink(f.name.c_str());
+        return true;
+    }
+    int error = f.buffer.Error();
+    if (error == 0 && f.written && ::ftruncate(f.descriptor(), static_cast<off_t>(f.writeEnd)) != 0)
+        error = errno;
+    if (f.replacement && error == 0 && (f.touched || !f.targetExisted) &&
+        !f.replacement->Commit(f.permissions))
+        error = f.replacement->Error();
+    if (error == 0) return true;
+    LogWriteError(f.name, error);   // a replaced file keeps its previous version
+    return false;
 }
 
 }  // namespace
@@ -79,53 +176,63 @@ int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status
         ShowMessage("Error", "Unknown file status");
         return 0;
     }
-    int free = 0;
-    for (int s = HIGHEST_FILE_SLOT; s >= LOWEST_FILE_SLOT; --s)
-        if (!slots()[s]) { free = s; break; }
-    if (free == 0) {
-        ShowMessage("Error", "No available unit number");
-        return 0;
-    }
+    const int free = freeSlot();
+    if (free == 0) return 0;
     slot = free;
 
     auto file = std::make_unique<SlotFile>();
+    std::string path;   // the file the stream opens
     if (word == "SCRATCH") {
         file->name = (fs::temp_directory_path() / "korvane-scratch-XXXXXX").string();
         file->fd = UniqueFd(::mkostemp(file->name.data(), O_CLOEXEC));
         file->scratch = true;
         if (!file->fd.valid()) return 0;
+        path = file->name;
     } else {
         file->name = trimRight(name);
         if (file->name.empty()) return 0;
         for (int s = LOWEST_FILE_SLOT; s <= HIGHEST_FILE_SLOT; ++s)
             if (slots()[s] && !slots()[s]->scratch && sameFile(slots()[s]->name, file->name))
                 CloseSlot(s);
-        file->fd = openByStatus(file->name, word);
-        if (!file->fd.valid()) return 0;
+        if (word == "UNKNOWN") {
+            if (!openReplacement(*file)) return 0;
+            path = file->replacement->TemporaryName();
+        } else {
+            file->fd = openByStatus(file->name, word);
+            if (!file->fd.valid()) return 0;
+            path = file->name;
+        }
     }
-    const bool writable = (::fcntl(file->fd.get(), F_GETFL) & O_ACCMODE) == O_RDWR;
-    file->stream.open(file->name, writable ? std::ios::in | std::ios::out | std::ios::binary
-                                           : std::ios::in | std::ios::binary);
-    if (!file->stream.is_open() || !nameStillNamesFile(file->name, file->fd.get(), word == "OLD")) {
-        if (file->scratch) ::unlink(file->name.c_str());
+    if (!openStream(*file, path, word == "OLD")) return 0;
+    slots()[slot] = std::move(file);
+    return 1;
+}
+
+int OpenUniqueFileOnFreeUnit(int& slot, std::string_view prefix) {
+    const int free = freeSlot();
+    if (free == 0) return 0;
+    auto file = std::make_unique<SlotFile>();
+    file->name = trimRight(prefix) + std::string(UNIQUE_SUFFIX);
+    file->fd = UniqueFd(::mkostemp(file->name.data(), O_CLOEXEC));
+    if (!file->fd.valid()) return 0;
+    ::fchmod(file->fd.get(), static_cast<mode_t>(NewFilePermissions()));   // as any file created
+    if (!openStream(*file, file->name, false)) {
+        ::unlink(file->name.c_str());
         return 0;
     }
+    slot = free;
     slots()[slot] = std::move(file);
     return 1;
 }
 
 bool IsSlotOpen(int slot) { return slotFile(slot) != nullptr; }
 
-void CloseSlot(int slot) {
+bool CloseSlot(int slot) {
     SlotFile* f = slotFile(slot);
-    if (!f) return;
-    f->stream.flush();
-    f->stream.close();
-    if (f->scratch)
-        ::unlink(f->name.c_str());
-    else if (f->written && ::ftruncate(f->fd.get(), static_cast<off_t>(f->writeEnd)) != 0)
-        f->written = false;   // the file keeps its old tail, as before the cut
+    if (!f) return true;
+    const bool finished = finishFile(*f);
     slots()[slot].reset();
+    return finished;
 }
 
 const std::string& SlotFileName(int slot) {
@@ -180,8 +287,11 @@ void WriteSlotLine(int slot, std::string_view line) {
     }
     f->stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     f->stream.put('\n');
-    if (!f->stream) return;   // a file opened for reading only takes no lines
-    f->written = true;
+    if (!f->stream) {   // the line is lost: the file cannot be completed
+        f->buffer.Fail(EBADF);
+        return;
+    }
+    f->written = f->touched = true;
     f->writeEnd = f->stream.tellp();
 }
 
@@ -189,7 +299,10 @@ bool TruncateSlot(int slot, std::streamoff length) {
     SlotFile* f = slotFile(slot);
     if (!f || length < 0) return false;
     f->stream.flush();
-    return ::ftruncate(f->fd.get(), static_cast<off_t>(length)) == 0;
+    if (::ftruncate(f->descriptor(), static_cast<off_t>(length)) != 0) return false;
+    f->touched = true;
+    if (f->writeEnd > length) f->writeEnd = length;
+    return true;
 }
 
 void RewindSlot(int slot) {
@@ -202,8 +315,8 @@ void RewindSlot(int slot) {
     f->lastWasWrite = false;
 }
 
-std::fstream& SlotStream(int slot) {
-    static std::fstream closed;
+std::iostream& SlotStream(int slot) {
+    static std::iostream closed(nullptr);
     SlotFile* f = slotFile(slot);
     return f ? f->stream : closed;
 }

@@ -1,12 +1,16 @@
 // Files on numbered slots: the opener that hands out the highest free slot
 // from 95 down to 2, line reading and writing on a slot, and closing.
 // A file that was written is cut after its last written line when it is
-// closed, as sequential text files are. Files opened to be created (UNKNOWN,
-// NEW) are never reached through a link planted at their name.
+// closed, as sequential text files are. A file opened UNKNOWN is written as
+// a new version beside it (kit/atomic_file.hpp) that replaces it when the
+// slot is closed and every write went through, so a link or a hard link at
+// its name is replaced, never written through, and a failed write keeps the
+// previous file. NEW creates a file that did not exist, never through a link.
 #pragma once
-#include <fstream>
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvane {
 
@@ -15,11 +19,23 @@ constexpr int LOWEST_FILE_SLOT = 2;
 
 // Opens name with the status word UNKNOWN, OLD, NEW or SCRATCH (any case,
 // trailing blanks allowed). For SCRATCH, name is the form and the file is an
-// unnamed temporary one. Returns 1 with slot set, 0 on any failure.
+// unnamed temporary one. UNKNOWN starts the new version empty (nothing of an
+// existing file is read); an existing file that may not be written, and a
+// folder, FIFO or device at name, fail. Returns 1 with slot set, 0 on any
+// failure.
 int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status);
 
+// Creates a file named prefix + six letters or digits, exclusively (never
+// through a planted file or link), and opens it for reading and writing in
+// place. SlotFileName gives its name; closing keeps it. 1 or 0 as above.
+int OpenUniqueFileOnFreeUnit(int& slot, std::string_view prefix);
+
 bool IsSlotOpen(int slot);
-void CloseSlot(int slot);                 // keeps the file (a scratch file goes)
+// Closes the slot, keeping the file (a scratch file goes). An UNKNOWN file
+// replaces its name now when it was written or cut, or did not exist. False
+// when a write, the flush or the close failed: then "Error writing <name>:
+// <reason>" is in the log and the file named keeps its previous version.
+bool CloseSlot(int slot);
 const std::string& SlotFileName(int slot);
 
 // Lines are read with a bound, so a huge line without an end costs no more
@@ -41,7 +57,7 @@ void WriteSlotLine(int slot, std::string_view line);
 bool TruncateSlot(int slot, std::streamoff length);
 // Goes back to the start of the file for reading.
 void RewindSlot(int slot);
-std::fstream& SlotStream(int slot);
+std::iostream& SlotStream(int slot);
 
 // Closes its slot when it goes out of scope.
 class SlotGuard {
@@ -52,6 +68,8 @@ public:
     SlotGuard& operator=(const SlotGuard&) = delete;
     int slot() const { return slot_; }
     void release() { slot_ = 0; }
+    // Closes the slot now; the result of CloseSlot.
+    bool Close() { return CloseSlot(std::exchange(slot_, 0)); }
 private:
     int slot_;
 };

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;

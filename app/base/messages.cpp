@@ -6,13 +6,15 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
-#include "app/base/unique_fd.hpp"
+#include "kit/unique_fd.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane {
@@ -32,6 +34,10 @@ void WriteLogLine(std::string_view text) {
     if (!kit::IsInstalled()) return;
     if (s.logWindow >= 0) kit::backend().AppendTextLine(s.logWindow, trimRight(text));
     kit::backend().SelectWindow(s.mainWindow);
+}
+
+void LogWriteError(std::string_view file, int error) {
+    WriteLogLine("Error writing " + trimRight(file) + ": " + std::strerror(error));
 }
 
 void ShowMessage(std::string_view title, std::string_view text) {
@@ -63,9 +69,12 @@ std::string FormatDateTime(int length) {
 
 // Copies through a unique temporary file beside the target, renamed over it,
 // so a failed or killed copy leaves an existing target whole; an existing
-// target keeps its permissions, a new one takes the source's.
+// target keeps its permissions, a new one takes the source's. A project file
+// or working copy is not written while a run elsewhere holds its project.
 int CopyFileChecked(std::string_view source, std::string_view target) {
     const std::string from = trimRight(source), to = trimRight(target);
+    const ProjectWriteGuard guard(to);
+    if (guard.Refused()) return 0;
     UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;

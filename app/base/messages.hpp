@@ -8,6 +8,9 @@
 namespace korvane {
 
 void WriteLogLine(std::string_view text);
+// The log line of an output file that could not be written: "Error writing "
+// + file + ": " + the system's text of error (an errno, such as ENOSPC).
+void LogWriteError(std::string_view file, int error);
 void ShowMessage(std::string_view title, std::string_view text);
 int AskYesNo(std::string_view title, std::string_view question);
 void SetStatusBarText(int part, std::string_view text);

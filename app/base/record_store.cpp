@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -91,7 +92,8 @@ int LoadForRewrite(std::string_view path) {
 }
 
 // The last step of every rewriter: write, free the store, report a failure.
-// A result the store could not load again is not written.
+// A result the store could not load again is not written, nor a working copy
+// whose project a run elsewhere holds.
 int Finish(std::string_view path, const std::vector<std::string>& lines, int result) {
     FreeProjectRecords();
     if (lines.size() > size_t(MAX_RECORD_LINES)) {
@@ -99,6 +101,8 @@ int Finish(std::string_view path, const std::vector<std::string>& lines, int res
                     std::string(TrimRight(path)) + ": more than " + std::to_string(MAX_RECORD_LINES) + " lines");
         return RECORDS_TOO_MANY;
     }
+    const ProjectWriteGuard guard(path);
+    if (guard.Refused()) return RECORDS_HELD;
     if (!ReplaceFileLines(std::string(TrimRight(path)), lines)) {
         ShowMessage("Error updating", TrimRight(path));
         return 0;

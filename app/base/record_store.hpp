@@ -17,6 +17,11 @@ constexpr int RECORD_LINE_LENGTH = 256;
 constexpr int RECORDS_EMPTY = -1;       // the file holds no line
 constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
 constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
+constexpr int RECORDS_HELD = -4;        // a rewrite refused: a run elsewhere holds the project
+
+// True for the results of a rewrite that was refused (the file stays as it
+// was and the caller stops there): RECORDS_TOO_MANY and RECORDS_HELD.
+inline bool RecordWriteRefused(int result) { return result == RECORDS_TOO_MANY || result == RECORDS_HELD; }
                                         // (also the rewriters' refusal, below)
 
 // Keys whose first ten data columns (line columns 11-20) are a label.
@@ -52,8 +57,10 @@ int FindRecord(std::string_view key, std::string& line);
 // jAddRec and AppendRecords refuse a rewrite that would leave more than
 // MAX_RECORD_LINES lines, a file the store could not load again: the result
 // is RECORDS_TOO_MANY, the box "Error updating" names the file and the limit,
-// and the file stays as it was. A caller stops there (it does not append
-// instead).
+// and the file stays as it was. Every rewriter refuses to write the project
+// file or working copy of a project that a run elsewhere holds: the result is
+// RECORDS_HELD, with the box of project_lock.hpp. A caller stops at either
+// (it does not append instead).
 //
 // ReplaceRecords writes the records where the first line with the key of
 // records[0] stands (skipping records whose columns 11-20 are blank) and

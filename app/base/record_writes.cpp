@@ -8,9 +8,12 @@ namespace korvane {
 RecordWrites::RecordWrites(std::string path) : path_(std::move(path)), snapshot_(path_) {}
 
 bool RecordWrites::accept(int result) {
-    if (result != RECORDS_TOO_MANY) return true;
+    if (!RecordWriteRefused(result)) {
+        written_ = written_ || result > 0;
+        return true;
+    }
     refused_ = true;
-    snapshot_.Restore();
+    if (written_) snapshot_.Restore();
     return false;
 }
 

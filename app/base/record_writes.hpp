@@ -1,7 +1,8 @@
 // The rewrites one command makes on one record file, all or none: the file
 // is held as a snapshot before the first write, and when the record store
-// refuses a write (the file would pass its MAX_RECORD_LINES lines) the
-// snapshot is put back and the command stops there.
+// refuses a write (the file would pass its MAX_RECORD_LINES lines, or a run
+// elsewhere holds the project) the snapshot is put back over the writes made
+// and the command stops there.
 #pragma once
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ private:
     std::string path_;
     FileSnapshot snapshot_;
     bool refused_ = false;
+    bool written_ = false;   // a write went through: a refusal puts the snapshot back
 };
 
 // One batch on its own (see RecordWrites::Batch); false when refused.

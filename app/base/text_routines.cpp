@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
-#include "app/base/file_slots.hpp"
-#include "app/base/messages.hpp"
 
 namespace korvane {
 namespace {
@@ -238,30 +235,6 @@ bool SameFileName(std::string_view a, std::string_view b) {
         return std::filesystem::absolute(std::filesystem::path(n), ec).lexically_normal();
     };
     return TrimmedLength(a) > 0 && TrimmedLength(b) > 0 && normal(a) == normal(b);
-}
-
-int AppendTextFile(std::string_view from, std::string_view to) {
-    int slot = 0;
-    if (!OpenFileOnFreeUnit(slot, from, "old")) {
-        WriteLogLine("Error opening " + std::string(TrimRight(from)));
-        return 0;
-    }
-    SlotGuard source(slot);
-    std::string target(TrimRight(to));
-    std::ofstream out;
-    if (std::ifstream(target).good()) out.open(target, std::ios::app | std::ios::binary);
-    if (!out.is_open()) {
-        WriteLogLine("Error opening " + target);
-        return 0;
-    }
-    int count = 0;
-    std::string line;
-    while (ReadSlotLine(slot, line)) {
-        if (line.size() > 256) line.resize(256);
-        out << TrimRight(line) << '\n';
-        ++count;
-    }
-    return count;
 }
 
 }  // namespace korvane

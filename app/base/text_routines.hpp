@@ -73,8 +73,4 @@ void AdjustRight(std::string& text);
 // unchanged) when the text, blanks cut on both sides, is not wholly a number.
 bool ReadBlankOrReal(std::string_view text, float& value);
 
-// Appends the lines of from (trailing blanks cut) to the existing file to.
-// Returns the number of lines copied; 0 with a log line on a failure to open.
-int AppendTextFile(std::string_view from, std::string_view to);
-
 }  // namespace korvane

@@ -1,11 +1,14 @@
 #include "engine/input/run_driver.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <string>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/assignment.hpp"
@@ -15,10 +18,13 @@
 #include "engine/final_output.hpp"
 #include "engine/least_squares.hpp"
 #include "engine/input/run_files.hpp"
+#include "kit/atomic_file.hpp"
 #include "kit/kit.hpp"
 
 namespace korvane::engine {
 namespace {
+
+constexpr std::string_view KEPT_RESULT_INFIX = ".long-";   // a too-long result kept
 
 void Progress(std::string_view text) {
     if (engineJob().engineDebug == 1) ShowMessage("Progress", text);
@@ -38,33 +44,55 @@ void RunStep(const std::function<void(int&)>& step, std::string_view name, int& 
     errorFlag = 1;
 }
 
-void CloseRunFiles() {
+// Closes the temporary parameter file and the listing; false when either
+// could not be written whole (the log says which).
+bool CloseRunFiles() {
     const EngineFiles& files = engineFiles();
-    CloseSlot(files.parameterFileSlot);
-    CloseSlot(files.listFileSlot);
+    const bool parameters = CloseSlot(files.parameterFileSlot);
+    const bool listing = CloseSlot(files.listFileSlot);
+    return parameters && listing;
 }
 
 // True when the run's result holds more record lines (before an end line)
 // than the record store can load, so that copied over the parameter file it
 // would leave a working copy nothing can open.
-bool ResultTooLong(const std::string& path) {
-    std::ifstream in(path);
+bool ResultTooLong(int slot) {
+    RewindSlot(slot);
     int lines = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; ReadSlotLine(slot, line);) {
         if (line.compare(0, 3, "END") == 0 || line.compare(0, 3, "end") == 0) break;
         if (++lines > MAX_RECORD_LINES) return true;
     }
     return false;
 }
 
-// The result stays in the temporary file; the listing, closed by now, and
-// the log say why.
-void KeepTooLongResult(const EngineFiles& files) {
-    const std::string text = " Parameter file not updated: " + std::string(TrimRight(files.temporaryFileName)) +
-                             " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines";
-    std::ofstream(std::string(TrimRight(files.listFileName)), std::ios::app) << text << '\n';
-    WriteLogLine(text);
+// A too-long result is kept: its temporary file is renamed out of the
+// temporary files' names, so that no later write takes it for a leftover
+// ("p.rec.korvane-tmp-aB3dE9" becomes "p.rec.long-aB3dE9"), and the listing
+// says where it is. Returns the line that the log gets too.
+std::string KeepTooLongResult(EngineFiles& files) {
+    std::string& name = files.temporaryFileName;
+    const size_t infix = name.rfind(TEMPORARY_INFIX);
+    if (infix != std::string::npos) {
+        const std::string kept = name.substr(0, infix) + std::string(KEPT_RESULT_INFIX) +
+                                 name.substr(infix + TEMPORARY_INFIX.size());
+        if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) name = kept;
+    }
+    const std::string text = " Parameter file not updated: " + name + " holds more than " +
+                             std::to_string(MAX_RECORD_LINES) + " lines";
+    WriteListingLine(text);
+    return text;
 }
+
+// The run's temporary parameter file goes when the run ends, whatever its
+// outcome, unless a too-long result was kept in it.
+struct TemporaryFileRemoval {
+    bool keep = false;
+    ~TemporaryFileRemoval() {
+        const std::string& name = engineFiles().temporaryFileName;
+        if (!keep && !name.empty()) DeleteFileChecked(name);
+    }
+};
 
 }  // namespace
 
@@ -75,12 +103,20 @@ bool RunProject(std::string projectName, int& refineFlag) {
     Progress("Zero done");
     const kit::DateTime start = kit::Now();
 
+    // The project is held from here to the end of the run.
+    CutAfterExtension(projectName);
+    const ProjectHold hold(projectName, ProjectHold::Kind::Run);
+    if (hold.Refused()) {
+        ShowProjectHeldMessage(projectName);
+        return false;
+    }
+    TemporaryFileRemoval temporary;
     OpenRunFiles(projectName, errorFlag);
     if (errorFlag) return false;
     Progress("Files done");
 
-    // The input, assignment and cycle steps: a failure closes the run files
-    // and keeps "%par.tmp" and the listing as they are.
+    // The input, assignment and cycle steps: a failure closes the run files,
+    // the listing ending with the failure's line.
     const EngineSteps& steps = engineSteps();
     const std::function<void(int&)> readInput = [&](int& e) { ReadEngineInput(refineFlag, e); };
     const struct {
@@ -100,7 +136,15 @@ bool RunProject(std::string projectName, int& refineFlag) {
     }
 
     RunStep(steps.writeFinalOutput, "final output", errorFlag);
-    CloseRunFiles();
+    EngineFiles& files = engineFiles();
+    std::string keptLine;
+    if (errorFlag == 0 && refineFlag == 1 && ResultTooLong(files.parameterFileSlot)) {
+        keptLine = KeepTooLongResult(files);
+        temporary.keep = true;
+    }
+    // Results that could not be written whole reach neither the parameter
+    // file nor the plot.
+    if (!CloseRunFiles()) errorFlag = 1;
     if (errorFlag) return false;
     Progress("Output done");
 
@@ -108,16 +152,14 @@ bool RunProject(std::string projectName, int& refineFlag) {
     const int elapsed = SecondsOfDay(end, end.hour < start.hour ? 24 : 0) - SecondsOfDay(start, 0);
     WriteLogLine(fixed::formatLine("(i7,' seconds elapsed')", elapsed));
 
-    const EngineFiles& files = engineFiles();
-    if (refineFlag == 1 && ResultTooLong(std::string(TrimRight(files.temporaryFileName)))) {
-        KeepTooLongResult(files);
+    if (!keptLine.empty()) {
+        WriteLogLine(keptLine);
         refineFlag = 0;   // nothing refined reaches the parameter file
         return true;
     }
     if (refineFlag == 1 &&
         !CopyFileChecked(TrimRight(files.temporaryFileName), TrimRight(files.parameterFileName)))
         WriteLogLine("Error updating output parameter file");
-    DeleteFileChecked(files.temporaryFileName);
     return true;
 }
 

@@ -30,9 +30,15 @@ struct EngineSteps {
 };
 EngineSteps& engineSteps();  // starts with the engine's own steps
 
-// Steps of one project's run, from the engine reset to the deletion of the
-// temporary parameter file; false after a failing step. refineFlag is 1 when
-// the job was a refinement, whose result went into the parameter file.
+// Steps of one project's run, from the engine reset to the copy of a
+// refinement's result over the parameter file; false after a failing step,
+// after an output that could not be written whole (nothing is copied then),
+// and when a run elsewhere holds the project (a box says so). The run holds
+// its project for its whole length (app/base/project_lock.hpp), and its
+// temporary parameter file goes at the end whatever the outcome, unless it
+// keeps a result too long for the record store (the listing and the log
+// name the file). refineFlag is 1 when the job was a refinement, whose
+// result went into the parameter file.
 bool RunProject(std::string projectName, int& refineFlag);
 
 // Runs the project, or every project of the batch file, at projectPath;

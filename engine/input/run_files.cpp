@@ -7,6 +7,7 @@
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/temporary_parameters.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -65,7 +66,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         if (d.field == &files.backgroundFileName) files.backgroundFileSlot = BACKGROUND_FILE_MARKER;
     }
     files.parameterFileName = NameOrDefault("PWPR", base, ".par", directory);
-    files.temporaryFileName = std::string(TEMPORARY_PARAMETER_FILE);
+    files.temporaryFileName.clear();
     const std::string listName = NameOrDefault("PWUT", base, ".out", directory);
     const std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
     const std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
@@ -87,12 +88,14 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         return;
     }
     SlotGuard project(projectSlot);
-    if (!OpenFileOnFreeUnit(files.parameterFileSlot, files.temporaryFileName, "unknown")) {
+    RemoveStaleTemporaries(projectName);
+    if (!OpenUniqueFileOnFreeUnit(files.parameterFileSlot, projectName + std::string(TEMPORARY_INFIX))) {
         files.parameterFileSlot = 0;
         ShowMessage("Error", "Error opening temporary file");
         errorFlag = 1;
         return;
     }
+    files.temporaryFileName = SlotFileName(files.parameterFileSlot);
     SlotGuard temporary(files.parameterFileSlot);
     WriteTemporaryParameterFile(projectSlot, files.parameterFileSlot, errorFlag);
     if (errorFlag == 1) {

@@ -1,4 +1,4 @@
-// The temporary parameter file "%par.tmp": the project's records in engine
+// The temporary parameter file of a run: the project's records in engine
 // order, first the records that are no refinement parameters, then the first
 // SCAL record and every other parameter record. The key list lives here.
 #pragma once
@@ -6,8 +6,6 @@
 #include <string_view>
 
 namespace korvane::engine {
-
-constexpr std::string_view TEMPORARY_PARAMETER_FILE = "%par.tmp";
 
 // The keys of the parameter block in their table order; the last one, RVAL,
 // is dropped altogether (a refinement appends new ones).

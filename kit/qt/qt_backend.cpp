@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -41,7 +40,6 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QTimer>
 #include <QDir>
 #include <QVBoxLayout>
@@ -57,6 +55,7 @@
 #include <map>
 #include <memory>
 
+#include "kit/atomic_file.hpp"
 #include "kit/dialog_layout.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/postscript.hpp"
@@ -697,10 +696,7 @@ public:
         const QString start = directory.empty() ? QDir::currentPath() : qs(directory);
         QString name = QFileDialog::getSaveFileName(w, QString(), start);
         if (name.isEmpty()) return false;
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-        QTextStream(&file) << w->toPlainText() << '\n';
-        return true;
+        return WriteWholeFile(name.toStdString(), (w->toPlainText() + '\n').toStdString()) == 0;
     }
 
     int MessageBox(BoxKind kind, std::string_view title, std::string_view message) override {

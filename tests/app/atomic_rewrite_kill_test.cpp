@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"

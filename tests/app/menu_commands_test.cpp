@@ -386,9 +386,9 @@ TEST(MenuCommands, FailedExportsAreLogged) {
     for (int id : {40004, 40026, 40027}) choose(id);
     const std::vector<std::string>& log = w.Log();
     std::vector<std::string> last(log.end() - 3, log.end());
-    EXPECT_EQ(last, (std::vector<std::string>{"Error saving gone/quartz.jpg",
-                                              "Error saving gone/quartz.bmp",
-                                              "Error saving gone/quartz.eps"}));
+    EXPECT_EQ(last, (std::vector<std::string>{"Error writing gone/quartz.jpg: No such file or directory",
+                                              "Error writing gone/quartz.bmp: No such file or directory",
+                                              "Error writing gone/quartz.eps: No such file or directory"}));
     EXPECT_EQ(plotState().printMode, 0);
 }
 

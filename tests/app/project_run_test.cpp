@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "app/base/messages.hpp"
+#include "app/base/project_update.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_run.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/input/run_driver.hpp"
+#include "engine/engine_state.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/engine/run_support.hpp"
+#include "tests/file_size_limit.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -158,4 +169,80 @@ TEST(RunProject, ThroughTheEngineRunDriver) {
         EXPECT_EQ(w.kit->boxes[0].title, "Error");
         EXPECT_EQ(w.Log().back(), "Refinement interupted");
     }
+}
+
+// While a run elsewhere holds the open project (here the test holds its
+// lock), Run, Update, Update and run and a write of the working copy are each
+// refused with a box naming the project, and no file changes.
+TEST(RunProject, HeldProjectRefusesRunUpdateAndWorkingCopyWrites) {
+    Workspace w;
+    engine::testing::IdleEngineSteps idle;
+    openProject(w, "quartz.rec");
+    const fs::path project = w.data / "quartz.rec", workingCopy = w.data / "%quartz.par";
+    WriteText(workingCopy, "TITL      edited\nSCAL      1.0\n");
+    const std::string projectText = ReadText(project), workingText = ReadText(workingCopy);
+    const int lock = ::open((project.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const std::string box =
+        "Error: The project " + project.string() + " is being run elsewhere; try again when that run has ended";
+
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        const char* logLine;   // the command's own last line, "" for none
+    } cases[] = {
+        {"Run", [] { RunProject(); }, "Refinement interupted"},
+        {"Update", [] { UpdateProject(); }, "Error updating project"},
+        {"Update and run", [] { UpdateAndRun(); }, "Error updating project"},
+        {"working copy", [&] { EXPECT_FALSE(WriteRecordBatch(workingCopy.string(), {Rec("TITL", "x")})); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.kit->boxes.clear();
+        const size_t logLines = w.Log().size();
+        c.run();
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{box});
+        if (*c.logLine) EXPECT_EQ(w.Log().back(), c.logLine);
+        else EXPECT_EQ(w.Log().size(), logLines);
+        EXPECT_EQ(ReadText(project), projectText);
+        EXPECT_EQ(ReadText(workingCopy), workingText);
+        EXPECT_FALSE(fs::exists(w.data / "%quartz.out"));
+    }
+    ::close(lock);
+    w.kit->boxes.clear();
+    UpdateProject();
+    EXPECT_EQ(w.Log().back(), "Project updated");
+    EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+// An output that cannot be written whole (no file may pass half the size of
+// the pattern summary, as on a nearly full disk) ends the run as failed with
+// "Error writing ..." in the log: the previous summary stays byte for byte,
+// nothing reaches the working copy, and the plot is not reloaded.
+TEST(RunProject, OutputThatCannotBeWrittenFailsTheRun) {
+    ProjectScene scene(ExampleLines());
+    if (!fs::exists(scene.dir / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    ASSERT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
+    scene.Update();   // the refined project, so the next run's result differs
+    const fs::path summary = scene.dir / "%p.sum";
+    const std::string previousSummary = ReadText(summary), workingCopy = ReadText(scene.WorkingCopy());
+    const uintmax_t limit = fs::file_size(summary) / 2;
+    for (const char* other : {"%p.out", "%p.fou", "%p.par"})
+        ASSERT_LT(fs::file_size(scene.dir / other) + 4096, limit) << other;   // only the summary is too big
+
+    const int result = RunWithFileSizeLimit(limit, [&] {
+        plotState().reloadPlotData = 0;
+        RunProject();
+        const std::vector<std::string>& log = scene.Log();
+        if (log.empty() || log.back() != "Refinement interupted") return 1;
+        const std::string line = "Error writing " + summary.string() + ": File too large";
+        if (std::find(log.begin(), log.end(), line) == log.end()) return 2;
+        return plotState().reloadPlotData == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadText(summary), previousSummary);
+    EXPECT_EQ(ReadText(scene.WorkingCopy()), workingCopy);
+    for (const auto& e : fs::directory_iterator(scene.dir))
+        EXPECT_EQ(e.path().filename().string().find(".korvane-tmp-"), std::string::npos) << e.path();
 }

@@ -97,8 +97,17 @@ TEST(RecordCapacity, RunResultOverTheStoreIsNotCopied) {
     const std::string workingCopy = ReadText(scene.WorkingCopy());
     EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
     EXPECT_EQ(ReadText(scene.WorkingCopy()), workingCopy);
-    EXPECT_TRUE(fs::exists(scene.dir / "%par.tmp"));
-    const std::string line = " Parameter file not updated: %par.tmp holds more than 1100 lines";
+    // The result is kept under a name of its own that no later write takes
+    // for a leftover temporary file, and the log and the listing name it.
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(scene.dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".korvane-tmp-"), std::string::npos) << name;
+        if (name.starts_with("p.rec.long-")) kept.push_back(e.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_GT(ReadLines(kept[0]).size(), 1100u);
+    const std::string line = " Parameter file not updated: " + kept[0].string() + " holds more than 1100 lines";
     EXPECT_EQ(scene.Log().back(), line);
     EXPECT_NE(ReadText(scene.dir / "%p.out").find(line), std::string::npos);
     EXPECT_TRUE(scene.kit->boxes.empty());

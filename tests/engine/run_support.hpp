@@ -5,6 +5,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,7 @@ struct IdleEngineSteps {
     }
     ~IdleEngineSteps() {
         engineSteps() = saved;
-        inputStageHooks() = {};
+        inputStageHooks() = DefaultInputStageHooks();
         crystalServices() = DefaultCrystalServices();
     }
     IdleEngineSteps(const IdleEngineSteps&) = delete;
@@ -130,6 +131,13 @@ public:
         return s.str();
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    // The names in the scene's directory (links and FIFOs too), sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
 private:
     kit::HeadlessBackend& kit_;

@@ -362,16 +362,24 @@ TEST(FourierCalculation, FailuresAreLogged) {
     EXPECT_EQ(ws.Log()[ws.Log().size() - 2], "Error opening  project file");
 }
 
-// A link planted at the peak file is neither emptied nor written through.
-TEST(FourierCalculation, PlantedLinkAtThePeakFileIsNotFollowed) {
-    FourierWorkspace ws;
-    ws.WriteWorkingCopy({Rec("CELL", "5 5 5 90 90 90"), Rec("SPGR", "P 1"), Ford(2, 500, 0, 10, 2, 0, -2)});
-    ws.WriteReflections({{1, 0, 0, 1, 9, 1, 0.1f, 4, 0, 0, 10}});
-    WriteText(ws.data / "thesis.txt", "my thesis\n");
-    fs::create_symlink(ws.data / "thesis.txt", ws.PeakFile());
-    StartFourierCalculation();
-    EXPECT_EQ(ws.Log()[ws.Log().size() - 2], "Error opening Fourier peak file");
-    EXPECT_EQ(ReadText(ws.data / "thesis.txt"), "my thesis\n");
+// A link planted at the map or peak file is replaced by the new file; the
+// file it named stays as it was.
+TEST(FourierCalculation, PlantedLinksAtTheOutputsAreReplaced) {
+    for (const char* which : {"plot", "peak"}) {
+        SCOPED_TRACE(which);
+        FourierWorkspace ws;
+        ws.WriteWorkingCopy({Rec("CELL", "5 5 5 90 90 90"), Rec("SPGR", "P 1"), Ford(2, 500, 0, 10, 2, 0, -2)});
+        ws.WriteReflections({{1, 0, 0, 1, 9, 1, 0.1f, 4, 0, 0, 10}});
+        WriteText(ws.data / "thesis.txt", "my thesis\n");
+        const fs::path link = std::string(which) == "plot" ? ws.PlotFile() : ws.PeakFile();
+        fs::create_symlink(ws.data / "thesis.txt", link);
+        StartFourierCalculation();
+        EXPECT_NE(ws.Log().back(), "Fourier calculation interupted");
+        EXPECT_EQ(ReadText(ws.data / "thesis.txt"), "my thesis\n");
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_regular_file(ws.PlotFile()));
+        EXPECT_TRUE(fs::is_regular_file(ws.PeakFile()));
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 #include "app/base/messages.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"

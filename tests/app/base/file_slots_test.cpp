@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +10,7 @@
 #include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
+#include "tests/file_size_limit.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvane;
@@ -152,7 +155,8 @@ TEST(Messages, CopyFileCheckedKeepsTargetOnFailure) {
 }
 
 // Files opened to be created or rewritten (UNKNOWN, NEW) are never reached
-// through a link planted at their name; an OLD file may be a link.
+// through a link planted at their name: UNKNOWN replaces the link when the
+// file is closed, NEW refuses it; an OLD file may be a link.
 TEST(FileSlots, CreatedFilesDoNotFollowLinks) {
     kit::InstallHeadless();
     TempDir dir;
@@ -161,17 +165,93 @@ TEST(FileSlots, CreatedFilesDoNotFollowLinks) {
     fs::create_symlink(victim, link);
     fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
     int slot = 0;
-    EXPECT_EQ(OpenFileOnFreeUnit(slot, link, "UNKNOWN"), 0);
     EXPECT_EQ(OpenFileOnFreeUnit(slot, link, "NEW"), 0);
-    EXPECT_EQ(OpenFileOnFreeUnit(slot, dir.file("dangling"), "UNKNOWN"), 0);
+    for (const std::string& name : {link, dir.file("dangling")}) {
+        ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "UNKNOWN"), 1) << name;
+        WriteSlotLine(slot, "listing");
+        EXPECT_TRUE(CloseSlot(slot));
+        EXPECT_FALSE(fs::is_symlink(name)) << name;
+        EXPECT_EQ(test::ReadText(name), "listing\n");
+    }
     EXPECT_FALSE(fs::exists(dir.file("nowhere")));
     EXPECT_EQ(test::ReadText(victim), "precious\n");
 
-    ASSERT_EQ(OpenFileOnFreeUnit(slot, link, "OLD"), 1);
+    fs::create_symlink(victim, dir.file("input"));
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, dir.file("input"), "OLD"), 1);
     std::string line;
     EXPECT_TRUE(ReadSlotLine(slot, line));
     EXPECT_EQ(line, "precious");
     CloseSlot(slot);
+}
+
+// An UNKNOWN file is a new version of the file: what was there stays until
+// the slot is closed, and goes then only when something was written or cut,
+// or the file is new. A hard link at the name keeps the file it shares.
+TEST(FileSlots, UnknownFilesReplaceTheirNameWhenClosed) {
+    kit::InstallHeadless();
+    TempDir dir;
+    const std::string out = dir.file("%q.out"), project = dir.file("q.rec");
+    WriteText(project, "project\n");
+    fs::create_hard_link(project, out);
+    int slot = 0;
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, out, "unknown"), 1);
+    WriteSlotLine(slot, "listing");
+    EXPECT_EQ(test::ReadText(out), "project\n");
+    EXPECT_TRUE(CloseSlot(slot));
+    EXPECT_EQ(test::ReadText(out), "listing\n");
+    EXPECT_EQ(test::ReadText(project), "project\n");
+
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, out, "unknown"), 1);   // nothing written
+    EXPECT_TRUE(CloseSlot(slot));
+    EXPECT_EQ(test::ReadText(out), "listing\n");
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, out, "unknown"), 1);   // cut
+    EXPECT_TRUE(TruncateSlot(slot, 0));
+    EXPECT_TRUE(CloseSlot(slot));
+    EXPECT_EQ(test::ReadText(out), "");
+    ASSERT_EQ(OpenFileOnFreeUnit(slot, dir.file("new"), "unknown"), 1);
+    EXPECT_TRUE(CloseSlot(slot));
+    EXPECT_TRUE(fs::is_regular_file(dir.file("new")));
+    for (const auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().string().find(".korvane-tmp-"), std::string::npos) << e.path();
+}
+
+// A file that may not be written, and a FIFO or a folder at the name, are no
+// file to write: the open fails at once and leaves them as they are.
+TEST(FileSlots, UnknownRefusesWhatItCannotReplace) {
+    kit::InstallHeadless();
+    TempDir dir;
+    WriteText(dir.file("locked"), "keep\n");
+    fs::permissions(dir.file("locked"), fs::perms::owner_read);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    for (const char* name : {"locked", "fifo", "folder"}) {
+        int slot = 0;
+        EXPECT_EQ(OpenFileOnFreeUnit(slot, dir.file(name), "unknown"), 0) << name;
+    }
+    EXPECT_EQ(test::ReadText(dir.file("locked")), "keep\n");
+    EXPECT_TRUE(fs::is_fifo(dir.file("fifo")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3);
+}
+
+// A file that cannot be written whole (no file may pass 1000 bytes, as on a
+// full disk) keeps its previous version, and closing it says why in the log.
+TEST(FileSlots, FailedWritesKeepThePreviousFileAndAreLogged) {
+    TempDir dir;
+    const std::string out = dir.file("%q.sum");
+    WriteText(out, "previous\n");
+    const int result = test::RunWithFileSizeLimit(1000, [&] {
+        kit::HeadlessBackend& kit = kit::InstallHeadless();
+        shellState() = ShellState{};
+        shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+        int slot = 0;
+        if (OpenFileOnFreeUnit(slot, out, "unknown") != 1) return 1;
+        for (int i = 0; i < 500; ++i) WriteSlotLine(slot, "0123456789");
+        if (CloseSlot(slot)) return 2;
+        return kit.LogLines() == std::vector<std::string>{"Error writing " + out + ": File too large"} ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(test::ReadText(out), "previous\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 // Lines are read with a bound: the part reader hands a long line out piece

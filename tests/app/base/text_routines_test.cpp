@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/base/file_slots.hpp"
-#include "app/base/messages.hpp"
-#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
-#include "kit/headless.hpp"
 #include "test_support.hpp"
 
 using namespace korvane;
@@ -162,24 +158,4 @@ TEST(TextRoutines, GetWord) {
         GetWord(c.n, text);
         EXPECT_EQ(Trim(text), c.word) << c.n << " of '" << c.text << "'";
     }
-}
-
-TEST(TextRoutines, AppendTextFile) {
-    kit::HeadlessBackend& kit = kit::InstallHeadless();
-    shellState().logWindow = kit.OpenTextWindow({}, 10);
-    test::TempDir dir;
-    std::string from = dir.file("peaks.prm"), to = dir.file("work.par");
-    test::WriteText(from, "XYZ       Q1   \nXYZ       Q2\n");
-    test::WriteText(to, "CELL      5.0\n");
-    EXPECT_EQ(AppendTextFile(from, to), 2);
-    EXPECT_EQ(test::ReadText(to), "CELL      5.0\nXYZ       Q1\nXYZ       Q2\n");
-
-    std::string missing = dir.file("missing.par");
-    EXPECT_EQ(AppendTextFile(from, missing), 0);
-    EXPECT_EQ(AppendTextFile(dir.file("none.prm"), to), 0);
-    ASSERT_GE(kit.LogLines().size(), 2u);
-    EXPECT_EQ(kit.LogLines()[kit.LogLines().size() - 2], "Error opening " + missing);
-    EXPECT_EQ(kit.LogLines().back(), "Error opening " + dir.file("none.prm"));
-    for (int slot = LOWEST_FILE_SLOT; slot <= HIGHEST_FILE_SLOT; ++slot) EXPECT_FALSE(IsSlotOpen(slot));
-    EXPECT_FALSE(std::filesystem::exists(missing));
 }

@@ -1,7 +1,14 @@
 // The run driver: the input kind, the order of the steps, the result of a
 // refinement copied over the parameter file, the elapsed-time line, the debug
-// boxes, and the failure path that keeps "%par.tmp" and the listing.
+// boxes, the failure path that keeps the listing, the run's own temporary
+// file removed whatever the outcome, and the hold on the project.
 #include "engine/input/run_driver.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +56,13 @@ private:
     EngineSteps saved_;
 };
 
+// True when no temporary file of a run or a rewrite is left in the scene.
+bool NoTemporaries(const RunScene& scene) {
+    for (const std::string& name : scene.Entries())
+        if (name.find(".korvane-tmp-") != std::string::npos) return false;
+    return true;
+}
+
 std::string Project(const std::string& jobt) {
     return Rec("TITL", "Driver test") + Rec("JOBT", jobt) + Rec("ELAM", "1.5406") +
            Rec("RLIM", "8 0 0 0 0 0 0 0") +
@@ -71,7 +85,8 @@ TEST(RunDriver, RefinementResultReplacesTheParameterFile) {
     std::string result = Project("    0    1    1");
     result.replace(result.find("END\n"), 4, "RVAL      12.5\n");
     EXPECT_EQ(scene.Read("%p.par"), result);
-    EXPECT_FALSE(scene.Exists("%par.tmp"));
+    EXPECT_TRUE(NoTemporaries(scene));
+    EXPECT_FALSE(scene.Exists("p.rec.lock"));   // the hold ended with the run
     EXPECT_EQ(scene.LogLines().back(), "     30 seconds elapsed");  // across midnight
     EXPECT_TRUE(scene.kit().boxes.empty());                         // no debug boxes
     EXPECT_TRUE(normalEquations().normalMatrix.empty());            // released
@@ -86,12 +101,12 @@ TEST(RunDriver, CalculationLeavesTheParameterFile) {
         scene.Write("%p.par", "OLD\n");
         EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
         EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
-        EXPECT_FALSE(scene.Exists("%par.tmp"));
+        EXPECT_TRUE(NoTemporaries(scene));
         EXPECT_EQ(scene.LogLines().back(), "      0 seconds elapsed");
     }
 }
 
-TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
+TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheListing) {
     struct Case {
         std::string project;
         std::string failAt;
@@ -113,7 +128,8 @@ TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheFiles) {
         EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 1);
         EXPECT_EQ(steps.ran, c.ran);
         EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
-        EXPECT_TRUE(scene.Exists("%par.tmp"));
+        EXPECT_TRUE(NoTemporaries(scene));   // the run's temporary file goes all the same
+        EXPECT_TRUE(scene.Exists("%p.out"));
         EXPECT_FALSE(IsSlotOpen(engineFiles().listFileSlot));
         EXPECT_FALSE(IsSlotOpen(engineFiles().parameterFileSlot));
         EXPECT_FALSE(normalEquations().normalMatrix.empty());  // kept for the next run
@@ -142,6 +158,64 @@ TEST(RunDriver, DebugBoxesAfterEachStep) {
                          "Progress: Assignment done", "Progress: Iterations done",
                          "Progress: Output done"}));
     engineJob().engineDebug = 0;
+}
+
+// Each run has a temporary file of its own: a file or a FIFO at the name
+// runs used to share is neither read nor touched, and what a killed run left
+// behind goes (only when it is older than a minute, as with the atomic
+// writer's own temporary files).
+TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "file");
+        RunScene scene;
+        StepScript steps;
+        scene.Write("p.rec", Project("    0    1    1"));
+        if (fifo) ASSERT_EQ(::mkfifo(scene.path("%par.tmp").c_str(), 0600), 0);
+        else scene.Write("%par.tmp", "RVAL      99.9  another project's result\n");
+        scene.Write("p.rec.korvane-tmp-Kill3d", "left by a killed run\n");
+        scene.Write("p.rec.korvane-tmp-Young1", "a run still at work\n");
+        const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, scene.path("p.rec.korvane-tmp-Kill3d").c_str(), hourAgo, 0), 0);
+
+        EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
+        std::string result = Project("    0    1    1");
+        result.replace(result.find("END\n"), 4, "RVAL      12.5\n");
+        EXPECT_EQ(scene.Read("%p.par"), result);
+        if (fifo) EXPECT_TRUE(std::filesystem::is_fifo(scene.path("%par.tmp")));
+        else EXPECT_EQ(scene.Read("%par.tmp"), "RVAL      99.9  another project's result\n");
+        EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.out", "%p.par", "%par.tmp", "p.rec",
+                                                             "p.rec.korvane-tmp-Young1"}));
+    }
+}
+
+// While a run elsewhere holds the project (here the test holds its lock) a
+// run of it is refused with a box and writes nothing; another project in the
+// same folder runs meanwhile, and once the hold ends the project runs too.
+TEST(RunDriver, HeldProjectIsRefusedWithABox) {
+    RunScene scene;
+    StepScript steps;
+    scene.Write("p.rec", Project("    0    1    1"));
+    scene.Write("q.rec", Project("    0    1    1"));
+    scene.Write("%p.par", "OLD\n");
+    const int lock = ::open(scene.path("p.rec.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 1);
+    ASSERT_EQ(scene.kit().boxes.size(), 1u);
+    EXPECT_EQ(scene.kit().boxes[0].title, "Error");
+    EXPECT_EQ(scene.kit().boxes[0].text, "The project " + scene.path("p.rec") +
+                                             " is being run elsewhere; try again when that run has ended");
+    EXPECT_TRUE(steps.ran.empty());
+    EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.par", "p.rec", "p.rec.lock", "q.rec"}));
+    EXPECT_EQ(scene.Read("%p.par"), "OLD\n");
+
+    EXPECT_EQ(RunEngine(0, scene.path("q.rec")), 0);
+    EXPECT_TRUE(scene.Exists("%q.par"));
+
+    ::close(lock);
+    EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
+    EXPECT_NE(scene.Read("%p.par"), "OLD\n");
 }
 
 TEST(RunDriver, MissingProjectOrBatchFileFails) {

@@ -1,6 +1,7 @@
 // The run files of a project: names from the file-name records and their
-// "%" defaults in the project's directory, the temporary file in the current
-// directory, the cut of the project name, and the failures of the step.
+// "%" defaults in the project's directory, the run's own temporary file
+// beside the project, the cut of the project name, and the failures of the
+// step.
 #include "engine/input/run_files.hpp"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,26 @@ TEST(RunFiles, DefaultNamesInTheProjectDirectory) {
     EXPECT_EQ(f.listFileName, dir + "%quartz.out");
     EXPECT_EQ(f.summaryFileName, dir + "%quartz.sum");
     EXPECT_EQ(f.fourierFileName, dir + "%quartz.fou");
-    EXPECT_EQ(f.temporaryFileName, "%par.tmp");
+    // The run's own temporary file beside the project, named like the
+    // atomic writer's temporary files of the project file.
+    const std::string prefix = dir + "quartz.rec.korvane-tmp-";
+    ASSERT_EQ(f.temporaryFileName.size(), prefix.size() + 6);
+    EXPECT_EQ(f.temporaryFileName.substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(std::filesystem::is_regular_file(f.temporaryFileName));
+    EXPECT_FALSE(scene.Exists("%par.tmp"));
     EXPECT_EQ(f.rawDataFileName, "");
     EXPECT_EQ(f.backgroundFileName, "");
     EXPECT_EQ(f.weightFileName, "");
     EXPECT_EQ(f.backgroundFileSlot, 0);
     EXPECT_TRUE(IsSlotOpen(f.listFileSlot));
     EXPECT_TRUE(IsSlotOpen(f.parameterFileSlot));
-    EXPECT_TRUE(scene.Exists("%par.tmp"));  // the current directory
-    EXPECT_TRUE(scene.Exists("work/%quartz.out"));
     std::string text;
     EXPECT_EQ(FindRecord("PWPR", text), 0);  // consumed
     EXPECT_EQ(FindRecord("TITL", text), 1);  // left for the input step
+    // The listing takes its name when it is closed.
+    EXPECT_FALSE(scene.Exists("work/%quartz.out"));
+    EXPECT_TRUE(CloseSlot(f.listFileSlot));
+    EXPECT_TRUE(scene.Exists("work/%quartz.out"));
 }
 
 TEST(RunFiles, NamesFromTheRecords) {
@@ -123,24 +132,23 @@ TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
     }
 }
 
-// A link planted at the temporary file or at the listing is never written
-// through: the run stops with the usual message and the linked file stays.
-TEST(RunFiles, PlantedLinksAreNotFollowed) {
-    struct Case { const char* link; const char* box; } cases[] = {
-        {"%par.tmp", "Error opening temporary file"},
-        {"%quartz.out", "Error opening list file"},
-    };
-    for (const Case& c : cases) {
+// A link planted at the listing is never written through: the listing
+// replaces the link when it is closed and the linked file stays. The old
+// fixed temporary name means nothing any more.
+TEST(RunFiles, PlantedLinksAreReplacedNotFollowed) {
+    for (const char* link : {"%par.tmp", "%quartz.out"}) {
         RunScene scene;
         scene.Write("victim.txt", "precious\n");
-        std::filesystem::create_symlink(scene.path("victim.txt"), scene.path(c.link));
+        std::filesystem::create_symlink(scene.path("victim.txt"), scene.path(link));
         scene.Write("quartz.rec", MINIMAL);
         FilesResult r = OpenFiles(scene, scene.path("quartz.rec"));
-        EXPECT_EQ(r.errorFlag, 1) << c.link;
-        ASSERT_FALSE(scene.kit().boxes.empty()) << c.link;
-        EXPECT_EQ(scene.kit().boxes.back().text, c.box);
-        EXPECT_EQ(scene.Read("victim.txt"), "precious\n") << c.link;
-        EXPECT_TRUE(std::filesystem::is_symlink(scene.path(c.link))) << c.link;
+        ASSERT_EQ(r.errorFlag, 0) << link;
+        WriteListingLine(" listing");
+        EXPECT_TRUE(CloseSlot(engineFiles().listFileSlot));
+        EXPECT_TRUE(scene.kit().boxes.empty()) << link;
+        EXPECT_EQ(scene.Read("victim.txt"), "precious\n") << link;
+        EXPECT_EQ(scene.Read("%quartz.out"), " listing\n") << link;
+        EXPECT_EQ(std::filesystem::is_symlink(scene.path(link)), std::string(link) == "%par.tmp");
     }
 }
 
@@ -169,7 +177,8 @@ TEST(RunFiles, FailuresLeaveNothingOpen) {
         EXPECT_EQ(scene.LogLines().back(), "Missing scale factor for KELMIR");
         EXPECT_EQ(engineFiles().parameterFileSlot, 0);
         EXPECT_EQ(engineFiles().listFileSlot, 0);
-        EXPECT_TRUE(scene.Exists("%par.tmp"));
+        // Closed, and named for the driver, which removes it.
+        EXPECT_TRUE(std::filesystem::exists(engineFiles().temporaryFileName));
         EXPECT_FALSE(scene.Exists("%p.out"));
     }
     {

@@ -1,14 +1,16 @@
-// Whole-file rewrites that a crash or a kill cannot tear: the new content is
-// written to a unique temporary file beside the target, synced, renamed over
-// the target, and the directory is synced. Temporary files that a killed
-// rewrite left behind are removed at the next rewrite of the same target.
+// Whole-file writes that a crash, a kill or a full disk cannot tear: the new
+// content is written to a unique temporary file beside the target, synced,
+// renamed over the target, and the directory is synced. A link planted at the
+// target's name is replaced by the new file, never written through, and a
+// hard link at that name keeps the file it shares. Temporary files that a
+// killed writer left behind are removed at the next write of the same target.
 #pragma once
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/base/unique_fd.hpp"
+#include "kit/unique_fd.hpp"
 
 namespace korvane {
 
@@ -30,29 +32,44 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     bool IsOpen() const { return fd_.valid(); }
+    int Descriptor() const { return fd_.get(); }
     const std::string& TemporaryName() const { return temporary_; }
     // Appends bytes; false once any write has failed.
     bool Write(std::string_view bytes);
     // Syncs the file, gives it permissions, renames it over the target and
     // syncs the directory. False (target unchanged) when any step fails.
     bool Commit(std::filesystem::perms permissions);
+    // The errno of the first step that failed; 0 while none has.
+    int Error() const { return error_; }
 
 private:
+    bool Fail(int error);
+
     std::string target_, temporary_;
     UniqueFd fd_;
-    bool failed_ = false;
+    int error_ = 0;
 };
 
-// True when target does not exist or its owner may write it; perms receives
-// the permissions a new version should carry (those of the existing target,
-// or fallback for a new one).
+// True when target does not exist (or is a link, which a replacement
+// replaces) or its owner may write it; perms receives the permissions a new
+// version should carry (those of the existing target, or fallback).
 bool WritableTarget(const std::string& target, std::filesystem::perms fallback,
                     std::filesystem::perms& perms);
+
+// The permissions a file created now gets: read and write for all, less the
+// process's file-mode mask.
+std::filesystem::perms NewFilePermissions();
 
 // Replaces the content of the existing file target by lines, each followed by
 // a line end, keeping its permissions. False, with target unchanged, when
 // target is missing or not writable or the write failed.
 bool ReplaceFileLines(const std::string& target, const std::vector<std::string>& lines);
+
+// Writes bytes as the whole new content of target, created when missing,
+// keeping the permissions of an existing one. Returns 0, or the errno of the
+// step that failed (EACCES for a target that may not be written), with the
+// target unchanged.
+int WriteWholeFile(const std::string& target, std::string_view bytes);
 
 // Removes the regular files named target + TEMPORARY_INFIX + six letters or
 // digits that are older than STALE_TEMPORARY_SECONDS. Links and younger

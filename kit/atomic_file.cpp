@@ -1,4 +1,4 @@
-#include "app/base/atomic_file.hpp"
+#include "kit/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -60,7 +60,10 @@ FileReplacement::FileReplacement(const std::string& target) : target_(target) {
     RemoveStaleTemporaries(target_);
     temporary_ = target_ + std::string(TEMPORARY_INFIX) + std::string(RANDOM_SUFFIX_LENGTH, 'X');
     fd_ = UniqueFd(::mkostemp(temporary_.data(), O_CLOEXEC));
-    if (!fd_.valid()) temporary_.clear();
+    if (!fd_.valid()) {
+        Fail(errno);
+        temporary_.clear();
+    }
 }
 
 FileReplacement::~FileReplacement() {
@@ -68,22 +71,27 @@ FileReplacement::~FileReplacement() {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
+bool FileReplacement::Fail(int error) {
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+    return false;
+}
+
 bool FileReplacement::Write(std::string_view bytes) {
-    while (!failed_ && fd_.valid() && !bytes.empty()) {
+    while (error_ == 0 && fd_.valid() && !bytes.empty()) {
         const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failed_ = true;
+        if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
         else bytes.remove_prefix(size_t(n));
     }
-    return fd_.valid() && !failed_;
+    return fd_.valid() && error_ == 0;
 }
 
 bool FileReplacement::Commit(fs::perms permissions) {
-    if (!fd_.valid() || failed_) return false;
-    const bool synced =
-        ::fchmod(fd_.get(), static_cast<mode_t>(permissions) & 07777) == 0 && ::fsync(fd_.get()) == 0;
-    const bool closed = fd_.reset();
-    if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    if (!fd_.valid() || error_ != 0) return Fail(EBADF);
+    if (::fchmod(fd_.get(), static_cast<mode_t>(permissions) & 07777) != 0 || ::fsync(fd_.get()) != 0)
+        return Fail(errno);
+    if (!fd_.reset()) return Fail(errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temporary_.clear();
     SyncDirectory(DirectoryOf(target_));
     return true;
@@ -91,8 +99,8 @@ bool FileReplacement::Commit(fs::perms permissions) {
 
 bool WritableTarget(const std::string& target, fs::perms fallback, fs::perms& perms) {
     std::error_code ec;
-    const fs::file_status status = fs::status(target, ec);
-    if (!fs::exists(status)) {
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (!fs::exists(status) || fs::is_symlink(status)) {
         perms = fallback;
         return true;
     }
@@ -100,15 +108,29 @@ bool WritableTarget(const std::string& target, fs::perms fallback, fs::perms& pe
     return (perms & fs::perms::owner_write) != fs::perms::none;
 }
 
+fs::perms NewFilePermissions() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<fs::perms>(0666 & ~mask);
+}
+
 bool ReplaceFileLines(const std::string& target, const std::vector<std::string>& lines) {
     std::error_code ec;
     fs::perms perms{};
-    if (!fs::exists(target, ec) || !WritableTarget(target, fs::perms::none, perms)) return false;
+    if (!fs::exists(target, ec) || !WritableTarget(target, NewFilePermissions(), perms)) return false;
     std::string text;
     for (const std::string& line : lines) (text += line) += '\n';
     FileReplacement file(target);
     file.Write(text);
     return file.Commit(perms);
+}
+
+int WriteWholeFile(const std::string& target, std::string_view bytes) {
+    fs::perms perms{};
+    if (!WritableTarget(target, NewFilePermissions(), perms)) return EACCES;
+    FileReplacement file(target);
+    file.Write(bytes);
+    return file.Commit(perms) ? 0 : file.Error();
 }
 
 }  // namespace korvane
