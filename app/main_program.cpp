@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "app/base/messages.hpp"
+#include "app/base/program_start.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/command_hooks_install.hpp"
 #include "app/menu_commands.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
+#include "app/pending_changes.hpp"
 #include "app/mouse_zoom.hpp"
 #include "app/settings.hpp"
 #include "plot/redraw.hpp"
@@ -97,7 +99,7 @@ void StartUp(const std::vector<std::string>& arguments) {
 
 MessageHandlers DefaultMessageHandlers() {
     return MessageHandlers{HandleArrowKey, DispatchMenuCommand, HandleMouseMessage, RedrawPlot,
-                           HandleCloseRequest};
+                           HandleCloseRequest, ReportProgramEnd};
 }
 
 void HandleMessage(const kit::Message& message, const MessageHandlers& handlers) {
@@ -120,6 +122,9 @@ void HandleMessage(const kit::Message& message, const MessageHandlers& handlers)
         break;
     case kit::MSG_CLOSE_REQUEST:
         handlers.closeRequest(shellState().quitRequested, message.window);
+        break;
+    case kit::MSG_PROGRAM_ENDED:
+        if (handlers.programEnded) handlers.programEnded(message.value, message.text);
         break;
     default:
         break;
@@ -145,10 +150,10 @@ int RunProgram(const std::vector<std::string>& arguments) {
 }
 
 void HandleCloseRequest(int& quitRequested, int window) {
-    if (window == kit::MAIN_WINDOW)
-        quitRequested = 1;
-    else
+    if (window != kit::MAIN_WINDOW)
         CloseGraphicsWindow(window);
+    else if (SettlePendingChanges())
+        quitRequested = 1;
 }
 
 void CloseGraphicsWindow(int window) {

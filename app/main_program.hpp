@@ -25,6 +25,7 @@ struct MessageHandlers {
     std::function<void(int type, int button, float x, float y)> mouse;
     std::function<void(int resetZoom)> redraw;
     std::function<void(int& quitRequested, int window)> closeRequest;
+    std::function<void(int status, const std::string& file)> programEnded;   // optional
 };
 MessageHandlers DefaultMessageHandlers();
 
@@ -35,7 +36,9 @@ void RunEventLoop(const MessageHandlers& handlers = DefaultMessageHandlers());
 // Closes the graphics windows, last opened first, then the main window.
 void Shutdown();
 
-// Window 0 (the main window) asks the loop to end; another window is closed.
+// Window 0 (the main window) asks the loop to end, once pending changes of
+// the project are settled (Cancel keeps the program going); another window
+// is closed.
 void HandleCloseRequest(int& quitRequested, int window = 0);
 // Removes the window from the graphics window list when it is there, and closes it.
 void CloseGraphicsWindow(int window);

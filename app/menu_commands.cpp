@@ -4,6 +4,7 @@
 #include "app/command_hooks_install.hpp"
 #include "app/menu_commands.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "app/base/messages.hpp"
@@ -15,6 +16,7 @@
 #include "app/menu_state.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
+#include "app/pending_changes.hpp"
 #include "app/project_life.hpp"
 #include "app/project_run.hpp"
 #include "app/settings.hpp"
@@ -161,14 +163,22 @@ void selectFrameColour() {
     RedrawPlot(0);
 }
 
-void editFile(const std::string& file) {
+constexpr const char* NO_LISTING = "No listing yet: run the project first";
+
+// Shows the file in the text editor; a file that is not there logs whenMissing.
+void editFile(const std::string& file, const std::string& whenMissing) {
     if (isBlank(file)) return;
-    OpenInTextEditor(TrimRight(file));
+    OpenInTextEditor(TrimRight(file), whenMissing);
 }
 
 void viewRawdata() {
     if (projectFiles().rawDataPresent != 1) return;
     std::string file(TrimRight(projectFiles().rawDataFile));
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        WriteLogLine("No raw data file " + file + ": choose it in Edit project > Files");
+        return;
+    }
     if (!kit::backend().StartProgram({PATTERN_PLOTTER, file}))
         OpenInTextEditor(file);
 }
@@ -192,10 +202,13 @@ void DispatchMenuCommand(int id, int& quitRequested) {
     switch (c.action) {
     case A::None: break;
     case A::NewProject:
+        if (!SettlePendingChanges()) break;
         projectFiles().newProjectMode = c.argument;
         NewProject();
         break;
-    case A::OpenProject: OpenProject(c.argument); break;
+    case A::OpenProject:
+        if (SettlePendingChanges()) OpenProject(c.argument);
+        break;
     case A::UpdateProject: UpdateProject(); break;
     case A::SaveProjectAs: SaveProjectAs(); break;
     case A::PrintGraphics: printGraphics(); break;
@@ -205,7 +218,11 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         onLogWindow([](kit::Backend& kit, int log) { kit.PrintTextWindow(log, baseName()); });
         break;
     case A::LogSave:
-        onLogWindow([](kit::Backend& kit, int log) { kit.SaveTextWindow(log); });
+        // The save dialog starts in the project's folder (the current one).
+        onLogWindow([](kit::Backend& kit, int log) {
+            std::error_code ec;
+            kit.SaveTextWindow(log, std::filesystem::current_path(ec).string());
+        });
         break;
     case A::LogTextSize:
         onLogWindow([&](kit::Backend& kit, int log) { kit.SetTextWindowFont(log, c.argument); });
@@ -227,13 +244,21 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         uiRequest().deletePhaseNumber = c.argument;
         DeletePhase();
         break;
-    case A::EditAll: editFile(projectFiles().workingCopyFile); break;
+    case A::EditAll:
+        editFile(projectFiles().workingCopyFile,
+                 "No working copy " + std::string(TrimRight(projectFiles().workingCopyFile)) +
+                     ": open the project again");
+        break;
     case A::BackupProject: BackupProject(); break;
-    case A::RestoreProject: RestoreProject(); break;
+    case A::RestoreProject:
+        if (SettlePendingChanges()) RestoreProject();
+        break;
     case A::ViewRawdata: viewRawdata(); break;
-    case A::RunProject: RunProject(); break;
+    case A::RunProject:
+        if (SettlePendingChanges()) RunProject();
+        break;
     case A::UpdateAndRun: UpdateAndRun(); break;
-    case A::ViewOutput: editFile(projectFiles().listingFile); break;
+    case A::ViewOutput: editFile(projectFiles().listingFile, NO_LISTING); break;
     case A::FullPattern: PlotFullPattern(); break;
     case A::PlotOptions: EditPlotOptions(); break;
     case A::PlotHalfwidths: PlotHalfwidths(); break;

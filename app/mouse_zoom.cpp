@@ -20,6 +20,7 @@ namespace {
 constexpr const char* READOUT_LAYOUT = "(A,F7.2,A,F10.0)";
 constexpr const char* READOUT_LAYOUT_LABEL = "(A,F7.2,A,F10.0,3X,A11)";
 constexpr int ARROW_CURSOR = 0;
+constexpr int PATTERN_PLOT = 1;   // plotType of the pattern plot
 
 // A label as its 11-character field holds it, blank-padded on the right.
 std::string label(const std::string& text) {
@@ -95,6 +96,8 @@ std::string PlotReadoutText(float twoTheta, float intensity) {
 }
 
 void HandleMouseMessage(int type, int button, float x, float y) {
+    // The readout and the zoom work on the pattern plot's frame only.
+    if (plotState().plotType != PATTERN_PLOT) return;
     if (type == kit::MSG_MOUSE_MOVE)
         showReadout(x, y);
     else if (type == kit::MSG_MOUSE_DOWN && button == 1)

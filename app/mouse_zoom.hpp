@@ -14,7 +14,7 @@ constexpr int PEN_BLACK = 0x000000;
 void HandleArrowKey(int key);
 // type 4 button down, 5 up, 6 move, 16 other; button 1 is the left button;
 // x and y in drawing units. Moves show the readout, a left press drags the
-// rubber band.
+// rubber band; both only while the pattern plot is shown (plotType 1).
 void HandleMouseMessage(int type, int button, float x, float y);
 
 // The readout of a point of the plot in data units: two-theta, intensity and

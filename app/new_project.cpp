@@ -25,7 +25,6 @@
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "phases/cif_import.hpp"
-#include "plot/full_pattern.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -189,6 +188,26 @@ void abandonNewProject(std::string_view reason, bool createdFile, bool createdWo
     if (createdFile) DeleteFileChecked(trimmed(files.projectPath));
     files.projectPath = " ";
     SetProjectMenuState(0);
+    ClearProjectScreen();
+}
+
+// Step 10: phase 1 of the model from the CIF file. A file that cannot be
+// imported leaves the model, the job controls and the open project as they
+// were, after the box; false then.
+bool importFirstPhase(const ProjectFiles& openProject) {
+    ProjectFiles& files = projectFiles();
+    const ProjectModel model = projectModel();
+    const JobControls jobs = jobControls();
+    int phaseNumber = 1;
+    const int result = ImportCIF(phaseNumber, trimmed(files.cifSourceFile));
+    progress("Returned from importCIF");
+    if (result == CIF_IMPORT_OK) return true;
+    const std::string cif = trimmed(files.cifSourceFile);
+    projectModel() = model;
+    jobControls() = jobs;
+    files = openProject;
+    ShowMessage("Error", "Error importing CIF " + cif);
+    return false;
 }
 
 void walkThroughEditors() {
@@ -244,12 +263,14 @@ void ShowNewProjectFromCifDialog() {
 
 void NewProject() {
     ProjectFiles& files = projectFiles();
+    // The open project stays open until the new one's file is made.
+    const ProjectFiles openProject = files;
     files.cifSourceFile = " ";                                                  // 1
     files.projectPath = " ";
     files.projectKind = 0;
     const bool fromCif = files.newProjectMode == 2;
     if (!chooseNames(fromCif)) {                                                // 2, 3
-        files.projectPath = " ";
+        files = openProject;
         return;
     }
 
@@ -258,43 +279,38 @@ void NewProject() {
     files.projectPath = absoluteWhenRelative(files.projectPath, true);
     if (fromCif) files.cifSourceFile = absoluteWhenRelative(files.cifSourceFile, false);
 
+    // Step 10 first: a CIF that cannot be imported leaves the open project
+    // as it was, creates nothing and reports no new project.
+    ModelPhase& phase = projectModel().phases[0];
+    if (fromCif && !importFirstPhase(openProject)) return;
+
     files.baseName = GetBaseName(files.projectPath);                            // 4
     files.projectDirectory = GetDirectoryPart(files.projectPath);
     std::error_code ec;
     if (!isBlank(files.projectDirectory)) fs::current_path(trimmed(files.projectDirectory), ec);
     files.projectTitle = trimmed(files.baseName).substr(0, TITLE_PREFIX);
     progress(trimmed(files.projectPath));
-    recentFiles().iniRewriteFlag = 1;
-    UpdateRecentFiles();
 
     SetProjectMenuState(0);                                                     // 5
+    // From here on the open project is given up: its plot must not stay.
+    ClearProjectScreen();
     bool createdFile = false;
     if (!provideProjectFile(createdFile)) return;                               // 6, 7
     plotState().reloadPlotData = 0;                                             // 8
-    ClearPlotData();   // the plot of the project open before must not stay
 
     // The working copy of a created file takes its default name; remember
-    // whether it was there before, so a failed import removes only ours.
+    // whether it was there before, so a failed step removes only ours.
     const bool workingCopyExisted =
         fs::exists("%" + trimmed(files.baseName) + ".par", ec);
     int status = 0;
     InitialiseProject(status);                                                  // 9
     if (status != 0) return;
     const bool createdWorkingCopy = createdFile && !workingCopyExisted;
+    // The path enters the recent list now that its project is open.
+    recentFiles().iniRewriteFlag = 1;
+    UpdateRecentFiles();
 
-    ModelPhase& phase = projectModel().phases[0];
-    if (fromCif) {                                                              // 10
-        int phaseNumber = 1;
-        int result = ImportCIF(phaseNumber, trimmed(files.cifSourceFile));
-        progress("Returned from importCIF");
-        if (result != CIF_IMPORT_OK) {
-            abandonNewProject("Error importing CIF " + trimmed(files.cifSourceFile), createdFile,
-                              createdWorkingCopy);
-            return;
-        }
-    } else {
-        setDefaultPhase(phase);                                                 // 11
-    }
+    if (!fromCif) setDefaultPhase(phase);                                       // 11
     const bool aniso = hasAnisotropicTerm(phase);                               // 12
     phase.phaseTitle = FIRST_PHASE_TITLE;                                       // 13
     phase.orientationVectors = PHNA_VECTORS;

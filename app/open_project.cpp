@@ -16,6 +16,7 @@
 #include "app/file_selection.hpp"
 #include "app/menu_state.hpp"
 #include "app/project_life.hpp"
+#include "kit/kit.hpp"
 #include "plot/full_pattern.hpp"
 
 namespace korvane {
@@ -80,10 +81,11 @@ void readJobControls(bool found, const std::string& data) {
     SetJobItems(jobControls(), items);
 }
 
-// The project is not open after all.
+// The project is not open after all, and the screen shows none.
 void closeFailedProject() {
     projectFiles().projectPath = " ";
     SetProjectMenuState(0);
+    ClearProjectScreen();
 }
 
 }  // namespace
@@ -120,12 +122,34 @@ void OpenProject(int slot) {
     }
     files.projectTitle = files.baseName.substr(0, STATUS_TITLE_LENGTH);         // 7
     if (preferences().debugMode != 0) ShowMessage("Progress", trimmed(files.projectPath));   // 8
-    recentFiles().iniRewriteFlag = 1;                                           // 9
-    UpdateRecentFiles();
+    const std::string path = trimmed(files.projectPath);
     plotState().reloadPlotData = 1;                                             // 10
     int status = 0;                                                             // 11
     InitialiseProject(status);
-    if (TrimmedLength(files.projectPath) > 0) SetProjectMenuState(1);           // 12
+    if (status != 0) {
+        // A recent entry whose file is gone leaves the list.
+        std::error_code ec;
+        if (slot >= 1 && slot <= MAX_RECENT_FILES && !path.empty() && !fs::exists(path, ec))
+            RemoveRecentFile(slot);
+        return;
+    }
+    recentFiles().iniRewriteFlag = 1;                                           // 9: only a project
+    UpdateRecentFiles();                                                        // that opened
+    SetProjectMenuState(1);                                                     // 12
+}
+
+void ClearProjectScreen() {
+    PlotState& plot = plotState();
+    plot.plotType = 0;
+    ClearPlotData();
+    plot.viewTwoThetaLow = plot.viewTwoThetaHigh = plot.viewCountsLow = plot.viewCountsHigh = 0.0f;
+    plot.zoomTwoThetaFrom = plot.zoomTwoThetaTo = plot.zoomCountsFrom = plot.zoomCountsTo = 0.0f;
+    if (kit::IsInstalled()) {
+        kit::backend().SelectWindow(shellState().mainWindow);
+        kit::backend().ClearArea();
+    }
+    SetStatusBarText(1, "");   // the mouse readout
+    SetStatusBarText(STATUS_PART_TITLE, "");
 }
 
 void InitialiseProject(int& status) {

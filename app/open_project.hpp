@@ -8,8 +8,13 @@
 namespace korvane {
 
 // slot 0 or less asks for the file; 1 to 4 opens the path of that
-// recent-file slot; above 4 is refused.
+// recent-file slot; above 4 is refused. The path enters the recent list only
+// when its project opened; a recent entry whose file is gone leaves it.
 void OpenProject(int slot);
+
+// No project is open: the plot, its data and zoom, the mouse readout and the
+// title in the status bar are cleared.
+void ClearProjectScreen();
 
 // Reads the records of projectPath, replaces the working copy with a fresh
 // copy of the project file and sets the menus and plot options. status: 0 on

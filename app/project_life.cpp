@@ -11,6 +11,7 @@
 #include "app/file_selection.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
+#include "app/pending_changes.hpp"
 #include "app/settings.hpp"
 #include "kit/kit.hpp"
 #include "plot/full_pattern.hpp"
@@ -50,6 +51,36 @@ void changeToProjectDirectory(std::string& path) {
     fs::current_path(fs::path(trimmed(directory)), ec);
 }
 
+// The recent list into the menu items and, once iniRewriteFlag is set, into
+// the settings file's section.
+void showRecentFiles() {
+    const RecentFiles& recent = recentFiles();
+    for (int i = 0; i < MAX_RECENT_FILES; ++i)
+        kit::backend().SetMenuItemText(MENU_RECENT_FIRST + i, trimmed(recent.recentPath[i]));
+    if (recent.iniRewriteFlag == 0) return;
+
+    std::vector<std::string> lines;
+    if (!ReadSettingsLines(lines)) return;
+    size_t marker = lines.size();
+    for (size_t i = 0; i < lines.size() && marker == lines.size(); ++i)
+        if (IsRecentSectionStart(lines[i])) marker = i;
+
+    std::vector<std::string> out;
+    size_t rest = lines.size();
+    if (marker < lines.size()) {
+        out.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(marker + 1));
+        rest = endOfOldSection(lines, marker);
+    } else {
+        out = lines;
+        out.push_back("OLD KORVAN FILES");
+    }
+    out.insert(out.end(), recent.recentPath.begin(), recent.recentPath.end());
+    out.push_back("END KORVAN FILES");
+    // Lines that stood after the section are kept.
+    out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(rest), lines.end());
+    WriteSettingsLines(out);
+}
+
 }  // namespace
 
 void BackupProject() {
@@ -66,13 +97,21 @@ void BackupProject() {
 }
 
 void RestoreProject() {
-    std::string name = ChooseFile(kit::FileDialogKind::Open, "*.bck", "Backup file|*.bck|",
-                                  "Open backup file");
+    const ProjectFiles& files = projectFiles();
+    // The dialog starts on this project's own backup in its folder.
+    const std::string ownBackup = "%" + trimmed(files.baseName) + ".bck";
+    std::string name = ChooseFile(kit::FileDialogKind::Open, trimmed(files.projectDirectory) + ownBackup,
+                                  "Backup file|*.bck|", "Open backup file");
     if (IsInvalidSelection(name)) {
         ShowMessage("Error", "Invalid file selection");
         return;
     }
-    if (CopyFileChecked(trimmed(name), trimmed(projectFiles().workingCopyFile)) == 1)
+    const std::string chosen = fs::path(trimmed(name)).filename().string();
+    if (trimmed(GetBaseName(trimmed(name))) != "%" + trimmed(files.baseName) &&
+        AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
+                                        fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
+        return;
+    if (CopyFileChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1)
         WriteLogLine("Project restored");
     else
         WriteLogLine("Error restoring project");
@@ -80,6 +119,8 @@ void RestoreProject() {
 
 void SaveProjectAs() {
     ProjectFiles& files = projectFiles();
+    const CarryChoice carry = AskCarryPendingChanges();
+    if (carry == CarryChoice::Cancel) return;
     std::string name = ChooseFile(kit::FileDialogKind::Save, trimmed(files.projectPath),   // 1
                                   "Project file|*.rec|", "Save project as");
     if (IsInvalidSelection(name)) {                                             // 2
@@ -89,7 +130,10 @@ void SaveProjectAs() {
     std::string newName = trimmed(name);                                        // 3
     std::string extension = "rec";
     GetOrAddExtension(newName, extension);
-    if (CopyFileChecked(trimmed(files.projectPath), newName) == 0) {            // 4, 5
+    // The new project is the project file, or with its pending changes the
+    // working copy; the old project file stays as it is either way.
+    const std::string source = trimmed(carry == CarryChoice::Carry ? files.workingCopyFile : files.projectPath);
+    if (CopyFileChecked(source, newName) == 0) {                                // 4, 5
         // The project that was open stays open.
         ShowMessage("Error", "Error copying the project file to " + newName);
         return;
@@ -115,30 +159,16 @@ void UpdateRecentFiles() {
         for (int i = MAX_RECENT_FILES - 1; i > 0; --i) recent.recentPath[i] = recent.recentPath[i - 1];
         recent.recentPath[0] = path;
     }
-    for (int i = 0; i < MAX_RECENT_FILES; ++i)                                  // 2
-        kit::backend().SetMenuItemText(MENU_RECENT_FIRST + i, trimmed(recent.recentPath[i]));
-    if (recent.iniRewriteFlag == 0) return;                                     // 3
+    showRecentFiles();                                                          // 2-6
+}
 
-    std::vector<std::string> lines;                                             // 4, 5
-    if (!ReadSettingsLines(lines)) return;
-    size_t marker = lines.size();
-    for (size_t i = 0; i < lines.size() && marker == lines.size(); ++i)
-        if (IsRecentSectionStart(lines[i])) marker = i;
-
-    std::vector<std::string> out;                                               // 6
-    size_t rest = lines.size();
-    if (marker < lines.size()) {
-        out.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(marker + 1));
-        rest = endOfOldSection(lines, marker);
-    } else {
-        out = lines;
-        out.push_back("OLD KORVAN FILES");
-    }
-    out.insert(out.end(), recent.recentPath.begin(), recent.recentPath.end());
-    out.push_back("END KORVAN FILES");
-    // Lines that stood after the section are kept.
-    out.insert(out.end(), lines.begin() + static_cast<std::ptrdiff_t>(rest), lines.end());
-    WriteSettingsLines(out);
+void RemoveRecentFile(int slot) {
+    if (slot < 1 || slot > MAX_RECENT_FILES) return;
+    RecentFiles& recent = recentFiles();
+    for (int i = slot - 1; i + 1 < MAX_RECENT_FILES; ++i) recent.recentPath[i] = recent.recentPath[i + 1];
+    recent.recentPath[MAX_RECENT_FILES - 1] = "";
+    recent.iniRewriteFlag = 1;
+    showRecentFiles();
 }
 
 }  // namespace korvane

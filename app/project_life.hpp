@@ -15,4 +15,8 @@ void SaveProjectAs();     // menu Save project as
 // once iniRewriteFlag is set, rewrites the settings file's recent-file section.
 void UpdateRecentFiles();
 
+// Takes recent slot 1-4 out of the list (the later ones move up), relabels
+// the menu items and rewrites the settings file's section.
+void RemoveRecentFile(int slot);
+
 }  // namespace korvane

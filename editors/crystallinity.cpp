@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/messages.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
@@ -128,6 +129,18 @@ void ComputeCrystallinity(int& status) {
     o.crystallinityUnweighted = c > 0.0f ? (c - d) * 100.0f / c : 0.0f;
 }
 
+namespace {
+
+// Limits that take no point of the pattern give 0 and 0; the box says why.
+void warnOfEmptyRange(float low, float high) {
+    if (low == 0.0f && high == 0.0f)
+        ShowMessage("Warning", "The calculation limits are 0 - 0: give the 2-theta range to integrate");
+    else if (low > high)
+        ShowMessage("Warning", "The lower calculation limit lies above the upper one: no point lies between them");
+}
+
+}  // namespace
+
 void ShowCrystallinityDialog() {
     UiRequest& ui = uiRequest();
     OptionRecords& o = optionRecords();
@@ -155,6 +168,7 @@ void ShowCrystallinityDialog() {
         if (m.value == BUTTON_CALCULATE) {
             readField(kit, dialog, FIELD_LOW, o.crystallinityLowLimit);
             readField(kit, dialog, FIELD_HIGH, o.crystallinityHighLimit);
+            warnOfEmptyRange(o.crystallinityLowLimit, o.crystallinityHighLimit);
             int status = 0;
             ComputeCrystallinity(status);
             if (status == CRYSTALLINITY_DONE) {

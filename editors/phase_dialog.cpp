@@ -336,19 +336,53 @@ private:
         writeRows(rows);
     }
 
+    // The "to position" values that move rows first..last: those before the
+    // block, and those more than one row after it up to the last row.
+    std::string movingPositions(int first, int last) const {
+        auto range = [](int a, int b) { return a == b ? std::to_string(a) : std::to_string(a) + " to " + std::to_string(b); };
+        std::string ranges;
+        if (first > 1) ranges = range(1, first - 1);
+        if (last + 2 <= n_) ranges += (ranges.empty() ? "" : " or ") + range(last + 2, n_);
+        return ranges.empty() ? "; no other position moves them"
+                              : "; a \"to position\" of " + ranges + " moves them";
+    }
+
+    // Move or Copy of a block of rows; one that would leave the rows as they
+    // are says why in a box.
     void moveCopyAtoms() {
         int first = d_.CurrentRow(GRID_ATOMS), last = 0, target = 0;
         ShowMoveCopyAtomsDialog(first, last, target);
         const int code = uiRequest().dialogExitCode;
-        if (code == 0 || last == 0 || target == 0 || first > last) return;
-        target = std::min(target, n_);
+        if (code == 0) return;
+        const std::string nothing = code == 1 ? "Nothing moved: " : "Nothing copied: ";
+        if (target <= 0) {
+            ShowMessage("Warning", nothing + "\"to position\" is " + std::to_string(target) +
+                                       "; give the row the atoms are to stand before");
+            return;
+        }
+        if (last == 0 || first > last) {
+            ShowMessage("Warning", nothing + "\"through\" row " + std::to_string(last) +
+                                       " lies before the first row " + std::to_string(first));
+            return;
+        }
+        const bool beyond = target > n_;
+        target = std::min(target, n_);   // a target beyond the last row acts as the last
         first = std::max(first, 1);
         last = std::min(last, n_);
-        if (target < 1 || first > last) return;
+        if (target < 1 || first > last) {
+            ShowMessage("Warning", nothing + "the phase has " + std::to_string(n_) + " atom rows");
+            return;
+        }
         std::vector<GridRow> rows = readRows();
         std::vector<GridRow> block(rows.begin() + (first - 1), rows.begin() + last);
         if (code == 1) {
-            if (target >= first && target <= last) return;   // the block stays where it is
+            if (target >= first && target <= last + 1) {   // the block would stay where it is
+                ShowMessage("Warning", nothing + "rows " + std::to_string(first) + " to " + std::to_string(last) +
+                                           " would stay where they are" +
+                                           (beyond ? " (a position beyond the last row counts as the last)" : "") +
+                                           movingPositions(first, last));
+                return;
+            }
             rows.erase(rows.begin() + (first - 1), rows.begin() + last);
             const int before = target > last ? target - 1 - int(block.size()) : target - 1;
             rows.insert(rows.begin() + before, block.begin(), block.end());

@@ -2,6 +2,7 @@
 #include "kit/headless.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "kit/atomic_file.hpp"
 
@@ -129,8 +130,11 @@ bool HeadlessBackend::PrintTextWindow(int window, std::string_view title) {
     return true;
 }
 
-bool HeadlessBackend::SaveTextWindow(int window) {
+bool HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
     auto it = windows.find(window);
+    std::error_code ec;
+    const std::string start = directory.empty() ? std::filesystem::current_path(ec).string() : std::string(directory);
+    fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory), start});
     std::string name;
     if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
     std::string text;
@@ -140,15 +144,17 @@ bool HeadlessBackend::SaveTextWindow(int window) {
 
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {
     boxes.push_back({kind, std::string(title), std::string(text)});
-    if (kind == BoxKind::Ok) return 1;
-    int answer = kind == BoxKind::YesNoDefaultNo ? 0 : 1;   // no answer queued: the default button
+    if (kind == BoxKind::Ok) return BOX_YES;
+    int answer = kind == BoxKind::YesNoDefaultNo ? BOX_NO : BOX_YES;   // no answer queued: the default button
     takeAnswer(boxAnswers, answer);
     return answer;
 }
 
 bool HeadlessBackend::SelectFile(FileDialogKind kind, std::string_view title,
                                  std::string_view filter, std::string& path) {
-    fileRequests.push_back({kind, std::string(title), std::string(filter), path});
+    std::error_code ec;
+    fileRequests.push_back({kind, std::string(title), std::string(filter), path,
+                            DialogStartPath(path, std::filesystem::current_path(ec).string())});
     std::string answer;
     if (!takeAnswer(fileAnswers, answer) || answer.empty()) return false;
     path = answer;
@@ -399,6 +405,17 @@ bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv) {
     bool missing = std::find(missingPrograms.begin(), missingPrograms.end(), argv[0]) !=
                    missingPrograms.end();
     return programsStart && !missing;
+}
+
+bool HeadlessBackend::StartWatchedProgram(const std::vector<std::string>& argv) {
+    if (!StartProgram(argv)) return false;
+    int status = 0;
+    if (takeAnswer(programExitStatuses, status)) {
+        Message ended{MSG_PROGRAM_ENDED, MAIN_WINDOW, status};
+        ended.text = argv.back();
+        messages.push_front(ended);
+    }
+    return true;
 }
 
 const std::vector<std::string>& HeadlessBackend::LogLines() const {

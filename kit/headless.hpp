@@ -49,6 +49,7 @@ struct SelectionRequest {
     std::string title;
     std::string filter;
     std::string initialName;
+    std::string startPath;   // where a real dialog starts: DialogStartPath in the current directory
 };
 
 // What the user does in one dialog: steps in order, each setting a field
@@ -148,7 +149,9 @@ public:
     // --- script ---
     std::deque<Message> messages;      // delivered in order; when empty NextMessage
                                        // returns a close request of the main window
-    std::deque<int> boxAnswers;        // answers of questions (1 Yes, 0 No); default the default button
+    std::deque<int> boxAnswers;        // answers of YesNo, YesNoDefaultNo and YesNoCancel
+                                       // boxes (BOX_YES, BOX_NO, BOX_CANCEL); default the
+                                       // default button (BOX_NO for YesNoDefaultNo, else BOX_YES)
     std::deque<std::string> fileAnswers;       // SelectFile and SaveTextWindow; "" cancels
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels
@@ -165,6 +168,10 @@ public:
     int screenWidth = 1280, screenHeight = 1024;
     bool programsStart = true;         // what StartProgram reports
     std::vector<std::string> missingPrograms;  // programs that cannot be started
+    // Exit statuses that the watched programs play in the order they start:
+    // each started one takes the next and its MSG_PROGRAM_ENDED is queued
+    // first in messages; without one a watched program never ends.
+    std::deque<int> programExitStatuses;
 
     // Queues the menu message that an accelerator key of the main window's
     // table sends; false when the table has no such key.
@@ -187,7 +194,8 @@ public:
     std::vector<int> closedWindows;            // every CloseWindow call in order
     int raisedWindow = -1;
     std::string resourceError;                 // why the menu could not be read
-    std::vector<SelectionRequest> fileRequests;        // every SelectFile in order
+    std::vector<SelectionRequest> fileRequests;        // every SelectFile and SaveTextWindow
+                                                       // (its directory as initialName) in order
     std::vector<SelectionRequest> directoryRequests;   // every SelectDirectory in order
     std::map<int, RecordedDialog> dialogs;     // by handle, in the order of opening
     std::vector<std::string> dialogErrors;     // unknown ids, scripts for another dialog
@@ -211,7 +219,7 @@ public:
     void AppendTextLine(int window, std::string_view line) override;
     void SetTextWindowFont(int window, int points) override;
     bool PrintTextWindow(int window, std::string_view title) override;
-    bool SaveTextWindow(int window) override;
+    bool SaveTextWindow(int window, std::string_view directory) override;
     int MessageBox(BoxKind kind, std::string_view title, std::string_view text) override;
     bool SelectFile(FileDialogKind kind, std::string_view title, std::string_view filter,
                     std::string& path) override;
@@ -240,6 +248,7 @@ public:
     void SetCursorShape(int shape) override { cursorShape = shape; }
     bool HardcopyOptionsDialog() override;
     bool StartProgram(const std::vector<std::string>& argv) override;
+    bool StartWatchedProgram(const std::vector<std::string>& argv) override;
 
     // Lines of the first text window (the log), or empty.
     const std::vector<std::string>& LogLines() const;

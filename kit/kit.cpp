@@ -196,7 +196,17 @@ bool StartProgramOrOpenFile(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
     if (backend().StartProgram(argv)) return true;
     if (argv.size() < 2) return false;
-    return backend().StartProgram({DESKTOP_OPENER, argv.back()});
+    return backend().StartWatchedProgram({DESKTOP_OPENER, argv.back()});
+}
+
+std::string DialogStartPath(std::string_view initial, std::string_view currentDirectory) {
+    namespace fs = std::filesystem;
+    if (initial.empty()) return std::string();
+    fs::path path{std::string(initial)};
+    if (path.is_relative() && !currentDirectory.empty()) path = fs::path(std::string(currentDirectory)) / path;
+    const std::string name = path.filename().string();
+    if (!name.empty() && name.front() == '*') path = path.parent_path();
+    return path.lexically_normal().string();
 }
 
 }  // namespace korvane::kit

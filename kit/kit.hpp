@@ -27,6 +27,8 @@ enum MessageType : int {
     MSG_PUSH_BUTTON = 11,   // dialogs: value = control id of the button
     MSG_FIELD_CHANGED = 12, // dialogs: value = control id of the field
     MSG_MOUSE_OTHER = 16,
+    MSG_PROGRAM_ENDED = 20, // a watched program ended: value = its exit status
+                            // (128 + the signal when a signal ended it), text = its last argument
 };
 
 constexpr int MAX_MESSAGE_TYPE = 32;
@@ -45,6 +47,7 @@ struct Message {
     int value = 0;
     float x = 0.0f;    // mouse position in drawing units
     float y = 0.0f;
+    std::string text{};  // MSG_PROGRAM_ENDED: the file the program was given
 };
 
 struct WindowSpec {
@@ -58,7 +61,12 @@ struct DateTime {
     int hour = 0, minute = 0, second = 0;
 };
 
-enum class BoxKind { Ok, YesNo, YesNoDefaultNo };   // the default button: OK, Yes, No
+// The default button is OK or Yes, No for YesNoDefaultNo.
+enum class BoxKind { Ok, YesNo, YesNoDefaultNo, YesNoCancel };
+// What MessageBox returns.
+constexpr int BOX_YES = 1;       // also OK
+constexpr int BOX_NO = 0;        // also a YesNo box closed otherwise
+constexpr int BOX_CANCEL = -1;   // a YesNoCancel box cancelled or closed
 enum class FileDialogKind { Open, Save };
 enum class DialogMode { Modal, SemiModal };
 enum class HardcopyDevice { Printer, EncapsulatedPostScript };
@@ -103,15 +111,18 @@ public:
     virtual void SetTextWindowFont(int window, int points) = 0;
     // Asks for the printer and prints the text; false when cancelled.
     virtual bool PrintTextWindow(int window, std::string_view title) = 0;
-    // Asks for a file name and writes the text there; false when cancelled or failed.
-    virtual bool SaveTextWindow(int window) = 0;
+    // Asks for a file name, starting in directory (blank: the current
+    // directory), and writes the text there; false when cancelled or failed.
+    virtual bool SaveTextWindow(int window, std::string_view directory) = 0;
 
     // --- boxes and selection dialogs ---
-    // Modal box; returns 1 for OK or Yes, 0 for No or a box closed otherwise.
-    // A question's default button is Yes, or No for YesNoDefaultNo.
+    // Modal box; returns BOX_YES for OK or Yes, BOX_NO for No (or a YesNo box
+    // closed otherwise), BOX_CANCEL for Cancel (or a YesNoCancel box closed).
     virtual int MessageBox(BoxKind kind, std::string_view title, std::string_view text) = 0;
     // Each returns false when the user cancels; on true the choice is in the out value.
-    // SelectFile and SelectDirectory take the initial name or directory in path;
+    // SelectFile and SelectDirectory take the initial name or directory in path
+    // (a name that is a pattern, "*.rec", starts in the current directory:
+    // DialogStartPath);
     // the filter is pairs of a description and its patterns, each followed by
     // '|' ("Project file|*.rec|"), or patterns alone ("*.exe|").
     virtual bool SelectFile(FileDialogKind kind, std::string_view title,
@@ -216,6 +227,9 @@ public:
     // --- programs ---
     // Starts a program without waiting; false when it cannot be started.
     virtual bool StartProgram(const std::vector<std::string>& argv) = 0;
+    // The same, and its end comes later as a MSG_PROGRAM_ENDED message. The
+    // program is not stopped when this program ends.
+    virtual bool StartWatchedProgram(const std::vector<std::string>& argv) { return StartProgram(argv); }
 
 protected:
     // Called after every change of the display list (the Qt back end repaints).
@@ -257,8 +271,15 @@ bool DeleteFile(const std::string& name);
 
 // Starts the editor or viewer of argv on its file; when that program cannot
 // be started, opens the file (the last argument) with the desktop's default
-// opener. False when neither could be started.
+// opener, whose end is watched (MSG_PROGRAM_ENDED). False when neither could
+// be started.
 bool StartProgramOrOpenFile(const std::vector<std::string>& argv);
 constexpr const char* DESKTOP_OPENER = "xdg-open";
+
+// Where a file dialog starts for an initial name: a name whose file part is
+// a pattern ("*.rec", "dir/*.bck") starts in its directory, or in
+// currentDirectory when it has none, with no name filled in; a relative name
+// is taken against currentDirectory; an empty name stays empty.
+std::string DialogStartPath(std::string_view initial, std::string_view currentDirectory);
 
 }  // namespace korvane::kit

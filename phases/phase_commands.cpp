@@ -332,6 +332,9 @@ void DeletePhase() {
         ShowMessage("Delete phase", "The project has no phase " + std::to_string(d));
         return;
     }
+    const std::string title = trimmed(projectModel().phases[size_t(d - 1)].phaseTitle);
+    if (AskYesNo("Delete phase", "Delete phase " + std::to_string(d) + " (" + title + ") from the project?") == 0)
+        return;
     RecordWrites writes(workingCopy);
     const bool written = writes.Batch(PhaseKeywordBatch(d, WeightsPlace::WithKeywords)) &&   // 7
                          writes.Batch(PhaseValueBatch(d, WeightsPlace::WithKeywords));       // 8

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -147,7 +148,10 @@ Reload reloadPlotFiles() {
 
     const int points = readSummary(trimmed(files.summaryFile), jobControls().phaseCount);
     if (points < 0) {
-        if (files.projectKind == 0) WriteLogLine(ERROR_OPENING + trimmed(files.summaryFile));
+        // A project that was never run has no summary yet: nothing to report.
+        std::error_code ec;
+        const bool present = std::filesystem::exists(std::filesystem::symlink_status(trimmed(files.summaryFile), ec));
+        if (files.projectKind == 0 && present) WriteLogLine(ERROR_OPENING + trimmed(files.summaryFile));
         return Reload::NoPattern;
     }
     p.viewPointCount = points;

@@ -6,12 +6,14 @@
 
 namespace korvane {
 
-void UpdateProject() {
+int UpdateProject() {
     const ProjectFiles& files = projectFiles();
-    if (CopyFileChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1)
+    if (CopyFileChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
         WriteLogLine("Project updated");
-    else
-        WriteLogLine("Error updating project");
+        return 1;
+    }
+    WriteLogLine("Error updating project");
+    return 0;
 }
 
 }  // namespace korvane

@@ -5,6 +5,8 @@
 
 namespace korvane {
 
-void UpdateProject();     // menus Save (update) project and Update project
+// Menus Save (update) project and Update project. Returns 1 when the project
+// file now holds the working copy, 0 when the copy failed.
+int UpdateProject();
 
 }  // namespace korvane

@@ -40,7 +40,13 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
+#include <QDir>
 #include <QVBoxLayout>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -684,10 +690,11 @@ public:
         w->print(&printer);
         return true;
     }
-    bool SaveTextWindow(int window) override {
+    bool SaveTextWindow(int window, std::string_view directory) override {
         TextWindow* w = text(window);
         if (!w) return false;
-        QString name = QFileDialog::getSaveFileName(w);
+        const QString start = directory.empty() ? QDir::currentPath() : qs(directory);
+        QString name = QFileDialog::getSaveFileName(w, QString(), start);
         if (name.isEmpty()) return false;
         return WriteWholeFile(name.toStdString(), (w->toPlainText() + '\n').toStdString()) == 0;
     }
@@ -698,18 +705,23 @@ public:
         if (kind == BoxKind::Ok) {
             box.setStandardButtons(QMessageBox::Ok);
             box.exec();
-            return 1;
+            return BOX_YES;
         }
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+        if (kind == BoxKind::YesNoCancel) buttons |= QMessageBox::Cancel;
+        box.setStandardButtons(buttons);
         box.setDefaultButton(kind == BoxKind::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
+        if (kind == BoxKind::YesNoCancel) box.setEscapeButton(QMessageBox::Cancel);
         box.exec();
-        return box.clickedButton() == box.button(QMessageBox::Yes) ? 1 : 0;
+        if (box.clickedButton() == box.button(QMessageBox::Yes)) return BOX_YES;
+        if (kind == BoxKind::YesNoCancel && box.clickedButton() != box.button(QMessageBox::No))
+            return BOX_CANCEL;   // Cancel, Escape or the close box
+        return BOX_NO;
     }
 
     bool SelectFile(FileDialogKind kind, std::string_view title, std::string_view filter,
                     std::string& path) override {
-        QString initial = qs(path);
-        if (initial.startsWith('*')) initial.clear();   // a pattern is the filter's job
+        const QString initial = qs(DialogStartPath(path, QDir::currentPath().toStdString()));
         QString name = kind == FileDialogKind::Open
                            ? QFileDialog::getOpenFileName(main_, qs(title), initial, qtFilter(filter))
                            : QFileDialog::getSaveFileName(main_, qs(title), initial, qtFilter(filter));
@@ -928,6 +940,24 @@ public:
         return QProcess::startDetached(QString::fromStdString(argv[0]), arguments);
     }
 
+    // A child of this process, so its exit status can be collected; nothing
+    // stops it when the program ends (it then goes on under init).
+    bool StartWatchedProgram(const std::vector<std::string>& argv) override {
+        if (argv.empty()) return false;
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+        watched_.push_back({pid, argv.back()});
+        if (!watchTimer_) {
+            watchTimer_ = std::make_unique<QTimer>();
+            QObject::connect(watchTimer_.get(), &QTimer::timeout, [this] { collectEndedPrograms(); });
+        }
+        watchTimer_->start(WATCH_INTERVAL_MS);
+        return true;
+    }
+
     MainWindow* mainWindow() { return main_; }
     DrawingWidget* drawingWidget() { return drawing_; }
     TextWindow* text(int window) {
@@ -1041,6 +1071,35 @@ private:
     bool mainOpen_ = false;
     DrawingWidget* drawing_ = nullptr;
     std::vector<QLabel*> statusParts_;
+    // Watched programs not yet ended: process id and the file they were given.
+    struct WatchedProgram {
+        pid_t pid;
+        std::string file;
+    };
+    static constexpr int WATCH_INTERVAL_MS = 250;
+    std::vector<WatchedProgram> watched_;
+    std::unique_ptr<QTimer> watchTimer_;
+
+    void collectEndedPrograms() {
+        for (auto it = watched_.begin(); it != watched_.end();) {
+            int status = 0;
+            const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
+            if (done == 0) {
+                ++it;
+                continue;
+            }
+            Message ended{MSG_PROGRAM_ENDED, MAIN_WINDOW};
+            ended.value = done < 0               ? 0
+                          : WIFEXITED(status)   ? WEXITSTATUS(status)
+                          : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                : 0;
+            ended.text = it->file;
+            post(ended);
+            it = watched_.erase(it);
+        }
+        if (watched_.empty()) watchTimer_->stop();
+    }
+
     std::map<int, TextWindow*> textWindows_;
     std::map<int, MenuEntry> menu_;
     std::map<int, TemplateDialog*> dialogs_;

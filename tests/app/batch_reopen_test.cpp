@@ -1,8 +1,10 @@
 // A batch run started from the shell reopens, through recent-file slot 4, the
-// project it updated last.
+// project it updated last. The reopening asks nothing about changes pending
+// in that project's working copy: the run's own question is the only box.
 #include <gtest/gtest.h>
 
 #include "app/base/shell_state.hpp"
+#include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
 #include "app/project_run.hpp"
 #include "engine/input/engine_input.hpp"
@@ -23,11 +25,16 @@ TEST(BatchRun, ReopensTheProjectUpdatedLast) {
         Rec("RELX", "   10  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0"), Rec("SCAL", "0.5"), "END"};
     WriteLines(w.data / "a.rec", project);
     WriteLines(w.data / "b.rec", project);
+    WriteLines(w.data / "%b.par", {Rec("TITL", "edited, never updated"), "END"});
     WriteLines(w.data / "list.mlt", {"a", "b"});
     w.kit->fileAnswers = {(w.data / "list.mlt").string()};
     OpenProject(0);
     w.kit->boxAnswers = {1};   // Yes, update all project files
-    RunProject();
+    int quit = 0;
+    DispatchMenuCommand(40041, quit);   // Run
+
+    ASSERT_EQ(w.kit->boxes.size(), 1u);
+    EXPECT_EQ(w.kit->boxes[0].text, "Do you want to update all project files?");
 
     EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "b.rec");
     EXPECT_EQ(fs::path(recentFiles().recentPath[0]), w.data / "b.rec");

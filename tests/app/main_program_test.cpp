@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
@@ -89,13 +90,16 @@ TEST(StartUp, WindowsMenusStatusBarAndStartValues) {
 TEST(StartUp, RelativeProjectArgumentIsTakenFromTheStartDirectory) {
     Dirs dirs;
     // The path goes through recent slot 4 into the open, which puts it first
-    // and makes its directory current (the file itself does not exist).
+    // and makes its directory current.
+    std::ofstream(dirs.work / "quartz.rec") << "TITL      Quartz\n";
     startHeadless(dirs, {"projects/../quartz.rec"});
     EXPECT_EQ(recentFiles().recentPath[0], (dirs.work / "quartz.rec").string());
     EXPECT_EQ(fs::current_path(), dirs.work);
 
+    // A project that is not there does not open, and its path leaves slot 4.
     startHeadless(dirs, {"/abs/garnet.rec"});
-    EXPECT_EQ(recentFiles().recentPath[0], "/abs/garnet.rec");
+    EXPECT_EQ(recentFiles().recentPath,
+              (std::array<std::string, 4>{(dirs.work / "quartz.rec").string(), "", "", ""}));
 }
 
 TEST(EventLoop, ExitEndsTheLoopAfterItsMessageAndShutdownClosesEverything) {

@@ -5,6 +5,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/menu_commands.hpp"
+#include "app/menu_state.hpp"
 #include "kit/resources.hpp"
 #include "plot/plot_commands.hpp"
 #include "tests/app/workspace.hpp"
@@ -78,6 +79,16 @@ void pretendProject(Workspace& w) {
     f.listingFile = "quartz.out";
     f.rawDataFile = "quartz.dat";
     f.rawDataPresent = 1;
+}
+
+// The names of a project quartz whose files lie in the current directory.
+void nameQuartzFiles() {
+    ProjectFiles& f = projectFiles();
+    f.baseName = "quartz";
+    f.workingCopyFile = "%quartz.par";
+    f.listingFile = "%quartz.out";
+    f.rawDataPresent = 1;
+    f.rawDataFile = "quartz.dat";
 }
 
 void drawSomething(kit::Backend& kit) {
@@ -224,6 +235,7 @@ TEST(MenuCommands, EditorAndPatternPlotterWithTheirFallBacks) {
     f.workingCopyFile = "%quartz.par";
     f.listingFile = "quartz.out";
     f.rawDataPresent = 1;
+    for (const char* name : {"%quartz.par", "quartz.out", "quartz.dat"}) WriteText(name, "x\n");
     for (int id : {40015, 40042, 40081}) choose(id);
     EXPECT_EQ(w.kit->startedPrograms,
               (std::vector<Argv>{{"/usr/bin/editor", "%quartz.par"},
@@ -245,14 +257,13 @@ TEST(MenuCommands, EditorAndPatternPlotterWithTheirFallBacks) {
 // one line naming the file and where to set the program.
 TEST(MenuCommands, WhenNothingCanOpenAFileTheLogSaysWhereToSetTheProgram) {
     Workspace w;
-    ProjectFiles& f = projectFiles();
-    f.baseName = "quartz";
-    f.workingCopyFile = "%quartz.par";
-    f.listingFile = "%quartz.out";
-    f.rawDataPresent = 1;
-    f.rawDataFile = "quartz.dat";
+    nameQuartzFiles();
     preferences().viewerPath = "c:\\viewer\\view.exe";
-    InstallCifWriter([](std::string_view, std::string_view) { return 0; });
+    InstallCifWriter([](std::string_view, std::string_view cif) {
+        WriteText(std::string(cif), "data_x\n");
+        return 0;
+    });
+    for (const char* name : {"%quartz.par", "%quartz.out", "quartz.dat"}) WriteText(name, "x\n");
     w.kit->missingPrograms = {preferences().editorPath, preferences().viewerPath, "Kurvograf.exe",
                               kit::DESKTOP_OPENER};
     const size_t before = w.Log().size();
@@ -263,6 +274,60 @@ TEST(MenuCommands, WhenNothingCanOpenAFileTheLogSaysWhereToSetTheProgram) {
               (std::vector<std::string>{"Cannot open %quartz.par" + remedy, "Cannot open %quartz.out" + remedy,
                                         "Cannot open quartz.dat" + remedy, "Cannot open %quartz.cif" + remedy}));
     EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+// Log save and Restore start in the project's folder.
+TEST(MenuCommands, LogSaveAndRestoreStartInTheProjectFolder) {
+    Workspace w;
+    pretendProject(w);
+    projectFiles().projectDirectory = w.data.string() + "/";
+    choose(40082);
+    choose(40060);
+    ASSERT_EQ(w.kit->fileRequests.size(), 2u);
+    EXPECT_EQ(fs::path(w.kit->fileRequests[0].startPath), w.data);
+    EXPECT_EQ(fs::path(w.kit->fileRequests[1].startPath), w.data / "%quartz.bck");
+}
+
+// A file that is not there starts no program: each command says so, View
+// output before any run with the hint to run first.
+TEST(MenuCommands, AMissingFileStartsNothingAndTheLogSaysWhy) {
+    Workspace w;
+    nameQuartzFiles();
+    preferences().editorPath = "/usr/bin/editor";
+    preferences().viewerPath = "/usr/bin/viewer";
+    InstallCifWriter([](std::string_view, std::string_view) { return 0; });   // writes nothing
+    const size_t before = w.Log().size();
+    for (int id : {40015, 40042, 40081, 40045}) choose(id);
+    InstallCifWriter(nullptr);
+    EXPECT_EQ(std::vector<std::string>(w.Log().begin() + long(before), w.Log().end()),
+              (std::vector<std::string>{"No working copy %quartz.par: open the project again",
+                                        "No listing yet: run the project first",
+                                        "No raw data file quartz.dat: choose it in Edit project > Files",
+                                        "Cannot open %quartz.cif: no such file"}));
+    EXPECT_TRUE(w.kit->startedPrograms.empty());
+    EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+// The desktop's opener is watched: one that exits with an error is logged
+// when its end arrives through the event loop; one that exits with 0 is not.
+TEST(MenuCommands, AnOpenerThatExitsWithAnErrorIsLogged) {
+    Workspace w;
+    projectFiles().listingFile = "%quartz.out";
+    WriteText("%quartz.out", "listing\n");
+    w.kit->missingPrograms = {preferences().editorPath};   // the Windows default: the opener goes
+    w.kit->programExitStatuses = {4, 0};
+    SetProjectMenuState(1);   // the Run menu takes its messages
+    const size_t before = w.Log().size();
+    w.kit->messages = {{kit::MSG_MENU, 0, 40042}, {kit::MSG_MENU, 0, 40042}, {kit::MSG_MENU, 0, 40006}};
+    RunEventLoop();
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(w.kit->startedPrograms, (std::vector<Argv>{{preferences().editorPath, "%quartz.out"},
+                                                         {"xdg-open", "%quartz.out"},
+                                                         {preferences().editorPath, "%quartz.out"},
+                                                         {"xdg-open", "%quartz.out"}}));
+    EXPECT_EQ(std::vector<std::string>(w.Log().begin() + long(before), w.Log().end()),
+              (std::vector<std::string>{"Cannot open %quartz.out: xdg-open exited with status 4; "
+                                        "set the program in Settings > Preferences"}));
 }
 
 // A hand-edited settings file with blanks around the editor's name still
@@ -276,6 +341,7 @@ TEST(MenuCommands, EditorNamedWithBlanksInTheSettingsFileStarts) {
     f.rawDataPresent = 1;
     f.rawDataFile = "quartz.dat";
     w.kit->missingPrograms = {"Kurvograf.exe"};
+    for (const char* name : {"%quartz.par", "quartz.out", "quartz.dat"}) WriteText(name, "x\n");
     for (int id : {40015, 40042, 40081}) choose(id);
     using Argv = std::vector<std::string>;
     EXPECT_EQ(w.kit->startedPrograms, (std::vector<Argv>{{"/usr/bin/editor", "%quartz.par"},

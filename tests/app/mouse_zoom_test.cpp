@@ -15,6 +15,7 @@ namespace {
 // the tolerance 0.2% of the 40 degrees shown.
 void scriptPlot() {
     PlotState& p = plotState();
+    p.plotType = 1;   // the pattern plot is shown
     p.twoThetaFirst = 10.0f;
     p.twoThetaLast = 90.0f;
     p.twoThetaStep = 0.02f;

@@ -6,6 +6,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/new_project.hpp"
+#include "app/open_project.hpp"
 #include "editors/project_model.hpp"
 #include "tests/app/workspace.hpp"
 
@@ -42,33 +43,7 @@ const std::vector<std::string> DEFAULT_PHASE = {
     "XYZ       H        1   0.00000   0.00000   0.00000   1.00000   1.00000",
 };
 
-// What a CIF import leaves in phase 1: two atoms, the second one
-// anisotropic when aniso is set, with e.s.d.s.
-void modelFromCif(bool aniso) {
-    ModelPhase& p = projectModel().phases[0];
-    p.phaseAtomCount = 2;
-    p.spaceGroup = "P 21/C";
-    p.cell = {5.1f, 6.2f, 7.3f, 90.0f, 101.5f, 90.0f};
-    p.cellEsds = {0.001f, 0.002f, 0.003f, 0.0f, 0.01f, 0.0f};
-    auto& atoms = projectModel().atoms;
-    atoms[0] = ModelAtom{};
-    atoms[1] = ModelAtom{};
-    atoms[0].atomLabel = "SI1";
-    atoms[0].atomType = 14;
-    atoms[0].atomValues = {0.1f, 0.2f, 0.3f, 1.0f, 0.5f};
-    atoms[0].atomEsds = {0.001f, 0.002f, 0.003f, 0.0f, 0.02f};
-    atoms[1].atomLabel = "O1";
-    atoms[1].atomType = 8;
-    atoms[1].atomValues = {0.4f, 0.5f, 0.6f, 1.0f, 0.9f};
-    atoms[1].atomEsds = {0.004f, 0.005f, 0.006f, 0.0f, 0.03f};
-    if (aniso) {
-        atoms[1].atomValues[5] = 0.01f;
-        atoms[1].atomValues[10] = -0.002f;
-        atoms[1].atomEsds[5] = 0.001f;
-    }
-}
-
-// A CIF that the import reads into the model of modelFromCif; with aniso, O1
+// A CIF of two atoms, SI1 and O1, with e.s.d.s; with aniso, O1
 // gets beta11 0.01(1), beta23 -0.002 from its U values, and so B 0.
 std::string cifText(bool aniso) {
     std::string text =
@@ -246,35 +221,59 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
     }
 }
 
-// A CIF that cannot be read: the box, no phase records, no Update, the
-// files this call made removed, no project open; an existing project file
-// that the user chose to use stays as it was.
-TEST(NewProject, FailedCifImportLeavesNoProject) {
-    {
-        Workspace w;
-        modelFromCif(false);
-        scriptCifDialog(w, w.data / "missing.cif", w.data / "fromcif.rec");
-        newProject(2);
-        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error importing CIF " +
-                                                      (w.data / "missing.cif").string()});
-        const std::vector<std::string>& log = w.Log();
-        EXPECT_NE(std::find(log.begin(), log.end(), " Error opening CIF"), log.end());
-        EXPECT_EQ(std::find(log.begin(), log.end(), "Project updated"), log.end());
-        EXPECT_FALSE(fs::exists(w.data / "fromcif.rec"));
-        EXPECT_FALSE(fs::exists(w.data / "%fromcif.par"));
-        EXPECT_EQ(projectFiles().projectPath, " ");
-        EXPECT_TRUE(menusEnabled(w, false));
-    }
+// A CIF that cannot be read: the box, and the project that was open stays
+// open with its plot and title; nothing is created, no "Started project" is
+// logged and the recent list keeps what it had. An existing project file
+// named as the new one is not even asked about.
+TEST(NewProject, FailedCifImportKeepsTheOpenProject) {
     Workspace w;
+    WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
+    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00",
+                                     "  20.04     180.00     170.00      50.00"});
     const std::vector<std::string> old = {Rec("TITL", "Kept"), Rec("PHTI", "Old phase"), "END"};
     WriteLines(w.data / "kept.rec", old);
-    scriptCifDialog(w, w.data / "missing.cif", w.data / "kept.rec");
-    w.kit->boxAnswers = {1};
-    newProject(2);
+    w.kit->fileAnswers = {(w.data / "sic.rec").string()};
+    OpenProject(0);
+    ASSERT_FALSE(w.kit->Drawing().ops.empty());
+    const kit::DisplayList plot = w.kit->Drawing();
+    const ProjectFiles open = projectFiles();
+    const std::vector<std::string> recent(recentFiles().recentPath.begin(), recentFiles().recentPath.end());
+    const size_t logBefore = w.Log().size();
+
+    for (const char* target : {"fromcif.rec", "kept.rec"}) {
+        scriptCifDialog(w, w.data / "missing.cif", w.data / target);
+        newProject(2);
+        EXPECT_EQ(w.Boxes().back(), "Error: Error importing CIF " + (w.data / "missing.cif").string()) << target;
+        EXPECT_EQ(projectFiles().projectPath, open.projectPath) << target;
+        EXPECT_EQ(projectFiles().baseName, "sic") << target;
+        EXPECT_EQ(projectFiles().workingCopyFile, "%sic.par") << target;
+        EXPECT_EQ(fs::current_path(), w.data) << target;
+        EXPECT_TRUE(menusEnabled(w, true)) << target;
+        EXPECT_EQ(w.kit->statusBar[1], "SiC") << target;
+        EXPECT_EQ(w.kit->Drawing().ops.size(), plot.ops.size()) << target;
+        EXPECT_EQ(std::vector<std::string>(recentFiles().recentPath.begin(), recentFiles().recentPath.end()), recent);
+    }
+    EXPECT_EQ(w.Boxes().size(), 2u);   // no "already exists" question for kept.rec
+    EXPECT_EQ(std::vector<std::string>(w.Log().begin() + long(logBefore), w.Log().end()),
+              std::vector<std::string>(2, " Error opening CIF"));
+    EXPECT_FALSE(fs::exists(w.data / "fromcif.rec"));
+    EXPECT_FALSE(fs::exists(w.data / "%fromcif.par"));
+    EXPECT_FALSE(fs::exists(w.data / "%kept.par"));
     EXPECT_EQ(ReadLines(w.data / "kept.rec"), old);
-    EXPECT_EQ(trimmedLines(w.data / "%kept.par"), trimmedLines(w.data / "kept.rec"));
-    EXPECT_EQ(projectFiles().projectPath, " ");
-    EXPECT_TRUE(menusEnabled(w, false));
+}
+
+// The raw-data Browse of the walk starts in the new project's folder, not
+// in the one the program was in.
+TEST(NewProject, TheRawDataBrowseStartsInTheNewProjectsFolder) {
+    Workspace w;
+    fs::create_directories(w.data / "sub");
+    fs::current_path(w.data);
+    w.kit->fileAnswers = {(w.data / "sub" / "x.rec").string()};
+    w.kit->ScriptDialog(101).Press(1038).Press(2);   // Files: Browse for the raw data, Cancel
+    newProject(1);
+    ASSERT_EQ(w.kit->fileRequests.size(), 2u);
+    EXPECT_EQ(w.kit->fileRequests[1].title, "Select raw data file");
+    EXPECT_EQ(fs::path(w.kit->fileRequests[1].startPath), w.data / "sub");
 }
 
 // Relative names from the dialog are taken from the directory they were

@@ -3,7 +3,9 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
+#include "app/base/messages.hpp"
 #include "app/menu_state.hpp"
+#include "app/mouse_zoom.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "tests/app/workspace.hpp"
@@ -73,9 +75,9 @@ TEST(OpenProject, FromTheFileDialog) {
     EXPECT_EQ(jobt(), (std::vector<int>{0, 2, 3, -1, 1, 1, 0, 1}));
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), ReadText(project));
 
-    // The plot load that ends the opening finds no pattern summary yet.
-    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: Quartz at room temperature",
-                                                 "Error opening %quartz.sum"}));
+    // The plot load that ends the opening finds no pattern summary yet: a
+    // project never run has none, and that is not an error.
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: Quartz at room temperature"}));
     EXPECT_EQ(w.kit->statusBar[1], "Quartz at room tempe");
     EXPECT_TRUE(w.kit->boxes.empty());
     EXPECT_TRUE(projectMenusEnabled(w));
@@ -123,7 +125,7 @@ TEST(OpenProject, AProjectWithoutAPatternShowsAnEmptyPlot) {
     open("bare.rec");
     EXPECT_EQ(projectFiles().baseName, "bare");
     EXPECT_EQ(w.kit->statusBar[1], "Bare");
-    EXPECT_EQ(w.Log().back(), "Error opening %bare.sum");
+    EXPECT_EQ(w.Log().back(), "Started project: Bare");   // never run: no summary, no line
     EXPECT_TRUE(plotIsEmpty());
 
     open("sic.rec");
@@ -163,8 +165,7 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Progress: " + project.string()});
     EXPECT_EQ(ReadText(w.data / "work.par"), ReadText(project));
     EXPECT_EQ(recentFiles().recentPath[1], "");   // already first: the list stays
-    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: UNTITLED", "Error opening %garnet.sum",
-                                                 "Started project: UNTITLED", "Error opening %garnet.sum"}));
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{"Started project: UNTITLED", "Started project: UNTITLED"}));
 }
 
 TEST(OpenProject, JobControlsFromTheJobtRecord) {
@@ -221,6 +222,47 @@ TEST(OpenProject, MissingFileLeavesNoProjectOpen) {
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_TRUE(projectMenusGreyed(w));
     EXPECT_EQ(fs::current_path(), w.program);
+}
+
+// A failed open leaves no stale screen: the plot, the readout and the title
+// go. A recent entry whose file is gone leaves the list; one whose file is
+// there but cannot be opened stays; a path that did not open never enters.
+TEST(OpenProject, AFailedOpenClearsTheScreenAndKeepsTheRecentListTrue) {
+    Workspace w;
+    WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
+    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00",
+                                     "  20.04     180.00     170.00      50.00"});
+    WriteText(w.data / "empty.rec", "");
+    const std::string sic = (w.data / "sic.rec").string(), gone = (w.data / "gone.rec").string(),
+                      empty = (w.data / "empty.rec").string();
+    auto recent = [] { return std::vector<std::string>(recentFiles().recentPath.begin(), recentFiles().recentPath.end()); };
+
+    w.kit->fileAnswers = {sic};
+    OpenProject(0);
+    ASSERT_FALSE(w.kit->Drawing().ops.empty());
+    SetStatusBarText(1, "2Th  20.02  Int       120.");   // a readout
+    recentFiles().recentPath[1] = gone;
+    recentFiles().recentPath[2] = empty;
+
+    OpenProject(2);
+    EXPECT_TRUE(w.kit->Drawing().ops.empty());
+    EXPECT_EQ(plotState().plotType, 0);
+    EXPECT_EQ(plotState().loadedPointCount, 0);
+    EXPECT_EQ(w.kit->statusBar[0], "");
+    EXPECT_EQ(w.kit->statusBar[1], "");
+    HandleMouseMessage(kit::MSG_MOUSE_MOVE, 0, 500.0f, 500.0f);   // no plot: no readout
+    EXPECT_EQ(w.kit->statusBar[0], "");
+    EXPECT_EQ(recent(), (std::vector<std::string>{sic, empty, "", ""}));
+    EXPECT_EQ(w.MenuText(40019), empty);
+    std::vector<std::string> ini = ReadLines(w.Ini());
+    EXPECT_EQ(std::vector<std::string>(ini.end() - 5, ini.end() - 1), (std::vector<std::string>{sic, empty, "", ""}));
+
+    OpenProject(2);   // there, but empty: it stays
+    EXPECT_EQ(recent(), (std::vector<std::string>{sic, empty, "", ""}));
+    w.kit->fileAnswers = {gone};
+    OpenProject(0);
+    EXPECT_EQ(recent(), (std::vector<std::string>{sic, empty, "", ""}));
+    EXPECT_EQ(projectFiles().projectPath, " ");
 }
 
 TEST(OpenProject, TitleIsCutAndAFileWithoutDirectoryOpensHere) {

@@ -56,13 +56,16 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), "state 1\n");
     RestoreProject();
     RestoreProject();
-    RestoreProject();
+    RestoreProject();   // another project's backup, answered Yes: it is not there
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), "state 1\n");
     const kit::SelectionRequest& r = w.kit->fileRequests.back();
     EXPECT_EQ(r.title, "Open backup file");
     EXPECT_EQ(r.filter, "Backup file|*.bck|");
-    EXPECT_EQ(r.initialName, "*.bck");
-    EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, "Error: Invalid file selection"));
+    // The dialog starts on the project's own backup in its folder.
+    EXPECT_EQ(r.initialName, (w.data / "%quartz.bck").string());
+    EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
+                             "Error: Invalid file selection", "Error: Invalid file selection",
+                             "Restore project: none.bck is the backup of another project. Restore it into quartz.rec?"}));
 
     fs::remove(w.data / "%quartz.par");
     BackupProject();
@@ -78,12 +81,32 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     EXPECT_EQ(w.Log().back(), "Project backed up");
 }
 
+// Another project's backup is restored only when the user says so.
+TEST(RestoreProject, AnotherProjectsBackupIsRestoredOnlyOnYes) {
+    Workspace w;
+    openProject(w, "quartz.rec");
+    WriteText(w.data / "%other.bck", "other project\n");
+    const std::string before = ReadText(w.data / "%quartz.par");
+    w.kit->fileAnswers = {(w.data / "%other.bck").string(), (w.data / "%other.bck").string()};
+    w.kit->boxAnswers = {kit::BOX_NO, kit::BOX_YES};
+    RestoreProject();
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), before);
+    RestoreProject();
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "other project\n");
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, "Restore project: %other.bck is the backup of another "
+                                                     "project. Restore it into quartz.rec?"));
+    EXPECT_EQ(w.Log().back(), "Project restored");
+}
+
 TEST(SaveProjectAs, CopiesTheProjectAndOpensTheCopy) {
     Workspace w;
     openProject(w, "quartz.rec");
     WriteText(w.data / "%quartz.par", "not carried over\n");
     w.kit->fileAnswers = {"copy", "other.dat"};
+    w.kit->boxAnswers = {kit::BOX_NO};   // the pending change stays behind
     SaveProjectAs();
+    ASSERT_EQ(w.kit->boxes.size(), 1u);
+    EXPECT_EQ(w.kit->boxes[0].title, "Pending changes");
     const kit::SelectionRequest& r = w.kit->fileRequests.back();
     EXPECT_EQ(r.kind, kit::FileDialogKind::Save);
     EXPECT_EQ(r.title, "Save project as");
@@ -95,7 +118,8 @@ TEST(SaveProjectAs, CopiesTheProjectAndOpensTheCopy) {
     EXPECT_EQ(ReadText(w.data / "%copy.par"), ReadText(w.data / "quartz.rec"));
     EXPECT_EQ(recentSlots(), (std::vector<std::string>{"copy.rec", (w.data / "quartz.rec").string(), "", ""}));
 
-    SaveProjectAs();   // another extension stays
+    SaveProjectAs();   // another extension stays; nothing pending, nothing asked
+    EXPECT_EQ(w.kit->boxes.size(), 1u);
     EXPECT_EQ(projectFiles().projectPath, "other.dat");
     EXPECT_TRUE(fs::exists(w.data / "%other.par"));
     EXPECT_TRUE(w.Enabled(40040));
@@ -141,6 +165,7 @@ TEST(SaveProjectAs, CopyThatCannotBeInitialisedLeavesNoProjectOpen) {
     ASSERT_TRUE(w.Enabled(40040));
     WriteLines(w.data / "good.rec", {Rec("PWPR", "gone/%x.par"), "END"});
     w.kit->fileAnswers = {"bad.rec"};
+    w.kit->boxAnswers = {kit::BOX_NO};   // the working copy now differs: the project file goes
     SaveProjectAs();
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
               (std::vector<std::string>{"Error initializing project 1", "Error initializing project 2"}));

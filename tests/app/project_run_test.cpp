@@ -66,8 +66,8 @@ TEST(RunProject, HandsTheProjectToTheDriverAndReloadsThePlot) {
         EXPECT_EQ(plotState().plotType, c.plotTypeAfter);
         // Set by the run and taken by the plot load, which finds no pattern summary.
         EXPECT_EQ(plotState().reloadPlotData, 0);
-        EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
-                  (std::vector<std::string>{"driver ran", "Error opening %quartz.sum"}));
+        // The driver wrote no pattern summary: nothing to report on it.
+        EXPECT_EQ(w.Log().back(), "driver ran");
     }
     const std::string path = (w.data / "quartz.rec").string();
     EXPECT_EQ(driver.calls, (std::vector<std::pair<int, std::string>>{{0, path}, {1, path}, {1, path}}));
@@ -110,8 +110,8 @@ TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {
     WriteText(w.data / "%quartz.par", "edited\n");
     UpdateAndRun();
     EXPECT_EQ(ReadText(w.data / "quartz.rec"), "edited\n");
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
-              (std::vector<std::string>{"Project updated", "driver ran", "Error opening %quartz.sum"}));
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
+              (std::vector<std::string>{"Project updated", "driver ran"}));
 
     fs::remove(w.data / "%quartz.par");
     UpdateAndRun();
@@ -139,9 +139,8 @@ TEST(RunProject, ThroughTheEngineRunDriver) {
     WriteText(w.data / "%good.par", "edited, not updated\n");
     plotState().plotType = 3;
     RunProject();
-    // The plot load after the run finds no pattern summary and says so last.
-    EXPECT_EQ(w.Log().back(), "Error opening %good.sum");
-    const std::string elapsed = w.Log().end()[-2];
+    // The plot load after the run finds no pattern summary, which is not there.
+    const std::string elapsed = w.Log().back();
     EXPECT_TRUE(elapsed.ends_with(" seconds elapsed")) << elapsed;
     EXPECT_EQ(plotState().plotType, 1);
     // A refinement job's result replaced the working copy; the project file stays.

@@ -136,14 +136,30 @@ TEST(PhaseEditor, RunButtonsSetTheJobKindAndHandOver) {
     }
 }
 
+// A Move or Copy that would leave the rows as they are says why in a box.
 TEST(PhaseEditor, MoveAndCopyRows) {
+    const std::string stay = "Warning: Nothing moved: rows ";
+    const std::string give = "; a \"to position\" of ";
+    const std::string beyond = " (a position beyond the last row counts as the last)";
     struct Case {
         const char* button;   // "move" or "copy"
         int first, last, target;
         const char* labels;
+        std::string box;      // "" none
     } cases[] = {
-        {"move", 2, 3, 5, "ADBCEF"}, {"move", 4, 5, 2, "ADEBCF"}, {"copy", 2, 3, 5, "ABCDBCEF"},
-        {"move", 2, 3, 0, "ABCDEF"}, {"move", 3, 2, 5, "ABCDEF"}, {"copy", 1, 1, 9, "ABCDEAF"},
+        {"move", 2, 3, 5, "ADBCEF", ""}, {"move", 4, 5, 2, "ADEBCF", ""}, {"copy", 2, 3, 5, "ABCDBCEF", ""},
+        {"copy", 1, 1, 9, "ABCDEAF", ""},
+        {"move", 2, 3, 9, "ADEBCF", ""},   // beyond the last row: before the last
+        {"move", 2, 3, 0, "ABCDEF",
+         "Warning: Nothing moved: \"to position\" is 0; give the row the atoms are to stand before"},
+        {"copy", 2, 3, 0, "ABCDEF",
+         "Warning: Nothing copied: \"to position\" is 0; give the row the atoms are to stand before"},
+        {"move", 3, 2, 5, "ABCDEF", "Warning: Nothing moved: \"through\" row 2 lies before the first row 3"},
+        {"move", 2, 3, 3, "ABCDEF", stay + "2 to 3 would stay where they are" + give + "1 or 5 to 6 moves them"},
+        {"move", 2, 3, 4, "ABCDEF", stay + "2 to 3 would stay where they are" + give + "1 or 5 to 6 moves them"},
+        {"move", 5, 6, 9, "ABCDEF", stay + "5 to 6 would stay where they are" + beyond + give + "1 to 4 moves them"},
+        {"move", 4, 5, 9, "ABCDEF", stay + "4 to 5 would stay where they are" + beyond + give + "1 to 3 moves them"},
+        {"move", 1, 6, 3, "ABCDEF", stay + "1 to 6 would stay where they are; no other position moves them"},
     };
     for (const Case& c : cases) {
         EditorFixture f;
@@ -154,9 +170,14 @@ TEST(PhaseEditor, MoveAndCopyRows) {
             .Set(1072, std::to_string(c.target))
             .Press(std::string(c.button) == "move" ? 1073 : 1074);
         EditPhase();
+        const std::string where = std::string(c.button) + " " + std::to_string(c.first) + " " +
+                                  std::to_string(c.last) + " " + std::to_string(c.target);
         const int n = projectModel().phases[0].phaseAtomCount;
-        EXPECT_EQ(labelsOf(0, n), c.labels) << c.button << " " << c.first << " " << c.last << " " << c.target;
+        EXPECT_EQ(labelsOf(0, n), c.labels) << where;
         EXPECT_EQ(labelsOf(n, 3), "GHI");
+        std::vector<std::string> boxes;
+        for (const auto& b : f.kit->boxes) boxes.push_back(b.title + ": " + b.text);
+        EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box}) << where;
     }
 }
 

@@ -104,6 +104,37 @@ TEST(Headless, ProgramThatCannotStartFallsBackToTheDesktopOpener) {
     }
 }
 
+// A watched program plays its exit status: the end comes as the next message.
+TEST(Headless, AWatchedProgramEndsWithItsScriptedStatus) {
+    HeadlessBackend& kit = InstallHeadless();
+    kit.messages = {{MSG_KEY, 0, 'x'}};
+    kit.programExitStatuses = {3};
+    EXPECT_TRUE(kit.StartWatchedProgram({"xdg-open", "a.out"}));
+    EXPECT_TRUE(kit.StartWatchedProgram({"xdg-open", "b.out"}));   // no status left: never ends
+    const Message ended = kit.NextMessage();
+    EXPECT_EQ(ended.type, MSG_PROGRAM_ENDED);
+    EXPECT_EQ(ended.value, 3);
+    EXPECT_EQ(ended.text, "a.out");
+    EXPECT_EQ(kit.NextMessage().type, MSG_KEY);
+    kit.missingPrograms = {"xdg-open"};
+    EXPECT_FALSE(kit.StartWatchedProgram({"xdg-open", "c.out"}));
+}
+
+// Where a file dialog starts: a pattern starts in its folder (the current
+// one when it names none), a name is taken against the current folder.
+TEST(Kit, DialogStartPath) {
+    struct Case { const char* initial; const char* current; const char* start; } cases[] = {
+        {"*.rec", "/data/proj", "/data/proj"},
+        {"*.bck", "", ""},
+        {"/data/proj/*.gdf", "/elsewhere", "/data/proj"},
+        {"/data/proj/%quartz.bck", "/elsewhere", "/data/proj/%quartz.bck"},
+        {"%quartz.bck", "/data/proj", "/data/proj/%quartz.bck"},
+        {"sub/../x.rec", "/data", "/data/x.rec"},
+        {"", "/data", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DialogStartPath(c.initial, c.current), c.start) << c.initial;
+}
+
 TEST(Headless, LogWindowPrintSaveAndFont) {
     HeadlessBackend& kit = InstallHeadless();
     int log = kit.OpenTextWindow({20, 500, 800, 200, "KORVANE Log", 0}, 10);
@@ -118,8 +149,8 @@ TEST(Headless, LogWindowPrintSaveAndFont) {
     EXPECT_EQ(kit.printedTexts[0].lines, kit.LogLines());
     std::string saved = testing::TempDir() + "korvane-log.txt";
     kit.fileAnswers = {"", saved};
-    EXPECT_FALSE(kit.SaveTextWindow(log));              // no name chosen
-    EXPECT_TRUE(kit.SaveTextWindow(log));
+    EXPECT_FALSE(kit.SaveTextWindow(log, ""));              // no name chosen
+    EXPECT_TRUE(kit.SaveTextWindow(log, ""));
     std::ifstream in(saved);
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all, "one\ntwo\n");

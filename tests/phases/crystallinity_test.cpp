@@ -105,6 +105,25 @@ TEST(Crystallinity, DialogAndRecord) {
     EditCrystallinity();
     EXPECT_EQ(ws.Crys(), std::vector<std::string>{"CRYS           20.00     30.00     12.35     43.31"});
     EXPECT_EQ(uiRequest().dialogExitCode, 0);
+    EXPECT_TRUE(ws.kit->boxes.empty());
+}
+
+// Limits that hold no point give 0 and 0, and a box says why.
+TEST(Crystallinity, LimitsThatHoldNoPointSayWhy) {
+    struct Case { const char* low; const char* high; const char* box; } cases[] = {
+        {"0", "0", "Warning: The calculation limits are 0 - 0: give the 2-theta range to integrate"},
+        {"40", "30", "Warning: The lower calculation limit lies above the upper one: no point lies between them"},
+    };
+    for (const Case& c : cases) {
+        CrystallinityWorkspace ws;
+        WriteLines(projectFiles().workingCopyFile, {Rec("TITL", "t"), Rec("CRYS", "20.0 30.0 42.84 43.31")});
+        ws.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Set(1364, c.low).Set(1365, c.high).Press(1367).Press(2);
+        EditCrystallinity();
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{c.box}) << c.low << "-" << c.high;
+        const kit::RecordedDialog* d = ws.kit->LastDialog(DIALOG_CRYSTALLINITY);
+        EXPECT_EQ(d->fields.at(1366), "0.0000");
+        EXPECT_EQ(d->fields.at(1368), "0.0000");
+    }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ std::vector<std::pair<std::string, std::string>> cifCalls;
 int cifResult = 0;
 int fakeCif(std::string_view recordFile, std::string_view cifFile) {
     cifCalls.emplace_back(recordFile, cifFile);
+    if (cifResult == 0) std::ofstream(std::string(cifFile)) << "data_demo\n";
     return cifResult;
 }
 

@@ -105,10 +105,14 @@ TEST_F(PlotLoading, FailuresOfTheWorkingCopyStopBeforeTheRedraw) {
 // pattern, ticks and agreement values loaded before are cleared, not drawn
 // under its name.
 TEST_F(PlotLoading, WithoutAReadableSummaryThePlotIsEmptied) {
-    struct Case { const char* what; std::vector<SummaryPoint> points; int kind; std::vector<std::string> log; } cases[] = {
-        {"no summary", {}, 0, {"Error opening %demo.sum"}},
-        {"no summary, batch", {}, 1, {}},
-        {"one point", {DEMO_POINTS[0]}, 0, {" Error reading sumfile"}},
+    // A project that was never run has no summary: nothing to report. One
+    // that is there but cannot be read (a folder in its place) is reported.
+    struct Case { const char* what; std::vector<SummaryPoint> points; int kind; bool folder; std::vector<std::string> log; } cases[] = {
+        {"no summary", {}, 0, false, {}},
+        {"no summary, batch", {}, 1, false, {}},
+        {"summary unreadable", {}, 0, true, {"Error opening %demo.sum"}},
+        {"summary unreadable, batch", {}, 1, true, {}},
+        {"one point", {DEMO_POINTS[0]}, 0, false, {" Error reading sumfile"}},
     };
     for (const Case& c : cases) {
         WriteDemoProject();
@@ -117,6 +121,7 @@ TEST_F(PlotLoading, WithoutAReadableSummaryThePlotIsEmptied) {
         ASSERT_GT(CountOps(kit->Drawing(), kit::DrawOpKind::Line), 0) << c.what;
         WriteDemoProject(DemoRecords(), c.points);
         if (c.points.empty()) std::filesystem::remove("%demo.sum");
+        if (c.folder) std::filesystem::create_directory("%demo.sum");
         projectFiles().projectKind = c.kind;
         const int clears = ReloadFrom(3);
         EXPECT_EQ(Log(), c.log) << c.what;
@@ -127,6 +132,7 @@ TEST_F(PlotLoading, WithoutAReadableSummaryThePlotIsEmptied) {
         EXPECT_EQ(p.loadedPointCount + p.viewPointCount + p.tickCount + p.refinedParameterCount, 0) << c.what;
         EXPECT_EQ(p.rpValue + p.rwpValue + p.gofValue + p.braggRValue + p.restraintRValue, 0.0f) << c.what;
         EXPECT_EQ(p.twoThetaLast, 0.0f) << c.what;
+        if (c.folder) std::filesystem::remove("%demo.sum");
     }
 }
 

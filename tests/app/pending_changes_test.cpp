@@ -1,0 +1,257 @@
+// Pending changes: the commands that give the working copy up or run the
+// project file ask first, in one box, whether to update the project with
+// what the working copy holds beyond the project file; opening itself (and
+// so a batch run's reopening) never asks.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/base/messages.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/main_program.hpp"
+#include "app/menu_commands.hpp"
+#include "app/open_project.hpp"
+#include "app/pending_changes.hpp"
+#include "app/project_life.hpp"
+#include "app/project_run.hpp"
+#include "editors/project_editors.hpp"
+#include "tests/app/project_scene.hpp"
+#include "tests/app/workspace.hpp"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+constexpr const char* PENDING = "Pending changes";
+constexpr const char* RESULT_LINE = "CIF1      refined by the run";
+
+void choose(int id) {
+    int quit = 0;
+    DispatchMenuCommand(id, quit);
+    shellState().quitRequested = quit;
+}
+
+// The example project p.rec open, with another project and a backup of p
+// beside it, and a run driver that records its calls and, when refining,
+// puts its result over the working copy as the engine's driver does.
+struct Scene {
+    Workspace w;
+    int runs = 0;
+    bool refines = true;
+    fs::path project = w.data / "p.rec", workingCopy = w.data / "%p.par", other = w.data / "other.rec",
+             backup = w.data / "%p.bck";
+
+    Scene() {
+        WriteLines(project, ExampleLines());
+        fs::create_directories(w.data / "data");
+        fs::copy_file(EXAMPLES / EXAMPLE_PATTERN, w.data / EXAMPLE_PATTERN);
+        WriteLines(other, {Rec("TITL", "Other"), "END"});
+        WriteLines(backup, {Rec("TITL", "From the backup"), "END"});
+        SetRunDriver([this](int, std::string_view path) {
+            ++runs;
+            if (refines) WriteText(workingCopy, ReadText(std::string(path)) + RESULT_LINE + "\n");
+            return 0;
+        });
+        w.kit->fileAnswers = {project.string()};
+        OpenProject(0);
+        w.kit->boxes.clear();
+    }
+    std::vector<std::string> PendingBoxes() const {
+        std::vector<std::string> out;
+        for (const auto& b : w.kit->boxes)
+            if (b.title == PENDING) out.push_back(b.text);
+        return out;
+    }
+};
+
+// How the working copy came to differ from the project file, or not.
+enum class Before { EditorOk, RunResult, CalculationRun, Nothing };
+
+void bringAbout(Scene& s, Before before) {
+    switch (before) {
+    case Before::EditorOk:
+        uiRequest().editPhaseNumber = 1;
+        s.w.kit->ScriptDialog(113).Set(1227, "Edited title").Press(1);
+        EditPhase();
+        break;
+    case Before::RunResult: RunProject(); break;
+    case Before::CalculationRun:
+        s.refines = false;   // a calculation leaves the working copy as it was
+        RunProject();
+        break;
+    case Before::Nothing: break;
+    }
+    s.runs = 0;
+    s.w.kit->boxes.clear();
+}
+
+struct Command {
+    const char* name;
+    std::function<void(Scene&)> issue;
+    std::function<bool(Scene&)> wentOn;
+};
+
+bool otherIsOpen(Scene& s) { return fs::path(projectFiles().projectPath) == s.other; }
+
+const std::vector<Command> COMMANDS = {
+    {"Run", [](Scene&) { choose(40041); }, [](Scene& s) { return s.runs == 1; }},
+    {"Open project",
+     [](Scene& s) {
+         s.w.kit->fileAnswers = {s.other.string()};
+         choose(40016);
+     },
+     otherIsOpen},
+    {"recent entry",
+     [](Scene& s) {
+         recentFiles().recentPath[1] = s.other.string();
+         choose(40019);
+     },
+     otherIsOpen},
+    {"New project",
+     [](Scene& s) {
+         s.w.kit->fileAnswers = {(s.w.data / "new.rec").string()};
+         choose(40002);
+     },
+     [](Scene& s) { return fs::path(projectFiles().projectPath) == s.w.data / "new.rec"; }},
+    {"Restore",
+     [](Scene& s) {
+         s.w.kit->fileAnswers = {s.backup.string()};
+         choose(40060);
+     },
+     [](Scene& s) { return ReadText(s.workingCopy) == ReadText(s.backup); }},
+    {"Exit", [](Scene&) { choose(CMD_EXIT); }, [](Scene&) { return shellState().quitRequested == 1; }},
+    {"close box",
+     [](Scene&) { HandleMessage({kit::MSG_CLOSE_REQUEST, kit::MAIN_WINDOW}, DefaultMessageHandlers()); },
+     [](Scene&) { return shellState().quitRequested == 1; }},
+};
+
+enum class Answer { Yes, YesButUpdateFails, No, Cancel };
+
+// Every command with the given pending changes: Yes updates and goes on, a
+// failed Update stops the command, No goes on without, Cancel changes
+// nothing; the box is the same everywhere.
+void expectEveryCommandToAsk(Before before) {
+    const Answer answers[] = {Answer::Yes, Answer::YesButUpdateFails, Answer::No, Answer::Cancel};
+    std::vector<std::string> texts;
+    for (const Command& c : COMMANDS)
+        for (Answer answer : answers) {
+            Scene s;
+            bringAbout(s, before);
+            const std::string where = std::string(c.name) + (before == Before::EditorOk ? " after OK" : " after a run") +
+                                      " answer " + std::to_string(int(answer));
+            const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
+            ASSERT_NE(projectBefore, workingBefore) << where;
+            ASSERT_TRUE(HasPendingChanges()) << where;
+            if (answer == Answer::YesButUpdateFails) fs::permissions(s.project, fs::perms::owner_write, fs::perm_options::remove);
+            s.w.kit->boxAnswers = {answer == Answer::No ? kit::BOX_NO : answer == Answer::Cancel ? kit::BOX_CANCEL : kit::BOX_YES};
+
+            c.issue(s);
+            fs::permissions(s.project, fs::perms::owner_write, fs::perm_options::add);
+
+            const std::vector<std::string> asked = s.PendingBoxes();
+            ASSERT_EQ(asked.size(), 1u) << where;
+            texts.push_back(asked[0]);
+            const bool updated = answer == Answer::Yes;
+            EXPECT_EQ(ReadText(s.project), updated ? workingBefore : projectBefore) << where;
+            EXPECT_EQ(c.wentOn(s), answer == Answer::Yes || answer == Answer::No) << where;
+            if (answer == Answer::YesButUpdateFails) EXPECT_EQ(s.w.Log().back(), "Error updating project") << where;
+            if (answer == Answer::Cancel || answer == Answer::YesButUpdateFails)
+                EXPECT_EQ(ReadText(s.workingCopy), workingBefore) << where;
+        }
+    for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
+    EXPECT_EQ(texts[0], "p.rec has pending changes: edits or a run's results that are only in its working copy "
+                        "%p.par. Update the project with the pending changes?");
+}
+
+}  // namespace
+
+TEST(PendingChanges, AfterAnEditorsOkEveryCommandAsksFirst) { expectEveryCommandToAsk(Before::EditorOk); }
+TEST(PendingChanges, AfterARunsResultEveryCommandAsksFirst) { expectEveryCommandToAsk(Before::RunResult); }
+
+// Nothing pending (just opened, or after a calculation that left the working
+// copy alone): nothing is asked and every command goes on.
+TEST(PendingChanges, WithoutPendingChangesNothingIsAsked) {
+    for (Before before : {Before::Nothing, Before::CalculationRun})
+        for (const Command& c : COMMANDS) {
+            Scene s;
+            bringAbout(s, before);
+            ASSERT_FALSE(HasPendingChanges()) << c.name;
+            const std::string projectBefore = ReadText(s.project);
+            c.issue(s);
+            EXPECT_TRUE(s.PendingBoxes().empty()) << c.name;
+            EXPECT_TRUE(c.wentOn(s)) << c.name;
+            EXPECT_EQ(ReadText(s.project), projectBefore) << c.name;
+        }
+}
+
+// A change made outside the program (Edit all) counts too.
+TEST(PendingChanges, AnOutsideEditCounts) {
+    Scene s;
+    WriteText(s.workingCopy, ReadText(s.workingCopy) + "LIMP         19       1.0\n");
+    EXPECT_TRUE(HasPendingChanges());
+    s.w.kit->boxAnswers = {kit::BOX_CANCEL};
+    choose(40041);
+    EXPECT_EQ(s.PendingBoxes().size(), 1u);
+    EXPECT_EQ(s.runs, 0);
+}
+
+// Save as: Yes writes the working copy under the new name and leaves the old
+// project file; No copies the project file; Cancel does nothing.
+TEST(PendingChanges, SaveAsCarriesThemOnlyWhenAsked) {
+    struct Case { Before before; int answer; bool asked; bool carried; bool made; } cases[] = {
+        {Before::EditorOk, kit::BOX_YES, true, true, true},
+        {Before::EditorOk, kit::BOX_NO, true, false, true},
+        {Before::EditorOk, kit::BOX_CANCEL, true, false, false},
+        {Before::RunResult, kit::BOX_YES, true, true, true},
+        {Before::Nothing, kit::BOX_YES, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        bringAbout(s, c.before);
+        const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
+        const fs::path copy = s.w.data / "copy.rec";
+        s.w.kit->fileAnswers = {copy.string()};
+        s.w.kit->boxAnswers = {c.answer};
+        const size_t requests = s.w.kit->fileRequests.size();
+        choose(40025);
+        const std::string where = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(s.PendingBoxes().size(), c.asked ? 1u : 0u) << where;
+        EXPECT_EQ(ReadText(s.project), projectBefore) << where;
+        EXPECT_EQ(fs::exists(copy), c.made) << where;
+        if (!c.made) {
+            EXPECT_EQ(s.w.kit->fileRequests.size(), requests) << where;   // no dialog either
+            EXPECT_EQ(fs::path(projectFiles().projectPath), s.project) << where;
+            continue;
+        }
+        EXPECT_EQ(ReadText(copy), c.carried ? workingBefore : projectBefore) << where;
+        EXPECT_EQ(ReadText(s.w.data / "%copy.par"), ReadText(copy)) << where;
+        EXPECT_EQ(fs::path(projectFiles().projectPath), copy) << where;
+    }
+    // The edit is in the new project: its title reached the phase record.
+    Scene s;
+    bringAbout(s, Before::EditorOk);
+    s.w.kit->fileAnswers = {(s.w.data / "copy.rec").string()};
+    choose(40025);
+    EXPECT_NE(ReadText(s.w.data / "copy.rec").find("PHTI      Edited title"), std::string::npos);
+    EXPECT_EQ(ReadText(s.project).find("Edited title"), std::string::npos);
+}
+
+// Delete phase asks first; No writes no file.
+TEST(DeletePhase, AskedFirstAndNoChangesNothing) {
+    Scene s;
+    const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
+    s.w.kit->boxAnswers = {kit::BOX_NO};
+    choose(40069);
+    ASSERT_EQ(s.w.kit->boxes.size(), 1u);
+    EXPECT_EQ(s.w.kit->boxes[0].title, "Delete phase");
+    EXPECT_EQ(s.w.kit->boxes[0].text, "Delete phase 2 (Zn) from the project?");
+    EXPECT_EQ(ReadText(s.project), projectBefore);
+    EXPECT_EQ(ReadText(s.workingCopy), workingBefore);
+
+    s.w.kit->boxAnswers = {kit::BOX_YES};
+    choose(40069);
+    EXPECT_EQ(s.w.Log().end()[-2], "Phase no.  2 has been deleted");
+    EXPECT_EQ(ReadText(s.project).find("PHTI      Zn"), std::string::npos);
+}
