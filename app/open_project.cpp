@@ -9,6 +9,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -79,6 +80,15 @@ void readJobControls(bool found, const std::string& data) {
         if (fixed::read(data, "(8I5)", read) != fixed::READ_ERROR) items = read;
     }
     SetJobItems(jobControls(), items);
+}
+
+constexpr const char* WORKING_COPY_FAILED = "Error initializing project 1";
+
+// The working copy as a fresh copy of the project file, tried twice; not again
+// once a run elsewhere has taken the project (the copy then gave its box).
+bool makeWorkingCopy(const std::string& project, const std::string& workingCopy) {
+    if (CopyFileChecked(project, workingCopy) == 1) return true;
+    return !ProjectHeldElsewhere(project) && CopyFileChecked(project, workingCopy) == 1;
 }
 
 // The project is not open after all, and the screen shows none.
@@ -176,22 +186,34 @@ void InitialiseProject(int& status) {
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7
 
+    // A run elsewhere holds the project: its working copy cannot be written,
+    // and one box says why. Held here, no run of it starts until the copy is made.
+    const std::string project = trimmed(files.projectPath);
+    const ProjectHold hold(project, ProjectHold::Kind::Write);
+    if (hold.Refused()) {
+        ShowProjectHeldMessage(project);
+        WriteLogLine(WORKING_COPY_FAILED);
+        closeFailedProject();
+        return;
+    }
+
     // No output may be written over the project file, a file the project
     // reads or another output.
     std::vector<OutputName> outputs;
     for (const OutputRecord& o : OUTPUT_RECORDS)
         outputs.push_back({o.key, &(files.*o.name), defaultName(o.extension)});
-    if (!SettleOutputNames(trimmed(files.projectPath), inputs, outputs)) {
+    if (!SettleOutputNames(project, inputs, outputs)) {
         closeFailedProject();
         return;
     }
 
-    if (CopyFileChecked(trimmed(files.projectPath), trimmed(files.workingCopyFile)) == 0 &&   // 8
-        CopyFileChecked(trimmed(files.projectPath), trimmed(files.workingCopyFile)) == 0) {
-        WriteLogLine("Error initializing project 1");
-        // With a stale working copy an Update would write old records over the project.
-        ShowMessage("Error", "Error initializing project: cannot write the working copy " +
-                                 trimmed(files.workingCopyFile));
+    if (!makeWorkingCopy(project, trimmed(files.workingCopyFile))) {             // 8
+        WriteLogLine(WORKING_COPY_FAILED);
+        // With a stale working copy an Update would write old records over the
+        // project. (A run that took the project meanwhile has had its box.)
+        if (!ProjectHeldElsewhere(project))
+            ShowMessage("Error", "Error initializing project: cannot write the working copy " +
+                                     trimmed(files.workingCopyFile));
         closeFailedProject();
         return;
     }

@@ -92,6 +92,10 @@ ProjectHold::~ProjectHold() {
     fd_.reset();
 }
 
+bool ProjectHeldElsewhere(std::string_view projectPath) {
+    return ProjectHold(projectPath, ProjectHold::Kind::Write).Refused();
+}
+
 void ShowProjectHeldMessage(std::string_view projectPath) {
     ShowMessage("Error", "The project " + std::string(TrimRight(projectPath)) +
                              " is being run elsewhere; try again when that run has ended");

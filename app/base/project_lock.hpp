@@ -39,6 +39,9 @@ private:
     bool refused_ = false;
 };
 
+// True when a run of the project in another process holds it now.
+bool ProjectHeldElsewhere(std::string_view projectPath);
+
 // The box of a refused run, Update or write: "Error", naming the project.
 void ShowProjectHeldMessage(std::string_view projectPath);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "app/base/job_controls.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
@@ -296,6 +300,35 @@ TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
     ASSERT_EQ(w.kit->boxes.size(), 1u);
     EXPECT_EQ(w.kit->boxes[0].title, "Error");
     EXPECT_NE(w.kit->boxes[0].text.find("no-such-dir/broken.par"), std::string::npos);
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    EXPECT_TRUE(projectMenusGreyed(w));
+}
+
+// A project that a run elsewhere holds (here the test holds its lock) is not
+// opened: one box names it, and the screen is cleared as after any failed open.
+TEST(OpenProject, ProjectHeldByARunElsewhereGivesOneBox) {
+    Workspace w;
+    WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
+    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00"});
+    w.kit->fileAnswers = {(w.data / "sic.rec").string()};
+    OpenProject(0);
+    ASSERT_FALSE(w.kit->Drawing().ops.empty());
+
+    const fs::path held = w.data / "quartz.rec";
+    WriteLines(held, QUARTZ);
+    const int lock = ::open((held.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    w.kit->boxes.clear();
+    w.kit->fileAnswers = {held.string()};
+    OpenProject(0);
+    ::close(lock);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The project " + held.string() +
+                                                  " is being run elsewhere; try again when that run has ended"});
+    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    EXPECT_FALSE(fs::exists(w.data / "%quartz.par"));
+    EXPECT_TRUE(w.kit->Drawing().ops.empty());
+    EXPECT_EQ(w.kit->statusBar[1], "");
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_TRUE(projectMenusGreyed(w));
 }
