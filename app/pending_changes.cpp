@@ -1,13 +1,12 @@
 #include "app/pending_changes.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "app/base/messages.hpp"
 #include "app/base/project_update.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/kit.hpp"
@@ -19,11 +18,10 @@ constexpr const char* PENDING_TITLE = "Pending changes";
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
+// The whole of a regular file (a FIFO or device at the name is never waited on).
 std::optional<std::string> readWhole(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string text;
+    if (!ReadRegularFile(name, text)) return std::nullopt;
     return text;
 }
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
 #include <memory>
 
 #include "app/base/messages.hpp"
@@ -23,10 +23,13 @@ namespace {
 
 constexpr std::string_view UNIQUE_SUFFIX = "XXXXXX";   // the six characters of mkostemp
 
-// A file buffer that keeps the errno of its first failed write, so that a
-// full disk is reported when the file is closed instead of being passed over.
-class CheckedFileBuffer : public std::filebuf {
+// A file buffer on a descriptor of the file itself (never reopened by name),
+// keeping the errno of its first failed write, so that a full disk is
+// reported when the file is closed instead of being passed over. It owns the
+// descriptor it is given and closes it with the buffer.
+class CheckedFileBuffer : public __gnu_cxx::stdio_filebuf<char> {
 public:
+    CheckedFileBuffer(int fd, std::ios::openmode mode) : stdio_filebuf(fd, mode) {}
     int Error() const { return error_; }
     void Fail(int error) {
         if (error_ == 0) error_ = error != 0 ? error : EIO;
@@ -35,19 +38,19 @@ public:
 protected:
     int_type overflow(int_type c) override {
         errno = 0;
-        const int_type result = std::filebuf::overflow(c);
+        const int_type result = stdio_filebuf::overflow(c);
         if (traits_type::eq_int_type(result, traits_type::eof())) Fail(errno);
         return result;
     }
     std::streamsize xsputn(const char_type* s, std::streamsize n) override {
         errno = 0;
-        const std::streamsize written = std::filebuf::xsputn(s, n);
+        const std::streamsize written = stdio_filebuf::xsputn(s, n);
         if (written < n) Fail(errno);
         return written;
     }
     int sync() override {
         errno = 0;
-        const int result = std::filebuf::sync();
+        const int result = stdio_filebuf::sync();
         if (result != 0) Fail(errno);
         return result;
     }
@@ -57,8 +60,8 @@ private:
 };
 
 struct SlotFile {
-    CheckedFileBuffer buffer;
-    std::iostream stream{&buffer};
+    std::unique_ptr<CheckedFileBuffer> buffer;   // on a duplicate of the file's descriptor
+    std::iostream stream{nullptr};
     UniqueFd fd;   // the file itself, whatever happens to its name meanwhile
     // UNKNOWN: the new version of the file, renamed over name when closed.
     std::unique_ptr<FileReplacement> replacement;
@@ -119,24 +122,20 @@ bool openReplacement(SlotFile& file) {
     return file.replacement->IsOpen();
 }
 
-// True when the stream opened by path reached the file of fd: the name has
-// not been replaced by another file or (for a created file) by a link.
-bool nameStillNamesFile(const std::string& path, int fd, bool followLink) {
-    struct stat byName {}, byFd {};
-    const int named = followLink ? ::stat(path.c_str(), &byName) : ::lstat(path.c_str(), &byName);
-    return named == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
-           byName.st_ino == byFd.st_ino;
-}
-
-// Opens the stream of a file whose descriptor is open; false (with a scratch
-// file removed) when it cannot be reached by its path any more.
-bool openStream(SlotFile& file, const std::string& path, bool followLink) {
-    const bool writable = (::fcntl(file.descriptor(), F_GETFL) & O_ACCMODE) == O_RDWR;
-    file.buffer.open(path, writable ? std::ios::in | std::ios::out | std::ios::binary
-                                    : std::ios::in | std::ios::binary);
-    if (file.buffer.is_open() && nameStillNamesFile(path, file.descriptor(), followLink)) return true;
-    if (file.scratch) ::unlink(path.c_str());
-    return false;
+// Opens the stream of a file whose descriptor is open, on a duplicate of that
+// descriptor: it reads and writes the file that was checked, whatever has
+// happened to its name meanwhile.
+bool openStream(SlotFile& file) {
+    const int fd = file.descriptor();
+    const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    UniqueFd duplicate(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!duplicate.valid()) return false;
+    file.buffer = std::make_unique<CheckedFileBuffer>(
+        duplicate.get(), writable ? std::ios::in | std::ios::out | std::ios::binary : std::ios::in | std::ios::binary);
+    if (!file.buffer->is_open()) return false;   // the duplicate is still ours to close
+    duplicate.release();
+    file.stream.rdbuf(file.buffer.get());
+    return true;
 }
 
 // The highest free slot, or 0 after the box.
@@ -150,12 +149,12 @@ int freeSlot() {
 // Ends the file of a slot; false when it could not be written whole.
 bool finishFile(SlotFile& f) {
     errno = 0;
-    if (!f.buffer.close() && f.buffer.Error() == 0) f.buffer.Fail(errno);
+    if (!f.buffer->close() && f.buffer->Error() == 0) f.buffer->Fail(errno);
     if (f.scratch) {
         ::unlink(f.name.c_str());
         return true;
     }
-    int error = f.buffer.Error();
+    int error = f.buffer->Error();
     if (error == 0 && f.written && ::ftruncate(f.descriptor(), static_cast<off_t>(f.writeEnd)) != 0)
         error = errno;
     if (f.replacement && error == 0 && (f.touched || !f.targetExisted) &&
@@ -181,13 +180,11 @@ int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status
     slot = free;
 
     auto file = std::make_unique<SlotFile>();
-    std::string path;   // the file the stream opens
     if (word == "SCRATCH") {
         file->name = (fs::temp_directory_path() / "korvane-scratch-XXXXXX").string();
         file->fd = UniqueFd(::mkostemp(file->name.data(), O_CLOEXEC));
         file->scratch = true;
         if (!file->fd.valid()) return 0;
-        path = file->name;
     } else {
         file->name = trimRight(name);
         if (file->name.empty()) return 0;
@@ -196,14 +193,15 @@ int OpenFileOnFreeUnit(int& slot, std::string_view name, std::string_view status
                 CloseSlot(s);
         if (word == "UNKNOWN") {
             if (!openReplacement(*file)) return 0;
-            path = file->replacement->TemporaryName();
         } else {
             file->fd = openByStatus(file->name, word);
             if (!file->fd.valid()) return 0;
-            path = file->name;
         }
     }
-    if (!openStream(*file, path, word == "OLD")) return 0;
+    if (!openStream(*file)) {
+        if (file->scratch) ::unlink(file->name.c_str());
+        return 0;
+    }
     slots()[slot] = std::move(file);
     return 1;
 }
@@ -216,7 +214,7 @@ int OpenUniqueFileOnFreeUnit(int& slot, std::string_view prefix) {
     file->fd = UniqueFd(::mkostemp(file->name.data(), O_CLOEXEC));
     if (!file->fd.valid()) return 0;
     ::fchmod(file->fd.get(), static_cast<mode_t>(NewFilePermissions()));   // as any file created
-    if (!openStream(*file, file->name, false)) {
+    if (!openStream(*file)) {
         ::unlink(file->name.c_str());
         return 0;
     }
@@ -288,7 +286,7 @@ void WriteSlotLine(int slot, std::string_view line) {
     f->stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     f->stream.put('\n');
     if (!f->stream) {   // the line is lost: the file cannot be completed
-        f->buffer.Fail(EBADF);
+        f->buffer->Fail(EBADF);
         return;
     }
     f->written = f->touched = true;

@@ -6,6 +6,8 @@
 // slot is closed and every write went through, so a link or a hard link at
 // its name is replaced, never written through, and a failed write keeps the
 // previous file. NEW creates a file that did not exist, never through a link.
+// A slot reads and writes through the descriptor the opener checked, never
+// through the name again, so a name switched meanwhile changes nothing.
 #pragma once
 #include <iostream>
 #include <string>

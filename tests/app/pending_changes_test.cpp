@@ -3,6 +3,8 @@
 // what the working copy holds beyond the project file; opening itself (and
 // so a batch run's reopening) never asks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -195,6 +197,17 @@ TEST(PendingChanges, AnOutsideEditCounts) {
     choose(40041);
     EXPECT_EQ(s.PendingBoxes().size(), 1u);
     EXPECT_EQ(s.runs, 0);
+}
+
+// A FIFO planted at the working copy's name holds nothing to update and is
+// never waited on.
+TEST(PendingChanges, AFifoAtTheWorkingCopyIsNotWaitedOn) {
+    Scene s;
+    fs::remove(s.workingCopy);
+    ASSERT_EQ(::mkfifo(s.workingCopy.c_str(), 0600), 0);
+    ::alarm(30);   // a wait on the FIFO ends the test instead of hanging it
+    EXPECT_FALSE(HasPendingChanges());
+    ::alarm(0);
 }
 
 // Save as: Yes writes the working copy under the new name and leaves the old

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "app/base/file_slots.hpp"
@@ -273,6 +276,53 @@ TEST(FileSlots, OnlyRegularFilesAreOpened) {
     }
     ::alarm(0);
     EXPECT_FALSE(fs::exists(dir.file("copy")));
+}
+
+// The file read is the one the opener checked: a name that is switched
+// between a link to a regular file and a link to a FIFO while files are
+// opened is never waited on, and what is read is the regular file. A reader
+// that may not write the file opens it for reading only, which is what would
+// wait on a FIFO: the opens run in a child without root's rights.
+TEST(FileSlots, TheFileCheckedIsTheFileRead) {
+    kit::InstallHeadless();
+    TempDir dir;
+    const std::string name = dir.file("data");
+    WriteText(dir.file("regular"), "regular\n");
+    ASSERT_EQ(::chmod(dir.file("regular").c_str(), 0444), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    fs::create_symlink("regular", name);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(10);   // nobody
+        ::alarm(20);   // a wait on the FIFO ends the child
+        std::atomic<bool> done{false};
+        std::thread switcher([&] {
+            const std::string link = name + ".new";
+            for (int i = 0; !done; ++i) {
+                ::unlink(link.c_str());
+                if (::symlink(i % 2 ? "fifo" : "regular", link.c_str()) == 0) ::rename(link.c_str(), name.c_str());
+            }
+        });
+        int opened = 0, result = 0;
+        for (int i = 0; i < 20000 && result == 0; ++i) {
+            int slot = 0;
+            if (OpenFileOnFreeUnit(slot, name, "OLD") != 1) continue;   // a FIFO at the check
+            ++opened;
+            std::string line;
+            if (!ReadSlotLine(slot, line) || line != "regular") result = 2;
+            CloseSlot(slot);
+        }
+        done = true;
+        switcher.join();
+        ::_exit(result != 0 ? result : opened > 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child waited on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Lines are read with a bound: the part reader hands a long line out piece
