@@ -162,7 +162,7 @@ bool HeadlessBackend::SelectFile(FileDialogKind kind, std::string_view title,
 }
 
 bool HeadlessBackend::SelectDirectory(std::string_view title, std::string& path) {
-    directoryRequests.push_back({FileDialogKind::Open, std::string(title), std::string(), path});
+    directoryRequests.push_back({FileDialogKind::Open, std::string(title), std::string(), path, std::string()});
     std::string answer;
     if (!takeAnswer(directoryAnswers, answer) || answer.empty()) return false;
     path = answer;

@@ -158,9 +158,12 @@ void expectEveryCommandToAsk(Before before) {
             const bool updated = answer == Answer::Yes;
             EXPECT_EQ(ReadText(s.project), updated ? workingBefore : projectBefore) << where;
             EXPECT_EQ(c.wentOn(s), answer == Answer::Yes || answer == Answer::No) << where;
-            if (answer == Answer::YesButUpdateFails) EXPECT_EQ(s.w.Log().back(), "Error updating project") << where;
-            if (answer == Answer::Cancel || answer == Answer::YesButUpdateFails)
+            if (answer == Answer::YesButUpdateFails) {
+                EXPECT_EQ(s.w.Log().back(), "Error updating project") << where;
+            }
+            if (answer == Answer::Cancel || answer == Answer::YesButUpdateFails) {
                 EXPECT_EQ(ReadText(s.workingCopy), workingBefore) << where;
+            }
         }
     for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
     EXPECT_EQ(texts[0], "p.rec has pending changes: edits or a run's results that are only in its working copy "

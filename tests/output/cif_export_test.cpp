@@ -114,7 +114,7 @@ TEST(CifExport, AtomTypesSpecimenCodesAndJobItems) {
     int first = FindLine(lines, "   O  O   0.0492  0.0322" + source);
     ASSERT_GT(first, 0);
     for (int k = 1; k < 20; ++k)
-        if (k != 2) EXPECT_EQ(lines[size_t(first + k)], "   Fe Fe -1.1336  3.1974" + source);
+        if (k != 2) { EXPECT_EQ(lines[size_t(first + k)], "   Fe Fe -1.1336  3.1974" + source); }
     EXPECT_EQ(lines[size_t(first + 2)], "   Gd Gd -12.5000 11.0000" + source);   // a blank between fields
     EXPECT_EQ(lines[size_t(first + 20)], "");   // the 21st CNOM gives no row
     ExpectInOrder(lines, {

@@ -109,7 +109,7 @@ TEST(CifGeometry, DistancesAndAnglesAgreeWithGemmi) {
         EXPECT_EQ(checked, f.checked);
         // The phase line before each phase's loops is a comment after an empty line.
         for (size_t k = 1; k < lines.size(); ++k)
-            if (lines[k].rfind("#  * PHASE NO.", 0) == 0) EXPECT_EQ(lines[k - 1], "");
+            if (lines[k].rfind("#  * PHASE NO.", 0) == 0) { EXPECT_EQ(lines[k - 1], ""); }
     }
 }
 

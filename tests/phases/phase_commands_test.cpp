@@ -162,7 +162,7 @@ TEST(DeletePhase, KeepsTheValuesOfScatteringSet100) {
     EXPECT_EQ(ws.Records("XYZ"), std::vector<std::string>{deuterium});
     EXPECT_EQ(ReadLines(projectFiles().projectPath).size(), ws.Lines().size());
     for (const std::string& line : ReadLines(projectFiles().projectPath))
-        if (line.rfind("XYZ", 0) == 0) EXPECT_EQ(std::string(TrimRight(line)), deuterium);
+        if (line.rfind("XYZ", 0) == 0) { EXPECT_EQ(std::string(TrimRight(line)), deuterium); }
 }
 
 // Deleting a phase moves the phases after it: the e.s.d. and result records

@@ -231,7 +231,7 @@ TEST_F(PeakWidthPlot, RowsAndTitleFitALowWindow) {
         EXPECT_GE(std::min_element(d.begin(), d.end(), [](const Point& a, const Point& b) { return a.y < b.y; })->y, 0);
         // The title on its baseline 2.5 text heights below the top.
         for (const kit::DrawOp& op : kit->Drawing().ops)
-            if (op.kind == kit::DrawOpKind::Text) EXPECT_NEAR(op.y, 1000 - 2.5f * th, 1e-3);
+            if (op.kind == kit::DrawOpKind::Text) { EXPECT_NEAR(op.y, 1000 - 2.5f * th, 1e-3); }
     }
 }
 
