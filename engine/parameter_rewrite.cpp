@@ -33,7 +33,9 @@ void Record(std::string_view layout, const Args&... args) {
 }
 
 // A record of refined values that the editors rewrite too (BKGR, STSZ, BETA,
-// HWTH): its fields keep the digits the refinement found.
+// HWTH), or the e.s.d. record beside one (SDBK, SDTZ, SDBE, SDHW): its fields
+// keep the digits the refinement found. The other e.s.d. records have the
+// decimals of their values' records, which keep their layouts.
 template <class... Args>
 void RefinedRecord(std::string_view layout, const Args&... args) {
     Write(fixed::formatLineKeepingDigits(layout, args...));
@@ -132,11 +134,11 @@ void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
     };
     auto strain = [&](bool withEsds) {
         RefinedRecord("('STSZ      ',2F10.6)", PhaseSlots(value, STRAIN_SIZE));
-        if (withEsds) Record("('SDTZ      ',2F10.6)", PhaseSlots(e, STRAIN_SIZE));
+        if (withEsds) RefinedRecord("('SDTZ      ',2F10.6)", PhaseSlots(e, STRAIN_SIZE));
     };
     auto width3 = [&] {
         RefinedRecord("('HWTH      ',3F10.6)", PhaseSlots(value, WIDTH3));
-        Record("('SDHW      ',3F10.6)", PhaseSlots(e, WIDTH3));
+        RefinedRecord("('SDHW      ',3F10.6)", PhaseSlots(e, WIDTH3));
     };
     auto shape3 = [&] {
         Record("('PKSH      ',3F10.6)", PhaseSlots(value, SHAPE3));
@@ -152,7 +154,7 @@ void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
         break;
     case 6:
         RefinedRecord("('HWTH      ',6F10.6)", PhaseSlots(value, WIDTH6));
-        Record("('SDHW      ',6F10.6)", PhaseSlots(e, WIDTH6));
+        RefinedRecord("('SDHW      ',6F10.6)", PhaseSlots(e, WIDTH6));
         strain(true);
         asym();
         Record("('PKSH      ',6F10.6)", PhaseSlots(value, SHAPE6));
@@ -192,7 +194,7 @@ void WriteAtomEsdRecords(int a, const SlotEsds& esds) {
     const float occupancy = e[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
     Record("('SDXY      ',A4,6X,5F9.5)", AtomNameField(a), e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
            e[ATOM_B]);
-    Record("('SDBE      ',A4,6X,6F9.5)", AtomNameField(a), std::span(e).subspan(ATOM_BETA_FIRST, 6));
+    RefinedRecord("('SDBE      ',A4,6X,6F9.5)", AtomNameField(a), std::span(e).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WritePatternRecords(const SlotEsds& esds) {
@@ -213,7 +215,7 @@ void WritePatternRecords(const SlotEsds& esds) {
         for (int r = 0; r < 5; ++r)
             RefinedRecord("('BKGR      ',5F10.1)", std::span(v).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
         for (int r = 0; r < 5; ++r)
-            Record("('SDBK      ',5F10.1)", std::span(e).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
+            RefinedRecord("('SDBK      ',5F10.1)", std::span(e).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
     }
 }
 

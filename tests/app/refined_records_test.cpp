@@ -1,8 +1,10 @@
-// Refined values keep their digits in the records BKGR, STSZ, BETA and HWTH:
-// as the refinement writes them and again after an OK without a change in
-// the Globals and phase editors, each field keeps its columns, starts with a
-// blank, and reads back within a tenth of its e.s.d. of the value the
-// refinement ended with; the phase editor and the CIF export read them.
+// Refined values keep their digits in the records BKGR, STSZ, BETA and HWTH,
+// and so do their e.s.d.s in SDBK, SDTZ, SDBE and SDHW: as the refinement
+// writes them and again after an OK without a change in the Globals and phase
+// editors, each field keeps its columns, starts with a blank, and reads back
+// within a tenth of its e.s.d. of the value the refinement ended with (an
+// e.s.d. within a hundredth of itself); the phase editor and the CIF export
+// read them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "engine/input/run_driver.hpp"
 #include "engine/least_squares.hpp"
 #include "output/cif_export.hpp"
+#include "output/tables.hpp"
 #include "project_scene.hpp"
 
 namespace korvane::test {
@@ -74,8 +77,7 @@ std::vector<std::string> normalisedExampleLines(const fs::path& dir) {
     return lines;
 }
 
-// The e.s.d. of every slot the records hold, as the last cycle left them
-// (the background's e.s.d. records hold one decimal only).
+// The e.s.d. of every slot the records hold, as the last cycle left them.
 struct SlotEsds {
     std::array<float, engine::GLOBAL_SLOTS> global{};
     std::array<std::array<float, engine::PHASE_SLOTS>, 2> phase{};
@@ -107,10 +109,12 @@ void cyclesKeepingEsds(int& error) {
             e.atom[a][s] = esdOf(atomTable().atomCode[a][s], atomTable().atomCodeword[a][s]);
 }
 
-// One record kind: its key, the column of its first value field (from 0),
-// the field width, the number of fields and of records.
+// One record kind: its key and that of its e.s.d. record, the column of its
+// first value field (from 0), the field width, the number of fields and of
+// records.
 struct RecordKind {
     const char* key;
+    const char* esdKey;
     int firstColumn;
     int width;
     int fields;
@@ -143,28 +147,50 @@ std::string nthRecord(const std::vector<std::string>& lines, const std::string& 
     return "";
 }
 
-// Every field of the record kinds in the file: a leading blank, and within a
-// tenth of the e.s.d. of the engine's value (the value itself when fixed).
+// The fields of the n-th record of key in lines, each checked for its
+// leading blank and read.
+std::vector<float> recordFields(const std::vector<std::string>& lines, const RecordKind& kind,
+                                const std::string& key, int n) {
+    const std::string record = nthRecord(lines, key, n);
+    SCOPED_TRACE(record);
+    EXPECT_FALSE(record.empty()) << key;
+    std::vector<float> values;
+    for (int f = 0; f < kind.fields; ++f) {
+        const size_t at = size_t(kind.firstColumn + f * kind.width);
+        if (record.size() < at + size_t(kind.width)) {
+            ADD_FAILURE() << key << " field " << f << " is missing";
+            break;
+        }
+        const std::string field = record.substr(at, size_t(kind.width));
+        EXPECT_EQ(field[0], ' ') << key << " field " << f;
+        float value = 0;
+        EXPECT_EQ(fixed::read(field, "(F20.0)", value), fixed::READ_OK) << field;
+        values.push_back(value);
+    }
+    return values;
+}
+
+// Every field of the record kinds in the file: a value within a tenth of the
+// e.s.d. of the engine's value (the value itself when fixed), an e.s.d.
+// within a hundredth of the engine's e.s.d.
 void checkRecords(const fs::path& file, const std::string& when) {
-    const RecordKind kinds[] = {
-        {"BKGR", 10, 10, 5, 5}, {"STSZ", 10, 10, 2, 2}, {"HWTH", 10, 10, 3, 2}, {"BETA", 20, 9, 6, 3}};
+    const RecordKind kinds[] = {{"BKGR", "SDBK", 10, 10, 5, 5},
+                                {"STSZ", "SDTZ", 10, 10, 2, 2},
+                                {"HWTH", "SDHW", 10, 10, 3, 2},
+                                {"BETA", "SDBE", 20, 9, 6, 3}};
     const std::vector<std::string> lines = ReadLines(file);
     for (const RecordKind& kind : kinds) {
         for (int n = 0; n < kind.records; ++n) {
-            const std::string record = nthRecord(lines, kind.key, n);
-            SCOPED_TRACE(when + ": " + record);
-            ASSERT_FALSE(record.empty());
+            SCOPED_TRACE(when + ": " + kind.key + " " + std::to_string(n + 1));
             const auto [truth, esds] = engineValues(kind.key, n);
-            for (int f = 0; f < kind.fields; ++f) {
-                const size_t at = size_t(kind.firstColumn + f * kind.width);
-                ASSERT_GE(record.size(), at + size_t(kind.width));
-                const std::string field = record.substr(at, size_t(kind.width));
-                EXPECT_EQ(field[0], ' ') << "field " << f;
-                float value = 0;
-                ASSERT_EQ(fixed::read(field, "(F20.0)", value), fixed::READ_OK) << field;
-                EXPECT_LE(std::fabs(value - truth[size_t(f)]), 0.1f * esds[size_t(f)])
-                    << "field " << f << ": " << value << " for " << truth[size_t(f)] << " +- " << esds[size_t(f)];
-            }
+            const std::vector<float> values = recordFields(lines, kind, kind.key, n);
+            const std::vector<float> written = recordFields(lines, kind, kind.esdKey, n);
+            for (size_t f = 0; f < values.size(); ++f)
+                EXPECT_LE(std::fabs(values[f] - truth[f]), 0.1f * esds[f])
+                    << "field " << f << ": " << values[f] << " for " << truth[f] << " +- " << esds[f];
+            for (size_t f = 0; f < written.size(); ++f)
+                EXPECT_LE(std::fabs(written[f] - esds[f]), 0.01f * esds[f])
+                    << kind.esdKey << " field " << f << ": " << written[f] << " for " << esds[f];
         }
     }
 }
@@ -205,6 +231,20 @@ TEST(RefinedRecords, KeepTheirDigitsThroughARunAndAnUnchangedOk) {
     FreeProjectRecords();
     EXPECT_NEAR(projectModel().phases[0].halfWidths[7], size, 0.1f * lastEsds().phase[0][engine::PHASE_SIZE]);
     EXPECT_NEAR(projectModel().atoms[2].atomValues[7], beta33, 0.1f * lastEsds().atom[2][engine::ATOM_BETA_FIRST + 2]);
+
+    // So does TABLE: SiC's size and its e.s.d. to the digits it prints.
+    ASSERT_EQ(TABLE(scene.WorkingCopy().string(), "%p.tab", 1), 0);
+    const std::vector<std::string> table = ReadLines(scene.dir / "%p.tab");
+    const auto sizes = std::find_if(table.begin(), table.end(), [](const std::string& l) {
+        return l.rfind(" Strain and size parameters", 0) == 0;
+    });
+    ASSERT_NE(sizes, table.end());
+    std::string numbers = sizes->substr(sizes->find(':') + 1);   // "f(e) f(e)"
+    std::replace_if(numbers.begin(), numbers.end(), [](char c) { return c == '(' || c == ')'; }, ' ');
+    float fault = 0, faultEsd = 0, printedSize = 0, sizeEsd = 0;
+    ASSERT_TRUE(std::istringstream(numbers) >> fault >> faultEsd >> printedSize >> sizeEsd) << *sizes;
+    EXPECT_NEAR(printedSize, size, 0.5e-5f) << *sizes;
+    EXPECT_NEAR(sizeEsd, lastEsds().phase[0][engine::PHASE_SIZE], 0.5e-5f) << *sizes;
 
     // So does the CIF export: the zinc atom's U33 = beta33 c^2 / (2 pi^2) in
     // its anisotropic loop, to the last digit printed (".057(3)").

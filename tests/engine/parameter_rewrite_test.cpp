@@ -3,6 +3,7 @@
 // profile function and the conditional pattern-wide records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -258,6 +259,45 @@ TEST(ParameterRewrite, ConditionalPatternRecords) {
             EXPECT_EQ(lines[2], c.wave) << c.what;
         }
     }
+}
+
+// The e.s.d. records of the values that keep their digits (SDHW, SDTZ, SDBE,
+// SDBK beside HWTH, STSZ, BETA, BKGR) keep theirs too, in their fields and
+// after a blank; the others keep the decimals of their values' records
+// (SDPK, SDXY here). Texts worked by hand: the fewest decimals that read
+// back as the same single-precision e.s.d., as far as the field allows.
+TEST(ParameterRewrite, EsdsKeepTheDigitsTheirValuesKeep) {
+    AllocatePointArrays();
+    ZeroEngineData();
+    engineJob().profileFunction = 1;
+    engineJob().backgroundType = 0;
+    atomTable().atomName[0] = "Q1";
+    atomTable().atomFlags[0] = {1, 0, 0, 0};
+    SlotEsds esds;
+    esds.phase[0][PHASE_U] = 0.0000123f;
+    esds.phase[0][PHASE_SIZE] = 0.00000234f;
+    esds.phase[0][PHASE_SHAPE_FIRST] = 0.0000123f;
+    esds.atom[0][ATOM_X] = 0.0000123f;
+    esds.atom[0][ATOM_BETA_FIRST] = 0.0000456f;
+    esds.global[GLOBAL_BACKGROUND_FIRST] = 0.000191f;
+    esds.global[GLOBAL_BACKGROUND_FIRST + 1] = 2.5f;
+    ParameterFile file({});
+    PositionParameterBlock();
+    WritePhaseProfileRecords(0, esds);
+    WriteAtomEsdRecords(0, esds);
+    WritePatternRecords(esds);
+    EndParameterBlock();
+    const std::vector<std::string> lines = file.Lines();
+    auto record = [&](const char* key) {
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(key, 0) == 0; });
+        return at == lines.end() ? std::string() : *at;
+    };
+    EXPECT_EQ(record("SDHW"), "SDHW       0.0000123  0.000000  0.000000");
+    EXPECT_EQ(record("SDTZ"), "SDTZ        0.000000 0.0000023");
+    EXPECT_EQ(record("SDBE"), "SDBE      Q1         0.000046  0.00000  0.00000  0.00000  0.00000  0.00000");
+    EXPECT_EQ(record("SDBK"), "SDBK        0.000191       2.5       0.0       0.0       0.0");
+    EXPECT_EQ(record("SDPK"), "SDPK        0.000012  0.000000  0.000000");
+    EXPECT_EQ(record("SDXY"), "SDXY      Q1          0.00001  0.00000  0.00000  0.00000  0.00000");
 }
 
 }  // namespace
