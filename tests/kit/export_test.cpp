@@ -11,6 +11,7 @@
 #include "kit/image_files.hpp"
 #include "kit/postscript.hpp"
 #include "kit/raster.hpp"
+#include "tests/test_files.hpp"
 
 using namespace korvane::kit;
 using korvane::testing::Pixmap;
@@ -32,12 +33,15 @@ DrawOp op(DrawOpKind kind, float x = 0, float y = 0, float x2 = 0, float y2 = 0,
     return o;
 }
 
-fs::path scratch(const char* name) {
-    fs::path dir = fs::temp_directory_path() / "korvane_kit_export" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+// A directory of the test's own (tests run side by side, also from other
+// builds of the same sources), removed at its end.
+struct Scratch {
+    fs::path dir = korvane::test::MakeScratchDirectory("korvane-kit-export-");
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
 
 // Red over the lower left quarter, a blue diagonal from the top left.
 void drawQuarterAndDiagonal(Backend& kit) {
@@ -122,7 +126,8 @@ TEST(ImageExport, JpegAndBmpDecodeToTheWindowSize) {
     kit.OpenMainWindow({0, 0, 321, 203, "KORVANE", 0});
     kit.SetUserUnits(0, 0, 1000, 1000);
     drawQuarterAndDiagonal(kit);
-    fs::path dir = scratch("images");
+    const Scratch scratch;
+    const fs::path& dir = scratch.dir;
     for (const char* name : {"plot.jpg", "plot.bmp", "PLOT.JPEG"}) {
         std::string path = (dir / name).string();
         ASSERT_TRUE(kit.SaveImage(path)) << name;
@@ -141,7 +146,8 @@ TEST(ImageExport, JpegAndBmpDecodeToTheWindowSize) {
 TEST(ImageExport, FailuresAreReported) {
     HeadlessBackend& kit = InstallHeadless();
     kit.OpenMainWindow({0, 0, 50, 40, "KORVANE", 0});
-    fs::path dir = scratch("failures");
+    const Scratch scratch;
+    const fs::path& dir = scratch.dir;
     EXPECT_FALSE(kit.SaveImage((dir / "missing" / "plot.jpg").string()));
     EXPECT_FALSE(kit.SaveImage((dir / "missing" / "plot.bmp").string()));
     EXPECT_FALSE(kit.SaveImage((dir / "plot.png").string()));   // no such format
@@ -166,7 +172,8 @@ TEST(Hardcopy, EpsPageRendersInGhostscriptAndTheScreenStays) {
     kit.LineTo(1000, 1000);
     const DisplayList screen = kit.Drawing();
 
-    fs::path eps = scratch("eps") / "page.eps";
+    const Scratch scratch;
+    const fs::path eps = scratch.dir / "page.eps";
     kit.SetUserUnits(0, 0, 180, 254);
     ASSERT_TRUE(kit.BeginHardcopy(HardcopyDevice::EncapsulatedPostScript, eps.string()));
     EXPECT_FALSE(kit.BeginHardcopy(HardcopyDevice::Printer, "again"));
