@@ -116,7 +116,7 @@ StoredSymbol StoreFileSymbol(std::string_view text, void (*stage)(std::string_vi
     // read without their blanks.
     std::vector<std::string> words = Words(symbol);
     std::string spaced;
-    if (words.size() >= 3 && words[2] == "-3") words[2] = std::string("3");
+    if (words.size() >= 3 && words[2] == "-3") words[2] = "3";
     for (const std::string& w : words) spaced += (spaced.empty() ? "" : " ") + w;
     for (char& c : spaced) c = char(std::toupper(static_cast<unsigned char>(c)));
     RemoveBlanks(symbol);

@@ -392,7 +392,7 @@ public:
         QTableWidget* t = Grid(id);
         if (!t || row < 1 || column < 1 || column > t->columnCount()) return false;
         QTableWidgetItem* item = t->item(row - 1, column - 1);
-        if (IsCheckColumn(id, column)) value = std::string(item && item->checkState() == Qt::Checked ? "1" : "0");
+        if (IsCheckColumn(id, column)) value = item && item->checkState() == Qt::Checked ? "1" : "0";
         else value = item ? item->text().toStdString() : std::string();
         return true;
     }
