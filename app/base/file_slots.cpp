@@ -130,8 +130,9 @@ bool openStream(SlotFile& file) {
     const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
     UniqueFd duplicate(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!duplicate.valid()) return false;
-    file.buffer = std::make_unique<CheckedFileBuffer>(
-        duplicate.get(), writable ? std::ios::in | std::ios::out | std::ios::binary : std::ios::in | std::ios::binary);
+    const std::ios::openmode mode = writable ? std::ios::in | std::ios::out | std::ios::binary
+                                             : std::ios::in | std::ios::binary;
+    file.buffer = std::make_unique<CheckedFileBuffer>(duplicate.get(), mode);
     if (!file.buffer->is_open()) return false;   // the duplicate is still ours to close
     duplicate.release();
     file.stream.rdbuf(file.buffer.get());

@@ -289,7 +289,8 @@ TEST(ParameterRewrite, EsdsKeepTheDigitsTheirValuesKeep) {
     EndParameterBlock();
     const std::vector<std::string> lines = file.Lines();
     auto record = [&](const char* key) {
-        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(key, 0) == 0; });
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(key, 0) == 0; });
         return at == lines.end() ? std::string() : *at;
     };
     EXPECT_EQ(record("SDHW"), "SDHW       0.0000123  0.000000  0.000000");
