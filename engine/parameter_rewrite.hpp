@@ -1,4 +1,4 @@
-// Rewrite of the parameter block of the temporary parameter file ("%par.tmp"):
+// Rewrite of the parameter block of the run's temporary parameter file:
 // from its first SCAL line on, the records of every phase, scattering set,
 // atom and the pattern-wide records with this cycle's values and e.s.d.s.
 #pragma once
