@@ -1,7 +1,6 @@
 #include "app/pending_changes.hpp"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "app/base/messages.hpp"
@@ -17,13 +16,6 @@ namespace {
 constexpr const char* PENDING_TITLE = "Pending changes";
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
-
-// The whole of a regular file (a FIFO or device at the name is never waited on).
-std::optional<std::string> readWhole(const std::string& name) {
-    std::string text;
-    if (!ReadRegularFile(name, text)) return std::nullopt;
-    return text;
-}
 
 // "<project> has pending changes: ..." naming the project file and working copy.
 std::string pendingText(std::string_view question) {
@@ -43,10 +35,10 @@ int askYesNoCancel(std::string_view question) {
 bool HasPendingChanges() {
     const ProjectFiles& files = projectFiles();
     if (TrimmedLength(files.projectPath) == 0 || TrimmedLength(files.workingCopyFile) == 0) return false;
-    const std::optional<std::string> workingCopy = readWhole(trimmed(files.workingCopyFile));
-    if (!workingCopy) return false;   // nothing that an Update could carry
-    const std::optional<std::string> project = readWhole(trimmed(files.projectPath));
-    return !project || *project != *workingCopy;
+    // Regular files only: a FIFO or device at a name is never waited on.
+    std::string workingCopy, project;
+    if (!ReadRegularFile(trimmed(files.workingCopyFile), workingCopy)) return false;   // nothing to carry
+    return !ReadRegularFile(trimmed(files.projectPath), project) || project != workingCopy;
 }
 
 bool SettlePendingChanges() {

@@ -32,7 +32,8 @@ std::string SingleSpaced(std::string_view text, bool upper) {
     return out;
 }
 
-std::string Compact(std::string_view text) { return SingleSpaced(text, false); }
+// Names and Hall symbols as they are compared.
+std::string ComparedForm(std::string_view text) { return SingleSpaced(text, false); }
 
 // Each setting with the symbol and suffix the program stores for its name.
 struct StoredSetting {
@@ -53,16 +54,16 @@ const std::vector<StoredSetting>& StoredSettings() {
 std::span<const TablesSetting> InternationalTablesSettings() { return TABLES_SETTINGS; }
 
 const TablesSetting* FindSettingByHall(std::string_view hall) {
-    const std::string wanted = Compact(hall);
+    const std::string wanted = ComparedForm(hall);
     for (const TablesSetting& s : TABLES_SETTINGS)
-        if (Compact(s.hall) == wanted) return &s;
+        if (ComparedForm(s.hall) == wanted) return &s;
     return nullptr;
 }
 
 std::optional<std::array<float, 3>> TablesOriginShift(std::string_view name) {
-    const std::string wanted = Compact(name);
+    const std::string wanted = ComparedForm(name);
     for (const SettingOrigin& o : SETTING_ORIGINS)
-        if (Compact(o.name) == wanted) return o.shift;
+        if (ComparedForm(o.name) == wanted) return o.shift;
     return std::nullopt;
 }
 

@@ -345,6 +345,14 @@ void ReadAtomEsds(std::vector<CifAtom>& atoms, int count, const Matrix3& metric)
     }
 }
 
+// An atom's label as the first column of the atom loops: its word padded to
+// the four columns of a label.
+std::string LabelColumn(const std::string& label) {
+    std::string word = cif::LabelWord(label);
+    word.resize(std::max<size_t>(word.size(), 4), ' ');
+    return word;
+}
+
 // The atom-site loop; left out for a phase without atoms.
 void WriteAtomSites(const BlockWriter& out, std::vector<CifAtom>& atoms, int count,
                     const CifExportContext& context) {
@@ -358,9 +366,7 @@ void WriteAtomSites(const BlockWriter& out, std::vector<CifAtom>& atoms, int cou
         const float u = atom.b * 0.25f / context.twoPiSquared;
         const float uEsd = atom.esd[4] * 0.25f / context.twoPiSquared;
         atom.label = cif::CleanLabel(atom.label);
-        std::string word = cif::LabelWord(atom.label);
-        word.resize(std::max<size_t>(word.size(), 4), ' ');
-        out(word + "  " + ValueEsd(atom.x, atom.esd[0], cd) + "  " + ValueEsd(atom.y, atom.esd[1], cd) +
+        out(LabelColumn(atom.label) + "  " + ValueEsd(atom.x, atom.esd[0], cd) + "  " + ValueEsd(atom.y, atom.esd[1], cd) +
             "  " + ValueEsd(atom.z, atom.esd[2], cd) + "  " + ValueEsd(atom.occupancy, atom.esd[3], od) + "  " +
             ValueEsd(u, uEsd, od) + std::string(atom.displacementType) + "  " + TypeSymbol(context, atom.set));
     }
@@ -380,9 +386,7 @@ void WriteAnisotropicLoop(const BlockWriter& out, const std::vector<CifAtom>& at
     for (int i = 0; i < count; ++i) {
         const CifAtom& atom = atoms[size_t(i)];
         if (atom.beta[1] == 0.0f && atom.beta[2] == 0.0f) continue;
-        std::string row = cif::LabelWord(atom.label);
-        row.resize(std::max<size_t>(row.size(), 4), ' ');
-        row += "    ";
+        std::string row = LabelColumn(atom.label) + "    ";
         for (size_t k = 0; k < 6; ++k) {
             const float factor =
                 context.twoPiSquared * recip[size_t(axes[k].first)] * recip[size_t(axes[k].second)];

@@ -33,6 +33,19 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < ' '; }
 bool IsEndKey(std::string_view key) { return key.substr(0, 3) == "END"; }
 bool IsLoaderEnd(std::string_view line) { return line.substr(0, 3) == "END" || line.substr(0, 3) == "end"; }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Columns 1-4 of line hold a record key: a letter, then letters, digits or
+// blanks (a line shorter than four columns counts as blank-filled).
+bool HoldsRecordKey(std::string_view line) {
+    if (line.empty() || !IsAsciiLetter(line[0])) return false;
+    for (size_t i = 1; i < 4 && i < line.size(); ++i) {
+        const char c = line[i];
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != ' ') return false;
+    }
+    return true;
+}
+
 bool IsValueCharacter(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' ||
            c == ' ' || c == 'E' || c == 'e';
@@ -124,6 +137,19 @@ bool HasKey(const std::vector<std::string>& keys, const std::string& key) {
 }
 
 }  // namespace
+
+bool IsProjectFileText(std::string_view bytes) {
+    for (char c : bytes)
+        if (IsControl(c) && c != '\t' && c != '\r' && c != '\n') return false;
+    bool keyFound = false;
+    for (size_t begin = 0; begin < bytes.size() && !keyFound;) {
+        size_t end = bytes.find('\n', begin);
+        if (end == std::string_view::npos) end = bytes.size();
+        keyFound = HoldsRecordKey(bytes.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return keyFound;
+}
 
 RecordStore& recordStore() {
     static RecordStore store;

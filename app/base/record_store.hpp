@@ -17,12 +17,12 @@ constexpr int RECORD_LINE_LENGTH = 256;
 constexpr int RECORDS_EMPTY = -1;       // the file holds no line
 constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
 constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
+                                        // (also the rewriters' refusal, below)
 constexpr int RECORDS_HELD = -4;        // a rewrite refused: a run elsewhere holds the project
 
 // True for the results of a rewrite that was refused (the file stays as it
 // was and the caller stops there): RECORDS_TOO_MANY and RECORDS_HELD.
 inline bool RecordWriteRefused(int result) { return result == RECORDS_TOO_MANY || result == RECORDS_HELD; }
-                                        // (also the rewriters' refusal, below)
 
 // Keys whose first ten data columns (line columns 11-20) are a label.
 constexpr std::array<std::string_view, 15> LABEL_KEYS = {
@@ -38,6 +38,12 @@ struct RecordStore {
 RecordStore& recordStore();   // the program's one store
 
 bool IsLabelKey(std::string_view key);
+
+// False for bytes that are no project file: a NUL byte or another control
+// character besides tab, CR and LF, or no line with a record key in columns
+// 1-4 (a letter, then letters, digits or blanks). Batch files are judged by
+// their extension, not by this.
+bool IsProjectFileText(std::string_view bytes);
 
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each

@@ -129,6 +129,26 @@ TEST_F(RecordStoreTest, LoadFailures) {
     EXPECT_EQ(FindRecord("CELL", line), 0);
 }
 
+// Which bytes are a project file: control characters other than tab, CR and
+// LF, or no line with a record key, make a file no project.
+TEST(ProjectFileText, ControlBytesOrNoKeyLineMakeNoProject) {
+    struct Case { std::string bytes; bool project; } cases[] = {
+        {"TITL quartz\n", true},
+        {"TITL\r\nCELL      4.9 4.9 5.4\r\n", true},
+        {"\n\n  indented\nXYZ       Si1 0.47 0 0\n", true},
+        {"TITL\tquartz", true},
+        {"pwdt", true},
+        {"", false},
+        {"   \n\n", false},
+        {"1234 numbers only\n-5.0\n", false},
+        {"TITL quartz\n" + std::string(1, '\0') + "\n", false},
+        {"TITL quartz\x1b[0m\n", false},
+        {"\x89PNG\r\n\x1a\n", false},
+        {"T#TL\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.bytes;
+}
+
 // ReplaceRecords keeps the place of the first key, drops every line of the new
 // keys, skips new records without data; files are rewritten with full-width
 // lines, without an end line and without what followed it.
