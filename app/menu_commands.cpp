@@ -202,12 +202,12 @@ void DispatchMenuCommand(int id, int& quitRequested) {
     switch (c.action) {
     case A::None: break;
     case A::NewProject:
-        if (!SettlePendingChanges()) break;
+        if (!SettlePendingChanges(PendingCommand::NewProject)) break;
         projectFiles().newProjectMode = c.argument;
         NewProject();
         break;
     case A::OpenProject:
-        if (SettlePendingChanges()) OpenProject(c.argument);
+        if (SettlePendingChanges(PendingCommand::OpenProject)) OpenProject(c.argument);
         break;
     case A::UpdateProject: UpdateProject(); break;
     case A::SaveProjectAs: SaveProjectAs(); break;
@@ -251,11 +251,11 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         break;
     case A::BackupProject: BackupProject(); break;
     case A::RestoreProject:
-        if (SettlePendingChanges()) RestoreProject();
+        if (SettlePendingChanges(PendingCommand::RestoreProject)) RestoreProject();
         break;
     case A::ViewRawdata: viewRawdata(); break;
     case A::RunProject:
-        if (SettlePendingChanges()) RunProject();
+        if (SettlePendingChanges(PendingCommand::Run)) RunProject();
         break;
     case A::UpdateAndRun: UpdateAndRun(); break;
     case A::ViewOutput: editFile(projectFiles().listingFile, NO_LISTING); break;

@@ -176,7 +176,7 @@ int LoadProjectRecords(std::string_view path) {
     while (!ended && stored < MAX_RECORD_LINES) {
         if (!ReadSlotLine(slot, text)) {
             if (stored == 0) {
-                ShowMessage("Error", "Error reading recfile");
+                ShowMessage("Error", ERROR_READING_RECFILE);
                 return RECORDS_EMPTY;
             }
             text = "END";
@@ -216,8 +216,14 @@ int FindRecord(std::string_view keyText, std::string& line) {
         }
     }
     if (found == lines.end()) return 0;
+    line = RecordLineData(*found);
+    *found = Fitted("XXXX");
+    return 1;
+}
 
-    const std::string& source = *found;
+std::string RecordLineData(std::string_view text) {
+    const std::string source = Fitted(text);
+    const std::string key = KeyOf(source);
     size_t dataFrom = 10;
     for (size_t i = 4; i < 10; ++i) {
         if (source[i] == ',' || IsControl(source[i])) {
@@ -229,10 +235,8 @@ int FindRecord(std::string_view keyText, std::string& line) {
     result.resize(RECORD_LINE_LENGTH, ' ');
     bool labelled = IsLabelKey(key);
     if (labelled) SeparateLabel(result, key);
-    *found = Fitted("XXXX");
     if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
-    line = result.substr(10) + std::string(10, ' ');
-    return 1;
+    return result.substr(10) + std::string(10, ' ');
 }
 
 int ReplaceRecords(std::string_view path, std::span<const std::string> records) {

@@ -19,6 +19,8 @@ constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
 constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
                                         // (also the rewriters' refusal, below)
 constexpr int RECORDS_HELD = -4;        // a rewrite refused: a run elsewhere holds the project
+// The box text ("Error" title) of a file from which no line can be read.
+constexpr const char* ERROR_READING_RECFILE = "Error reading recfile";
 
 // True for the results of a rewrite that was refused (the file stays as it
 // was and the caller stops there): RECORDS_TOO_MANY and RECORDS_HELD.
@@ -56,6 +58,8 @@ void FreeProjectRecords();
 // 1-10 and values from column 11 for a label key; numeric values joined by
 // commas except for LRES), 0 when none is left.
 int FindRecord(std::string_view key, std::string& line);
+// What FindRecord hands out for one record line, read from anywhere.
+std::string RecordLineData(std::string_view line);
 
 // Rewrite path with records in place of the lines of their keys; records are
 // complete lines (key in columns 1-4, data from column 11). Each returns 0 on
