@@ -86,11 +86,18 @@ bool FileReplacement::Write(std::string_view bytes) {
     return fd_.valid() && error_ == 0;
 }
 
-bool FileReplacement::Commit(fs::perms permissions) {
+bool FileReplacement::Complete(fs::perms permissions) {
+    if (completed_) return error_ == 0;
     if (!fd_.valid() || error_ != 0) return Fail(EBADF);
     if (::fchmod(fd_.get(), static_cast<mode_t>(permissions) & 07777) != 0 || ::fsync(fd_.get()) != 0)
         return Fail(errno);
     if (!fd_.reset()) return Fail(errno);
+    completed_ = true;
+    return true;
+}
+
+bool FileReplacement::Commit(fs::perms permissions) {
+    if (!Complete(permissions)) return false;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temporary_.clear();
     SyncDirectory(DirectoryOf(target_));

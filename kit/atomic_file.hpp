@@ -36,8 +36,12 @@ public:
     const std::string& TemporaryName() const { return temporary_; }
     // Appends bytes; false once any write has failed.
     bool Write(std::string_view bytes);
-    // Syncs the file, gives it permissions, renames it over the target and
-    // syncs the directory. False (target unchanged) when any step fails.
+    // Gives the file its permissions, syncs and closes it: the new version
+    // is whole but not yet in place. False when any step fails.
+    bool Complete(std::filesystem::perms permissions);
+    // Completes the file when that is still to do, renames it over the
+    // target and syncs the directory. False (target unchanged) when any
+    // step fails.
     bool Commit(std::filesystem::perms permissions);
     // The errno of the first step that failed; 0 while none has.
     int Error() const { return error_; }
@@ -48,6 +52,7 @@ private:
     std::string target_, temporary_;
     UniqueFd fd_;
     int error_ = 0;
+    bool completed_ = false;
 };
 
 // True when target does not exist (or is a link, which a replacement
