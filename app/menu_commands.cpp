@@ -206,9 +206,7 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         projectFiles().newProjectMode = c.argument;
         NewProject();
         break;
-    case A::OpenProject:
-        if (SettlePendingChanges()) OpenProject(c.argument);
-        break;
+    case A::OpenProject: OpenProjectAsking(c.argument, SettlePendingChanges); break;
     case A::UpdateProject: UpdateProject(); break;
     case A::SaveProjectAs: SaveProjectAs(); break;
     case A::PrintGraphics: printGraphics(); break;
