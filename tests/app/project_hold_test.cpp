@@ -7,10 +7,6 @@
 // The other program is always a child process, never this one's own hold.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <functional>
 #include <map>
 
@@ -21,12 +17,13 @@
 #include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
 #include "engine/input/run_driver.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/other_program.hpp"
 
 namespace korvane::test {
 namespace {
 
-const fs::path EXAMPLES = fs::path(KORVANE_SOURCE_DIR) / "examples";
 constexpr const char* PATTERN = "data/SiC_Zn.gdf";
 constexpr int MENU_OPEN = 40016, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049;
 constexpr int OPEN_ONLY = 0;
@@ -35,27 +32,6 @@ constexpr const char* LOCK = "example.rec.lock";
 void Choose(int id) {
     int quit = 0;
     DispatchMenuCommand(id, quit);
-}
-
-// The regular files below dir (links not followed), by path relative to it.
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), dir).string()] = ReadText(e.path());
-    return files;
-}
-
-// The example project with one refinement cycle, and records added in front.
-std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
-    std::vector<std::string> lines;
-    for (std::string line : ReadLines(EXAMPLES / "example.rec")) {
-        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
-        bool replaced = false;
-        for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
-        if (!replaced) lines.push_back(line);
-    }
-    lines.insert(lines.begin() + 1, records.begin(), records.end());
-    return lines;
 }
 
 // A project folder with the example project and its pattern.
@@ -188,38 +164,6 @@ TEST(ProjectFolder, TheLockFileAndTemporariesTakeNothingOfTheProject) {
 }
 
 namespace {
-
-// Another program: a child process that runs body (opening a project, say),
-// says so and waits until it is killed.
-class OtherProgram {
-public:
-    explicit OtherProgram(const std::function<bool()>& body) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const char done = body() ? 'y' : 'n';
-            if (::write(ready[1], &done, 1) != 1) ::_exit(1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        if (::read(ready[0], &done_, 1) != 1) done_ = 0;
-        ::close(ready[0]);
-    }
-    ~OtherProgram() { Kill(); }
-    bool Ready() const { return done_ == 'y'; }
-    void Kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-    char done_ = 0;
-};
 
 const std::vector<std::string> SMALL = {Rec("TITL", "small"), Rec("JOBT", "    0    1    1   -1"), "END"};
 

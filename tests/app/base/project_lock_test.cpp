@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,9 +15,11 @@
 #include "app/base/project_lock.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
+#include "tests/other_program.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvane;
+using korvane::test::OtherProgram;
 using korvane::test::ReadText;
 using korvane::test::TempDir;
 using korvane::test::WriteText;
@@ -28,37 +28,6 @@ namespace {
 
 using Kind = ProjectHold::Kind;
 using Refusal = ProjectHold::Refusal;
-
-// Another program that holds project for a run until it is killed.
-class RunElsewhere {
-public:
-    explicit RunElsewhere(const std::string& project) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ProjectHold hold(project, Kind::Run);
-            const char held = hold.Refused() ? 'r' : 'h';
-            if (::write(ready[1], &held, 1) != 1) ::_exit(1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        if (::read(ready[0], &held_, 1) != 1) held_ = 0;
-        ::close(ready[0]);
-    }
-    ~RunElsewhere() { Kill(); }
-    bool Holds() const { return held_ == 'h'; }
-    void Kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-    char held_ = 0;
-};
 
 // True when a descriptor of this process's own (as another program's would
 // be) can lock the file exclusively now.
@@ -80,8 +49,8 @@ TEST(ProjectLock, AnotherProgramsHoldRefusesEveryNameOfTheProjectUntilItEnds) {
     fs::create_directory_symlink("../outside", dir.path / "received" / "sub");
     const std::string project = dir.file("received/p.rec"), lock = project + ".lock";
     WriteText(project, "TITL      p\n");
-    RunElsewhere other(project);
-    ASSERT_TRUE(other.Holds());
+    OtherProgram other([&] { return HoldOpenProject(project); });
+    ASSERT_TRUE(other.Ready());
 
     struct Case { std::string name; Refusal run, write; } cases[] = {
         {project, Refusal::HeldElsewhere, Refusal::HeldElsewhere},
