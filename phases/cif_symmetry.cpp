@@ -112,23 +112,26 @@ const std::vector<Translation>& GridShifts() {
     return shifts;
 }
 
+// The match of the file's operators seen from the origin moved by s: how
+// many differ as they stand, and whether they are the group's whole list.
+SymmetryComparison Matched(const std::vector<crystal::Operator>& file, const ProgramSide& side,
+                           OperatorAgreement agreement, const Translation& s) {
+    std::set<OperatorKey> keys;
+    for (const crystal::Operator& op : file) keys.insert(Key(op, s, {}));
+    SymmetryComparison result{agreement, s, int(keys.size()), false};
+    result.wholeList = keys.size() == side.keys.size() && file.size() == keys.size();
+    return result;
+}
+
 SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const ProgramSide& side,
                            const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
-    SymmetryComparison result;
-    if (Rotations(file) != side.rotations) return result;
-    if (EqualAfterShift(file, side, {}, complete)) {
-        result.agreement = OperatorAgreement::Same;
-        return result;
-    }
-    if (!shifts) return result;
+    if (Rotations(file) != side.rotations) return {};
+    if (EqualAfterShift(file, side, {}, complete)) return Matched(file, side, OperatorAgreement::Same, {});
+    if (!shifts) return {};
     for (const auto* list : {&preferred, &GridShifts()})
         for (const Translation& s : *list)
-            if (EqualAfterShift(file, side, s, complete)) {
-                result.agreement = OperatorAgreement::Shifted;
-                result.originShift = s;
-                return result;
-            }
-    return result;
+            if (EqualAfterShift(file, side, s, complete)) return Matched(file, side, OperatorAgreement::Shifted, s);
+    return {};
 }
 
 }  // namespace
