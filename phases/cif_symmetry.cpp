@@ -112,26 +112,35 @@ const std::vector<Translation>& GridShifts() {
     return shifts;
 }
 
-// The match of the file's operators seen from the origin moved by s: how
-// many differ as they stand, and whether they are the group's whole list.
-SymmetryComparison Matched(const std::vector<crystal::Operator>& file, const ProgramSide& side,
-                           OperatorAgreement agreement, const Translation& s) {
+// For a match seen from the origin moved by s: how many of the file's
+// operators differ as they stand, and whether they are the group's whole list.
+void CountListed(const std::vector<crystal::Operator>& file, const ProgramSide& side, const Translation& s,
+                 SymmetryComparison& result) {
     std::set<OperatorKey> keys;
     for (const crystal::Operator& op : file) keys.insert(Key(op, s, {}));
-    SymmetryComparison result{agreement, s, int(keys.size()), false};
+    result.distinctOperators = int(keys.size());
     result.wholeList = keys.size() == side.keys.size() && file.size() == keys.size();
-    return result;
 }
 
 SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const ProgramSide& side,
                            const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
-    if (Rotations(file) != side.rotations) return {};
-    if (EqualAfterShift(file, side, {}, complete)) return Matched(file, side, OperatorAgreement::Same, {});
-    if (!shifts) return {};
+    SymmetryComparison result;
+    if (Rotations(file) != side.rotations) return result;
+    if (EqualAfterShift(file, side, {}, complete)) {
+        result.agreement = OperatorAgreement::Same;
+        CountListed(file, side, {}, result);
+        return result;
+    }
+    if (!shifts) return result;
     for (const auto* list : {&preferred, &GridShifts()})
         for (const Translation& s : *list)
-            if (EqualAfterShift(file, side, s, complete)) return Matched(file, side, OperatorAgreement::Shifted, s);
-    return {};
+            if (EqualAfterShift(file, side, s, complete)) {
+                result.agreement = OperatorAgreement::Shifted;
+                result.originShift = s;
+                CountListed(file, side, s, result);
+                return result;
+            }
+    return result;
 }
 
 }  // namespace
