@@ -112,12 +112,23 @@ const std::vector<Translation>& GridShifts() {
     return shifts;
 }
 
+// For a match seen from the origin moved by s: how many of the file's
+// operators differ as they stand, and whether they are the group's whole list.
+void CountListed(const std::vector<crystal::Operator>& file, const ProgramSide& side, const Translation& s,
+                 SymmetryComparison& result) {
+    std::set<OperatorKey> keys;
+    for (const crystal::Operator& op : file) keys.insert(Key(op, s, {}));
+    result.distinctOperators = int(keys.size());
+    result.wholeList = keys.size() == side.keys.size() && file.size() == keys.size();
+}
+
 SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const ProgramSide& side,
                            const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
     SymmetryComparison result;
     if (Rotations(file) != side.rotations) return result;
     if (EqualAfterShift(file, side, {}, complete)) {
         result.agreement = OperatorAgreement::Same;
+        CountListed(file, side, {}, result);
         return result;
     }
     if (!shifts) return result;
@@ -126,6 +137,7 @@ SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const Pro
             if (EqualAfterShift(file, side, s, complete)) {
                 result.agreement = OperatorAgreement::Shifted;
                 result.originShift = s;
+                CountListed(file, side, s, result);
                 return result;
             }
     return result;

@@ -2,6 +2,8 @@
 // loops, U converted to B and beta, and the refusals.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "../app/workspace.hpp"
 #include "app/base/job_controls.hpp"
 #include "editors/project_model.hpp"
@@ -42,6 +44,205 @@ TEST(CifImport, MissingItemsTakeDefaults) {
                                                      "Unit cell alpha not found", "Unit cell beta not found",
                                                      "Unit cell gamma not found", "Atomic parameters not found",
                                                      "Thermal parameters not found"}));
+}
+
+// Lines of a fixture put together from pieces.
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pieces) {
+    std::vector<std::string> lines;
+    for (const auto& piece : pieces) lines.insert(lines.end(), piece.begin(), piece.end());
+    return lines;
+}
+
+const std::vector<std::string> P1_CELL5 = {"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 5",
+                                           "_cell_length_b 5", "_cell_length_c 5"};
+const std::vector<std::string> ATOMS = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                        "_atom_site_fract_z"};
+const std::vector<std::string> ANISO = {"loop_",
+                                        "_atom_site_aniso_label",
+                                        "_atom_site_aniso_U_11",
+                                        "_atom_site_aniso_U_22",
+                                        "_atom_site_aniso_U_33",
+                                        "_atom_site_aniso_U_12",
+                                        "_atom_site_aniso_U_13",
+                                        "_atom_site_aniso_U_23"};
+
+// beta_ij of U_ij in the cell 5 5 5 90 90 90: 2 pi^2 a*_i a*_j U with a* = 0.2.
+constexpr float BETA_PER_U = 19.739178f * 0.04f;
+std::array<float, 6> Beta(std::array<float, 6> u) {
+    for (float& v : u) v *= BETA_PER_U;
+    return u;
+}
+
+struct ExpectedAtom {
+    std::string label;
+    std::array<float, 3> xyz;
+    float occupancy = 1.0f;
+    float b = 3.0f;
+    std::array<float, 6> beta{};
+};
+
+// A small file and what its import gives: the refusal box ("{file}" stands
+// for the file's path), or the stored symbol, cell and atoms (each checked
+// when given) and lines the log must hold.
+struct ImportCase {
+    std::string name;
+    std::vector<std::string> lines;
+    std::string refusal;
+    std::string spaceGroup = {};
+    std::optional<std::array<float, 6>> cell = {};
+    std::vector<ExpectedAtom> atoms = {};
+    std::vector<std::string> log = {};
+};
+
+TEST(CifImport, FilesReadAsWrittenOrRefused) {
+    const std::vector<ImportCase> cases = {
+        {"wrapped atom rows",
+         Join({P1_CELL5,
+               {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+                "_atom_site_fract_z", "_atom_site_occupancy", "_atom_site_B_iso_or_equiv", "Ti1 Ti 0.5 0.0",
+                "0.3 1.0 0.5", "O1 O 0.1 0.2 0.3 0.75", "  0.6"}}),
+         "", "P 1", {}, {{"Ti1", {0.5f, 0, 0.3f}, 1.0f, 0.5f}, {"O1", {0.1f, 0.2f, 0.3f}, 0.75f, 0.6f}}, {}},
+        {"wrapped aniso row",
+         Join({P1_CELL5, ATOMS, {"Ti1 0.5 0 0.3"}, ANISO, {"Ti1 0.01 0.02 0.03", "0.001 0.002 0.003"}}), "", "", {},
+         {{"Ti1", {0.5f, 0, 0.3f}, 1, 0, Beta({0.01f, 0.02f, 0.03f, 0.001f, 0.002f, 0.003f})}}, {}},
+        {"wrapped operator rows",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "loop_", "_symmetry_equiv_pos_site_id",
+                "_symmetry_equiv_pos_as_xyz", "1", "x,y,z", "2", "'-x, -y, -z'"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "P -1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"atom values short of a whole row", Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "Si2 0.0 0.0"}}),
+         "The atom loop of {file} has 4 columns and 7 values, not a whole number of rows"},
+        {"aniso values short of a whole row",
+         Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}, ANISO, {"Si1 0.01 0.01 0.01 0 0"}}),
+         "The aniso loop of {file} has 7 columns and 6 values, not a whole number of rows"},
+        {"operator values short of a whole row",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "loop_", "_symmetry_equiv_pos_site_id",
+                "_symmetry_equiv_pos_as_xyz", "1 x,y,z", "-x,-y,-z"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "The operator loop of {file} has 2 columns and 3 values, not a whole number of rows"},
+        {"another category's column inside the atom loop",
+         Join({P1_CELL5,
+               {"loop_", "_atom_site_label", "_sm_site_symmetry", "_atom_site_fract_x", "_atom_site_fract_y",
+                "_atom_site_fract_z", "Fe1 2a 0.1 0.2 0.3", "O1 4e 0.25 0.5 0.75"}}),
+         "", "", {}, {{"Fe1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.25f, 0.5f, 0.75f}}}, {}},
+        {"another category's column last in the atom loop, a quoted string and a text field",
+         Join({P1_CELL5, ATOMS,
+               {"_sm_note", "Fe1 0.1 0.2 0.3 'two words'", "O1 0.25 0.5 0.75", ";", "a note", "on two lines", ";"}}),
+         "", "", {}, {{"Fe1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.25f, 0.5f, 0.75f}}}, {}},
+        {"another category's column in the aniso loop",
+         Join({P1_CELL5, ATOMS, {"Ti1 0.5 0 0.3"},
+               {"loop_", "_atom_site_aniso_label", "_sm_site_symmetry", "_atom_site_aniso_U_11",
+                "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "Ti1 1a 0.01 0.02 0.03"}}),
+         "", "", {}, {{"Ti1", {0.5f, 0, 0.3f}, 1, 0, Beta({0.01f, 0.02f, 0.03f, 0, 0, 0})}}, {}},
+        {"atom coordinates outside a loop",
+         Join({P1_CELL5, {"_atom_site_label Si1", "_atom_site_fract_x 0.1", "_atom_site_fract_y 0.2",
+                          "_atom_site_fract_z 0.3"}}),
+         "The atom coordinates of {file} are not in a loop"},
+        {"two labels that share their first four characters",
+         Join({P1_CELL5, ATOMS, {"O-H(1) 0.1 0.1 0.1", "O-H(2) 0.2 0.2 0.2"}, ANISO,
+               {"O-H(2) 0.02 0.02 0.02 0 0 0", "O-H(1) 0.01 0.01 0.01 0 0 0"}}),
+         "", "", {},
+         {{"O-H(", {0.1f, 0.1f, 0.1f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"O-H1", {0.2f, 0.2f, 0.2f}, 1, 0, Beta({0.02f, 0.02f, 0.02f, 0, 0, 0})}},
+         {"O-H(2) stored as O-H1"}},
+        // O-H1 is the label of a later atom: the second and third take the next numbers.
+        {"three labels that share their first four characters",
+         Join({P1_CELL5, ATOMS, {"O-H(1) 0.1 0.1 0.1", "O-H(2) 0.2 0.2 0.2", "O-H(3) 0.3 0.3 0.3", "O-H1 0.4 0.4 0.4"},
+               ANISO, {"O-H1 0.04 0.04 0.04 0 0 0", "O-H(3) 0.03 0.03 0.03 0 0 0"}}),
+         "", "", {},
+         {{"O-H(", {0.1f, 0.1f, 0.1f}},
+          {"O-H2", {0.2f, 0.2f, 0.2f}},
+          {"O-H3", {0.3f, 0.3f, 0.3f}, 1, 0, Beta({0.03f, 0.03f, 0.03f, 0, 0, 0})},
+          {"O-H1", {0.4f, 0.4f, 0.4f}, 1, 0, Beta({0.04f, 0.04f, 0.04f, 0, 0, 0})}},
+         {"O-H(2) stored as O-H2", "O-H(3) stored as O-H3"}},
+        // Each atom of a repeated label takes the first aniso row of that label.
+        {"labels the file repeats",
+         Join({P1_CELL5, ATOMS, {"Fe1 0.1 0.1 0.1", "Si10 0.2 0.2 0.2", "Fe1 0.3 0.3 0.3", "Si10 0.4 0.4 0.4"}, ANISO,
+               {"Fe1 0.01 0.01 0.01 0 0 0", "Fe1 0.02 0.02 0.02 0 0 0"}}),
+         "", "", {},
+         {{"Fe1", {0.1f, 0.1f, 0.1f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"Si10", {0.2f, 0.2f, 0.2f}},
+          {"Fe11", {0.3f, 0.3f, 0.3f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"Si11", {0.4f, 0.4f, 0.4f}}},
+         {"Fe1 stored as Fe11", "Si10 stored as Si11"}},
+        {"an atom loop without labels",
+         Join({P1_CELL5, {"loop_", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "0.1 0.1 0.1",
+                          "0.2 0.2 0.2"}}),
+         "", "", {}, {{"X", {0.1f, 0.1f, 0.1f}}, {"X1", {0.2f, 0.2f, 0.2f}}}, {"X stored as X1"}},
+        {"an unknown Hall symbol alone", Join({{"_space_group_name_Hall '-P 9'"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Hall symbol -P 9 not known"},
+        {"cell values on the line after their items",
+         Join({{"_cell_length_a 5", "_cell_length_b", "6.0(1)", "_cell_length_c", "# c", "", "7.0",
+                "_cell_angle_beta", ";", "100", ";"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "", std::array<float, 6>{5, 6, 7, 90, 100, 90}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"a zero cell length", Join({{"_cell_length_a 0"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 0 10 10 90 90 90"},
+        {"a cell length item without a value", Join({{"_cell_length_b", "_cell_length_c 7"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 10 0 7 90 90 90"},
+        {"a cell angle of 180 degrees", Join({{"_cell_angle_beta 180"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 10 10 10 90 180 90"},
+        // 1 - cos^2 100 - cos^2 100 - cos^2 170 + 2 cos 100 cos 100 cos 170 = -0.0895: no volume.
+        {"cell angles without a volume",
+         Join({{"_cell_angle_alpha 100", "_cell_angle_beta 100", "_cell_angle_gamma 170"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 10 10 10 100 100 170"},
+        {"operators without the centring translations",
+         Join({{"_symmetry_space_group_name_H-M 'C 1 2/m 1'", "_cell_angle_beta 100", "loop_",
+                "_symmetry_equiv_pos_as_xyz", "x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "C 1 2/M 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"The file's symmetry operators are incomplete (4 listed, 4 distinct, 8 in the group): the group of C 1 2/M 1 "
+          "is used"}},
+        {"an operator listed twice",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z", "-x,-y,-z",
+                "x,y,z"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "P -1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"The file's symmetry operators are incomplete (3 listed, 2 distinct, 2 in the group): the group of P -1 is "
+          "used"}},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CifWorkspace ws;
+        const int phases = jobControls().phaseCount;
+        const int result = ws.Import(c.lines);
+        const auto log = ws.NewLog();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result, CIF_IMPORT_REFUSED);
+            std::string box = c.refusal;
+            if (const size_t at = box.find("{file}"); at != std::string::npos) box.replace(at, 6, ws.cif.string());
+            EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Problem: " + box});
+            EXPECT_EQ(jobControls().phaseCount, phases);
+            continue;
+        }
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+        if (result != CIF_IMPORT_OK) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        const ModelPhase& phase = projectModel().phases[0];
+        if (!c.spaceGroup.empty()) {
+            EXPECT_EQ(phase.spaceGroup, c.spaceGroup);
+        }
+        if (c.cell) {
+            EXPECT_EQ(phase.cell, *c.cell);
+        }
+        if (!c.atoms.empty() && phase.phaseAtomCount != int(c.atoms.size())) {
+            ADD_FAILURE() << phase.phaseAtomCount << " atoms";
+            continue;
+        }
+        for (size_t i = 0; i < c.atoms.size(); ++i) {
+            const ExpectedAtom& e = c.atoms[i];
+            const ModelAtom& atom = projectModel().atoms[i];
+            SCOPED_TRACE(e.label);
+            EXPECT_EQ(atom.atomLabel, e.label);
+            for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(atom.atomValues[k], e.xyz[k]);
+            EXPECT_FLOAT_EQ(atom.atomValues[3], e.occupancy);
+            EXPECT_FLOAT_EQ(atom.atomValues[4], e.b);
+            for (int k = 0; k < 6; ++k) EXPECT_NEAR(atom.atomValues[ATOM_ANISO_FIRST + k], e.beta[k], 1e-7);
+        }
+        for (const std::string& line : c.log) EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    }
 }
 
 // The symbol from either H-M item, quoted, bare or on the next line; from the
@@ -107,9 +308,8 @@ TEST(CifImport, SymbolItemWithoutValue) {
     EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 1");
     EXPECT_EQ(ws.NewLog().at(0), "Error in spacegroup symbol");
     EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], 4.0f);
-    ASSERT_EQ(ws.Import({"_cell_length_a", "  5.43"}), 0);
+    ASSERT_EQ(ws.Import({"_cell_length_a 5.43"}), 0);
     EXPECT_EQ(ws.NewLog().at(0), "Spacegroup symbol not found");
-    EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], 0.0f);   // a cell value on the next line reads as 0
 }
 
 TEST(CifImport, RhombohedralAxesAndMissingFileAreRefused) {
@@ -145,7 +345,7 @@ TEST(CifImport, AtomAndAnisoLoops) {
         "Fe1 Fe3+ 0.1234(5) 0.5 0.25 0.0127(3)",
         "O1_11 O2- 0.1 0.2 0.3 0.02",
         "O1_12 FE 0.1 0.2 0.3 0.02",
-        "Si1a Si 0.0 0.0",
+        "Si1a Si 0.0 0.0 0.0 0.01",
         "Si1b\tSi 0.5 0.5 0.5 0.01",
         "",
         "loop_",
@@ -153,7 +353,8 @@ TEST(CifImport, AtomAndAnisoLoops) {
         "_atom_site_aniso_U_11",
         "_atom_site_aniso_U_22",
         "_atom_site_aniso_U_33",
-        "O1_1 0.01 0.02(1) 0.04",
+        "O1_12 0.02 0 0",
+        "O1_11 0.01 0.02(1) 0.04",
         "Fe1 0 0 0",
         "Si1a 0.01 0 0",
     };
@@ -170,24 +371,19 @@ TEST(CifImport, AtomAndAnisoLoops) {
     EXPECT_FLOAT_EQ(fe.atomValues[3], 1.0f);
     EXPECT_NEAR(fe.atomValues[4], 1.00275f, 1e-5);   // 8 pi^2 x 0.0127
     EXPECT_NEAR(fe.atomEsds[4], 0.02369f, 1e-5);
-    // O1_11 and O1_12 both become "O1_1" and take the first aniso row: beta = 2 pi^2 a*_i a*_j U.
-    for (int i : {3, 4}) {
-        EXPECT_EQ(m.atoms[i].atomLabel, "O1_1");
-        EXPECT_NEAR(m.atoms[i].atomValues[5], 19.739178f * 0.04f * 0.01f, 1e-7);
-        EXPECT_NEAR(m.atoms[i].atomValues[6], 19.739178f * 0.0625f * 0.02f, 1e-7);
-        EXPECT_NEAR(m.atoms[i].atomEsds[6], 19.739178f * 0.0625f * 0.01f, 1e-7);
-        EXPECT_NEAR(m.atoms[i].atomValues[7], 19.739178f * 0.015625f * 0.04f, 1e-7);
-        EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);   // anisotropic: B 0
-    }
+    // beta = 2 pi^2 a*_i a*_j U; O1_11 and O1_12 each take their own aniso row.
+    const ModelAtom& o1 = m.atoms[3];
+    EXPECT_NEAR(o1.atomValues[5], 19.739178f * 0.04f * 0.01f, 1e-7);
+    EXPECT_NEAR(o1.atomValues[6], 19.739178f * 0.0625f * 0.02f, 1e-7);
+    EXPECT_NEAR(o1.atomEsds[6], 19.739178f * 0.0625f * 0.01f, 1e-7);
+    EXPECT_NEAR(o1.atomValues[7], 19.739178f * 0.015625f * 0.04f, 1e-7);
+    EXPECT_NEAR(m.atoms[4].atomValues[5], 19.739178f * 0.04f * 0.02f, 1e-7);
+    for (int i : {3, 4}) EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);   // anisotropic: B 0
     EXPECT_EQ(m.atoms[3].atomType, 8);
     EXPECT_EQ(m.atoms[4].atomType, 26);   // "FE" is iron, read without regard to case
     // Fe1's aniso row is all zeros: it keeps its B.
     EXPECT_GT(fe.atomValues[4], 1.0f);
-    // A short row gives blank fields, read as 0 (and the default B of no U value is not taken).
-    const ModelAtom& si1a = m.atoms[5];
-    EXPECT_EQ(si1a.atomLabel, "Si1a");
-    EXPECT_EQ(si1a.atomValues[2], 0.0f);
-    EXPECT_EQ(si1a.atomValues[4], 0.0f);
+    EXPECT_EQ(m.atoms[5].atomLabel, "Si1a");
     // A tab separates two fields like a blank.
     EXPECT_EQ(m.atoms[6].atomLabel, "Si1b");
     EXPECT_EQ(m.atoms[6].atomType, 14);
