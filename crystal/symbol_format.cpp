@@ -336,6 +336,20 @@ void FormatSpaceGroupSymbol(std::string& symbol) {
     if (symbol.size() < field) symbol.resize(field, ' ');
 }
 
+bool FormatUsedEveryCharacter(std::string_view compact, std::string_view formatted) {
+    auto upper = [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); };
+    std::string in, out;
+    for (size_t i = 0; i < compact.size(); ++i) {
+        const char c = upper(compact[i]);
+        const bool cubicBar = c == '-' && i > 0 && i + 1 < compact.size() && compact[i + 1] == '3' &&
+                              CUBIC_BAR_AFTER.find(upper(compact[i - 1])) != std::string_view::npos;
+        if (c != ' ' && c != '(' && c != ')' && !cubicBar) in += c;
+    }
+    for (char c : formatted)
+        if (c != ' ') out += c;
+    return !in.empty() && in == out;
+}
+
 std::string GetCrystalSystemName(const std::array<float, 6>& cell) {
     auto [a, b, c, alpha, beta, gamma] = cell;
     std::string name;

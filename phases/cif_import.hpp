@@ -12,8 +12,10 @@ namespace korvane {
 constexpr int CIF_IMPORT_OK = 0;
 constexpr int CIF_IMPORT_NOT_OPENED = 1;        // log line " Error opening CIF"
 constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cell kept, no atoms
-// Box "Problem": an unknown cell value or coordinate, more atoms than fit, or
-// operators that are not those of the stored symbol. phaseCount is unchanged.
+// Box "Problem": an unknown cell value or coordinate, more atoms than fit,
+// operators that are not those of the stored symbol, or a symbol that does
+// not read as written (or reads two ways) in a file whose operators or Hall
+// symbol give no setting. phaseCount is unchanged.
 constexpr int CIF_IMPORT_REFUSED = 1;
 
 constexpr float U_TO_B = 78.95671f;             // 8 pi^2
