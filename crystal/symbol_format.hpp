@@ -26,9 +26,9 @@ bool FormatUsedEveryCharacter(std::string_view compact, std::string_view formatt
 // generator reads it, for other programs ("F D 3 M" -> "F d -3 m :2",
 // "P 63/M M C" -> "P 63/m m c"): mirror and glide letters in lower case, the
 // bar of the cubic 3 after a mirror or glide put back, and the setting mark of
-// the symbol's operators: " :1" or " :2" for the 24 groups with two origin
-// choices (2 when an operator is the inversion through the origin) and " :R"
-// for rhombohedral axes ("R 3 R").
+// the symbol's operators: " :1" or " :2" for every setting of the groups with
+// two origin choices ("P N C B" -> "P n c b :2"; 2 when an operator is the
+// inversion through the origin) and " :R" for rhombohedral axes ("R 3 R").
 std::string StandardSpaceGroupName(std::string_view symbol, int operatorCount,
                                    const OperatorList& operators);
 
