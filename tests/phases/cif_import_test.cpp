@@ -534,12 +534,12 @@ TEST(CifImport, SymbolReadings) {
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Spacegroup", 0) == 0; }));
 }
 
-// Every setting of the table (and C 4 2 21 and C -4 2 b), written without
-// blanks and without operators ("P21/c11", "Pnnn:1", "R-3m:R"), reads as that
-// setting or is refused, never as another: the program's operators for the
-// stored symbol, seen from the file's origin, are gemmi's for the setting
-// (tests/reference/space_group_settings.txt).
-TEST(CifImport, EverySettingWrittenWithoutBlanks) {
+// Every setting of the table (and C 4 2 21 and C -4 2 b), written as named
+// and without blanks, without operators ("P 21/c 1 1" and "P21/c11", "Pnnn:1",
+// "R-3m:R"), reads as that setting or is refused, never as another: the
+// program's operators for the stored symbol, seen from the file's origin, are
+// gemmi's for the setting (tests/reference/space_group_settings.txt).
+TEST(CifImport, EverySettingAsNamedAndWithoutBlanks) {
     std::ifstream in(std::string(KORVANE_TEST_DATA) + "/../reference/space_group_settings.txt");
     int read = 0, refused = 0;
     CifWorkspace ws;
@@ -549,36 +549,38 @@ TEST(CifImport, EverySettingWrittenWithoutBlanks) {
         std::set<std::string> gemmiOps;
         std::stringstream ops(line.substr(line.rfind('|') + 1));
         for (std::string op; std::getline(ops, op, ';');) gemmiOps.insert(op);
-        std::string text = name;
-        std::erase(text, ' ');
-        SCOPED_TRACE(text);
-        const size_t boxes = ws.kit->boxes.size();
-        const int result = ws.Import({"_symmetry_space_group_name_H-M " + text, "_cell_length_a 5.0",
-                                      "_cell_length_b 6.0", "_cell_length_c 7.0", "loop_", "_atom_site_label",
-                                      "_atom_site_fract_x", "Si1 0.1"});
-        if (result != CIF_IMPORT_OK) {
-            EXPECT_GT(ws.kit->boxes.size(), boxes);
-            ++refused;
-            continue;
+        std::string compact = name;
+        std::erase(compact, ' ');
+        for (const std::string& text : {"'" + name + "'", compact}) {
+            SCOPED_TRACE(text);
+            const size_t boxes = ws.kit->boxes.size();
+            const int result = ws.Import({"_symmetry_space_group_name_H-M " + text, "_cell_length_a 5.0",
+                                          "_cell_length_b 6.0", "_cell_length_c 7.0", "loop_", "_atom_site_label",
+                                          "_atom_site_fract_x", "Si1 0.1"});
+            if (result != CIF_IMPORT_OK) {
+                EXPECT_GT(ws.kit->boxes.size(), boxes);
+                ++refused;
+                continue;
+            }
+            std::array<float, 3> shift{};
+            for (const std::string& l : ws.NewLog())
+                if (const size_t at = l.find("coordinates shifted by"); at != std::string::npos)
+                    std::istringstream(l.substr(at + 22)) >> shift[0] >> shift[1] >> shift[2];
+            std::set<std::string> imported;
+            for (const crystal::Operator& op : ProgramOperators(projectModel().phases[0].spaceGroup)) {
+                const crystal::Operator atFile = crystal::AtTablesOrigin(op, shift);
+                std::string key;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) key += std::to_string(std::lround(atFile[size_t(4 * r + c)])) + " ";
+                for (int r = 0; r < 3; ++r)
+                    key += std::to_string(std::lround(atFile[size_t(4 * r + 3)] * 24.0f) % 24) + (r < 2 ? " " : "");
+                imported.insert(key);
+            }
+            EXPECT_EQ(imported, gemmiOps) << projectModel().phases[0].spaceGroup;
+            ++read;
         }
-        std::array<float, 3> shift{};
-        for (const std::string& l : ws.NewLog())
-            if (const size_t at = l.find("coordinates shifted by"); at != std::string::npos)
-                std::istringstream(l.substr(at + 22)) >> shift[0] >> shift[1] >> shift[2];
-        std::set<std::string> imported;
-        for (const crystal::Operator& op : ProgramOperators(projectModel().phases[0].spaceGroup)) {
-            const crystal::Operator atFile = crystal::AtTablesOrigin(op, shift);
-            std::string key;
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) key += std::to_string(std::lround(atFile[size_t(4 * r + c)])) + " ";
-            for (int r = 0; r < 3; ++r)
-                key += std::to_string(std::lround(atFile[size_t(4 * r + 3)] * 24.0f) % 24) + (r < 2 ? " " : "");
-            imported.insert(key);
-        }
-        EXPECT_EQ(imported, gemmiOps) << projectModel().phases[0].spaceGroup;
-        ++read;
     }
-    EXPECT_EQ(read + refused, 532);
+    EXPECT_EQ(read + refused, 2 * 532);
     EXPECT_EQ(refused, 0);
 }
 
