@@ -24,6 +24,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/elements.hpp"
+#include "crystal/file_symbol.hpp"
 #include "crystal/laue_class.hpp"
 #include "crystal/symbol_format.hpp"
 #include "crystal/symbol_settings.hpp"
@@ -300,16 +301,18 @@ void stageBox(std::string_view symbol) {
 
 // The symbol as the file gives it, as the program stores it, and its setting suffix.
 struct FileSymbol {
-    std::string text;     // as the file writes it; blank when the file names none
-    std::string stored;   // the stored symbol; "P 1" when the file names none
-    std::string suffix;   // "1", "2", "H", "R" or blank
+    std::string text;            // as the file writes it; blank when the file names none
+    std::string stored = "P 1";  // the stored symbol; "P 1" when the file names none or it does not read as written
+    std::string suffix;          // "1", "2", "H", "R" or blank
+    crystal::SymbolReading reading = crystal::SymbolReading::AsWritten;
+    std::vector<std::string> readings;   // the stored symbols of a text that reads two ways
 };
 
 // The symbol of the first H-M item that gives one (between apostrophes or
 // double quotes, bare, or on the next line); the items are compared by their
-// operators when both give one. Blank text when neither does.
+// operators when both give one that reads as written. Blank text when neither does.
 FileSymbol readSymbol(CifFile& cif) {
-    FileSymbol file{"", "P 1", ""};
+    FileSymbol file;
     std::vector<std::pair<const char*, std::string>> given;
     bool found = false;
     for (const char* tag : SYMBOL_TAGS) {
@@ -321,28 +324,34 @@ FileSymbol readSymbol(CifFile& cif) {
     else if (given.empty()) WriteLogLine("Error in spacegroup symbol");
     if (given.empty()) return file;
     file.text = given[0].second;
-    const crystal::StoredSymbol stored = crystal::StoreFileSymbol(file.text, stageBox);
-    file.stored = stored.symbol;
-    file.suffix = stored.suffix;
+    const crystal::FileSymbolReading read = crystal::ReadFileSymbol(file.text, stageBox);
+    file.reading = read.reading;
+    file.readings = read.readings;
+    file.suffix = read.suffix;
+    if (read.reading != crystal::SymbolReading::AsWritten) return file;
+    file.stored = read.symbol;
     if (given.size() > 1) {
-        const std::string other = crystal::StoreFileSymbol(given[1].second).symbol;
-        if (CompareFileOperators(ProgramOperators(other), file.stored).agreement != OperatorAgreement::Same)
+        const crystal::FileSymbolReading other = crystal::ReadFileSymbol(given[1].second);
+        if (other.reading == crystal::SymbolReading::AsWritten &&
+            CompareFileOperators(ProgramOperators(other.symbol), file.stored).agreement != OperatorAgreement::Same)
             WriteLogLine(std::string("Spacegroup ") + file.text + " of " + given[0].first + " taken, not " +
                          given[1].second + " of " + given[1].first);
     }
     return file;
 }
 
-// The symbol of a file that names none: the Tables setting whose operators
-// equal the file's, or without operators the setting of its Hall symbol.
-// False (after a box) when the Hall symbol is all the file gives and the
-// program does not know it.
-bool symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+// The symbol of a file that names none, or names one that does not read as
+// written: the Tables setting whose operators equal the file's, or without
+// operators the setting of its Hall symbol. The log lines begin with `what`.
+// False when neither gives a setting; unknownHall is then set when the Hall
+// symbol is all the file gives and the program does not know it.
+bool symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file,
+                       std::string& unknownHall, const std::string& what = "Spacegroup ") {
     if (!ops.empty()) {
         const std::optional<FoundSetting> setting = FindSettingOfOperators(ops);
-        if (!setting) return true;
+        if (!setting) return false;
         file.stored = setting->symbol;
-        WriteLogLine("Spacegroup " + setting->name + " taken from the symmetry operators");
+        WriteLogLine(what + setting->name + " taken from the symmetry operators");
         return true;
     }
     for (const char* tag : HALL_TAGS) {
@@ -350,16 +359,34 @@ bool symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, 
         if (!hall || hall->empty() || unknownValue(*hall)) continue;
         const crystal::TablesSetting* setting = crystal::FindSettingByHall(*hall);
         if (!setting) {
-            refuse("Hall symbol " + *hall + " not known");
+            unknownHall = *hall;
             return false;
         }
         const crystal::StoredSymbol stored = crystal::StoreFileSymbol(setting->name);
         file.stored = stored.symbol;
         file.suffix = stored.suffix;
-        WriteLogLine("Spacegroup " + std::string(setting->name) + " taken from the Hall symbol " + *hall);
+        WriteLogLine(what + std::string(setting->name) + " taken from the Hall symbol " + *hall);
         return true;
     }
-    return true;
+    return false;
+}
+
+// The setting of a symbol that does not read as written, or reads two ways,
+// from the file's operators or Hall symbol; false (after a box naming the
+// symbol) when they give none.
+bool settingOfUnreadSymbol(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+    std::string why = "Spacegroup " + file.text;
+    if (file.reading == crystal::SymbolReading::TwoWays) {
+        why += " reads as";
+        for (size_t i = 0; i < file.readings.size(); ++i) why += (i ? " or " : " ") + file.readings[i];
+    } else {
+        why += " does not read as written";
+    }
+    std::string unknownHall;
+    if (symbolFromSetting(cif, ops, file, unknownHall, why + ": ")) return true;
+    refuse(why + (ops.empty() ? ", and the file gives no symmetry operators or known Hall symbol"
+                              : ", and no setting has the symmetry operators of the file"));
+    return false;
 }
 
 // A cell of positive lengths, angles between 0 and 180 degrees and a positive volume.
@@ -700,7 +727,15 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     FileSymbol symbol = readSymbol(cif);                                            // 5
     const auto ops = readOperators(cif);
     if (!ops) return CIF_IMPORT_REFUSED;
-    if (symbol.text.empty() && !symbolFromSetting(cif, *ops, symbol)) return CIF_IMPORT_REFUSED;
+    if (symbol.text.empty()) {
+        std::string unknownHall;
+        if (!symbolFromSetting(cif, *ops, symbol, unknownHall) && !unknownHall.empty()) {
+            refuse("Hall symbol " + unknownHall + " not known");
+            return CIF_IMPORT_REFUSED;
+        }
+    } else if (symbol.reading != crystal::SymbolReading::AsWritten && !settingOfUnreadSymbol(cif, *ops, symbol)) {
+        return CIF_IMPORT_REFUSED;
+    }
     phase.spaceGroup = symbol.stored;
     if (!readCell(cif, phase)) return CIF_IMPORT_REFUSED;                           // 6
     std::array<float, 6> reciprocal{};                                              // 7

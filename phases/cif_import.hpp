@@ -16,8 +16,9 @@ constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cel
 // Box "Problem": an unknown cell value or coordinate, an impossible cell, an
 // unknown Hall symbol as the only symmetry, a loop whose values fill no whole
 // number of rows, atom coordinates outside a loop, an atom loop without rows,
-// more atoms than fit, or operators that are not those of the stored symbol.
-// phaseCount is unchanged.
+// more atoms than fit, operators that are not those of the stored symbol, or
+// a symbol that does not read as written (or reads two ways) in a file whose
+// operators or Hall symbol give no setting. phaseCount is unchanged.
 constexpr int CIF_IMPORT_REFUSED = 1;
 
 constexpr float U_TO_B = 78.95671f;             // 8 pi^2

@@ -2,13 +2,11 @@
 #include "phases/cif_symmetry.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
 
-#include "crystal/space_group_parser.hpp"
 #include "crystal/symbol_settings.hpp"
 #include "crystal/tables_settings.hpp"
 
@@ -146,16 +144,9 @@ SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const Pro
 }  // namespace
 
 std::vector<crystal::Operator> ProgramOperators(std::string_view symbol) {
-    std::string text(symbol);
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    crystal::SpaceGroupParse parse = crystal::ParseSpaceGroup(text);
-    int count = 0;
-    crystal::OperatorList ops{};
-    crystal::PositionSet positions;
-    if (parse.error != crystal::PARSE_OK ||
-        crystal::BuildOperatorList(parse.generatorCodes, positions, count, ops) != 0 || count < 1)
-        return {crystal::Operator{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-    return {ops.begin(), ops.begin() + count};
+    std::vector<crystal::Operator> ops = crystal::SymbolOperators(symbol);
+    if (ops.empty()) ops.push_back(crystal::Operator{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+    return ops;
 }
 
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
