@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/base/messages.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -140,6 +141,7 @@ void Shutdown() {
     for (; s.graphicsWindowCount > 0; --s.graphicsWindowCount)
         kit::backend().CloseWindow(s.graphicsWindows[s.graphicsWindowCount - 1]);
     kit::backend().CloseWindow(kit::MAIN_WINDOW);
+    ReleaseOpenProject();   // the program's end releases its project
 }
 
 int RunProgram(const std::vector<std::string>& arguments) {

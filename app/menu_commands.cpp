@@ -207,7 +207,7 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         NewProject();
         break;
     case A::OpenProject:
-        if (SettlePendingChanges(PendingCommand::OpenProject)) OpenProject(c.argument);
+        OpenProjectAsking(c.argument, [] { return SettlePendingChanges(PendingCommand::OpenProject); });
         break;
     case A::UpdateProject: UpdateProject(); break;
     case A::SaveProjectAs: SaveProjectAs(); break;
@@ -219,9 +219,11 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         break;
     case A::LogSave:
         // The save dialog starts in the project's folder (the current one).
+        // A file that could not be written says why; Cancel says nothing.
         onLogWindow([](kit::Backend& kit, int log) {
             std::error_code ec;
-            kit.SaveTextWindow(log, std::filesystem::current_path(ec).string());
+            const kit::SavedText saved = kit.SaveTextWindow(log, std::filesystem::current_path(ec).string());
+            if (saved.error != 0) LogWriteError(saved.name, saved.error);
         });
         break;
     case A::LogTextSize:

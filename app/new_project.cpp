@@ -12,6 +12,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -292,8 +293,10 @@ void NewProject() {
     progress(trimmed(files.projectPath));
 
     SetProjectMenuState(0);                                                     // 5
-    // From here on the open project is given up: its plot must not stay.
+    // From here on the open project is given up: its plot must not stay, and
+    // this program no longer holds it.
     ClearProjectScreen();
+    ReleaseOpenProject();
     bool createdFile = false;
     if (!provideProjectFile(createdFile)) return;                               // 6, 7
     plotState().reloadPlotData = 0;                                             // 8

@@ -83,13 +83,6 @@ void readJobControls(bool found, const std::string& data) {
 
 constexpr const char* WORKING_COPY_FAILED = "Error initializing project 1";
 
-// The working copy as a fresh copy of the project file, tried twice; not again
-// once a run elsewhere has taken the project (the copy then gave its box).
-bool makeWorkingCopy(const std::string& project, const std::string& workingCopy) {
-    if (CopyFileChecked(project, workingCopy) == 1) return true;
-    return !ProjectHeldElsewhere(project) && CopyFileChecked(project, workingCopy) == 1;
-}
-
 // Loads the project file into the record store. A single project's file must
 // hold project text: any other is refused as an empty file is.
 int loadProjectFile(const std::string& path) {
@@ -101,31 +94,43 @@ int loadProjectFile(const std::string& path) {
     return LoadProjectRecords(path);
 }
 
-// The project is not open after all, and the screen shows none.
+// The project is not open after all, nor held, and the screen shows none.
 void closeFailedProject() {
     projectFiles().projectPath = " ";
+    ReleaseOpenProject();
     SetProjectMenuState(0);
     ClearProjectScreen();
 }
 
-}  // namespace
+// An open refused because the project cannot be held (the box has been shown).
+void refuseHeldProject() {
+    WriteLogLine(WORKING_COPY_FAILED);
+    closeFailedProject();
+}
 
-void OpenProject(int slot) {
-    ProjectFiles& files = projectFiles();
+// Steps 1 to 3: the path of the project to open, from the dialog or a
+// recent-file slot; false, after the box, when there is none.
+bool chooseProjectPath(int slot, std::string& path) {
     if (slot <= 0) {                                                            // 1
         std::string name = ChooseFile(kit::FileDialogKind::Open, "*.rec", "Project file|*.rec|",
                                       "Open pattern file");
         if (IsInvalidSelection(name)) {
             ShowMessage("Error", "Invalid file selection");
-            return;
+            return false;
         }
-        files.projectPath = trimmed(name);
+        path = trimmed(name);
     } else if (slot <= MAX_RECENT_FILES) {                                      // 2
-        files.projectPath = recentFiles().recentPath[slot - 1];
+        path = recentFiles().recentPath[slot - 1];
     } else {                                                                    // 3
         ShowMessage("Error", "Invalid file selection");
-        return;
+        return false;
     }
+    return true;
+}
+
+void openChosenProject(int slot, const std::string& chosen) {
+    ProjectFiles& files = projectFiles();
+    files.projectPath = chosen;
     // A relative path with a directory part is taken against the current
     // directory before step 6 changes it, so the project is then found there.
     if (TrimmedLength(GetDirectoryPart(trimmed(files.projectPath))) > 0 &&
@@ -156,6 +161,23 @@ void OpenProject(int slot) {
     recentFiles().iniRewriteFlag = 1;                                           // 9: only a project
     UpdateRecentFiles();                                                        // that opened
     SetProjectMenuState(1);                                                     // 12
+}
+
+}  // namespace
+
+void OpenProject(int slot) {
+    std::string path;
+    if (chooseProjectPath(slot, path)) openChosenProject(slot, path);
+}
+
+void OpenProjectAsking(int slot, const std::function<bool()>& askFirst) {
+    std::string path;
+    if (!chooseProjectPath(slot, path)) return;
+    if (ProjectHoldRefused(trimmed(path))) {
+        refuseHeldProject();
+        return;
+    }
+    if (askFirst()) openChosenProject(slot, path);
 }
 
 void ClearProjectScreen() {
@@ -196,14 +218,11 @@ void InitialiseProject(int& status) {
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7
 
-    // A run elsewhere holds the project: its working copy cannot be written,
-    // and one box says why. Held here, no run of it starts until the copy is made.
+    // The program holds the project it has open: no other program opens,
+    // runs or updates it meanwhile. Another program's hold refuses the open.
     const std::string project = trimmed(files.projectPath);
-    const ProjectHold hold(project, ProjectHold::Kind::Write);
-    if (hold.Refused()) {
-        ShowProjectHeldMessage(project);
-        WriteLogLine(WORKING_COPY_FAILED);
-        closeFailedProject();
+    if (!HoldOpenProject(project)) {
+        refuseHeldProject();
         return;
     }
 
@@ -216,14 +235,17 @@ void InitialiseProject(int& status) {
         closeFailedProject();
         return;
     }
+    // No sweep of leftover temporary files takes a file the project names.
+    std::vector<std::string> named = {project};
+    for (const InputName& in : inputs) named.push_back(in.name);
+    for (const OutputName& out : outputs) named.push_back(*out.name);
+    SpareNamedFiles(SparedFiles::OpenProject, named);
 
-    if (!makeWorkingCopy(project, trimmed(files.workingCopyFile))) {             // 8
+    const std::string workingCopy = trimmed(files.workingCopyFile);             // 8
+    if (CopyFileChecked(project, workingCopy) == 0 && CopyFileChecked(project, workingCopy) == 0) {
         WriteLogLine(WORKING_COPY_FAILED);
-        // With a stale working copy an Update would write old records over the
-        // project. (A run that took the project meanwhile has had its box.)
-        if (!ProjectHeldElsewhere(project))
-            ShowMessage("Error", "Error initializing project: cannot write the working copy " +
-                                     trimmed(files.workingCopyFile));
+        // With a stale working copy an Update would write old records over the project.
+        ShowMessage("Error", "Error initializing project: cannot write the working copy " + workingCopy);
         closeFailedProject();
         return;
     }

@@ -2,6 +2,7 @@
 // line (through slot 4), then reading its names, title and job controls and
 // making its working copy.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,14 +13,21 @@ namespace korvane {
 // when its project opened; a recent entry whose file is gone leaves it.
 void OpenProject(int slot);
 
+// Open project and the recent entries of the menu. The file is chosen first;
+// a project that another program holds, or whose lock file cannot be used,
+// is refused then, ending as a failed open, before anything is asked. Then
+// askFirst (the pending-changes question) decides whether the open goes on.
+void OpenProjectAsking(int slot, const std::function<bool()>& askFirst);
+
 // No project is open: the plot, its data and zoom, the mouse readout and the
 // title in the status bar are cleared.
 void ClearProjectScreen();
 
-// Reads the records of projectPath, replaces the working copy with a fresh
+// Reads the records of projectPath, takes the project for this program (the
+// previous project is then released), replaces the working copy with a fresh
 // copy of the project file and sets the menus and plot options. status: 0 on
-// success, -1 when the project cannot be loaded or its working copy made;
-// then no project is open (projectPath blank, project menus greyed).
+// success, -1 when the project cannot be loaded, held or its working copy
+// made; then no project is open (projectPath blank, project menus greyed).
 void InitialiseProject(int& status);
 
 }  // namespace korvane

@@ -195,6 +195,18 @@ void BuildOperatorsFromGenerators(int& error) {
     error = BuildOperatorList(s.generatorCodes, s, s.operatorCount, s.operators);
 }
 
+std::vector<Operator> SymbolOperators(std::string_view symbol) {
+    std::string upper(symbol);
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const SpaceGroupParse parse = ParseSpaceGroup(upper);
+    int count = 0;
+    OperatorList ops{};
+    PositionSet positions;
+    if (parse.error != PARSE_OK || BuildOperatorList(parse.generatorCodes, positions, count, ops) != 0 || count < 1)
+        return {};
+    return {ops.begin(), ops.begin() + count};
+}
+
 void GenerateSpaceGroupOperators(std::string& symbol, int& operatorCount, OperatorList& operators) {
     for (char& c : symbol) c = char(std::toupper(static_cast<unsigned char>(c)));
     auto fallBack = [&symbol](const char* title) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "crystal/space_group_parser.hpp"
 
@@ -54,6 +56,11 @@ void BuildOperatorsFromGenerators(int& error);
 // BUILD_NOT_A_GROUP with count and operators unchanged.
 int BuildOperatorList(const GeneratorCodes& codes, PositionSet& positions, int& count,
                       OperatorList& operators);
+
+// The operators of a symbol in generation order, without a box or a
+// fallback: empty when the parser does not accept the symbol (in any case)
+// or its generators give no group.
+std::vector<Operator> SymbolOperators(std::string_view symbol);
 
 // Upper-cases the symbol in place, parses it and builds its operators in
 // generation order. A symbol that cannot be read, or whose generators give no

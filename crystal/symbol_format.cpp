@@ -8,19 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "crystal/tables_settings.hpp"
+
 namespace korvane::crystal {
 namespace {
 
 constexpr size_t SYMBOL_FIELD = 20;
 constexpr std::string_view LATTICE_LETTERS = "PABCFIR";
 
-// The 24 groups with two origin choices, in the spaced upper-case form with
-// the cubic bar left out.
-constexpr std::array<std::string_view, 24> TWO_ORIGIN_GROUPS = {
-    "P N N N",    "P B A N",    "P M M N",    "C C C A",    "F D D D",    "P 4/N",
-    "P 42/N",     "I 41/A",     "P 4/N B M",  "P 4/N N C",  "P 4/N M M",  "P 4/N C C",
-    "P 42/N B C", "P 42/N N M", "P 42/N M C", "P 42/N C M", "I 41/A M D", "I 41/A C D",
-    "P N 3",      "F D 3",      "P N 3 N",    "P N 3 M",    "F D 3 M",    "F D 3 C"};
 constexpr std::string_view CUBIC_BAR_AFTER = "MNDA";   // m-3, n-3, d-3, a-3
 
 class CompactReader {
@@ -308,8 +303,7 @@ std::string StandardSpaceGroupName(std::string_view symbol, int operatorCount,
                           (parts[2] == "3" || parts[2] == "-3");
     if (cubicBar) parts[2] = "3";
     const std::string key = Joined(parts);
-    if (std::find(TWO_ORIGIN_GROUPS.begin(), TWO_ORIGIN_GROUPS.end(), key) != TWO_ORIGIN_GROUPS.end())
-        setting = HasInversionAtOrigin(operatorCount, operators) ? " :2" : " :1";
+    if (HasTwoOriginChoices(key)) setting = HasInversionAtOrigin(operatorCount, operators) ? " :2" : " :1";
     if (cubicBar) parts[2] = "-3";
     for (size_t k = 1; k < parts.size(); ++k)
         for (char& c : parts[k]) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -334,6 +328,20 @@ void FormatSpaceGroupSymbol(std::string& symbol) {
     if (spaced.size() > SYMBOL_FIELD) spaced.resize(SYMBOL_FIELD);
     symbol = spaced;
     if (symbol.size() < field) symbol.resize(field, ' ');
+}
+
+bool FormatUsedEveryCharacter(std::string_view compact, std::string_view formatted) {
+    auto upper = [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); };
+    std::string in, out;
+    for (size_t i = 0; i < compact.size(); ++i) {
+        const char c = upper(compact[i]);
+        const bool cubicBar = c == '-' && i > 0 && i + 1 < compact.size() && compact[i + 1] == '3' &&
+                              CUBIC_BAR_AFTER.find(upper(compact[i - 1])) != std::string_view::npos;
+        if (c != ' ' && c != '(' && c != ')' && !cubicBar) in += c;
+    }
+    for (char c : formatted)
+        if (c != ' ') out += c;
+    return !in.empty() && in == out;
 }
 
 std::string GetCrystalSystemName(const std::array<float, 6>& cell) {

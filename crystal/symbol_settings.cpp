@@ -20,14 +20,6 @@ struct DoubleGlide {
 };
 #include "crystal/double_glide_symbols.inc"
 
-// Upper case without blanks, for comparing symbols however they are spaced.
-std::string Compact(std::string_view symbol) {
-    std::string out;
-    for (char c : symbol)
-        if (!std::isspace(static_cast<unsigned char>(c))) out += char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::vector<std::string> Words(std::string_view text) {
     std::istringstream in{std::string(text)};
     std::vector<std::string> words;
@@ -73,6 +65,25 @@ bool DirectionSymbol(const std::string& word) {
 
 }  // namespace
 
+std::string CompactSymbol(std::string_view symbol) {
+    std::string out;
+    for (char c : symbol)
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '_' && c != '(' && c != ')')
+            out += char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string SpacedSymbol(std::string_view symbol) {
+    std::vector<std::string> words = Words(symbol);
+    if (words.size() < 2 || words[0].size() != 1 || !std::all_of(words.begin() + 1, words.end(), DirectionSymbol))
+        return {};
+    if (words.size() >= 3 && words[2] == "-3") words[2] = "3";
+    std::string spaced;
+    for (const std::string& w : words) spaced += (spaced.empty() ? "" : " ") + w;
+    for (char& c : spaced) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ParseSpaceGroup(spaced).error == PARSE_OK ? spaced : std::string();
+}
+
 SymbolSetting SplitSettingSuffix(std::string_view symbol) {
     SymbolSetting setting;
     const size_t colon = symbol.find(':');
@@ -99,9 +110,9 @@ std::string ReduceFullSymbol(std::string_view symbol) {
 }
 
 std::string ReplaceDoubleGlideSymbol(std::string_view symbol) {
-    const std::string compact = Compact(symbol);
+    const std::string compact = CompactSymbol(symbol);
     for (const DoubleGlide& g : DOUBLE_GLIDE_SYMBOLS)
-        if (Compact(g.eSymbol) == compact) return std::string(g.older);
+        if (CompactSymbol(g.eSymbol) == compact) return std::string(g.older);
     return std::string(symbol);
 }
 
@@ -111,20 +122,13 @@ StoredSymbol StoreFileSymbol(std::string_view text, void (*stage)(std::string_vi
     std::string symbol = ReduceFullSymbol(ReplaceDoubleGlideSymbol(setting.symbol));
     // A symbol already spaced keeps its parts when the parser reads them:
     // without the blanks "P 2 1 1" or "C 4 2 21" would read as screw axes
-    // ("P 21 1", "C 42 2 1"). Only the bar of a cubic 3 goes, as the compact
-    // form loses it ("F M 3 M"). Other symbols ("Pm-3m", "P m -3m") are
-    // read without their blanks.
-    std::vector<std::string> words = Words(symbol);
-    std::string spaced;
-    if (words.size() >= 3 && words[2] == "-3") words[2] = "3";
-    for (const std::string& w : words) spaced += (spaced.empty() ? "" : " ") + w;
-    for (char& c : spaced) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // ("P 21 1", "C 42 2 1"). Other symbols ("Pm-3m", "P m -3m") are read
+    // without their blanks.
+    const std::string spaced = SpacedSymbol(symbol);
     RemoveBlanks(symbol);
     symbol = std::string(TrimRight(symbol));
     if (stage) stage(symbol);
-    const bool directions = words.size() >= 2 && words[0].size() == 1 &&
-                            std::all_of(words.begin() + 1, words.end(), DirectionSymbol);
-    if (directions && ParseSpaceGroup(spaced).error == PARSE_OK) symbol = spaced;
+    if (!spaced.empty()) symbol = spaced;
     else FormatSpaceGroupSymbol(symbol);
     symbol = std::string(TrimRight(symbol));
     if (setting.suffix == "R" && !symbol.empty()) symbol += " R";

@@ -15,6 +15,16 @@ struct SymbolSetting {
     std::string suffix;   // the text after it, upper case and without blanks ("1", "2", "H", "R")
 };
 
+// A symbol as symbols are compared however they are written: upper case,
+// without blanks, the underscores of subscripts ("P2_1/c") and parentheses
+// ("P2(1)/c"): "P 1 21/c 1" -> "P121/C1".
+std::string CompactSymbol(std::string_view symbol);
+
+// The symbol as its blanks group it, in upper case, when it is a lattice
+// letter and direction symbols ("C 4 2 21", "P 1 21/c 1") that the parser
+// reads; the bar of a cubic 3 goes ("F m -3 m" -> "F M 3 M"). Empty otherwise.
+std::string SpacedSymbol(std::string_view symbol);
+
 // Splits "F d -3 m :1" into "F d -3 m" and "1"; a symbol without a colon has an empty suffix.
 SymbolSetting SplitSettingSuffix(std::string_view symbol);
 

@@ -53,6 +53,20 @@ const std::vector<StoredSetting>& StoredSettings() {
 
 std::span<const TablesSetting> InternationalTablesSettings() { return TABLES_SETTINGS; }
 
+std::string_view SettingMark(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(colon + 1);
+}
+
+std::vector<const TablesSetting*> FindSettingsByCompactName(std::string_view compact) {
+    std::vector<const TablesSetting*> found;
+    using Settings = std::span<const TablesSetting>;
+    for (Settings list : {Settings(TABLES_SETTINGS), Settings(OTHER_SETTINGS)})
+        for (const TablesSetting& s : list)
+            if (CompactSymbol(s.name.substr(0, s.name.find(':'))) == compact) found.push_back(&s);
+    return found;
+}
+
 const TablesSetting* FindSettingByHall(std::string_view hall) {
     const std::string wanted = ComparedForm(hall);
     for (const TablesSetting& s : TABLES_SETTINGS)

@@ -286,6 +286,9 @@ void ReadFourierReflections(int& status) {
     WriteLogLine(fixed::formatLine("(I6,' expanded reflections')", f.expandedCount));
 }
 
+// The map and peak files are written as new versions beside the previous
+// ones and put in place only when both were written whole: a calculation
+// that fails anywhere keeps both previous files as they were.
 int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     FourierCalcData& f = fourierCalcData();
     if (LoadProjectRecords(TrimRight(projectFile)) < 1) {                           // 1
@@ -301,7 +304,7 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
         WriteLogLine("Error opening Fourier plot file");
         return 1;
     }
-    SlotGuard plot(f.plotUnit);
+    DraftSlotGuard plot(f.plotUnit);
     int status = 0;
     ReadFourierHeader(status);                                                      // 4
     FreeProjectRecords();
@@ -321,13 +324,16 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
         WriteLogLine("Error opening Fourier peak file");
         return 1;
     }
-    SlotGuard peaks(f.peakUnit);
+    DraftSlotGuard peaks(f.peakUnit);
     TruncateSlot(f.peakUnit, 0);   // the peak file starts empty: without a search it stays so
     if (f.positiveScanLevel >= 1 || f.negativeScanLevel >= 1) SearchFourierPeaks();   // 9
     releaseReflectionArrays(f);                                                     // 10
-    const bool peaksWritten = peaks.Close();   // a file not written whole: the log says why
-    const bool plotWritten = plot.Close();
-    return peaksWritten && plotWritten ? 0 : 1;
+    // Both whole before either is put in place (a file not written whole:
+    // the log says why).
+    if (!FinishSlotWrites(f.plotUnit) || !FinishSlotWrites(f.peakUnit)) return 1;
+    const bool peaksPlaced = peaks.PutInPlace();
+    const bool plotPlaced = plot.PutInPlace();
+    return peaksPlaced && plotPlaced ? 0 : 1;
 }
 
 void StartFourierCalculation() {

@@ -1,10 +1,13 @@
 #include "kit/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 
@@ -40,10 +43,29 @@ void SyncDirectory(const fs::path& directory) {
     ::close(fd);
 }
 
+// The real locations each owner (SparedFiles) keeps from the sweeps.
+std::array<std::vector<std::string>, 2>& sparedFiles() {
+    static std::array<std::vector<std::string>, 2> spared;
+    return spared;
+}
+
+// True when a record names the file at path.
+bool IsSpared(const fs::path& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return true;   // cannot tell: kept
+    for (const std::vector<std::string>& list : sparedFiles())
+        if (std::find(list.begin(), list.end(), resolved) != list.end()) return true;
+    return false;
+}
+
 }  // namespace
 
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string prefix = fs::path(target).filename().string() + std::string(TEMPORARY_INFIX);
+void SpareFromSweeps(SparedFiles owner, std::vector<std::string> realLocations) {
+    sparedFiles()[static_cast<size_t>(owner)] = std::move(realLocations);
+}
+
+void RemoveStaleTemporaries(const std::string& target, std::string_view infix) {
+    const std::string prefix = fs::path(target).filename().string() + std::string(infix);
     const fs::path directory = DirectoryOf(target);
     const std::time_t limit = std::time(nullptr) - STALE_TEMPORARY_SECONDS;
     std::error_code ec;
@@ -52,7 +74,7 @@ void RemoveStaleTemporaries(const std::string& target) {
         if (!IsTemporaryOf(name, prefix)) continue;
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (st.st_mtime < limit) ::unlink(it->path().c_str());
+        if (st.st_mtime < limit && !IsSpared(it->path())) ::unlink(it->path().c_str());
     }
 }
 
@@ -86,11 +108,18 @@ bool FileReplacement::Write(std::string_view bytes) {
     return fd_.valid() && error_ == 0;
 }
 
-bool FileReplacement::Commit(fs::perms permissions) {
+bool FileReplacement::Complete(fs::perms permissions) {
+    if (completed_) return error_ == 0;
     if (!fd_.valid() || error_ != 0) return Fail(EBADF);
     if (::fchmod(fd_.get(), static_cast<mode_t>(permissions) & 07777) != 0 || ::fsync(fd_.get()) != 0)
         return Fail(errno);
     if (!fd_.reset()) return Fail(errno);
+    completed_ = true;
+    return true;
+}
+
+bool FileReplacement::Commit(fs::perms permissions) {
+    if (!Complete(permissions)) return false;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temporary_.clear();
     SyncDirectory(DirectoryOf(target_));

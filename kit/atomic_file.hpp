@@ -3,7 +3,8 @@
 // renamed over the target, and the directory is synced. A link planted at the
 // target's name is replaced by the new file, never written through, and a
 // hard link at that name keeps the file it shares. Temporary files that a
-// killed writer left behind are removed at the next write of the same target.
+// killed writer left behind are removed at the next write of the same target,
+// unless a project's record names them.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -36,8 +37,12 @@ public:
     const std::string& TemporaryName() const { return temporary_; }
     // Appends bytes; false once any write has failed.
     bool Write(std::string_view bytes);
-    // Syncs the file, gives it permissions, renames it over the target and
-    // syncs the directory. False (target unchanged) when any step fails.
+    // Gives the file its permissions, syncs and closes it: the new version
+    // is whole but not yet in place. False when any step fails.
+    bool Complete(std::filesystem::perms permissions);
+    // Completes the file when that is still to do, renames it over the
+    // target and syncs the directory. False (target unchanged) when any
+    // step fails.
     bool Commit(std::filesystem::perms permissions);
     // The errno of the first step that failed; 0 while none has.
     int Error() const { return error_; }
@@ -48,6 +53,7 @@ private:
     std::string target_, temporary_;
     UniqueFd fd_;
     int error_ = 0;
+    bool completed_ = false;
 };
 
 // True when target does not exist (or is a link, which a replacement
@@ -71,9 +77,15 @@ bool ReplaceFileLines(const std::string& target, const std::vector<std::string>&
 // target unchanged.
 int WriteWholeFile(const std::string& target, std::string_view bytes);
 
-// Removes the regular files named target + TEMPORARY_INFIX + six letters or
-// digits that are older than STALE_TEMPORARY_SECONDS. Links and younger
-// files stay.
-void RemoveStaleTemporaries(const std::string& target);
+// Files that no sweep removes, whatever their names: those that the records
+// of the open project and of the project being run name, by real location
+// (absolute, every link resolved). Each owner sets its whole list.
+enum class SparedFiles { OpenProject, Run };
+void SpareFromSweeps(SparedFiles owner, std::vector<std::string> realLocations);
+
+// Removes the regular files named target + infix + six letters or digits
+// that are older than STALE_TEMPORARY_SECONDS. Links, younger files and
+// spared files stay.
+void RemoveStaleTemporaries(const std::string& target, std::string_view infix = TEMPORARY_INFIX);
 
 }  // namespace korvane

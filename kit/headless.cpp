@@ -139,16 +139,18 @@ bool HeadlessBackend::PrintTextWindow(int window, std::string_view title) {
     return true;
 }
 
-bool HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
+SavedText HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
     auto it = windows.find(window);
     std::error_code ec;
     const std::string start = directory.empty() ? std::filesystem::current_path(ec).string() : std::string(directory);
     fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory), start});
-    std::string name;
-    if (it == windows.end() || !takeAnswer(fileAnswers, name) || name.empty()) return false;
+    SavedText saved;
+    if (it == windows.end() || !takeAnswer(fileAnswers, saved.name)) return {};
+    if (saved.name.empty()) return saved;
     std::string text;
     for (const std::string& line : it->second.lines) (text += line) += '\n';
-    return WriteWholeFile(name, text) == 0;
+    saved.error = WriteWholeFile(saved.name, text);
+    return saved;
 }
 
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {

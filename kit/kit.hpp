@@ -56,6 +56,14 @@ struct WindowSpec {
     int menuId = 0;    // resource id of the menu bar (and accelerator table), 0 for none
 };
 
+// The outcome of saving a text window: the file chosen (blank when the
+// dialog was cancelled) and the errno of a write that failed (0 when the
+// file was written whole).
+struct SavedText {
+    std::string name;
+    int error = 0;
+};
+
 struct DateTime {
     int year = 2000, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0;
@@ -116,8 +124,8 @@ public:
     // Asks for the printer and prints the text; false when cancelled.
     virtual bool PrintTextWindow(int window, std::string_view title) = 0;
     // Asks for a file name, starting in directory (blank: the current
-    // directory), and writes the text there; false when cancelled or failed.
-    virtual bool SaveTextWindow(int window, std::string_view directory) = 0;
+    // directory), and writes the text there whole.
+    virtual SavedText SaveTextWindow(int window, std::string_view directory) = 0;
 
     // --- boxes and selection dialogs ---
     // Modal box; returns BOX_YES for OK or Yes, BOX_NO for No (or a YesNo box

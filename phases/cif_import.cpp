@@ -1,14 +1,17 @@
-// The CIF reader: single items searched from the top of the file, the atom
-// loop, the aniso loop and the operator loop read one row a line, blank lines
-// and comments skipped.
+// The CIF reader: the file read as a stream of item names, reserved words
+// and values; single items searched from the top of the file; the atom loop,
+// the aniso loop and the operator loop read as many values to a row as they
+// have columns, wherever the lines break.
 #include "phases/cif_import.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/elements.hpp"
+#include "crystal/file_symbol.hpp"
 #include "crystal/laue_class.hpp"
 #include "crystal/symbol_format.hpp"
 #include "crystal/symbol_settings.hpp"
@@ -42,16 +46,15 @@ constexpr int DEUTERIUM = 100;
 
 struct CellItem {
     const char* tag;
-    const char* marker;
     const char* notFound;
 };
 constexpr std::array<CellItem, 6> CELL_ITEMS = {{
-    {"_cell_length_a", "th_a", "Unit cell a not found"},
-    {"_cell_length_b", "th_b", "Unit cell b not found"},
-    {"_cell_length_c", "th_c", "Unit cell c not found"},
-    {"_cell_angle_alpha", "_alpha", "Unit cell alpha not found"},
-    {"_cell_angle_beta", "_beta", "Unit cell beta not found"},
-    {"_cell_angle_gamma", "_gamma", "Unit cell gamma not found"},
+    {"_cell_length_a", "Unit cell a not found"},
+    {"_cell_length_b", "Unit cell b not found"},
+    {"_cell_length_c", "Unit cell c not found"},
+    {"_cell_angle_alpha", "Unit cell alpha not found"},
+    {"_cell_angle_beta", "Unit cell beta not found"},
+    {"_cell_angle_gamma", "Unit cell gamma not found"},
 }};
 
 enum AtomColumn { LABEL, X, Y, Z, OCCUPANCY, U_ISO, B_ISO, TYPE_SYMBOL, ATOM_COLUMNS };
@@ -68,15 +71,11 @@ constexpr std::array<std::array<int, 2>, 6> BETA_AXES = {{{0, 0}, {1, 1}, {2, 2}
 constexpr std::array<const char*, 2> SYMBOL_TAGS = {"_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt"};
 constexpr std::array<const char*, 2> HALL_TAGS = {"_symmetry_space_group_name_Hall", "_space_group_name_Hall"};
 
-// The two loops that may list the operators: category of the header lines and the triplet tag.
-struct OperatorLoop {
-    const char* category;
-    const char* tag;
-};
-constexpr std::array<OperatorLoop, 2> OPERATOR_LOOPS = {{
-    {"_symmetry_equiv_pos", "_symmetry_equiv_pos_as_xyz"},
-    {"_space_group_symop", "_space_group_symop_operation_xyz"},
-}};
+// The items of the two loops that may list the operators, the first one found winning.
+constexpr std::array<const char*, 2> OPERATOR_TAGS = {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"};
+// The start of the items that make a loop the atom loop, and the aniso loop.
+constexpr std::string_view ATOM_LOOP_ITEM = "_atom_site_fract_";
+constexpr std::string_view ANISO_LOOP_ITEM = "_atom_site_aniso_";
 
 void progress(std::string_view text) {
     if (preferences().debugMode) ShowMessage("Progress", text);
@@ -96,199 +95,194 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-// The words of a line as CIF reads them: separated by blanks, a word that
-// starts with a quote running to the same quote followed by a blank (taken
-// without its quotes), an unquoted word ending right after its first ")",
-// and a "#" that starts a word beginning a comment to the end of the line.
-std::vector<std::string> cifWords(std::string_view line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ') {
-            ++i;
-            continue;
-        }
-        if (line[i] == '#') break;
-        if (line[i] == '\'' || line[i] == '"') {
-            size_t close = line.find(line[i], i + 1);
-            while (close != std::string_view::npos && close + 1 < line.size() && line[close + 1] != ' ')
-                close = line.find(line[i], close + 1);
-            if (close != std::string_view::npos) {
-                words.emplace_back(line.substr(i + 1, close - i - 1));
-                i = close + 1;
-                continue;
-            }
-        }
-        size_t end = i;
-        while (end < line.size() && line[end] != ' ' && (end == i || line[end - 1] != ')')) ++end;
-        words.emplace_back(line.substr(i, end - i));
-        i = end;
-    }
-    return words;
-}
-
-std::string firstWord(const std::string& line) {
-    const std::vector<std::string> words = cifWords(line);
-    return words.empty() ? std::string() : lower(words[0]);
-}
-
-// Blank lines and comment lines are white space.
-bool whiteSpace(const std::string& line) {
-    const size_t first = line.find_first_not_of(' ');
-    return first == std::string::npos || line[first] == '#';
-}
-
-std::string trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(TrimRight(text.substr(first)));
-}
-
-// A line that ends the rows of a loop: an item name, loop_, or the start of
-// a data block, a save frame, a global block or stop_.
-bool endsRows(const std::string& line) {
-    const std::string word = firstWord(line);
-    if (word.empty()) return false;
-    if (line[line.find_first_not_of(' ')] == '_') return true;
-    for (std::string_view reserved : {"loop_", "stop_"})
-        if (word == reserved) return true;
-    for (std::string_view start : {"data_", "save_", "global_"})
-        if (word.rfind(start, 0) == 0) return true;
-    return false;
-}
-
-// The header lines of a loop (one per column) and its first row.
-struct Loop {
-    std::vector<std::string> header;
-    std::optional<std::string> firstRow;
+// One token of the file read as CIF: an item name, loop_, a word that ends
+// the rows of a loop (stop_, data_..., save_..., global_), or a value.
+struct Token {
+    enum Kind { ITEM, LOOP, END_OF_ROWS, VALUE };
+    Kind kind;
+    std::string text;   // a value without its quotes; the lines of a text field joined by line ends
 };
 
-// Column (1-based) of the last header line that contains the tag; 0 for none.
-int columnOf(const Loop& loop, std::string_view tag) {
+Token::Kind kindOf(std::string_view word) {
+    if (word[0] == '_') return Token::ITEM;
+    const std::string reserved = lower(word);
+    if (reserved == "loop_") return Token::LOOP;
+    if (reserved == "stop_" || reserved == "global_") return Token::END_OF_ROWS;
+    for (std::string_view start : {"data_", "save_"})
+        if (reserved.rfind(start, 0) == 0) return Token::END_OF_ROWS;
+    return Token::VALUE;
+}
+
+// Blanks and line ends around a value.
+std::string trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \n");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \n") - first + 1));
+}
+
+// The header of a loop (every item name after loop_) and its values, as many
+// to a row as it has items.
+struct Loop {
+    std::vector<std::string> items;
+    std::vector<std::string> values;
+    size_t Rows() const { return values.size() / items.size(); }
+    // The value of a row (from 0) at a column (from 1; 0 = no such column): blank for none.
+    std::string Field(size_t row, int column) const {
+        return column >= 1 ? values[row * items.size() + size_t(column - 1)] : std::string();
+    }
+};
+
+// Column (from 1) of the last item that contains the tag, in any case; 0 for none.
+int columnOf(const std::vector<std::string>& items, std::string_view tag) {
+    const std::string wanted = lower(tag);
     int column = 0;
-    for (size_t i = 0; i < loop.header.size(); ++i)
-        if (contains(loop.header[i], tag)) column = int(i) + 1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (contains(lower(items[i]), wanted)) column = int(i) + 1;
     return column;
 }
 
-// The CIF file, read line by line as 256 columns; a tab reads as a blank.
+// `start` in lower case.
+bool startsWith(const std::string& item, std::string_view start) { return lower(item).rfind(start, 0) == 0; }
+
+bool anyItemStartsWith(const std::vector<std::string>& items, std::string_view start) {
+    return std::any_of(items.begin(), items.end(), [&](const std::string& item) { return startsWith(item, start); });
+}
+
+// The CIF file as a stream of tokens: words separated by blanks (a tab reads
+// as a blank, each line is taken as 256 columns); a word that starts with a
+// quote runs to the same quote followed by a blank or the line end and is
+// one value without its quotes; a "#" that starts a word begins a comment to
+// the line end; a line that begins with ";" opens a text field, one value up
+// to the next line that begins with ";".
 class CifFile {
 public:
     CifFile(int slot, std::string_view path) : slot_(slot), path_(path) {}
     const std::string& Path() const { return path_; }
-    std::optional<std::string> Next() {
-        std::string line;
-        if (!ReadSlotLine(slot_, line)) return std::nullopt;
-        line.resize(LINE_LENGTH, ' ');
-        std::replace(line.begin(), line.end(), '\t', ' ');
-        return line;
+    void Rewind() {
+        RewindSlot(slot_);
+        line_.clear();
+        pos_ = 0;
     }
-    // The next line that is not white space; a text field (from a line that
-    // begins with ";" to the next such line) is passed over as a whole.
-    std::optional<std::string> NextContent() {
-        for (auto line = Next(); line; line = Next()) {
-            if (whiteSpace(*line)) continue;
-            if ((*line)[0] == ';') {
-                while ((line = Next()) && (*line)[0] != ';') {
-                }
-                if (!line) return std::nullopt;
+    std::optional<Token> NextToken() {
+        for (;;) {
+            if (pos_ >= line_.size()) {
+                if (!NextLine()) return std::nullopt;
+                if (!line_.empty() && line_[0] == ';') return TextField();
                 continue;
             }
-            return line;
-        }
-        return std::nullopt;
-    }
-    void Rewind() { RewindSlot(slot_); }
-    // The first line from the top that contains tag; the file is rewound afterwards.
-    std::optional<std::string> FindItem(std::string_view tag) {
-        Rewind();
-        std::optional<std::string> found;
-        while (auto line = Next())
-            if (contains(*line, tag)) {
-                found = line;
-                break;
+            const char c = line_[pos_];
+            if (c == ' ') {
+                ++pos_;
+                continue;
             }
-        Rewind();
-        return found;
+            if (c == '#') {
+                pos_ = line_.size();
+                continue;
+            }
+            if (c == '\'' || c == '"') {
+                size_t close = line_.find(c, pos_ + 1);
+                while (close != std::string::npos && close + 1 < line_.size() && line_[close + 1] != ' ')
+                    close = line_.find(c, close + 1);
+                if (close != std::string::npos) {
+                    Token value{Token::VALUE, line_.substr(pos_ + 1, close - pos_ - 1)};
+                    pos_ = close + 1;
+                    return value;
+                }
+            }
+            const size_t end = std::min(line_.find(' ', pos_), line_.size());
+            std::string word = line_.substr(pos_, end - pos_);
+            pos_ = end;
+            const Token::Kind kind = kindOf(word);
+            return Token{kind, std::move(word)};
+        }
     }
-    // The value of the item whose name is the first word of a line (any
-    // case): the next word on that line, else the first word of the next
-    // line that is not white space, or the first line of a text field there.
-    // nullopt when the item is not in the file; an empty value when it has none.
+    // The value of the first item of that name (any case), blanks and line
+    // ends around it removed; empty when the item has none (the next token is
+    // no value); nullopt when the file holds no such item. Rewinds the file.
     std::optional<std::string> FindValue(std::string_view tag) {
         Rewind();
         std::optional<std::string> value;
         const std::string wanted = lower(tag);
-        while (auto line = Next()) {
-            std::vector<std::string> words = cifWords(*line);
-            if (words.empty() || lower(words[0]) != wanted) continue;
-            if (words.size() > 1) {
-                value = words[1];
-                break;
-            }
-            value = std::string();
-            auto next = Next();
-            while (next && whiteSpace(*next)) next = Next();
-            if (!next) break;
-            if ((*next)[0] == ';') {
-                std::string text = next->substr(1);
-                if (TrimmedLength(text) == 0) {
-                    auto first = Next();
-                    if (first && (*first)[0] != ';') text = *first;
-                }
-                value = trimmed(text);
-            } else if (!endsRows(*next)) {
-                value = cifWords(*next)[0];
-            }
+        for (auto token = NextToken(); token; token = NextToken()) {
+            if (token->kind != Token::ITEM || lower(token->text) != wanted) continue;
+            const std::optional<Token> next = NextToken();
+            value = next && next->kind == Token::VALUE ? trimmed(next->text) : std::string();
             break;
         }
         Rewind();
         return value;
     }
-    // From the top: the first loop whose header (the lines after "loop_" as
-    // long as they contain category) holds every required tag. nullopt when
-    // no loop does.
-    std::optional<Loop> FindLoop(std::string_view category, std::initializer_list<std::string_view> required) {
+    // True when an item name of the file, inside a loop or not, starts with `start` (lower case).
+    bool HasItemStartingWith(std::string_view start) {
         Rewind();
-        std::optional<std::string> line = NextContent();
-        while (line) {
-            if (firstWord(*line) != "loop_") {
-                line = NextContent();
+        bool found = false;
+        while (auto token = NextToken())
+            if (token->kind == Token::ITEM && startsWith(token->text, start)) {
+                found = true;
+                break;
+            }
+        Rewind();
+        return found;
+    }
+    // From the top: the first loop whose header `wanted` accepts, with its
+    // values up to the token that ends its rows (an item name, loop_, stop_,
+    // data_, save_, global_ or the end of the file). nullopt when no header is accepted.
+    template <typename Accept>
+    std::optional<Loop> FindLoop(Accept&& wanted) {
+        Rewind();
+        std::optional<Token> token = NextToken();
+        while (token) {
+            if (token->kind != Token::LOOP) {
+                token = NextToken();
                 continue;
             }
             Loop loop;
-            line = NextContent();
-            while (line && contains(*line, category)) {
-                loop.header.push_back(*line);
-                line = NextContent();
-            }
-            if (loop.header.empty()) continue;
-            loop.firstRow = line;
-            if (std::all_of(required.begin(), required.end(),
-                            [&](std::string_view tag) { return columnOf(loop, tag) > 0; }))
-                return loop;
+            for (token = NextToken(); token && token->kind == Token::ITEM; token = NextToken())
+                loop.items.push_back(std::move(token->text));
+            const bool accepted = !loop.items.empty() && wanted(loop.items);
+            for (; token && token->kind == Token::VALUE; token = NextToken())
+                if (accepted) loop.values.push_back(std::move(token->text));
+            if (accepted) return loop;
         }
         return std::nullopt;
     }
 
 private:
+    bool NextLine() {
+        pos_ = 0;
+        if (!ReadSlotLine(slot_, line_)) {
+            line_.clear();
+            return false;
+        }
+        if (line_.size() > LINE_LENGTH) line_.resize(LINE_LENGTH);
+        std::replace(line_.begin(), line_.end(), '\t', ' ');
+        return true;
+    }
+    // The text field that the current line opens, up to the line that closes
+    // it (or the end of the file); reading goes on after the closing ";".
+    Token TextField() {
+        Token field{Token::VALUE, line_.substr(1)};
+        while (NextLine() && (line_.empty() || line_[0] != ';')) field.text += "\n" + line_;
+        pos_ = line_.empty() ? 0 : 1;
+        return field;
+    }
+
     int slot_;
     std::string path_;
+    std::string line_;
+    size_t pos_ = 0;
 };
 
-// The rows of a loop, one a line, up to the line that ends them.
-template <typename Row>
-void forEachRow(CifFile& cif, const Loop& loop, Row&& row) {
-    for (auto line = loop.firstRow; line && !endsRows(*line); line = cif.NextContent())
-        if (!row(cifWords(TrimRight(*line)))) return;
+// False (after a box) when the loop's values do not fill whole rows.
+bool wholeRows(const Loop& loop, std::string_view name, const std::string& path) {
+    if (loop.values.size() % loop.items.size() == 0) return true;
+    refuse("The " + std::string(name) + " loop of " + path + " has " + std::to_string(loop.items.size()) +
+           " columns and " + std::to_string(loop.values.size()) + " values, not a whole number of rows");
+    return false;
 }
 
-// The word of a row at a column (1-based; 0 = no such column): blank when the row is shorter.
-std::string field(const std::vector<std::string>& row, int column) {
-    return column >= 1 && column <= int(row.size()) ? row[size_t(column - 1)] : std::string();
-}
-
-void valueOf(const std::vector<std::string>& row, int column, float& value, float& esd) {
-    std::string word = field(row, column);
+void valueOf(const Loop& loop, size_t row, int column, float& value, float& esd) {
+    std::string word = loop.Field(row, column);
     value = esd = 0.0f;
     if (!word.empty()) ParseValueEsd(word, value, esd);
 }
@@ -307,16 +301,18 @@ void stageBox(std::string_view symbol) {
 
 // The symbol as the file gives it, as the program stores it, and its setting suffix.
 struct FileSymbol {
-    std::string text;     // as the file writes it; blank when the file names none
-    std::string stored;   // the stored symbol; "P 1" when the file names none
-    std::string suffix;   // "1", "2", "H", "R" or blank
+    std::string text;            // as the file writes it; blank when the file names none
+    std::string stored = "P 1";  // the stored symbol; "P 1" when the file names none or it does not read as written
+    std::string suffix;          // "1", "2", "H", "R" or blank
+    crystal::SymbolReading reading = crystal::SymbolReading::AsWritten;
+    std::vector<std::string> readings;   // the stored symbols of a text that reads two ways
 };
 
 // The symbol of the first H-M item that gives one (between apostrophes or
 // double quotes, bare, or on the next line); the items are compared by their
-// operators when both give one. Blank text when neither does.
+// operators when both give one that reads as written. Blank text when neither does.
 FileSymbol readSymbol(CifFile& cif) {
-    FileSymbol file{"", "P 1", ""};
+    FileSymbol file;
     std::vector<std::pair<const char*, std::string>> given;
     bool found = false;
     for (const char* tag : SYMBOL_TAGS) {
@@ -328,62 +324,104 @@ FileSymbol readSymbol(CifFile& cif) {
     else if (given.empty()) WriteLogLine("Error in spacegroup symbol");
     if (given.empty()) return file;
     file.text = given[0].second;
-    const crystal::StoredSymbol stored = crystal::StoreFileSymbol(file.text, stageBox);
-    file.stored = stored.symbol;
-    file.suffix = stored.suffix;
+    const crystal::FileSymbolReading read = crystal::ReadFileSymbol(file.text, stageBox);
+    file.reading = read.reading;
+    file.readings = read.readings;
+    file.suffix = read.suffix;
+    if (read.reading != crystal::SymbolReading::AsWritten) return file;
+    file.stored = read.symbol;
     if (given.size() > 1) {
-        const std::string other = crystal::StoreFileSymbol(given[1].second).symbol;
-        if (CompareFileOperators(ProgramOperators(other), file.stored).agreement != OperatorAgreement::Same)
+        const crystal::FileSymbolReading other = crystal::ReadFileSymbol(given[1].second);
+        if (other.reading == crystal::SymbolReading::AsWritten &&
+            CompareFileOperators(ProgramOperators(other.symbol), file.stored).agreement != OperatorAgreement::Same)
             WriteLogLine(std::string("Spacegroup ") + file.text + " of " + given[0].first + " taken, not " +
                          given[1].second + " of " + given[1].first);
     }
     return file;
 }
 
-// The symbol of a file that names none: the Tables setting whose operators
-// equal the file's, or without operators the setting of its Hall symbol.
-void symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+// The symbol of a file that names none, or names one that does not read as
+// written: the Tables setting whose operators equal the file's, or without
+// operators the setting of its Hall symbol. The log lines begin with `what`.
+// False when neither gives a setting; unknownHall is then set when the Hall
+// symbol is all the file gives and the program does not know it.
+bool symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file,
+                       std::string& unknownHall, const std::string& what = "Spacegroup ") {
     if (!ops.empty()) {
         const std::optional<FoundSetting> setting = FindSettingOfOperators(ops);
-        if (!setting) return;
+        if (!setting) return false;
         file.stored = setting->symbol;
-        WriteLogLine("Spacegroup " + setting->name + " taken from the symmetry operators");
-        return;
+        WriteLogLine(what + setting->name + " taken from the symmetry operators");
+        return true;
     }
     for (const char* tag : HALL_TAGS) {
         const std::optional<std::string> hall = cif.FindValue(tag);
         if (!hall || hall->empty() || unknownValue(*hall)) continue;
         const crystal::TablesSetting* setting = crystal::FindSettingByHall(*hall);
         if (!setting) {
-            WriteLogLine("Hall symbol " + *hall + " not known");
-            return;
+            unknownHall = *hall;
+            return false;
         }
         const crystal::StoredSymbol stored = crystal::StoreFileSymbol(setting->name);
         file.stored = stored.symbol;
         file.suffix = stored.suffix;
-        WriteLogLine("Spacegroup " + std::string(setting->name) + " taken from the Hall symbol " + *hall);
-        return;
+        WriteLogLine(what + std::string(setting->name) + " taken from the Hall symbol " + *hall);
+        return true;
     }
+    return false;
 }
 
-// False (after a box) when a cell value is given as unknown.
+// The setting of a symbol that does not read as written, or reads two ways,
+// from the file's operators or Hall symbol; false (after a box naming the
+// symbol) when they give none.
+bool settingOfUnreadSymbol(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+    std::string why = "Spacegroup " + file.text;
+    if (file.reading == crystal::SymbolReading::TwoWays) {
+        why += " reads as";
+        for (size_t i = 0; i < file.readings.size(); ++i) why += (i ? " or " : " ") + file.readings[i];
+    } else {
+        why += " does not read as written";
+    }
+    std::string unknownHall;
+    if (symbolFromSetting(cif, ops, file, unknownHall, why + ": ")) return true;
+    refuse(why + (ops.empty() ? ", and the file gives no symmetry operators or known Hall symbol"
+                              : ", and no setting has the symmetry operators of the file"));
+    return false;
+}
+
+// A cell of positive lengths, angles between 0 and 180 degrees and a positive volume.
+bool possibleCell(const std::array<float, 6>& cell) {
+    for (int i = 0; i < 6; ++i)
+        if (!(cell[i] > 0.0f) || (i >= 3 && !(cell[i] < 180.0f))) return false;
+    const float volume = ComputeCellVolume(cell);
+    return volume > 0.0f && std::isfinite(volume);
+}
+
+// False (after a box) when a cell value is given as unknown or the cell is impossible.
 bool readCell(CifFile& cif, ModelPhase& phase) {
     phase.cell = {10, 10, 10, 90, 90, 90};
     phase.cellEsds = {};
     for (size_t i = 0; i < CELL_ITEMS.size(); ++i) {
-        auto line = cif.FindItem(CELL_ITEMS[i].tag);
-        if (!line) {
+        std::optional<std::string> value = cif.FindValue(CELL_ITEMS[i].tag);
+        if (!value) {
             WriteLogLine(CELL_ITEMS[i].notFound);
             continue;
         }
-        std::string rest = line->substr(line->find(CELL_ITEMS[i].marker) + std::string_view(CELL_ITEMS[i].marker).size());
-        if (unknownValue(field(cifWords(rest), 1))) {
+        if (unknownValue(*value)) {
             refuse(std::string("Unknown value of ") + CELL_ITEMS[i].tag);
             return false;
         }
-        ParseValueEsd(rest, phase.cell[i], phase.cellEsds[i]);
+        ParseValueEsd(*value, phase.cell[i], phase.cellEsds[i]);
     }
-    return true;
+    if (possibleCell(phase.cell)) return true;
+    std::string values;
+    for (float v : phase.cell) {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), " %g", double(v));
+        values += text.data();
+    }
+    refuse("Impossible cell in " + cif.Path() + ":" + values);
+    return false;
 }
 
 bool rhombohedralAxes(const ModelPhase& phase) {
@@ -396,24 +434,21 @@ bool rhombohedralAxes(const ModelPhase& phase) {
 // The operators of the file's operator loop (none without one); nullopt
 // (after a box) when one cannot be read.
 std::optional<std::vector<crystal::Operator>> readOperators(CifFile& cif) {
-    for (const OperatorLoop& kind : OPERATOR_LOOPS) {
-        auto loop = cif.FindLoop(kind.category, {kind.tag});
+    for (const char* tag : OPERATOR_TAGS) {
+        auto loop = cif.FindLoop([&](const std::vector<std::string>& items) { return columnOf(items, tag) > 0; });
         if (!loop) continue;
-        const int column = columnOf(*loop, kind.tag);
+        if (!wholeRows(*loop, "operator", cif.Path())) return std::nullopt;
+        const int column = columnOf(loop->items, tag);
         std::vector<crystal::Operator> ops;
-        bool readable = true;
-        forEachRow(cif, *loop, [&](const std::vector<std::string>& row) {
-            const std::string text = field(row, column);
+        for (size_t row = 0; row < loop->Rows(); ++row) {
+            const std::string text = loop->Field(row, column);
             crystal::Operator op{};
             if (!crystal::ParseOperatorText(text, op)) {
                 refuse("Cannot read the symmetry operator " + text);
-                readable = false;
-                return false;
+                return std::nullopt;
             }
             ops.push_back(op);
-            return true;
-        });
-        if (!readable) return std::nullopt;
+        }
         return ops;
     }
     return std::vector<crystal::Operator>{};
@@ -452,6 +487,11 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
             refuse("The symmetry operators of '" + file.text + "' in the file differ from those of " + stored);
             return std::nullopt;
         }
+        if (!match.wholeList)
+            WriteLogLine("The file's symmetry operators are incomplete (" + std::to_string(ops.size()) + " listed, " +
+                         std::to_string(match.distinctOperators) + " distinct, " +
+                         std::to_string(ProgramOperators(stored).size()) + " in the group): the group of " + stored +
+                         " is used");
         if (match.agreement == OperatorAgreement::Shifted)
             logShift(match.originShift == originOne ? ORIGIN_CHOICE_LOG : ORIGIN_LOG, match.originShift);
         return match.originShift;
@@ -482,33 +522,61 @@ int elementOf(const std::string& word, bool& unusualCase) {
     return z;
 }
 
-// Reads the atom loop into the slots from `first`; returns the number of rows
-// read, or nullopt (after a box) for an unknown coordinate, too many atoms or
-// an atom loop without rows.
-std::optional<int> readAtoms(CifFile& cif, int first) {
-    auto loop = cif.FindLoop("_atom_site", {"_atom_site_label", "_atom_site_fract_x"});
-    if (!loop) {
-        WriteLogLine("Atomic parameters not found");
-        return 0;
+// The labels the atoms are stored under, from the labels of the file: each
+// cut to 4 characters; an atom whose cut label an earlier atom holds gets
+// the smallest number that, put over as few end characters as needed, makes
+// a label that no atom of the phase cuts to and none holds yet.
+std::vector<std::string> storedLabels(const std::vector<std::string>& full) {
+    std::vector<std::string> cut;
+    for (const std::string& label : full) cut.push_back(label.substr(0, LABEL_LENGTH));
+    const std::set<std::string> cutLabels(cut.begin(), cut.end());
+    std::set<std::string> given;
+    std::vector<std::string> stored;
+    for (const std::string& label : cut) {
+        std::string name = label;
+        for (int n = 1; given.count(name); ++n) {
+            const std::string digits = std::to_string(n);
+            name = label.substr(0, std::min(label.size(), LABEL_LENGTH - digits.size())) + digits;
+            if (cutLabels.count(name)) name = label;
+        }
+        given.insert(name);
+        stored.push_back(name);
     }
+    return stored;
+}
+
+// Reads the atom loop into the slots from `first`; returns the atoms' labels
+// as the file gives them ("X" without a label column), or nullopt (after a
+// box) for an unknown coordinate, too many atoms, values that do not fill
+// whole rows, an atom loop without rows, or atom coordinates outside a loop.
+std::optional<std::vector<std::string>> readAtoms(CifFile& cif, int first) {
+    auto loop = cif.FindLoop([](const std::vector<std::string>& items) { return anyItemStartsWith(items, ATOM_LOOP_ITEM); });
+    if (!loop) {
+        if (cif.HasItemStartingWith(ATOM_LOOP_ITEM)) {
+            refuse("The atom coordinates of " + cif.Path() + " are not in a loop");
+            return std::nullopt;
+        }
+        WriteLogLine("Atomic parameters not found");
+        return std::vector<std::string>{};
+    }
+    if (!wholeRows(*loop, "atom", cif.Path())) return std::nullopt;
     std::array<int, ATOM_COLUMNS> col{};
-    for (int t = 0; t < ATOM_COLUMNS; ++t) col[t] = columnOf(*loop, ATOM_TAGS[t]);
+    for (int t = 0; t < ATOM_COLUMNS; ++t) col[t] = columnOf(loop->items, ATOM_TAGS[t]);
     progress("ImportCIF atoms localized");
     ProjectModel& model = projectModel();
-    int count = 0;
-    bool refused = false, unusualCaseLogged = false;
-    forEachRow(cif, *loop, [&](const std::vector<std::string>& row) {
+    std::vector<std::string> labels;
+    bool unusualCaseLogged = false;
+    for (size_t row = 0; row < loop->Rows(); ++row) {
+        const int count = int(labels.size());
         if (first + count >= MAX_ATOMS) {
             refuse("Too many atoms: a project holds at most 500");
-            refused = true;
-            return false;
+            return std::nullopt;
         }
         ModelAtom& atom = model.atoms[first + count];
         atom.atomValues = {};   // flags and codewords stay as the caller set them
         atom.atomEsds = {};
-        const std::string label = field(row, col[LABEL]);
-        atom.atomLabel = col[LABEL] ? label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH)) : "X";
-        const std::string type = field(row, col[TYPE_SYMBOL]);
+        const std::string label = loop->Field(row, col[LABEL]);
+        const std::string type = loop->Field(row, col[TYPE_SYMBOL]);
         if (col[TYPE_SYMBOL] && !type.empty()) {
             bool unusualCase = false;
             atom.atomType = elementOf(type, unusualCase);
@@ -532,86 +600,86 @@ std::optional<int> readAtoms(CifFile& cif, int first) {
         }
         for (int k = 0; k < 3; ++k) {
             if (!col[X + k]) continue;
-            if (unknownValue(field(row, col[X + k]))) {
+            if (unknownValue(loop->Field(row, col[X + k]))) {
                 refuse(std::string("Unknown value of ") + ATOM_TAGS[X + k] + " of atom " + label);
-                refused = true;
-                return false;
+                return std::nullopt;
             }
-            valueOf(row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
+            valueOf(*loop, row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
         }
         atom.atomValues[3] = DEFAULT_OCCUPANCY;
-        if (col[OCCUPANCY] && !unknownValue(field(row, col[OCCUPANCY])))
-            valueOf(row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
+        if (col[OCCUPANCY] && !unknownValue(loop->Field(row, col[OCCUPANCY])))
+            valueOf(*loop, row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
         const int displacement = col[B_ISO] ? col[B_ISO] : col[U_ISO];
-        if (displacement == 0 || unknownValue(field(row, displacement))) {
+        if (displacement == 0 || unknownValue(loop->Field(row, displacement))) {
             atom.atomValues[4] = DEFAULT_B;
         } else {
-            valueOf(row, displacement, atom.atomValues[4], atom.atomEsds[4]);
+            valueOf(*loop, row, displacement, atom.atomValues[4], atom.atomEsds[4]);
             if (!col[B_ISO]) {
                 atom.atomValues[4] *= U_TO_B;
                 atom.atomEsds[4] *= U_TO_B;
             }
         }
-        ++count;
-        return true;
-    });
-    if (refused) return std::nullopt;
-    if (count == 0) {
+        labels.push_back(col[LABEL] ? label : "X");
+    }
+    if (labels.empty()) {
         refuse("The atom loop of " + cif.Path() + " has no rows");
         return std::nullopt;
     }
     if (!col[TYPE_SYMBOL]) WriteLogLine("Elements taken from the atom labels");
-    return count;
+    const std::vector<std::string> stored = storedLabels(labels);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        model.atoms[size_t(first) + i].atomLabel = stored[i];
+        if (stored[i] != labels[i].substr(0, LABEL_LENGTH)) WriteLogLine(labels[i] + " stored as " + stored[i]);
+    }
+    return labels;
 }
 
 struct AnisoRow {
-    std::string label;
+    std::string label;   // as the file gives it
     std::array<float, 6> beta{}, esd{};
 };
 
-std::vector<AnisoRow> readAniso(CifFile& cif, int atomCount, const std::array<float, 6>& reciprocal) {
+// The rows of the aniso loop (none without one), at most one per atom;
+// nullopt (after a box) when its values do not fill whole rows.
+std::optional<std::vector<AnisoRow>> readAniso(CifFile& cif, int atomCount, const std::array<float, 6>& reciprocal) {
     std::vector<AnisoRow> rows;
-    auto loop = cif.FindLoop("_atom_site_aniso", {"_atom_site_aniso_label"});
+    auto loop = cif.FindLoop([](const std::vector<std::string>& items) {
+        return anyItemStartsWith(items, ANISO_LOOP_ITEM) && !anyItemStartsWith(items, ATOM_LOOP_ITEM);
+    });
     if (!loop) {
         WriteLogLine("Thermal parameters not found");
         progress("ImportCIF no aniso");
         return rows;
     }
+    if (!wholeRows(*loop, "aniso", cif.Path())) return std::nullopt;
     std::array<int, 7> col{};
-    for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(*loop, ANISO_TAGS[t]);
+    for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(loop->items, ANISO_TAGS[t]);
     WriteLogLine(fixed::formatLine("(7I5)", col));
-    forEachRow(cif, *loop, [&](const std::vector<std::string>& row) {
-        if (static_cast<int>(rows.size()) >= atomCount) return false;
+    for (size_t row = 0; row < loop->Rows() && int(rows.size()) < atomCount; ++row) {
         AnisoRow a;
-        a.label = col[0] ? field(row, col[0]).substr(0, LABEL_LENGTH) : "X";
+        a.label = col[0] ? loop->Field(row, col[0]) : "X";
         for (int k = 0; k < 6; ++k) {
             if (!col[k + 1]) continue;
-            valueOf(row, col[k + 1], a.beta[k], a.esd[k]);
+            valueOf(*loop, row, col[k + 1], a.beta[k], a.esd[k]);
             const float factor = U_TO_BETA * reciprocal[BETA_AXES[k][0]] * reciprocal[BETA_AXES[k][1]];
             a.beta[k] *= factor;
             a.esd[k] *= factor;
         }
-        std::string label = a.label;
+        std::string label = a.label.substr(0, LABEL_LENGTH);
         label.resize(LABEL_LENGTH, ' ');
         WriteLogLine(fixed::formatLine("(A4,6F10.5)", label, a.beta));
         rows.push_back(a);
-        return true;
-    });
+    }
     progress("ImportCIF aniso ready");
     return rows;
 }
 
-std::string padded(std::string label) {
-    label.resize(LABEL_LENGTH, ' ');
-    return label;
-}
-
-void matchAniso(int first, int count, const std::vector<AnisoRow>& rows) {
+// Each atom takes the first aniso row with its label as the file gives it.
+void matchAniso(int first, const std::vector<std::string>& labels, const std::vector<AnisoRow>& rows) {
     ProjectModel& model = projectModel();
-    for (int i = first; i < first + count; ++i) {
-        ModelAtom& atom = model.atoms[i];
-        auto row = std::find_if(rows.begin(), rows.end(),
-                                [&](const AnisoRow& r) { return padded(r.label) == padded(atom.atomLabel); });
+    for (size_t i = 0; i < labels.size(); ++i) {
+        ModelAtom& atom = model.atoms[size_t(first) + i];
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const AnisoRow& r) { return r.label == labels[i]; });
         for (int k = 0; k < 6; ++k) {
             atom.atomValues[ATOM_ANISO_FIRST + k] = row == rows.end() ? 0.0f : row->beta[k];
             atom.atomEsds[ATOM_ANISO_FIRST + k] = row == rows.end() ? 0.0f : row->esd[k];
@@ -659,7 +727,15 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     FileSymbol symbol = readSymbol(cif);                                            // 5
     const auto ops = readOperators(cif);
     if (!ops) return CIF_IMPORT_REFUSED;
-    if (symbol.text.empty()) symbolFromSetting(cif, *ops, symbol);
+    if (symbol.text.empty()) {
+        std::string unknownHall;
+        if (!symbolFromSetting(cif, *ops, symbol, unknownHall) && !unknownHall.empty()) {
+            refuse("Hall symbol " + unknownHall + " not known");
+            return CIF_IMPORT_REFUSED;
+        }
+    } else if (symbol.reading != crystal::SymbolReading::AsWritten && !settingOfUnreadSymbol(cif, *ops, symbol)) {
+        return CIF_IMPORT_REFUSED;
+    }
     phase.spaceGroup = symbol.stored;
     if (!readCell(cif, phase)) return CIF_IMPORT_REFUSED;                           // 6
     std::array<float, 6> reciprocal{};                                              // 7
@@ -671,17 +747,19 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     }
     const auto shift = chooseOrigin(*ops, symbol);
     if (!shift) return CIF_IMPORT_REFUSED;
-    const std::optional<int> count = readAtoms(cif, first);                         // 9, 10
-    if (!count) return CIF_IMPORT_REFUSED;
-    for (int i = first; i < first + *count; ++i)
+    const auto labels = readAtoms(cif, first);                                      // 9, 10
+    if (!labels) return CIF_IMPORT_REFUSED;
+    const int count = int(labels->size());
+    for (int i = first; i < first + count; ++i)
         for (int k = 0; k < 3; ++k) projectModel().atoms[i].atomValues[k] += (*shift)[k];
-    phase.phaseAtomCount = *count;
     cif.Rewind();                                                                   // 11
     progress("ImportCIF coordinates ready");
-    std::vector<AnisoRow> aniso = readAniso(cif, *count, reciprocal);               // 12, 13
-    matchAniso(first, *count, aniso);                                               // 14
+    const auto aniso = readAniso(cif, count, reciprocal);                           // 12, 13
+    if (!aniso) return CIF_IMPORT_REFUSED;
+    phase.phaseAtomCount = count;
+    matchAniso(first, *labels, *aniso);                                             // 14
     setPhaseValues(phase);                                                          // 15
-    projectModel().totalAtomCount = first + *count;
+    projectModel().totalAtomCount = first + count;
     jobControls().phaseCount = phaseSlot;
     guard.release();                                                                // 16
     CloseSlot(slot);

@@ -2,13 +2,11 @@
 #include "phases/cif_symmetry.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
 
-#include "crystal/space_group_parser.hpp"
 #include "crystal/symbol_settings.hpp"
 #include "crystal/tables_settings.hpp"
 
@@ -112,12 +110,23 @@ const std::vector<Translation>& GridShifts() {
     return shifts;
 }
 
+// For a match seen from the origin moved by s: how many of the file's
+// operators differ as they stand, and whether they are the group's whole list.
+void CountListed(const std::vector<crystal::Operator>& file, const ProgramSide& side, const Translation& s,
+                 SymmetryComparison& result) {
+    std::set<OperatorKey> keys;
+    for (const crystal::Operator& op : file) keys.insert(Key(op, s, {}));
+    result.distinctOperators = int(keys.size());
+    result.wholeList = keys.size() == side.keys.size() && file.size() == keys.size();
+}
+
 SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const ProgramSide& side,
                            const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
     SymmetryComparison result;
     if (Rotations(file) != side.rotations) return result;
     if (EqualAfterShift(file, side, {}, complete)) {
         result.agreement = OperatorAgreement::Same;
+        CountListed(file, side, {}, result);
         return result;
     }
     if (!shifts) return result;
@@ -126,6 +135,7 @@ SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const Pro
             if (EqualAfterShift(file, side, s, complete)) {
                 result.agreement = OperatorAgreement::Shifted;
                 result.originShift = s;
+                CountListed(file, side, s, result);
                 return result;
             }
     return result;
@@ -134,16 +144,9 @@ SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const Pro
 }  // namespace
 
 std::vector<crystal::Operator> ProgramOperators(std::string_view symbol) {
-    std::string text(symbol);
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    crystal::SpaceGroupParse parse = crystal::ParseSpaceGroup(text);
-    int count = 0;
-    crystal::OperatorList ops{};
-    crystal::PositionSet positions;
-    if (parse.error != crystal::PARSE_OK ||
-        crystal::BuildOperatorList(parse.generatorCodes, positions, count, ops) != 0 || count < 1)
-        return {crystal::Operator{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
-    return {ops.begin(), ops.begin() + count};
+    std::vector<crystal::Operator> ops = crystal::SymbolOperators(symbol);
+    if (ops.empty()) ops.push_back(crystal::Operator{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});
+    return ops;
 }
 
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,

@@ -20,6 +20,11 @@ enum class OperatorAgreement { Same, Shifted, Different };
 struct SymmetryComparison {
     OperatorAgreement agreement = OperatorAgreement::Different;
     std::array<float, 3> originShift{};   // added to the file's coordinates for Shifted
+    // For Same and Shifted: the file's operators that differ from each other
+    // as they stand, without the centrings added; a whole list holds every
+    // operator of the group once.
+    int distinctOperators = 0;
+    bool wholeList = false;
 };
 
 // The operators the program builds for a stored symbol; a symbol it cannot

@@ -73,8 +73,12 @@ struct SlotFile {
     bool written = false;
     bool touched = false;      // written or cut
     std::streamoff writeEnd = 0;
+    bool ended = false;        // written out (FinishSlotWrites or closing)
+    int endError = 0;
 
     int descriptor() const { return replacement ? replacement->Descriptor() : fd.get(); }
+    // An UNKNOWN file replaces its name when it was written or cut, or is new.
+    bool replaces() const { return replacement && (touched || !targetExisted); }
 };
 
 std::array<std::unique_ptr<SlotFile>, HIGHEST_FILE_SLOT + 1>& slots() {
@@ -147,22 +151,32 @@ int freeSlot() {
     return 0;
 }
 
-// Ends the file of a slot; false when it could not be written whole.
-bool finishFile(SlotFile& f) {
+// Writes the file of a slot out: the buffer flushed and closed, a written
+// file cut after its last line, a new version complete. 0, or the errno of
+// the first failure, logged once (a replaced file keeps its previous version).
+int endWrites(SlotFile& f) {
+    if (f.ended) return f.endError;
+    f.ended = true;
     errno = 0;
     if (!f.buffer->close() && f.buffer->Error() == 0) f.buffer->Fail(errno);
+    if (f.scratch) return 0;
+    int error = f.buffer->Error();
+    if (error == 0 && f.written && ::ftruncate(f.descriptor(), static_cast<off_t>(f.writeEnd)) != 0)
+        error = errno;
+    if (error == 0 && f.replaces() && !f.replacement->Complete(f.permissions)) error = f.replacement->Error();
+    if (error != 0) LogWriteError(f.name, error);
+    return f.endError = error;
+}
+
+// Ends the file of a slot; false when it could not be written whole.
+bool finishFile(SlotFile& f) {
+    if (endWrites(f) != 0) return false;
     if (f.scratch) {
         ::unlink(f.name.c_str());
         return true;
     }
-    int error = f.buffer->Error();
-    if (error == 0 && f.written && ::ftruncate(f.descriptor(), static_cast<off_t>(f.writeEnd)) != 0)
-        error = errno;
-    if (f.replacement && error == 0 && (f.touched || !f.targetExisted) &&
-        !f.replacement->Commit(f.permissions))
-        error = f.replacement->Error();
-    if (error == 0) return true;
-    LogWriteError(f.name, error);   // a replaced file keeps its previous version
+    if (!f.replaces() || f.replacement->Commit(f.permissions)) return true;
+    LogWriteError(f.name, f.replacement->Error());
     return false;
 }
 
@@ -232,6 +246,22 @@ bool CloseSlot(int slot) {
     const bool finished = finishFile(*f);
     slots()[slot].reset();
     return finished;
+}
+
+bool FinishSlotWrites(int slot) {
+    SlotFile* f = slotFile(slot);
+    return f && endWrites(*f) == 0;
+}
+
+void AbandonSlot(int slot) {
+    SlotFile* f = slotFile(slot);
+    if (!f) return;
+    if (!f->replacement) {
+        CloseSlot(slot);
+        return;
+    }
+    if (!f->ended) f->buffer->close();
+    slots()[slot].reset();   // the new version goes with its replacement
 }
 
 const std::string& SlotFileName(int slot) {

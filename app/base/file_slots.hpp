@@ -38,6 +38,14 @@ bool IsSlotOpen(int slot);
 // when a write, the flush or the close failed: then "Error writing <name>:
 // <reason>" is in the log and the file named keeps its previous version.
 bool CloseSlot(int slot);
+// Writes the file of a slot out whole without putting it in place: an
+// UNKNOWN file's new version is then complete, and CloseSlot only puts it in
+// place. False, with "Error writing <name>: <reason>" in the log, when it
+// could not be written whole. The slot is neither read nor written after.
+bool FinishSlotWrites(int slot);
+// Closes the slot without putting an UNKNOWN file's new version in place:
+// the file named keeps its previous version.
+void AbandonSlot(int slot);
 const std::string& SlotFileName(int slot);
 
 // Lines are read with a bound, so a huge line without an end costs no more
@@ -72,6 +80,20 @@ public:
     void release() { slot_ = 0; }
     // Closes the slot now; the result of CloseSlot.
     bool Close() { return CloseSlot(std::exchange(slot_, 0)); }
+private:
+    int slot_;
+};
+
+// A slot whose new version replaces its file only through PutInPlace; on any
+// other way out of scope it is abandoned and the previous file stays.
+class DraftSlotGuard {
+public:
+    explicit DraftSlotGuard(int slot) : slot_(slot) {}
+    ~DraftSlotGuard() { if (slot_ > 0) AbandonSlot(slot_); }
+    DraftSlotGuard(const DraftSlotGuard&) = delete;
+    DraftSlotGuard& operator=(const DraftSlotGuard&) = delete;
+    // Closes the slot, its file put in place; the result of CloseSlot.
+    bool PutInPlace() { return CloseSlot(std::exchange(slot_, 0)); }
 private:
     int slot_;
 };

@@ -103,7 +103,8 @@ std::string FormatDateTime(int length) {
 // Copies through a unique temporary file beside the target, renamed over it,
 // so a failed or killed copy leaves an existing target whole; an existing
 // target keeps its permissions, a new one takes the source's. A project file
-// or working copy is not written while a run elsewhere holds its project.
+// or working copy is not written while another program holds its project.
+// A target that cannot be written logs "Error writing <target>: <reason>".
 int CopyFileChecked(std::string_view source, std::string_view target) {
     const std::string from = trimRight(source), to = trimRight(target);
     const ProjectWriteGuard guard(to);
@@ -112,7 +113,10 @@ int CopyFileChecked(std::string_view source, std::string_view target) {
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0) return 0;
     fs::perms perms{};
-    if (!WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms)) return 0;
+    if (!WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms)) {
+        LogWriteError(to, EACCES);
+        return 0;
+    }
     FileReplacement copy(to);
     std::array<char, COPY_BUFFER_SIZE> buffer;
     for (;;) {
@@ -120,9 +124,11 @@ int CopyFileChecked(std::string_view source, std::string_view target) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return 0;
         if (n == 0) break;
-        if (!copy.Write(std::string_view(buffer.data(), size_t(n)))) return 0;
+        if (!copy.Write(std::string_view(buffer.data(), size_t(n)))) break;
     }
-    return copy.Commit(perms) ? 1 : 0;
+    if (copy.Commit(perms)) return 1;
+    LogWriteError(to, copy.Error());
+    return 0;
 }
 
 int DeleteFileChecked(std::string_view name) {

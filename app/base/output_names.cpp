@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/base/messages.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -87,6 +88,7 @@ std::optional<fs::path> ReadLocation(std::string_view name) {
 }
 
 constexpr std::string_view PROJECT_FILE = "the project file";
+constexpr std::string_view LOCK_FILE = "the project's lock file";
 
 struct Settled {
     std::string_view key;
@@ -102,8 +104,9 @@ std::string_view TakenBy(const std::optional<fs::path>& location, const std::vec
 }
 
 std::string Clash(std::string_view key, std::string_view name, std::string_view other) {
-    return std::string(key) + " names " + std::string(TrimRight(name)) + ", which " + std::string(other) +
-           " names too";
+    const std::string named = std::string(key) + " names " + std::string(TrimRight(name));
+    if (other == LOCK_FILE) return named + ", " + std::string(LOCK_FILE);
+    return named + ", which " + std::string(other) + " names too";
 }
 
 }  // namespace
@@ -114,6 +117,24 @@ bool LiesInsideDirectory(std::string_view name, std::string_view directory) {
     if (!inside || !location) return false;
     const fs::path relative = location->lexically_relative(*inside);
     return !relative.empty() && *relative.begin() != "..";
+}
+
+std::string RealLocation(std::string_view name) {
+    const std::optional<fs::path> location = ReadLocation(name);
+    return location ? location->string() : std::string();
+}
+
+std::string NamedLocation(std::string_view name) {
+    const std::optional<fs::path> location = WrittenLocation(name);
+    return location ? location->string() : std::string();
+}
+
+void SpareNamedFiles(SparedFiles owner, const std::vector<std::string>& names) {
+    std::vector<std::string> locations;
+    for (const std::string& name : names)
+        if (TrimmedLength(name) > 0)
+            if (std::string location = RealLocation(name); !location.empty()) locations.push_back(location);
+    SpareFromSweeps(owner, std::move(locations));
 }
 
 std::string ConfinedOutputName(std::string_view key, std::string_view name, std::string_view defaultName,
@@ -128,8 +149,10 @@ std::string ConfinedOutputName(std::string_view key, std::string_view name, std:
 bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
                        const std::vector<OutputName>& outputs) {
     // A file read is taken both at its name and where a link there leads.
+    // The lock file is the program's, never an output (nothing may write it).
     std::vector<Settled> taken = {{PROJECT_FILE, WrittenLocation(projectFile)},
-                                  {PROJECT_FILE, ReadLocation(projectFile)}};
+                                  {PROJECT_FILE, ReadLocation(projectFile)},
+                                  {LOCK_FILE, fs::path(ProjectLockName(projectFile))}};
     for (const InputName& in : inputs) {
         if (TrimmedLength(in.name) == 0) continue;
         taken.push_back({in.key, WrittenLocation(in.name)});

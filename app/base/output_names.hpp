@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/atomic_file.hpp"
+
 namespace korvane {
 
 // True when the file name, taken against the current directory with '\'
@@ -17,6 +19,20 @@ namespace korvane {
 // directory. A blank directory is the current one. False when a link on the
 // way leads nowhere.
 bool LiesInsideDirectory(std::string_view name, std::string_view directory);
+
+// Where name leads when it is read: taken against the current directory
+// with '\' read as '/', every link on the way and at its end followed (from
+// the first part that does not exist on, the rest as written). Blank when a
+// link on the way leads nowhere.
+std::string RealLocation(std::string_view name);
+// The same for the name itself in its folder: every link on the way
+// followed, a link at the name not (the place a new file of that name takes).
+std::string NamedLocation(std::string_view name);
+
+// The files that names lead to (blank names skipped) are kept from the
+// sweeps of leftover temporary files (kit/atomic_file.hpp) from now on, in
+// place of the owner's earlier list.
+void SpareNamedFiles(SparedFiles owner, const std::vector<std::string>& names);
 
 // name when it lies inside directory; otherwise defaultName, after an
 // "Error" box naming the record key, the name and the default used.
@@ -38,8 +54,8 @@ struct OutputName {
 
 // Settles the outputs in their order before anything is written. An output
 // that is the project file is refused with today's box. An output that is
-// one of the inputs or an earlier output takes its default with an "Error"
-// box; when the default is taken too, the box says so and the command is
+// one of the inputs, the project's lock file or an earlier output takes its
+// default with an "Error" box; when the default is taken too, the box says so and the command is
 // refused. Returns false when refused. Inputs are compared where they lead
 // (a link at the name is followed); outputs where they are created, since a
 // new output replaces whatever stands at its name.

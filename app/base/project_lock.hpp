@@ -1,9 +1,11 @@
-// The hold of a run on its project: an advisory lock (flock) on the lock file
-// beside the project file, "<project file>.lock". The lock goes with the
-// process that holds it, so a killed run leaves no project held; the file
-// itself means nothing. A run holds its project exclusively; an Update or a
-// write of the working copy takes it shared for the moment of the write, so
-// neither happens while a run of that project is going on elsewhere.
+// The hold of a program on a project: an advisory lock (flock) on the lock
+// file beside the project file, "<project file>.lock". A
+// program holds the project it has open, and a run the project it runs,
+// exclusively; an Update or another write of a project takes it shared for
+// the moment of the write. So no other program opens, runs or writes a
+// project that one program has open or is running. The lock goes with the
+// process that holds it, so a killed program leaves no project held; the
+// lock file itself means nothing and is never removed, truncated or written.
 #pragma once
 #include <memory>
 #include <string>
@@ -15,39 +17,61 @@ namespace korvane {
 
 constexpr std::string_view PROJECT_LOCK_EXTENSION = ".lock";
 
-// The lock file of a project file (beside the file its name resolves to).
+// The lock file of a project file, in the real location of the project's
+// folder (every link on the way followed), so that every name of the project
+// through folder links and ".." leads to one lock file. A project file that
+// is itself a link is held under the link's name: nothing is created where
+// the link leads.
 std::string ProjectLockName(std::string_view projectPath);
 
 class ProjectHold {
 public:
     enum class Kind { Run, Write };
-    // Takes the project's lock without waiting. A run creates the lock file
-    // when it is missing; a write takes an existing one only.
+    // Why a hold could not be taken: another program holds the project, or
+    // the lock file's name holds something that cannot be locked (a folder,
+    // a FIFO, a link leading nowhere, a file that cannot be opened).
+    enum class Refusal { None, HeldElsewhere, LockFileUnusable };
+
+    // Takes the project's lock without waiting. A run creates a missing lock
+    // file; a write takes an existing one only (a missing lock file holds
+    // nothing). What this program holds already passes. Where the file
+    // system offers no locks the hold goes on unlocked, with one log line.
     ProjectHold(std::string_view projectPath, Kind kind);
-    // A run removes its lock file while it still holds it.
     ~ProjectHold();
     ProjectHold(const ProjectHold&) = delete;
     ProjectHold& operator=(const ProjectHold&) = delete;
 
-    // True when a run of the project elsewhere (another process) holds it.
-    bool Refused() const { return refused_; }
+    bool Refused() const { return refusal_ != Refusal::None; }
+    Refusal Why() const { return refusal_; }
+    // The "Error" box of a refusal: naming the project when another program
+    // holds it, the lock file when that cannot be used.
+    void ShowRefusal() const;
+
+    struct Lock;   // a lock this program holds, shared by the holds on it
 
 private:
-    std::string lockName_;
-    Kind kind_;
-    UniqueFd fd_;
-    bool refused_ = false;
+    std::string projectPath_, lockName_;
+    std::shared_ptr<Lock> lock_;
+    Refusal refusal_ = Refusal::None;
+    std::string reason_;   // why the lock file cannot be used
 };
 
-// True when a run of the project in another process holds it now.
-bool ProjectHeldElsewhere(std::string_view projectPath);
+// The project this program has open is held from its open until the next
+// open, Save as, New project, a failed open or the program's end. True when
+// the program holds projectPath now (also when it held it already); false
+// after the refusal's box, the previous hold being kept (the caller then
+// closes the project, which releases it).
+bool HoldOpenProject(std::string_view projectPath);
+void ReleaseOpenProject();
 
-// The box of a refused run, Update or write: "Error", naming the project.
-void ShowProjectHeldMessage(std::string_view projectPath);
+// True, after the refusal's box, when the project could not be held now
+// (another program holds it, or its lock file cannot be used); takes nothing.
+// Checked before a command asks anything about the project it gives up.
+bool ProjectHoldRefused(std::string_view projectPath);
 
-// A write of file: when it is the open project's file or working copy, takes
-// the project for the write (see ProjectHold). Refused (with the box shown)
-// while a run of that project elsewhere holds it.
+// A write of file: when it is a project file or the open project's working
+// copy (by real location), takes that project for the write (see
+// ProjectHold). Refused, with the box shown, while another program holds it.
 class ProjectWriteGuard {
 public:
     explicit ProjectWriteGuard(std::string_view file);

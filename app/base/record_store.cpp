@@ -106,7 +106,7 @@ int LoadForRewrite(std::string_view path) {
 
 // The last step of every rewriter: write, free the store, report a failure.
 // A result the store could not load again is not written, nor a working copy
-// whose project a run elsewhere holds.
+// whose project another program holds.
 int Finish(std::string_view path, const std::vector<std::string>& lines, int result) {
     FreeProjectRecords();
     if (lines.size() > size_t(MAX_RECORD_LINES)) {

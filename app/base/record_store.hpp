@@ -18,7 +18,7 @@ constexpr int RECORDS_EMPTY = -1;       // the file holds no line
 constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
 constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
                                         // (also the rewriters' refusal, below)
-constexpr int RECORDS_HELD = -4;        // a rewrite refused: a run elsewhere holds the project
+constexpr int RECORDS_HELD = -4;        // a rewrite refused: another program holds the project
 // The box text ("Error" title) of a file from which no line can be read.
 constexpr const char* ERROR_READING_RECFILE = "Error reading recfile";
 
@@ -68,8 +68,9 @@ std::string RecordLineData(std::string_view line);
 // MAX_RECORD_LINES lines, a file the store could not load again: the result
 // is RECORDS_TOO_MANY, the box "Error updating" names the file and the limit,
 // and the file stays as it was. Every rewriter refuses to write the project
-// file or working copy of a project that a run elsewhere holds: the result is
-// RECORDS_HELD, with the box of project_lock.hpp. A caller stops at either
+// file or working copy of a project that another program holds (or whose lock
+// file cannot be used): the result is RECORDS_HELD, with the box of
+// project_lock.hpp. A caller stops at either
 // (it does not append instead).
 //
 // ReplaceRecords writes the records where the first line with the key of

@@ -103,7 +103,7 @@ int HoldsRecordOf(const std::string& project, const std::string& key) {
 // the lines of their keys. A block whose first key the project does not hold
 // has no place there: the project keeps every line, and the log says so.
 // False when the record store refused the patch (the project would pass its
-// 1100 lines, or a run elsewhere holds it): the project is not run without it.
+// 1100 lines, or another program holds it): the project is not run without it.
 bool WritePatchBlock(const std::string& project, const std::vector<std::string>& block) {
     if (block.empty()) return true;
     const std::string key = RecordKey(block.front());

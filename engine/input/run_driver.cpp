@@ -68,15 +68,15 @@ bool ResultTooLong(int slot) {
 }
 
 // A too-long result is kept: its temporary file is renamed out of the
-// temporary files' names, so that no later write takes it for a leftover
-// ("p.rec.korvane-tmp-aB3dE9" becomes "p.rec.long-aB3dE9"), and the listing
+// temporary files' names, so that no later run takes it for a leftover
+// ("p.rec.korvane-run-aB3dE9" becomes "p.rec.long-aB3dE9"), and the listing
 // says where it is. Returns the line that the log gets too.
 std::string KeepTooLongResult(EngineFiles& files) {
     std::string& name = files.temporaryFileName;
-    const size_t infix = name.rfind(TEMPORARY_INFIX);
+    const size_t infix = name.rfind(RUN_TEMPORARY_INFIX);
     if (infix != std::string::npos) {
         const std::string kept = name.substr(0, infix) + std::string(KEPT_RESULT_INFIX) +
-                                 name.substr(infix + TEMPORARY_INFIX.size());
+                                 name.substr(infix + RUN_TEMPORARY_INFIX.size());
         if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) name = kept;
     }
     const std::string text = " Parameter file not updated: " + name + " holds more than " +
@@ -86,12 +86,14 @@ std::string KeepTooLongResult(EngineFiles& files) {
 }
 
 // The run's temporary parameter file goes when the run ends, whatever its
-// outcome, unless a too-long result was kept in it.
+// outcome, unless a too-long result was kept in it; the files the run's
+// records name are no longer its to spare.
 struct TemporaryFileRemoval {
     bool keep = false;
     ~TemporaryFileRemoval() {
         const std::string& name = engineFiles().temporaryFileName;
         if (!keep && !name.empty()) DeleteFileChecked(name);
+        SpareFromSweeps(SparedFiles::Run, {});
     }
 };
 
@@ -117,7 +119,7 @@ bool RunProjectSteps(std::string projectName, int& refineFlag) {
     CutAfterExtension(projectName);
     const ProjectHold hold(projectName, ProjectHold::Kind::Run);
     if (hold.Refused()) {
-        ShowProjectHeldMessage(projectName);
+        hold.ShowRefusal();
         return false;
     }
     TemporaryFileRemoval temporary;

@@ -97,8 +97,12 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         return;
     }
     SlotGuard project(projectSlot);
-    RemoveStaleTemporaries(projectName);
-    if (!OpenUniqueFileOnFreeUnit(files.parameterFileSlot, projectName + std::string(TEMPORARY_INFIX))) {
+    // Leftovers of a killed run go; no file a record names, whatever its name.
+    SpareNamedFiles(SparedFiles::Run, {projectName, files.rawDataFileName, files.backgroundFileName,
+                                       files.weightFileName, files.parameterFileName, listName, summaryName,
+                                       fourierName});
+    RemoveStaleTemporaries(projectName, RUN_TEMPORARY_INFIX);
+    if (!OpenUniqueFileOnFreeUnit(files.parameterFileSlot, projectName + std::string(RUN_TEMPORARY_INFIX))) {
         files.parameterFileSlot = 0;
         ShowMessage("Error", "Error opening temporary file");
         errorFlag = 1;

@@ -2,20 +2,23 @@
 // PWDT, PWBG, PWWG, PWPR, PWUT, PWSM and PWFO records (defaults "%" + base
 // name + ".par", ".out", ".sum", ".fou"), the temporary parameter file and
 // the listing, all kept in EngineFiles. Each run has a temporary parameter
-// file of its own beside the project, named like the atomic writer's
-// temporary files of the project file (kit/atomic_file.hpp), so the ones a
-// killed run left behind go the same way.
+// file of its own beside the project, with a name pattern of its own: only a
+// later run of the project, which holds the project's lock, removes those a
+// killed run left behind, never a write of another file.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace korvane::engine {
 
 constexpr int DEFAULT_NAME_BASE_LENGTH = 80;  // base-name characters in default names
 constexpr int BACKGROUND_FILE_MARKER = 12;    // a background file is named
+// The run's temporary parameter file: the project name, this and six characters.
+constexpr std::string_view RUN_TEMPORARY_INFIX = ".korvane-run-";
 
 // Cuts projectName after its extension, loads it into the record store, sets
 // the names of EngineFiles, creates the run's temporary parameter file
-// (projectName + TEMPORARY_INFIX + six characters, exclusively) and opens
+// (projectName + RUN_TEMPORARY_INFIX + six characters, exclusively) and opens
 // the listing. errorFlag is 1 after a failure, which has been reported and
 // has left nothing of this step open (a temporary file it made stays named
 // in EngineFiles for the driver to remove).

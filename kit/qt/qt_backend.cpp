@@ -703,13 +703,15 @@ public:
         w->print(&printer);
         return true;
     }
-    bool SaveTextWindow(int window, std::string_view directory) override {
+    SavedText SaveTextWindow(int window, std::string_view directory) override {
         TextWindow* w = text(window);
-        if (!w) return false;
+        if (!w) return {};
         const QString start = directory.empty() ? QDir::currentPath() : qs(directory);
-        QString name = QFileDialog::getSaveFileName(w, QString(), start);
-        if (name.isEmpty()) return false;
-        return WriteWholeFile(name.toStdString(), (w->toPlainText() + '\n').toStdString()) == 0;
+        SavedText saved;
+        saved.name = QFileDialog::getSaveFileName(w, QString(), start).toStdString();
+        if (!saved.name.empty())
+            saved.error = WriteWholeFile(saved.name, (w->toPlainText() + '\n').toStdString());
+        return saved;
     }
 
     int MessageBox(BoxKind kind, std::string_view title, std::string_view message) override {

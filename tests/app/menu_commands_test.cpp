@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/menu_commands.hpp"
@@ -9,6 +10,7 @@
 #include "kit/resources.hpp"
 #include "plot/plot_commands.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/file_size_limit.hpp"
 #include "tests/kit/image_check.hpp"
 
 using namespace korvane;
@@ -274,6 +276,29 @@ TEST(MenuCommands, WhenNothingCanOpenAFileTheLogSaysWhereToSetTheProgram) {
               (std::vector<std::string>{"Cannot open %quartz.par" + remedy, "Cannot open %quartz.out" + remedy,
                                         "Cannot open quartz.dat" + remedy, "Cannot open %quartz.cif" + remedy}));
     EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+// Log save that cannot write its file whole (no file may grow past 16 bytes,
+// as on a full disk) says so and keeps the file that was there; Cancel says
+// nothing.
+TEST(MenuCommands, LogSaveThatCannotWriteSaysWhy) {
+    Workspace w;
+    pretendProject(w);
+    const fs::path saved = w.data / "log.txt";
+    WriteText(saved, "an older log\n");
+    WriteLogLine("A log line longer than the file may be");
+    w.kit->fileAnswers = {""};
+    const size_t lines = w.Log().size();
+    choose(40082);
+    EXPECT_EQ(w.Log().size(), lines);
+
+    const int result = RunWithFileSizeLimit(16, [&] {
+        w.kit->fileAnswers = {saved.string()};
+        choose(40082);
+        return w.Log().back() == "Error writing " + saved.string() + ": File too large" ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadText(saved), "an older log\n");
 }
 
 // Log save and Restore start in the project's folder.

@@ -376,8 +376,9 @@ TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
     EXPECT_TRUE(projectMenusGreyed(w));
 }
 
-// A project that a run elsewhere holds (here the test holds its lock) is not
-// opened: one box names it, and the screen is cleared as after any failed open.
+// A project that another program holds (here a descriptor of the test's own
+// holds its lock) is not opened: one box names it, and the screen is cleared
+// as after any failed open.
 TEST(OpenProject, ProjectHeldByARunElsewhereGivesOneBox) {
     Workspace w;
     WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
@@ -396,7 +397,7 @@ TEST(OpenProject, ProjectHeldByARunElsewhereGivesOneBox) {
     OpenProject(0);
     ::close(lock);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The project " + held.string() +
-                                                  " is being run elsewhere; try again when that run has ended"});
+                                                  " is open or being run in another program"});
     EXPECT_EQ(w.Log().back(), "Error initializing project 1");
     EXPECT_FALSE(fs::exists(w.data / "%quartz.par"));
     EXPECT_TRUE(w.kit->Drawing().ops.empty());

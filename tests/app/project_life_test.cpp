@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/base/shell_state.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_life.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/file_size_limit.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -39,6 +42,40 @@ TEST(UpdateProject, CopiesTheWorkingCopyOverTheProject) {
     EXPECT_EQ(ReadText(w.data / "quartz.rec"), "edited\n");
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
               (std::vector<std::string>{"Project updated", "Error updating project"}));
+}
+
+// A copy that cannot be written (no file may grow past 16 bytes, as on a
+// full disk) names the file and the reason before the command's own line;
+// the file keeps its previous version.
+TEST(UpdateProject, CopiesThatCannotBeWrittenSayWhyFirst) {
+    Workspace w;
+    openProject(w, "quartz.rec");
+    const std::string edited = "TITL      Quartz, edited so that the file is long\nEND\n";
+    WriteText(w.data / "%quartz.par", edited);
+    WriteText(w.data / "%quartz.bck", edited);
+    const std::string project = (w.data / "quartz.rec").string();
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        std::string target;
+        const char* line;
+    } cases[] = {
+        {"Update", [] { UpdateProject(); }, project, "Error updating project"},
+        {"Backup", [] { BackupProject(); }, (w.data / "%quartz.bck").string(), "Error backing up project"},
+        {"Restore", [&] { w.kit->fileAnswers = {(w.data / "%quartz.bck").string()}; RestoreProject(); },
+         "%quartz.par", "Error restoring project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string before = ReadText(c.target);
+        const int result = RunWithFileSizeLimit(16, [&] {
+            c.run();
+            const std::vector<std::string> last(w.Log().end() - 2, w.Log().end());
+            return last == std::vector<std::string>{"Error writing " + c.target + ": File too large", c.line} ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ReadText(c.target), before);
+    }
 }
 
 TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {

@@ -227,9 +227,10 @@ TEST(RunProject, FailedRunLogsWhyBeforeRefinementInterupted) {
     }
 }
 
-// While a run elsewhere holds the open project (here the test holds its
-// lock), Run, Update, Update and run and a write of the working copy are each
-// refused with a box naming the project, and no file changes.
+// Should another program come to hold the open project after all (its lock
+// file removed from outside and taken anew; here by a descriptor of the
+// test's own), Run, Update, Update and run and a write of the working copy
+// are each refused with a box naming the project, and no file changes.
 TEST(RunProject, HeldProjectRefusesRunUpdateAndWorkingCopyWrites) {
     Workspace w;
     engine::testing::IdleEngineSteps idle;
@@ -237,11 +238,11 @@ TEST(RunProject, HeldProjectRefusesRunUpdateAndWorkingCopyWrites) {
     const fs::path project = w.data / "quartz.rec", workingCopy = w.data / "%quartz.par";
     WriteText(workingCopy, "TITL      edited\nSCAL      1.0\n");
     const std::string projectText = ReadText(project), workingText = ReadText(workingCopy);
+    ASSERT_TRUE(fs::remove(project.string() + ".lock"));
     const int lock = ::open((project.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const std::string box =
-        "Error: The project " + project.string() + " is being run elsewhere; try again when that run has ended";
+    const std::string box = "Error: The project " + project.string() + " is open or being run in another program";
 
     struct Case {
         const char* command;
@@ -300,5 +301,5 @@ TEST(RunProject, OutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(ReadText(summary), previousSummary);
     EXPECT_EQ(ReadText(scene.WorkingCopy()), workingCopy);
     for (const auto& e : fs::directory_iterator(scene.dir))
-        EXPECT_EQ(e.path().filename().string().find(".korvane-tmp-"), std::string::npos) << e.path();
+        EXPECT_EQ(e.path().filename().string().find(".korvane-"), std::string::npos) << e.path();
 }

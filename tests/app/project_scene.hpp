@@ -3,6 +3,7 @@
 // ProjectFiles set, the shell's commands installed as the editors' hooks.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,30 @@ inline const std::filesystem::path EXAMPLES = std::filesystem::path(KORVANE_SOUR
 constexpr const char* EXAMPLE_PATTERN = "data/SiC_Zn.gdf";
 
 inline std::vector<std::string> ExampleLines() { return ReadLines(EXAMPLES / "example.rec"); }
+
+// The example project with one refinement cycle, and records replaced or
+// added after its title.
+inline std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
+    std::vector<std::string> lines;
+    for (std::string line : ExampleLines()) {
+        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
+        bool replaced = false;
+        for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
+        if (!replaced) lines.push_back(line);
+    }
+    lines.insert(lines.begin() + 1, records.begin(), records.end());
+    return lines;
+}
+
+// The regular files below dir, by path relative to it, with their bytes;
+// links are not followed and not listed.
+inline std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && !e.is_symlink())
+            files[std::filesystem::relative(e.path(), dir).string()] = ReadText(e.path());
+    return files;
+}
 
 struct ProjectScene {
     std::filesystem::path start = std::filesystem::current_path();

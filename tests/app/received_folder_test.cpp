@@ -17,12 +17,12 @@
 #include "app/open_project.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "kit/dialogs.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test {
 namespace {
 
-const fs::path EXAMPLES = fs::path(KORVANE_SOURCE_DIR) / "examples";
 constexpr const char* PATTERN = "data/SiC_Zn.gdf";
 constexpr int MENU_SAVE_JPG = 40004, MENU_SAVE_BMP = 40026, MENU_SAVE_EPS = 40027;
 constexpr int MENU_RUN = 40041, MENU_ADD_FOURIER_ATOMS = 40051;
@@ -31,28 +31,6 @@ constexpr int OPEN_ONLY = 0;
 const std::vector<std::string> PEAKS = {
     "XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000",
     "XYZ       P 52     1   0.40000   0.10000   0.20000   0.10000   1.00000"};
-
-// The files below dir, by path relative to it, with their bytes; links are
-// not followed and not listed.
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && !e.is_symlink()) files[fs::relative(e.path(), dir).string()] = ReadText(e.path());
-    return files;
-}
-
-// The example project with one refinement cycle, and records replaced or added.
-std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
-    std::vector<std::string> lines;
-    for (std::string line : ReadLines(EXAMPLES / "example.rec")) {
-        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
-        bool replaced = false;
-        for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
-        if (!replaced) lines.push_back(line);
-    }
-    lines.insert(lines.begin() + 1, records.begin(), records.end());
-    return lines;
-}
 
 // The received folder with the example project and its pattern, and a folder
 // beside it that the project must not reach: a victim file, a peak file and

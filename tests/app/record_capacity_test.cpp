@@ -102,7 +102,7 @@ TEST(RecordCapacity, RunResultOverTheStoreIsNotCopied) {
     std::vector<fs::path> kept;
     for (const auto& e : fs::directory_iterator(scene.dir)) {
         const std::string name = e.path().filename().string();
-        EXPECT_EQ(name.find(".korvane-tmp-"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".korvane-"), std::string::npos) << name;
         if (name.starts_with("p.rec.long-")) kept.push_back(e.path());
     }
     ASSERT_EQ(kept.size(), 1u);

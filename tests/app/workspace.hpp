@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/main_program.hpp"
 #include "app/project_run.hpp"
@@ -39,6 +40,7 @@ struct Workspace {
     }
     ~Workspace() {
         SetRunDriver(nullptr);
+        ReleaseOpenProject();
         fs::current_path(start);
         std::error_code ec;
         fs::remove_all(root, ec);

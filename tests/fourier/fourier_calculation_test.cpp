@@ -2,6 +2,7 @@
 // expansion of reflections by symmetry, the header defaults and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include "fourier/fourier_calculation.hpp"
 #include "fourier/fourier_summation.hpp"
 #include "fourier_fixture.hpp"
+#include "tests/file_size_limit.hpp"
 
 namespace korvane::test {
 namespace {
@@ -346,20 +348,63 @@ TEST(FourierCalculation, FailuresAreLogged) {
         {{Rec("CELL", "5 5 5 90 90 90"), Rec("SPGR", "P 1"), Ford(7, 500, 0, 10, 2, 0, -2)}, true,
          "No expanded reflections"},
     };
+    // Whatever fails, the map and peak files of the previous calculation stay.
+    auto writePrevious = [](const FourierWorkspace& ws) {
+        WriteText(ws.PlotFile(), "the previous map\n");
+        WriteText(ws.PeakFile(), "the previous peaks\n");
+    };
+    auto expectPrevious = [](const FourierWorkspace& ws) {
+        EXPECT_EQ(ReadText(ws.PlotFile()), "the previous map\n");
+        EXPECT_EQ(ReadText(ws.PeakFile()), "the previous peaks\n");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         FourierWorkspace ws;
         ws.WriteWorkingCopy(c.records);
         if (c.reflections) ws.WriteReflections({{1, 0, 0, 1, 9, 1, 0.1f, 4, 0, 0, 10}});
+        writePrevious(ws);
         StartFourierCalculation();
         const auto& log = ws.Log();
         ASSERT_GE(log.size(), 3u);
         EXPECT_EQ(log[log.size() - 2], c.line);
         EXPECT_EQ(log.back(), "Fourier calculation interupted");
+        expectPrevious(ws);
     }
     FourierWorkspace ws;   // no working copy
+    writePrevious(ws);
     StartFourierCalculation();
     EXPECT_EQ(ws.Log()[ws.Log().size() - 2], "Error opening  project file");
+    expectPrevious(ws);
+}
+
+// A map that cannot be written whole (no file may grow past 16 kB, as on a
+// nearly full disk; the peak file is smaller) fails the calculation, and
+// neither file of the previous calculation is replaced: the peaks, written
+// whole, are not put in place without their map.
+TEST(FourierCalculation, AMapThatCannotBeWrittenKeepsThePreviousPeaks) {
+    FourierWorkspace ws;
+    ws.WriteWorkingCopy({Rec("CELL", "5 5 5 90 90 90"), Rec("SPGR", "P 1"), Ford(2, 500, 0, 10, 2, 0, -2)});
+    ws.WriteReflections({{1, 0, 0, 1, 9, 1, 0.1f, 4, 0, 0, 10}});
+    StartFourierCalculation();
+    ASSERT_NE(ws.Log().back(), "Fourier calculation interupted");
+    constexpr uintmax_t LIMIT = 16384;
+    ASSERT_GT(fs::file_size(ws.PlotFile()), LIMIT);
+    ASSERT_LT(fs::file_size(ws.PeakFile()), LIMIT);
+    WriteText(ws.PlotFile(), "the previous map\n");
+    WriteText(ws.PeakFile(), "the previous peaks\n");
+
+    const int result = RunWithFileSizeLimit(LIMIT, [&] {
+        StartFourierCalculation();
+        const auto& log = ws.Log();
+        if (log.back() != "Fourier calculation interupted") return 1;
+        const std::string line = "Error writing %map.plo: File too large";
+        return std::find(log.begin(), log.end(), line) != log.end() ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadText(ws.PlotFile()), "the previous map\n");
+    EXPECT_EQ(ReadText(ws.PeakFile()), "the previous peaks\n");
+    for (const auto& e : fs::directory_iterator(ws.data))
+        EXPECT_EQ(e.path().filename().string().find(".korvane-"), std::string::npos) << e.path();
 }
 
 // A link planted at the map or peak file is replaced by the new file; the

@@ -149,8 +149,10 @@ TEST(Headless, LogWindowPrintSaveAndFont) {
     EXPECT_EQ(kit.printedTexts[0].lines, kit.LogLines());
     std::string saved = testing::TempDir() + "korvane-log.txt";
     kit.fileAnswers = {"", saved};
-    EXPECT_FALSE(kit.SaveTextWindow(log, ""));              // no name chosen
-    EXPECT_TRUE(kit.SaveTextWindow(log, ""));
+    EXPECT_EQ(kit.SaveTextWindow(log, "").name, "");        // no name chosen
+    const SavedText written = kit.SaveTextWindow(log, "");
+    EXPECT_EQ(written.name, saved);
+    EXPECT_EQ(written.error, 0);
     std::ifstream in(saved);
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all, "one\ntwo\n");

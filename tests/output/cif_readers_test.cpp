@@ -2,10 +2,16 @@
 // PyCifRW, through tests/reference/check_cif_export.py: phases of several
 // kinds, each checked for its cell, the multiplicities of its sites in the
 // space group the readers take from the file, its density, formula, U(ij) and
-// geometry.
+// geometry; and gemmi reading the settings of the two-origin groups by their
+// name alone (tests/reference/check_origin_mark.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "cif_fixture.hpp"
+#include "crystal/symbol_settings.hpp"
+#include "crystal/tables_settings.hpp"
 #include "output/cif_export.hpp"
 #include "tests/reference_script.hpp"
 
@@ -103,6 +109,38 @@ TEST(CifReaders, EveryKindOfPhaseReadsBackWithGemmiAndPyCifRW) {
     const test::ScriptRun run = test::RunReferenceScript(
         "check_cif_export.py", {"two.cif", fixture, "Ti1=2", "O1=4", "Zn1=4", "S1=4", "O12=4"});
     EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// Every setting of the groups with two origin choices (P n c b and C c c b as
+// well as P n n n) is written in origin choice 2 with its mark: a reader that
+// goes by _space_group_name_H-M_alt alone builds the cell the operators give
+// (tests/reference/check_origin_mark.py).
+TEST(CifReaders, TwoOriginSettingsReadByTheirNameAlone) {
+    CifWorkspace ws;
+    std::set<std::string> symbols;
+    Lines arguments;
+    for (const crystal::TablesSetting& s : crystal::InternationalTablesSettings()) {
+        const std::string_view mark = crystal::SettingMark(s.name);
+        if (mark != "1" && mark != "2") continue;
+        const std::string symbol = crystal::StoreFileSymbol(s.name).symbol;
+        if (!symbols.insert(symbol).second) continue;
+        // Cells large enough that gemmi merges no two images of the atom.
+        const bool cubic = symbol.find(" 3") != std::string::npos, tetragonal = symbol.find(" 4") != std::string::npos;
+        const std::string cell = cubic        ? "21.3 21.3 21.3 90 90 90"
+                                 : tetragonal ? "14.2 14.2 19.1 90 90 90"
+                                              : "11.1 13.2 15.3 90 90 90";
+        std::string name = symbol;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::replace(name.begin(), name.end(), '/', '-');
+        WriteLines(name + ".par", {Rec("CELL", cell), Rec("SPGR", symbol), Rec("PHNA", "1"),
+                                   Atom("Ca1", 20, "0.0371 0.1093 0.1842", 1), "END"});
+        ASSERT_EQ(kv_cif(name + ".par", name + ".cif"), 0) << symbol;
+        arguments.push_back(name + ".cif");
+    }
+    EXPECT_EQ(symbols.size(), 33u);   // the 24 standard symbols and 9 other settings
+    const test::ScriptRun run = test::RunReferenceScript("check_origin_mark.py", arguments);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("P n c b :2 read as P n c b:2"), std::string::npos) << run.output;
 }
 
 }  // namespace

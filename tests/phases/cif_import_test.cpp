@@ -2,6 +2,12 @@
 // loops, U converted to B and beta, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
 #include "../app/workspace.hpp"
 #include "app/base/job_controls.hpp"
 #include "editors/project_model.hpp"
@@ -10,6 +16,7 @@
 #include "phases/cif_symmetry.hpp"
 #include "crystal/elements.hpp"
 #include "crystal/symmetry_text.hpp"
+#include "crystal/tables_settings.hpp"
 
 namespace korvane::test {
 namespace {
@@ -42,6 +49,205 @@ TEST(CifImport, MissingItemsTakeDefaults) {
                                                      "Unit cell alpha not found", "Unit cell beta not found",
                                                      "Unit cell gamma not found", "Atomic parameters not found",
                                                      "Thermal parameters not found"}));
+}
+
+// Lines of a fixture put together from pieces.
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pieces) {
+    std::vector<std::string> lines;
+    for (const auto& piece : pieces) lines.insert(lines.end(), piece.begin(), piece.end());
+    return lines;
+}
+
+const std::vector<std::string> P1_CELL5 = {"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 5",
+                                           "_cell_length_b 5", "_cell_length_c 5"};
+const std::vector<std::string> ATOMS = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                        "_atom_site_fract_z"};
+const std::vector<std::string> ANISO = {"loop_",
+                                        "_atom_site_aniso_label",
+                                        "_atom_site_aniso_U_11",
+                                        "_atom_site_aniso_U_22",
+                                        "_atom_site_aniso_U_33",
+                                        "_atom_site_aniso_U_12",
+                                        "_atom_site_aniso_U_13",
+                                        "_atom_site_aniso_U_23"};
+
+// beta_ij of U_ij in the cell 5 5 5 90 90 90: 2 pi^2 a*_i a*_j U with a* = 0.2.
+constexpr float BETA_PER_U = 19.739178f * 0.04f;
+std::array<float, 6> Beta(std::array<float, 6> u) {
+    for (float& v : u) v *= BETA_PER_U;
+    return u;
+}
+
+struct ExpectedAtom {
+    std::string label;
+    std::array<float, 3> xyz;
+    float occupancy = 1.0f;
+    float b = 3.0f;
+    std::array<float, 6> beta{};
+};
+
+// A small file and what its import gives: the refusal box ("{file}" stands
+// for the file's path), or the stored symbol, cell and atoms (each checked
+// when given) and lines the log must hold.
+struct ImportCase {
+    std::string name;
+    std::vector<std::string> lines;
+    std::string refusal;
+    std::string spaceGroup = {};
+    std::optional<std::array<float, 6>> cell = {};
+    std::vector<ExpectedAtom> atoms = {};
+    std::vector<std::string> log = {};
+};
+
+TEST(CifImport, FilesReadAsWrittenOrRefused) {
+    const std::vector<ImportCase> cases = {
+        {"wrapped atom rows",
+         Join({P1_CELL5,
+               {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+                "_atom_site_fract_z", "_atom_site_occupancy", "_atom_site_B_iso_or_equiv", "Ti1 Ti 0.5 0.0",
+                "0.3 1.0 0.5", "O1 O 0.1 0.2 0.3 0.75", "  0.6"}}),
+         "", "P 1", {}, {{"Ti1", {0.5f, 0, 0.3f}, 1.0f, 0.5f}, {"O1", {0.1f, 0.2f, 0.3f}, 0.75f, 0.6f}}, {}},
+        {"wrapped aniso row",
+         Join({P1_CELL5, ATOMS, {"Ti1 0.5 0 0.3"}, ANISO, {"Ti1 0.01 0.02 0.03", "0.001 0.002 0.003"}}), "", "", {},
+         {{"Ti1", {0.5f, 0, 0.3f}, 1, 0, Beta({0.01f, 0.02f, 0.03f, 0.001f, 0.002f, 0.003f})}}, {}},
+        {"wrapped operator rows",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "loop_", "_symmetry_equiv_pos_site_id",
+                "_symmetry_equiv_pos_as_xyz", "1", "x,y,z", "2", "'-x, -y, -z'"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "P -1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"atom values short of a whole row", Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "Si2 0.0 0.0"}}),
+         "The atom loop of {file} has 4 columns and 7 values, not a whole number of rows"},
+        {"aniso values short of a whole row",
+         Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}, ANISO, {"Si1 0.01 0.01 0.01 0 0"}}),
+         "The aniso loop of {file} has 7 columns and 6 values, not a whole number of rows"},
+        {"operator values short of a whole row",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "loop_", "_symmetry_equiv_pos_site_id",
+                "_symmetry_equiv_pos_as_xyz", "1 x,y,z", "-x,-y,-z"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "The operator loop of {file} has 2 columns and 3 values, not a whole number of rows"},
+        {"another category's column inside the atom loop",
+         Join({P1_CELL5,
+               {"loop_", "_atom_site_label", "_sm_site_symmetry", "_atom_site_fract_x", "_atom_site_fract_y",
+                "_atom_site_fract_z", "Fe1 2a 0.1 0.2 0.3", "O1 4e 0.25 0.5 0.75"}}),
+         "", "", {}, {{"Fe1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.25f, 0.5f, 0.75f}}}, {}},
+        {"another category's column last in the atom loop, a quoted string and a text field",
+         Join({P1_CELL5, ATOMS,
+               {"_sm_note", "Fe1 0.1 0.2 0.3 'two words'", "O1 0.25 0.5 0.75", ";", "a note", "on two lines", ";"}}),
+         "", "", {}, {{"Fe1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.25f, 0.5f, 0.75f}}}, {}},
+        {"another category's column in the aniso loop",
+         Join({P1_CELL5, ATOMS, {"Ti1 0.5 0 0.3"},
+               {"loop_", "_atom_site_aniso_label", "_sm_site_symmetry", "_atom_site_aniso_U_11",
+                "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "Ti1 1a 0.01 0.02 0.03"}}),
+         "", "", {}, {{"Ti1", {0.5f, 0, 0.3f}, 1, 0, Beta({0.01f, 0.02f, 0.03f, 0, 0, 0})}}, {}},
+        {"atom coordinates outside a loop",
+         Join({P1_CELL5, {"_atom_site_label Si1", "_atom_site_fract_x 0.1", "_atom_site_fract_y 0.2",
+                          "_atom_site_fract_z 0.3"}}),
+         "The atom coordinates of {file} are not in a loop"},
+        {"two labels that share their first four characters",
+         Join({P1_CELL5, ATOMS, {"O-H(1) 0.1 0.1 0.1", "O-H(2) 0.2 0.2 0.2"}, ANISO,
+               {"O-H(2) 0.02 0.02 0.02 0 0 0", "O-H(1) 0.01 0.01 0.01 0 0 0"}}),
+         "", "", {},
+         {{"O-H(", {0.1f, 0.1f, 0.1f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"O-H1", {0.2f, 0.2f, 0.2f}, 1, 0, Beta({0.02f, 0.02f, 0.02f, 0, 0, 0})}},
+         {"O-H(2) stored as O-H1"}},
+        // O-H1 is the label of a later atom: the second and third take the next numbers.
+        {"three labels that share their first four characters",
+         Join({P1_CELL5, ATOMS, {"O-H(1) 0.1 0.1 0.1", "O-H(2) 0.2 0.2 0.2", "O-H(3) 0.3 0.3 0.3", "O-H1 0.4 0.4 0.4"},
+               ANISO, {"O-H1 0.04 0.04 0.04 0 0 0", "O-H(3) 0.03 0.03 0.03 0 0 0"}}),
+         "", "", {},
+         {{"O-H(", {0.1f, 0.1f, 0.1f}},
+          {"O-H2", {0.2f, 0.2f, 0.2f}},
+          {"O-H3", {0.3f, 0.3f, 0.3f}, 1, 0, Beta({0.03f, 0.03f, 0.03f, 0, 0, 0})},
+          {"O-H1", {0.4f, 0.4f, 0.4f}, 1, 0, Beta({0.04f, 0.04f, 0.04f, 0, 0, 0})}},
+         {"O-H(2) stored as O-H2", "O-H(3) stored as O-H3"}},
+        // Each atom of a repeated label takes the first aniso row of that label.
+        {"labels the file repeats",
+         Join({P1_CELL5, ATOMS, {"Fe1 0.1 0.1 0.1", "Si10 0.2 0.2 0.2", "Fe1 0.3 0.3 0.3", "Si10 0.4 0.4 0.4"}, ANISO,
+               {"Fe1 0.01 0.01 0.01 0 0 0", "Fe1 0.02 0.02 0.02 0 0 0"}}),
+         "", "", {},
+         {{"Fe1", {0.1f, 0.1f, 0.1f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"Si10", {0.2f, 0.2f, 0.2f}},
+          {"Fe11", {0.3f, 0.3f, 0.3f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"Si11", {0.4f, 0.4f, 0.4f}}},
+         {"Fe1 stored as Fe11", "Si10 stored as Si11"}},
+        {"an atom loop without labels",
+         Join({P1_CELL5, {"loop_", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "0.1 0.1 0.1",
+                          "0.2 0.2 0.2"}}),
+         "", "", {}, {{"X", {0.1f, 0.1f, 0.1f}}, {"X1", {0.2f, 0.2f, 0.2f}}}, {"X stored as X1"}},
+        {"an unknown Hall symbol alone", Join({{"_space_group_name_Hall '-P 9'"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Hall symbol -P 9 not known"},
+        {"cell values on the line after their items",
+         Join({{"_cell_length_a 5", "_cell_length_b", "6.0(1)", "_cell_length_c", "# c", "", "7.0",
+                "_cell_angle_beta", ";", "100", ";"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "", std::array<float, 6>{5, 6, 7, 90, 100, 90}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"a zero cell length", Join({{"_cell_length_a 0"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 0 10 10 90 90 90"},
+        {"a cell length item without a value", Join({{"_cell_length_b", "_cell_length_c 7"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 10 0 7 90 90 90"},
+        {"a cell angle of 180 degrees", Join({{"_cell_angle_beta 180"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 10 10 10 90 180 90"},
+        // 1 - cos^2 100 - cos^2 100 - cos^2 170 + 2 cos 100 cos 100 cos 170 = -0.0895: no volume.
+        {"cell angles without a volume",
+         Join({{"_cell_angle_alpha 100", "_cell_angle_beta 100", "_cell_angle_gamma 170"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Impossible cell in {file}: 10 10 10 100 100 170"},
+        {"operators without the centring translations",
+         Join({{"_symmetry_space_group_name_H-M 'C 1 2/m 1'", "_cell_angle_beta 100", "loop_",
+                "_symmetry_equiv_pos_as_xyz", "x,y,z", "-x,y,-z", "-x,-y,-z", "x,-y,z"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "C 1 2/M 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"The file's symmetry operators are incomplete (4 listed, 4 distinct, 8 in the group): the group of C 1 2/M 1 "
+          "is used"}},
+        {"an operator listed twice",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z", "-x,-y,-z",
+                "x,y,z"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "P -1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"The file's symmetry operators are incomplete (3 listed, 2 distinct, 2 in the group): the group of P -1 is "
+          "used"}},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CifWorkspace ws;
+        const int phases = jobControls().phaseCount;
+        const int result = ws.Import(c.lines);
+        const auto log = ws.NewLog();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result, CIF_IMPORT_REFUSED);
+            std::string box = c.refusal;
+            if (const size_t at = box.find("{file}"); at != std::string::npos) box.replace(at, 6, ws.cif.string());
+            EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Problem: " + box});
+            EXPECT_EQ(jobControls().phaseCount, phases);
+            continue;
+        }
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+        if (result != CIF_IMPORT_OK) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        const ModelPhase& phase = projectModel().phases[0];
+        if (!c.spaceGroup.empty()) {
+            EXPECT_EQ(phase.spaceGroup, c.spaceGroup);
+        }
+        if (c.cell) {
+            EXPECT_EQ(phase.cell, *c.cell);
+        }
+        if (!c.atoms.empty() && phase.phaseAtomCount != int(c.atoms.size())) {
+            ADD_FAILURE() << phase.phaseAtomCount << " atoms";
+            continue;
+        }
+        for (size_t i = 0; i < c.atoms.size(); ++i) {
+            const ExpectedAtom& e = c.atoms[i];
+            const ModelAtom& atom = projectModel().atoms[i];
+            SCOPED_TRACE(e.label);
+            EXPECT_EQ(atom.atomLabel, e.label);
+            for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(atom.atomValues[k], e.xyz[k]);
+            EXPECT_FLOAT_EQ(atom.atomValues[3], e.occupancy);
+            EXPECT_FLOAT_EQ(atom.atomValues[4], e.b);
+            for (int k = 0; k < 6; ++k) EXPECT_NEAR(atom.atomValues[ATOM_ANISO_FIRST + k], e.beta[k], 1e-7);
+        }
+        for (const std::string& line : c.log) EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    }
 }
 
 // The symbol from either H-M item, quoted, bare or on the next line; from the
@@ -107,9 +313,8 @@ TEST(CifImport, SymbolItemWithoutValue) {
     EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 1");
     EXPECT_EQ(ws.NewLog().at(0), "Error in spacegroup symbol");
     EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], 4.0f);
-    ASSERT_EQ(ws.Import({"_cell_length_a", "  5.43"}), 0);
+    ASSERT_EQ(ws.Import({"_cell_length_a 5.43"}), 0);
     EXPECT_EQ(ws.NewLog().at(0), "Spacegroup symbol not found");
-    EXPECT_FLOAT_EQ(projectModel().phases[0].cell[0], 0.0f);   // a cell value on the next line reads as 0
 }
 
 TEST(CifImport, RhombohedralAxesAndMissingFileAreRefused) {
@@ -145,7 +350,7 @@ TEST(CifImport, AtomAndAnisoLoops) {
         "Fe1 Fe3+ 0.1234(5) 0.5 0.25 0.0127(3)",
         "O1_11 O2- 0.1 0.2 0.3 0.02",
         "O1_12 FE 0.1 0.2 0.3 0.02",
-        "Si1a Si 0.0 0.0",
+        "Si1a Si 0.0 0.0 0.0 0.01",
         "Si1b\tSi 0.5 0.5 0.5 0.01",
         "",
         "loop_",
@@ -153,7 +358,8 @@ TEST(CifImport, AtomAndAnisoLoops) {
         "_atom_site_aniso_U_11",
         "_atom_site_aniso_U_22",
         "_atom_site_aniso_U_33",
-        "O1_1 0.01 0.02(1) 0.04",
+        "O1_12 0.02 0 0",
+        "O1_11 0.01 0.02(1) 0.04",
         "Fe1 0 0 0",
         "Si1a 0.01 0 0",
     };
@@ -170,24 +376,19 @@ TEST(CifImport, AtomAndAnisoLoops) {
     EXPECT_FLOAT_EQ(fe.atomValues[3], 1.0f);
     EXPECT_NEAR(fe.atomValues[4], 1.00275f, 1e-5);   // 8 pi^2 x 0.0127
     EXPECT_NEAR(fe.atomEsds[4], 0.02369f, 1e-5);
-    // O1_11 and O1_12 both become "O1_1" and take the first aniso row: beta = 2 pi^2 a*_i a*_j U.
-    for (int i : {3, 4}) {
-        EXPECT_EQ(m.atoms[i].atomLabel, "O1_1");
-        EXPECT_NEAR(m.atoms[i].atomValues[5], 19.739178f * 0.04f * 0.01f, 1e-7);
-        EXPECT_NEAR(m.atoms[i].atomValues[6], 19.739178f * 0.0625f * 0.02f, 1e-7);
-        EXPECT_NEAR(m.atoms[i].atomEsds[6], 19.739178f * 0.0625f * 0.01f, 1e-7);
-        EXPECT_NEAR(m.atoms[i].atomValues[7], 19.739178f * 0.015625f * 0.04f, 1e-7);
-        EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);   // anisotropic: B 0
-    }
+    // beta = 2 pi^2 a*_i a*_j U; O1_11 and O1_12 each take their own aniso row.
+    const ModelAtom& o1 = m.atoms[3];
+    EXPECT_NEAR(o1.atomValues[5], 19.739178f * 0.04f * 0.01f, 1e-7);
+    EXPECT_NEAR(o1.atomValues[6], 19.739178f * 0.0625f * 0.02f, 1e-7);
+    EXPECT_NEAR(o1.atomEsds[6], 19.739178f * 0.0625f * 0.01f, 1e-7);
+    EXPECT_NEAR(o1.atomValues[7], 19.739178f * 0.015625f * 0.04f, 1e-7);
+    EXPECT_NEAR(m.atoms[4].atomValues[5], 19.739178f * 0.04f * 0.02f, 1e-7);
+    for (int i : {3, 4}) EXPECT_EQ(m.atoms[i].atomValues[4], 0.0f);   // anisotropic: B 0
     EXPECT_EQ(m.atoms[3].atomType, 8);
     EXPECT_EQ(m.atoms[4].atomType, 26);   // "FE" is iron, read without regard to case
     // Fe1's aniso row is all zeros: it keeps its B.
     EXPECT_GT(fe.atomValues[4], 1.0f);
-    // A short row gives blank fields, read as 0 (and the default B of no U value is not taken).
-    const ModelAtom& si1a = m.atoms[5];
-    EXPECT_EQ(si1a.atomLabel, "Si1a");
-    EXPECT_EQ(si1a.atomValues[2], 0.0f);
-    EXPECT_EQ(si1a.atomValues[4], 0.0f);
+    EXPECT_EQ(m.atoms[5].atomLabel, "Si1a");
     // A tab separates two fields like a blank.
     EXPECT_EQ(m.atoms[6].atomLabel, "Si1b");
     EXPECT_EQ(m.atoms[6].atomType, 14);
@@ -411,6 +612,171 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
     ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
+}
+
+// The H-M symbol as written in any spelling of its letters (unquoted with
+// parentheses, subscripts with underscores, blank-free settings, a setting
+// mark), with or without operators; a symbol that does not read as written,
+// or reads two ways, takes its setting from the operators or the Hall symbol
+// with a log line, else the file is refused with a box naming it; a symbol
+// that reads as written keeps the refusal of other operators.
+TEST(CifImport, SymbolReadings) {
+    using Ops = std::vector<std::string>;
+    const Ops p21c = {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"};
+    const Ops p212121 = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"};
+    const Ops p3221 = {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3", "y,x,-z", "x-y,-y,-z+1/3", "-x,-x+y,-z+2/3"};
+    const Ops p41212 = {"x,y,z", "-x,-y,z+1/2", "-y+1/2,x+1/2,z+1/4", "y+1/2,-x+1/2,z+3/4",
+                        "-x+1/2,y+1/2,-z+1/4", "x+1/2,-y+1/2,-z+3/4", "y,x,-z", "-y,-x,-z+1/2"};
+    const Ops i41a = {"x,y,z", "-x+1/2,-y,z+1/2", "-y+3/4,x+1/4,z+1/4", "y+3/4,-x+3/4,z+3/4",
+                      "-x,-y,-z", "x+1/2,y,-z+1/2", "y+1/4,-x+3/4,-z+3/4", "-y+1/4,x+1/4,-z+1/4"};
+    const Ops pnma = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z+1/2", "-x,y+1/2,-z",
+                      "-x,-y,-z", "x+1/2,y,-z+1/2", "-x+1/2,y+1/2,z+1/2", "x,-y+1/2,z"};
+    const Ops p4212 = {"x,y,z", "-x,-y,z", "-y+1/2,x+1/2,z", "y+1/2,-x+1/2,z",
+                       "-x+1/2,y+1/2,-z", "x+1/2,-y+1/2,-z", "y,x,-z", "-y,-x,-z"};
+    const Ops p213Part = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"};
+    // R -3 m on hexagonal axes: the twelve operators, then with each centring.
+    Ops r3m = {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "y,x,-z", "x-y,-y,-z", "-x,-x+y,-z",
+               "-x,-y,-z", "y,-x+y,-z", "x-y,x,-z", "-y,-x,z", "-x+y,y,z", "x,x-y,z"};
+    for (const char* centring : {"+2/3,+1/3,+1/3", "+1/3,+2/3,+2/3"})
+        for (size_t i = 0; i < 12; ++i) {
+            std::string op, t = centring;
+            std::stringstream parts(r3m[i]), shifts(t);
+            for (std::string part, shift; std::getline(parts, part, ',') && std::getline(shifts, shift, ',');)
+                op += (op.empty() ? "" : ",") + part + shift;
+            r3m.push_back(op);
+        }
+    ASSERT_EQ(r3m.size(), 36u);
+
+    const std::string noSetting = ", and the file gives no symmetry operators or known Hall symbol";
+    struct Case {
+        std::string item;   // the H-M item's value as the file writes it
+        Ops operators;      // none: no operator loop
+        std::string stored;    // blank: refused
+        std::string message;   // a log line of the import, or the box of the refusal
+    } cases[] = {
+        {"P2(1)/c", {}, "P 21/C", ""},
+        {"P2(1)/c", p21c, "P 21/C", ""},
+        {"P2(1)2(1)2(1)", {}, "P 21 21 21", ""},
+        {"P2(1)2(1)2(1)", p212121, "P 21 21 21", ""},
+        {"P2(1)2(1)2(1)", p21c, "",
+         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21"},
+        {"P2_1/c", {}, "P 21/C", ""},
+        {"P2_1/c", p21c, "P 21/C", ""},
+        {"P2_12_12_1", {}, "P 21 21 21", ""},
+        {"P2_12_12_1", p212121, "P 21 21 21", ""},
+        {"P3_221", {}, "P 32 2 1", ""},
+        {"P3_221", p3221, "P 32 2 1", ""},
+        {"P4_12_12", {}, "P 41 21 2", ""},
+        {"P4_12_12", p41212, "P 41 21 2", ""},
+        {"I4_1/a", {}, "I 41/A", ""},
+        {"I4_1/a", i41a, "I 41/A", ""},
+        // Blank-free settings read as the settings whose names they are.
+        {"P21/c11", {}, "P 21/C 1 1", ""},
+        {"C2/c11", {}, "C 2/C 1 1", ""},
+        {"Pm11", {}, "P M 1 1", ""},
+        {"P2111", {}, "P 21 1 1", ""},
+        {"C4221", {}, "C 4 2 21", ""},
+        {"'R__-3 __ m :H__'", r3m, "R -3 M", ""},
+        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3"},
+        {"Fm-3m", {}, "F M 3 M", ""},
+        {"R-3mH", {}, "R -3 M", ""},
+        {"R-3m:H", {}, "R -3 M", ""},
+        {"Cmce", {}, "C M C A", ""},
+        {"Aem2", {}, "A B M 2", ""},
+        {"P121/n1", {}, "P 1 21/N 1", ""},
+        // A compact full symbol does not read as written; a spacing that names
+        // another group than the letters' setting reads two ways.
+        {"P21/n21/m21/a", pnma, "P N M A",
+         "Spacegroup P21/n21/m21/a does not read as written: P n m a taken from the symmetry operators"},
+        {"P21/n21/m21/a", {}, "", "Spacegroup P21/n21/m21/a does not read as written" + noSetting},
+        {"'P 42 1 2'", p4212, "P 4 21 2",
+         "Spacegroup P 42 1 2 reads as P 4 21 2 or P 42 1 2: P 4 21 2 taken from the symmetry operators"},
+        {"'P 42 1 2'", {}, "", "Spacegroup P 42 1 2 reads as P 4 21 2 or P 42 1 2" + noSetting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item + (c.operators.empty() ? "" : " with operators"));
+        CifWorkspace ws;
+        std::vector<std::string> lines = {"_symmetry_space_group_name_H-M " + c.item, "_cell_length_a 5.0",
+                                          "_cell_length_b 5.0", "_cell_length_c 6.0", "_cell_angle_gamma 120"};
+        if (!c.operators.empty()) lines.insert(lines.end(), {"loop_", "_symmetry_equiv_pos_as_xyz"});
+        for (const std::string& op : c.operators) lines.push_back("'" + op + "'");
+        lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                   "_atom_site_fract_z", "Si1 0.1 0.2 0.3"});
+        const int result = ws.Import(lines);
+        const auto log = ws.NewLog();
+        if (c.stored.empty()) {
+            EXPECT_EQ(result, CIF_IMPORT_REFUSED);
+            ASSERT_FALSE(ws.kit->boxes.empty());
+            EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
+            EXPECT_EQ(ws.kit->boxes.back().text, c.message);
+            continue;
+        }
+        ASSERT_EQ(result, CIF_IMPORT_OK);
+        EXPECT_TRUE(ws.kit->boxes.empty());
+        EXPECT_EQ(projectModel().phases[0].spaceGroup, c.stored);
+        if (!c.message.empty()) {
+            EXPECT_NE(std::find(log.begin(), log.end(), c.message), log.end());
+        }
+        EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[0], 0.1f);
+    }
+
+    // Of two H-M items the first is taken; the second, compared by its operators, only logs.
+    CifWorkspace ws;
+    ASSERT_EQ(ws.Import({"_symmetry_space_group_name_H-M P21/c11", "_space_group_name_H-M_alt 'P 21/c 1 1'"}),
+              CIF_IMPORT_OK);
+    EXPECT_EQ(projectModel().phases[0].spaceGroup, "P 21/C 1 1");
+    const auto log = ws.NewLog();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Spacegroup", 0) == 0; }));
+}
+
+// Every setting of the table (and C 4 2 21 and C -4 2 b), written as named
+// and without blanks, without operators ("P 21/c 1 1" and "P21/c11", "Pnnn:1",
+// "R-3m:R"), reads as that setting or is refused, never as another: the
+// program's operators for the stored symbol, seen from the file's origin, are
+// gemmi's for the setting (tests/reference/space_group_settings.txt).
+TEST(CifImport, EverySettingAsNamedAndWithoutBlanks) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/../reference/space_group_settings.txt");
+    int read = 0, refused = 0;
+    CifWorkspace ws;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string name = line.substr(0, line.find('|'));
+        std::set<std::string> gemmiOps;
+        std::stringstream ops(line.substr(line.rfind('|') + 1));
+        for (std::string op; std::getline(ops, op, ';');) gemmiOps.insert(op);
+        std::string compact = name;
+        std::erase(compact, ' ');
+        for (const std::string& text : {"'" + name + "'", compact}) {
+            SCOPED_TRACE(text);
+            const size_t boxes = ws.kit->boxes.size();
+            const int result = ws.Import({"_symmetry_space_group_name_H-M " + text, "_cell_length_a 5.0",
+                                          "_cell_length_b 6.0", "_cell_length_c 7.0", "loop_", "_atom_site_label",
+                                          "_atom_site_fract_x", "Si1 0.1"});
+            if (result != CIF_IMPORT_OK) {
+                EXPECT_GT(ws.kit->boxes.size(), boxes);
+                ++refused;
+                continue;
+            }
+            std::array<float, 3> shift{};
+            for (const std::string& l : ws.NewLog())
+                if (const size_t at = l.find("coordinates shifted by"); at != std::string::npos)
+                    std::istringstream(l.substr(at + 22)) >> shift[0] >> shift[1] >> shift[2];
+            std::set<std::string> imported;
+            for (const crystal::Operator& op : ProgramOperators(projectModel().phases[0].spaceGroup)) {
+                const crystal::Operator atFile = crystal::AtTablesOrigin(op, shift);
+                std::string key;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) key += std::to_string(std::lround(atFile[size_t(4 * r + c)])) + " ";
+                for (int r = 0; r < 3; ++r)
+                    key += std::to_string(std::lround(atFile[size_t(4 * r + 3)] * 24.0f) % 24) + (r < 2 ? " " : "");
+                imported.insert(key);
+            }
+            EXPECT_EQ(imported, gemmiOps) << projectModel().phases[0].spaceGroup;
+            ++read;
+        }
+    }
+    EXPECT_EQ(read + refused, 2 * 532);
+    EXPECT_EQ(refused, 0);
 }
 
 // A setting the program builds at another origin than the Tables (P 21 2 21,

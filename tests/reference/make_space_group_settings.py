@@ -7,7 +7,9 @@ choices and both axes of the rhombohedral groups):
   line per setting, "name|Hall symbol|ops" with the operators as in
   space_groups.txt (nine rotation entries, three translations in 24ths);
 - crystal/tables_settings.inc: the settings the import can take a symbol from
-  (name and Hall symbol), and the settings whose operators the program builds
+  (name and Hall symbol), the settings outside the Tables' list whose names
+  the import reads (kept when the program builds gemmi's operators for them,
+  at the same origin), and the settings whose operators the program builds
   at another origin, with the shift x(program) = x(Tables) + shift;
 - crystal/double_glide_symbols.inc: the e-glide symbols of every setting with
   the older symbol gemmi reads them as ("B m e b" -> "B m a b").
@@ -109,9 +111,15 @@ def main(argv):
         if s != (0, 0, 0):
             origins.append((name, s))
 
-    for name in OTHER_SETTINGS:
+    others = []
+    built_others = subprocess.run([tool], input='\n'.join(OTHER_SETTINGS) + '\n', capture_output=True,
+                                  text=True, check=True).stdout.splitlines()
+    for name, built in zip(OTHER_SETTINGS, built_others):
         sg = gemmi.find_spacegroup_by_name(name)
-        reference.append('|'.join([name, sg.hall.strip(), text_of(ops_of(sg.operations()))]))
+        tables = ops_of(sg.operations())
+        reference.append('|'.join([name, sg.hall.strip(), text_of(tables)]))
+        if built != 'unread' and origin_shift(tables, parse_text(built)) == (0, 0, 0):
+            others.append((name, sg.hall.strip()))
 
     glides = []
     for sg in settings:
@@ -138,6 +146,11 @@ def main(argv):
         f.write(' (left out: %s).\n' % ', '.join(unread) if unread else '.\n')
         f.write('constexpr std::array<TablesSetting, %d> TABLES_SETTINGS = {{\n' % len(kept))
         for name, hall in kept:
+            f.write('    {"%s", "%s"},\n' % (name, cpp_text(hall)))
+        f.write('}};\n\n')
+        f.write('// Settings outside the Tables\' list whose names the import reads.\n')
+        f.write('constexpr std::array<TablesSetting, %d> OTHER_SETTINGS = {{\n' % len(others))
+        for name, hall in others:
             f.write('    {"%s", "%s"},\n' % (name, cpp_text(hall)))
         f.write('}};\n\n')
         f.write('// Settings the program builds at another origin: x(program) = x(Tables) + shift.\n')

@@ -87,7 +87,9 @@ TEST(AtomicFile, PlantedLinksAreNeverWrittenThrough) {
 }
 
 // Only regular files named exactly after the target and older than a minute
-// are taken for leftovers of a killed rewrite.
+// are taken for leftovers of a killed rewrite; never one that a project's
+// record names (here through a link), nor a run's temporary file, which only
+// a later run of its project removes.
 TEST(AtomicFile, StaleTemporariesAreRemovedAtTheNextRewrite) {
     kit::InstallHeadless();
     TempDir dir;
@@ -102,12 +104,20 @@ TEST(AtomicFile, StaleTemporariesAreRemovedAtTheNextRewrite) {
         {"p.rec.korvane-tmp-ab.def", 3600, false},       // not a letter or digit
         {"q.rec.korvane-tmp-a1B2c3", 3600, false},       // another file's
         {"p.rec.XXXXXX", 3600, false},
+        {"p.rec.korvane-tmp-Input1", 3600, false},       // a pattern, named by a record
+        {"p.rec.korvane-run-a1B2c3", 3600, false},       // a run's
     };
     for (const Case& c : cases) {
         WriteText(dir.file(c.name), "left over\n");
         Age(dir.file(c.name), c.age);
     }
+    fs::create_symlink(dir.file("p.rec.korvane-tmp-Input1"), dir.file("data.gdf"));
+    SpareFromSweeps(SparedFiles::OpenProject, {fs::canonical(dir.file("data.gdf")).string()});
     EXPECT_TRUE(ReplaceFileLines(target, {"new"}));
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.file(c.name)), !c.removed) << c.name;
     EXPECT_EQ(ReadText(target), "new\n");
+
+    SpareFromSweeps(SparedFiles::OpenProject, {});
+    EXPECT_TRUE(ReplaceFileLines(target, {"newer"}));
+    EXPECT_FALSE(fs::exists(dir.file("p.rec.korvane-tmp-Input1")));
 }

@@ -59,7 +59,7 @@ private:
 // True when no temporary file of a run or a rewrite is left in the scene.
 bool NoTemporaries(const RunScene& scene) {
     for (const std::string& name : scene.Entries())
-        if (name.find(".korvane-tmp-") != std::string::npos) return false;
+        if (name.find(".korvane-") != std::string::npos) return false;
     return true;
 }
 
@@ -86,7 +86,7 @@ TEST(RunDriver, RefinementResultReplacesTheParameterFile) {
     result.replace(result.find("END\n"), 4, "RVAL      12.5\n");
     EXPECT_EQ(scene.Read("%p.par"), result);
     EXPECT_TRUE(NoTemporaries(scene));
-    EXPECT_FALSE(scene.Exists("p.rec.lock"));   // the hold ended with the run
+    EXPECT_TRUE(scene.Exists("p.rec.lock"));   // left in place: it holds nothing once the run ended
     EXPECT_EQ(scene.LogLines().back(), "     30 seconds elapsed");  // across midnight
     EXPECT_TRUE(scene.kit().boxes.empty());                         // no debug boxes
     EXPECT_TRUE(normalEquations().normalMatrix.empty());            // released
@@ -165,7 +165,7 @@ TEST(RunDriver, DebugBoxesAfterEachStep) {
 // Each run has a temporary file of its own: a file or a FIFO at the name
 // runs used to share is neither read nor touched, and what a killed run left
 // behind goes (only when it is older than a minute, as with the atomic
-// writer's own temporary files).
+// writer's own temporary files); the atomic writer's are not the run's.
 TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "file");
@@ -174,10 +174,12 @@ TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
         scene.Write("p.rec", Project("    0    1    1"));
         if (fifo) ASSERT_EQ(::mkfifo(scene.path("%par.tmp").c_str(), 0600), 0);
         else scene.Write("%par.tmp", "RVAL      99.9  another project's result\n");
-        scene.Write("p.rec.korvane-tmp-Kill3d", "left by a killed run\n");
-        scene.Write("p.rec.korvane-tmp-Young1", "a run still at work\n");
+        scene.Write("p.rec.korvane-run-Kill3d", "left by a killed run\n");
+        scene.Write("p.rec.korvane-run-Young1", "a run still at work\n");
+        scene.Write("p.rec.korvane-tmp-Write1", "left by a killed Update\n");
         const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, scene.path("p.rec.korvane-tmp-Kill3d").c_str(), hourAgo, 0), 0);
+        for (const char* name : {"p.rec.korvane-run-Kill3d", "p.rec.korvane-tmp-Write1"})
+            ASSERT_EQ(::utimensat(AT_FDCWD, scene.path(name).c_str(), hourAgo, 0), 0);
 
         EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 0);
         std::string result = Project("    0    1    1");
@@ -186,13 +188,15 @@ TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
         if (fifo) EXPECT_TRUE(std::filesystem::is_fifo(scene.path("%par.tmp")));
         else EXPECT_EQ(scene.Read("%par.tmp"), "RVAL      99.9  another project's result\n");
         EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.out", "%p.par", "%par.tmp", "p.rec",
-                                                             "p.rec.korvane-tmp-Young1"}));
+                                                             "p.rec.korvane-run-Young1", "p.rec.korvane-tmp-Write1",
+                                                             "p.rec.lock"}));
     }
 }
 
-// While a run elsewhere holds the project (here the test holds its lock) a
-// run of it is refused with a box and writes nothing; another project in the
-// same folder runs meanwhile, and once the hold ends the project runs too.
+// While another program holds the project (here a descriptor of the test's
+// own holds its lock) a run of it is refused with a box and writes nothing;
+// another project in the same folder runs meanwhile, and once the hold ends
+// the project runs too.
 TEST(RunDriver, HeldProjectIsRefusedWithABox) {
     RunScene scene;
     StepScript steps;
@@ -206,8 +210,8 @@ TEST(RunDriver, HeldProjectIsRefusedWithABox) {
     EXPECT_EQ(RunEngine(0, scene.path("p.rec")), 1);
     ASSERT_EQ(scene.kit().boxes.size(), 1u);
     EXPECT_EQ(scene.kit().boxes[0].title, "Error");
-    EXPECT_EQ(scene.kit().boxes[0].text, "The project " + scene.path("p.rec") +
-                                             " is being run elsewhere; try again when that run has ended");
+    EXPECT_EQ(scene.kit().boxes[0].text,
+              "The project " + scene.path("p.rec") + " is open or being run in another program");
     EXPECT_TRUE(steps.ran.empty());
     EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.par", "p.rec", "p.rec.lock", "q.rec"}));
     EXPECT_EQ(scene.Read("%p.par"), "OLD\n");

@@ -39,9 +39,9 @@ TEST(RunFiles, DefaultNamesInTheProjectDirectory) {
     EXPECT_EQ(f.listFileName, dir + "%quartz.out");
     EXPECT_EQ(f.summaryFileName, dir + "%quartz.sum");
     EXPECT_EQ(f.fourierFileName, dir + "%quartz.fou");
-    // The run's own temporary file beside the project, named like the
-    // atomic writer's temporary files of the project file.
-    const std::string prefix = dir + "quartz.rec.korvane-tmp-";
+    // The run's own temporary file beside the project, with a name pattern
+    // of its own.
+    const std::string prefix = dir + "quartz.rec.korvane-run-";
     ASSERT_EQ(f.temporaryFileName.size(), prefix.size() + 6);
     EXPECT_EQ(f.temporaryFileName.substr(0, prefix.size()), prefix);
     EXPECT_TRUE(std::filesystem::is_regular_file(f.temporaryFileName));

@@ -1,0 +1,50 @@
+// Another program for the tests of what two programs may do to one project:
+// a child process that runs a body (opening or holding a project, say),
+// reports whether it succeeded and then waits until it is killed. Its locks
+// are its own, as another program's would be.
+#pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace korvane::test {
+
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::function<bool()>& body) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const char done = body() ? 'y' : 'n';
+            if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        if (::read(ready[0], &done_, 1) != 1) done_ = 0;
+        ::close(ready[0]);
+    }
+    ~OtherProgram() { Kill(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // True when the body succeeded.
+    bool Ready() const { return done_ == 'y'; }
+    // Ends the program as a crash would (SIGKILL) and waits for it.
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    char done_ = 0;
+};
+
+}  // namespace korvane::test
