@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-constexpr int FILE_NAME_LENGTH = 256;   // file names are cut at this length
+constexpr int FILE_NAME_LENGTH = 256;   // the longest file name the program forms
 
 // The position (from 1) of the last non-blank character, 0 for a blank text.
 int TrimmedLength(std::string_view text);
