@@ -89,6 +89,12 @@ void showRecentFiles() {
     WriteSettingsLines(out);
 }
 
+// The project's backup, "%" + base name + ".bck" in its folder.
+std::string backupName() {
+    const ProjectFiles& files = projectFiles();
+    return trimmed(files.projectDirectory) + "%" + trimmed(files.baseName) + ".bck";
+}
+
 // The files of the open project that Save as must not write over, each
 // with what it is to the project: the inputs that the project file and the
 // working copy name, the working copy, the outputs, the backup and the lock.
@@ -110,7 +116,7 @@ std::vector<SparedFile> filesSaveAsSpares() {
     spared.push_back({trimmed(files.listingFile), "listing"});
     spared.push_back({trimmed(files.summaryFile), "pattern summary"});
     spared.push_back({trimmed(files.fourierFile), "Fourier file"});
-    spared.push_back({trimmed(files.projectDirectory) + "%" + trimmed(files.baseName) + ".bck", "backup"});
+    spared.push_back({backupName(), "backup"});
     spared.push_back({ProjectLockName(trimmed(files.projectPath)), "lock file"});
     return spared;
 }
@@ -226,8 +232,7 @@ void BackupProject() {
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
     std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
-    std::string target = directory + "%" + trimmed(files.baseName) + ".bck";
-    if (CopyFileChecked(source, target) == 1)
+    if (CopyFileChecked(source, backupName()) == 1)
         WriteLogLine("Project backed up");
     else
         WriteLogLine("Error backing up project");

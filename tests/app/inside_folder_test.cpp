@@ -13,29 +13,16 @@
 #include "app/base/shell_state.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
+#include "tests/app/example_project.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test {
 namespace {
 
-const fs::path EXAMPLES = fs::path(KORVANE_SOURCE_DIR) / "examples";
-constexpr const char* PATTERN = "data/SiC_Zn.gdf";
+constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr const char* PROJECT = "example.rec";
 constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_RUN = 40041;
 constexpr int DIALOG_FILES = 101, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032;
-
-// The example project with one refinement cycle, and records replaced or added.
-std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
-    std::vector<std::string> lines;
-    for (std::string line : ReadLines(EXAMPLES / "example.rec")) {
-        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
-        bool replaced = false;
-        for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
-        if (!replaced) lines.push_back(line);
-    }
-    lines.insert(lines.begin() + 1, records.begin(), records.end());
-    return lines;
-}
 
 // The received folder: the example project and its pattern.
 struct Folder {
@@ -43,11 +30,11 @@ struct Folder {
 
     explicit Folder(const Workspace& w) : here(w.data / "received") {
         fs::create_directories(here / "data");
-        WriteLines(here / PROJECT, Example());
+        WriteLines(here / PROJECT, ExampleWithOneCycle());
         fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
     }
     std::string Path(const std::string& name) const { return (here / name).lexically_normal().string(); }
-    void Project(const std::vector<std::string>& records) const { WriteLines(here / PROJECT, Example(records)); }
+    void Project(const std::vector<std::string>& records) const { WriteLines(here / PROJECT, ExampleWithOneCycle(records)); }
     // A record-patch file: the example with a new title, then the entries given.
     void Chain(const std::vector<std::string>& next) const {
         std::vector<std::string> lines = {"example", Rec("TITL", "patched"), ""};
@@ -170,7 +157,7 @@ const Row ROWS[] = {
     {"Save as onto the pattern", nullptr, PROJECT, SaveAs(PATTERN),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path(PATTERN) + ", the project's pattern"; }), {},
      {}, [](Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }},
-    {"Save as onto the backup", [](const Folder& f) { WriteLines(f.here / "%example.bck", Example({Rec("TITL", "backed up")})); }, PROJECT,
+    {"Save as onto the backup", [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); }, PROJECT,
      SaveAs("%example.bck"),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path("%example.bck") + ", the project's backup"; }),
      {}, {"%example.bck"}},

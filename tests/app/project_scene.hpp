@@ -12,14 +12,10 @@
 #include "app/command_hooks_install.hpp"
 #include "editors/project_model.hpp"
 #include "kit/headless.hpp"
+#include "tests/app/example_project.hpp"
 #include "tests/test_files.hpp"
 
 namespace korvane::test {
-
-inline const std::filesystem::path EXAMPLES = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples";
-constexpr const char* EXAMPLE_PATTERN = "data/SiC_Zn.gdf";
-
-inline std::vector<std::string> ExampleLines() { return ReadLines(EXAMPLES / "example.rec"); }
 
 struct ProjectScene {
     std::filesystem::path start = std::filesystem::current_path();

@@ -17,13 +17,13 @@
 #include "app/open_project.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "kit/dialogs.hpp"
+#include "tests/app/example_project.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test {
 namespace {
 
-const fs::path EXAMPLES = fs::path(KORVANE_SOURCE_DIR) / "examples";
-constexpr const char* PATTERN = "data/SiC_Zn.gdf";
+constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr int MENU_SAVE_JPG = 40004, MENU_SAVE_BMP = 40026, MENU_SAVE_EPS = 40027;
 constexpr int MENU_RUN = 40041, MENU_ADD_FOURIER_ATOMS = 40051;
 constexpr int OPEN_ONLY = 0;
@@ -41,19 +41,6 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
     return files;
 }
 
-// The example project with one refinement cycle, and records replaced or added.
-std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
-    std::vector<std::string> lines;
-    for (std::string line : ReadLines(EXAMPLES / "example.rec")) {
-        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
-        bool replaced = false;
-        for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
-        if (!replaced) lines.push_back(line);
-    }
-    lines.insert(lines.begin() + 1, records.begin(), records.end());
-    return lines;
-}
-
 // The received folder with the example project and its pattern, and a folder
 // beside it that the project must not reach: a victim file, a peak file and
 // a project. "sub" in the folder is a link to that folder.
@@ -63,15 +50,17 @@ struct Folder {
     explicit Folder(const Workspace& w) : here(w.data / "received"), outside(w.data / "outside") {
         fs::create_directories(here / "data");
         fs::create_directories(outside);
-        WriteLines(here / "example.rec", Example());
+        WriteLines(here / "example.rec", ExampleWithOneCycle());
         fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
         WriteText(outside / "victim.txt", "export PATH=/usr/bin\n");
         WriteLines(outside / "victim.prm", PEAKS);
-        WriteLines(outside / "op.rec", Example());
+        WriteLines(outside / "op.rec", ExampleWithOneCycle());
         fs::create_directory_symlink("../outside", here / "sub");
     }
     std::string Dir() const { return here.string() + "/"; }
-    void Project(const std::vector<std::string>& records) const { WriteLines(here / "example.rec", Example(records)); }
+    void Project(const std::vector<std::string>& records) const {
+        WriteLines(here / "example.rec", ExampleWithOneCycle(records));
+    }
     void Link(const std::string& name, const std::string& outsideFile) const {
         fs::create_symlink(outside / outsideFile, here / name);
     }
