@@ -19,7 +19,8 @@ inline std::vector<std::string> ExampleLines() { return ReadLines(EXAMPLES / "ex
 inline std::vector<std::string> ExampleWithOneCycle(const std::vector<std::string>& records = {}) {
     std::vector<std::string> lines;
     for (std::string line : ExampleLines()) {
-        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
+        if (line.rfind("RELX", 0) == 0)
+            line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
         bool replaced = false;
         for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
         if (!replaced) lines.push_back(line);

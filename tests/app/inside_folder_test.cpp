@@ -34,7 +34,9 @@ struct Folder {
         fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
     }
     std::string Path(const std::string& name) const { return (here / name).lexically_normal().string(); }
-    void Project(const std::vector<std::string>& records) const { WriteLines(here / PROJECT, ExampleWithOneCycle(records)); }
+    void Project(const std::vector<std::string>& records) const {
+        WriteLines(here / PROJECT, ExampleWithOneCycle(records));
+    }
     // A record-patch file: the example with a new title, then the entries given.
     void Chain(const std::vector<std::string>& next) const {
         std::vector<std::string> lines = {"example", Rec("TITL", "patched"), ""};
@@ -157,7 +159,9 @@ const Row ROWS[] = {
     {"Save as onto the pattern", nullptr, PROJECT, SaveAs(PATTERN),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path(PATTERN) + ", the project's pattern"; }), {},
      {}, [](Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }},
-    {"Save as onto the backup", [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); }, PROJECT,
+    {"Save as onto the backup",
+     [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); },
+     PROJECT,
      SaveAs("%example.bck"),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path("%example.bck") + ", the project's backup"; }),
      {}, {"%example.bck"}},

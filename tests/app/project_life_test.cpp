@@ -195,7 +195,8 @@ TEST(SaveProjectAs, RefusedOntoTheProjectsOwnFiles) {
         WriteText(w.data / "scan.xy", "10 1\n");
         WriteText(w.data / "bg.xy", "10 0\n");
         openProject(w, "quartz.rec", project);
-        WriteLines(w.data / "%quartz.par", {Rec("TITL", "Quartz"), Rec("PWDT", "scan.xy"), Rec("PWBG", "bg.xy"), "END"});
+        WriteLines(w.data / "%quartz.par",
+                   {Rec("TITL", "Quartz"), Rec("PWDT", "scan.xy"), Rec("PWBG", "bg.xy"), "END"});
         const std::string target = (w.data / c.target).string();
         const std::string before = fs::exists(target) ? ReadText(target) : "(none)";
         w.kit->boxAnswers = {kit::BOX_NO};   // the pending edit stays behind
