@@ -40,10 +40,10 @@ struct Folder {
 
     explicit Folder(const Workspace& w) : here(w.data / "project") {
         fs::create_directories(here / "data");
-        WriteLines(here / "example.rec", Example());
+        WriteLines(here / "example.rec", ExampleWithOneCycle());
         fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
     }
-    void Project(const std::vector<std::string>& records) const { WriteLines(here / "example.rec", Example(records)); }
+    void Project(const std::vector<std::string>& records) const { WriteLines(here / "example.rec", ExampleWithOneCycle(records)); }
     // A copy of the pattern at name, last changed an hour ago.
     void AgedPattern(const std::string& name) const {
         fs::copy_file(here / PATTERN, here / name);
