@@ -339,9 +339,13 @@ struct ReflectionList {
 };
 
 // LIMP records: limitList[0] the count, [1..50] the signed parameter numbers.
+// heldAtZero[code - 1]: the last shift application stopped the code at 0
+// (HoldParameterAtZero); the next cycle decouples it as it does a parameter
+// stopped at a limit.
 struct ParameterLimits {
     std::array<float, MAX_PARAMETER_LIMITS> limitValue{};   // [entry - 1]
     std::array<int, MAX_PARAMETER_LIMITS + 1> limitList{};
+    std::array<bool, MAX_REFINED_PARAMETERS> heldAtZero{};
 };
 
 // Per-cycle state.
