@@ -211,6 +211,10 @@ struct ProfileWork {
     float profileDerivMixingRight = 0;
     float profileDerivAxial1 = 0;
     float profileDerivAxial2 = 0;
+    // The Gauss-Legendre rule of profile function 7 (axial_divergence.hpp):
+    // -1 for the rule its integration range needs; a difference quotient's
+    // moved evaluation holds the rule of its base value here.
+    int axialRule = -1;
 };
 
 // Pattern-wide settings.
