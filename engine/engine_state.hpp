@@ -144,7 +144,8 @@ enum FactorKind : std::uint8_t {
     FACTOR_ONE,                     // intensity: scale, displacement factors, atoms, orientation
     FACTOR_WIDTH,
     FACTOR_WIDTH_RIGHT,
-    FACTOR_POSITION,                // zero point, displacement, transparency, stacking faults
+    FACTOR_POSITION,                // stacking faults: the peak position
+    FACTOR_POINT_SHIFT,             // zero point, displacement, transparency: the point's corrected angle
     FACTOR_AXIAL_1,
     FACTOR_AXIAL_2,
     FACTOR_ASYMMETRY,
