@@ -1,19 +1,21 @@
 // Files inside a project folder that the names a project or a batch file
 // carries must not destroy: the measured pattern, the batch file, the project
-// file and the project's own files. Each row sets up the received folder,
-// opens a file, gives one command through the shell's menu with its answers
-// and expects its boxes (none where the command is harmless). In every row
-// the pattern, the batch files and the project file stay byte for byte as
-// they were, unless the row names them as changed.
+// file and the project's own files, the lock file and temporaries among them.
+// Each row sets up the received folder, opens a file, gives one command
+// through the shell's menu with its answers and expects its boxes (none where
+// the command is harmless). In every row each file that stood in the folder
+// stays byte for byte as it was, unless the row names it as changed, and the
+// lock file is never written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 
 #include "app/base/shell_state.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
-#include "tests/app/example_project.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test {
@@ -21,7 +23,8 @@ namespace {
 
 constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr const char* PROJECT = "example.rec";
-constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_RUN = 40041;
+constexpr const char* LOCK = "example.rec.lock";
+constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049;
 constexpr int DIALOG_FILES = 101, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032;
 
 // The received folder: the example project and its pattern.
@@ -43,6 +46,20 @@ struct Folder {
         lines.insert(lines.end(), next.begin(), next.end());
         WriteLines(here / "chain.exp", lines);
     }
+    // A copy of the pattern at name, last changed an hour ago.
+    void AgedPattern(const std::string& name) const {
+        fs::copy_file(here / PATTERN, here / name);
+        fs::last_write_time(here / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    // The lock file taken away and a folder put in its place.
+    void FolderAtTheLock() const {
+        fs::remove(here / LOCK);
+        fs::create_directory(here / LOCK);
+    }
+    std::string LockBox() const {
+        return "Error: The project " + Path(PROJECT) + " cannot be locked: " + (fs::canonical(here) / LOCK).string() +
+               ": Is a directory";
+    }
 };
 
 using Boxes = std::function<std::vector<std::string>(const Folder&)>;
@@ -53,9 +70,8 @@ struct Row {
     std::function<void(const Folder&)> setup;   // what the folder holds besides the example
     const char* open;                           // the file opened first
     Command command;                            // given through the menu, with its answers
-    Boxes boxes;                                // expected, "title: text", in order
-    std::vector<std::string> changes = {};      // the watched files the row changes
-    std::vector<std::string> kept = {};         // further files that must stay as they were
+    Boxes boxes;                                // expected from the open on, "title: text", in order
+    std::vector<std::string> changes = {};      // files that stood before and may change
     Command check = nullptr;                    // what else holds afterwards
 };
 
@@ -89,7 +105,38 @@ Command SaveAs(std::string name) {
     };
 }
 
-const Command RUN = [](Workspace&, const Folder&) { Choose(MENU_RUN); };
+Command Menu(int id) {
+    return [=](Workspace&, const Folder&) { Choose(id); };
+}
+const Command RUN = Menu(MENU_RUN);
+const Command OPEN_ONLY = [](Workspace&, const Folder&) {};
+
+// The command after the lock file was replaced by a folder.
+Command WithAFolderAtTheLock(int id) {
+    return [=](Workspace& w, const Folder& f) {
+        f.FolderAtTheLock();
+        Choose(id);
+    };
+}
+
+// The log's last line afterwards.
+Command LastLog(std::string line) {
+    return [=](Workspace& w, const Folder&) {
+        ASSERT_FALSE(w.Log().empty());
+        EXPECT_EQ(w.Log().back(), line);
+    };
+}
+
+// The box of an output name given way to its default, on open and again on
+// Run, where the names have the project's directory in front.
+Boxes LockNameOnOpenAndRun(std::string key, std::string extension) {
+    return [=](const Folder& f) {
+        const std::string box = "Error: " + key + " names ", lock = ", the project's lock file; ";
+        return std::vector<std::string>{
+            box + LOCK + lock + "%example" + extension + " is used instead",
+            box + (f.here / LOCK).string() + lock + (f.here / ("%example" + extension)).string() + " is used instead"};
+    };
+}
 
 // A run that ended well logs no "Refinement interupted" last.
 void Refined(Workspace& w) {
@@ -113,7 +160,7 @@ const Row ROWS[] = {
      Box([](const Folder&) {
          return std::string("PWPR names data/SiC_Zn.gdf, which PWDT names too; %example.par is used instead");
      }),
-     {}, {}, [](Workspace&, const Folder&) { EXPECT_EQ(projectFiles().workingCopyFile, "%example.par"); }},
+     {}, [](Workspace&, const Folder&) { EXPECT_EQ(projectFiles().workingCopyFile, "%example.par"); }},
     {"Files editor: PWPR = the background file",
      [](const Folder& f) {
          f.Project({Rec("PWBG", "data/bg.gdf")});
@@ -122,8 +169,7 @@ const Row ROWS[] = {
      PROJECT, FilesEditorWorkingCopy("data/bg.gdf"),
      Box([](const Folder&) {
          return std::string("PWPR names data/bg.gdf, which PWBG names too; %example.par is used instead");
-     }),
-     {}, {"data/bg.gdf"}},
+     })},
     {"Files editor: PWPR = the project through a link and ..",
      [](const Folder& f) {
          fs::create_directory(f.here / "other");
@@ -135,9 +181,9 @@ const Row ROWS[] = {
      })},
     // Each entry an .exp chain creates or replaces is checked before the first run.
     {".exp chain naming the pattern", [](const Folder& f) { f.Chain({PATTERN}); }, "chain.exp", RUN,
-     Box([](const Folder& f) { return ChainBox(f, PATTERN, "which PWDT names"); }), {}, {}, NothingRun},
+     Box([](const Folder& f) { return ChainBox(f, PATTERN, "which PWDT names"); }), {}, NothingRun},
     {".exp chain naming the batch file", [](const Folder& f) { f.Chain({"chain.exp"}); }, "chain.exp", RUN,
-     Box([](const Folder& f) { return ChainBox(f, "chain.exp", "which is the batch file itself"); }), {}, {},
+     Box([](const Folder& f) { return ChainBox(f, "chain.exp", "which is the batch file itself"); }), {},
      NothingRun},
     {".exp chain naming a file that is no project",
      [](const Folder& f) {
@@ -145,10 +191,9 @@ const Row ROWS[] = {
          WriteText(f.here / "notes.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
      },
      "chain.exp", RUN, Box([](const Folder& f) { return ChainBox(f, "notes.png", "which is not a project file"); }),
-     {}, {"notes.png"}, NothingRun},
+     {}, NothingRun},
     {".exp chain naming a new project", [](const Folder& f) { f.Chain({"next"}); }, "chain.exp", RUN, NONE,
      {PROJECT},   // patched, then updated with its result
-     {},
      [](Workspace& w, const Folder& f) {
          Refined(w);
          EXPECT_EQ(ReadLines(f.here / PROJECT)[0].substr(0, 17), Rec("TITL", "patched"));
@@ -158,20 +203,19 @@ const Row ROWS[] = {
     // Save as never writes over a file of the open project but the project file.
     {"Save as onto the pattern", nullptr, PROJECT, SaveAs(PATTERN),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path(PATTERN) + ", the project's pattern"; }), {},
-     {}, [](Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }},
+     [](Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }},
     {"Save as onto the backup",
      [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); },
      PROJECT,
      SaveAs("%example.bck"),
-     Box([](const Folder& f) { return "Save as would destroy " + f.Path("%example.bck") + ", the project's backup"; }),
-     {}, {"%example.bck"}},
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path("%example.bck") + ", the project's backup"; })},
     {"Save as into another folder, then Run", [](const Folder& f) { fs::create_directory(f.here / "../moved"); },
      PROJECT,
      [](Workspace& w, const Folder& f) {
          SaveAs("../moved/copy.rec")(w, f);
          Choose(MENU_RUN);
      },
-     NONE, {}, {},
+     NONE, {},
      [](Workspace& w, const Folder& f) {
          const std::string pattern = (fs::canonical(f.here) / PATTERN).string();
          const std::vector<std::string>& log = w.Log();
@@ -184,23 +228,49 @@ const Row ROWS[] = {
          EXPECT_TRUE(resultRecords);
          EXPECT_GT(plotState().loadedPointCount, 0);
      }},
+    // The lock file and the temporaries are the program's own: no name takes them.
+    {"a pattern named <project>.lock: read, kept",
+     [](const Folder& f) {
+         fs::copy_file(f.here / PATTERN, f.here / LOCK);
+         f.Project({Rec("PWDT", LOCK)});
+     },
+     PROJECT, RUN, NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"a working copy named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWPR", LOCK)}); },
+     PROJECT, OPEN_ONLY,
+     [](const Folder&) {
+         return std::vector<std::string>{"Error: PWPR names example.rec.lock, the project's lock file; "
+                                         "%example.par is used instead"};
+     }},
+    {"a listing named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWUT", LOCK)}); },
+     PROJECT, RUN, LockNameOnOpenAndRun("PWUT", ".out"), {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"an aged input at a temporary's name, Update",
+     [](const Folder& f) {
+         f.AgedPattern("example.rec.korvane-tmp-aged01");
+         f.Project({Rec("PWDT", "example.rec.korvane-tmp-aged01")});
+     },
+     PROJECT, Menu(MENU_UPDATE), NONE, {PROJECT}, LastLog("Project updated")},
+    {"an aged input at a run's temporary name, Run",
+     [](const Folder& f) {
+         f.AgedPattern("example.rec.korvane-run-aged01");
+         f.Project({Rec("PWDT", "example.rec.korvane-run-aged01")});
+     },
+     PROJECT, RUN, NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"a Fourier calculation without a reflection file",
+     [](const Folder& f) {
+         WriteText(f.here / "%example.plo", "the previous map\n");
+         WriteText(f.here / "%example.prm", "the previous peaks\n");
+     },
+     PROJECT, Menu(MENU_FOURIER), NONE, {}, LastLog("Fourier calculation interupted")},
+    {"Update of a never-run project", nullptr, PROJECT, Menu(MENU_UPDATE), NONE, {PROJECT},
+     LastLog("Project updated")},
+    {"a folder at the lock name, on open", [](const Folder& f) { fs::create_directory(f.here / LOCK); }, PROJECT,
+     OPEN_ONLY, [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {},
+     LastLog("Error initializing project 1")},
+    {"a folder at the lock name, Run", nullptr, PROJECT, WithAFolderAtTheLock(MENU_RUN),
+     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Refinement interupted")},
+    {"a folder at the lock name, Update", nullptr, PROJECT, WithAFolderAtTheLock(MENU_UPDATE),
+     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Error updating project")},
 };
-
-// The bytes of the watched files of a row: the pattern, the project file,
-// every batch file in the folder and the row's further files, less the ones
-// it changes.
-std::map<std::string, std::string> Watched(const Folder& f, const Row& row) {
-    std::vector<std::string> names = {PROJECT, PATTERN};
-    for (const auto& e : fs::directory_iterator(f.here))
-        for (const char* ending : {".exp", ".mlt", ".edt"})
-            if (e.path().extension() == ending) names.push_back(e.path().filename().string());
-    names.insert(names.end(), row.kept.begin(), row.kept.end());
-    std::map<std::string, std::string> bytes;
-    for (const std::string& name : names)
-        if (std::find(row.changes.begin(), row.changes.end(), name) == row.changes.end())
-            bytes[name] = fs::exists(f.here / name) ? ReadText(f.here / name) : "(missing)";
-    return bytes;
-}
 
 }  // namespace
 
@@ -211,15 +281,21 @@ TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
         Workspace w;
         const Folder f(w);
         if (row.setup) row.setup(f);
-        const std::map<std::string, std::string> before = Watched(f, row);
+        const std::map<std::string, std::string> before = Contents(f.here);
 
         w.kit->fileAnswers = {f.Path(row.open)};
         OpenProject(0);
-        ASSERT_TRUE(w.Boxes().empty());
         row.command(w, f);
 
         EXPECT_EQ(w.Boxes(), row.boxes(f));
-        EXPECT_EQ(Watched(f, row), before);
+        const std::map<std::string, std::string> after = Contents(f.here);
+        for (const auto& [name, bytes] : before) {
+            if (std::find(row.changes.begin(), row.changes.end(), name) != row.changes.end()) continue;
+            EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
+        }
+        if (!before.count(LOCK) && fs::is_regular_file(f.here / LOCK)) {
+            EXPECT_EQ(ReadText(f.here / LOCK), "");
+        }
         if (row.check) row.check(w, f);
     }
 }
