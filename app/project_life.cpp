@@ -1,11 +1,16 @@
 // Update, backup, restore, save as and the recent-file list.
 #include "app/project_life.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/base/messages.hpp"
+#include "app/base/output_names.hpp"
+#include "app/base/project_lock.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/file_selection.hpp"
@@ -13,12 +18,15 @@
 #include "app/open_project.hpp"
 #include "app/pending_changes.hpp"
 #include "app/settings.hpp"
+#include "kit/atomic_file.hpp"
 #include "kit/kit.hpp"
 #include "plot/full_pattern.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr size_t RECORD_NAME_LENGTH = 246;   // the data part of a file-name record
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
@@ -81,6 +89,141 @@ void showRecentFiles() {
     WriteSettingsLines(out);
 }
 
+// The project's backup, "%" + base name + ".bck" in its folder.
+std::string backupName() {
+    const ProjectFiles& files = projectFiles();
+    return trimmed(files.projectDirectory) + "%" + trimmed(files.baseName) + ".bck";
+}
+
+// The files of the open project that Save as must not write over, each
+// with what it is to the project: the inputs that the project file and the
+// working copy name, the working copy, the outputs, the backup and the lock.
+struct SparedFile {
+    std::string name;
+    std::string what;
+};
+
+std::vector<SparedFile> filesSaveAsSpares() {
+    const ProjectFiles& files = projectFiles();
+    const std::string workingCopy = trimmed(files.workingCopyFile);
+    std::vector<SparedFile> spared;
+    for (const std::string& project : {trimmed(files.projectPath), workingCopy})
+        for (const InputName& in : ProjectInputNames(project))
+            spared.push_back({in.name, in.key == "PWDT"   ? "pattern"
+                                       : in.key == "PWBG" ? "background file"
+                                                          : "weights file"});
+    spared.push_back({workingCopy, "working copy"});
+    spared.push_back({trimmed(files.listingFile), "listing"});
+    spared.push_back({trimmed(files.summaryFile), "pattern summary"});
+    spared.push_back({trimmed(files.fourierFile), "Fourier file"});
+    spared.push_back({backupName(), "backup"});
+    spared.push_back({ProjectLockName(trimmed(files.projectPath)), "lock file"});
+    return spared;
+}
+
+// Save as onto a file the open project reads, writes or keeps would destroy
+// it: refused with a box naming it. Saving onto the project file itself is
+// allowed.
+bool targetSparesTheProject(const std::string& newName) {
+    if (WriteReplaces(newName, trimmed(projectFiles().projectPath))) return true;
+    for (const SparedFile& file : filesSaveAsSpares())
+        if (WriteReplaces(newName, file.name)) {
+            ShowMessage("Error", "Save as would destroy " + newName + ", the project's " + file.what);
+            return false;
+        }
+    return true;
+}
+
+// A name that names a folder of its own from the root.
+bool isAbsoluteName(std::string_view name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
+
+// name, relative to folder, as a name of its own from the root. Without a
+// ".." step it is made plain; with one it stays as joined, since a link on
+// the way decides where ".." leads.
+std::string absoluteName(const fs::path& folder, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const fs::path joined = folder / name;
+    for (const fs::path& part : fs::path(name))
+        if (part == "..") return joined.string();
+    return joined.lexically_normal().string();
+}
+
+// A relative input name of the project, rewritten to name the same file
+// from newFolder: relative when the file lies inside it, from the root
+// otherwise; "" when it stays, also when the new name would not fit its
+// record. Each change, and each name kept for its length, adds a log line
+// to notes.
+std::string inputNameForFolder(const std::string& key, const std::string& name, const fs::path& oldFolder,
+                               const std::string& newFolder, std::vector<std::string>& notes) {
+    if (name.empty() || isAbsoluteName(name)) return {};
+    const std::string full = absoluteName(oldFolder, name);
+    std::string moved = NameInsideDirectory(full, newFolder);
+    if (moved.empty()) moved = full;
+    if (moved == name) return {};
+    if (moved.size() > RECORD_NAME_LENGTH) {
+        notes.push_back(key + " keeps " + name + ": from the new folder it would be " + moved + ", over " +
+                     std::to_string(RECORD_NAME_LENGTH) + " characters");
+        return {};
+    }
+    notes.push_back(key + " names " + moved + " instead of " + name);
+    return moved;
+}
+
+// The text of the project saved into newFolder: bytes with the first record
+// of each input key (the one a run reads) renamed by inputNameForFolder.
+// Every other byte stays.
+std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolder, const std::string& newFolder,
+                                std::vector<std::string>& notes) {
+    std::string text;
+    std::vector<std::string> done;   // the input keys met so far
+    bool ended = false;              // past the end line
+    for (size_t begin = 0; begin < bytes.size();) {
+        const size_t newline = bytes.find('\n', begin);
+        const size_t next = newline == std::string_view::npos ? bytes.size() : newline + 1;
+        std::string line(bytes.substr(begin, next - begin));
+        begin = next;
+        const size_t content = line.find_last_not_of("\r\n") + 1;   // 0 for an empty line
+        std::string key = line.substr(0, std::min<size_t>(4, content));
+        key.resize(4, ' ');
+        UpperCaseKey(key);
+        ended = ended || key.compare(0, 3, "END") == 0;
+        const bool input = std::find(std::begin(INPUT_KEYS), std::end(INPUT_KEYS), key) != std::end(INPUT_KEYS);
+        if (!ended && input && std::find(done.begin(), done.end(), key) == done.end()) {
+            done.push_back(key);
+            const std::string moved =
+                inputNameForFolder(key, RecordData(line.substr(0, content)), oldFolder, newFolder, notes);
+            if (!moved.empty()) line = key + std::string(6, ' ') + moved + line.substr(content);
+        }
+        text += line;
+    }
+    return text;
+}
+
+// Writes the new project from source: its text as it stands, or, saved into
+// another folder, with the input names rewritten for it (logged once the
+// file is written). False (after the log line of a failed write) when
+// source cannot be read or newName written.
+bool writeNewProject(const std::string& source, const std::string& newName) {
+    std::string bytes;
+    if (!ReadRegularFile(source, bytes)) return false;
+    // Names without a folder of their own are read from the project's folder,
+    // which is current.
+    std::error_code ec;
+    const fs::path oldFolder = fs::current_path(ec);
+    const std::string newFolder = GetDirectoryPart(newName);
+    std::vector<std::string> notes;
+    if (!SameDirectory(oldFolder.string(), newFolder))
+        bytes = inputNamesForFolder(bytes, oldFolder, newFolder, notes);
+    const ProjectWriteGuard guard(newName);
+    if (guard.Refused()) return false;
+    if (const int error = WriteWholeFile(newName, bytes); error != 0) {
+        LogWriteError(newName, error);
+        return false;
+    }
+    for (const std::string& note : notes) WriteLogLine(note);
+    return true;
+}
+
 }  // namespace
 
 void BackupProject() {
@@ -89,8 +232,7 @@ void BackupProject() {
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
     std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
-    std::string target = directory + "%" + trimmed(files.baseName) + ".bck";
-    if (CopyFileChecked(source, target) == 1)
+    if (CopyFileChecked(source, backupName()) == 1)
         WriteLogLine("Project backed up");
     else
         WriteLogLine("Error backing up project");
@@ -130,10 +272,11 @@ void SaveProjectAs() {
     std::string newName = trimmed(name);                                        // 3
     std::string extension = "rec";
     GetOrAddExtension(newName, extension);
+    if (!targetSparesTheProject(newName)) return;
     // The new project is the project file, or with its pending changes the
     // working copy; the old project file stays as it is either way.
     const std::string source = trimmed(carry == CarryChoice::Carry ? files.workingCopyFile : files.projectPath);
-    if (CopyFileChecked(source, newName) == 0) {                                // 4, 5
+    if (!writeNewProject(source, newName)) {                                    // 4, 5
         // The project that was open stays open.
         ShowMessage("Error", "Error copying the project file to " + newName);
         return;
@@ -141,6 +284,9 @@ void SaveProjectAs() {
     changeToProjectDirectory(newName);                                          // 6
     files.projectPath = newName;
     files.baseName = GetBaseName(newName);
+    // The plot shows what the new project's own files hold, not the curves
+    // of the project saved from.
+    plotState().reloadPlotData = 1;
     int status = 0;
     InitialiseProject(status);
     if (status != 0) {

@@ -103,17 +103,23 @@ bool readFiles() {
     return true;
 }
 
-// An output name that names the project file would have the working copy or
-// a run's output written over the project: refused with a box, as opening
-// such a project is.
-bool outputNamesSpareTheProject() {
-    const ProjectFiles& f = projectFiles();
-    for (const OutputFile& o : OUTPUT_FILES)
-        if (SameFileName(inProjectDirectory(Trimmed(f.*(o.name))), f.projectPath)) {
-            ShowMessage("Error", "The project file " + Trimmed(f.projectPath) + " is named as one of its own output files");
-            return false;
-        }
-    return true;
+// The rule opening and Run apply, before anything is written: an output
+// that is the project file refuses the command; one that is an input
+// (PWDT, PWBG, PWWG) or an earlier output takes its default, with a box.
+// Outputs in the order opening reads them. False when refused.
+bool outputNamesSettled() {
+    ProjectFiles& f = projectFiles();
+    const std::vector<InputName> inputs = {
+        {"PWDT", Trimmed(f.rawDataFile)}, {"PWBG", Trimmed(f.backgroundFile)}, {"PWWG", Trimmed(f.weightingFile)}};
+    std::vector<OutputName> outputs;
+    for (std::string_view key : {"PWPR", "PWUT", "PWSM", "PWFO"})
+        for (const OutputFile& o : OUTPUT_FILES)
+            if (key == o.key) {
+                std::string& name = f.*(o.name);
+                name = Trimmed(name);
+                outputs.push_back({o.key, &name, stem() + o.extension});
+            }
+    return SettleOutputNames(f.projectPath, inputs, outputs);
 }
 
 std::string nameLine(std::string_view key, const std::string& name) {
@@ -301,7 +307,7 @@ void EditFiles() {
         files = filesAsRead;
         jobControls() = jobsAsRead;
     };
-    if (!outputNamesSpareTheProject()) return keepAsRead();
+    if (!outputNamesSettled()) return keepAsRead();
     const std::vector<std::string> lines = fileLines();
     const std::string newName = Trimmed(files.workingCopyFile);
     std::optional<FileSnapshot> replaced;   // the file the new name named before the copy

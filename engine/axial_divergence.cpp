@@ -61,6 +61,27 @@ const GaussLegendreTable& Table() {
 
 float Degrees(float cosine) { return std::acos(cosine) * DEGREES_PER_RADIAN; }
 
+// The angles of the weight function of a peak at P (degrees): cos(P), the
+// inflection angle 2phi_infl and the lowest angle 2phi_min that reaches P.
+struct AxialGeometry {
+    float c;
+    float inflection;
+    float minimum;
+};
+
+AxialGeometry Geometry(float r1, float r2, float P) {
+    AxialGeometry g;
+    g.c = std::cos(P / DEGREES_PER_RADIAN);
+    g.inflection = P;
+    if (r1 != 0.0f && r2 != 0.0f) {
+        const float p = std::sqrt((r1 - r2) * (r1 - r2) + 1.0f) * g.c;
+        g.inflection = std::abs(p) <= 1.0f ? Degrees(p) : Degrees(g.c);
+    }
+    const float q = std::sqrt((r1 + r2) * (r1 + r2) + 1.0f) * g.c;
+    g.minimum = std::abs(q) <= 1.0f ? Degrees(q) : (q > 1.0f ? 0.0f : 180.0f);
+    return g;
+}
+
 }  // namespace
 
 std::span<const float> GaussLegendreNodes(int rule) {
@@ -85,34 +106,39 @@ int ChooseGaussLegendreRule(float range) {
     return GAUSS_LEGENDRE_RULES - 1;
 }
 
+int AxialDivergenceRule(float r1, float r2, float P) {
+    return ChooseGaussLegendreRule(P - Geometry(r1, r2, P).minimum);
+}
+
 float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
                              float& dP, float& dH, float& deta, float& dR1, float& dR2,
-                             int active) {
+                             int active, int rule) {
     dR1 = dR2 = 0.0f;
     if ((r1 == 0.0f && r2 == 0.0f) || active == 0)
         return PseudoVoigtProfile(twoTheta, P, eta, H, dP, dH, deta);
 
-    const float c = std::cos(P / DEGREES_PER_RADIAN);
-    float inflection = P;
-    if (r1 != 0.0f && r2 != 0.0f) {
-        const float p = std::sqrt((r1 - r2) * (r1 - r2) + 1.0f) * c;
-        inflection = std::abs(p) <= 1.0f ? Degrees(p) : Degrees(c);
-    }
-    const float q = std::sqrt((r1 + r2) * (r1 + r2) + 1.0f) * c;
-    const float minimum = std::abs(q) <= 1.0f ? Degrees(q) : (q > 1.0f ? 0.0f : 180.0f);
-
-    const int rule = ChooseGaussLegendreRule(P - minimum);
+    const AxialGeometry geometry = Geometry(r1, r2, P);
+    const float c = geometry.c, minimum = geometry.minimum;
+    if (rule < 0 || rule >= GAUSS_LEGENDRE_RULES)
+        rule = ChooseGaussLegendreRule(P - minimum);
     const std::span<const float> nodes = GaussLegendreNodes(rule);
     const std::span<const float> weights = GaussLegendreWeights(rule);
-    const float inflectionDistance = std::abs(inflection - minimum);
+    const float inflectionDistance = std::abs(geometry.inflection - minimum);
     const float smaller = std::min(r1, r2);
     float s0 = 0, s1 = 0, sP = 0, sH = 0, sEta = 0;
     for (std::size_t j = 0; j < nodes.size(); ++j) {
-        const float delta = minimum + (P - minimum) * nodes[j];
+        // The ray's distance from P, (P - 2phi_min)(1 - u_j), and
+        // cd^2 - c^2 = sin(P + delta) sin(P - delta) are formed from it
+        // rather than from delta: g grows without bound towards P, where
+        // delta and cd agree with P and c in most of their digits, and
+        // their rounding would make the profile jitter with the ratios.
+        const float distance = (P - minimum) * (1.0f - nodes[j]);
+        const float delta = P - distance;
         float cd = std::cos(delta / DEGREES_PER_RADIAN);
         if (std::abs(cd) < SMALLEST_COSINE)
             cd = SMALLEST_COSINE;
-        const float excess = cd * cd - c * c;
+        const float excess =
+            std::sin((P + delta) / DEGREES_PER_RADIAN) * std::sin(distance / DEGREES_PER_RADIAN);
         const float g = excess > 0.0f ? std::abs(c) / std::sqrt(excess) : 0.0f;
         const float W = std::abs(delta - minimum) > inflectionDistance
                             ? (g * (r1 + r2) - 1.0f) / cd

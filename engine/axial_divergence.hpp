@@ -21,14 +21,24 @@ int GaussLegendreOffset(int rule);
 // int(range x 400), the last when none is.
 int ChooseGaussLegendreRule(float range);
 
+// A rule argument that asks for the rule the integration range needs.
+constexpr int RULE_OF_THE_RANGE = -1;
+
+// The rule the profile of a peak at P (degrees) with the ratios r1 and r2
+// integrates with: ChooseGaussLegendreRule of its range P - 2phi_min.
+int AxialDivergenceRule(float r1, float r2, float P);
+
 // Value at twoTheta of the pseudo-Voigt (eta, FWHM H) of a peak at P,
 // convoluted with the weight function of the ratios r1 (sample) and r2
 // (detector) to the sample-detector distance. dP, dH and deta receive the
 // derivatives of the value; dR1 and dR2 are 0 (the point calculation takes
 // difference quotients). With both ratios 0 or active 0 the plain
-// pseudo-Voigt is returned.
+// pseudo-Voigt is returned. rule is the Gauss-Legendre rule to integrate
+// with, RULE_OF_THE_RANGE for the one AxialDivergenceRule gives: a
+// difference quotient evaluates its moved ratio with the rule of its base
+// value, so that it measures the profile and not a change of rule.
 float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
                              float& dP, float& dH, float& deta, float& dR1, float& dR2,
-                             int active);
+                             int active, int rule = RULE_OF_THE_RANGE);
 
 }  // namespace korvane::engine

@@ -48,12 +48,14 @@ float UnitInLastPlace(float v) {
 
 // The shift step of one slot (value v, multiplier f, code c). A shift larger
 // than one unit in the last place of v clears the code's shiftBelowResolution.
-Step ShiftSlot(float& v, float f, int c, bool keepLimits) {
+// A slot that is never negative (an axial-divergence ratio) stops at 0.
+Step ShiftSlot(float& v, float f, int c, bool keepLimits, bool nonNegative = false) {
     if (c < 1 || c > MAX_REFINED_PARAMETERS) return {};
     NormalEquations& normal = normalEquations();
     Step step{normal.rightHandSide[c - 1] * f, std::sqrt(std::abs(normal.normalMatrix[c - 1][c - 1])) * std::abs(f)};
     if (keepLimits && parameterLimits().limitList[0] >= 1)
         ClipParameterAtLimit(c, step.shift, normal.rightHandSide[c - 1], v);
+    if (nonNegative) HoldParameterAtZero(c, step.shift, normal.rightHandSide[c - 1], v);
     if (std::abs(step.shift) > UnitInLastPlace(v)) normal.shiftBelowResolution[c - 1] = false;
     v += step.shift;
     return step;
@@ -241,8 +243,10 @@ std::array<float, GLOBAL_SLOTS> ShiftGlobals(SlotEsds& esds) {
     GlobalParameters& g = globalParameters();
     std::array<Step, GLOBAL_SLOTS> steps{};
     std::array<float, GLOBAL_SLOTS> ratio{};
-    for (int s = 0; s < GLOBAL_SLOTS; ++s)
-        steps[s] = ShiftSlot(g.globalValue[s], g.globalCodeword[s], g.globalCode[s], true);
+    for (int s = 0; s < GLOBAL_SLOTS; ++s) {
+        const bool axialRatio = s == GLOBAL_AXIAL_RATIO_1 || s == GLOBAL_AXIAL_RATIO_2;
+        steps[s] = ShiftSlot(g.globalValue[s], g.globalCodeword[s], g.globalCode[s], true, axialRatio);
+    }
     auto refined = [&](int s) { return g.globalCode[s] >= 1 && g.globalCode[s] <= MAX_REFINED_PARAMETERS; };
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {
         esds.global[s] = steps[s].esd;

@@ -28,7 +28,7 @@ FactorKind GlobalSlotKind(int slot, int profileFunction) {
     switch (slot) {
     case GLOBAL_ZERO_POINT:
     case GLOBAL_DISPLACEMENT:
-    case GLOBAL_TRANSPARENCY: return FACTOR_POSITION;
+    case GLOBAL_TRANSPARENCY: return FACTOR_POINT_SHIFT;
     case GLOBAL_AXIAL_RATIO_1: return FACTOR_AXIAL_1;
     case GLOBAL_AXIAL_RATIO_2: return FACTOR_AXIAL_2;
     case GLOBAL_TRANSPARENCY_ASYMMETRY:

@@ -144,7 +144,8 @@ enum FactorKind : std::uint8_t {
     FACTOR_ONE,                     // intensity: scale, displacement factors, atoms, orientation
     FACTOR_WIDTH,
     FACTOR_WIDTH_RIGHT,
-    FACTOR_POSITION,                // zero point, displacement, transparency, stacking faults
+    FACTOR_POSITION,                // stacking faults: the peak position
+    FACTOR_POINT_SHIFT,             // zero point, displacement, transparency: the point's corrected angle
     FACTOR_AXIAL_1,
     FACTOR_AXIAL_2,
     FACTOR_ASYMMETRY,
@@ -211,6 +212,10 @@ struct ProfileWork {
     float profileDerivMixingRight = 0;
     float profileDerivAxial1 = 0;
     float profileDerivAxial2 = 0;
+    // The Gauss-Legendre rule of profile function 7 (axial_divergence.hpp):
+    // -1 for the rule its integration range needs; a difference quotient's
+    // moved evaluation holds the rule of its base value here.
+    int axialRule = -1;
 };
 
 // Pattern-wide settings.
@@ -339,9 +344,13 @@ struct ReflectionList {
 };
 
 // LIMP records: limitList[0] the count, [1..50] the signed parameter numbers.
+// heldAtZero[code - 1]: the last shift application stopped the code at 0
+// (HoldParameterAtZero); the next cycle decouples it as it does a parameter
+// stopped at a limit.
 struct ParameterLimits {
     std::array<float, MAX_PARAMETER_LIMITS> limitValue{};   // [entry - 1]
     std::array<int, MAX_PARAMETER_LIMITS + 1> limitList{};
+    std::array<bool, MAX_REFINED_PARAMETERS> heldAtZero{};
 };
 
 // Per-cycle state.

@@ -123,23 +123,32 @@ std::vector<int> NonFiniteEquations(int n) {
     return rows;
 }
 
-// Step 11: decouple parameters clipped in the previous cycle, remove marks.
+// Row and column p (1-based) of the normal matrix cleared but the diagonal.
+void Decouple(int p, int n) {
+    auto& matrix = normalEquations().normalMatrix;
+    if (p < 1 || p > n) return;
+    for (int j = 0; j < n; ++j)
+        if (j != p - 1) matrix[p - 1][j] = matrix[j][p - 1] = 0.0f;
+}
+
+// Step 11: decouple parameters clipped in the previous cycle, remove marks;
+// the same for parameters held at zero.
 void ReleaseLimitMarks(int n) {
     ParameterLimits& limits = parameterLimits();
-    auto& matrix = normalEquations().normalMatrix;
     for (int c = 1; c <= limits.limitList[0]; ++c) {
         const int e = limits.limitList[c] - LIMIT_MARK;
         if (std::abs(e) <= MAX_REFINED_PARAMETERS) {
-            const int p = e != 0 ? normalEquations().refinedParameterCode[std::abs(e) - 1] : 0;
-            if (p >= 1 && p <= n) {
-                for (int j = 0; j < n; ++j)
-                    if (j != p - 1) matrix[p - 1][j] = matrix[j][p - 1] = 0.0f;
-            }
+            if (e != 0) Decouple(normalEquations().refinedParameterCode[std::abs(e) - 1], n);
             limits.limitList[c] = e;
         } else if (e > MAX_REFINED_PARAMETERS) {
             limits.limitList[c] -= TESTED_MARK;
         }
     }
+    for (int code = 1; code <= MAX_REFINED_PARAMETERS; ++code)
+        if (limits.heldAtZero[code - 1]) {
+            Decouple(code, n);
+            limits.heldAtZero[code - 1] = false;
+        }
 }
 
 // Steps 18 and 19: the largest and average shift/e.s.d. and the log line.
@@ -199,6 +208,7 @@ void RunLeastSquaresCycles(int& error) {
     NormalEquations& normal = normalEquations();
     RefinementStatistics& st = refinementStatistics();
     std::array<float, MAX_REFINED_PARAMETERS> previousShift{};
+    parameterLimits().heldAtZero.fill(false);
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -357,6 +367,15 @@ void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value) {
         }
         limits.limitList[c] += TESTED_MARK;
     }
+}
+
+void HoldParameterAtZero(int code, float& shift, float& lsShift, float value) {
+    if (!(value + shift < 0.0f)) return;
+    const float ratio = lsShift != 0 ? shift / lsShift : 1.0f;
+    shift = -value;
+    if (ratio != 0) lsShift = shift / ratio;
+    if (code >= 1 && code <= MAX_REFINED_PARAMETERS) parameterLimits().heldAtZero[code - 1] = true;
+    WriteListingLine(fixed::formatLine("(' Shift stopped at zero for  ',A20)", GetParameterLabel(code)));
 }
 
 }  // namespace korvane::engine

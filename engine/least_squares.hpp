@@ -31,6 +31,13 @@ int InvertNormalMatrix(int n);
 // or pass; marks that entry +1000, an entry tested but not reached +2000.
 void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value);
 
+// Shortens shift (and lsShift in proportion, as ClipParameterAtLimit does)
+// so that value + shift stops at 0 when it would pass below: the lower bound
+// of the axial-divergence ratios. The listing gets " Shift stopped at zero
+// for  " with the parameter's label, and heldAtZero marks the code for the
+// next cycle.
+void HoldParameterAtZero(int code, float& shift, float& lsShift, float value);
+
 // Oscillation damping of one shift d against the previous cycle's q: halved
 // when the sign changed and 0.8|q| <= |d| <= 1.2|q|.
 float DampOscillation(float d, float q);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/assignment.hpp"
+#include "engine/axial_divergence.hpp"
 #include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
@@ -34,8 +35,13 @@ struct ReflectionTerms {
     float asymmetry;      // the phase's asymmetry parameter P
     bool asym;            // the asymmetry correction 1 - P sd / tan(theta) applies
     bool tasym;           // the transparency asymmetry applies
+    float transparency;   // the transparency asymmetry T
+    float s;              // sine of the point's corrected theta
+    float sineSlope;      // its change with the corrected two-theta, ds/dtc
     float A;              // intensity factor of either asymmetry
     bool floored;         // A is held at its floor, so it has no derivatives
+    float widthFactor;    // of the Gaussian width (profile function 9)
+    bool widthFloored;    // the width factor is held at its floor
     float Y;              // intensity per unit |F|^2
 };
 
@@ -43,37 +49,79 @@ struct ReflectionTerms {
 // the asymmetry of profile functions 1-3 at or below the limit angle,
 // 1 - T sd / sin(corrected theta) for the transparency asymmetry of 8 and 9,
 // with a floor of 0.0001.
-void SetAsymmetryFactor(ReflectionTerms& t, float transparencyAsymmetry, float s) {
+void SetAsymmetryFactor(ReflectionTerms& t) {
     t.A = 1.0f;
     if (t.asym)
         t.A = 1.0f - t.asymmetry * t.sd / t.tanTheta;
     if (t.tasym)
-        t.A = 1.0f - transparencyAsymmetry * t.sd / s;
+        t.A = 1.0f - t.transparency * t.sd / t.s;
     t.floored = t.A <= 0.0f;
     if (t.floored)
         t.A = SMALLEST_INTENSITY_FACTOR;
 }
 
+// Width factor 2 / (1 + exp(T sd / s)) of the Gaussian width of profile
+// function 9, with a floor of 0.1; 1 without a transparency asymmetry.
+void SetWidthFactor(ReflectionTerms& t) {
+    t.widthFactor = 1.0f;
+    t.widthFloored = false;
+    if (t.transparency == 0.0f)
+        return;
+    t.widthFactor = 2.0f / (1.0f + std::exp(t.transparency * t.sd / t.s));
+    t.widthFloored = t.widthFactor < SMALLEST_WIDTH_FACTOR;
+    if (t.widthFloored)
+        t.widthFactor = SMALLEST_WIDTH_FACTOR;
+}
+
 // The factor of each kind for one reflection: the logarithmic derivative of
-// its profile, with the asymmetry factor's own derivatives where it applies
-// (none where the factor is held at its floor). gd is d ln A / d(position),
-// 2 |d| P / (tan(theta) A).
-std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t, float s) {
+// its profile, with those of the asymmetry factor A and of the width factor
+// w where they apply (none where a factor is held at its floor).
+//
+// A point's d moves by -1 with the peak position, so d(sd)/d(position) is
+// -2 |d|: d ln A / d(position) is 2 |d| P / (tan(theta) A) for the
+// asymmetry and 2 |d| T / (s A) for the transparency asymmetry. With profile
+// function 9, w = 2 / (1 + exp(u)), u = T sd / s, scales the Gaussian width:
+// d ln w / du = -(1 - w / 2), and the profile changes by its derivative with
+// respect to the scaled width times the scaled width per unit of ln w.
+// The zero point, displacement and transparency shift move the point's
+// corrected angle tc instead of the peak: d by -1 as well, and s = sin(tc / 2)
+// with it, which A and w of the transparency asymmetry depend on.
+std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t) {
     const ProfileWork& work = profileWork();
     const bool asym = t.asym && !t.floored, tasym = t.tasym && !t.floored;
-    const float gd = asym ? 2.0f * std::abs(t.d) * t.asymmetry / t.tanTheta / t.A : 0.0f;
+    // The derivatives of ln A and of the profile's change with w: with
+    // respect to the peak position, to s and to T.
+    float perPosition = 0.0f;
+    float perSine = 0.0f;
+    float transparency = 0.0f;
+    const float u = t.tasym ? t.transparency * t.sd / t.s : 0.0f;
+    if (asym)
+        perPosition = 2.0f * std::abs(t.d) * t.asymmetry / t.tanTheta / t.A;
+    if (tasym) {
+        perPosition = 2.0f * std::abs(t.d) * t.transparency / t.s / t.A;
+        perSine = u / t.s / t.A;
+        transparency = -(t.sd / t.s) / t.A;
+    }
+    if (engineJob().profileFunction == 9 && !t.widthFloored) {
+        const float perU =
+            -work.profileDerivWidth * work.profileWidth * t.widthFactor * (1.0f - 0.5f * t.widthFactor);
+        perPosition += perU * -2.0f * std::abs(t.d) * t.transparency / t.s;
+        perSine += perU * -u / t.s;
+        transparency += perU * t.sd / t.s;
+    }
     std::array<float, FACTOR_KINDS> v{};
     v[FACTOR_ONE] = 1.0f;
     v[FACTOR_WIDTH] = work.profileDerivWidth;
     v[FACTOR_WIDTH_RIGHT] = work.profileDerivWidthRight;
-    v[FACTOR_POSITION] = gd + work.profileDerivPosition;
+    v[FACTOR_POSITION] = perPosition + work.profileDerivPosition;
+    v[FACTOR_POINT_SHIFT] = v[FACTOR_POSITION] - t.sineSlope * perSine;
     v[FACTOR_AXIAL_1] = work.profileDerivAxial1;
     v[FACTOR_AXIAL_2] = work.profileDerivAxial2;
     v[FACTOR_ASYMMETRY] = t.asym ? (asym ? -(t.sd / t.tanTheta) / t.A : 0.0f) : work.profileDerivAsymmetry;
-    v[FACTOR_TRANSPARENCY_ASYMMETRY] = t.tasym ? (tasym ? -(t.sd / s) / t.A : 0.0f) : 1.0f;
+    v[FACTOR_TRANSPARENCY_ASYMMETRY] = t.tasym ? transparency : 1.0f;
     v[FACTOR_MIXING] = work.profileDerivMixing;
     v[FACTOR_MIXING_RIGHT] = work.profileDerivMixingRight;
-    v[FACTOR_POSITION_CELL] = gd + work.profileDerivPositionCell;
+    v[FACTOR_POSITION_CELL] = perPosition + work.profileDerivPositionCell;
     return v;
 }
 
@@ -97,7 +145,7 @@ void EvaluateCommonCase(ReflectionLayout& l, int begin, int end, float tc) {
         f[FACTOR_ASYMMETRY][s] = 0.0f;
         f[FACTOR_TRANSPARENCY_ASYMMETRY][s] = 1.0f;
         f[FACTOR_MIXING_RIGHT][s] = work.profileDerivMixingRight;
-        f[FACTOR_POSITION_CELL][s] = f[FACTOR_POSITION][s];
+        f[FACTOR_POSITION_CELL][s] = f[FACTOR_POINT_SHIFT][s] = f[FACTOR_POSITION][s];
     }
 }
 
@@ -189,10 +237,14 @@ void AddWindowDerivatives(const Window& w, float* deriv) {
 
 // Logarithmic derivative of the profile with respect to one axial ratio by a
 // forward difference; the other outputs of the first evaluation are kept.
+// The moved ratio is integrated with the Gauss-Legendre rule of the value:
+// where the step would carry the range past a change of rule, the quotient
+// would measure the jump between the two rules instead of the profile.
 float AxialDifference(float& ratio, int profile, float tc, float pos, float axialFactor,
                       float widthFactor, float value, int& error) {
     const ProfileWork kept = profileWork();
     const float saved = ratio;
+    profileWork().axialRule = AxialDivergenceRule(kept.axialRatio1, kept.axialRatio2 * axialFactor, pos);
     ratio += AXIAL_STEP;
     const float step = ratio - saved;
     const float moved = EvaluateProfile(profile, tc, pos, axialFactor, widthFactor, error);
@@ -275,7 +327,6 @@ void EvaluateReflection(ReflectionLayout& l, int place, int phase, float tc, flo
     const auto& data = reflectionList().reflectionData[l.reflection[place]];
     ProfileWork& work = profileWork();
     const int profile = engineJob().profileFunction;
-    const float transparencyAsymmetry = global.globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY];
     const float pos = l.position[place];
     ReflectionTerms t;
     t.d = tc - pos;
@@ -288,11 +339,12 @@ void EvaluateReflection(ReflectionLayout& l, int place, int phase, float tc, flo
     work.profileAsymmetry = t.asymmetry = phaseStructure().phaseValue[phase][PHASE_ASYMMETRY];
     t.asym = pos <= instrument.asymmetryLimitAngle && profile <= 3;
     t.tasym = profile == 8 || profile == 9;
-    SetAsymmetryFactor(t, transparencyAsymmetry, s);
-    const float widthFactor =
-        transparencyAsymmetry == 0.0f
-            ? 1.0f
-            : std::max(2.0f / (1.0f + std::exp(transparencyAsymmetry * t.sd / s)), SMALLEST_WIDTH_FACTOR);
+    t.transparency = global.globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY];
+    t.s = s;
+    t.sineSlope = t.tasym ? SINE_HALF_DEGREE * std::cos(tc * SINE_HALF_DEGREE) : 0.0f;
+    SetAsymmetryFactor(t);
+    SetWidthFactor(t);
+    const float widthFactor = t.widthFactor;
     float axialFactor = 1.0f;
     if (profile == 7 && instrument.guinierAngle > 0.0f)
         axialFactor = 1.0f / std::cos((pos - instrument.guinierAngle) * GUINIER_DEGREE);
@@ -319,7 +371,7 @@ void EvaluateReflection(ReflectionLayout& l, int place, int phase, float tc, flo
                 return;
         }
     }
-    const std::array<float, FACTOR_KINDS> factors = FactorValues(t, s);
+    const std::array<float, FACTOR_KINDS> factors = FactorValues(t);
     for (int kind = 0; kind < FACTOR_KINDS; ++kind)
         l.factor[kind][place] = factors[kind];
 }

@@ -8,9 +8,10 @@ namespace korvane::engine {
 
 // Value of the profile function (1..9) of a peak at peakPosition, at the
 // point pointTwoTheta (both degrees two-theta). Reads the peak's width,
-// mixing, asymmetry and axial ratios from profileWork() and stores there the
-// derivatives of the logarithm of the value. axialFactor multiplies the second
-// axial ratio (function 7), widthFactor the Gaussian width (function 9).
+// mixing, asymmetry, axial ratios and Gauss-Legendre rule (function 7) from
+// profileWork() and stores there the derivatives of the logarithm of the
+// value. axialFactor multiplies the second axial ratio (function 7),
+// widthFactor the Gaussian width (function 9).
 // error is 0, or 1 for a code outside 1-9 ("ILLEGAL PROFILE FUNCTION
 // REQUEST" in the listing; the value is then 0).
 float EvaluateProfile(int profileFunction, float pointTwoTheta, float peakPosition,

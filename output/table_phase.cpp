@@ -54,13 +54,15 @@ void foldEquivalentB(const TableState& t, TableAtom& a) {
 }
 
 // The records of the atoms of a phase beyond the table's 200, so that the
-// next phase starts at its own first atom as in the refinement.
-void skipSurplusAtoms(int count) {
+// next phase starts at its own first atom as in the refinement. Returns the
+// number of atoms skipped (of the count asked for, those with an XYZ record).
+int skipSurplusAtoms(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        if (!FindRecord("XYZ ", text)) return;
+        if (!FindRecord("XYZ ", text)) return i;
         for (const char* key : {"BISO", "BETA", "SDXY", "SDBI", "SDBE"}) FindRecord(key, text);
     }
+    return std::max(count, 0);
 }
 
 }  // namespace
@@ -287,7 +289,7 @@ void WriteTableAtoms() {
         if (FindRecord("SDBE", text)) fixed::read(text, "(10x,6f9.0)", a.sbeta);
         if (t.cellPresent == 1 && a.beta[0] != 0.0f && a.beta[1] != 0.0f) foldEquivalentB(t, a);
     }
-    if (n == wanted) skipSurplusAtoms(declared - wanted);
+    const int skipped = n == wanted ? skipSurplusAtoms(declared - wanted) : 0;
 
     out.Write("(//' *10**',i1,$)", t.coordinateDecimals);
     out.Write("('      x/a',12x,'y/b',12x,'z/c',$)");
@@ -304,6 +306,11 @@ void WriteTableAtoms() {
                                                       : "(f8.4,'(',i4,')',f6.2,'(',i2,')')";
         out.Write(layout, a.occupancy, NearestInteger(a.socc * t.occupancyScale), a.b,
                   NearestInteger(a.sb * t.bScale));
+    }
+    if (skipped > 0) {
+        const char* layout = skipped == 1 ? "(1x,i0,' atom beyond ',i0,' not listed')"
+                                          : "(1x,i0,' atoms beyond ',i0,' not listed')";
+        out.Write(layout, skipped, MAX_TABLE_ATOMS);
     }
 
     bool anisotropic = false;

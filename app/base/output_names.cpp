@@ -11,6 +11,8 @@
 
 #include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -111,12 +113,40 @@ std::string Clash(std::string_view key, std::string_view name, std::string_view 
 
 }  // namespace
 
-bool LiesInsideDirectory(std::string_view name, std::string_view directory) {
+std::string NameInsideDirectory(std::string_view name, std::string_view directory) {
     const std::optional<fs::path> inside = ReadLocation(TrimmedLength(directory) > 0 ? directory : ".");
     const std::optional<fs::path> location = WrittenLocation(name);
-    if (!inside || !location) return false;
+    if (!inside || !location) return {};
     const fs::path relative = location->lexically_relative(*inside);
-    return !relative.empty() && *relative.begin() != "..";
+    if (relative.empty() || *relative.begin() == "..") return {};
+    return relative.string();
+}
+
+bool LiesInsideDirectory(std::string_view name, std::string_view directory) {
+    return !NameInsideDirectory(name, directory).empty();
+}
+
+bool SameDirectory(std::string_view a, std::string_view b) {
+    const std::optional<fs::path> first = ReadLocation(TrimmedLength(a) > 0 ? a : ".");
+    return first && first == ReadLocation(TrimmedLength(b) > 0 ? b : ".");
+}
+
+bool WriteReplaces(std::string_view target, std::string_view file) {
+    if (TrimmedLength(target) == 0 || TrimmedLength(file) == 0) return false;
+    const std::optional<fs::path> location = WrittenLocation(target);
+    return location && (location == WrittenLocation(file) || location == ReadLocation(file));
+}
+
+std::vector<InputName> ProjectInputNames(std::string_view projectFile) {
+    std::string bytes;
+    if (!ReadRegularFile(std::string(TrimRight(projectFile)), bytes) || !IsProjectFileText(bytes)) return {};
+    std::vector<InputName> inputs;
+    for (std::string_view key : INPUT_KEYS) {
+        std::string name;
+        FindRecordInText(bytes, key, name);
+        inputs.push_back({key, name});
+    }
+    return inputs;
 }
 
 std::string RealLocation(std::string_view name) {

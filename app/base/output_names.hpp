@@ -34,6 +34,20 @@ std::string NamedLocation(std::string_view name);
 // place of the owner's earlier list.
 void SpareNamedFiles(SparedFiles owner, const std::vector<std::string>& names);
 
+// name relative to directory when it lies inside it (as LiesInsideDirectory
+// decides: from the real location of directory to where name is created);
+// "" otherwise.
+std::string NameInsideDirectory(std::string_view name, std::string_view directory);
+
+// True when two folders (blank: the current one) are one by real location.
+bool SameDirectory(std::string_view a, std::string_view b);
+
+// True when a file written at target (a new version put in place: the
+// folders on the way followed, a link at the name itself replaced) takes the
+// place of file, or of the file a link at file leads to. False when either
+// is blank or cannot be located.
+bool WriteReplaces(std::string_view target, std::string_view file);
+
 // name when it lies inside directory; otherwise defaultName, after an
 // "Error" box naming the record key, the name and the default used.
 std::string ConfinedOutputName(std::string_view key, std::string_view name, std::string_view defaultName,
@@ -44,6 +58,14 @@ struct InputName {
     std::string_view key;
     std::string name;   // blank: none named
 };
+
+// The records that name the files a run reads.
+constexpr std::string_view INPUT_KEYS[] = {"PWDT", "PWBG", "PWWG"};
+
+// The names the project file gives its inputs, one per key of INPUT_KEYS in
+// that order (blank when the record is missing), read without a box; none
+// when the file is missing or no project file.
+std::vector<InputName> ProjectInputNames(std::string_view projectFile);
 
 // A file a command writes: its record key, the name in use and its default.
 struct OutputName {

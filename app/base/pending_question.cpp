@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <sstream>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -55,19 +54,13 @@ std::string trimmed(std::string_view text) { return std::string(TrimRight(text))
 // refinement, the answer that warns.
 bool runReplacesWorkingCopy() {
     const ProjectFiles& files = projectFiles();
-    std::string bytes;
+    std::string bytes, data;
     if (files.projectKind != 0 || !ReadRegularFile(trimmed(files.projectPath), bytes)) return true;
-    std::istringstream in(bytes);
-    for (std::string line; std::getline(in, line);) {
-        std::string key = line.substr(0, 4);
-        UpperCaseText(key);
-        if (key.rfind("END", 0) == 0) break;
-        if (key != "JOBT") continue;
-        int jobCode = 0;
-        if (fixed::read(RecordLineData(line), "(I5)", jobCode) == fixed::READ_ERROR) return true;
-        return jobCode >= 0 && jobCode < REFINING_JOB_CODES;
-    }
-    return true;
+    if (!FindRecordInText(bytes, "JOBT", data)) return true;   // job 0
+    JoinValuesWithCommas(data, 0, data.size());                 // as the run reads it
+    int jobCode = 0;
+    if (fixed::read(data, "(I5)", jobCode) == fixed::READ_ERROR) return true;
+    return jobCode >= 0 && jobCode < REFINING_JOB_CODES;
 }
 
 }  // namespace

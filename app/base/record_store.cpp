@@ -33,6 +33,14 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < ' '; }
 bool IsEndKey(std::string_view key) { return key.substr(0, 3) == "END"; }
 bool IsLoaderEnd(std::string_view line) { return line.substr(0, 3) == "END" || line.substr(0, 3) == "end"; }
 
+// Where the data of a record line start: column 11, or right after a comma
+// (or another control character) in columns 5-10.
+size_t DataStart(std::string_view line) {
+    for (size_t i = 4; i < 10 && i < line.size(); ++i)
+        if (line[i] == ',' || IsControl(line[i])) return i + 1;
+    return std::min<size_t>(10, line.size());
+}
+
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Columns 1-4 of line hold a record key: a letter, then letters, digits or
@@ -151,6 +159,31 @@ bool IsProjectFileText(std::string_view bytes) {
     return keyFound;
 }
 
+std::string RecordData(std::string_view line) {
+    std::string data(line.substr(DataStart(line)));
+    AdjustLeft(data);
+    return std::string(TrimRight(data));
+}
+
+bool FindRecordInText(std::string_view bytes, std::string_view key, std::string& data) {
+    const std::string wanted = KeyOf(key);
+    for (size_t begin = 0; begin < bytes.size();) {
+        size_t end = bytes.find('\n', begin);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = line.substr(0, RECORD_LINE_LENGTH);
+        const std::string lineKey = KeyOf(line);
+        if (IsEndKey(lineKey)) return false;
+        if (lineKey == wanted) {
+            data = RecordData(line);
+            return true;
+        }
+        begin = end + 1;
+    }
+    return false;
+}
+
 RecordStore& recordStore() {
     static RecordStore store;
     return store;
@@ -216,27 +249,16 @@ int FindRecord(std::string_view keyText, std::string& line) {
         }
     }
     if (found == lines.end()) return 0;
-    line = RecordLineData(*found);
-    *found = Fitted("XXXX");
-    return 1;
-}
 
-std::string RecordLineData(std::string_view text) {
-    const std::string source = Fitted(text);
-    const std::string key = KeyOf(source);
-    size_t dataFrom = 10;
-    for (size_t i = 4; i < 10; ++i) {
-        if (source[i] == ',' || IsControl(source[i])) {
-            dataFrom = i + 1;
-            break;
-        }
-    }
-    std::string result = key + std::string(6, ' ') + source.substr(dataFrom);
+    const std::string& source = *found;
+    std::string result = key + std::string(6, ' ') + source.substr(DataStart(source));
     result.resize(RECORD_LINE_LENGTH, ' ');
     bool labelled = IsLabelKey(key);
     if (labelled) SeparateLabel(result, key);
+    *found = Fitted("XXXX");
     if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
-    return result.substr(10) + std::string(10, ' ');
+    line = result.substr(10) + std::string(10, ' ');
+    return 1;
 }
 
 int ReplaceRecords(std::string_view path, std::span<const std::string> records) {

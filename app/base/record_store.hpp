@@ -47,6 +47,16 @@ bool IsLabelKey(std::string_view key);
 // their extension, not by this.
 bool IsProjectFileText(std::string_view bytes);
 
+// The data of one record line, blanks around it removed: from column 11,
+// or right after a comma in columns 5-10, as FindRecord takes them (numbers
+// not joined, no label taken off).
+std::string RecordData(std::string_view line);
+
+// The data (as RecordData) of the first record of key in the text of a
+// project file held whole, before its end line; false when there is none.
+// Reads as the store would, without loading it and without a box.
+bool FindRecordInText(std::string_view bytes, std::string_view key, std::string& data);
+
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each
 // failure with its message box.
@@ -58,8 +68,6 @@ void FreeProjectRecords();
 // 1-10 and values from column 11 for a label key; numeric values joined by
 // commas except for LRES), 0 when none is left.
 int FindRecord(std::string_view key, std::string& line);
-// What FindRecord hands out for one record line, read from anywhere.
-std::string RecordLineData(std::string_view line);
 
 // Rewrite path with records in place of the lines of their keys; records are
 // complete lines (key in columns 1-4, data from column 11). Each returns 0 on

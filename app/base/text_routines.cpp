@@ -80,16 +80,16 @@ void GetOrAddExtension(std::string& name, std::string& ext) {
     CutName(name);
 }
 
-void PrefixDirectory(std::string& name, std::string_view directory) {
+bool PrefixDirectory(std::string& name, std::string_view directory) {
     std::string_view file = TrimRight(name);
     std::string_view dir = TrimRight(directory);
     if (!dir.empty() && IsSeparator(dir.back())) dir.remove_suffix(1);
-    if (std::any_of(file.begin(), file.end(), IsSeparator)) return;
-    if (dir.empty()) return;
-    std::string joined = std::string(dir) + "/" + std::string(file);
-    AdjustLeft(joined);
-    name = std::string(TrimRight(joined));
-    CutName(name);
+    if (!std::any_of(file.begin(), file.end(), IsSeparator) && !dir.empty()) {
+        std::string joined = std::string(dir) + "/" + std::string(file);
+        AdjustLeft(joined);
+        name = std::string(TrimRight(joined));
+    }
+    return TrimmedLength(name) <= FILE_NAME_LENGTH;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-constexpr int FILE_NAME_LENGTH = 256;   // file names are cut at this length
+constexpr int FILE_NAME_LENGTH = 256;   // the longest file name the program forms
 
 // The position (from 1) of the last non-blank character, 0 for a blank text.
 int TrimmedLength(std::string_view text);
@@ -29,8 +29,10 @@ void JoinValuesWithCommas(std::string& text, size_t begin, size_t end);
 void GetOrAddExtension(std::string& name, std::string& ext);
 
 // Puts directory + '/' in front of a name that holds no separator; one
-// trailing separator of directory is dropped. A blank directory changes nothing.
-void PrefixDirectory(std::string& name, std::string_view directory);
+// trailing separator of directory is dropped. A blank directory changes
+// nothing. The name is never cut: false when it is then over
+// FILE_NAME_LENGTH characters, for the caller to refuse or replace.
+bool PrefixDirectory(std::string& name, std::string_view directory);
 
 // The kind of a project path by the three characters after the last '.' of
 // its file name (not of its directories): 1 for "mlt" or "MLT" (a project

@@ -1,7 +1,10 @@
 // Batch runs: the projects of mlt, exp and edt files and their updates.
 #include "engine/input/batch_runs.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -177,24 +181,91 @@ bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
     return updated;
 }
 
-// Every project name of the batch file, in file order, read as a run reads
-// them; the file is left at its end.
-std::vector<std::string> ProjectNames(BatchFile& file, int kind) {
-    std::vector<std::string> names;
+// One entry of a batch file: a project name and, for the patch kinds, the
+// record lines written into that project before its run.
+struct BatchEntry {
+    std::string name;
+    std::vector<std::string> block;
+};
+
+// Every entry of the batch file, in file order, read as a run reads them;
+// the file is left at its end.
+std::vector<BatchEntry> Entries(BatchFile& file, int kind) {
+    std::vector<BatchEntry> entries;
     std::string name;
     if (kind == RECORD_PATCH_FILE) {
-        if (!file.ReadProjectName(name)) return names;
+        if (!file.ReadProjectName(name)) return entries;
         do {
-            names.push_back(name);
-            file.ReadPatchBlock();
+            entries.push_back({name, file.ReadPatchBlock()});
         } while (file.ReadProjectName(name));
-        return names;
+        return entries;
     }
     while (file.ReadProjectName(name)) {
-        names.push_back(name);
-        if (kind == LIST_WITH_PATCHES) file.ReadPatchBlock();
+        entries.push_back({name, {}});
+        if (kind == LIST_WITH_PATCHES) entries.back().block = file.ReadPatchBlock();
     }
-    return names;
+    return entries;
+}
+
+// An input name of project as its run takes it (a name without a folder of
+// its own in the project's folder), and, when that differs, the name taken
+// against the project's folder.
+void AddInputName(std::vector<InputName>& inputs, std::string_view key, const std::string& name,
+                  const std::string& project) {
+    if (name.empty()) return;
+    const std::string folder = GetDirectoryPart(project);
+    std::string asRun = name;
+    PrefixDirectory(asRun, folder);
+    inputs.push_back({key, asRun});
+    const bool absolute = name.front() == '/' || name.front() == '\\';
+    if (!absolute && folder + name != asRun) inputs.push_back({key, folder + name});
+}
+
+// The files the projects of a chain read: the first project's PWDT, PWBG
+// and PWWG, and every such record of the patch blocks.
+std::vector<InputName> ChainInputs(const std::vector<BatchEntry>& chain) {
+    std::vector<InputName> inputs;
+    for (const InputName& in : ProjectInputNames(chain.front().name))
+        AddInputName(inputs, in.key, in.name, chain.front().name);
+    for (const BatchEntry& entry : chain)
+        for (const std::string& line : entry.block)
+            for (std::string_view key : INPUT_KEYS)
+                if (RecordKey(line) == key) AddInputName(inputs, key, RecordData(line), entry.name);
+    return inputs;
+}
+
+// Why a chain must not create or replace target ("" when it may): the
+// next project of a chain is a new file or replaces an existing project
+// file, never the batch file, a file a project of the chain reads, or any
+// other file.
+std::string ChainTargetFault(const std::string& target, std::string_view batchPath,
+                             const std::vector<InputName>& inputs) {
+    if (WriteReplaces(target, batchPath)) return "which is the batch file itself";
+    for (const InputName& in : inputs)
+        if (WriteReplaces(target, in.name)) return "which " + std::string(in.key) + " names";
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) return {};
+    std::string bytes;
+    if (!ReadRegularFile(target, bytes) || !IsProjectFileText(bytes)) return "which is not a project file";
+    return {};
+}
+
+// Before anything of a chain is run: every project it creates or replaces
+// is checked; the first that must not be written refuses the batch with a
+// box naming it. True when the chain may run; the file is rewound.
+bool ChainTargetsAreSafe(BatchFile& file, std::string_view path) {
+    const std::vector<BatchEntry> chain = Entries(file, RECORD_PATCH_FILE);
+    file.Rewind();
+    if (chain.empty()) return true;
+    const std::vector<InputName> inputs = ChainInputs(chain);
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const std::string fault = ChainTargetFault(chain[i].name, TrimRight(path), inputs);
+        if (fault.empty()) continue;
+        ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " would replace " + chain[i].name +
+                                 ", " + fault + "; nothing is run");
+        return false;
+    }
+    return true;
 }
 
 // A batch file received from elsewhere may name files outside its folder,
@@ -203,10 +274,10 @@ std::vector<std::string> ProjectNames(BatchFile& file, int kind) {
 bool AcceptFilesOutside(BatchFile& file, int kind, std::string_view path) {
     const std::string directory = GetDirectoryPart(TrimRight(path));
     std::vector<std::string> outside;
-    for (const std::string& name : ProjectNames(file, kind))
-        if (!LiesInsideDirectory(name, directory) &&
-            std::find(outside.begin(), outside.end(), name) == outside.end())
-            outside.push_back(name);
+    for (const BatchEntry& entry : Entries(file, kind))
+        if (!LiesInsideDirectory(entry.name, directory) &&
+            std::find(outside.begin(), outside.end(), entry.name) == outside.end())
+            outside.push_back(entry.name);
     file.Rewind();
     if (outside.empty()) return true;
     std::string question = "The batch file " + std::string(TrimRight(path)) + " names files outside its folder:";
@@ -231,6 +302,7 @@ int RunBatch(int kind, std::string_view path) {
             WriteLogLine(kOpenErrors[kind]);
             return 1;
         }
+        if (kind == RECORD_PATCH_FILE && !ChainTargetsAreSafe(file, path)) return 1;
         if (!AcceptFilesOutside(file, kind, path)) return 1;
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
                                                    : RunList(file, kind == LIST_WITH_PATCHES, runs);

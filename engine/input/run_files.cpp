@@ -21,21 +21,34 @@ std::string RecordName(std::string_view key) {
     return std::string(TrimRight(text));
 }
 
-// The record's name, or "%" + base + extension when it is blank or names a
-// file outside the project directory, with the project directory in front.
+constexpr std::string_view OVER_LENGTH = ", over 256 characters with its folder";
+
+// "%" + base + extension with the project directory in front; it may be
+// over FILE_NAME_LENGTH characters, which the run then refuses.
 std::string DefaultName(const std::string& base, std::string_view extension, const std::string& directory) {
     std::string name = "%" + base + std::string(extension);
     PrefixDirectory(name, directory);
     return name;
 }
 
+bool Fits(const std::string& name) { return name.size() <= size_t(FILE_NAME_LENGTH); }
+
+// The record's name with the project directory in front, or the default
+// when the record is missing or blank, when the name does not fit in
+// FILE_NAME_LENGTH characters with the directory (with a box, unless the
+// default does not fit either) or when it names a file outside the project
+// directory.
 std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
                           const std::string& directory) {
     const std::string fallback = DefaultName(base, extension, directory);
     std::string name = RecordName(key);
     if (name.empty()) return fallback;
-    PrefixDirectory(name, directory);
-    return ConfinedOutputName(key, name, fallback, directory);
+    const std::string written = name;
+    if (PrefixDirectory(name, directory)) return ConfinedOutputName(key, name, fallback, directory);
+    if (Fits(fallback))
+        ShowMessage("Error", std::string(key) + " names " + written + std::string(OVER_LENGTH) + "; " + fallback +
+                                 " is used instead");
+    return fallback;
 }
 
 }  // namespace
@@ -64,9 +77,14 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
                      {"PWBG", &files.backgroundFileName},
                      {"PWWG", &files.weightFileName}};
     for (const auto& d : dataFiles) {
-        std::string name = RecordName(d.key);
-        if (name.empty()) continue;
-        PrefixDirectory(name, directory);
+        const std::string written = RecordName(d.key);
+        if (written.empty()) continue;
+        std::string name = written;
+        if (!PrefixDirectory(name, directory)) {   // a cut name would read another file
+            ShowMessage("Error", std::string(d.key) + " names " + written + std::string(OVER_LENGTH));
+            errorFlag = 1;
+            return;
+        }
         *d.field = name;
         if (d.field == &files.backgroundFileName) files.backgroundFileSlot = BACKGROUND_FILE_MARKER;
     }
@@ -89,6 +107,16 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         errorFlag = 1;
         return;
     }
+    // Only a default can be over the limit here: one too long is refused.
+    for (const auto& [key, name] : {std::pair<const char*, const std::string*>{"PWPR", &files.parameterFileName},
+                                    {"PWUT", &listName},
+                                    {"PWSM", &summaryName},
+                                    {"PWFO", &fourierName}})
+        if (!Fits(*name)) {
+            ShowMessage("Error", std::string(key) + " takes its default " + *name + std::string(OVER_LENGTH));
+            errorFlag = 1;
+            return;
+        }
 
     int projectSlot = 0;
     if (!OpenFileOnFreeUnit(projectSlot, projectName, "old")) {

@@ -21,7 +21,10 @@ constexpr std::string_view RUN_TEMPORARY_INFIX = ".korvane-run-";
 // (projectName + RUN_TEMPORARY_INFIX + six characters, exclusively) and opens
 // the listing. errorFlag is 1 after a failure, which has been reported and
 // has left nothing of this step open (a temporary file it made stays named
-// in EngineFiles for the driver to remove).
+// in EngineFiles for the driver to remove). Names are never cut: an output
+// name over 256 characters with the project directory takes its default with
+// a box; an input name, or a default, that does not fit refuses the run with
+// a box naming the record.
 void OpenRunFiles(std::string& projectName, int& errorFlag);
 
 }  // namespace korvane::engine

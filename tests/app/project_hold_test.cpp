@@ -1,10 +1,6 @@
-// The files the program keeps for itself in a project's folder, and two
-// programs on one project. The table runs through the shell's menu on the
-// example project: each row sets up the folder, opens the project, chooses a
-// command and expects its boxes (none where nothing is wrong); in every row
-// every file that stood in the folder before stays byte for byte as it was
-// unless the row names it, and the lock file is never removed or written.
-// The other program is always a child process, never this one's own hold.
+// Two programs on one project: the one that has it open holds it, so the
+// other's open, run, Update and batch entry of it are refused. The other
+// program is always a child process, never this one's own hold.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,146 +20,12 @@
 namespace korvane::test {
 namespace {
 
-constexpr const char* PATTERN = "data/SiC_Zn.gdf";
-constexpr int MENU_OPEN = 40016, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049;
-constexpr int OPEN_ONLY = 0;
-constexpr const char* LOCK = "example.rec.lock";
+constexpr int MENU_OPEN = 40016, MENU_UPDATE = 40030, MENU_RUN = 40041;
 
 void Choose(int id) {
     int quit = 0;
     DispatchMenuCommand(id, quit);
 }
-
-// A project folder with the example project and its pattern.
-struct Folder {
-    fs::path here;
-
-    explicit Folder(const Workspace& w) : here(w.data / "project") {
-        fs::create_directories(here / "data");
-        WriteLines(here / "example.rec", Example());
-        fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
-    }
-    void Project(const std::vector<std::string>& records) const { WriteLines(here / "example.rec", Example(records)); }
-    // A copy of the pattern at name, last changed an hour ago.
-    void AgedPattern(const std::string& name) const {
-        fs::copy_file(here / PATTERN, here / name);
-        fs::last_write_time(here / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    }
-    // The lock file taken away and a folder put in its place.
-    void FolderAtTheLock() const {
-        fs::remove(here / LOCK);
-        fs::create_directory(here / LOCK);
-    }
-    std::string LockBox() const {
-        return "Error: The project " + (here / "example.rec").string() + " cannot be locked: " +
-               (fs::canonical(here) / LOCK).string() + ": Is a directory";
-    }
-};
-
-using Boxes = std::function<std::vector<std::string>(const Folder&)>;
-const Boxes NONE = [](const Folder&) { return std::vector<std::string>{}; };
-
-// The box of an output name given way to its default, on open and again on
-// Run, where the names have the project's directory in front.
-Boxes OnOpenAndRun(std::string key, std::string name, std::string extension) {
-    return [=](const Folder& f) {
-        const std::string box = "Error: " + key + " names ";
-        const std::string lock = ", the project's lock file; ";
-        return std::vector<std::string>{
-            box + name + lock + "%example" + extension + " is used instead",
-            box + (f.here / name).string() + lock + (f.here / ("%example" + extension)).string() + " is used instead"};
-    };
-}
-
-struct Row {
-    const char* what;
-    std::function<void(const Folder&)> setup;
-    int menu;                              // the command chosen after the open, or OPEN_ONLY
-    Boxes boxes;                           // expected, "title: text", in order
-    std::vector<const char*> changed;      // files that stood before and may change
-    const char* lastLog;                   // the log's last line afterwards ("" not looked at)
-    std::function<void(const Folder&)> afterOpen = nullptr;
-};
-
-const Row ROWS[] = {
-    {"a pattern named <project>.lock: read, kept",
-     [](const Folder& f) {
-         fs::copy_file(f.here / PATTERN, f.here / LOCK);
-         f.Project({Rec("PWDT", LOCK)});
-     },
-     MENU_RUN, NONE, {}, ""},
-    {"a working copy named <project>.lock: its default",
-     [](const Folder& f) { f.Project({Rec("PWPR", LOCK)}); }, OPEN_ONLY,
-     [](const Folder&) {
-         return std::vector<std::string>{"Error: PWPR names example.rec.lock, the project's lock file; "
-                                         "%example.par is used instead"};
-     },
-     {}, ""},
-    {"a listing named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWUT", LOCK)}); },
-     MENU_RUN, OnOpenAndRun("PWUT", LOCK, ".out"), {}, ""},
-    {"an aged input at a temporary's name, Update",
-     [](const Folder& f) {
-         f.AgedPattern("example.rec.korvane-tmp-aged01");
-         f.Project({Rec("PWDT", "example.rec.korvane-tmp-aged01")});
-     },
-     MENU_UPDATE, NONE, {"example.rec"}, "Project updated"},
-    {"an aged input at a run's temporary name, Run",
-     [](const Folder& f) {
-         f.AgedPattern("example.rec.korvane-run-aged01");
-         f.Project({Rec("PWDT", "example.rec.korvane-run-aged01")});
-     },
-     MENU_RUN, NONE, {}, ""},
-    {"a Fourier calculation without a reflection file",
-     [](const Folder& f) {
-         WriteText(f.here / "%example.plo", "the previous map\n");
-         WriteText(f.here / "%example.prm", "the previous peaks\n");
-     },
-     MENU_FOURIER, NONE, {}, "Fourier calculation interupted"},
-    {"Update of a never-run project", [](const Folder&) {}, MENU_UPDATE, NONE, {"example.rec"}, "Project updated"},
-    {"a folder at the lock name, on open", [](const Folder& f) { fs::create_directory(f.here / LOCK); }, OPEN_ONLY,
-     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, "Error initializing project 1"},
-    {"a folder at the lock name, Run", [](const Folder&) {}, MENU_RUN,
-     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, "Refinement interupted",
-     [](const Folder& f) { f.FolderAtTheLock(); }},
-    {"a folder at the lock name, Update", [](const Folder&) {}, MENU_UPDATE,
-     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, "Error updating project",
-     [](const Folder& f) { f.FolderAtTheLock(); }},
-};
-
-}  // namespace
-
-TEST(ProjectFolder, TheLockFileAndTemporariesTakeNothingOfTheProject) {
-    if (!fs::exists(EXAMPLES / PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
-    for (const Row& row : ROWS) {
-        SCOPED_TRACE(row.what);
-        Workspace w;
-        const Folder f(w);
-        row.setup(f);
-        const std::map<std::string, std::string> before = Contents(f.here);
-
-        w.kit->fileAnswers = {(f.here / "example.rec").string()};
-        Choose(MENU_OPEN);
-        if (row.afterOpen) row.afterOpen(f);
-        if (row.menu != OPEN_ONLY) Choose(row.menu);
-
-        EXPECT_EQ(w.Boxes(), row.boxes(f));
-        const std::map<std::string, std::string> after = Contents(f.here);
-        for (const auto& [name, bytes] : before) {
-            if (std::find(row.changed.begin(), row.changed.end(), name) != row.changed.end()) continue;
-            EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
-        }
-        if (!before.count(LOCK) && fs::is_regular_file(f.here / LOCK)) {
-            EXPECT_EQ(ReadText(f.here / LOCK), "");
-        }
-        if (*row.lastLog) {
-            EXPECT_EQ(w.Log().back(), row.lastLog);
-        } else if (row.menu == MENU_RUN) {
-            EXPECT_NE(w.Log().back(), "Refinement interupted");   // it refined
-        }
-    }
-}
-
-namespace {
 
 const std::vector<std::string> SMALL = {Rec("TITL", "small"), Rec("JOBT", "    0    1    1   -1"), "END"};
 

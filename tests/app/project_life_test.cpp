@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "app/base/shell_state.hpp"
@@ -209,6 +210,142 @@ TEST(SaveProjectAs, CopyThatCannotBeInitialisedLeavesNoProjectOpen) {
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_FALSE(w.Enabled(40040));
     EXPECT_EQ(recentSlots()[0], (w.data / "good.rec").string());
+}
+
+// Save as onto a file the open project reads, writes or keeps is refused
+// with a box naming it, and nothing changes; onto the project file itself it
+// goes on. The background file here is named only by a pending edit.
+TEST(SaveProjectAs, RefusedOntoTheProjectsOwnFiles) {
+    struct Case {
+        const char* target;
+        const char* what;   // "" when Save as goes on
+    } cases[] = {
+        {"%quartz.par", "working copy"},   {"%quartz.out", "listing"},  {"%quartz.sum", "pattern summary"},
+        {"%quartz.fou", "Fourier file"},   {"%quartz.bck", "backup"},   {"quartz.rec.lock", "lock file"},
+        {"scan.xy", "pattern"},            {"bg.xy", "background file"}, {"quartz.rec", ""},
+    };
+    const std::vector<std::string> project = {Rec("TITL", "Quartz"), Rec("PWDT", "scan.xy"), "END"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Workspace w;
+        WriteText(w.data / "scan.xy", "10 1\n");
+        WriteText(w.data / "bg.xy", "10 0\n");
+        openProject(w, "quartz.rec", project);
+        WriteLines(w.data / "%quartz.par",
+                   {Rec("TITL", "Quartz"), Rec("PWDT", "scan.xy"), Rec("PWBG", "bg.xy"), "END"});
+        const std::string target = (w.data / c.target).string();
+        const std::string before = fs::exists(target) ? ReadText(target) : "(none)";
+        w.kit->boxAnswers = {kit::BOX_NO};   // the pending edit stays behind
+        w.kit->fileAnswers = {target};
+        SaveProjectAs();
+        std::vector<std::string> boxes = w.Boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].substr(0, 16), "Pending changes:");
+        boxes.erase(boxes.begin());
+        if (*c.what) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"Error: Save as would destroy " + target + ", the project's " +
+                                                      c.what});
+            EXPECT_EQ(fs::exists(target) ? ReadText(target) : "(none)", before);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(w.Log().back(), "Started project: Quartz");
+        }
+        EXPECT_EQ(projectFiles().projectPath, (w.data / "quartz.rec").string());
+        EXPECT_EQ(ReadLines(w.data / "quartz.rec"), project);
+    }
+}
+
+// Saved into another folder, relative input names are rewritten to name the
+// same files: relative when the file lies inside the new folder, from the
+// root otherwise, one log line each; a name that would not fit its record
+// (246 characters) stays, with a line. Names from the root, the other
+// lines and the old project stay as they were.
+TEST(SaveProjectAs, InputNamesAreRewrittenForAnotherFolder) {
+    const std::string longFolder(215, 'l');
+    struct Case {
+        const char* what;
+        std::string pattern;     // the PWDT name, below data/
+        const char* target;      // below the workspace's root
+        std::string newPattern;  // '@' for the root's real location
+        std::string newBackground;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"beside the old folder", "scans/x.gdf", "elsewhere/q.rec", "@/data/scans/x.gdf", "@/data/bg.gdf",
+         {"PWDT names @/data/scans/x.gdf instead of scans/x.gdf", "PWBG names @/data/bg.gdf instead of bg.gdf"}},
+        {"above it", "scans/x.gdf", "q.rec", "data/scans/x.gdf", "data/bg.gdf",
+         {"PWDT names data/scans/x.gdf instead of scans/x.gdf", "PWBG names data/bg.gdf instead of bg.gdf"}},
+        {"below it", "scans/x.gdf", "data/scans/q.rec", "x.gdf", "@/data/bg.gdf",
+         {"PWDT names x.gdf instead of scans/x.gdf", "PWBG names @/data/bg.gdf instead of bg.gdf"}},
+        {"the same folder", "scans/x.gdf", "data/q.rec", "scans/x.gdf", "bg.gdf", {}},
+        {"too long from the root", longFolder + "/x.gdf", "elsewhere/q.rec", longFolder + "/x.gdf", "@/data/bg.gdf",
+         {"PWDT keeps " + longFolder + "/x.gdf: from the new folder it would be @/data/" + longFolder +
+              "/x.gdf, over 246 characters",
+          "PWBG names @/data/bg.gdf instead of bg.gdf"}},
+        {"long, relative above", longFolder + "/x.gdf", "q.rec", "data/" + longFolder + "/x.gdf", "data/bg.gdf",
+         {"PWDT names data/" + longFolder + "/x.gdf instead of " + longFolder + "/x.gdf",
+          "PWBG names data/bg.gdf instead of bg.gdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        const std::string root = fs::canonical(w.root).string();
+        if (c.pattern.size() > longFolder.size()) {   // then it does not fit from the root
+            ASSERT_GT(root.size() + 6 + c.pattern.size(), 246u);
+        }
+        auto real = [&](std::string name) {
+            if (const size_t at = name.find('@'); at != std::string::npos) name.replace(at, 1, root);
+            return name;
+        };
+        WriteText(w.data / c.pattern, "10 1\n");
+        WriteText(w.data / "bg.gdf", "10 0\n");
+        fs::create_directories(w.root / "elsewhere");
+        const std::vector<std::string> project = {Rec("TITL", "Quartz"), Rec("PWDT", c.pattern),
+                                                  Rec("PWBG", "bg.gdf"),  Rec("PWWG", "/srv/w.gdf"),
+                                                  Rec("JOBT", "0,1,2"),   "END"};
+        openProject(w, "quartz.rec", project);
+        const size_t logged = w.Log().size();
+        w.kit->fileAnswers = {(w.root / c.target).string()};
+        SaveProjectAs();
+        EXPECT_TRUE(w.Boxes().empty());
+        std::vector<std::string> expectedLog;
+        for (const std::string& line : c.log) expectedLog.push_back(real(line));
+        expectedLog.push_back("Started project: Quartz");
+        EXPECT_EQ(std::vector<std::string>(w.Log().begin() + long(logged), w.Log().end()), expectedLog);
+        std::vector<std::string> saved = project;
+        saved[1] = Rec("PWDT", real(c.newPattern));
+        saved[2] = Rec("PWBG", real(c.newBackground));
+        EXPECT_EQ(ReadLines(w.root / c.target), saved);
+        EXPECT_EQ(ReadLines(w.data / "quartz.rec"), project);
+        EXPECT_EQ(projectFiles().rawDataFile, real(c.newPattern));
+    }
+}
+
+// A summary file of the lines (two-theta, observed, calculated, background).
+void WriteSummary(const fs::path& file, int points) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < points; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%7.1f%12.1f%12.1f%12.1f", 10.0 + i, 100.0 + i, 90.0, 5.0);
+        lines.push_back(line);
+    }
+    WriteLines(file, lines);
+}
+
+// After Save as the plot shows what the new project's own files hold, not
+// the curves of the project it was saved from.
+TEST(SaveProjectAs, ThePlotShowsTheNewProjectsOwnResults) {
+    Workspace w;
+    WriteSummary(w.data / "%quartz.sum", 5);
+    openProject(w, "quartz.rec");
+    ASSERT_EQ(plotState().loadedPointCount, 5);
+    w.kit->fileAnswers = {"copy"};
+    SaveProjectAs();
+    EXPECT_EQ(projectFiles().projectPath, "copy.rec");
+    EXPECT_EQ(plotState().loadedPointCount, 0);   // no results of its own
+    WriteSummary(w.data / "%other.sum", 3);
+    w.kit->fileAnswers = {"other"};
+    SaveProjectAs();
+    EXPECT_EQ(plotState().loadedPointCount, 3);
 }
 
 TEST(RecentFiles, ListRotatesOnSlotOneOnly) {

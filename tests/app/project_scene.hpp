@@ -13,28 +13,10 @@
 #include "app/command_hooks_install.hpp"
 #include "editors/project_model.hpp"
 #include "kit/headless.hpp"
+#include "tests/app/example_project.hpp"
 #include "tests/test_files.hpp"
 
 namespace korvane::test {
-
-inline const std::filesystem::path EXAMPLES = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples";
-constexpr const char* EXAMPLE_PATTERN = "data/SiC_Zn.gdf";
-
-inline std::vector<std::string> ExampleLines() { return ReadLines(EXAMPLES / "example.rec"); }
-
-// The example project with one refinement cycle, and records replaced or
-// added after its title.
-inline std::vector<std::string> Example(const std::vector<std::string>& records = {}) {
-    std::vector<std::string> lines;
-    for (std::string line : ExampleLines()) {
-        if (line.rfind("RELX", 0) == 0) line = Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0");
-        bool replaced = false;
-        for (const std::string& r : records) replaced = replaced || line.compare(0, 4, r, 0, 4) == 0;
-        if (!replaced) lines.push_back(line);
-    }
-    lines.insert(lines.begin() + 1, records.begin(), records.end());
-    return lines;
-}
 
 // The regular files below dir, by path relative to it, with their bytes;
 // links are not followed and not listed.

@@ -23,7 +23,7 @@
 namespace korvane::test {
 namespace {
 
-constexpr const char* PATTERN = "data/SiC_Zn.gdf";
+constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr int MENU_SAVE_JPG = 40004, MENU_SAVE_BMP = 40026, MENU_SAVE_EPS = 40027;
 constexpr int MENU_RUN = 40041, MENU_ADD_FOURIER_ATOMS = 40051;
 constexpr int OPEN_ONLY = 0;
@@ -41,15 +41,17 @@ struct Folder {
     explicit Folder(const Workspace& w) : here(w.data / "received"), outside(w.data / "outside") {
         fs::create_directories(here / "data");
         fs::create_directories(outside);
-        WriteLines(here / "example.rec", Example());
+        WriteLines(here / "example.rec", ExampleWithOneCycle());
         fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
         WriteText(outside / "victim.txt", "export PATH=/usr/bin\n");
         WriteLines(outside / "victim.prm", PEAKS);
-        WriteLines(outside / "op.rec", Example());
+        WriteLines(outside / "op.rec", ExampleWithOneCycle());
         fs::create_directory_symlink("../outside", here / "sub");
     }
     std::string Dir() const { return here.string() + "/"; }
-    void Project(const std::vector<std::string>& records) const { WriteLines(here / "example.rec", Example(records)); }
+    void Project(const std::vector<std::string>& records) const {
+        WriteLines(here / "example.rec", ExampleWithOneCycle(records));
+    }
     void Link(const std::string& name, const std::string& outsideFile) const {
         fs::create_symlink(outside / outsideFile, here / name);
     }

@@ -278,6 +278,25 @@ struct RestraintRig {
         t.restraintAtoms[n] = {first * 1000000 + 555001, second * 1000000 + 555001, 0, 0, 0, 0, 0};
     }
 
+    // Atoms 2 and 3 refined (codes 1 and 2, user parameters 7 and 2) and
+    // restrained in a chain: atoms 1-2 to 1.5 A, 2-3 to 2.5 A.
+    void RefineChain() {
+        Refine(1, 1, 7);
+        Refine(2, 2, 2);
+        Restrain(1, 2, 1.5f);
+        Restrain(2, 3, 2.5f);
+    }
+
+    // Codes 1 and 2 are correlated after one cycle, decoupled after two.
+    static void ExpectDecoupledInTheSecondCycle(int maxCycles) {
+        const float covariance = normalEquations().normalMatrix[0][1];
+        if (maxCycles == 1) {
+            EXPECT_NE(covariance, 0.0f);
+        } else {
+            EXPECT_EQ(covariance, 0.0f);
+        }
+    }
+
     int Cycles() const {
         int n = 0;
         for (const std::string& line : listing.Lines())
@@ -335,10 +354,7 @@ TEST(LeastSquares, CycleEdgeCases) {
 TEST(LeastSquares, LimitClippingAndDecoupling) {
     for (int maxCycles : {1, 2}) {
         RestraintRig rig(2, maxCycles, 0.0f);
-        rig.Refine(1, 1, 7);
-        rig.Refine(2, 2, 2);
-        rig.Restrain(1, 2, 1.5f);
-        rig.Restrain(2, 3, 2.5f);
+        rig.RefineChain();
         ParameterLimits& limits = parameterLimits();
         limits.limitList[0] = 2;
         limits.limitList[1] = -7;
@@ -351,12 +367,34 @@ TEST(LeastSquares, LimitClippingAndDecoupling) {
         EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], 0.17f, 1e-6f) << maxCycles;
         EXPECT_EQ(limits.limitList[1], 993) << maxCycles;     // marked once, not twice
         EXPECT_EQ(limits.limitList[2], 2002) << maxCycles;
-        const float covariance = normalEquations().normalMatrix[0][1];
+        RestraintRig::ExpectDecoupledInTheSecondCycle(maxCycles);
+    }
+}
+
+// An axial ratio of 0.03 on the code of atom 2's x, whose Newton step of
+// -0.05 would take it to -0.02: the ratio stops at 0 with a listing line
+// naming the parameter, the least-squares shift is shortened with it, the
+// run goes on, and the next cycle decouples the code as a limit does.
+TEST(LeastSquares, AxialRatioStopsAtZero) {
+    for (int maxCycles : {1, 2}) {
+        RestraintRig rig(2, maxCycles, 0.0f);
+        rig.RefineChain();
+        GlobalParameters& global = globalParameters();
+        global.globalValue[GLOBAL_AXIAL_RATIO_2] = 0.03f;
+        global.globalCode[GLOBAL_AXIAL_RATIO_2] = 1;
+        global.globalCodeword[GLOBAL_AXIAL_RATIO_2] = 1.0f;
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        ASSERT_EQ(error, 0) << maxCycles;
+        EXPECT_GE(global.globalValue[GLOBAL_AXIAL_RATIO_2], 0.0f) << maxCycles;
+        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_2], 0.0f, 1e-6f) << maxCycles;
+        EXPECT_NEAR(atomTable().atomValue[1][ATOM_X], 0.15f, 1e-6f) << maxCycles;   // moved before the ratio
+        // The label of a global parameter: 8 blanks, " AXID", the index as I2, 5 blanks.
+        EXPECT_TRUE(rig.listing.Contains(" Shift stopped at zero for           AXID 2     ")) << maxCycles;
         if (maxCycles == 1) {
-            EXPECT_NE(covariance, 0.0f);
-        } else {
-            EXPECT_EQ(covariance, 0.0f);
+            EXPECT_FLOAT_EQ(normalEquations().rightHandSide[0], -0.03f);   // the shift as far as 0
         }
+        RestraintRig::ExpectDecoupledInTheSecondCycle(maxCycles);
     }
 }
 

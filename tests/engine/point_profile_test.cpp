@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/axial_divergence.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/profiles.hpp"
 #include "engine/structure_factor.hpp"
@@ -146,6 +147,7 @@ struct Parameter {
     std::function<float&()> multiplier;
     float step;
     bool forward = false;          // compare with a forward difference of this step
+    bool positionOnly = false;     // compare with the change of the peak positions alone
     float moves = 1.0f;            // the slot's multiplier
     std::vector<Parameter> sharing = {};   // further slots on the same code
 };
@@ -180,15 +182,45 @@ std::vector<const Parameter*> SlotsOf(const Parameter& p) {
     return slots;
 }
 
+// Everything of the reflections held but their positions: the change that
+// the cell and wavelength rows carry.
+double PositionOnlyDifference(const Parameter& p, float twoTheta) {
+    CalculatedAt(twoTheta);
+    const ReflectionList saved = reflectionList();
+    auto positionsAfter = [&](float delta) {
+        const float value = p.value();
+        p.value() = value + delta;
+        CalculatedAt(twoTheta);
+        p.value() = value;
+        std::vector<float> positions(WINDOW_LAST);
+        for (int r = 0; r < WINDOW_LAST; ++r)
+            positions[r] = reflectionList().reflectionData[r][REFLECTION_POSITION];
+        return positions;
+    };
+    auto calculatedWith = [&](const std::vector<float>& positions) {
+        reflectionList() = saved;
+        for (int r = 0; r < WINDOW_LAST; ++r)
+            reflectionList().reflectionData[r][REFLECTION_POSITION] = positions[r];
+        engineJob().jobType = 3;
+        int error = 0;
+        ComputePointProfile(POINT, error);
+        return static_cast<double>(patternArrays().phaseIntensity[POINT - 1][0]);
+    };
+    const auto up = positionsAfter(p.step);
+    const auto down = positionsAfter(-p.step);
+    return (calculatedWith(up) - calculatedWith(down)) / (2.0 * p.step);
+}
+
 // Codes the parameters 1..n (each slot with its multiplier, slots sharing a
 // parameter on its code) and compares each derivative of the point with a
 // central difference of the calculated pattern, every slot of the parameter
 // moved by its multiplier times the step, at several two-theta values
-// across the window. setup adjusts the loaded pattern first.
+// across the window (a parameter marked positionOnly against the change of
+// the peak positions alone). setup adjusts the loaded pattern first; the
+// tolerance is relative, plus 1e-4 of the point's value.
 void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& parameters,
                              const std::string& structure = "quartz", int centre = 12,
-                             const std::function<void()>& setup = {}) {
-    constexpr double tolerance = 0.01;
+                             const std::function<void()>& setup = {}, double tolerance = 0.01) {
     LoadPattern(profileFunction, structure, centre);
     if (setup)
         setup();
@@ -210,6 +242,12 @@ void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& 
         const double scale = CalculatedAt(twoTheta);
         for (std::size_t j = 0; j < parameters.size(); ++j) {
             const Parameter& p = parameters[j];
+            if (p.positionOnly) {
+                const double expected = PositionOnlyDifference(p, twoTheta);
+                EXPECT_NEAR(deriv[j], expected, tolerance * std::abs(expected) + 1e-4 * scale)
+                    << "profile " << profileFunction << ", " << p.name << " (positions), 2theta " << twoTheta;
+                continue;
+            }
             const std::vector<const Parameter*> slots = SlotsOf(p);
             std::vector<float> saved;
             for (const Parameter* slot : slots)
@@ -275,35 +313,6 @@ TEST(PointProfile, ProfileSpecificDerivativesAgreeWithTheCalculatedPattern) {
                                 PhaseParameter("W", PHASE_U + 2, 2e-3f)});
 }
 
-// Everything of the reflections held but their positions: the change that
-// the cell and wavelength rows carry.
-double PositionOnlyDifference(const Parameter& p, float twoTheta) {
-    CalculatedAt(twoTheta);
-    const ReflectionList saved = reflectionList();
-    auto positionsAfter = [&](float delta) {
-        const float value = p.value();
-        p.value() = value + delta;
-        CalculatedAt(twoTheta);
-        p.value() = value;
-        std::vector<float> positions(WINDOW_LAST);
-        for (int r = 0; r < WINDOW_LAST; ++r)
-            positions[r] = reflectionList().reflectionData[r][REFLECTION_POSITION];
-        return positions;
-    };
-    auto calculatedWith = [&](const std::vector<float>& positions) {
-        reflectionList() = saved;
-        for (int r = 0; r < WINDOW_LAST; ++r)
-            reflectionList().reflectionData[r][REFLECTION_POSITION] = positions[r];
-        engineJob().jobType = 3;
-        int error = 0;
-        ComputePointProfile(POINT, error);
-        return static_cast<double>(patternArrays().phaseIntensity[POINT - 1][0]);
-    };
-    const auto up = positionsAfter(p.step);
-    const auto down = positionsAfter(-p.step);
-    return (calculatedWith(up) - calculatedWith(down)) / (2.0 * p.step);
-}
-
 TEST(PointProfile, CellAndWavelengthRowsCarryTheChangeOfPosition) {
     const std::vector<Parameter> parameters = {PhaseParameter("cell A", PHASE_METRIC_FIRST, 2e-5f),
                                                PhaseParameter("cell C", PHASE_METRIC_FIRST + 2, 2e-6f)};
@@ -326,6 +335,77 @@ TEST(PointProfile, CellAndWavelengthRowsCarryTheChangeOfPosition) {
                                [] () -> float& { return globalParameters().globalCodeword[GLOBAL_WAVELENGTH]; }, 1e-5f};
     const double expected = PositionOnlyDifference(wavelength, twoTheta);
     EXPECT_NEAR(deriv[2], expected, 0.01 * std::abs(expected));
+}
+
+TEST(PointProfile, TransparencyFactorsMoveWithThePeakPosition) {
+    // Profile functions 8 and 9: the intensity factor A = 1 - T sd / s and,
+    // for 9, the width factor 2 / (1 + exp(T sd / s)) of the Gaussian width
+    // move with the distance d of the point from the peak, so the zero point
+    // (which moves s = sin(tc / 2) as well) and the cell carry their
+    // derivatives as well as T. One reflection each at 21, 51 and 85 degrees,
+    // T = 0.5: at the test points A lies between 0.84 and 1.6 and the width
+    // factor between 0.92 and 1.3, far from their floors 0.0001 and 0.1.
+    Parameter cell = PhaseParameter("cell A", PHASE_METRIC_FIRST, 2e-5f);
+    cell.positionOnly = true;
+    for (int profile : {8, 9})
+        for (int centre : {1, 12, 40})
+            CheckAgainstDifferences(profile,
+                                    {GlobalParameter("transparency asymmetry", GLOBAL_TRANSPARENCY_ASYMMETRY, 1e-2f),
+                                     GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f), cell},
+                                    "quartz", centre, [] { WINDOW_FIRST = WINDOW_LAST = CENTRE; }, 0.005);
+}
+
+TEST(PointProfile, AxialRatioDerivativesKeepTheRuleOfTheirValue) {
+    // NaCl (2 0 0) alone, the second ratio placed so that the forward step of
+    // 0.0001 carries the integration range past a change of Gauss-Legendre
+    // rule. The derivatives of the point with respect to both ratios, per
+    // unit of its value, equal central difference quotients (+-0.001) of the
+    // logarithm of the profile integrated with the rule of the value, within
+    // 5 per cent across the peak; a quotient whose moved value takes the next
+    // rule is far off somewhere.
+    LoadPattern(7, "NaCl", 2);
+    Global(GLOBAL_ZERO_POINT) = Global(GLOBAL_DISPLACEMENT) = Global(GLOBAL_TRANSPARENCY) = 0.0f;
+    WINDOW_FIRST = WINDOW_LAST = CENTRE;
+    CalculatedAt(0.0f);
+    const auto& data = reflectionList().reflectionData[CENTRE - 1];
+    const float pos = data[REFLECTION_POSITION], H = data[REFLECTION_WIDTH], eta = data[REFLECTION_MIXING];
+    constexpr float step = 1e-4f, h = 1e-3f;
+    const float r1 = 0.03f;
+    float r2 = 0.005f;
+    while (r2 < 0.05f && AxialDivergenceRule(r1, r2 + step, pos) == AxialDivergenceRule(r1, r2, pos))
+        r2 += 1e-5f;
+    ASSERT_LT(r2, 0.05f);
+    const int rule = AxialDivergenceRule(r1, r2, pos);
+    Global(GLOBAL_AXIAL_RATIO_1) = r1;
+    Global(GLOBAL_AXIAL_RATIO_2) = r2;
+    for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+        globalParameters().globalCode[slot] = slot - GLOBAL_AXIAL_RATIO_1 + 1;
+        globalParameters().globalCodeword[slot] = 1.0f;
+    }
+    engineJob().refinedCount = 2;
+    auto profile = [&](float a1, float a2, float twoTheta, int withRule) {
+        float dP = 0, dH = 0, deta = 0, dR1 = 0, dR2 = 0;
+        return static_cast<double>(
+            AxialDivergenceProfile(eta, H, a1, a2, twoTheta, pos, dP, dH, deta, dR1, dR2, 1, withRule));
+    };
+    int farOff = 0;
+    for (float offset : {-1.2f, -0.8f, -0.5f, 0.3f, 0.6f, 1.0f}) {
+        const float twoTheta = pos + offset * H;
+        const std::vector<double> deriv = DerivativesAt(twoTheta);
+        const double value = profile(r1, r2, twoTheta, rule);
+        const double perValue = 1.0 / CalculatedAt(twoTheta);
+        const double central[2] = {
+            std::log(profile(r1 + h, r2, twoTheta, rule) / profile(r1 - h, r2, twoTheta, rule)) / (2.0 * h),
+            std::log(profile(r1, r2 + h, twoTheta, rule) / profile(r1, r2 - h, twoTheta, rule)) / (2.0 * h)};
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(deriv[j] * perValue, central[j], 0.05 * std::abs(central[j]))
+                << "ratio " << j + 1 << ", 2theta " << twoTheta;
+        const float moved = r2 + step;
+        const double fresh = (profile(r1, moved, twoTheta, RULE_OF_THE_RANGE) / value - 1.0) / (moved - r2);
+        if (std::abs(fresh - central[1]) > 0.5 * std::abs(central[1]))
+            ++farOff;
+    }
+    EXPECT_GT(farOff, 0);
 }
 
 TEST(PointProfile, PearsonExponentRowLeavesOutTheNormalisation) {

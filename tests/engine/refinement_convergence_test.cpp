@@ -3,12 +3,17 @@
 // true values, and the e.s.d.s agree with the scatter of repeated refinements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "crystal/elements.hpp"
 #include "engine/assignment.hpp"
+#include "engine/axial_divergence.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/least_squares.hpp"
 #include "engine_fixture.hpp"
@@ -30,11 +35,14 @@ int& PhaseCode(int s) { return phaseStructure().phaseCode[0][s]; }
 int& GlobalCode(int s) { return globalParameters().globalCode[s]; }
 
 // NaCl (F m -3 m, a = 5.64) from 20 to 100 degrees with a Chebyshev
-// background; returns the true pattern.
-std::vector<float> CalculateTruePattern() {
+// background and the given profile function (with profile function 7 the
+// axial ratios as they are in the global slots after the phase is added, set
+// by axialRatios); returns the true pattern.
+std::vector<float> CalculateTruePattern(int profileFunction = 1,
+                                        const std::function<void()>& axialRatios = {}) {
     testing::RunSetup run;
     run.jobType = 3;
-    run.profileFunction = 1;
+    run.profileFunction = profileFunction;
     run.rangeStart = 20.f;
     run.rangeEnd = 100.f;
     run.rangeStep = 0.02f;
@@ -63,6 +71,7 @@ std::vector<float> CalculateTruePattern() {
     PhaseSlot(PHASE_OVERALL_B) = 1.2f;
     GlobalSlot(GLOBAL_BACKGROUND_FIRST) = 60.f;
     GlobalSlot(GLOBAL_BACKGROUND_FIRST + 1) = -10.f;
+    if (axialRatios) axialRatios();
 
     int error = 0;
     AssignReflections(error);
@@ -77,8 +86,12 @@ std::vector<float> CalculateTruePattern() {
     return truth;
 }
 
-std::vector<Parameter> Parameters() {
-    return {
+constexpr int BASE_PARAMETERS = 7;
+
+// The seven parameters of every refinement here, then further ones (the
+// axial ratios) on codes 8, 9, ...
+std::vector<Parameter> Parameters(const std::vector<Parameter>& further = {}) {
+    std::vector<Parameter> parameters = {
         {"scale", &PhaseSlot(PHASE_SCALE), 0.5f, 0.56f},
         {"overall B", &PhaseSlot(PHASE_OVERALL_B), 1.2f, 0.8f},
         {"W", &PhaseSlot(PHASE_U + 2), 0.006f, 0.0075f},
@@ -87,10 +100,13 @@ std::vector<Parameter> Parameters() {
         {"background 1", &GlobalSlot(GLOBAL_BACKGROUND_FIRST), 60.f, 55.f},
         {"background 2", &GlobalSlot(GLOBAL_BACKGROUND_FIRST + 1), -10.f, -7.f},
     };
+    parameters.insert(parameters.end(), further.begin(), further.end());
+    return parameters;
 }
 
-// Codes the seven parameters (the three metric slots share one code).
-void CodeParameters() {
+// Codes the seven parameters (the three metric slots share one code), and
+// the axial ratios after them when there are nine.
+void CodeParameters(int n, float relaxation) {
     int* codes[] = {&PhaseCode(PHASE_SCALE), &PhaseCode(PHASE_OVERALL_B), &PhaseCode(PHASE_U + 2),
                     &PhaseCode(PHASE_METRIC_FIRST), &GlobalCode(GLOBAL_ZERO_POINT),
                     &GlobalCode(GLOBAL_BACKGROUND_FIRST), &GlobalCode(GLOBAL_BACKGROUND_FIRST + 1)};
@@ -100,11 +116,16 @@ void CodeParameters() {
     for (int s : {PHASE_SCALE, PHASE_OVERALL_B, PHASE_U + 2}) phaseStructure().phaseCodeword[0][s] = 1.f;
     for (int s : {GLOBAL_ZERO_POINT, GLOBAL_BACKGROUND_FIRST, GLOBAL_BACKGROUND_FIRST + 1})
         globalParameters().globalCodeword[s] = 1.f;
-    for (int c = 0; c < 7; ++c) {
+    if (n > BASE_PARAMETERS)
+        for (int s : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+            GlobalCode(s) = BASE_PARAMETERS + 1 + s - GLOBAL_AXIAL_RATIO_1;
+            globalParameters().globalCodeword[s] = 1.f;
+        }
+    for (int c = 0; c < n; ++c) {
         normalEquations().refinedParameterCode[c] = c + 1;
-        normalEquations().relaxationFactor[c] = 1.f;
+        normalEquations().relaxationFactor[c] = relaxation;
     }
-    engineJob().refinedCount = 7;
+    engineJob().refinedCount = n;
 }
 
 struct Outcome {
@@ -112,8 +133,10 @@ struct Outcome {
     float maxShiftOverEsd;
 };
 
-// Refines a noisy copy of truth (seed) from the perturbed start.
-Outcome Refine(const std::vector<float>& truth, unsigned seed) {
+// Refines a noisy copy of truth (seed) from the perturbed start, with the
+// given relaxation and at most maxCycles cycles.
+Outcome Refine(const std::vector<float>& truth, unsigned seed, const std::vector<Parameter>& parameters,
+               float relaxation = 1.f, int maxCycles = 30) {
     std::mt19937 random(seed);
     PatternArrays& pattern = patternArrays();
     for (size_t i = 0; i < truth.size(); ++i) {
@@ -124,14 +147,13 @@ Outcome Refine(const std::vector<float>& truth, unsigned seed) {
         // Weights from the true variance: 1 / yObs would bias low counts.
         pattern.weight[i] = truth[i] > 0 ? 1.f / truth[i] : 0.f;
     }
-    auto parameters = Parameters();
     for (const Parameter& p : parameters) *p.value = p.start;
     for (int s = 1; s < 3; ++s) PhaseSlot(PHASE_METRIC_FIRST + s) = PhaseSlot(PHASE_METRIC_FIRST);
     EngineJob& job = engineJob();
     job.jobType = 1;
-    job.maxCycles = 30;
+    job.maxCycles = maxCycles;
     job.convergenceLimit = 0.01f;
-    CodeParameters();
+    CodeParameters(static_cast<int>(parameters.size()), relaxation);
     int error = 0;
     RunLeastSquaresCycles(error);
     EXPECT_EQ(error, 0);
@@ -150,7 +172,7 @@ TEST(Refinement, ConvergesToTheTruthWithHonestEsds) {
     const auto parameters = Parameters();
     const int n = static_cast<int>(parameters.size());
 
-    const Outcome first = Refine(truth, 1);
+    const Outcome first = Refine(truth, 1, parameters);
 
     // Converged: in single precision the last shifts of this pattern stay
     // at a few hundredths of their e.s.d.s (the cell and the zero point move
@@ -163,7 +185,7 @@ TEST(Refinement, ConvergesToTheTruthWithHonestEsds) {
     constexpr int REPEATS = 100;   // the scatter to about 7 per cent
     std::vector<double> sum(n), sumSquares(n), esd(n);
     for (unsigned seed = 2; seed < 2 + REPEATS; ++seed) {
-        const Outcome o = Refine(truth, seed);
+        const Outcome o = Refine(truth, seed, parameters);
         for (int c = 0; c < n; ++c) {
             sum[c] += o.value[c];
             sumSquares[c] += double(o.value[c]) * o.value[c];
@@ -175,6 +197,70 @@ TEST(Refinement, ConvergesToTheTruthWithHonestEsds) {
         const double scatter = std::sqrt((sumSquares[c] - REPEATS * mean * mean) / (REPEATS - 1));
         EXPECT_GT(scatter / esd[c], 1 / 1.5) << parameters[c].name;
         EXPECT_LT(scatter / esd[c], 1.5) << parameters[c].name;
+    }
+}
+
+// The ratios of a strong line at a change of Gauss-Legendre rule: the first
+// ratio 0.030, the second the smallest (in steps of 0.00001) at which the
+// rule of NaCl (2 0 0), at 2 asin(lambda / a), differs from that of the
+// value just below.
+std::array<float, 2> AxialRatiosAtARuleSwitch() {
+    const float pos = static_cast<float>(2.0 * std::asin(1.5406 / 5.64) * 180.0 / M_PI);
+    const float r1 = 0.030f;
+    float r2 = 0.010f;
+    while (r2 < 0.05f && AxialDivergenceRule(r1, r2, pos) == AxialDivergenceRule(r1, r2 - 1e-5f, pos)) r2 += 1e-5f;
+    EXPECT_LT(r2, 0.05f);
+    return {r1, r2};
+}
+
+// The values of an axial ratio (1 or 2) in the cycle blocks of the listing.
+std::vector<float> ListedRatios(const testing::ListingCapture& listing, int ratio) {
+    const std::string label = " AXIAL DIVERGENCE " + std::to_string(ratio) + "              =";
+    std::vector<float> values;
+    for (const std::string& line : listing.Lines())
+        if (line.rfind(label, 0) == 0) values.push_back(std::stof(line.substr(label.size(), 12)));
+    return values;
+}
+
+// Profile function 7 with both axial ratios refined, their truth placed at a
+// change of rule of the strongest line. With relaxation 0.5, from the
+// perturbed start, the refinement settles (the last shifts below a hundredth
+// of their e.s.d.s) near the truth; with full shifts, from ratios 20 per cent
+// off in opposite directions, it settles as well and no ratio comes near 0.
+// (Over 30 noise realisations relaxation 0.5 settles in 29; full shifts
+// settle in most: where the sum of the ratios ends at the change of rule the
+// two rules' values put the poorly determined difference of the ratios
+// about 1.5 e.s.d. apart, and the cycles can go to and fro between them.
+// Starts whose sum of the ratios is 20 per cent off overshoot in the first
+// cycle at full shifts: the profile is the same for swapped ratios.)
+TEST(Refinement, AxialRatiosSettleAtAChangeOfRule) {
+    const std::array<float, 2> ratios = AxialRatiosAtARuleSwitch();
+    const std::vector<float> truth = CalculateTruePattern(7, [&] {
+        GlobalSlot(GLOBAL_AXIAL_RATIO_1) = ratios[0];
+        GlobalSlot(GLOBAL_AXIAL_RATIO_2) = ratios[1];
+    });
+    struct Case { float relaxation, start1, start2, lastShift; bool othersAtTruth; } cases[] = {
+        {0.5f, 0.034f, 0.9f * ratios[1], 0.05f, false},
+        {1.0f, 1.2f * ratios[0], 0.8f * ratios[1], 0.1f, true},
+        {1.0f, 0.8f * ratios[0], 1.2f * ratios[1], 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        testing::ListingCapture listing;
+        auto parameters = Parameters({{"axial 1", &GlobalSlot(GLOBAL_AXIAL_RATIO_1), ratios[0], c.start1},
+                                      {"axial 2", &GlobalSlot(GLOBAL_AXIAL_RATIO_2), ratios[1], c.start2}});
+        if (c.othersAtTruth)
+            for (int k = 0; k < BASE_PARAMETERS; ++k) parameters[k].start = parameters[k].truth;
+        const Outcome o = Refine(truth, 1, parameters, c.relaxation, 40);
+        EXPECT_LT(std::abs(o.maxShiftOverEsd), c.lastShift) << c.relaxation << " " << c.start1;
+        for (size_t k = 0; k < parameters.size(); ++k)
+            EXPECT_NEAR(o.value[k], parameters[k].truth, 3 * o.esd[k])
+                << parameters[k].name << ", " << c.relaxation << " " << c.start1;
+        for (int ratio : {1, 2}) {
+            const std::vector<float> listed = ListedRatios(listing, ratio);
+            ASSERT_FALSE(listed.empty());
+            EXPECT_GT(*std::min_element(listed.begin(), listed.end()), 0.25f * ratios[ratio - 1])
+                << ratio << ", " << c.relaxation << " " << c.start1;
+        }
     }
 }
 

@@ -412,33 +412,45 @@ TEST_F(TableRun, AtomTablesWithScaledIntegersAndEquivalentB) {
     EXPECT_EQ(FindLine(lines, "Temperature factor expression"), -1);
 }
 
-// A phase of 201 atoms: its table holds the first 200, and the next phase
-// lists its own atom, the 201st's records skipped as the refinement skips them.
+// A phase of 201 or 250 atoms: its table holds the first 200, a line after
+// them counts the atoms left out, and the next phase lists its own atom, the
+// records beyond 200 skipped as the refinement skips them.
 TEST_F(TableRun, PhaseBeyondTheTableAtomsLeavesTheNextPhaseItsOwn) {
-    std::vector<std::string> project = {Rec("JOBT", "    0    1    2"), Rec("TABL", "    4    2    4    1"),
-                                        Rec("PHNA", "  201"), Rec("CELL", CUBIC_CELL)};
-    auto label = [](int i) {
-        std::string l = "A" + std::to_string(1000 + i).substr(1);
-        return l;
+    struct Case { int atoms; const char* skipped; } cases[] = {
+        {201, " 1 atom beyond 200 not listed"},
+        {250, " 50 atoms beyond 200 not listed"},
     };
-    for (int i = 1; i <= 201; ++i) {
-        project.push_back(Rec("XYZ", label(i) + "         1  0.10000  0.20000  0.30000  1.00000  0.50000  0"));
-        project.push_back(Rec("BETA", label(i) + "        0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"));
-        project.push_back(Rec("SDXY", label(i) + "        0.00010  0.00010  0.00010  0.00000  0.01000"));
+    for (const Case& c : cases) {
+        std::vector<std::string> project = {Rec("JOBT", "    0    1    2"), Rec("TABL", "    4    2    4    1"),
+                                            Rec("PHNA", "  " + std::to_string(c.atoms)), Rec("CELL", CUBIC_CELL)};
+        auto label = [](int i) {
+            std::string l = "A" + std::to_string(1000 + i).substr(1);
+            return l;
+        };
+        for (int i = 1; i <= c.atoms; ++i) {
+            project.push_back(Rec("XYZ", label(i) + "         1  0.10000  0.20000  0.30000  1.00000  0.50000  0"));
+            project.push_back(Rec("BETA", label(i) + "        0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"));
+            project.push_back(Rec("SDXY", label(i) + "        0.00010  0.00010  0.00010  0.00000  0.01000"));
+        }
+        for (const std::string& line : {Rec("PHNA", "    1"), Rec("CELL", CUBIC_CELL),
+                                        Rec("XYZ", "B1           1  0.40000  0.50000  0.60000  1.00000  0.70000  0"),
+                                        Rec("BETA", "B1          0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"),
+                                        Rec("SDXY", "B1          0.00020  0.00020  0.00020  0.00000  0.02000")})
+            project.push_back(line);
+        const std::vector<std::string> lines = Run(project);
+        const auto atomRows = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.size() > 3 && l.rfind(" A", 0) == 0 && std::isdigit(static_cast<unsigned char>(l[2]));
+        });
+        EXPECT_EQ(atomRows, 200) << c.atoms;
+        const int last = FindLine(lines, " A200 ");
+        ASSERT_NE(last, -1) << c.atoms;
+        ASSERT_LT(last + 1, static_cast<int>(lines.size()));
+        EXPECT_EQ(lines[last + 1], c.skipped);
+        EXPECT_EQ(FindLine(lines, " A201 "), -1) << c.atoms;
+        EXPECT_NE(FindLine(lines, " B1         4000(   2)     5000(   2)     6000(   2)  1.0000(   0)  0.70( 2)"), -1)
+            << c.atoms;
+        EXPECT_EQ(FindLine(lines, "not listed", last + 2), -1) << c.atoms;   // none for the next phase
     }
-    for (const std::string& line : {Rec("PHNA", "    1"), Rec("CELL", CUBIC_CELL),
-                                    Rec("XYZ", "B1           1  0.40000  0.50000  0.60000  1.00000  0.70000  0"),
-                                    Rec("BETA", "B1          0.00000  0.00000  0.00000  0.00000  0.00000  0.00000"),
-                                    Rec("SDXY", "B1          0.00020  0.00020  0.00020  0.00000  0.02000")})
-        project.push_back(line);
-    const std::vector<std::string> lines = Run(project);
-    const auto atomRows = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.size() > 3 && l.rfind(" A", 0) == 0 && std::isdigit(static_cast<unsigned char>(l[2]));
-    });
-    EXPECT_EQ(atomRows, 200);
-    EXPECT_NE(FindLine(lines, " A200 "), -1);
-    EXPECT_EQ(FindLine(lines, " A201 "), -1);
-    EXPECT_NE(FindLine(lines, " B1         4000(   2)     5000(   2)     6000(   2)  1.0000(   0)  0.70( 2)"), -1);
 }
 
 TEST_F(TableRun, QuantitativeAnalysisOfTwoPhases) {

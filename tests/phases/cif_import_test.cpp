@@ -99,8 +99,107 @@ struct ImportCase {
     std::vector<std::string> log = {};
 };
 
+// The H-M symbol as written in any spelling of its letters (unquoted with
+// parentheses, subscripts with underscores, blank-free settings, a setting
+// mark), with or without operators; a symbol that does not read as written,
+// or reads two ways, takes its setting from the operators or the Hall symbol
+// with a log line, else the file is refused with a box naming it; a symbol
+// that reads as written keeps the refusal of other operators.
+std::vector<ImportCase> SymbolCases() {
+    using Ops = std::vector<std::string>;
+    const Ops p21c = {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"};
+    const Ops p212121 = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"};
+    const Ops p3221 = {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3", "y,x,-z", "x-y,-y,-z+1/3", "-x,-x+y,-z+2/3"};
+    const Ops p41212 = {"x,y,z", "-x,-y,z+1/2", "-y+1/2,x+1/2,z+1/4", "y+1/2,-x+1/2,z+3/4",
+                        "-x+1/2,y+1/2,-z+1/4", "x+1/2,-y+1/2,-z+3/4", "y,x,-z", "-y,-x,-z+1/2"};
+    const Ops i41a = {"x,y,z", "-x+1/2,-y,z+1/2", "-y+3/4,x+1/4,z+1/4", "y+3/4,-x+3/4,z+3/4",
+                      "-x,-y,-z", "x+1/2,y,-z+1/2", "y+1/4,-x+3/4,-z+3/4", "-y+1/4,x+1/4,-z+1/4"};
+    const Ops pnma = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z+1/2", "-x,y+1/2,-z",
+                      "-x,-y,-z", "x+1/2,y,-z+1/2", "-x+1/2,y+1/2,z+1/2", "x,-y+1/2,z"};
+    const Ops p4212 = {"x,y,z", "-x,-y,z", "-y+1/2,x+1/2,z", "y+1/2,-x+1/2,z",
+                       "-x+1/2,y+1/2,-z", "x+1/2,-y+1/2,-z", "y,x,-z", "-y,-x,-z"};
+    const Ops p213Part = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"};
+    // R -3 m on hexagonal axes: the twelve operators, then with each centring.
+    Ops r3m = {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "y,x,-z", "x-y,-y,-z", "-x,-x+y,-z",
+               "-x,-y,-z", "y,-x+y,-z", "x-y,x,-z", "-y,-x,z", "-x+y,y,z", "x,x-y,z"};
+    for (const char* centring : {"+2/3,+1/3,+1/3", "+1/3,+2/3,+2/3"})
+        for (size_t i = 0; i < 12; ++i) {
+            std::string op, t = centring;
+            std::stringstream parts(r3m[i]), shifts(t);
+            for (std::string part, shift; std::getline(parts, part, ',') && std::getline(shifts, shift, ',');)
+                op += (op.empty() ? "" : ",") + part + shift;
+            r3m.push_back(op);
+        }
+    EXPECT_EQ(r3m.size(), 36u);
+
+    const std::string noSetting = ", and the file gives no symmetry operators or known Hall symbol";
+    struct Case {
+        std::string item;   // the H-M item's value as the file writes it
+        Ops operators;      // none: no operator loop
+        std::string stored;    // blank: refused
+        std::string message;   // a log line of the import, or the box of the refusal
+    } cases[] = {
+        {"P2(1)/c", {}, "P 21/C", ""},
+        {"P2(1)/c", p21c, "P 21/C", ""},
+        {"P2(1)2(1)2(1)", {}, "P 21 21 21", ""},
+        {"P2(1)2(1)2(1)", p212121, "P 21 21 21", ""},
+        {"P2(1)2(1)2(1)", p21c, "",
+         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21"},
+        {"P2_1/c", {}, "P 21/C", ""},
+        {"P2_1/c", p21c, "P 21/C", ""},
+        {"P2_12_12_1", {}, "P 21 21 21", ""},
+        {"P2_12_12_1", p212121, "P 21 21 21", ""},
+        {"P3_221", {}, "P 32 2 1", ""},
+        {"P3_221", p3221, "P 32 2 1", ""},
+        {"P4_12_12", {}, "P 41 21 2", ""},
+        {"P4_12_12", p41212, "P 41 21 2", ""},
+        {"I4_1/a", {}, "I 41/A", ""},
+        {"I4_1/a", i41a, "I 41/A", ""},
+        // Blank-free settings read as the settings whose names they are.
+        {"P21/c11", {}, "P 21/C 1 1", ""},
+        {"C2/c11", {}, "C 2/C 1 1", ""},
+        {"Pm11", {}, "P M 1 1", ""},
+        {"P2111", {}, "P 21 1 1", ""},
+        {"C4221", {}, "C 4 2 21", ""},
+        {"'R__-3 __ m :H__'", r3m, "R -3 M", ""},
+        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3"},
+        {"Fm-3m", {}, "F M 3 M", ""},
+        {"R-3mH", {}, "R -3 M", ""},
+        {"R-3m:H", {}, "R -3 M", ""},
+        {"Cmce", {}, "C M C A", ""},
+        {"Aem2", {}, "A B M 2", ""},
+        {"P121/n1", {}, "P 1 21/N 1", ""},
+        // A compact full symbol does not read as written; a spacing that names
+        // another group than the letters' setting reads two ways.
+        {"P21/n21/m21/a", pnma, "P N M A",
+         "Spacegroup P21/n21/m21/a does not read as written: P n m a taken from the symmetry operators"},
+        {"P21/n21/m21/a", {}, "", "Spacegroup P21/n21/m21/a does not read as written" + noSetting},
+        {"'P 42 1 2'", p4212, "P 4 21 2",
+         "Spacegroup P 42 1 2 reads as P 4 21 2 or P 42 1 2: P 4 21 2 taken from the symmetry operators"},
+        {"'P 42 1 2'", {}, "", "Spacegroup P 42 1 2 reads as P 4 21 2 or P 42 1 2" + noSetting},
+    };
+    std::vector<ImportCase> rows;
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = {"_symmetry_space_group_name_H-M " + c.item, "_cell_length_a 5.0",
+                                          "_cell_length_b 5.0", "_cell_length_c 6.0", "_cell_angle_gamma 120"};
+        if (!c.operators.empty()) lines.insert(lines.end(), {"loop_", "_symmetry_equiv_pos_as_xyz"});
+        for (const std::string& op : c.operators) lines.push_back("'" + op + "'");
+        lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                   "_atom_site_fract_z", "Si1 0.1 0.2 0.3"});
+        ImportCase row{"symbol " + c.item + (c.operators.empty() ? "" : " with operators"), lines,
+                       c.stored.empty() ? c.message : ""};
+        if (!c.stored.empty()) {
+            row.spaceGroup = c.stored;
+            row.atoms = {{"Si1", {0.1f, 0.2f, 0.3f}}};
+            if (!c.message.empty()) row.log = {c.message};
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 TEST(CifImport, FilesReadAsWrittenOrRefused) {
-    const std::vector<ImportCase> cases = {
+    std::vector<ImportCase> cases = {
         {"wrapped atom rows",
          Join({P1_CELL5,
                {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
@@ -206,6 +305,7 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
          {"The file's symmetry operators are incomplete (3 listed, 2 distinct, 2 in the group): the group of P -1 is "
           "used"}},
     };
+    for (const ImportCase& row : SymbolCases()) cases.push_back(row);
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;
@@ -614,113 +714,8 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
 }
 
-// The H-M symbol as written in any spelling of its letters (unquoted with
-// parentheses, subscripts with underscores, blank-free settings, a setting
-// mark), with or without operators; a symbol that does not read as written,
-// or reads two ways, takes its setting from the operators or the Hall symbol
-// with a log line, else the file is refused with a box naming it; a symbol
-// that reads as written keeps the refusal of other operators.
-TEST(CifImport, SymbolReadings) {
-    using Ops = std::vector<std::string>;
-    const Ops p21c = {"x,y,z", "-x,y+1/2,-z+1/2", "-x,-y,-z", "x,-y+1/2,z+1/2"};
-    const Ops p212121 = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"};
-    const Ops p3221 = {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3", "y,x,-z", "x-y,-y,-z+1/3", "-x,-x+y,-z+2/3"};
-    const Ops p41212 = {"x,y,z", "-x,-y,z+1/2", "-y+1/2,x+1/2,z+1/4", "y+1/2,-x+1/2,z+3/4",
-                        "-x+1/2,y+1/2,-z+1/4", "x+1/2,-y+1/2,-z+3/4", "y,x,-z", "-y,-x,-z+1/2"};
-    const Ops i41a = {"x,y,z", "-x+1/2,-y,z+1/2", "-y+3/4,x+1/4,z+1/4", "y+3/4,-x+3/4,z+3/4",
-                      "-x,-y,-z", "x+1/2,y,-z+1/2", "y+1/4,-x+3/4,-z+3/4", "-y+1/4,x+1/4,-z+1/4"};
-    const Ops pnma = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z+1/2", "-x,y+1/2,-z",
-                      "-x,-y,-z", "x+1/2,y,-z+1/2", "-x+1/2,y+1/2,z+1/2", "x,-y+1/2,z"};
-    const Ops p4212 = {"x,y,z", "-x,-y,z", "-y+1/2,x+1/2,z", "y+1/2,-x+1/2,z",
-                       "-x+1/2,y+1/2,-z", "x+1/2,-y+1/2,-z", "y,x,-z", "-y,-x,-z"};
-    const Ops p213Part = {"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"};
-    // R -3 m on hexagonal axes: the twelve operators, then with each centring.
-    Ops r3m = {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "y,x,-z", "x-y,-y,-z", "-x,-x+y,-z",
-               "-x,-y,-z", "y,-x+y,-z", "x-y,x,-z", "-y,-x,z", "-x+y,y,z", "x,x-y,z"};
-    for (const char* centring : {"+2/3,+1/3,+1/3", "+1/3,+2/3,+2/3"})
-        for (size_t i = 0; i < 12; ++i) {
-            std::string op, t = centring;
-            std::stringstream parts(r3m[i]), shifts(t);
-            for (std::string part, shift; std::getline(parts, part, ',') && std::getline(shifts, shift, ',');)
-                op += (op.empty() ? "" : ",") + part + shift;
-            r3m.push_back(op);
-        }
-    ASSERT_EQ(r3m.size(), 36u);
-
-    const std::string noSetting = ", and the file gives no symmetry operators or known Hall symbol";
-    struct Case {
-        std::string item;   // the H-M item's value as the file writes it
-        Ops operators;      // none: no operator loop
-        std::string stored;    // blank: refused
-        std::string message;   // a log line of the import, or the box of the refusal
-    } cases[] = {
-        {"P2(1)/c", {}, "P 21/C", ""},
-        {"P2(1)/c", p21c, "P 21/C", ""},
-        {"P2(1)2(1)2(1)", {}, "P 21 21 21", ""},
-        {"P2(1)2(1)2(1)", p212121, "P 21 21 21", ""},
-        {"P2(1)2(1)2(1)", p21c, "",
-         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21"},
-        {"P2_1/c", {}, "P 21/C", ""},
-        {"P2_1/c", p21c, "P 21/C", ""},
-        {"P2_12_12_1", {}, "P 21 21 21", ""},
-        {"P2_12_12_1", p212121, "P 21 21 21", ""},
-        {"P3_221", {}, "P 32 2 1", ""},
-        {"P3_221", p3221, "P 32 2 1", ""},
-        {"P4_12_12", {}, "P 41 21 2", ""},
-        {"P4_12_12", p41212, "P 41 21 2", ""},
-        {"I4_1/a", {}, "I 41/A", ""},
-        {"I4_1/a", i41a, "I 41/A", ""},
-        // Blank-free settings read as the settings whose names they are.
-        {"P21/c11", {}, "P 21/C 1 1", ""},
-        {"C2/c11", {}, "C 2/C 1 1", ""},
-        {"Pm11", {}, "P M 1 1", ""},
-        {"P2111", {}, "P 21 1 1", ""},
-        {"C4221", {}, "C 4 2 21", ""},
-        {"'R__-3 __ m :H__'", r3m, "R -3 M", ""},
-        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3"},
-        {"Fm-3m", {}, "F M 3 M", ""},
-        {"R-3mH", {}, "R -3 M", ""},
-        {"R-3m:H", {}, "R -3 M", ""},
-        {"Cmce", {}, "C M C A", ""},
-        {"Aem2", {}, "A B M 2", ""},
-        {"P121/n1", {}, "P 1 21/N 1", ""},
-        // A compact full symbol does not read as written; a spacing that names
-        // another group than the letters' setting reads two ways.
-        {"P21/n21/m21/a", pnma, "P N M A",
-         "Spacegroup P21/n21/m21/a does not read as written: P n m a taken from the symmetry operators"},
-        {"P21/n21/m21/a", {}, "", "Spacegroup P21/n21/m21/a does not read as written" + noSetting},
-        {"'P 42 1 2'", p4212, "P 4 21 2",
-         "Spacegroup P 42 1 2 reads as P 4 21 2 or P 42 1 2: P 4 21 2 taken from the symmetry operators"},
-        {"'P 42 1 2'", {}, "", "Spacegroup P 42 1 2 reads as P 4 21 2 or P 42 1 2" + noSetting},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.item + (c.operators.empty() ? "" : " with operators"));
-        CifWorkspace ws;
-        std::vector<std::string> lines = {"_symmetry_space_group_name_H-M " + c.item, "_cell_length_a 5.0",
-                                          "_cell_length_b 5.0", "_cell_length_c 6.0", "_cell_angle_gamma 120"};
-        if (!c.operators.empty()) lines.insert(lines.end(), {"loop_", "_symmetry_equiv_pos_as_xyz"});
-        for (const std::string& op : c.operators) lines.push_back("'" + op + "'");
-        lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
-                                   "_atom_site_fract_z", "Si1 0.1 0.2 0.3"});
-        const int result = ws.Import(lines);
-        const auto log = ws.NewLog();
-        if (c.stored.empty()) {
-            EXPECT_EQ(result, CIF_IMPORT_REFUSED);
-            ASSERT_FALSE(ws.kit->boxes.empty());
-            EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
-            EXPECT_EQ(ws.kit->boxes.back().text, c.message);
-            continue;
-        }
-        ASSERT_EQ(result, CIF_IMPORT_OK);
-        EXPECT_TRUE(ws.kit->boxes.empty());
-        EXPECT_EQ(projectModel().phases[0].spaceGroup, c.stored);
-        if (!c.message.empty()) {
-            EXPECT_NE(std::find(log.begin(), log.end(), c.message), log.end());
-        }
-        EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[0], 0.1f);
-    }
-
-    // Of two H-M items the first is taken; the second, compared by its operators, only logs.
+// Of two H-M items the first is taken; the second, compared by its operators, only logs.
+TEST(CifImport, OfTwoSymbolItemsTheFirstIsTaken) {
     CifWorkspace ws;
     ASSERT_EQ(ws.Import({"_symmetry_space_group_name_H-M P21/c11", "_space_group_name_H-M_alt 'P 21/c 1 1'"}),
               CIF_IMPORT_OK);

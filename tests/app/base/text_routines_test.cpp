@@ -95,19 +95,22 @@ TEST(TextRoutines, ProjectKindAndCutByTheFileName) {
 }
 
 TEST(TextRoutines, PrefixDirectory) {
-    struct Case { const char* name; const char* directory; const char* result; };
+    struct Case { std::string name; std::string directory; std::string result; bool fits; };
+    const std::string folder = "/" + std::string(250, 'd');   // 251 characters
     const Case cases[] = {
-        {"x.dat", "c:\\data\\", "c:\\data/x.dat"},
-        {"x.dat", "/home/u/data/", "/home/u/data/x.dat"},
-        {"x.dat", "/home/u/data", "/home/u/data/x.dat"},
-        {"d:x.dat", "/data", "d:x.dat"},
-        {"sub\\x.dat", "/data", "sub\\x.dat"},
-        {"sub/x.dat", "/data", "sub/x.dat"},
-        {"x.dat", "   ", "x.dat"},
+        {"x.dat", "c:\\data\\", "c:\\data/x.dat", true},
+        {"x.dat", "/home/u/data/", "/home/u/data/x.dat", true},
+        {"x.dat", "/home/u/data", "/home/u/data/x.dat", true},
+        {"d:x.dat", "/data", "d:x.dat", true},
+        {"sub\\x.dat", "/data", "sub\\x.dat", true},
+        {"sub/x.dat", "/data", "sub/x.dat", true},
+        {"x.dat", "   ", "x.dat", true},
+        {"x.da", folder + "/", folder + "/x.da", true},     // 256 characters
+        {"x.dat", folder + "/", folder + "/x.dat", false},  // 257: joined, not cut
     };
     for (const auto& c : cases) {
         std::string name = Padded(c.name);
-        PrefixDirectory(name, Padded(c.directory));
+        EXPECT_EQ(PrefixDirectory(name, Padded(c.directory)), c.fits) << c.name << " in " << c.directory;
         EXPECT_EQ(Trim(name), c.result) << c.name << " in " << c.directory;
     }
 }

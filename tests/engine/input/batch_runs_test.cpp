@@ -331,5 +331,53 @@ TEST(BatchRuns, EntriesOutsideTheFolderRunOnlyAfterYes) {
     }
 }
 
+// Before the first run of a chain, every project it would create or replace
+// is checked where it really is: a new name or an existing project file
+// goes on; a file a project of the chain reads (the first project's records
+// or any patch block's, taken against that project's folder) or a file that
+// is no project refuses the batch, and nothing is run, patched or copied.
+TEST(BatchRuns, ChainTargetsAreCheckedBeforeAnyRun) {
+    struct Case {
+        const char* what;
+        std::string chain;   // after the first project and its block
+        const char* refusal; // "" when the chain runs
+    } cases[] = {
+        {"the first project's pattern through a folder and ..", "sub/../scan.xy\n",
+         "sub/../scan.xy, which PWDT names"},
+        {"a background a later block names", "b\n" + Rec("PWBG", "bg.xy") + "\nbg.xy\n", "bg.xy, which PWBG names"},
+        {"a pattern named from a project's own folder", "sub/p\n" + Rec("PWDT", "x.xy") + "\nsub/x.xy\n",
+         "sub/x.xy, which PWDT names"},
+        {"a file that is no project", "notes.txt\n", "notes.txt, which is not a project file"},
+        {"an existing project", "c\n", ""},
+        {"a new name", "new\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchScene scene;
+        std::filesystem::create_directory(scene.path("sub"));
+        scene.Write("a.rec", Rec("PWDT", "scan.xy") + Project(REFINEMENT));
+        scene.Write("c.rec", Project(REFINEMENT));
+        for (const char* name : {"scan.xy", "bg.xy", "sub/x.xy"}) scene.Write(name, "10.0 1\n");
+        scene.Write("notes.txt", "\x01\x02 binary\n");
+        scene.Write("chain.exp", "a\n" + Rec("SCAL", "2.0") + "\n" + c.chain);   // Rec ends its line
+        const auto before = Tree(scene.path(""));
+
+        const int result = RunEngine(0, scene.path("chain.exp"));
+
+        if (*c.refusal) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(scene.Questions(), std::vector<std::string>{"Error/The batch file " + scene.path("chain.exp") +
+                                                                  " would replace " + c.refusal +
+                                                                  "; nothing is run"});
+            EXPECT_EQ(Tree(scene.path("")), before);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(scene.Questions().empty());
+            const std::string target = std::string(c.chain.substr(0, c.chain.size() - 1)) + ".rec";
+            EXPECT_TRUE(scene.Holds(target, "RVAL      run 2"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::engine::testing

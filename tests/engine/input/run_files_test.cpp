@@ -201,6 +201,59 @@ TEST(RunFiles, DefaultNamesUseEightyCharactersOfTheBaseName) {
     EXPECT_EQ(engineFiles().listFileName, "%" + base.substr(0, 80) + ".out");
 }
 
+// Names are never cut at 256 characters: an output name that does not fit
+// with the project's folder takes its default with a box; an input name, or
+// a default that does not fit, refuses the run before anything is written.
+TEST(RunFiles, NamesOverTheLengthLimitWithTheirFolder) {
+    struct Case {
+        const char* what;
+        size_t folder;        // characters of the project's folder, without its final '/'
+        const char* key;      // the record given a name, or "" for none
+        size_t nameLength;    // of that name
+        bool refused;
+        const char* box;      // '@' for the folder, '#' for the name
+    } cases[] = {
+        {"a listing that fits exactly", 200, "PWUT", 55, false, ""},
+        {"a listing one over", 200, "PWUT", 56, false,
+         "PWUT names #, over 256 characters with its folder; @/%q.out is used instead"},
+        {"a summary one over", 200, "PWSM", 56, false,
+         "PWSM names #, over 256 characters with its folder; @/%q.sum is used instead"},
+        {"a pattern one over", 200, "PWDT", 56, true, "PWDT names #, over 256 characters with its folder"},
+        {"a background one over", 200, "PWBG", 56, true, "PWBG names #, over 256 characters with its folder"},
+        // "@/q.rec" is 256 characters, "@/%q.par" one more.
+        {"defaults one over", 250, "", 0, true, "PWPR takes its default @/%q.par, over 256 characters with its folder"},
+        {"a listing and its default over", 250, "PWUT", 10, true,
+         "PWPR takes its default @/%q.par, over 256 characters with its folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunScene scene;
+        std::string folder = scene.path("");
+        while (folder.back() == '/') folder.pop_back();
+        ASSERT_LT(folder.size() + 2, c.folder);
+        folder += "/" + std::string(c.folder - folder.size() - 1, 'f');
+        ASSERT_EQ(folder.size(), c.folder);
+        std::filesystem::create_directory(folder);
+        const std::string name(c.nameLength, 'n');
+        std::ofstream(folder + "/q.rec") << (*c.key ? Rec(c.key, name) : std::string()) << MINIMAL;
+        FilesResult r = OpenFiles(scene, folder + "/q.rec");
+        EXPECT_EQ(r.errorFlag, c.refused ? 1 : 0);
+        std::string box = c.box;
+        for (size_t at; (at = box.find_first_of("@#")) != std::string::npos;)
+            box.replace(at, 1, box[at] == '@' ? folder : name);
+        std::vector<std::string> boxes;
+        for (const auto& b : scene.kit().boxes) boxes.push_back(b.title + ": " + b.text);
+        EXPECT_EQ(boxes, box.empty() ? std::vector<std::string>{} : std::vector<std::string>{"Error: " + box});
+        if (c.refused) {
+            EXPECT_EQ(engineFiles().listFileSlot, 0);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+                      1);   // the project file alone: nothing was written
+        } else if (std::string(c.key) == "PWUT") {
+            EXPECT_EQ(engineFiles().listFileName, box.empty() ? folder + "/" + name : folder + "/%q.out");
+        }
+    }
+}
+
 TEST(RunFiles, FailuresLeaveNothingOpen) {
     {
         RunScene scene;

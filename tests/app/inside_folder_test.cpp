@@ -1,0 +1,303 @@
+// Files inside a project folder that the names a project or a batch file
+// carries must not destroy: the measured pattern, the batch file, the project
+// file and the project's own files, the lock file and temporaries among them.
+// Each row sets up the received folder, opens a file, gives one command
+// through the shell's menu with its answers and expects its boxes (none where
+// the command is harmless). In every row each file that stood in the folder
+// stays byte for byte as it was, unless the row names it as changed, and the
+// lock file is never written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "app/base/shell_state.hpp"
+#include "app/menu_commands.hpp"
+#include "app/open_project.hpp"
+#include "tests/app/project_scene.hpp"
+#include "tests/app/workspace.hpp"
+
+namespace korvane::test {
+namespace {
+
+constexpr const char* PATTERN = EXAMPLE_PATTERN;
+constexpr const char* PROJECT = "example.rec";
+constexpr const char* LOCK = "example.rec.lock";
+constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049;
+constexpr int DIALOG_FILES = 101, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032;
+
+// The received folder: the example project and its pattern.
+struct Folder {
+    fs::path here;
+
+    explicit Folder(const Workspace& w) : here(w.data / "received") {
+        fs::create_directories(here / "data");
+        WriteLines(here / PROJECT, ExampleWithOneCycle());
+        fs::copy_file(EXAMPLES / PATTERN, here / PATTERN);
+    }
+    std::string Path(const std::string& name) const { return (here / name).lexically_normal().string(); }
+    void Project(const std::vector<std::string>& records) const {
+        WriteLines(here / PROJECT, ExampleWithOneCycle(records));
+    }
+    // A record-patch file: the example with a new title, then the entries given.
+    void Chain(const std::vector<std::string>& next) const {
+        std::vector<std::string> lines = {"example", Rec("TITL", "patched"), ""};
+        lines.insert(lines.end(), next.begin(), next.end());
+        WriteLines(here / "chain.exp", lines);
+    }
+    // A copy of the pattern at name, last changed an hour ago.
+    void AgedPattern(const std::string& name) const {
+        fs::copy_file(here / PATTERN, here / name);
+        fs::last_write_time(here / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    // The lock file taken away and a folder put in its place.
+    void FolderAtTheLock() const {
+        fs::remove(here / LOCK);
+        fs::create_directory(here / LOCK);
+    }
+    std::string LockBox() const {
+        return "Error: The project " + Path(PROJECT) + " cannot be locked: " + (fs::canonical(here) / LOCK).string() +
+               ": Is a directory";
+    }
+};
+
+using Boxes = std::function<std::vector<std::string>(const Folder&)>;
+using Command = std::function<void(Workspace&, const Folder&)>;
+
+struct Row {
+    const char* what;
+    std::function<void(const Folder&)> setup;   // what the folder holds besides the example
+    const char* open;                           // the file opened first
+    Command command;                            // given through the menu, with its answers
+    Boxes boxes;                                // expected from the open on, "title: text", in order
+    std::vector<std::string> changes = {};      // files that stood before and may change
+    Command check = nullptr;                    // what else holds afterwards
+};
+
+const Boxes NONE = [](const Folder&) { return std::vector<std::string>{}; };
+
+Boxes Box(std::function<std::string(const Folder&)> text) {
+    return [=](const Folder& f) { return std::vector<std::string>{"Error: " + text(f)}; };
+}
+
+void Choose(int id) {
+    int quit = 0;
+    DispatchMenuCommand(id, quit);
+}
+
+// The Files editor with its working-copy name set to name, closed with OK.
+Command FilesEditorWorkingCopy(std::string name) {
+    return [=](Workspace& w, const Folder&) {
+        w.kit->ScriptDialog(DIALOG_FILES)
+            .Change(BOX_WORKING_COPY_DEFAULT, "0")
+            .Set(FIELD_WORKING_COPY, name)
+            .Press(kit::DIALOG_OK);
+        Choose(MENU_FILES);
+    };
+}
+
+// Save as with the name chosen in the file dialog, relative to the folder.
+Command SaveAs(std::string name) {
+    return [=](Workspace& w, const Folder& f) {
+        w.kit->fileAnswers = {f.Path(name)};
+        Choose(MENU_SAVE_AS);
+    };
+}
+
+Command Menu(int id) {
+    return [=](Workspace&, const Folder&) { Choose(id); };
+}
+const Command RUN = Menu(MENU_RUN);
+const Command OPEN_ONLY = [](Workspace&, const Folder&) {};
+
+// The command after the lock file was replaced by a folder.
+Command WithAFolderAtTheLock(int id) {
+    return [=](Workspace& w, const Folder& f) {
+        f.FolderAtTheLock();
+        Choose(id);
+    };
+}
+
+// The log's last line afterwards.
+Command LastLog(std::string line) {
+    return [=](Workspace& w, const Folder&) {
+        ASSERT_FALSE(w.Log().empty());
+        EXPECT_EQ(w.Log().back(), line);
+    };
+}
+
+// The box of an output name given way to its default, on open and again on
+// Run, where the names have the project's directory in front.
+Boxes LockNameOnOpenAndRun(std::string key, std::string extension) {
+    return [=](const Folder& f) {
+        const std::string box = "Error: " + key + " names ", lock = ", the project's lock file; ";
+        return std::vector<std::string>{
+            box + LOCK + lock + "%example" + extension + " is used instead",
+            box + (f.here / LOCK).string() + lock + (f.here / ("%example" + extension)).string() + " is used instead"};
+    };
+}
+
+// A run that ended well logs no "Refinement interupted" last.
+void Refined(Workspace& w) {
+    ASSERT_FALSE(w.Log().empty());
+    EXPECT_NE(w.Log().back(), "Refinement interupted");
+}
+
+// A batch refused before its first run: nothing ran, so no listing exists.
+void NothingRun(Workspace& w, const Folder& f) {
+    EXPECT_EQ(w.Log().back(), "Refinement interupted");
+    EXPECT_FALSE(fs::exists(f.here / "%example.out"));
+}
+
+std::string ChainBox(const Folder& f, const std::string& entry, const std::string& why) {
+    return "The batch file " + f.Path("chain.exp") + " would replace " + entry + ", " + why + "; nothing is run";
+}
+
+const Row ROWS[] = {
+    // The Files editor applies the rule of open and Run before it writes.
+    {"Files editor: PWPR = the pattern", nullptr, PROJECT, FilesEditorWorkingCopy(PATTERN),
+     Box([](const Folder&) {
+         return std::string("PWPR names data/SiC_Zn.gdf, which PWDT names too; %example.par is used instead");
+     }),
+     {}, [](Workspace&, const Folder&) { EXPECT_EQ(projectFiles().workingCopyFile, "%example.par"); }},
+    {"Files editor: PWPR = the background file",
+     [](const Folder& f) {
+         f.Project({Rec("PWBG", "data/bg.gdf")});
+         fs::copy_file(f.here / PATTERN, f.here / "data/bg.gdf");
+     },
+     PROJECT, FilesEditorWorkingCopy("data/bg.gdf"),
+     Box([](const Folder&) {
+         return std::string("PWPR names data/bg.gdf, which PWBG names too; %example.par is used instead");
+     })},
+    {"Files editor: PWPR = the project through a link and ..",
+     [](const Folder& f) {
+         fs::create_directory(f.here / "other");
+         fs::create_directory_symlink("../other", f.here / "data/x");   // data/x/.. is the folder itself
+     },
+     PROJECT, FilesEditorWorkingCopy("data/x/../example.rec"),
+     Box([](const Folder& f) {
+         return "The project file " + f.Path(PROJECT) + " is named as one of its own output files";
+     })},
+    // Each entry an .exp chain creates or replaces is checked before the first run.
+    {".exp chain naming the pattern", [](const Folder& f) { f.Chain({PATTERN}); }, "chain.exp", RUN,
+     Box([](const Folder& f) { return ChainBox(f, PATTERN, "which PWDT names"); }), {}, NothingRun},
+    {".exp chain naming the batch file", [](const Folder& f) { f.Chain({"chain.exp"}); }, "chain.exp", RUN,
+     Box([](const Folder& f) { return ChainBox(f, "chain.exp", "which is the batch file itself"); }), {},
+     NothingRun},
+    {".exp chain naming a file that is no project",
+     [](const Folder& f) {
+         f.Chain({"notes.png"});
+         WriteText(f.here / "notes.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+     },
+     "chain.exp", RUN, Box([](const Folder& f) { return ChainBox(f, "notes.png", "which is not a project file"); }),
+     {}, NothingRun},
+    {".exp chain naming a new project", [](const Folder& f) { f.Chain({"next"}); }, "chain.exp", RUN, NONE,
+     {PROJECT},   // patched, then updated with its result
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         EXPECT_EQ(ReadLines(f.here / PROJECT)[0].substr(0, 17), Rec("TITL", "patched"));
+         EXPECT_TRUE(fs::exists(f.here / "next.rec"));
+         EXPECT_EQ(projectFiles().projectPath, f.Path("next.rec"));   // the one updated last, reopened
+     }},
+    // Save as never writes over a file of the open project but the project file.
+    {"Save as onto the pattern", nullptr, PROJECT, SaveAs(PATTERN),
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path(PATTERN) + ", the project's pattern"; }), {},
+     [](Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }},
+    {"Save as onto the backup",
+     [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); },
+     PROJECT,
+     SaveAs("%example.bck"),
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path("%example.bck") + ", the project's backup"; })},
+    {"Save as into another folder, then Run", [](const Folder& f) { fs::create_directory(f.here / "../moved"); },
+     PROJECT,
+     [](Workspace& w, const Folder& f) {
+         SaveAs("../moved/copy.rec")(w, f);
+         Choose(MENU_RUN);
+     },
+     NONE, {},
+     [](Workspace& w, const Folder& f) {
+         const std::string pattern = (fs::canonical(f.here) / PATTERN).string();
+         const std::vector<std::string>& log = w.Log();
+         EXPECT_NE(std::find(log.begin(), log.end(), "PWDT names " + pattern + " instead of " + PATTERN), log.end());
+         Refined(w);
+         const fs::path moved = f.here / "../moved";
+         EXPECT_EQ(ReadLines(moved / "copy.rec")[2], Rec("PWDT", pattern));
+         bool resultRecords = false;
+         for (const std::string& line : ReadLines(moved / "%copy.par")) resultRecords |= line.rfind("RVAL", 0) == 0;
+         EXPECT_TRUE(resultRecords);
+         EXPECT_GT(plotState().loadedPointCount, 0);
+     }},
+    // The lock file and the temporaries are the program's own: no name takes them.
+    {"a pattern named <project>.lock: read, kept",
+     [](const Folder& f) {
+         fs::copy_file(f.here / PATTERN, f.here / LOCK);
+         f.Project({Rec("PWDT", LOCK)});
+     },
+     PROJECT, RUN, NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"a working copy named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWPR", LOCK)}); },
+     PROJECT, OPEN_ONLY,
+     [](const Folder&) {
+         return std::vector<std::string>{"Error: PWPR names example.rec.lock, the project's lock file; "
+                                         "%example.par is used instead"};
+     }},
+    {"a listing named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWUT", LOCK)}); },
+     PROJECT, RUN, LockNameOnOpenAndRun("PWUT", ".out"), {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"an aged input at a temporary's name, Update",
+     [](const Folder& f) {
+         f.AgedPattern("example.rec.korvane-tmp-aged01");
+         f.Project({Rec("PWDT", "example.rec.korvane-tmp-aged01")});
+     },
+     PROJECT, Menu(MENU_UPDATE), NONE, {PROJECT}, LastLog("Project updated")},
+    {"an aged input at a run's temporary name, Run",
+     [](const Folder& f) {
+         f.AgedPattern("example.rec.korvane-run-aged01");
+         f.Project({Rec("PWDT", "example.rec.korvane-run-aged01")});
+     },
+     PROJECT, RUN, NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"a Fourier calculation without a reflection file",
+     [](const Folder& f) {
+         WriteText(f.here / "%example.plo", "the previous map\n");
+         WriteText(f.here / "%example.prm", "the previous peaks\n");
+     },
+     PROJECT, Menu(MENU_FOURIER), NONE, {}, LastLog("Fourier calculation interupted")},
+    {"Update of a never-run project", nullptr, PROJECT, Menu(MENU_UPDATE), NONE, {PROJECT},
+     LastLog("Project updated")},
+    {"a folder at the lock name, on open", [](const Folder& f) { fs::create_directory(f.here / LOCK); }, PROJECT,
+     OPEN_ONLY, [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {},
+     LastLog("Error initializing project 1")},
+    {"a folder at the lock name, Run", nullptr, PROJECT, WithAFolderAtTheLock(MENU_RUN),
+     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Refinement interupted")},
+    {"a folder at the lock name, Update", nullptr, PROJECT, WithAFolderAtTheLock(MENU_UPDATE),
+     [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Error updating project")},
+};
+
+}  // namespace
+
+TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
+    if (!fs::exists(EXAMPLES / PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    for (const Row& row : ROWS) {
+        SCOPED_TRACE(row.what);
+        Workspace w;
+        const Folder f(w);
+        if (row.setup) row.setup(f);
+        const std::map<std::string, std::string> before = Contents(f.here);
+
+        w.kit->fileAnswers = {f.Path(row.open)};
+        OpenProject(0);
+        row.command(w, f);
+
+        EXPECT_EQ(w.Boxes(), row.boxes(f));
+        const std::map<std::string, std::string> after = Contents(f.here);
+        for (const auto& [name, bytes] : before) {
+            if (std::find(row.changes.begin(), row.changes.end(), name) != row.changes.end()) continue;
+            EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
+        }
+        if (!before.count(LOCK) && fs::is_regular_file(f.here / LOCK)) {
+            EXPECT_EQ(ReadText(f.here / LOCK), "");
+        }
+        if (row.check) row.check(w, f);
+    }
+}
+
+}  // namespace korvane::test
