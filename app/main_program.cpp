@@ -152,9 +152,13 @@ int RunProgram(const std::vector<std::string>& arguments) {
 }
 
 void HandleCloseRequest(int& quitRequested, int window) {
-    if (window != kit::MAIN_WINDOW)
+    ShellState& s = shellState();
+    if (window == s.logWindow && window != kit::MAIN_WINDOW) {   // hidden until the next log line
+        kit::backend().SetWindowShown(window, false);
+        s.logWindowHidden = 1;
+    } else if (window != kit::MAIN_WINDOW)
         CloseGraphicsWindow(window);
-    else if (SettlePendingChanges())
+    else if (SettlePendingChanges(PendingCommand::Exit))
         quitRequested = 1;
 }
 

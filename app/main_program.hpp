@@ -37,8 +37,9 @@ void RunEventLoop(const MessageHandlers& handlers = DefaultMessageHandlers());
 void Shutdown();
 
 // Window 0 (the main window) asks the loop to end, once pending changes of
-// the project are settled (Cancel keeps the program going); another window
-// is closed.
+// the project are settled (Cancel keeps the program going); the log window
+// is hidden until the next log line shows it again; another window is
+// closed.
 void HandleCloseRequest(int& quitRequested, int window = 0);
 // Removes the window from the graphics window list when it is there, and closes it.
 void CloseGraphicsWindow(int window);

@@ -202,11 +202,13 @@ void DispatchMenuCommand(int id, int& quitRequested) {
     switch (c.action) {
     case A::None: break;
     case A::NewProject:
-        if (!SettlePendingChanges()) break;
+        if (!SettlePendingChanges(PendingCommand::NewProject)) break;
         projectFiles().newProjectMode = c.argument;
         NewProject();
         break;
-    case A::OpenProject: OpenProjectAsking(c.argument, SettlePendingChanges); break;
+    case A::OpenProject:
+        OpenProjectAsking(c.argument, [] { return SettlePendingChanges(PendingCommand::OpenProject); });
+        break;
     case A::UpdateProject: UpdateProject(); break;
     case A::SaveProjectAs: SaveProjectAs(); break;
     case A::PrintGraphics: printGraphics(); break;
@@ -251,11 +253,11 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         break;
     case A::BackupProject: BackupProject(); break;
     case A::RestoreProject:
-        if (SettlePendingChanges()) RestoreProject();
+        if (SettlePendingChanges(PendingCommand::RestoreProject)) RestoreProject();
         break;
     case A::ViewRawdata: viewRawdata(); break;
     case A::RunProject:
-        if (SettlePendingChanges()) RunProject();
+        if (SettlePendingChanges(PendingCommand::Run)) RunProject();
         break;
     case A::UpdateAndRun: UpdateAndRun(); break;
     case A::ViewOutput: editFile(projectFiles().listingFile, NO_LISTING); break;

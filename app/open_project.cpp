@@ -11,6 +11,7 @@
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int RECORD_DATA_LENGTH = 246;   // data part of a record line
 constexpr int TITLE_LENGTH = 60;
-constexpr int STATUS_TITLE_LENGTH = 20;
-constexpr int STATUS_PART_TITLE = 2;
 constexpr int ALL_CURVES = 31;            // observed, sum, difference, background, Bragg
 constexpr int CURVES_WITHOUT_SUM = 29;
 
@@ -83,6 +82,17 @@ void readJobControls(bool found, const std::string& data) {
 }
 
 constexpr const char* WORKING_COPY_FAILED = "Error initializing project 1";
+
+// Loads the project file into the record store. A single project's file must
+// hold project text: any other is refused as an empty file is.
+int loadProjectFile(const std::string& path) {
+    std::string bytes;
+    if (projectFiles().projectKind == 0 && ReadRegularFile(path, bytes) && !IsProjectFileText(bytes)) {
+        ShowMessage("Error", ERROR_READING_RECFILE);
+        return RECORDS_EMPTY;
+    }
+    return LoadProjectRecords(path);
+}
 
 // The project is not open after all, nor held, and the screen shows none.
 void closeFailedProject() {
@@ -187,7 +197,7 @@ void ClearProjectScreen() {
 void InitialiseProject(int& status) {
     ProjectFiles& files = projectFiles();
     status = -1;                                                                // 1
-    if (LoadProjectRecords(trimmed(files.projectPath)) < 1) {
+    if (loadProjectFile(trimmed(files.projectPath)) < 1) {
         WriteLogLine(" Error opening project file.");
         WriteLogLine(trimmed(files.projectPath));
         closeFailedProject();
@@ -240,7 +250,8 @@ void InitialiseProject(int& status) {
         return;
     }
     WriteLogLine("Started project: " + trimmed(files.projectTitle));           // 9
-    SetStatusBarText(STATUS_PART_TITLE, files.projectTitle.substr(0, STATUS_TITLE_LENGTH));
+    ShowStatusBarTitle(files.projectTitle);
+    SetStatusBarText(1, "");   // no readout of the project shown before
     uiRequest().addPhaseSourceFile = " ";                                       // 10
     uiRequest().addPhaseSource = 2;
     PlotState& plot = plotState();                                              // 11

@@ -322,6 +322,7 @@ void EditFiles() {
         if (replaced) replaced->Restore();
         return keepAsRead();
     }
+    ShowStatusBarTitle(files.projectTitle);
     if (exitCode == 2) CallUpdateAndRun();
 }
 

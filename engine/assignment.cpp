@@ -113,7 +113,7 @@ void AssignReflections(int& error) {
     }
     for (int i = 1; i <= points; ++i)
         if (last[i] - first[i] >= MAX_WINDOW_REFLECTIONS) {
-            WriteListingLine(" EXCESSIVE PEAK OVERLAP");
+            WriteFailureLine(" EXCESSIVE PEAK OVERLAP");
             error = 1;
             return;
         }
@@ -125,14 +125,14 @@ void AssignReflections(int& error) {
         if (pattern.reflectionWindow[i - 1] != 0 && pattern.reflectionWindow[i - 1] != EXCLUDED_WINDOW)
             covered = i;
     if (covered == 0) {
-        WriteListingLine("NO REFLECTIONS FOUND");
+        WriteFailureLine("NO REFLECTIONS FOUND");
         error = 1;
         return;
     }
     const float firstPosition = list.reflectionData[first[covered] - 1][REFLECTION_POSITION];
     if (firstPosition >= s.asymmetryLimitAngle &&
         phaseStructure().phaseCode[0][PHASE_ASYMMETRY] != 0 && job.profileFunction <= 3) {
-        WriteListingLine(" ASYMMETRY PARAMETER USAGE INVALID");
+        WriteFailureLine(" ASYMMETRY PARAMETER USAGE INVALID");
         error = 1;
     }
 }

@@ -24,10 +24,19 @@ ParameterLimits& parameterLimits() { static ParameterLimits b; return b; }
 RefinementStatistics& refinementStatistics() { static RefinementStatistics b; return b; }
 RestraintTable& restraintTable() { static RestraintTable b; return b; }
 
+RunFailure& runFailure() { static RunFailure b; return b; }
+
 void WriteListingLine(std::string_view text) {
     const int slot = engineFiles().listFileSlot;
     if (slot > 0 && IsSlotOpen(slot))
         WriteSlotLine(slot, text);
+}
+
+void WriteFailureLine(std::string_view text) {
+    WriteListingLine(text);
+    std::vector<std::string>& lines = runFailure().lines;
+    if (lines.size() == MAX_FAILURE_LINES) lines.erase(lines.begin());
+    lines.emplace_back(text);
 }
 
 void AllocatePointArrays() {
@@ -184,6 +193,7 @@ void ZeroEngineData() {
     ResetBlock(parameterLimits());
     ZeroStatistics(refinementStatistics());
     ResetBlock(restraintTable());
+    runFailure() = RunFailure{};
 }
 
 }  // namespace korvane::engine

@@ -423,6 +423,21 @@ void ReleaseWorkMatrices();
 // when no listing is open.
 void WriteListingLine(std::string_view text);
 
+// What a failed run says in the log besides "Refinement interupted": the
+// complaints its failing steps wrote to the listing, and the file a pattern
+// reader's "Error opening" box stands for. Reset with the engine's blocks.
+constexpr size_t MAX_FAILURE_LINES = 4;   // the last ones are kept
+struct RunFailure {
+    std::vector<std::string> lines;
+    std::string triedPath;   // absolute
+    std::string triedReason;
+};
+RunFailure& runFailure();
+
+// A failing step's complaint: a listing line that the log of the failed run
+// repeats.
+void WriteFailureLine(std::string_view text);
+
 // Resets every block for a new project. Left as they are: chebyshevStart,
 // chebyshevEnd, crystallinityLimits, laueClass, atomFlags, the file slots and
 // engineDebug. celluloseOrientation is reset as well, so a project without an

@@ -240,7 +240,7 @@ void WriteFinalOutput(int& error) {
     EngineFiles& files = engineFiles();
     if (OpenFileOnFreeUnit(files.fourierFileSlot, files.fourierFileName, "unknown") != 1) {
         files.fourierFileSlot = 0;
-        WriteListingLine(ERROR_OPENING_FOURIER);
+        WriteFailureLine(ERROR_OPENING_FOURIER);
         error = 1;
         return;
     }

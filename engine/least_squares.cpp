@@ -105,7 +105,7 @@ bool ListZeroDerivatives(int n) {
     bool any = false;
     for (int i = 0; i < n; ++i)
         if (matrix[i][i] == 0.0f) {
-            WriteListingLine(fixed::formatLine("(' Zero derivative for  ',A20)", GetParameterLabel(i + 1)));
+            WriteFailureLine(fixed::formatLine("(' Zero derivative for  ',A20)", GetParameterLabel(i + 1)));
             any = true;
         }
     return any;
@@ -178,7 +178,7 @@ void ReportLargestShift(int n) {
 }
 
 int Stop(int& error, const std::string& line) {
-    WriteListingLine(line);
+    WriteFailureLine(line);
     error = 1;
     return error;
 }

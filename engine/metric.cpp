@@ -64,7 +64,7 @@ void ComputeMetricTensors(int& error) {
     error = 0;
     const SymmetryData& sym = symmetryData();
     if (sym.uniqueAxis > 3) {
-        WriteListingLine("Error K.GT.3");
+        WriteFailureLine("Error K.GT.3");
         error = 1;
         return;
     }

@@ -170,8 +170,8 @@ bool FormsGroup(const std::array<Row, MAX_OPERATORS>& ops, int count) {
 }
 
 void ReportWrongImage(int pointGroupCode) {
-    WriteListingLine(fixed::formatLine("(' SYMMETRY OPERATOR ',I10,' IS WRONG')", pointGroupCode));
-    WriteListingLine("Wrong symmetry operator");
+    WriteFailureLine(fixed::formatLine("(' SYMMETRY OPERATOR ',I10,' IS WRONG')", pointGroupCode));
+    WriteFailureLine("Wrong symmetry operator");
 }
 
 }  // namespace
@@ -191,8 +191,8 @@ void GeneratePhaseOperators(int phase, int& error) {
     for (int i = 0; i < n; ++i)
         ops[i] = ReadOperator(sym.positionX[i], sym.positionY[i], sym.positionZ[i]);
     if (result < 0 || !FormsGroup(ops, n)) {
-        WriteListingLine(" SYMMETRY OPERATORS DO NOT FORM A GROUP");
-        WriteListingLine("Wrong symmetry operator");
+        WriteFailureLine(" SYMMETRY OPERATORS DO NOT FORM A GROUP");
+        WriteFailureLine("Wrong symmetry operator");
         error = 1;
         return;
     }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/base/file_slots.hpp"
 #include "engine/axial_divergence.hpp"
 #include "engine/complex_probability.hpp"
 #include "engine/engine_state.hpp"
@@ -253,8 +252,7 @@ float EvaluateProfile(int profileFunction, float pointTwoTheta, float peakPositi
     case 7:
         return AxialDivergenceCase(work, pointTwoTheta, peakPosition, axialFactor);
     default:
-        if (IsSlotOpen(engineFiles().listFileSlot))
-            WriteSlotLine(engineFiles().listFileSlot, ILLEGAL_PROFILE);
+        WriteFailureLine(ILLEGAL_PROFILE);
         error = 1;
         return 0.0f;
     }

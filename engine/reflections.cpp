@@ -282,7 +282,7 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
     s.absorptionFactorMin = 1.f;
     s.absorptionFactorMax = 0.f;
     if (sym.uniqueAxis > 3) {
-        WriteListingLine("Error K.GT.3");
+        WriteFailureLine("Error K.GT.3");
         error = 1;
         return;
     }
@@ -355,12 +355,12 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
                 if (s4 < pc.smin || s4 > pc.smax)
                     continue;
                 if (stored > REFLECTION_STORE_LIMIT) {
-                    WriteListingLine("Too many reflections");
+                    WriteFailureLine("Too many reflections");
                     error = 1;
                     return;
                 }
                 if (!Packable(rh) || !Packable(rk) || !Packable(rl)) {
-                    WriteListingLine("Reflection indices beyond -128..127");
+                    WriteFailureLine("Reflection indices beyond -128..127");
                     error = 1;
                     return;
                 }

@@ -58,7 +58,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 int Fail(int& error, const std::string& line) {
-    WriteListingLine(line);
+    WriteFailureLine(line);
     error = 1;
     return error;
 }

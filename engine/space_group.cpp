@@ -34,9 +34,10 @@ void InterpretSpaceGroup(std::string& symbol) {
     for (int i = 0; i < parse.generatorCount && i < MAX_GENERATORS; ++i)
         sym.packedOperators[i] = parse.generatorCodes[i];
     if (parse.error == crystal::PARSE_REJECTED) {
-        WriteListingLine(" ***** DID YOU TYPE THIS RECORD CORRECTLY?");
-        WriteListingLine("       ERRORS OF SOME SORT WERE DETECTED.");
-        WriteListingLine(fixed::formatLine("('       THE RECORD WAS READ AS: ',A20)", normalised));
+        // The phase's reflections then fail: these lines say why.
+        WriteFailureLine(" ***** DID YOU TYPE THIS RECORD CORRECTLY?");
+        WriteFailureLine("       ERRORS OF SOME SORT WERE DETECTED.");
+        WriteFailureLine(fixed::formatLine("('       THE RECORD WAS READ AS: ',A20)", normalised));
         sym.uniqueAxis = 4;
     }
 }

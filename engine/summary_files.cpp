@@ -112,7 +112,7 @@ void WritePatternSummary(const OutputFrame& frame, int& error) {
     EngineFiles& files = engineFiles();
     if (OpenFileOnFreeUnit(files.summaryFileSlot, files.summaryFileName, "unknown") != 1) {
         files.summaryFileSlot = 0;
-        WriteListingLine(ERROR_OPENING_SUMMARY);
+        WriteFailureLine(ERROR_OPENING_SUMMARY);
         error = 1;
         return;
     }

@@ -7,8 +7,8 @@
 #include "app/base/command_hooks.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/record_store.hpp"
-#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -139,7 +139,9 @@ void ShowFourierOptionsDialog() {
 void EditFourierOptions() {
     ProjectFiles& files = projectFiles();
     if (files.projectKind > 0) return;                                              // 1
-    if (LoadProjectRecords(TrimRight(files.workingCopyFile)) < 1) {                 // 2
+    const PendingChangesAnswer pending(PendingCommand::FourierOptions);
+    if (pending.Cancelled()) return;
+    if (LoadProjectRecords(pending.Source()) < 1) {                                 // 2
         std::cout << " Error opening parfile " << std::endl;
         return;
     }
@@ -149,11 +151,7 @@ void EditFourierOptions() {
     FreeProjectRecords();
     ShowFourierOptionsDialog();                                                     // 6
     if (uiRequest().dialogExitCode < 1) return;
-    const std::vector<std::string> records = {FormatFordRecord(o), FormatFlimRecord(o),   // 7
-                                              FormatPtitRecord(o)};
-    const std::string path(TrimRight(files.workingCopyFile));
-    if (!WriteRecordBatch(path, records)) return;                                   // 8
-    UpdateProject();                                                                // 9
+    UpdateProjectWith(pending, {FormatFordRecord(o), FormatFlimRecord(o), FormatPtitRecord(o)});   // 7-9
 }
 
 }  // namespace korvane

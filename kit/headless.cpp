@@ -69,6 +69,15 @@ bool HeadlessBackend::IsWindowOpen(int window) {
     return it != windows.end() && it->second.open;
 }
 
+void HeadlessBackend::SetWindowShown(int window, bool shown) {
+    auto it = windows.find(window);
+    if (it != windows.end()) it->second.hidden = !shown;
+}
+
+bool HeadlessBackend::IsWindowShown(int window) {
+    return IsWindowOpen(window) && !windows[window].hidden;
+}
+
 void HeadlessBackend::SetMenuItemEnabled(int id, bool enabled) {
     auto it = menu.find(id);
     if (it != menu.end()) it->second.enabled = enabled;

@@ -24,6 +24,7 @@ struct RecordedBox {
 struct RecordedWindow {
     WindowSpec spec;
     bool open = false;
+    bool hidden = false;
     bool isText = false;
     int fontPoints = 0;
     std::vector<std::string> lines;   // text windows
@@ -211,6 +212,8 @@ public:
     void CloseWindow(int window) override;
     bool IsWindowOpen(int window) override;
     void RaiseWindow(int window) override { raisedWindow = window; }
+    void SetWindowShown(int window, bool shown) override;
+    bool IsWindowShown(int window) override;
     void SetMenuItemEnabled(int id, bool enabled) override;
     void SetMenuItemChecked(int id, bool checked) override;
     void SetMenuItemText(int id, std::string_view text) override;

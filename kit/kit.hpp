@@ -104,6 +104,10 @@ public:
     virtual void CloseWindow(int window) = 0;   // closing 0 closes every window
     virtual bool IsWindowOpen(int window) = 0;
     virtual void RaiseWindow(int window) = 0;
+    // A hidden window stays open (a text window goes on taking lines) until
+    // it is shown again, without taking the focus.
+    virtual void SetWindowShown(int window, bool shown) = 0;
+    virtual bool IsWindowShown(int window) = 0;   // open and not hidden
 
     // --- menus (ids of items and of whole popups) ---
     virtual void SetMenuItemEnabled(int id, bool enabled) = 0;

@@ -168,8 +168,8 @@ void ShowDistanceOptionsDialog() {
 
 void EditDistanceOptions() {
     OptionRecords& o = optionRecords();
-    std::string workingCopy;
-    if (!LoadOptionRecords(workingCopy)) return;
+    const PendingChangesAnswer pending(PendingCommand::DistanceOptions);
+    if (pending.Cancelled() || !LoadOptionRecords(pending)) return;
     o.distMaxDistance = 3.0f;
     o.distMaxAngleDistance = 2.0f;
     o.distMinDistance = 0.0f;
@@ -183,10 +183,9 @@ void EditDistanceOptions() {
 
     ShowDistanceOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    const std::string record[] = {fixed::formatLine("('DIST      ',4f10.5,i5)", o.distMaxDistance,
-                                                    o.distMaxAngleDistance, o.distMinDistance,
-                                                    o.distMinAngleDistance, o.distOutputMode)};
-    StoreOptionRecords(workingCopy, record);
+    UpdateProjectWith(pending, {fixed::formatLine("('DIST      ',4f10.5,i5)", o.distMaxDistance,
+                                                  o.distMaxAngleDistance, o.distMinDistance,
+                                                  o.distMinAngleDistance, o.distOutputMode)});
 }
 
 }  // namespace korvane

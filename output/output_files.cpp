@@ -4,8 +4,8 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/record_store.hpp"
-#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/dialogs.hpp"
@@ -52,16 +52,10 @@ bool WaitForOkOrCancel(int dialog) {
     }
 }
 
-bool LoadOptionRecords(std::string& workingCopy) {
-    workingCopy = std::string(TrimRight(projectFiles().workingCopyFile));
-    if (LoadProjectRecords(workingCopy) >= 1) return true;
+bool LoadOptionRecords(const PendingChangesAnswer& pending) {
+    if (LoadProjectRecords(pending.Source()) >= 1) return true;
     WriteLogLine(" Error opening parfile ");
     return false;
-}
-
-void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records) {
-    if (!WriteRecordBatch(workingCopy, {records.begin(), records.end()})) return;
-    UpdateProject();
 }
 
 bool ReadFieldReal(std::string_view text, float& value) {

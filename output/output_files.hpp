@@ -1,9 +1,9 @@
 // Small services shared by DISTAN and TABLE: the project-list test of a file
-// name, the editor start on a written file, and the copy of the working copy
-// over the project file after an options dialog.
+// name, the editor start on a written file, and the loading of the project
+// for an options dialog.
 #pragma once
+#include "app/base/pending_question.hpp"
 #include "app/base/project_update.hpp"
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,14 +33,12 @@ bool OpenEmptyOutputFile(int& slot, std::string_view name);
 // window counts as Cancel.
 bool WaitForOkOrCancel(int dialog);
 
-// Loads the working copy into the record store for an options dialog and
-// gives its path; false with " Error opening parfile " logged when it fails.
-bool LoadOptionRecords(std::string& workingCopy);
-
-// Writes option records into the working copy where their keys stand, or
-// appends them, then copies the working copy over the project; a write the
-// record store refuses (more than 1100 lines) stops before the copy.
-void StoreOptionRecords(const std::string& workingCopy, std::span<const std::string> records);
+// Loads the project into the record store for an options dialog: the working
+// copy, or the project file when its pending changes are to be dropped
+// (pending.Source()); false with " Error opening parfile " logged when it
+// fails. The dialog's records go back with UpdateProjectWith
+// (app/base/project_update.hpp).
+bool LoadOptionRecords(const PendingChangesAnswer& pending);
 
 // Reads a dialog field's text as a real or an integer; false when unreadable.
 bool ReadFieldReal(std::string_view text, float& value);

@@ -145,8 +145,8 @@ void ShowTableOptionsDialog() {
 
 void EditTableOptions() {
     OptionRecords& o = optionRecords();
-    std::string workingCopy;
-    if (!LoadOptionRecords(workingCopy)) return;
+    const PendingChangesAnswer pending(PendingCommand::TableOptions);
+    if (pending.Cancelled() || !LoadOptionRecords(pending)) return;
     o.tablCoordinateDecimals = 4;
     o.tablOccupancyDecimals = 1;
     o.tablAnisotropicDecimals = 4;
@@ -159,10 +159,9 @@ void EditTableOptions() {
 
     ShowTableOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    const std::string record[] = {fixed::formatLine("('TABL      ',4i5)", o.tablCoordinateDecimals,
-                                                    o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
-                                                    o.tablThermalFactorType)};
-    StoreOptionRecords(workingCopy, record);
+    UpdateProjectWith(pending, {fixed::formatLine("('TABL      ',4i5)", o.tablCoordinateDecimals,
+                                                  o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
+                                                  o.tablThermalFactorType)});
 }
 
 }  // namespace korvane

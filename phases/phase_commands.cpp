@@ -11,13 +11,13 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
-#include "app/base/command_hooks.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
@@ -266,10 +266,12 @@ void ShowAddPhaseDialog() {
 
 void AddPhase() {
     UiRequest& ui = uiRequest();
+    const PendingChangesAnswer pending(PendingCommand::AddPhase);
+    if (pending.Cancelled()) return;
     ShowAddPhaseDialog();                                                           // 1
     if (ui.dialogExitCode < 1) return;
     const std::string workingCopy = trimmed(projectFiles().workingCopyFile);
-    if (LoadProjectRecords(workingCopy) < 1) {                                      // 2
+    if (LoadProjectRecords(pending.Source()) < 1) {                                 // 2
         closeProjectAfterLoadFailure();
         return;
     }
@@ -307,7 +309,7 @@ void AddPhase() {
     SetSiteFlags(n, std::span(projectModel().atoms).subspan(
                         size_t(first), size_t(std::clamp(projectModel().phases[n - 1].phaseAtomCount, 0,
                                                          MAX_ATOMS - first))));
-    if (!writeAddedPhase(workingCopy)) {                                            // 9-11
+    if (!pending.DropIfAsked() || !writeAddedPhase(workingCopy)) {                  // 9-11
         jobs.phaseCount = n - 1;   // nothing was written
         return;
     }
@@ -319,8 +321,10 @@ void AddPhase() {
 
 void DeletePhase() {
     const int d = uiRequest().deletePhaseNumber;
+    const PendingChangesAnswer pending(PendingCommand::DeletePhase);
+    if (pending.Cancelled()) return;
     const std::string workingCopy = trimmed(projectFiles().workingCopyFile);
-    if (LoadProjectRecords(workingCopy) < 1) {                                      // 1
+    if (LoadProjectRecords(pending.Source()) < 1) {                                 // 1
         closeProjectAfterLoadFailure();
         return;
     }
@@ -335,6 +339,7 @@ void DeletePhase() {
     const std::string title = trimmed(projectModel().phases[size_t(d - 1)].phaseTitle);
     if (AskYesNo("Delete phase", "Delete phase " + std::to_string(d) + " (" + title + ") from the project?") == 0)
         return;
+    if (!pending.DropIfAsked()) return;
     RecordWrites writes(workingCopy);
     const bool written = writes.Batch(PhaseKeywordBatch(d, WeightsPlace::WithKeywords)) &&   // 7
                          writes.Batch(PhaseValueBatch(d, WeightsPlace::WithKeywords));       // 8

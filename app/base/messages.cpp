@@ -7,7 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <utility>
 
 #include "kit/atomic_file.hpp"
 #include "app/base/number_text.hpp"
@@ -26,15 +28,35 @@ constexpr size_t COPY_BUFFER_SIZE = 65536;
 
 std::string trimRight(std::string_view s) { return std::string(TrimRight(s)); }
 
+// The last lines of the log with their numbers (logLineCount after each).
+std::deque<std::pair<int, std::string>>& keptLogLines() {
+    static std::deque<std::pair<int, std::string>> lines;
+    return lines;
+}
 
 }  // namespace
 
 void WriteLogLine(std::string_view text) {
     ShellState& s = shellState();
     ++s.logLineCount;
+    std::deque<std::pair<int, std::string>>& kept = keptLogLines();
+    if (!kept.empty() && kept.back().first >= s.logLineCount) kept.clear();   // the count started again
+    if (kept.size() == LOG_LINES_KEPT) kept.pop_front();
+    kept.emplace_back(s.logLineCount, trimRight(text));
     if (!kit::IsInstalled()) return;
-    if (s.logWindow >= 0) kit::backend().AppendTextLine(s.logWindow, trimRight(text));
+    if (s.logWindow >= 0) {
+        kit::backend().AppendTextLine(s.logWindow, trimRight(text));
+        if (s.logWindowHidden != 0) kit::backend().SetWindowShown(s.logWindow, true);
+        s.logWindowHidden = 0;
+    }
     kit::backend().SelectWindow(s.mainWindow);
+}
+
+bool LoggedSince(int since, std::string_view text) {
+    const std::string wanted = trimRight(text);
+    for (const auto& [number, line] : keptLogLines())
+        if (number > since && line == wanted) return true;
+    return false;
 }
 
 void LogWriteError(std::string_view file, int error) {
@@ -53,6 +75,11 @@ int AskYesNo(std::string_view title, std::string_view question) {
 int AskYesNoDefaultNo(std::string_view title, std::string_view question) {
     if (!kit::IsInstalled()) return 0;
     return kit::backend().MessageBox(kit::BoxKind::YesNoDefaultNo, title, question) == 1 ? 1 : 0;
+}
+
+void ShowStatusBarTitle(std::string_view title) {
+    const std::string shown = trimRight(title).empty() ? "UNTITLED" : trimRight(title);
+    SetStatusBarText(STATUS_PART_TITLE, shown.substr(0, STATUS_TITLE_LENGTH));
 }
 
 void SetStatusBarText(int part, std::string_view text) {

@@ -8,6 +8,11 @@
 namespace korvane {
 
 void WriteLogLine(std::string_view text);
+// Whether text (trailing blanks aside) was written to the log after the log
+// held `since` lines (logLineCount of ShellState); the last LOG_LINES_KEPT
+// lines are remembered.
+constexpr int LOG_LINES_KEPT = 200;
+bool LoggedSince(int since, std::string_view text);
 // The log line of an output file that could not be written: "Error writing "
 // + file + ": " + the system's text of error (an errno, such as ENOSPC).
 void LogWriteError(std::string_view file, int error);
@@ -16,6 +21,13 @@ int AskYesNo(std::string_view title, std::string_view question);
 // The same question with No as the default button.
 int AskYesNoDefaultNo(std::string_view title, std::string_view question);
 void SetStatusBarText(int part, std::string_view text);
+
+// The status bar part that shows the open project's title, and how much of it.
+constexpr int STATUS_PART_TITLE = 2;
+constexpr int STATUS_TITLE_LENGTH = 20;
+// Shows title there ("UNTITLED" for a blank one, as opening reads it): after
+// an open and after an editor changed the title.
+void ShowStatusBarTitle(std::string_view title);
 
 // The date as "yyyy-mm-dd" when length >= 10, followed by three blanks and
 // "hh:mm" when length >= 18; padded with blanks to length.

@@ -1,6 +1,8 @@
 #include "app/base/project_update.hpp"
 
 #include "app/base/messages.hpp"
+#include "app/base/pending_question.hpp"
+#include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 
@@ -14,6 +16,12 @@ int UpdateProject() {
     }
     WriteLogLine("Error updating project");
     return 0;
+}
+
+void UpdateProjectWith(const PendingChangesAnswer& pending, const std::vector<std::string>& records) {
+    if (!pending.DropIfAsked()) return;
+    if (!WriteRecordBatch(std::string(TrimRight(projectFiles().workingCopyFile)), records)) return;
+    UpdateProject();
 }
 
 }  // namespace korvane

@@ -2,11 +2,21 @@
 // with "Project updated" or "Error updating project" in the log. Lives here so
 // that the option and phase commands of every subsystem can update the project.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace korvane {
+
+class PendingChangesAnswer;
 
 // Menus Save (update) project and Update project. Returns 1 when the project
 // file now holds the working copy, 0 when the copy failed.
 int UpdateProject();
+
+// The option dialogs' end: the pending changes dropped when so answered, the
+// records written into the working copy where their keys stand (or
+// appended), then Update. A drop that fails or a write the record store
+// refuses (more than 1100 lines, a run elsewhere) stops before the Update.
+void UpdateProjectWith(const PendingChangesAnswer& pending, const std::vector<std::string>& records);
 
 }  // namespace korvane

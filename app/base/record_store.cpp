@@ -209,7 +209,7 @@ int LoadProjectRecords(std::string_view path) {
     while (!ended && stored < MAX_RECORD_LINES) {
         if (!ReadSlotLine(slot, text)) {
             if (stored == 0) {
-                ShowMessage("Error", "Error reading recfile");
+                ShowMessage("Error", ERROR_READING_RECFILE);
                 return RECORDS_EMPTY;
             }
             text = "END";

@@ -19,6 +19,8 @@ constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
 constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
                                         // (also the rewriters' refusal, below)
 constexpr int RECORDS_HELD = -4;        // a rewrite refused: another program holds the project
+// The box text ("Error" title) of a file from which no line can be read.
+constexpr const char* ERROR_READING_RECFILE = "Error reading recfile";
 
 // True for the results of a rewrite that was refused (the file stays as it
 // was and the caller stops there): RECORDS_TOO_MANY and RECORDS_HELD.

@@ -17,6 +17,7 @@ struct ShellState {
     int mainWindow = 0;          // the kit's main window has handle 0
     int logWindow = -1;          // set when the log window is opened
     int logLineCount = 0;        // lines written to the log since the start
+    int logWindowHidden = 0;     // 1 from its close box until the next log line shows it
     int quitRequested = 0;       // 1 ends the event loop
     std::array<int, MAX_CHILD_WINDOWS> graphicsWindows{};   // in the order of opening
     int graphicsWindowCount = 0;

@@ -103,7 +103,7 @@ bool ReadCifPattern(PatternRequest& request) {
             return false;
         }
         if (!scan.hasStart || !scan.hasStep) {
-            WriteListingLine(kScanValuesMissing);
+            WriteFailureLine(kScanValuesMissing);
             return false;
         }
         request.scanStart = scan.start;

@@ -52,7 +52,7 @@ int ReadSecondaryFile(const std::string& name, int& slot, std::string_view openE
     SlotGuard guard(slot);
     std::string line;
     if (!ReadPatternLine(slot, line)) {
-        WriteListingLine(readError);
+        WriteFailureLine(readError);
         return -1;
     }
     return ReadCountLines(slot, kCountLines, counts);
@@ -72,7 +72,7 @@ bool ReadDatPattern(PatternRequest& request) {
         SlotGuard guard(files.rawDataFileSlot);
         if (const int failed = ReadScanLine(files.rawDataFileSlot, request.scanStart, request.scanStep);
             failed != 0) {
-            WriteListingLine(std::string(kDataReadError) + std::to_string(failed));
+            WriteFailureLine(std::string(kDataReadError) + std::to_string(failed));
             return false;
         }
         if (engineJob().engineDebug != 0)

@@ -104,7 +104,7 @@ bool ReadOneFile(const std::string& name, int& slot, std::string_view openError,
         return false;
     SlotGuard guard(slot);
     if (const int failed = ReadHeader(slot, scan); failed != 0) {
-        WriteListingLine(std::string(readError) + std::to_string(failed));
+        WriteFailureLine(std::string(readError) + std::to_string(failed));
         return false;
     }
     ReadCounts(slot, counts, scan);

@@ -1,12 +1,19 @@
 // The measured-pattern reader: format dispatch and the steps all formats share.
 #include "engine/formats/pattern_reader.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/formats/cif_pattern_format.hpp"
 #include "engine/formats/dat_format.hpp"
@@ -33,6 +40,15 @@ constexpr std::array<PatternFormatReader, LAST_FORMAT_CODE + 1> kFormatReaders =
     ReadCifPattern,     // 8: powder CIF
     ReadEpfPattern,     // 9: epf
 };
+
+// Why path could not be opened for reading, as the system says it.
+std::string OpenFailureReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "Not a regular file";
+    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return "Cannot be opened";
+}
 
 PatternFormatReader FormatReader(int formatCode) {
     if (formatCode < FIRST_FORMAT_CODE || formatCode > LAST_FORMAT_CODE)
@@ -92,7 +108,7 @@ int ReadMeasuredPattern(int& weightingScheme, int formatCode, float autoDivergen
         return 0;
     }
     if (p.pointCount == 0)
-        WriteListingLine(kEmptyPattern);
+        WriteFailureLine(kEmptyPattern);
     ShiftNegativeIntensities();
     SetScanGrid(scanStart, scanStep);
     weightingScheme = request.entryScheme == 1 ? 1 : request.weightingScheme;
@@ -106,6 +122,12 @@ bool OpenPatternFile(const std::string& name, int& slot, std::string_view openEr
         return true;
     }
     ShowMessage("Error", openError);
+    if (TrimmedLength(name) > 0) {   // a blank name tried nothing (PWDT missing says so)
+        RunFailure& failure = runFailure();
+        std::error_code ec;
+        failure.triedPath = std::filesystem::absolute(std::string(TrimRight(name)), ec).lexically_normal().string();
+        failure.triedReason = OpenFailureReason(failure.triedPath);
+    }
     return false;
 }
 
@@ -152,7 +174,7 @@ bool ScanIntervalsMatch(std::span<const float> pattern, std::span<const float> o
         same = pattern[k] == other[k];
     if (same)
         return true;
-    WriteListingLine(mismatchLine);
+    WriteFailureLine(mismatchLine);
     patternArrays().pointCount = 0;
     return false;
 }

@@ -49,7 +49,8 @@ int ReadMeasuredPattern(int& weightingScheme, int formatCode, float autoDivergen
 // ---- services of the format readers ----
 
 // Opens name with the status "old"; on failure shows the box "Error" with
-// openError and returns false.
+// openError, keeps the path tried and why it failed for the log of the
+// failed run (RunFailure) and returns false.
 bool OpenPatternFile(const std::string& name, int& slot, std::string_view openError);
 
 // The next line of the file on slot, cut to PATTERN_LINE_LENGTH characters;

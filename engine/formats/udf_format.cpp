@@ -74,11 +74,11 @@ bool ReadUdfPattern(PatternRequest& request) {
             return false;
         SlotGuard guard(files.rawDataFileSlot);
         if (!ReadHeader(files.rawDataFileSlot, true, scan)) {
-            WriteListingLine(kDataReadError);
+            WriteFailureLine(kDataReadError);
             return false;
         }
         if (!scan.hasRange || !scan.hasStep) {
-            WriteListingLine(kScanValuesMissing);
+            WriteFailureLine(kScanValuesMissing);
             return false;
         }
         request.scanStart = scan.start;
@@ -100,7 +100,7 @@ bool ReadUdfPattern(PatternRequest& request) {
         SlotGuard guard(files.backgroundFileSlot);
         UdfScan background;
         if (!ReadHeader(files.backgroundFileSlot, false, background)) {
-            WriteListingLine(kBackgroundReadError);
+            WriteFailureLine(kBackgroundReadError);
             return p.pointCount = 0, false;
         }
         const float patternScan[] = {scan.start, scan.end, scan.step};

@@ -86,22 +86,22 @@ int ReadUxdFile(const std::string& name, int& slot, const UxdMessages& messages,
     SlotGuard guard(slot);
     std::string line;
     if (!messages.firstLineError.empty() && !ReadPatternLine(slot, line)) {
-        WriteListingLine(messages.firstLineError);
+        WriteFailureLine(messages.firstLineError);
         return -1;
     }
     if (!ReadHeader(slot, scan)) {
-        WriteListingLine(messages.headerError);
+        WriteFailureLine(messages.headerError);
         return -1;
     }
     if (pattern == nullptr && !(scan.hasStart && scan.hasStep)) {
-        WriteListingLine(kScanValuesMissing);
+        WriteFailureLine(kScanValuesMissing);
         return -1;
     }
     if (pattern != nullptr) {
         const float expected[] = {pattern->start, pattern->step};
         const float found[] = {scan.start, scan.step};
         if (!(scan.hasStart && scan.hasStep)) {   // no scan described: not the same scan
-            WriteListingLine(messages.intervalError);
+            WriteFailureLine(messages.intervalError);
             return -1;
         }
         if (!ScanIntervalsMatch(expected, found, messages.intervalError)) return -1;

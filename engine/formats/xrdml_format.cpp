@@ -181,17 +181,17 @@ bool ReadXrdmlPattern(PatternRequest& request) {
                        FirstPoints(p.yObs, MAX_POINTS), scan))
         return false;
     if (const std::string_view problem = CountProblem(scan); !problem.empty()) {
-        WriteListingLine(problem);
+        WriteFailureLine(problem);
         return false;
     }
     const int n = scan.count;
     if (n < 1) return true;   // no points: the caller reports the empty pattern
     if (!scan.hasStart || !scan.hasEnd) {
-        WriteListingLine(kScanValuesMissing);
+        WriteFailureLine(kScanValuesMissing);
         return false;
     }
     if (n == 1) {
-        WriteListingLine(kSinglePointScan);
+        WriteFailureLine(kSinglePointScan);
         return false;
     }
     // The step comes from all the counts of the scan, the dropped ones too.
@@ -210,12 +210,12 @@ bool ReadXrdmlPattern(PatternRequest& request) {
                            FirstPoints(p.backgroundObs, MAX_POINTS), background))
             return p.pointCount = 0, false;
         if (const std::string_view problem = CountProblem(background); !problem.empty()) {
-            WriteListingLine(problem);
+            WriteFailureLine(problem);
             return p.pointCount = 0, false;
         }
         if (background.count < 1) return p.pointCount = 0, true;
         if (!background.hasStart || !background.hasEnd) {   // no scan described: not the same scan
-            WriteListingLine(kBackgroundIntervals);
+            WriteFailureLine(kBackgroundIntervals);
             return p.pointCount = 0, false;
         }
         // The same scan: the same start, end and number of points.

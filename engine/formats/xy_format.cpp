@@ -109,7 +109,7 @@ std::span<float> LinePoints(std::vector<float>& array) { return FirstPoints(arra
 bool ScanFromAngles(int n, PatternRequest& request) {
     const PatternArrays& p = patternArrays();
     if (n == 1) {
-        WriteListingLine(kSinglePointScan);
+        WriteFailureLine(kSinglePointScan);
         return false;
     }
     request.scanStart = p.twoTheta[0];

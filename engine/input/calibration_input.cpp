@@ -10,7 +10,7 @@ bool ReadSplineKnots(InputStepValues& v) {
     std::string text;
     while (FindRecord("SPLC", text)) {
         if (v.knotCount == MAX_SPLINE_KNOTS) {
-            WriteListing("(A)", " Too many SPLC records (at most 50 knots)");
+            WriteFailure("(A)", " Too many SPLC records (at most 50 knots)");
             return false;
         }
         SplineKnot& knot = v.splineKnots[v.knotCount];
@@ -26,7 +26,7 @@ bool ReadSplineKnots(InputStepValues& v) {
         WriteListing("(10X,3E16.7)", knot.abscissa, knot.twoTheta, knot.secondDerivative);
     }
     if (v.knotCount < 2) {
-        WriteListing("(A)", " Spline calibration needs at least two SPLC records");
+        WriteFailure("(A)", " Spline calibration needs at least two SPLC records");
         return false;
     }
     return true;
@@ -42,7 +42,7 @@ bool ReadPolynomial(InputStepValues& v) {
     for (int k = MAX_POLYNOMIAL_COEFFICIENTS; k >= 1 && v.coefficientCount == 0; --k)
         if (c[k - 1] != 0) v.coefficientCount = k;
     if (v.coefficientCount == 0) {
-        WriteListing("(A)", "No polynomial coefficients found");
+        WriteFailure("(A)", "No polynomial coefficients found");
         return false;
     }
     WriteListing("(1X,5G12.6)", std::span<const double>(c.begin(), v.coefficientCount));

@@ -15,7 +15,7 @@ namespace {
 bool CountRefinedParameter(std::string_view record, int& code) {
     EngineJob& job = engineJob();
     if (job.refinedCount >= MAX_REFINED_PARAMETERS) {
-        WriteListing("(' *** More than',I4,' refined parameters at the record ',A4)",
+        WriteFailure("(' *** More than',I4,' refined parameters at the record ',A4)",
                      MAX_REFINED_PARAMETERS, record);
         return false;
     }
@@ -24,13 +24,13 @@ bool CountRefinedParameter(std::string_view record, int& code) {
 }
 
 bool ReportBadCodeword(float codeword, std::string_view record) {
-    WriteListing("(' *** Codeword ',F12.2,' of the record ',A4,' names no parameter')",
+    WriteFailure("(' *** Codeword ',F12.2,' of the record ',A4,' names no parameter')",
                  codeword, record);
     return false;
 }
 
 bool ReportOrphanReset(int number, int masterNumber) {
-    WriteListing("(' *** Reset parameter',I5,' follows parameter',I4,' that nothing refines')",
+    WriteFailure("(' *** Reset parameter',I5,' follows parameter',I4,' that nothing refines')",
                  number, masterNumber);
     return false;
 }

@@ -85,7 +85,7 @@ void WriteBanner() {
 // A stage built in its own file; one that is not installed ends the step.
 bool RunStage(const std::function<void(int&)>& stage, std::string_view name) {
     if (!stage) {
-        WriteListing("(A,A)", " Not available in this build: ", name);
+        WriteFailure("(A,A)", " Not available in this build: ", name);
         return false;
     }
     int error = 0;
@@ -113,7 +113,7 @@ InputStageHooks& inputStageHooks() {
     return hooks;
 }
 
-void WriteListingOutput(const fixed::Output& out) {
+void WriteListingOutput(const fixed::Output& out, bool complaint) {
     std::string& open = openListingLine();
     for (size_t i = 0; i < out.lines.size(); ++i) {
         std::string line = i == 0 ? open + out.lines[i] : out.lines[i];
@@ -121,17 +121,18 @@ void WriteListingOutput(const fixed::Output& out) {
             open = line;
             return;
         }
-        WriteListingLine(line);
+        if (complaint) WriteFailureLine(line);
+        else WriteListingLine(line);
     }
     open.clear();
 }
 
 void WriteRecordMissing(std::string_view key) {
-    WriteListing("(A)", " " + std::string(key) + " record missing");
+    WriteFailure("(A)", " " + std::string(key) + " record missing");
 }
 
 void WriteReadError(std::string_view text) {
-    WriteListing("(A,A)", " Error reading ", TrimRight(text));
+    WriteFailure("(A,A)", " Error reading ", TrimRight(text));
 }
 
 bool ReadJobRecords(int& refineFlag) {
@@ -142,7 +143,7 @@ bool ReadJobRecords(int& refineFlag) {
 
     std::string text;
     if (!FindRecord("JOBT", text)) {
-        WriteListing("(A)", " JOBT record missing");
+        WriteFailure("(A)", " JOBT record missing");
         return false;
     }
     int jobCode = 0;
@@ -175,7 +176,7 @@ bool ReadJobRecords(int& refineFlag) {
         v.observedDataFlag = 1;
     }
     if (job.jobType < 1 || job.jobType > 4) {
-        WriteListing("(A)", " Wrong JOBTYP");
+        WriteFailure("(A)", " Wrong JOBTYP");
         return false;
     }
     refineFlag = job.jobType <= 2 ? 1 : 0;

@@ -80,22 +80,29 @@ void ReadEngineInput(int& refineFlag, int& errorFlag);
 // ---- the listing ----
 
 // Writes through layout to the listing. A layout ending in "$" leaves its
-// last line open; the next write continues it.
-void WriteListingOutput(const fixed::Output& out);
+// last line open; the next write continues it. A failing step's complaint
+// goes through WriteFailureLine (engine_state.hpp).
+void WriteListingOutput(const fixed::Output& out, bool complaint = false);
 
 template <class... Args>
 void WriteListing(std::string_view layout, const Args&... args) {
     auto values = fixed::detail::Collect(args...);
     WriteListingOutput(fixed::FormatValues(layout, values));
 }
+// The same for a failing step's complaint.
+template <class... Args>
+void WriteFailure(std::string_view layout, const Args&... args) {
+    auto values = fixed::detail::Collect(args...);
+    WriteListingOutput(fixed::FormatValues(layout, values), true);
+}
 
 // ---- reading a record ----
 
 enum class RecordResult { Missing, Read, Failed };
 
-// " KEY record missing".
+// The complaints " KEY record missing" and " Error reading " with the data
+// text without trailing blanks.
 void WriteRecordMissing(std::string_view key);
-// " Error reading " and the data text without trailing blanks.
 void WriteReadError(std::string_view text);
 
 // Looks up the next record of key and reads its data text through layout.

@@ -13,7 +13,7 @@ namespace korvane::engine {
 namespace {
 
 bool ServiceMissing(std::string_view what) {
-    WriteListing("(A,A)", " Not available in this build: ", what);
+    WriteFailure("(A,A)", " Not available in this build: ", what);
     return false;
 }
 
@@ -93,7 +93,7 @@ bool ReadGivenSet(int n, const std::string& text, float wavelength) {
         std::span<float> targets = part.targets;
         RecordResult r = ReadRecord(part.key, part.layout, targets);
         if (r == RecordResult::Missing)
-            WriteListing("(A)", " " + std::string(part.key) + " missing");
+            WriteFailure("(A)", " " + std::string(part.key) + " missing");
         if (r != RecordResult::Read) return false;
     }
     for (int k = 0; k < 4; ++k) {
@@ -110,14 +110,14 @@ bool ReadGivenSets(float wavelength) {
     std::string text;
     while (FindRecord("ANOM", text)) {
         if (n == MAX_SCATTERING_SETS) {
-            WriteListing("(A)", " Too many scattering sets (at most 100 ANOM records)");
+            WriteFailure("(A)", " Too many scattering sets (at most 100 ANOM records)");
             return false;
         }
         if (!ReadGivenSet(n, text, wavelength)) return false;
         ++n;
     }
     if (n == 0) {
-        WriteListing("(A)", " No scattering sets given");
+        WriteFailure("(A)", " No scattering sets given");
         return false;
     }
     engineJob().scatteringSetCount = n;

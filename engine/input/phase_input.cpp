@@ -48,10 +48,10 @@ bool ReadAtomCountAndVectors(int p, int first) {
     std::span<float> firstVector(vectors.data(), 3), secondVector(vectors.data() + 3, 3);
     const RecordResult r =
         ReadRecord("PHNA", "(I5,9F5.0)", ph.atomCount[p], firstVector, anisotropy, secondVector);
-    if (r == RecordResult::Missing) WriteListing("(A)", "PHNA record missing");
+    if (r == RecordResult::Missing) WriteFailure("(A)", "PHNA record missing");
     if (r != RecordResult::Read) return false;
     if (ph.atomCount[p] < 0 || first + ph.atomCount[p] > MAX_ATOMS) {
-        WriteListing("(' *** Phase ',I2,' declares',I6,' atoms: the phases hold at most',I4)",
+        WriteFailure("(' *** Phase ',I2,' declares',I6,' atoms: the phases hold at most',I4)",
                      p + 1, ph.atomCount[p], MAX_ATOMS);
         return false;
     }
@@ -68,7 +68,7 @@ bool ReadSpaceGroup(int p) {
     PhaseStructure& ph = phaseStructure();
     std::string text;
     if (!FindRecord("SPGR", text)) {
-        WriteListing("(A)", " SPGR record missing");
+        WriteFailure("(A)", " SPGR record missing");
         return false;
     }
     std::string symbol = Padded(text, SYMBOL_LENGTH, SYMBOL_LENGTH);

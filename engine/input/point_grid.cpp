@@ -29,12 +29,12 @@ bool IsRefinement(int jobType) { return jobType == 1 || jobType == 2; }
 bool LayCalculationGrid(float& scanStart, float& scanStep) {
     const InstrumentSettings& s = instrumentSettings();
     if (!(s.rangeStep > 0.f)) {
-        WriteListing("(a)", kBadCalculationStep);
+        WriteFailure("(a)", kBadCalculationStep);
         return false;
     }
     const float intervals = std::round((s.rangeEnd - s.rangeStart) / s.rangeStep);
     if (!(intervals + 1.f <= static_cast<float>(MAX_GRID_POINTS))) {
-        WriteListing("(a)", kTooManyCalculationPoints);
+        WriteFailure("(a)", kTooManyCalculationPoints);
         return false;
     }
     patternArrays().pointCount = std::max(0, static_cast<int>(intervals) + 1);
@@ -81,7 +81,7 @@ bool CalibrateAndSelect(const Coefficients& c, int count) {
     }
     const int knots = std::clamp(v.knotCount, 0, MAX_SPLINE_KNOTS);
     if (knots < 2) {
-        WriteListing("(a)", kTooFewKnots);
+        WriteFailure("(a)", kTooFewKnots);
         return false;
     }
     std::vector<double> x(knots), y(knots), curvature(knots);
@@ -168,7 +168,7 @@ void BuildPointGrid(int& errorFlag) {
     if (readPattern) {
         if (TrimmedLength(engineFiles().rawDataFileName) == 0) {
             // The reader still says which file it could not open.
-            WriteListing("(A)", " PWDT record missing");
+            WriteFailure("(A)", " PWDT record missing");
             WriteLogLine(" PWDT record missing");
         }
         if (ReadMeasuredPattern(job.weightingScheme, v.formatCode, v.autoDivergenceFootprint,
@@ -217,7 +217,7 @@ void LayPointGrid(bool patternRead, float scanStart, float scanStep, int& errorF
     // The extension and the range step need two points at different angles:
     // a scan of step 0 puts every point at one angle and spans nothing.
     if (p.pointCount < 2 || !(p.twoTheta[p.pointCount - 1] > p.twoTheta[0])) {
-        WriteListing("(a)", kTooFewPoints);
+        WriteFailure("(a)", kTooFewPoints);
         errorFlag = 1;
         return;
     }

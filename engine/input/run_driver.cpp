@@ -10,6 +10,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/assignment.hpp"
 #include "engine/input/batch_runs.hpp"
@@ -40,7 +41,7 @@ void RunStep(const std::function<void(int&)>& step, std::string_view name, int& 
         step(errorFlag);
         return;
     }
-    WriteListingLine(fixed::formatLine("(A,A)", " Not available in this build: ", name));
+    WriteFailureLine(fixed::formatLine("(A,A)", " Not available in this build: ", name));
     errorFlag = 1;
 }
 
@@ -96,9 +97,18 @@ struct TemporaryFileRemoval {
     }
 };
 
-}  // namespace
+// Why the run failed, in the log: the failing steps' complaints that the log
+// does not hold yet (written after the log held logStart lines), then the
+// file a pattern reader could not open.
+void LogRunFailure(int logStart) {
+    const RunFailure& failure = runFailure();
+    for (const std::string& line : failure.lines)
+        if (!LoggedSince(logStart, line)) WriteLogLine(line);
+    if (!failure.triedPath.empty())
+        WriteLogLine("Error opening " + failure.triedPath + ": " + failure.triedReason);
+}
 
-bool RunProject(std::string projectName, int& refineFlag) {
+bool RunProjectSteps(std::string projectName, int& refineFlag) {
     int errorFlag = 0;
     refineFlag = 0;
     ZeroEngineData();
@@ -163,6 +173,15 @@ bool RunProject(std::string projectName, int& refineFlag) {
         !CopyFileChecked(TrimRight(files.temporaryFileName), TrimRight(files.parameterFileName)))
         WriteLogLine("Error updating output parameter file");
     return true;
+}
+
+}  // namespace
+
+bool RunProject(std::string projectName, int& refineFlag) {
+    const int logStart = shellState().logLineCount;
+    if (RunProjectSteps(std::move(projectName), refineFlag)) return true;
+    LogRunFailure(logStart);
+    return false;
 }
 
 int GetInputKind(std::string_view path) { return GetProjectKind(path); }

@@ -38,7 +38,10 @@ EngineSteps& engineSteps();  // starts with the engine's own steps
 // its project for its whole length (app/base/project_lock.hpp), and its
 // temporary parameter file goes at the end whatever the outcome, unless it
 // keeps a result too long for the record store (the listing and the log
-// name the file). refineFlag is 1 when the job was a refinement, whose
+// name the file). After a failure the log repeats the last few complaints
+// the failing steps wrote to the listing (not those it holds already) and
+// names the file a pattern reader could not open (RunFailure,
+// engine_state.hpp). refineFlag is 1 when the job was a refinement, whose
 // result went into the parameter file.
 bool RunProject(std::string projectName, int& refineFlag);
 

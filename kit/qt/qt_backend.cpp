@@ -625,6 +625,19 @@ public:
         return w && !w->closing;
     }
 
+    void SetWindowShown(int window, bool shown) override {
+        QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(main_) : text(window);
+        if (!w || w->isVisible() == shown) return;
+        if (!shown) return w->hide();
+        w->setAttribute(Qt::WA_ShowWithoutActivating);
+        w->show();
+    }
+    bool IsWindowShown(int window) override {
+        if (!IsWindowOpen(window)) return false;
+        QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(main_) : text(window);
+        return w && w->isVisible();
+    }
+
     void RaiseWindow(int window) override {
         QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(main_) : text(window);
         if (!w) return;
@@ -1145,6 +1158,19 @@ std::string QtWindowTitle(int window) {
     QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(active->mainWindow())
                                        : active->text(window);
     return w && w->isVisible() ? w->windowTitle().toStdString() : std::string();
+}
+
+bool QtPressCloseBox(int window) {
+    if (!active) return false;
+    QWidget* w = window == MAIN_WINDOW ? static_cast<QWidget*>(active->mainWindow()) : active->text(window);
+    if (!w) return false;
+    w->close();
+    return true;
+}
+
+std::string QtTextWindowText(int window) {
+    TextWindow* w = active ? active->text(window) : nullptr;
+    return w ? w->toPlainText().toStdString() : std::string();
 }
 
 bool QtGrabMainWindow(const std::string& pngPath) {

@@ -29,8 +29,13 @@ private:
 void QtPostMessage(const Message& message);
 // The captions of the main window's menu bar, as Qt shows them.
 std::vector<std::string> QtMenuBarCaptions();
-// The title of a window, empty when it is not open.
+// The title of a window, empty when it is not open or hidden.
 std::string QtWindowTitle(int window);
+// Closes a window as its close box does (a close event); false when there is
+// no such window.
+bool QtPressCloseBox(int window);
+// The text a text window holds, empty for none.
+std::string QtTextWindowText(int window);
 // Renders the main window into a PNG file.
 bool QtGrabMainWindow(const std::string& pngPath);
 // The colour (red + 256 green + 65536 blue) shown at a point of the drawing

@@ -116,21 +116,28 @@ TEST(EventLoop, ExitEndsTheLoopAfterItsMessageAndShutdownClosesEverything) {
     EXPECT_TRUE(kit.boxes.empty());
 }
 
-TEST(EventLoop, ClosingTheLogWindowClosesOnlyIt) {
+// The log window's close box hides it; the next log line shows it again,
+// so no message is lost from sight.
+TEST(EventLoop, ClosingTheLogWindowHidesItUntilTheNextLine) {
     Dirs dirs;
     kit::HeadlessBackend& kit = startHeadless(dirs);
     const int log = shellState().logWindow;
     WriteLogLine("before");
-    kit.messages = {{kit::MSG_CLOSE_REQUEST, log}, {kit::MSG_CLOSE_REQUEST, kit::MAIN_WINDOW}};
+    kit.messages = {{kit::MSG_CLOSE_REQUEST, log}, {kit::MSG_CLOSE_REQUEST, log},
+                    {kit::MSG_CLOSE_REQUEST, kit::MAIN_WINDOW}};
     HandleMessage(kit.NextMessage(), DefaultMessageHandlers());
     EXPECT_EQ(shellState().quitRequested, 0);
-    EXPECT_FALSE(kit.IsWindowOpen(log));
-    EXPECT_TRUE(kit.IsWindowOpen(kit::MAIN_WINDOW));
-    WriteLogLine("after");   // counted, but the closed window takes no line
-    EXPECT_EQ(shellState().logLineCount, 2);
-    EXPECT_EQ(kit.LogLines(), (std::vector<std::string>{"before"}));
+    EXPECT_TRUE(kit.IsWindowOpen(log));
+    EXPECT_FALSE(kit.IsWindowShown(log));
+    EXPECT_TRUE(kit.IsWindowShown(kit::MAIN_WINDOW));
+    WriteLogLine("after");
+    EXPECT_TRUE(kit.IsWindowShown(log));
+    EXPECT_EQ(kit.LogLines(), (std::vector<std::string>{"before", "after"}));
+    HandleMessage(kit.NextMessage(), DefaultMessageHandlers());   // closed again: hidden again
+    EXPECT_FALSE(kit.IsWindowShown(log));
     RunEventLoop();          // the main window's close box ends the loop
     EXPECT_EQ(shellState().quitRequested, 1);
+    EXPECT_TRUE(kit.closedWindows.empty());   // nothing closed before the shutdown
 }
 
 TEST(EventLoop, MessageTableByType) {

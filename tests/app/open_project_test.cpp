@@ -12,6 +12,7 @@
 #include "app/mouse_zoom.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
+#include "editors/project_editors.hpp"
 #include "tests/app/workspace.hpp"
 
 using namespace korvane;
@@ -267,6 +268,77 @@ TEST(OpenProject, AFailedOpenClearsTheScreenAndKeepsTheRecentListTrue) {
     OpenProject(0);
     EXPECT_EQ(recent(), (std::vector<std::string>{sic, empty, "", ""}));
     EXPECT_EQ(projectFiles().projectPath, " ");
+}
+
+// A single project's file that holds no project text (a control character
+// other than tab, CR and LF, or no line with a record key) is refused as an
+// empty file is. Batch files are judged by their extension alone, and one
+// TITL record makes a project.
+TEST(OpenProject, AFileThatIsNoProjectIsRefusedAsAnEmptyOneIs) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* started;   // the title logged when it opens, nullptr when refused
+        int kind;
+    } cases[] = {
+        {"empty.rec", "", nullptr, 0},
+        {"binary.rec", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), nullptr, 0},
+        {"nul.rec", std::string("TITL      with a NUL\n\0\nEND\n", 24), nullptr, 0},
+        {"numbers.rec", "1 2 3\n  4 5 6\n", nullptr, 0},
+        {"title.rec", "TITL      Only a title\n", "Only a title", 0},
+        {"crlf.rec", "TITL      Windows lines\r\nEND\r\n", "Windows lines", 0},
+        {"tab.rec", "TITL\tTab\nEND\n", "Tab", 0},   // a tab ends the key as a comma does
+        {"list.mlt", "../runs/quartz.rec\n/abs/garnet.rec\n", "UNTITLED", 1},
+        {"patch.exp", "../runs/quartz.rec\n", "UNTITLED", 2},
+        {"patches.edt", "../runs/quartz.rec\n", "UNTITLED", 3},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        const fs::path file = w.data / c.name;
+        WriteText(file, c.bytes);
+        w.kit->fileAnswers = {file.string()};
+        OpenProject(0);
+        if (c.started) {
+            EXPECT_TRUE(w.kit->boxes.empty()) << c.name;
+            EXPECT_EQ(w.Log().back(), std::string("Started project: ") + c.started) << c.name;
+            EXPECT_EQ(projectFiles().projectKind, c.kind) << c.name;
+            EXPECT_TRUE(projectMenusEnabled(w)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error reading recfile"}) << c.name;
+        EXPECT_EQ(w.Log(), (std::vector<std::string>{" Error opening project file.", file.string()})) << c.name;
+        EXPECT_EQ(projectFiles().projectPath, " ") << c.name;
+        EXPECT_TRUE(projectMenusGreyed(w)) << c.name;
+        EXPECT_FALSE(fs::exists(w.data / ("%" + file.stem().string() + ".par"))) << c.name;
+        EXPECT_EQ(recentFiles().recentPath[0], "") << c.name;
+    }
+}
+
+// The status bar follows the open project: its title after an open and after
+// the Files editor changed it, and no readout of the project shown before.
+TEST(OpenProject, TheStatusBarShowsTheProjectThatIsOpen) {
+    constexpr int FILES = 101, FIELD_TITLE = 1012;
+    Workspace w;
+    WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), "END"});
+    WriteLines(w.data / "zn.rec", {Rec("TITL", "Zn"), "END"});
+    w.kit->fileAnswers = {(w.data / "sic.rec").string(), (w.data / "zn.rec").string()};
+    OpenProject(0);
+    EXPECT_EQ(w.kit->statusBar[1], "SiC");
+    SetStatusBarText(1, "2Th  20.02  Int       120.");   // the readout over the SiC plot
+    OpenProject(0);
+    EXPECT_EQ(w.kit->statusBar[0], "");
+    EXPECT_EQ(w.kit->statusBar[1], "Zn");
+
+    struct Case { const char* typed; int button; const char* shown; } cases[] = {
+        {"Zinc at 300 K, a long title", kit::DIALOG_OK, "Zinc at 300 K, a lon"},
+        {"Zinc again", kit::DIALOG_CANCEL, "Zinc at 300 K, a lon"},   // nothing changed
+        {"", kit::DIALOG_OK, "UNTITLED"},                             // as the next open reads it
+    };
+    for (const Case& c : cases) {
+        w.kit->ScriptDialog(FILES).Set(FIELD_TITLE, c.typed).Press(c.button);
+        EditFiles();
+        EXPECT_EQ(w.kit->statusBar[1], c.shown) << c.typed;
+    }
 }
 
 TEST(OpenProject, TitleIsCutAndAFileWithoutDirectoryOpensHere) {

@@ -18,6 +18,9 @@
 #include "app/project_life.hpp"
 #include "app/project_run.hpp"
 #include "editors/project_editors.hpp"
+#include "output/distances.hpp"
+#include "output/tables.hpp"
+#include "phases/phase_commands.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 
@@ -93,50 +96,61 @@ struct Command {
     const char* name;
     std::function<void(Scene&)> issue;
     std::function<bool(Scene&)> wentOn;
+    const char* yes;   // what the box says each answer does
+    const char* no;
 };
 
 bool otherIsOpen(Scene& s) { return fs::path(projectFiles().projectPath) == s.other; }
 
 const std::vector<Command> COMMANDS = {
-    {"Run", [](Scene&) { choose(40041); }, [](Scene& s) { return s.runs == 1; }},
+    {"Run", [](Scene&) { choose(40041); }, [](Scene& s) { return s.runs == 1; },
+     "update the project with them, then run it.",
+     "run the project as last updated; its results replace the changes."},
     {"Open project",
      [](Scene& s) {
          s.w.kit->fileAnswers = {s.other.string()};
          choose(40016);
      },
-     otherIsOpen},
+     otherIsOpen, "update the project with them, then open a project.", "drop them and open a project."},
     {"recent entry",
      [](Scene& s) {
          recentFiles().recentPath[1] = s.other.string();
          choose(40019);
      },
-     otherIsOpen},
+     otherIsOpen, "update the project with them, then open a project.", "drop them and open a project."},
     {"New project",
      [](Scene& s) {
          s.w.kit->fileAnswers = {(s.w.data / "new.rec").string()};
          choose(40002);
      },
-     [](Scene& s) { return fs::path(projectFiles().projectPath) == s.w.data / "new.rec"; }},
+     [](Scene& s) { return fs::path(projectFiles().projectPath) == s.w.data / "new.rec"; },
+     "update the project with them, then make a new project.", "drop them and make a new project."},
     {"Restore",
      [](Scene& s) {
          s.w.kit->fileAnswers = {s.backup.string()};
          choose(40060);
      },
-     [](Scene& s) { return ReadText(s.workingCopy) == ReadText(s.backup); }},
-    {"Exit", [](Scene&) { choose(CMD_EXIT); }, [](Scene&) { return shellState().quitRequested == 1; }},
+     [](Scene& s) { return ReadText(s.workingCopy) == ReadText(s.backup); },
+     "update the project with them, then restore a backup over the working copy.",
+     "drop them and restore a backup over the working copy."},
+    {"Exit", [](Scene&) { choose(CMD_EXIT); }, [](Scene&) { return shellState().quitRequested == 1; },
+     "update the project with them, then end the program.", "drop them and end the program."},
     {"close box",
      [](Scene&) { HandleMessage({kit::MSG_CLOSE_REQUEST, kit::MAIN_WINDOW}, DefaultMessageHandlers()); },
-     [](Scene&) { return shellState().quitRequested == 1; }},
+     [](Scene&) { return shellState().quitRequested == 1; },
+     "update the project with them, then end the program.", "drop them and end the program."},
 };
+
+constexpr const char* LEAD =
+    "p.rec has pending changes: edits or a run's results that are only in its working copy %p.par.";
 
 enum class Answer { Yes, YesButUpdateFails, No, Cancel };
 
 // Every command with the given pending changes: Yes updates and goes on, a
 // failed Update stops the command, No goes on without, Cancel changes
-// nothing; the box is the same everywhere.
+// nothing; the box says so for the command.
 void expectEveryCommandToAsk(Before before) {
     const Answer answers[] = {Answer::Yes, Answer::YesButUpdateFails, Answer::No, Answer::Cancel};
-    std::vector<std::string> texts;
     for (const Command& c : COMMANDS)
         for (Answer answer : answers) {
             Scene s;
@@ -154,7 +168,8 @@ void expectEveryCommandToAsk(Before before) {
 
             const std::vector<std::string> asked = s.PendingBoxes();
             ASSERT_EQ(asked.size(), 1u) << where;
-            texts.push_back(asked[0]);
+            EXPECT_EQ(asked[0], std::string(LEAD) + "\nYes: " + c.yes + "\nNo: " + c.no + "\nCancel: do nothing.")
+                << where;
             const bool updated = answer == Answer::Yes;
             EXPECT_EQ(ReadText(s.project), updated ? workingBefore : projectBefore) << where;
             EXPECT_EQ(c.wentOn(s), answer == Answer::Yes || answer == Answer::No) << where;
@@ -165,9 +180,6 @@ void expectEveryCommandToAsk(Before before) {
                 EXPECT_EQ(ReadText(s.workingCopy), workingBefore) << where;
             }
         }
-    for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
-    EXPECT_EQ(texts[0], "p.rec has pending changes: edits or a run's results that are only in its working copy "
-                        "%p.par. Update the project with the pending changes?");
 }
 
 }  // namespace
@@ -252,6 +264,133 @@ TEST(PendingChanges, SaveAsCarriesThemOnlyWhenAsked) {
     choose(40025);
     EXPECT_NE(ReadText(s.w.data / "copy.rec").find("PHTI      Edited title"), std::string::npos);
     EXPECT_EQ(ReadText(s.project).find("Edited title"), std::string::npos);
+}
+
+// Run's No says where the changes go: a refinement's result replaces them, a
+// calculation leaves the working copy alone. The job is the project file's
+// (JOBT item 1: 0 and 1 refine, 2 to 5 calculate; 0 without the record).
+TEST(PendingChanges, RunSaysWhatNoDoesForTheJobOfTheProjectFile) {
+    constexpr const char* REFINEMENT = "\nNo: run the project as last updated; its results replace the changes.\n";
+    constexpr const char* CALCULATION = "\nNo: run the project as last updated; the changes stay in the working copy.\n";
+    struct Case { const char* jobt; bool refinement; } cases[] = {
+        {"    0    1    2", true}, {"    1    1    2", true}, {"    2    1    2", false},
+        {"    3    1    2", false}, {"    5    1    2", false}, {nullptr, true},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        std::vector<std::string> lines;
+        for (const std::string& line : ExampleLines())
+            if (line.rfind("JOBT", 0) != 0) lines.push_back(line);
+            else if (c.jobt) lines.push_back(Rec("JOBT", c.jobt));
+        WriteLines(s.project, lines);
+        WriteText(s.workingCopy, ReadText(s.project) + "LIMP         19       1.0\n");
+        s.refines = c.refinement;
+        s.w.kit->boxAnswers = {kit::BOX_NO};
+        choose(40041);
+        const std::vector<std::string> asked = s.PendingBoxes();
+        ASSERT_EQ(asked.size(), 1u) << (c.jobt ? c.jobt : "no JOBT");
+        EXPECT_NE(asked[0].find(c.refinement ? REFINEMENT : CALCULATION), std::string::npos) << asked[0];
+        EXPECT_EQ(s.runs, 1);
+    }
+}
+
+// The commands that update the project with a change of their own ask first
+// when other changes are pending. Yes: they go in with the command's change;
+// No: the command works on the project as last updated and the changes are
+// dropped; Cancel: nothing happens. Without pending changes nothing is asked.
+TEST(PendingChanges, CommandsThatUpdateTheProjectAskFirst) {
+    struct Command {
+        const char* name;
+        std::function<void(Scene&)> issue;
+        const char* own;   // a line of the command's own change in the project file
+        const char* yes;
+        const char* no;
+    } commands[] = {
+        {"Add phase",
+         [](Scene& s) {
+             s.w.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1335, "0").Set(1334, "1").Press(1);
+             s.w.kit->ScriptDialog(113).Press(2);   // the phase editor on the new phase
+             choose(40078);
+         },
+         "PHTI      Default phase", "put them into the project with the added phase.",
+         "drop them and add the phase to the project as last updated."},
+        {"Delete phase",
+         [](Scene& s) {
+             s.w.kit->boxAnswers.push_back(kit::BOX_YES);   // "Delete phase 2 (Zn) from the project?"
+             choose(40069);
+         },
+         "JOBT          0    1    1", "put them into the project with the deletion.",
+         "drop them and delete the phase from the project as last updated."},
+        {"Table options",
+         [](Scene& s) {
+             s.w.kit->ScriptDialog(DIALOG_TABLE_OPTIONS).Set(1377, "5").Press(1);
+             choose(40080);
+         },
+         "TABL          5", "put them into the project with the table options.",
+         "drop them and put the table options into the project as last updated."},
+        {"Distance options",
+         [](Scene& s) {
+             s.w.kit->ScriptDialog(DIALOG_DISTANCE_OPTIONS).Set(1373, "4.5").Press(1);
+             choose(40047);
+         },
+         "DIST         4.50000", "put them into the project with the distance options.",
+         "drop them and put the distance options into the project as last updated."},
+        {"Fourier options",
+         [](Scene& s) {
+             s.w.kit->ScriptDialog(129).Press(1418);
+             choose(40085);
+         },
+         "FORD", "put them into the project with the Fourier options.",
+         "drop them and put the Fourier options into the project as last updated."},
+    };
+    auto holds = [](const std::string& text, const std::string& line) {
+        return text.find("\n" + line) != std::string::npos;
+    };
+    const std::string edit = "PHTI      Edited title";
+    for (const auto& c : commands)
+        for (int answer : {kit::BOX_YES, kit::BOX_NO, kit::BOX_CANCEL}) {
+            const std::string where = std::string(c.name) + " answer " + std::to_string(answer);
+            Scene s;
+            bringAbout(s, Before::EditorOk);
+            const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
+            ASSERT_TRUE(holds(workingBefore, edit)) << where;
+            s.w.kit->boxAnswers = {answer};
+            c.issue(s);
+            const std::vector<std::string> asked = s.PendingBoxes();
+            ASSERT_EQ(asked.size(), 1u) << where;
+            EXPECT_EQ(asked[0], std::string(LEAD) + "\nYes: " + c.yes + "\nNo: " + c.no + "\nCancel: do nothing.")
+                << where;
+            const std::string project = ReadText(s.project);
+            if (answer == kit::BOX_CANCEL) {
+                EXPECT_EQ(project, projectBefore) << where;
+                EXPECT_EQ(ReadText(s.workingCopy), workingBefore) << where;
+                continue;
+            }
+            EXPECT_TRUE(holds(project, c.own)) << where;
+            EXPECT_EQ(holds(project, edit), answer == kit::BOX_YES) << where;
+            EXPECT_EQ(holds(ReadText(s.workingCopy), edit), answer == kit::BOX_YES) << where;
+        }
+    // Nothing pending: no question, and the command does its work.
+    for (const auto& c : commands) {
+        Scene s;
+        c.issue(s);
+        EXPECT_TRUE(s.PendingBoxes().empty()) << c.name;
+        EXPECT_TRUE(holds(ReadText(s.project), c.own)) << c.name;
+    }
+}
+
+// No, then the command's own dialog cancelled: the changes are dropped only
+// when the command writes, so nothing is lost.
+TEST(PendingChanges, NoThenACancelledDialogLosesNothing) {
+    Scene s;
+    bringAbout(s, Before::EditorOk);
+    const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
+    s.w.kit->boxAnswers = {kit::BOX_NO};
+    s.w.kit->ScriptDialog(DIALOG_TABLE_OPTIONS).Set(1377, "5").Press(2);
+    choose(40080);
+    EXPECT_EQ(s.PendingBoxes().size(), 1u);
+    EXPECT_EQ(ReadText(s.project), projectBefore);
+    EXPECT_EQ(ReadText(s.workingCopy), workingBefore);
 }
 
 // Delete phase asks first; No writes no file.

@@ -171,6 +171,62 @@ TEST(RunProject, ThroughTheEngineRunDriver) {
     }
 }
 
+// A failed run of the example says why before "Refinement interupted": the
+// complaints the failing step wrote to the listing (not those the log has
+// already), and the file a pattern reader could not open.
+TEST(RunProject, FailedRunLogsWhyBeforeRefinementInterupted) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> changes;   // a line's start, its replacement lines
+        std::vector<std::string> logEnd;                            // "<data>" stands for the project folder
+    } cases[] = {
+        {"width at its floor",
+         {{"CPKS      181.0", Rec("CPKS", "181.0") + "\n" + Rec("STSZ", "0.0 0.01") + "\n" + Rec("CSTS", "0.0 201.0")}},
+         {" Zero derivative for  PHASE  1 HWTH 3", "Refinement interupted"}},
+        {"pattern missing",
+         {{"PWDT", Rec("PWDT", "data/missing.gdf")}},
+         {"Error opening <data>/data/missing.gdf: No such file or directory", "Refinement interupted"}},
+        {"folder named as the pattern",
+         {{"PWDT", Rec("PWDT", "data")}},
+         {"Error opening <data>/data: Not a regular file", "Refinement interupted"}},
+        {"no PWDT record",   // logged once; no file was tried
+         {{"PWDT", ""}},
+         {"jobtype =     0", " PWDT record missing", "Refinement interupted"}},
+        {"space group misread",
+         {{"SPGR      F -4 3 M", Rec("SPGR", "Q 9 9")}},
+         {" ***** DID YOU TYPE THIS RECORD CORRECTLY?", "       ERRORS OF SOME SORT WERE DETECTED.",
+          "       THE RECORD WAS READ AS: Q 9 9", "Error K.GT.3", "Refinement interupted"}},
+    };
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    for (const Case& c : cases) {
+        Workspace w;
+        fs::create_directories(w.data / "data");
+        fs::copy_file(EXAMPLES / EXAMPLE_PATTERN, w.data / EXAMPLE_PATTERN);
+        std::string text;
+        for (const std::string& line : ExampleLines()) {
+            auto changed = std::find_if(c.changes.begin(), c.changes.end(),
+                                        [&](const auto& ch) { return line.rfind(ch.first, 0) == 0; });
+            const std::string out = changed == c.changes.end() ? line : changed->second;
+            if (!out.empty()) text += out + "\n";
+        }
+        WriteText(w.data / "p.rec", text);
+        w.kit->fileAnswers = {(w.data / "p.rec").string()};
+        OpenProject(0);
+        const size_t before = w.Log().size();
+        RunProject();
+        std::vector<std::string> expected;
+        for (std::string line : c.logEnd) {
+            if (const size_t at = line.find("<data>"); at != std::string::npos) line.replace(at, 6, w.data.string());
+            expected.push_back(line);
+        }
+        ASSERT_GE(w.Log().size(), before + expected.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(w.Log().end() - long(expected.size()), w.Log().end()), expected) << c.name;
+        EXPECT_EQ(std::count(w.Log().begin() + long(before), w.Log().end(), " PWDT record missing"),
+                  std::string(c.name) == "no PWDT record" ? 1 : 0)
+            << c.name;
+    }
+}
+
 // Should another program come to hold the open project after all (its lock
 // file removed from outside and taken anew; here by a descriptor of the
 // test's own), Run, Update, Update and run and a write of the working copy

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/main_program.hpp"
 #include "kit/qt/qt_backend.hpp"
@@ -36,13 +37,35 @@ TEST(QtBackend, MainAndLogWindowMenuBarPictureAndExit) {
         EXPECT_TRUE(kit::QtGrabMainWindow(png.string()));
         EXPECT_GT(fs::file_size(png), 1000u);
 
-        kit::QtPostMessage({kit::MSG_CLOSE_REQUEST, shellState().logWindow});
         kit::QtPostMessage({kit::MSG_MENU, kit::MAIN_WINDOW, 40006});
         RunEventLoop();
         EXPECT_EQ(shellState().quitRequested, 1);
-        EXPECT_FALSE(kit.IsWindowOpen(shellState().logWindow));
         EXPECT_TRUE(kit.IsWindowOpen(kit::MAIN_WINDOW));
         Shutdown();
         EXPECT_FALSE(kit.IsWindowOpen(kit::MAIN_WINDOW));
+        EXPECT_FALSE(kit.IsWindowOpen(shellState().logWindow));
     }
+}
+
+// The log window's close box hides the window; the next log line shows it
+// again with that line, and the program goes on.
+TEST(QtBackend, LogWindowCloseBoxHidesItUntilTheNextLine) {
+    test::QtProgram program;
+    kit::Backend& kit = kit::backend();
+    const int log = shellState().logWindow;
+    ASSERT_TRUE(kit::QtPressCloseBox(log));
+    // The close request is queued behind whatever the start-up queued.
+    for (int i = 0; i < 100 && kit.IsWindowShown(log); ++i) HandleMessage(kit.NextMessage(), DefaultMessageHandlers());
+    EXPECT_FALSE(kit.IsWindowShown(log));
+    EXPECT_TRUE(kit.IsWindowOpen(log));
+    EXPECT_EQ(kit::QtWindowTitle(log), "");
+    EXPECT_EQ(shellState().quitRequested, 0);
+
+    WriteLogLine("Refinement interupted");
+    EXPECT_TRUE(kit.IsWindowShown(log));
+    EXPECT_EQ(kit::QtWindowTitle(log), "KORVANE Log");
+    const std::string text = kit::QtTextWindowText(log);
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Refinement interupted");
+    Shutdown();
+    EXPECT_FALSE(kit.IsWindowOpen(log));
 }

@@ -135,7 +135,9 @@ TEST(RunDriver, FailedStepEndsTheRunAndKeepsTheListing) {
         EXPECT_FALSE(normalEquations().normalMatrix.empty());  // kept for the next run
         if (c.failAt.empty()) {
             EXPECT_EQ(SplitLines(scene.Read("%p.out")).back(), " Wrong JOBTYP");
-            EXPECT_EQ(scene.LogLines().size(), logLines + 1);  // only "jobtype = "
+            // "jobtype = ", then the failing step's complaint from the listing.
+            ASSERT_EQ(scene.LogLines().size(), logLines + 2);
+            EXPECT_EQ(scene.LogLines().back(), " Wrong JOBTYP");
         }
     }
     // The next run works with the matrices the failed one left.
