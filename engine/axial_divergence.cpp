@@ -79,6 +79,11 @@ AxialGeometry Geometry(float r1, float r2, float P) {
     }
     const float q = std::sqrt((r1 + r2) * (r1 + r2) + 1.0f) * g.c;
     g.minimum = std::abs(q) <= 1.0f ? Degrees(q) : (q > 1.0f ? 0.0f : 180.0f);
+    // With one ratio 0 the part below the inflection, weighted by the smaller
+    // ratio, is empty: the inflection lies at 2phi_min, the limit the profile
+    // tends to as that ratio goes to 0. (Placed at P it would weight every
+    // ray by 0 and leave no peak at all.)
+    if (r1 == 0.0f || r2 == 0.0f) g.inflection = g.minimum;
     return g;
 }
 

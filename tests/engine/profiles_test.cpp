@@ -200,7 +200,7 @@ TEST(AxialDivergence, AgreesWithDirectConvolution) {
             << "2theta " << n[4] << ", P " << n[5];
         ++count;
     }
-    EXPECT_EQ(count, 28);
+    EXPECT_EQ(count, 35);   // the last peak with one ratio 0
 }
 
 TEST(AxialDivergence, GaussLegendreTablesIntegratePolynomials) {
@@ -392,6 +392,28 @@ TEST(AxialDivergence, PositionDerivativeIsMinusTheSlopeInTwoTheta) {
         EXPECT_EQ(dR1, 0.0f);
         EXPECT_EQ(dR2, 0.0f);
     }
+}
+
+// With one ratio 0 the profile is the limit of a vanishing ratio, a peak of
+// unit area, not nothing: the value at r1 = 0 agrees with r1 = 1e-5 at every
+// point and sums to 1 over the pattern.
+TEST(AxialDivergence, OneRatioZeroIsTheLimitOfAVanishingRatio) {
+    float dP, dH, deta, dR1, dR2;
+    const float P = 25.0f, step = 0.002f;
+    auto at = [&](float r1, float r2, float t) {
+        return AxialDivergenceProfile(0.4f, 0.1f, r1, r2, t, P, dP, dH, deta, dR1, dR2, 1);
+    };
+    double area = 0.0;
+    float top = 0.0f;
+    for (float t = P - 3.0f; t <= P + 1.0f; t += step) {
+        const float zero = at(0.0f, 0.03f, t);
+        top = std::max(top, zero);
+        area += zero * step;
+        EXPECT_NEAR(zero, at(1e-5f, 0.03f, t), 2e-3f * at(1e-5f, 0.03f, P)) << t;
+        EXPECT_EQ(zero, at(0.03f, 0.0f, t)) << t;
+    }
+    EXPECT_GT(top, 1.0f);
+    EXPECT_NEAR(area, 1.0, 0.02);
 }
 
 TEST(Profiles, IllegalCodeIsReportedInTheListing) {

@@ -39,6 +39,8 @@ def axial(eta, h, r1, r2, two_theta, p):
         infl = math.acos(pp) * DEG if abs(pp) <= 1.0 else p
     q = math.sqrt((r1 + r2) ** 2 + 1.0) * c
     low = math.acos(q) * DEG if abs(q) <= 1.0 else (0.0 if q > 1.0 else 180.0)
+    if r1 == 0.0 or r2 == 0.0:
+        infl = low  # nothing below the inflection when the smaller ratio is 0
 
     def weight(delta):
         cd = math.cos(delta / DEG)
@@ -56,7 +58,7 @@ def axial(eta, h, r1, r2, two_theta, p):
         w = weight(delta) * 2.0 * span * v
         return w * pseudo_voigt(two_theta - delta, eta, h) if with_profile else w
 
-    kink = [math.sqrt(abs((p - infl) / span))] if infl != p else []
+    kink = [math.sqrt(abs((p - infl) / span))] if infl not in (p, low) else []
     opts = dict(points=kink or None, limit=500, epsabs=0.0, epsrel=1e-8)
     top = quad(integrand, 0.0, 1.0, args=(True,), **opts)[0]
     bottom = quad(integrand, 0.0, 1.0, args=(False,), **opts)[0]
@@ -70,7 +72,8 @@ with open(out, "w") as f:
             f.write("voigt %.9g %.9g %.9g %.9g %.17g\n" % (delta, hg, c, t, voigt(delta, hg, c, t)))
     f.write("# axial eta H r1 r2 twoTheta P value (quad of weight x pseudo-Voigt)\n")
     for eta, h, r1, r2, p in ((0.5, 0.08, 0.02, 0.03, 20.0), (0.3, 0.1, 0.03, 0.03, 35.0),
-                              (0.7, 0.05, 0.01, 0.04, 12.0), (0.5, 0.1, 0.02, 0.02, 130.0)):
+                              (0.7, 0.05, 0.01, 0.04, 12.0), (0.5, 0.1, 0.02, 0.02, 130.0),
+                              (0.4, 0.1, 0.0, 0.03, 25.0)):
         for offset in (-0.6, -0.25, -0.1, -0.03, 0.0, 0.04, 0.15):
             two_theta = p + offset
             f.write("axial %.9g %.9g %.9g %.9g %.9g %.9g %.17g\n"
