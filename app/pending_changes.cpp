@@ -6,15 +6,6 @@
 #include "kit/kit.hpp"
 
 namespace korvane {
-namespace {
-
-int askYesNoCancel(std::string_view question) {
-    if (!kit::IsInstalled()) return kit::BOX_CANCEL;
-    return kit::backend().MessageBox(kit::BoxKind::YesNoCancel, PENDING_CHANGES_TITLE,
-                                     PendingChangesLead() + " " + std::string(question));
-}
-
-}  // namespace
 
 bool SettlePendingChanges(PendingCommand command) {
     if (!HasPendingChanges()) return true;
@@ -27,7 +18,7 @@ bool SettlePendingChanges(PendingCommand command) {
 
 CarryChoice AskCarryPendingChanges() {
     if (!HasPendingChanges()) return CarryChoice::Leave;
-    switch (askYesNoCancel("Carry the pending changes into the new project?")) {
+    switch (AskPendingChangesBox(PendingChangesLead() + " Carry the pending changes into the new project?")) {
     case kit::BOX_YES: return CarryChoice::Carry;
     case kit::BOX_NO: return CarryChoice::Leave;
     default: return CarryChoice::Cancel;

@@ -89,10 +89,12 @@ std::string PendingChangesText(PendingCommand command) {
     return PendingChangesLead() + "\nYes: " + yes + "\nNo: " + no + "\nCancel: do nothing.";
 }
 
-int AskAboutPendingChanges(PendingCommand command) {
+int AskPendingChangesBox(const std::string& text) {
     if (!kit::IsInstalled()) return kit::BOX_CANCEL;
-    return kit::backend().MessageBox(kit::BoxKind::YesNoCancel, PENDING_CHANGES_TITLE, PendingChangesText(command));
+    return kit::backend().MessageBox(kit::BoxKind::YesNoCancel, PENDING_CHANGES_TITLE, text);
 }
+
+int AskAboutPendingChanges(PendingCommand command) { return AskPendingChangesBox(PendingChangesText(command)); }
 
 PendingChangesAnswer::PendingChangesAnswer(PendingCommand command)
     : answer_(HasPendingChanges() ? AskAboutPendingChanges(command) : kit::BOX_YES) {}

@@ -35,7 +35,9 @@ std::string PendingChangesLead();
 // The box's text for command: the first sentence, then a line for each answer.
 std::string PendingChangesText(PendingCommand command);
 
-// Shows the box: kit::BOX_YES, BOX_NO or BOX_CANCEL (also without a kit).
+// Shows the box with text: kit::BOX_YES, BOX_NO or BOX_CANCEL (also without a kit).
+int AskPendingChangesBox(const std::string& text);
+// The box for command.
 int AskAboutPendingChanges(PendingCommand command);
 
 // The question of a command that updates the project with a change of its
