@@ -159,7 +159,7 @@ TEST(SaveProjectAs, CopiesTheProjectAndOpensTheCopy) {
     SaveProjectAs();   // another extension stays; nothing pending, nothing asked
     EXPECT_EQ(w.kit->boxes.size(), 1u);
     EXPECT_EQ(projectFiles().projectPath, "other.dat");
-    EXPECT_TRUE(fs::exists(w.data / "%other.par"));
+    EXPECT_TRUE(fs::exists(w.data / "%other.dat.par"));
     EXPECT_TRUE(w.Enabled(40040));
     EXPECT_EQ(w.Log().back(), "Started project: Quartz");
 }
