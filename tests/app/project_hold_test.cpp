@@ -99,6 +99,35 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     EXPECT_EQ(projectFiles().projectPath, project.string());
 }
 
+// A run whose result would go into the working copy of the first program's
+// open project is refused before it writes anything: the pending edit there
+// stays.
+TEST(TwoPrograms, TheSecondProgramsRunCannotReplaceTheFirstOnesWorkingCopy) {
+    Workspace w;
+    const fs::path p = w.data / "p.rec", q = w.data / "q.rec", shared = w.data / "shared.par";
+    std::vector<std::string> lines = SMALL;
+    lines.insert(lines.begin(), Rec("PWPR", "shared.par"));
+    WriteLines(p, lines);
+    WriteLines(q, lines);
+    OtherProgram first([&] {
+        w.kit->fileAnswers = {p.string()};
+        Choose(MENU_OPEN);
+        return TrimmedLength(projectFiles().projectPath) > 0 &&
+               ReplaceRecords(shared.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
+    });
+    ASSERT_TRUE(first.Ready());
+    const std::map<std::string, std::string> before = Contents(w.data);
+
+    fs::current_path(w.data);
+    EXPECT_EQ(engine::RunEngine(0, q.string()), 1);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The working copy " + shared.string() +
+                                                  " is in use by a project open or being run in another program"});
+    std::map<std::string, std::string> after = Contents(w.data);
+    EXPECT_EQ(after["q.rec.lock"], "");   // the run's own hold of its project
+    after.erase("q.rec.lock");
+    EXPECT_EQ(after, before);
+}
+
 // A run reached through a folder link and ".." finds the project held as
 // under its plain name, and writes nothing.
 TEST(TwoPrograms, AHeldProjectIsHeldUnderEveryName) {
