@@ -118,6 +118,7 @@ std::vector<SparedFile> filesSaveAsSpares() {
     spared.push_back({trimmed(files.fourierFile), "Fourier file"});
     spared.push_back({backupName(), "backup"});
     spared.push_back({ProjectLockName(trimmed(files.projectPath)), "lock file"});
+    spared.push_back({ProjectLockName(workingCopy), "lock file"});
     return spared;
 }
 

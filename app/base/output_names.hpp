@@ -76,7 +76,8 @@ struct OutputName {
 
 // Settles the outputs in their order before anything is written. An output
 // that is the project file is refused with today's box. An output that is
-// one of the inputs, the project's lock file or an earlier output takes its
+// one of the inputs, the project's lock file (or its working copy's, once the
+// PWPR output is settled) or an earlier output takes its
 // default with an "Error" box; when the default is taken too, the box says so and the command is
 // refused. Returns false when refused. Inputs are compared where they lead
 // (a link at the name is followed); outputs where they are created, since a

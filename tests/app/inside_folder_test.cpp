@@ -363,6 +363,12 @@ const Row ROWS[] = {
          return std::vector<std::string>{"Error: PWPR names example.rec.lock, the project's lock file; "
                                          "%example.par is used instead"};
      }},
+    {"a listing named <working copy>.lock: its default",
+     [](const Folder& f) { f.Project({Rec("PWUT", "%example.par.lock")}); }, PROJECT, OPEN_ONLY,
+     [](const Folder&) {
+         return std::vector<std::string>{"Error: PWUT names %example.par.lock, the project's lock file; "
+                                         "%example.out is used instead"};
+     }},
     {"a listing named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWUT", LOCK)}); },
      PROJECT, RUN, LockNameOnOpenAndRun("PWUT", ".out"), {}, [](Workspace& w, const Folder&) { Refined(w); }},
     {"an aged input at a temporary's name, Update",
