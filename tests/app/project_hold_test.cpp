@@ -29,6 +29,15 @@ void Choose(int id) {
 
 const std::vector<std::string> SMALL = {Rec("TITL", "small"), Rec("JOBT", "    0    1    1   -1"), "END"};
 
+// Opens project through the menu and leaves an edit pending in its working
+// copy; true when both worked.
+bool OpenWithAnEdit(Workspace& w, const fs::path& project, const fs::path& workingCopy) {
+    w.kit->fileAnswers = {project.string()};
+    Choose(MENU_OPEN);
+    return TrimmedLength(projectFiles().projectPath) > 0 &&
+           ReplaceRecords(workingCopy.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
+}
+
 std::string HeldBox(const fs::path& project) {
     return "Error: The project " + project.string() + " is open or being run in another program";
 }
@@ -46,12 +55,7 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     fs::create_directories(w.data / "mine");
     const fs::path project = w.data / "shared" / "p.rec", workingCopy = w.data / "shared" / "%p.par";
     WriteLines(project, SMALL);
-    OtherProgram first([&] {
-        w.kit->fileAnswers = {project.string()};
-        Choose(MENU_OPEN);
-        return TrimmedLength(projectFiles().projectPath) > 0 &&
-               ReplaceRecords(workingCopy.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
-    });
+    OtherProgram first([&] { return OpenWithAnEdit(w, project, workingCopy); });
     ASSERT_TRUE(first.Ready());
     const std::string edited = ReadText(workingCopy), projectText = ReadText(project);
 
@@ -109,12 +113,7 @@ TEST(TwoPrograms, TheSecondProgramsRunCannotReplaceTheFirstOnesWorkingCopy) {
     lines.insert(lines.begin(), Rec("PWPR", "shared.par"));
     WriteLines(p, lines);
     WriteLines(q, lines);
-    OtherProgram first([&] {
-        w.kit->fileAnswers = {p.string()};
-        Choose(MENU_OPEN);
-        return TrimmedLength(projectFiles().projectPath) > 0 &&
-               ReplaceRecords(shared.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
-    });
+    OtherProgram first([&] { return OpenWithAnEdit(w, p, shared); });
     ASSERT_TRUE(first.Ready());
     const std::map<std::string, std::string> before = Contents(w.data);
 
