@@ -187,6 +187,7 @@ const std::string UPDATE_QUESTION = "Update: Do you want to update all project f
 // project file whole.
 Command SecondProgramOpens(std::string name, std::string refusal = "") {
     return [=](Workspace& w, const Folder& f) {
+        const fs::path project = std::string(TrimRight(projectFiles().projectPath));
         const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
         ASSERT_EQ(ReplaceRecords(workingCopy, std::vector<std::string>{EDITED}), 1);
         {
@@ -203,7 +204,7 @@ Command SecondProgramOpens(std::string name, std::string refusal = "") {
         }
         Choose(MENU_UPDATE);
         EXPECT_EQ(w.Log().back(), "Project updated");
-        EXPECT_EQ(RecordOf(f.here / PROJECT, "TITL"), EDITED);
+        EXPECT_EQ(RecordOf(project, "TITL"), EDITED);
     };
 }
 
@@ -274,17 +275,13 @@ const Row ROWS[] = {
      PROJECT, SecondProgramOpens("example.v2.rec"), NONE, {PROJECT}},
     {"a second program opens example.mlt", [](const Folder& f) { WriteLines(f.here / "example.mlt", {PROJECT}); },
      PROJECT, SecondProgramOpens("example.mlt"), NONE, {PROJECT}},
-    {"a second program opens a project sharing the first one's PWPR",
-     [](const Folder& f) {
-         f.Project({Rec("PWPR", "shared.par")});
-         Version(f, "other.rec", "other", {Rec("PWPR", "shared.par")});
-     },
-     PROJECT,
+    {"a second program opens the project whose working copy the first one's PWPR names",
+     [](const Folder& f) { Version(f, "other.rec", "other", {Rec("PWPR", "%example.par")}); }, "other.rec",
      [](Workspace& w, const Folder& f) {
-         SecondProgramOpens("other.rec", "The working copy " + f.Path("shared.par") +
-                                             " is in use by a project open or being run in another program")(w, f);
+         SecondProgramOpens(PROJECT, "The working copy " + f.Path("%example.par") +
+                                         " is in use by a project open or being run in another program")(w, f);
      },
-     NONE, {PROJECT}},
+     NONE, {"other.rec"}},
     {"a list of two projects sharing one PWPR",
      [](const Folder& f) {
          f.Project({Rec("PWPR", "shared.par")});

@@ -104,15 +104,15 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
 }
 
 // A run whose result would go into the working copy of the first program's
-// open project is refused before it writes anything: the pending edit there
-// stays.
+// open project (its PWPR names the default of the project run) is refused
+// before it writes anything: the pending edit there stays.
 TEST(TwoPrograms, TheSecondProgramsRunCannotReplaceTheFirstOnesWorkingCopy) {
     Workspace w;
-    const fs::path p = w.data / "p.rec", q = w.data / "q.rec", shared = w.data / "shared.par";
+    const fs::path p = w.data / "p.rec", q = w.data / "q.rec", shared = w.data / "%q.par";
     std::vector<std::string> lines = SMALL;
-    lines.insert(lines.begin(), Rec("PWPR", "shared.par"));
+    lines.insert(lines.begin(), Rec("PWPR", "%q.par"));
     WriteLines(p, lines);
-    WriteLines(q, lines);
+    WriteLines(q, SMALL);
     OtherProgram first([&] { return OpenWithAnEdit(w, p, shared); });
     ASSERT_TRUE(first.Ready());
     const std::map<std::string, std::string> before = Contents(w.data);
