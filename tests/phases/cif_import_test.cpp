@@ -1,4 +1,4 @@
-// The CIF import: items found by substring on whole lines, the atom and aniso
+// The CIF import: one data block read as CIF values, the atom and aniso
 // loops, U converted to B and beta, and the refusals.
 #include <gtest/gtest.h>
 
