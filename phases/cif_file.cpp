@@ -70,19 +70,38 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
-    // Reads the next line whole; overLong_ when it is longer than a line
-    // outside a text field may be (the characters beyond the slot's line
-    // bound are passed over).
+    // Reads the next line whole; a line ends at a line feed, a carriage
+    // return and line feed, or a carriage return alone (files written with
+    // the old Macintosh line ends). overLong_ when the line is longer than a
+    // line outside a text field may be; at most the slot's line bound of it
+    // is kept.
     bool NextLine() {
         pos_ = 0;
-        LinePart part = ReadSlotLinePart(slot_, line_, MAX_SLOT_LINE_LENGTH);
-        if (part == LinePart::None) {
-            line_.clear();
-            return false;
+        line_.clear();
+        overLong_ = false;
+        bool any = false;
+        for (;;) {
+            if (at_ == std::string::npos) {
+                const LinePart part = ReadSlotLinePart(slot_, chunk_, MAX_SLOT_LINE_LENGTH);
+                if (part == LinePart::None) break;
+                at_ = 0;
+                chunkEndsLine_ = part == LinePart::Whole;
+            }
+            any = true;
+            const size_t cr = chunk_.find('\r', at_);
+            const size_t stop = cr == std::string::npos ? chunk_.size() : cr;
+            const size_t room = MAX_SLOT_LINE_LENGTH - std::min(line_.size(), MAX_SLOT_LINE_LENGTH);
+            line_.append(chunk_, at_, std::min(stop - at_, room));
+            overLong_ = overLong_ || stop - at_ > room || line_.size() > CIF_LINE_LENGTH;
+            if (cr != std::string::npos) {
+                at_ = cr + 1;
+                break;
+            }
+            at_ = std::string::npos;
+            if (chunkEndsLine_) break;
         }
+        if (!any) return false;
         ++lineNumber_;
-        overLong_ = part == LinePart::Cut || line_.size() > CIF_LINE_LENGTH;
-        for (std::string rest; part == LinePart::Cut;) part = ReadSlotLinePart(slot_, rest, MAX_SLOT_LINE_LENGTH);
         std::replace(line_.begin(), line_.end(), '\t', ' ');
         return true;
     }
@@ -132,6 +151,9 @@ private:
     int slot_;
     const std::string& path_;
     std::string line_;
+    std::string chunk_;                  // the part of a line the slot gave last
+    size_t at_ = std::string::npos;      // where the next line starts in it; npos: read on
+    bool chunkEndsLine_ = true;
     size_t pos_ = 0;
     int lineNumber_ = 0;
     bool overLong_ = false;

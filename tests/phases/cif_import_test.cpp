@@ -227,7 +227,18 @@ std::vector<ImportCase> BlockAndLineCases() {
                                                       "_cell_angle_beta 100", "loop_", "_atom_site_label",
                                                       "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
                                                       "Er1 0.1 0 0.3", "Ge1 0.2 0 0.6"};
+    // Lines ended by a carriage return alone, as old Macintosh programs wrote them.
+    auto crLines = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
+        return std::vector<std::string>{text};
+    };
     return {
+        {"lines ended by carriage returns alone", crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}})), "", "P 1",
+         {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"a quote not closed on a line ended by a carriage return alone",
+         crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "'O1 0.4 0.5 0.6"}})),
+         "The quote that opens the value of _atom_site_label on line 11 of {file} is not closed"},
         // A refinement's dynamical block with isotropic Si1 (U 0.0031), then
         // its kinematical block with U_ij for Si1: the first block alone.
         {"two blocks with atoms, the first without U_ij",
