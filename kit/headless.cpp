@@ -277,7 +277,12 @@ void HeadlessBackend::SetGridRowColours(int dialog, int grid, int row, int foreg
     if (RecordedGrid* g = this->grid(dialog, grid)) g->rowColours[row] = {foreground, background};
 }
 
-Message HeadlessBackend::NextDialogMessage(int dialog) {
+const DialogTemplate* HeadlessBackend::DialogLayout(int dialog) {
+    auto it = dialogs.find(dialog);
+    return it == dialogs.end() ? nullptr : &it->second.layout;
+}
+
+Message HeadlessBackend::WaitDialogMessage(int dialog) {
     auto it = dialogs.find(dialog);
     if (it == dialogs.end()) return Message{MSG_CLOSE_REQUEST, dialog};
     RecordedDialog& d = it->second;

@@ -238,7 +238,7 @@ public:
     void SetGridRows(int dialog, int grid, int rows) override;
     int GridCurrentRow(int dialog, int grid) override;
     void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) override;
-    Message NextDialogMessage(int dialog) override;
+    const DialogTemplate* DialogLayout(int dialog) override;
     void PlaceDialogBesideDrawing(int dialog) override;
     void CloseDialog(int dialog) override;
     Message NextMessage() override;
@@ -260,6 +260,7 @@ public:
     bool IsMenuItemReachable(int id) const;
 
 protected:
+    Message WaitDialogMessage(int dialog) override;
     bool PrintPage(const DisplayList& page, std::string_view name) override;
 
 private:
