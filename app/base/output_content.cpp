@@ -4,21 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "app/base/text_routines.hpp"
+
 namespace korvane {
 namespace {
 
 // The lines of bytes, a CR at a line's end and trailing blanks taken off.
 std::vector<std::string_view> LinesOf(std::string_view bytes) {
     std::vector<std::string_view> lines;
-    for (size_t begin = 0; begin < bytes.size();) {
-        size_t end = bytes.find('\n', begin);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-        lines.push_back(line);
-    }
+    ForEachTextLine(bytes, [&](std::string_view line) {
+        lines.push_back(TrimRight(line));
+        return true;
+    });
     return lines;
 }
 

@@ -165,14 +165,7 @@ namespace {
 // CR at a line's end taken off; stops early when each returns false.
 template <class Each>
 void ForEachLineBeforeEnd(std::string_view bytes, Each each) {
-    for (size_t begin = 0; begin < bytes.size();) {
-        size_t end = bytes.find('\n', begin);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (IsLoaderEnd(line) || !each(line)) return;
-    }
+    ForEachTextLine(bytes, [&](std::string_view line) { return !IsLoaderEnd(line) && each(line); });
 }
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
