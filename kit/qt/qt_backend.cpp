@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <deque>
 #include <functional>
 #include <map>
@@ -1156,6 +1157,9 @@ struct QtSession::Impl {
 
 QtSession::QtSession(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     impl_->application = std::make_unique<QApplication>(argc, argv);
+    // Qt has set the C library to the user's locale; the program reads and
+    // writes its numbers with a decimal point whatever that locale's mark is.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     Install(std::make_unique<QtBackend>());
 }
