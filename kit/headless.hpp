@@ -222,7 +222,8 @@ public:
     void AppendTextLine(int window, std::string_view line) override;
     void SetTextWindowFont(int window, int points) override;
     bool PrintTextWindow(int window, std::string_view title) override;
-    SavedText SaveTextWindow(int window, std::string_view directory) override;
+    SavedText SaveTextWindow(int window, std::string_view directory,
+                             const std::function<bool(const std::string&)>& mayWrite = nullptr) override;
     int MessageBox(BoxKind kind, std::string_view title, std::string_view text) override;
     bool SelectFile(FileDialogKind kind, std::string_view title, std::string_view filter,
                     std::string& path) override;

@@ -3,6 +3,7 @@
 // clock, files and external programs. Two back ends implement it: Qt (kit/qt/)
 // for users and a scripted recorder (kit/headless.hpp) for tests.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,8 +127,10 @@ public:
     // Asks for the printer and prints the text; false when cancelled.
     virtual bool PrintTextWindow(int window, std::string_view title) = 0;
     // Asks for a file name, starting in directory (blank: the current
-    // directory), and writes the text there whole.
-    virtual SavedText SaveTextWindow(int window, std::string_view directory) = 0;
+    // directory), and writes the text there whole, unless mayWrite (when
+    // given) refuses the chosen name; it then says why itself.
+    virtual SavedText SaveTextWindow(int window, std::string_view directory,
+                                     const std::function<bool(const std::string&)>& mayWrite = nullptr) = 0;
 
     // --- boxes and selection dialogs ---
     // Modal box; returns BOX_YES for OK or Yes, BOX_NO for No (or a YesNo box

@@ -709,13 +709,14 @@ public:
         w->print(&printer);
         return true;
     }
-    SavedText SaveTextWindow(int window, std::string_view directory) override {
+    SavedText SaveTextWindow(int window, std::string_view directory,
+                             const std::function<bool(const std::string&)>& mayWrite) override {
         TextWindow* w = text(window);
         if (!w) return {};
         const QString start = directory.empty() ? QDir::currentPath() : qs(directory);
         SavedText saved;
         saved.name = QFileDialog::getSaveFileName(w, QString(), start).toStdString();
-        if (!saved.name.empty())
+        if (!saved.name.empty() && (!mayWrite || mayWrite(saved.name)))
             saved.error = WriteWholeFile(saved.name, (w->toPlainText() + '\n').toStdString());
         return saved;
     }
