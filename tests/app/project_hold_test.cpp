@@ -20,7 +20,8 @@
 namespace korvane::test {
 namespace {
 
-constexpr int MENU_OPEN = 40016, MENU_UPDATE = 40030, MENU_RUN = 40041;
+constexpr int MENU_OPEN = 40016, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041;
+constexpr int DIALOG_FILES = 101, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032;
 
 void Choose(int id) {
     int quit = 0;
@@ -132,6 +133,35 @@ TEST(TwoPrograms, TheSecondProgramsRunCannotReplaceTheFirstOnesWorkingCopy) {
     EXPECT_EQ(after["q.rec.lock"], "");   // the run's own hold of its project
     after.erase("q.rec.lock");
     EXPECT_EQ(after, before);
+}
+
+// The Files editor moves the hold with the working copy's name, and keeps
+// it on the old one when the copy to the new name fails.
+TEST(TwoPrograms, TheFilesEditorHoldsTheWorkingCopyInUse) {
+    Workspace w;
+    const fs::path p = w.data / "p.rec";
+    WriteLines(p, SMALL);
+    w.kit->fileAnswers = {p.string()};
+    Choose(MENU_OPEN);
+    const auto rename = [&](const std::string& name) {
+        w.kit->ScriptDialog(DIALOG_FILES)
+            .Change(BOX_WORKING_COPY_DEFAULT, "0")
+            .Set(FIELD_WORKING_COPY, name)
+            .Press(kit::DIALOG_OK);
+        Choose(MENU_FILES);
+    };
+    rename("copy.par");
+    ASSERT_EQ(projectFiles().workingCopyFile, "copy.par");
+    rename("no/such/folder/x.par");   // the copy fails
+    ASSERT_EQ(projectFiles().workingCopyFile, "copy.par");
+    const struct { const char* name; bool held; } cases[] = {{"%p.par", false}, {"copy.par", true}};
+    for (const auto& c : cases) {
+        OtherProgram other([&] {
+            ReleaseOpenProject();
+            return ProjectHold((w.data / c.name).string(), ProjectHold::Kind::Write).Refused() == c.held;
+        });
+        EXPECT_TRUE(other.Ready()) << c.name;
+    }
 }
 
 // A run reached through a folder link and ".." finds the project held as
