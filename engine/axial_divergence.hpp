@@ -21,6 +21,10 @@ int GaussLegendreOffset(int rule);
 // int(range x 400), the last when none is.
 int ChooseGaussLegendreRule(float range);
 
+// The step of the ratios' forward difference quotients (the point
+// calculation's derivatives with respect to the two ratios).
+constexpr float AXIAL_STEP = 0.0001f;
+
 // A rule argument that asks for the rule the integration range needs.
 constexpr int RULE_OF_THE_RANGE = -1;
 
