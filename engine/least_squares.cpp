@@ -34,6 +34,10 @@ constexpr int LOG_LINE_LENGTH = 100;
 // (with fused multiply-adds the cancellation of equal rows leaves their
 // rounding).
 constexpr double SINGULAR_PIVOT = 1e-14;
+// An axial ratio below this counts as 0: its profile is that of 0 to the
+// precision of the pattern, and a starting value of 0 may carry the trial
+// shift (1e-20) of the input's limits.
+constexpr float RATIO_AT_ZERO = 1e-6f;
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
 void DebugLine(const char* text) {
@@ -185,7 +189,8 @@ std::vector<int> AxialRatiosToFix(int n) {
             refined.push_back({code, global.globalValue[slot]});
     }
     if (refined.size() == 2 && refined[0].code != refined[1].code) {
-        if (refined[0].value == 0.0f && refined[1].value == 0.0f) return {refined[0].code, refined[1].code};
+        if (refined[0].value < RATIO_AT_ZERO && refined[1].value < RATIO_AT_ZERO)
+            return {refined[0].code, refined[1].code};
         return {refined[1].value <= refined[0].value ? refined[1].code : refined[0].code};
     }
     if (refined.empty()) return {};
@@ -298,12 +303,15 @@ bool SolveNormalEquations(int n, int& error) {
 
 // The axial ratios' shifts of the cycle, before they are applied. A code
 // held at zero is released when its shift would take its ratio above its
-// e.s.d. From a sum of the ratios of 0 the profile changes with the square of
-// the sum (the range P - 2phi_min grows with (r1 + r2)^2), so a forward
-// quotient of step h measures h times the curvature, not a slope: the shift
-// D of the sum solved from it would be s^2 / h for the sum s the pattern
-// asks for. The ratios' shifts are then scaled so that their sum becomes
-// sqrt(D h) instead.
+// e.s.d. Near zero the profile changes with the square of the sum s of the
+// ratios (the range P - 2phi_min grows with s^2), so a forward quotient of
+// step h measures (2 s + h) times the curvature: an increase D of the sum
+// solved from it would reach s^2 + (2 s + h) D on that curve, not
+// (s + D)^2. A larger increase than that is shortened to it (the ratios'
+// shifts scaled alike): from s = 0 to sqrt(h D), where the linear step
+// would be the square of the wanted sum over h. (Near zero the two ratios'
+// derivatives are nearly equal, and their shifts large and opposite: the one
+// that stops at zero leaves the other's to the sum.)
 void PrepareAxialRatioShifts(int n) {
     const GlobalParameters& global = globalParameters();
     NormalEquations& normal = normalEquations();
@@ -317,17 +325,21 @@ void PrepareAxialRatioShifts(int n) {
         const float esd = std::sqrt(std::abs(normal.normalMatrix[code - 1][code - 1])) * std::abs(f);
         if (global.globalValue[slot] + normal.rightHandSide[code - 1] * f > esd) limits.heldAtZero[code - 1] = false;
     }
-    if (global.globalValue[GLOBAL_AXIAL_RATIO_1] != 0.0f || global.globalValue[GLOBAL_AXIAL_RATIO_2] != 0.0f) return;
-    float sum = 0.0f;
+    double sum = 0.0, increase = 0.0;
     std::vector<int> codes;
     for (int slot : RATIOS) {
+        sum += global.globalValue[slot];
         const int code = global.globalCode[slot];
         if (!refined(code) || limits.heldAtZero[code - 1]) continue;
-        sum += normal.rightHandSide[code - 1] * global.globalCodeword[slot];
+        // A ratio stops at zero: a larger decrease takes nothing off the sum.
+        increase += std::max(static_cast<double>(normal.rightHandSide[code - 1]) * global.globalCodeword[slot],
+                             -static_cast<double>(global.globalValue[slot]));
         if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
     }
-    if (!(sum > 0.0f)) return;
-    const float scale = std::sqrt(AXIAL_STEP / sum);
+    if (!(increase > 0.0) || sum < 0.0) return;
+    const double reached = std::sqrt(sum * sum + (2.0 * sum + AXIAL_STEP) * increase) - sum;
+    if (!(reached < increase)) return;
+    const float scale = static_cast<float>(reached / increase);
     for (int code : codes) normal.rightHandSide[code - 1] *= scale;
 }
 

@@ -46,10 +46,10 @@ void HoldParameterAtZero(int code, float& shift, float& lsShift, float value);
 
 // The axial ratios' shifts of a cycle, before they are applied: a code held
 // at zero is released when its shift would take its ratio above its e.s.d.
-// (the e.s.d.s of normalMatrix); from a sum of the ratios of 0, where the
-// profile changes with the square of the sum and a forward quotient of step
-// AXIAL_STEP measures its curvature, the ratios' shifts are scaled so that
-// their sum becomes sqrt(D x AXIAL_STEP), D the sum of their shifts.
+// (the e.s.d.s of normalMatrix); an increase D of the sum s of the ratios
+// goes no further than the curve the profile follows near zero takes it,
+// to sqrt(s^2 + (2 s + AXIAL_STEP) D) (from s = 0: sqrt(D x AXIAL_STEP)),
+// the ratios' shifts scaled alike.
 void PrepareAxialRatioShifts(int n);
 
 // Oscillation damping of one shift d against the previous cycle's q: halved

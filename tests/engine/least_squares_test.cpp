@@ -218,8 +218,9 @@ TEST(LeastSquares, ClipParameterAtLimit) {
 // shift step of each ratio slot (HoldParameterAtZero). Ratio 1 on code 1,
 // ratio 2 on code 2 (or on code 1 with it), every e.s.d. 0.001 (variance
 // 1e-6). A code held at zero stays there while its shift would not take it
-// above its e.s.d.; from a sum of 0 the ratios move so that their sum is
-// sqrt(D x 0.0001), D the sum of their shifts; a fixed code goes to 0.
+// above its e.s.d. An increase D of the sum s of the ratios goes as far as
+// sqrt(s^2 + (2 s + 0.0001) D) - s when that is shorter, the shifts scaled
+// alike (hand-worked values); a fixed code goes to 0.
 TEST(LeastSquares, AxialRatiosHeldReleasedAndMovedFromZero) {
     struct Case {
         const char* what;
@@ -232,12 +233,22 @@ TEST(LeastSquares, AxialRatiosHeldReleasedAndMovedFromZero) {
         int lines;          // " Shift stopped at zero for" lines
     } cases[] = {
         {"held, shift within its e.s.d.", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.0008f, true, false, 0.03f, 0.0f, true, 1},
-        {"held, shift beyond its e.s.d.", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, 0.03f, 0.002f, false, 0},
+        // sqrt(0.03^2 + 0.0601 x 0.002) - 0.03
+        {"held, shift beyond its e.s.d.", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, 0.03f, 0.0019406f, false, 0},
         {"held, negative shift", 0.03f, 0.0f, 1.0f, 2, 0.0f, -0.002f, true, false, 0.03f, 0.0f, true, 1},
         {"stopped below zero", 0.03f, 0.001f, 1.0f, 2, 0.0f, -0.002f, false, false, 0.03f, 0.0f, true, 1},
+        {"an increase below the step, as solved", 0.03f, 0.0f, 1.0f, 0, 0.00005f, 0.0f, false, false, 0.03005f, 0.0f,
+         false, 0},
+        // sqrt(0.04 x 0.0001)
         {"one ratio from a sum of 0", 0.0f, 0.0f, 1.0f, 0, 0.04f, 0.0f, false, false, 0.002f, 0.0f, false, 0},
+        // sqrt(0.0001^2 + 0.0003 x 0.05)
+        {"one ratio near 0", 0.0001f, 0.0f, 1.0f, 0, 0.05f, 0.0f, false, false, 0.0038743f, 0.0f, false, 0},
+        // sqrt(0.06 x 0.0001) in the proportion 1 : 0.5
         {"both on code 1 from a sum of 0", 0.0f, 0.0f, 0.5f, 1, 0.04f, 0.0f, false, false, 0.0016330f, 0.0008165f,
          false, 0},
+        // The decrease of ratio 2 stops at zero: D = 1.35 - 0.001 reaches
+        // 0.087763, and ratio 1 moves by 1.35 x 0.087763 / 1.349.
+        {"large opposite shifts", 0.002f, 0.001f, 1.0f, 2, 1.35f, -1.3f, false, false, 0.0898279f, 0.0f, true, 1},
         {"both on code 1, stopped once", 0.002f, 0.001f, 0.5f, 1, -0.005f, 0.0f, false, false, 0.0f, 0.0f, false, 1},
         {"fixed at zero", 0.03f, 0.0004f, 1.0f, 2, 0.0f, 0.01f, false, true, 0.03f, 0.0f, false, 0},
     };
