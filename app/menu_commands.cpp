@@ -222,7 +222,8 @@ void DispatchMenuCommand(int id, int& quitRequested) {
         // A file that could not be written says why; Cancel says nothing.
         onLogWindow([](kit::Backend& kit, int log) {
             std::error_code ec;
-            const kit::SavedText saved = kit.SaveTextWindow(log, std::filesystem::current_path(ec).string());
+            const kit::SavedText saved =
+                kit.SaveTextWindow(log, std::filesystem::current_path(ec).string(), LogSaveSparesTheProject);
             if (saved.error != 0) LogWriteError(saved.name, saved.error);
         });
         break;

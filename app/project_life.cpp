@@ -109,16 +109,27 @@ std::vector<SparedFile> filesSaveAsSpares() {
     std::vector<SparedFile> spared;
     for (const std::string& project : {trimmed(files.projectPath), workingCopy})
         for (const InputName& in : ProjectInputNames(project))
-            spared.push_back({in.name, in.key == "PWDT"   ? "pattern"
-                                       : in.key == "PWBG" ? "background file"
-                                                          : "weights file"});
-    spared.push_back({workingCopy, "working copy"});
-    spared.push_back({trimmed(files.listingFile), "listing"});
-    spared.push_back({trimmed(files.summaryFile), "pattern summary"});
-    spared.push_back({trimmed(files.fourierFile), "Fourier file"});
-    spared.push_back({backupName(), "backup"});
-    spared.push_back({ProjectLockName(trimmed(files.projectPath)), "lock file"});
+            spared.push_back({in.name, in.key == "PWDT"   ? "the project's pattern"
+                                       : in.key == "PWBG" ? "the project's background file"
+                                                          : "the project's weights file"});
+    spared.push_back({workingCopy, "the project's working copy"});
+    spared.push_back({trimmed(files.listingFile), "the project's listing"});
+    spared.push_back({trimmed(files.summaryFile), "the project's pattern summary"});
+    spared.push_back({trimmed(files.fourierFile), "the project's Fourier file"});
+    spared.push_back({backupName(), "the project's backup"});
+    spared.push_back({ProjectLockName(trimmed(files.projectPath)), "the project's lock file"});
     return spared;
+}
+
+// True when a file written at target destroys none of spared; false after
+// the box "<command> would destroy <target>, <what it is>".
+bool targetSpares(std::string_view command, const std::string& target, const std::vector<SparedFile>& spared) {
+    for (const SparedFile& file : spared)
+        if (WriteReplaces(target, file.name)) {
+            ShowMessage("Error", std::string(command) + " would destroy " + target + ", " + file.what);
+            return false;
+        }
+    return true;
 }
 
 // Save as onto a file the open project reads, writes or keeps would destroy
@@ -126,12 +137,7 @@ std::vector<SparedFile> filesSaveAsSpares() {
 // allowed.
 bool targetSparesTheProject(const std::string& newName) {
     if (WriteReplaces(newName, trimmed(projectFiles().projectPath))) return true;
-    for (const SparedFile& file : filesSaveAsSpares())
-        if (WriteReplaces(newName, file.name)) {
-            ShowMessage("Error", "Save as would destroy " + newName + ", the project's " + file.what);
-            return false;
-        }
-    return true;
+    return targetSpares("Save as", newName, filesSaveAsSpares());
 }
 
 // A name that names a folder of its own from the root.
@@ -224,7 +230,31 @@ bool writeNewProject(const std::string& source, const std::string& newName) {
     return true;
 }
 
+// A file Restore may put in place of the working copy: project text of at
+// most MAX_RECORD_LINES lines before its end line. Any other is refused with
+// a box saying that the working copy stays; a file that cannot be read is
+// left to the copy, which says why.
+bool isRestorable(const std::string& path) {
+    std::string bytes;
+    if (!ReadRegularFile(path, bytes)) return true;
+    const std::string why = !IsProjectTarget(path, bytes) ? " holds no project"
+                            : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
+                                ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
+                                : "";
+    if (why.empty()) return true;
+    ShowMessage("Error", path + why + "; the working copy " + trimmed(projectFiles().workingCopyFile) +
+                             " stays as it is");
+    return false;
+}
+
 }  // namespace
+
+bool LogSaveSparesTheProject(const std::string& name) {
+    if (TrimmedLength(projectFiles().projectPath) == 0) return true;   // no project open
+    std::vector<SparedFile> spared = filesSaveAsSpares();
+    spared.push_back({trimmed(projectFiles().projectPath), "the project file"});
+    return targetSpares("Log save", name, spared);
+}
 
 void BackupProject() {
     const ProjectFiles& files = projectFiles();
@@ -248,6 +278,7 @@ void RestoreProject() {
         ShowMessage("Error", "Invalid file selection");
         return;
     }
+    if (!isRestorable(trimmed(name))) return;
     const std::string chosen = fs::path(trimmed(name)).filename().string();
     if (trimmed(GetBaseName(trimmed(name))) != "%" + trimmed(files.baseName) &&
         AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +

@@ -3,6 +3,8 @@
 // file "%<base name>.bck", Save as copies the project to a new name and opens
 // the copy; and the recent-file list in the File menu and the settings file.
 #pragma once
+#include <string>
+
 #include "app/base/project_update.hpp"   // UpdateProject
 
 namespace korvane {
@@ -10,6 +12,11 @@ namespace korvane {
 void BackupProject();     // menu Backup project (Ctrl+B)
 void RestoreProject();    // menu Restore project (Ctrl+R)
 void SaveProjectAs();     // menu Save project as
+
+// True when a file written at name (Log save) destroys none of the open
+// project's files: what Save as spares, and the project file; false after
+// the box "Log save would destroy <name>, ...".
+bool LogSaveSparesTheProject(const std::string& name);
 
 // Puts projectPath at the top of the recent list, relabels the menu items and,
 // once iniRewriteFlag is set, rewrites the settings file's recent-file section.

@@ -88,7 +88,8 @@ bool readFiles() {
     for (const OutputFile& o : OUTPUT_FILES) {
         std::string& name = f.*(o.name);
         name = NextRecord(o.key, data) ? Trimmed(data) : "";
-        if (name.empty()) name = stem() + o.extension;
+        const std::string fallback = stem() + o.extension;
+        name = name.empty() ? fallback : ConfinedOutputName(o.key, name, fallback, f.projectDirectory);
     }
     std::array<int, 1> format{1};
     std::array<float, 1> scale{0.0f}, codeword{0.0f}, environment{0.0f};
@@ -104,9 +105,11 @@ bool readFiles() {
 }
 
 // The rule opening and Run apply, before anything is written: an output
-// that is the project file refuses the command; one that is an input
-// (PWDT, PWBG, PWWG) or an earlier output takes its default, with a box.
-// Outputs in the order opening reads them. False when refused.
+// that is an input (PWDT, PWBG, PWWG), the project file, an earlier output
+// or a file the project does not own takes its default, with a box (opening
+// and Run refuse an output naming the project file; here the dialog's other
+// edits are kept). Outputs in the order opening reads them. False when
+// refused.
 bool outputNamesSettled() {
     ProjectFiles& f = projectFiles();
     const std::vector<InputName> inputs = {
@@ -119,7 +122,7 @@ bool outputNamesSettled() {
                 name = Trimmed(name);
                 outputs.push_back({o.key, &name, stem() + o.extension});
             }
-    return SettleOutputNames(f.projectPath, inputs, outputs);
+    return SettleOutputNames(f.projectPath, inputs, outputs, ProjectFileOutput::TakesDefault);
 }
 
 std::string nameLine(std::string_view key, const std::string& name) {
@@ -290,14 +293,21 @@ void ShowFilesDialog() {
 void EditFiles() {
     ProjectFiles& files = projectFiles();
     if (files.projectKind != 0) return;
-    if (LoadProjectRecords(Trimmed(files.workingCopyFile)) < 1) {
-        WriteLogLine(ERROR_OPENING_PARFILE + Trimmed(files.workingCopyFile));
+    // The working copy in use; the names its records give are settled as
+    // opening settles them, so that the shell and a run name the same files.
+    const std::string oldName = Trimmed(files.workingCopyFile);
+    if (LoadProjectRecords(oldName) < 1) {
+        WriteLogLine(ERROR_OPENING_PARFILE + oldName);
         return;
     }
+    const ProjectFiles filesInUse = files;
     const bool read = readFiles();
-    const std::string oldName = Trimmed(files.workingCopyFile);
     FreeProjectRecords();
     if (!read) return;
+    if (!outputNamesSettled()) {
+        files = filesInUse;
+        return;
+    }
     const ProjectFiles filesAsRead = files;
     const JobControls jobsAsRead = jobControls();
     ShowFilesDialog();
@@ -315,7 +325,7 @@ void EditFiles() {
         replaced.emplace(inProjectDirectory(newName));
         if (CopyFileChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
             WriteLogLine(ERROR_COPYING);
-            return;
+            return keepAsRead();
         }
     }
     if (!WriteRecordBatch(newName, lines)) {

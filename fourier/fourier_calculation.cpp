@@ -154,6 +154,48 @@ bool expand(FourierCalcData& f, StoredIndices& stored, int h, int k, int l, floa
     return true;
 }
 
+// Whether the reflection file belongs to phase 1's current cell: each line
+// of phase 1 gives its sin(theta)/lambda, which must lie within a few per
+// cent of 1 / 2d(hkl) of the cell (the margin covers a refinement's last
+// shifts and a zero-point offset). A file written before the phases were
+// reordered or phase 1 deleted holds another phase's lines there.
+class PhaseOneCheck {
+public:
+    explicit PhaseOneCheck(const FourierCalcData& f) {
+        const std::array<float, 6> cell = {f.cellA, f.cellB, f.cellC, std::acos(f.cosAlpha) * DEGREES_PER_RADIAN,
+                                           std::acos(f.cosBeta) * DEGREES_PER_RADIAN,
+                                           std::acos(f.cosGamma) * DEGREES_PER_RADIAN};
+        ComputeReciprocalMetric(cell, metric_);
+    }
+    // Notes a line that has been read, with its phase number.
+    void Read(const std::array<int, 4>& n, const std::array<float, 7>& r) {
+        phases_.insert(n[3]);
+        if (n[3] != 1) return;
+        ++phaseOneLines_;
+        const float expected = ComputeDStar(metric_, n[0], n[1], n[2]) / 2.0f;
+        if (std::fabs(r[2] - expected) > RELATIVE_MARGIN * expected + ABSOLUTE_MARGIN) ++misfits_;
+    }
+    // Notes the line that ended the reading.
+    void Ended(const std::array<int, 4>& n) {
+        if (n[0] != END_OF_REFLECTIONS && n[3] != 1) otherPhaseSeen_ = true;
+    }
+    // True when the lines are not phase 1's: none of phase 1 where others
+    // are, or most of them off the cell.
+    bool OtherPhases() const {
+        if (phaseOneLines_ == 0) return otherPhaseSeen_ || !phases_.empty();
+        return 2 * misfits_ > phaseOneLines_;
+    }
+    int PhaseCount() const { return static_cast<int>(phases_.size()); }
+
+private:
+    static constexpr float RELATIVE_MARGIN = 0.03f;
+    static constexpr float ABSOLUTE_MARGIN = 0.002f;   // 1/Angstrom
+    std::array<float, 6> metric_{};
+    std::set<int> phases_;
+    int phaseOneLines_ = 0, misfits_ = 0;
+    bool otherPhaseSeen_ = false;
+};
+
 void allocateReflectionArrays(FourierCalcData& f) {
     if (f.coefficientA.size() == MAX_EXPANDED_REFLECTIONS) return;
     f.coefficientA.assign(MAX_EXPANDED_REFLECTIONS, 0.0f);
@@ -257,16 +299,21 @@ void ReadFourierReflections(int& status) {
             return;
         }
     }
+    PhaseOneCheck check(f);
     while (knownType) {                                                             // 3
         std::array<int, 4> n{};
         std::array<float, 7> r{};
         ReadReflectionLine(f.fourierUnit, n, r);
         if (n[0] == END_OF_REFLECTIONS) break;
         if (type >= 3) {
-            if (r[6] < previousTwoTheta - TWO_THETA_FALL || n[3] > 1) break;
+            if (r[6] < previousTwoTheta - TWO_THETA_FALL || n[3] > 1) {
+                check.Ended(n);
+                break;
+            }
             previousTwoTheta = r[6];
         }
         ++readCount;
+        check.Read(n, r);
         if (r[1] <= 0.0f || r[0] < f.sigmaCutoff * r[1]) continue;                 // 4
         float a = 0, b = 0;
         formCoefficient(type, r, a, b);
@@ -277,6 +324,10 @@ void ReadFourierReflections(int& status) {
             return;
         }
     }
+    if (check.OtherPhases()) {
+        status = FOURIER_OTHER_PHASES;
+        return;
+    }
     if (f.expandedCount == 0) {                                                     // 10
         WriteLogLine("No expanded reflections");
         status = 1;
@@ -284,6 +335,10 @@ void ReadFourierReflections(int& status) {
     }
     WriteLogLine(fixed::formatLine("(I6,' reflections read')", readCount));
     WriteLogLine(fixed::formatLine("(I6,' expanded reflections')", f.expandedCount));
+    // The observed Patterson reads every phase's lines, each in phase 1's cell.
+    if (type == 2 && check.PhaseCount() > 1)
+        WriteLogLine("The map holds the reflections of all " + std::to_string(check.PhaseCount()) +
+                     " phases, indexed in phase 1's cell");
 }
 
 // The map and peak files are written as new versions beside the previous
@@ -317,6 +372,9 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
         SlotGuard reflections(f.fourierUnit);
         ReadFourierReflections(status);                                             // 6
     }
+    if (status == FOURIER_OTHER_PHASES)
+        ShowMessage("Error", "The reflection file " + std::string(TrimRight(fourierFile)) +
+                                 " was written for other phases: run the project first");
     if (status != 0) return 1;
     SumFourierMap(status);                                                          // 7
     if (status != 0) return 1;

@@ -55,7 +55,11 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile);
 // Reads cell, symmetry, options and title from the loaded record store and
 // writes the plot file's first two lines; status 0 ok, 1 failure.
 void ReadFourierHeader(int& status);
-// Reads the open reflection file into the expanded coefficients; status 0 ok, 1 failure.
+// Reads the open reflection file into the expanded coefficients; status 0
+// ok, 1 failure (logged), FOURIER_OTHER_PHASES when its lines are not those
+// of phase 1's current cell (the file of a run made before the phases were
+// reordered or phase 1 deleted).
+constexpr int FOURIER_OTHER_PHASES = 2;
 void ReadFourierReflections(int& status);
 // Cosine and sine of n x 30 degrees from the twelfths table; n is reduced into 0..11.
 void PhaseFactorTwelfths(float& cosine, float& sine, int& n);

@@ -2,6 +2,10 @@
 #include "kit/dialogs.hpp"
 
 #include <array>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,11 +53,32 @@ bool readQuoted(std::istream& in, std::string& text) {
     return false;
 }
 
+// A limit of a range as the resource writes it ("-2.0", "180"): a finite
+// number and nothing else.
+bool readLimit(std::istream& in, std::string& text, double& value) {
+    if (!(in >> text)) return false;
+    const char* end = text.data() + text.size();
+    auto [stop, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && stop == end && std::isfinite(value);
+}
+
 // The options after a caption: "columns <template>" for a grid, "width <n>"
-// for a column; false for anything else.
+// for a column, "range <low> <high>" and "name <quoted>" for a real or
+// integer field; false for anything else.
 bool readOptions(std::istream& in, DialogControl& control) {
+    const bool numeric = control.kind == ControlKind::Real || control.kind == ControlKind::Integer;
     std::string key;
     while (in >> key) {
+        if (key == "range" && numeric) {
+            control.ranged = readLimit(in, control.lowText, control.low) &&
+                             readLimit(in, control.highText, control.high) && control.low <= control.high;
+            if (!control.ranged) return false;
+            continue;
+        }
+        if (key == "name" && numeric) {
+            if (!readQuoted(in, control.name)) return false;
+            continue;
+        }
         int value = 0;
         if (!(in >> value) || value <= 0) return false;
         if (key == "columns" && control.kind == ControlKind::Grid) control.columnTemplate = value;
@@ -61,6 +86,23 @@ bool readOptions(std::istream& in, DialogControl& control) {
         else return false;
     }
     return true;
+}
+
+// A field's text as the dialogs read it: blank is 0, otherwise a number
+// that fills the text (blanks around it aside), whole for an integer field.
+bool fieldNumber(const std::string& text, ControlKind kind, double& value) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        value = 0.0;
+        return true;
+    }
+    const size_t last = text.find_last_not_of(" \t");
+    const std::string number = text.substr(first, last - first + 1);
+    char* end = nullptr;
+    errno = 0;
+    if (kind == ControlKind::Integer) value = static_cast<double>(std::strtol(number.c_str(), &end, 10));
+    else value = std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size() && errno != ERANGE && std::isfinite(value);
 }
 
 bool isBlankOrComment(const std::string& line) {
@@ -158,6 +200,23 @@ bool LoadGridColumns(const DialogControl& grid, std::vector<DialogControl>& colu
     if (!LoadDialogResource(grid.columnTemplate, columnTemplate, error)) return false;
     columns = std::move(columnTemplate.controls);
     return true;
+}
+
+std::string RangeRefusal(const DialogTemplate& dialog,
+                         const std::function<bool(int field, std::string& text)>& fieldText) {
+    for (const DialogControl& c : dialog.controls) {
+        if (!c.ranged) continue;
+        std::string text;
+        if (!fieldText(c.id, text)) continue;
+        double value = 0.0;
+        if (fieldNumber(text, c.kind, value) && value >= c.low && value <= c.high) continue;
+        const std::string name = !c.caption.empty() ? c.caption
+                                 : !c.name.empty()  ? c.name
+                                                    : "Field " + std::to_string(c.id);
+        const char* kind = c.kind == ControlKind::Integer ? "a whole number" : "a number";
+        return name + " must be " + kind + " from " + c.lowText + " to " + c.highText;
+    }
+    return std::string();
 }
 
 }  // namespace korvane::kit

@@ -1,6 +1,8 @@
 // Dialog templates: data files "dialog_<id>.txt" in resources/ read by both
-// back ends, one control a line with its kind, control id and caption.
+// back ends, one control a line with its kind, control id and caption; and
+// the check of the fields' ranges that both back ends make.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,13 @@ struct DialogControl {
     std::string caption;
     int columnTemplate = 0;   // a grid: the template whose controls are its columns
     int width = 0;            // a column: characters of fixed-column text, 0 for free
+    // A real or integer field with a range takes only numbers from low to
+    // high, both included; the texts are the limits as the resource gives
+    // them, for the box that refuses a value.
+    bool ranged = false;
+    double low = 0.0, high = 0.0;
+    std::string lowText{}, highText{};
+    std::string name{};       // names the field in that box when it has no caption
 };
 
 struct DialogTemplate {
@@ -49,9 +58,18 @@ struct DialogTemplate {
 
 // Reads dialog id from the resource directory; false (with a reason in
 // error) when the file is missing or malformed. After its caption a grid may
-// name its column template ("columns 118") and a column its width in
-// characters ("width 103").
+// name its column template ("columns 118"), a column its width in characters
+// ("width 103"), and a real or integer field its range ("range -2.0 2.0")
+// and the name the range box gives it ("name \"Upper limit\"").
 bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error);
+
+// The check made when a push button other than Cancel is pressed: the text
+// of the box that refuses the first ranged field whose text (read by
+// fieldText) is no number within its range, empty when every one is. A
+// blank field counts as 0, as the dialogs read it.
+std::string RangeRefusal(const DialogTemplate& dialog,
+                         const std::function<bool(int field, std::string& text)>& fieldText);
+constexpr const char* RANGE_BOX_TITLE = "Error";
 
 // The columns of a grid: the controls of its column template, one column
 // each (a check box column holds "1" or "0"), or, without a template, text

@@ -139,14 +139,15 @@ bool HeadlessBackend::PrintTextWindow(int window, std::string_view title) {
     return true;
 }
 
-SavedText HeadlessBackend::SaveTextWindow(int window, std::string_view directory) {
+SavedText HeadlessBackend::SaveTextWindow(int window, std::string_view directory,
+                                          const std::function<bool(const std::string&)>& mayWrite) {
     auto it = windows.find(window);
     std::error_code ec;
     const std::string start = directory.empty() ? std::filesystem::current_path(ec).string() : std::string(directory);
     fileRequests.push_back({FileDialogKind::Save, std::string(), std::string(), std::string(directory), start});
     SavedText saved;
     if (it == windows.end() || !takeAnswer(fileAnswers, saved.name)) return {};
-    if (saved.name.empty()) return saved;
+    if (saved.name.empty() || (mayWrite && !mayWrite(saved.name))) return saved;
     std::string text;
     for (const std::string& line : it->second.lines) (text += line) += '\n';
     saved.error = WriteWholeFile(saved.name, text);
@@ -276,7 +277,12 @@ void HeadlessBackend::SetGridRowColours(int dialog, int grid, int row, int foreg
     if (RecordedGrid* g = this->grid(dialog, grid)) g->rowColours[row] = {foreground, background};
 }
 
-Message HeadlessBackend::NextDialogMessage(int dialog) {
+const DialogTemplate* HeadlessBackend::DialogLayout(int dialog) {
+    auto it = dialogs.find(dialog);
+    return it == dialogs.end() ? nullptr : &it->second.layout;
+}
+
+Message HeadlessBackend::WaitDialogMessage(int dialog) {
     auto it = dialogs.find(dialog);
     if (it == dialogs.end()) return Message{MSG_CLOSE_REQUEST, dialog};
     RecordedDialog& d = it->second;

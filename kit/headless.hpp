@@ -222,7 +222,8 @@ public:
     void AppendTextLine(int window, std::string_view line) override;
     void SetTextWindowFont(int window, int points) override;
     bool PrintTextWindow(int window, std::string_view title) override;
-    SavedText SaveTextWindow(int window, std::string_view directory) override;
+    SavedText SaveTextWindow(int window, std::string_view directory,
+                             const std::function<bool(const std::string&)>& mayWrite = nullptr) override;
     int MessageBox(BoxKind kind, std::string_view title, std::string_view text) override;
     bool SelectFile(FileDialogKind kind, std::string_view title, std::string_view filter,
                     std::string& path) override;
@@ -237,7 +238,7 @@ public:
     void SetGridRows(int dialog, int grid, int rows) override;
     int GridCurrentRow(int dialog, int grid) override;
     void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) override;
-    Message NextDialogMessage(int dialog) override;
+    const DialogTemplate* DialogLayout(int dialog) override;
     void PlaceDialogBesideDrawing(int dialog) override;
     void CloseDialog(int dialog) override;
     Message NextMessage() override;
@@ -259,6 +260,7 @@ public:
     bool IsMenuItemReachable(int id) const;
 
 protected:
+    Message WaitDialogMessage(int dialog) override;
     bool PrintPage(const DisplayList& page, std::string_view name) override;
 
 private:

@@ -1,5 +1,5 @@
-// Back-end selection, message-type switches, the clock and file operations,
-// which are the same for every back end.
+// Back-end selection, message-type switches, the clock, file operations and
+// the range check of dialog fields, which are the same for every back end.
 #include "kit/kit.hpp"
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+
+#include "kit/dialogs.hpp"
 
 namespace korvane::kit {
 namespace {
@@ -190,6 +192,19 @@ void Backend::PixelsToUnits(int px, int py, float& x, float& y) {
     const UserUnits& u = drawing_.units;
     x = u.x0 + (px + 0.5f) / std::max(width, 1) * (u.x1 - u.x0);
     y = u.y0 + (py + 0.5f) / std::max(height, 1) * (u.y1 - u.y0);
+}
+
+Message Backend::NextDialogMessage(int dialog) {
+    for (;;) {
+        const Message m = WaitDialogMessage(dialog);
+        if (m.type != MSG_PUSH_BUTTON || m.value == DIALOG_CANCEL) return m;
+        const DialogTemplate* layout = DialogLayout(dialog);
+        if (!layout) return m;
+        const std::string refusal =
+            RangeRefusal(*layout, [&](int field, std::string& text) { return DialogField(dialog, field, text); });
+        if (refusal.empty()) return m;
+        MessageBox(BoxKind::Ok, RANGE_BOX_TITLE, refusal);
+    }
 }
 
 bool StartProgramOrOpenFile(const std::vector<std::string>& argv) {

@@ -3,6 +3,7 @@
 // clock, files and external programs. Two back ends implement it: Qt (kit/qt/)
 // for users and a scripted recorder (kit/headless.hpp) for tests.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "kit/raster.hpp"
 
 namespace korvane::kit {
+
+struct DialogTemplate;
 
 // Message types delivered by NextMessage().
 enum MessageType : int {
@@ -124,8 +127,10 @@ public:
     // Asks for the printer and prints the text; false when cancelled.
     virtual bool PrintTextWindow(int window, std::string_view title) = 0;
     // Asks for a file name, starting in directory (blank: the current
-    // directory), and writes the text there whole.
-    virtual SavedText SaveTextWindow(int window, std::string_view directory) = 0;
+    // directory), and writes the text there whole, unless mayWrite (when
+    // given) refuses the chosen name; it then says why itself.
+    virtual SavedText SaveTextWindow(int window, std::string_view directory,
+                                     const std::function<bool(const std::string&)>& mayWrite = nullptr) = 0;
 
     // --- boxes and selection dialogs ---
     // Modal box; returns BOX_YES for OK or Yes, BOX_NO for No (or a YesNo box
@@ -161,8 +166,13 @@ public:
     // The next push button, field change (value = the field or grid) or
     // expose of the dialog; push buttons that
     // are not OK or Cancel (1 and 2) leave the dialog open. A close request
-    // means the dialog was closed with its close box.
-    virtual Message NextDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }
+    // means the dialog was closed with its close box. A push button other
+    // than Cancel that finds a field outside the range its template gives is
+    // refused here: a box names the field and its range, and the dialog
+    // stays open for the next message.
+    Message NextDialogMessage(int dialog);
+    // The template a dialog was opened from, or nullptr.
+    virtual const DialogTemplate* DialogLayout(int dialog) { return nullptr; }
     // Shows the dialog beside the main window's drawing (to its right, where
     // a drawing centred in the window leaves room) instead of centred over
     // it; asked before the dialog's first message.
@@ -244,6 +254,8 @@ public:
     virtual bool StartWatchedProgram(const std::vector<std::string>& argv) { return StartProgram(argv); }
 
 protected:
+    // The dialog's next message as the user gave it, before the range check.
+    virtual Message WaitDialogMessage(int dialog) { return Message{MSG_CLOSE_REQUEST, dialog}; }
     // Called after every change of the display list (the Qt back end repaints).
     virtual void DrawingChanged() {}
     // Prints a finished page; false when printing failed.

@@ -1,7 +1,8 @@
 // The CIF reader: the file read as a stream of item names, reserved words
-// and values; single items searched from the top of the file; the atom loop,
-// the aniso loop and the operator loop read as many values to a row as they
-// have columns, wherever the lines break.
+// and values (phases/cif_file.hpp), of which one data block is read; single
+// items searched from the top of that block; the atom loop, the aniso loop
+// and the operator loop read as many values to a row as they have columns,
+// wherever the lines break.
 #include "phases/cif_import.hpp"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <initializer_list>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,12 @@
 #include "crystal/tables_settings.hpp"
 #include "editors/origin_change.hpp"
 #include "editors/project_model.hpp"
+#include "phases/cif_file.hpp"
 #include "phases/cif_symmetry.hpp"
 
 namespace korvane {
 namespace {
 
-constexpr int LINE_LENGTH = 256;
 constexpr float DEFAULT_B = 3.0f;
 constexpr float DEFAULT_OCCUPANCY = 1.0f;
 constexpr float ANISOTROPY_THRESHOLD = 1e-6f;
@@ -74,8 +76,14 @@ constexpr std::array<const char*, 2> HALL_TAGS = {"_symmetry_space_group_name_Ha
 // The items of the two loops that may list the operators, the first one found winning.
 constexpr std::array<const char*, 2> OPERATOR_TAGS = {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"};
 // The start of the items that make a loop the atom loop, and the aniso loop.
-constexpr std::string_view ATOM_LOOP_ITEM = "_atom_site_fract_";
+constexpr std::string_view ATOM_LOOP_ITEM = CIF_ATOM_POSITION_ITEM;
 constexpr std::string_view ANISO_LOOP_ITEM = "_atom_site_aniso_";
+// U_ij columns inside the atom loop, one row per atom.
+constexpr std::array<const char*, 6> ATOM_LOOP_U_TAGS = {"_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+                                                         "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+                                                         "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
+// Part of every item name of the superspace group and its operators.
+constexpr std::string_view SUPERSPACE_ITEM = "_ssg_";
 
 void progress(std::string_view text) {
     if (preferences().debugMode) ShowMessage("Progress", text);
@@ -89,199 +97,103 @@ bool contains(const std::string& line, std::string_view text) { return line.find
 // "?" (unknown) and "." (not applicable) stand for no value.
 bool unknownValue(std::string_view word) { return word == "?" || word == "."; }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// One token of the file read as CIF: an item name, loop_, a word that ends
-// the rows of a loop (stop_, data_..., save_..., global_), or a value.
-struct Token {
-    enum Kind { ITEM, LOOP, END_OF_ROWS, VALUE };
-    Kind kind;
-    std::string text;   // a value without its quotes; the lines of a text field joined by line ends
-};
-
-Token::Kind kindOf(std::string_view word) {
-    if (word[0] == '_') return Token::ITEM;
-    const std::string reserved = lower(word);
-    if (reserved == "loop_") return Token::LOOP;
-    if (reserved == "stop_" || reserved == "global_") return Token::END_OF_ROWS;
-    for (std::string_view start : {"data_", "save_"})
-        if (reserved.rfind(start, 0) == 0) return Token::END_OF_ROWS;
-    return Token::VALUE;
-}
-
-// Blanks and line ends around a value.
-std::string trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \n");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \n") - first + 1));
-}
-
-// The header of a loop (every item name after loop_) and its values, as many
-// to a row as it has items.
-struct Loop {
-    std::vector<std::string> items;
-    std::vector<std::string> values;
-    size_t Rows() const { return values.size() / items.size(); }
-    // The value of a row (from 0) at a column (from 1; 0 = no such column): blank for none.
-    std::string Field(size_t row, int column) const {
-        return column >= 1 ? values[row * items.size() + size_t(column - 1)] : std::string();
-    }
-};
-
 // Column (from 1) of the last item that contains the tag, in any case; 0 for none.
 int columnOf(const std::vector<std::string>& items, std::string_view tag) {
-    const std::string wanted = lower(tag);
+    const std::string wanted = CifLowerCase(tag);
     int column = 0;
     for (size_t i = 0; i < items.size(); ++i)
-        if (contains(lower(items[i]), wanted)) column = int(i) + 1;
+        if (contains(CifLowerCase(items[i]), wanted)) column = int(i) + 1;
     return column;
 }
 
-// `start` in lower case.
-bool startsWith(const std::string& item, std::string_view start) { return lower(item).rfind(start, 0) == 0; }
-
 bool anyItemStartsWith(const std::vector<std::string>& items, std::string_view start) {
-    return std::any_of(items.begin(), items.end(), [&](const std::string& item) { return startsWith(item, start); });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const std::string& item) { return CifNameStartsWith(item, start); });
 }
 
-// The CIF file as a stream of tokens: words separated by blanks (a tab reads
-// as a blank, each line is taken as 256 columns); a word that starts with a
-// quote runs to the same quote followed by a blank or the line end and is
-// one value without its quotes; a "#" that starts a word begins a comment to
-// the line end; a line that begins with ";" opens a text field, one value up
-// to the next line that begins with ";".
-class CifFile {
-public:
-    CifFile(int slot, std::string_view path) : slot_(slot), path_(path) {}
-    const std::string& Path() const { return path_; }
-    void Rewind() {
-        RewindSlot(slot_);
-        line_.clear();
-        pos_ = 0;
-    }
-    std::optional<Token> NextToken() {
-        for (;;) {
-            if (pos_ >= line_.size()) {
-                if (!NextLine()) return std::nullopt;
-                if (!line_.empty() && line_[0] == ';') return TextField();
-                continue;
-            }
-            const char c = line_[pos_];
-            if (c == ' ') {
-                ++pos_;
-                continue;
-            }
-            if (c == '#') {
-                pos_ = line_.size();
-                continue;
-            }
-            if (c == '\'' || c == '"') {
-                size_t close = line_.find(c, pos_ + 1);
-                while (close != std::string::npos && close + 1 < line_.size() && line_[close + 1] != ' ')
-                    close = line_.find(c, close + 1);
-                if (close != std::string::npos) {
-                    Token value{Token::VALUE, line_.substr(pos_ + 1, close - pos_ - 1)};
-                    pos_ = close + 1;
-                    return value;
-                }
-            }
-            const size_t end = std::min(line_.find(' ', pos_), line_.size());
-            std::string word = line_.substr(pos_, end - pos_);
-            pos_ = end;
-            const Token::Kind kind = kindOf(word);
-            return Token{kind, std::move(word)};
-        }
-    }
-    // The value of the first item of that name (any case), blanks and line
-    // ends around it removed; empty when the item has none (the next token is
-    // no value); nullopt when the file holds no such item. Rewinds the file.
-    std::optional<std::string> FindValue(std::string_view tag) {
-        Rewind();
-        std::optional<std::string> value;
-        const std::string wanted = lower(tag);
-        for (auto token = NextToken(); token; token = NextToken()) {
-            if (token->kind != Token::ITEM || lower(token->text) != wanted) continue;
-            const std::optional<Token> next = NextToken();
-            value = next && next->kind == Token::VALUE ? trimmed(next->text) : std::string();
-            break;
-        }
-        Rewind();
-        return value;
-    }
-    // True when an item name of the file, inside a loop or not, starts with `start` (lower case).
-    bool HasItemStartingWith(std::string_view start) {
-        Rewind();
-        bool found = false;
-        while (auto token = NextToken())
-            if (token->kind == Token::ITEM && startsWith(token->text, start)) {
-                found = true;
-                break;
-            }
-        Rewind();
-        return found;
-    }
-    // From the top: the first loop whose header `wanted` accepts, with its
-    // values up to the token that ends its rows (an item name, loop_, stop_,
-    // data_, save_, global_ or the end of the file). nullopt when no header is accepted.
-    template <typename Accept>
-    std::optional<Loop> FindLoop(Accept&& wanted) {
-        Rewind();
-        std::optional<Token> token = NextToken();
-        while (token) {
-            if (token->kind != Token::LOOP) {
-                token = NextToken();
-                continue;
-            }
-            Loop loop;
-            for (token = NextToken(); token && token->kind == Token::ITEM; token = NextToken())
-                loop.items.push_back(std::move(token->text));
-            const bool accepted = !loop.items.empty() && wanted(loop.items);
-            for (; token && token->kind == Token::VALUE; token = NextToken())
-                if (accepted) loop.values.push_back(std::move(token->text));
-            if (accepted) return loop;
-        }
-        return std::nullopt;
-    }
+// The loops the import reads, by their headers.
+bool isAtomLoop(const std::vector<std::string>& items) { return anyItemStartsWith(items, ATOM_LOOP_ITEM); }
+bool isAnisoLoop(const std::vector<std::string>& items) {
+    return anyItemStartsWith(items, ANISO_LOOP_ITEM) && !isAtomLoop(items);
+}
+bool isOperatorLoop(const std::vector<std::string>& items) {
+    return std::any_of(OPERATOR_TAGS.begin(), OPERATOR_TAGS.end(),
+                       [&](const char* tag) { return columnOf(items, tag) > 0; });
+}
 
-private:
-    bool NextLine() {
-        pos_ = 0;
-        if (!ReadSlotLine(slot_, line_)) {
-            line_.clear();
-            return false;
-        }
-        if (line_.size() > LINE_LENGTH) line_.resize(LINE_LENGTH);
-        std::replace(line_.begin(), line_.end(), '\t', ' ');
-        return true;
-    }
-    // The text field that the current line opens, up to the line that closes
-    // it (or the end of the file); reading goes on after the closing ";".
-    Token TextField() {
-        Token field{Token::VALUE, line_.substr(1)};
-        while (NextLine() && (line_.empty() || line_[0] != ';')) field.text += "\n" + line_;
-        pos_ = line_.empty() ? 0 : 1;
-        return field;
-    }
+// The items whose values the import reads outside the loops.
+bool isReadItem(std::string_view name) {
+    const std::string item = CifLowerCase(name);
+    auto is = [&](const char* tag) { return item == CifLowerCase(tag); };
+    return std::any_of(SYMBOL_TAGS.begin(), SYMBOL_TAGS.end(), is) ||
+           std::any_of(HALL_TAGS.begin(), HALL_TAGS.end(), is) ||
+           std::any_of(CELL_ITEMS.begin(), CELL_ITEMS.end(), [&](const CellItem& c) { return is(c.tag); });
+}
 
-    int slot_;
-    std::string path_;
-    std::string line_;
-    size_t pos_ = 0;
-};
+// A value of the item (blank: of none) whose quote its line does not close:
+// false after a box where the import reads it; elsewhere the rest of the
+// line is the value, with a log line.
+bool acceptUnclosedQuote(const CifFile& cif, const CifToken& value, const std::string& item, bool read) {
+    const std::string what = "The quote that opens " + (item.empty() ? "a value" : "the value of " + item) +
+                             " on line " + std::to_string(value.line) + " of " + cif.Path() + " is not closed";
+    if (read) {
+        refuse(what);
+        return false;
+    }
+    WriteLogLine(what + ": the rest of the line is taken as the value");
+    return true;
+}
+
+// False (after a box) when a value the import reads has a quote that its
+// line does not close: one of the symbol, Hall and cell items, or any value
+// of the atom, aniso and operator loops (where it would shift the rows).
+bool quotesClosed(const CifFile& cif) {
+    const std::span<const CifToken> block = cif.Block();
+    for (size_t i = 0; i < block.size();) {
+        const CifToken& token = block[i];
+        if (token.kind == CifToken::LOOP) {
+            std::vector<std::string> items;
+            for (++i; i < block.size() && block[i].kind == CifToken::ITEM; ++i) items.push_back(block[i].text);
+            const bool read = !items.empty() && (isAtomLoop(items) || isAnisoLoop(items) || isOperatorLoop(items));
+            for (size_t k = 0; i < block.size() && block[i].kind == CifToken::VALUE; ++i, ++k)
+                if (block[i].unclosedQuote &&
+                    !acceptUnclosedQuote(cif, block[i], items.empty() ? "" : items[k % items.size()], read))
+                    return false;
+            continue;
+        }
+        if (token.kind == CifToken::ITEM && i + 1 < block.size() && block[i + 1].kind == CifToken::VALUE) {
+            if (block[i + 1].unclosedQuote && !acceptUnclosedQuote(cif, block[i + 1], token.text, isReadItem(token.text)))
+                return false;
+            i += 2;
+            continue;
+        }
+        if (token.kind == CifToken::VALUE && token.unclosedQuote) acceptUnclosedQuote(cif, token, "", false);
+        ++i;
+    }
+    return true;
+}
+
+// True when the block gives its symmetry only in superspace: an item of the
+// superspace group and no three-dimensional symbol, Hall symbol or operators.
+bool onlySuperspace(const CifFile& cif) {
+    if (!cif.HasItemContaining(SUPERSPACE_ITEM)) return false;
+    for (const auto* tags : {&SYMBOL_TAGS, &HALL_TAGS})
+        for (const char* tag : *tags) {
+            const std::optional<std::string> value = cif.FindValue(tag);
+            if (value && !value->empty() && !unknownValue(*value)) return false;
+        }
+    return !cif.FindLoop(isOperatorLoop);
+}
 
 // False (after a box) when the loop's values do not fill whole rows.
-bool wholeRows(const Loop& loop, std::string_view name, const std::string& path) {
+bool wholeRows(const CifLoop& loop, std::string_view name, const std::string& path) {
     if (loop.values.size() % loop.items.size() == 0) return true;
     refuse("The " + std::string(name) + " loop of " + path + " has " + std::to_string(loop.items.size()) +
            " columns and " + std::to_string(loop.values.size()) + " values, not a whole number of rows");
     return false;
 }
 
-void valueOf(const Loop& loop, size_t row, int column, float& value, float& esd) {
+void valueOf(const CifLoop& loop, size_t row, int column, float& value, float& esd) {
     std::string word = loop.Field(row, column);
     value = esd = 0.0f;
     if (!word.empty()) ParseValueEsd(word, value, esd);
@@ -311,7 +223,7 @@ struct FileSymbol {
 // The symbol of the first H-M item that gives one (between apostrophes or
 // double quotes, bare, or on the next line); the items are compared by their
 // operators when both give one that reads as written. Blank text when neither does.
-FileSymbol readSymbol(CifFile& cif) {
+FileSymbol readSymbol(const CifFile& cif) {
     FileSymbol file;
     std::vector<std::pair<const char*, std::string>> given;
     bool found = false;
@@ -345,7 +257,7 @@ FileSymbol readSymbol(CifFile& cif) {
 // operators the setting of its Hall symbol. The log lines begin with `what`.
 // False when neither gives a setting; unknownHall is then set when the Hall
 // symbol is all the file gives and the program does not know it.
-bool symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file,
+bool symbolFromSetting(const CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file,
                        std::string& unknownHall, const std::string& what = "Spacegroup ") {
     if (!ops.empty()) {
         const std::optional<FoundSetting> setting = FindSettingOfOperators(ops);
@@ -374,7 +286,7 @@ bool symbolFromSetting(CifFile& cif, const std::vector<crystal::Operator>& ops, 
 // The setting of a symbol that does not read as written, or reads two ways,
 // from the file's operators or Hall symbol; false (after a box naming the
 // symbol) when they give none.
-bool settingOfUnreadSymbol(CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+bool settingOfUnreadSymbol(const CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
     std::string why = "Spacegroup " + file.text;
     if (file.reading == crystal::SymbolReading::TwoWays) {
         why += " reads as";
@@ -398,7 +310,7 @@ bool possibleCell(const std::array<float, 6>& cell) {
 }
 
 // False (after a box) when a cell value is given as unknown or the cell is impossible.
-bool readCell(CifFile& cif, ModelPhase& phase) {
+bool readCell(const CifFile& cif, ModelPhase& phase) {
     phase.cell = {10, 10, 10, 90, 90, 90};
     phase.cellEsds = {};
     for (size_t i = 0; i < CELL_ITEMS.size(); ++i) {
@@ -433,7 +345,7 @@ bool rhombohedralAxes(const ModelPhase& phase) {
 
 // The operators of the file's operator loop (none without one); nullopt
 // (after a box) when one cannot be read.
-std::optional<std::vector<crystal::Operator>> readOperators(CifFile& cif) {
+std::optional<std::vector<crystal::Operator>> readOperators(const CifFile& cif) {
     for (const char* tag : OPERATOR_TAGS) {
         auto loop = cif.FindLoop([&](const std::vector<std::string>& items) { return columnOf(items, tag) > 0; });
         if (!loop) continue;
@@ -549,8 +461,8 @@ std::vector<std::string> storedLabels(const std::vector<std::string>& full) {
 // as the file gives them ("X" without a label column), or nullopt (after a
 // box) for an unknown coordinate, too many atoms, values that do not fill
 // whole rows, an atom loop without rows, or atom coordinates outside a loop.
-std::optional<std::vector<std::string>> readAtoms(CifFile& cif, int first) {
-    auto loop = cif.FindLoop([](const std::vector<std::string>& items) { return anyItemStartsWith(items, ATOM_LOOP_ITEM); });
+std::optional<std::vector<std::string>> readAtoms(const CifFile& cif, int first) {
+    auto loop = cif.FindLoop(isAtomLoop);
     if (!loop) {
         if (cif.HasItemStartingWith(ATOM_LOOP_ITEM)) {
             refuse("The atom coordinates of " + cif.Path() + " are not in a loop");
@@ -639,28 +551,25 @@ struct AnisoRow {
     std::array<float, 6> beta{}, esd{};
 };
 
-// The rows of the aniso loop (none without one), at most one per atom;
-// nullopt (after a box) when its values do not fill whole rows.
-std::optional<std::vector<AnisoRow>> readAniso(CifFile& cif, int atomCount, const std::array<float, 6>& reciprocal) {
+// The U_ij of the atoms: rows of the aniso loop, matched to the atoms by
+// label, or the rows of the atom loop, one per atom.
+struct AnisoRows {
     std::vector<AnisoRow> rows;
-    auto loop = cif.FindLoop([](const std::vector<std::string>& items) {
-        return anyItemStartsWith(items, ANISO_LOOP_ITEM) && !anyItemStartsWith(items, ATOM_LOOP_ITEM);
-    });
-    if (!loop) {
-        WriteLogLine("Thermal parameters not found");
-        progress("ImportCIF no aniso");
-        return rows;
-    }
-    if (!wholeRows(*loop, "aniso", cif.Path())) return std::nullopt;
-    std::array<int, 7> col{};
-    for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(loop->items, ANISO_TAGS[t]);
+    bool byRow = false;
+};
+
+// At most `limit` rows of a loop with the label column and the six U columns
+// of `col` (0: none), converted to beta; the columns and each row go to the log.
+std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col, int limit,
+                              const std::array<float, 6>& reciprocal) {
+    std::vector<AnisoRow> rows;
     WriteLogLine(fixed::formatLine("(7I5)", col));
-    for (size_t row = 0; row < loop->Rows() && int(rows.size()) < atomCount; ++row) {
+    for (size_t row = 0; row < loop.Rows() && int(rows.size()) < limit; ++row) {
         AnisoRow a;
-        a.label = col[0] ? loop->Field(row, col[0]) : "X";
+        a.label = col[0] ? loop.Field(row, col[0]) : "X";
         for (int k = 0; k < 6; ++k) {
             if (!col[k + 1]) continue;
-            valueOf(*loop, row, col[k + 1], a.beta[k], a.esd[k]);
+            valueOf(loop, row, col[k + 1], a.beta[k], a.esd[k]);
             const float factor = U_TO_BETA * reciprocal[BETA_AXES[k][0]] * reciprocal[BETA_AXES[k][1]];
             a.beta[k] *= factor;
             a.esd[k] *= factor;
@@ -670,16 +579,55 @@ std::optional<std::vector<AnisoRow>> readAniso(CifFile& cif, int atomCount, cons
         WriteLogLine(fixed::formatLine("(A4,6F10.5)", label, a.beta));
         rows.push_back(a);
     }
-    progress("ImportCIF aniso ready");
     return rows;
 }
 
-// Each atom takes the first aniso row with its label as the file gives it.
-void matchAniso(int first, const std::vector<std::string>& labels, const std::vector<AnisoRow>& rows) {
+// The rows of the aniso loop, at most one per atom; without one, the U_ij
+// columns of the atom loop; no rows without either. The aniso loop wins,
+// with a log line naming the atom loop's U_ij columns left unread. nullopt
+// (after a box) when the aniso loop's values do not fill whole rows.
+std::optional<AnisoRows> readAniso(const CifFile& cif, int atomCount, const std::array<float, 6>& reciprocal) {
+    AnisoRows out;
+    const std::optional<CifLoop> atoms = cif.FindLoop(isAtomLoop);
+    std::array<int, 7> atomColumns{};
+    std::string inAtomLoop;   // the names of the atom loop's U_ij columns
+    if (atoms) {
+        atomColumns[0] = columnOf(atoms->items, ATOM_TAGS[LABEL]);
+        for (size_t k = 0; k < ATOM_LOOP_U_TAGS.size(); ++k) {
+            atomColumns[k + 1] = columnOf(atoms->items, ATOM_LOOP_U_TAGS[k]);
+            if (atomColumns[k + 1]) inAtomLoop += " " + atoms->items[size_t(atomColumns[k + 1] - 1)];
+        }
+    }
+    const std::optional<CifLoop> loop = cif.FindLoop(isAnisoLoop);
+    if (loop) {
+        if (!wholeRows(*loop, "aniso", cif.Path())) return std::nullopt;
+        if (!inAtomLoop.empty())
+            WriteLogLine("Columns of the atom loop not read, the aniso loop giving the U_ij:" + inAtomLoop);
+        std::array<int, 7> col{};
+        for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(loop->items, ANISO_TAGS[t]);
+        out.rows = readUij(*loop, col, atomCount, reciprocal);
+    } else if (!inAtomLoop.empty()) {
+        out.rows = readUij(*atoms, atomColumns, atomCount, reciprocal);
+        out.byRow = true;
+    } else {
+        WriteLogLine("Thermal parameters not found");
+        progress("ImportCIF no aniso");
+        return out;
+    }
+    progress("ImportCIF aniso ready");
+    return out;
+}
+
+// Each atom takes the first aniso row with its label as the file gives it,
+// or its own row of the atom loop.
+void matchAniso(int first, const std::vector<std::string>& labels, const AnisoRows& aniso) {
     ProjectModel& model = projectModel();
+    const std::vector<AnisoRow>& rows = aniso.rows;
     for (size_t i = 0; i < labels.size(); ++i) {
         ModelAtom& atom = model.atoms[size_t(first) + i];
-        auto row = std::find_if(rows.begin(), rows.end(), [&](const AnisoRow& r) { return r.label == labels[i]; });
+        auto row = aniso.byRow ? rows.begin() + long(std::min(i, rows.size()))
+                               : std::find_if(rows.begin(), rows.end(),
+                                              [&](const AnisoRow& r) { return r.label == labels[i]; });
         for (int k = 0; k < 6; ++k) {
             atom.atomValues[ATOM_ANISO_FIRST + k] = row == rows.end() ? 0.0f : row->beta[k];
             atom.atomEsds[ATOM_ANISO_FIRST + k] = row == rows.end() ? 0.0f : row->esd[k];
@@ -721,8 +669,21 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         return CIF_IMPORT_NOT_OPENED;
     }
     SlotGuard guard(slot);
-    CifFile cif(slot, TrimRight(cifPath));
+    CifFile cif;
+    if (const std::string problem = cif.Read(slot, TrimRight(cifPath)); !problem.empty()) {
+        refuse(problem);
+        return CIF_IMPORT_REFUSED;
+    }
     progress("ImportCIF file ready");                                               // 4
+    if (cif.Structures() > 1)
+        WriteLogLine(cif.Path() + " holds " + std::to_string(cif.Structures()) + " structures; " +
+                     (cif.Heading().empty() ? "the one before its first data_ line" : cif.Heading()) + " is read");
+    if (!quotesClosed(cif)) return CIF_IMPORT_REFUSED;
+    if (onlySuperspace(cif)) {
+        refuse("The symmetry of " + cif.Path() +
+               " is given only in superspace, without a three-dimensional symbol, Hall symbol or operators");
+        return CIF_IMPORT_REFUSED;
+    }
     ModelPhase& phase = projectModel().phases[std::clamp(phaseSlot, 1, MAX_PHASES) - 1];
     FileSymbol symbol = readSymbol(cif);                                            // 5
     const auto ops = readOperators(cif);
@@ -752,8 +713,7 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     const int count = int(labels->size());
     for (int i = first; i < first + count; ++i)
         for (int k = 0; k < 3; ++k) projectModel().atoms[i].atomValues[k] += (*shift)[k];
-    cif.Rewind();                                                                   // 11
-    progress("ImportCIF coordinates ready");
+    progress("ImportCIF coordinates ready");                                        // 11
     const auto aniso = readAniso(cif, count, reciprocal);                           // 12, 13
     if (!aniso) return CIF_IMPORT_REFUSED;
     phase.phaseAtomCount = count;

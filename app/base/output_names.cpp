@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/base/messages.hpp"
+#include "app/base/output_content.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
@@ -107,8 +108,50 @@ std::string_view TakenBy(const std::optional<fs::path>& location, const std::vec
 
 std::string Clash(std::string_view key, std::string_view name, std::string_view other) {
     const std::string named = std::string(key) + " names " + std::string(TrimRight(name));
-    if (other == LOCK_FILE) return named + ", " + std::string(LOCK_FILE);
+    if (other == LOCK_FILE || other == PROJECT_FILE) return named + ", " + std::string(other);
     return named + ", which " + std::string(other) + " names too";
+}
+
+constexpr size_t OUTPUT_TEST_BYTES = 65536;   // the start of a file looked at for an output's layout
+
+bool EndsWithAnyCase(std::string_view name, std::string_view ending) {
+    std::string tail(TrimRight(name));
+    if (tail.size() < ending.size()) return false;
+    tail = tail.substr(tail.size() - ending.size());
+    LowerCaseText(tail);
+    return tail == ending;
+}
+
+// Why a working-copy name other than the default must not be used ("" when
+// it may): it never carries the ending of a project, batch or backup file,
+// and it replaces an existing file only when that holds a project which no
+// other program holds.
+std::string WorkingCopyFault(std::string_view name, bool exists) {
+    if (EndsWithAnyCase(name, "rec")) return "a project file's name";
+    if (NamesBatchFile(name)) return "a batch file's name";
+    if (EndsWithAnyCase(name, "bck")) return "a backup's name";
+    if (!exists) return {};
+    std::string bytes;
+    if (!ReadRegularFile(std::string(TrimRight(name)), bytes) || !HoldsProjectText(bytes))
+        return "which holds no project";
+    if (HeldByAnotherProgram(name)) return "which another program holds";
+    return {};
+}
+
+// Why an output name other than its default must not replace the file at
+// its place ("" when it may, or when nothing is there): a listing, summary
+// or Fourier file replaces only a file of its own layout.
+std::string OutputFault(std::string_view key, std::string_view name) {
+    struct stat st {};
+    const bool exists = ::lstat(std::string(TrimRight(name)).c_str(), &st) == 0;
+    if (key == "PWPR") return WorkingCopyFault(name, exists);
+    if (!exists) return {};
+    std::string bytes;
+    const bool read = ReadRegularFileStart(std::string(TrimRight(name)), OUTPUT_TEST_BYTES, bytes);
+    if (key == "PWUT") return read && IsListingText(bytes) ? "" : "which holds no listing";
+    if (key == "PWSM") return read && IsPatternSummaryText(bytes) ? "" : "which holds no pattern summary";
+    if (key == "PWFO") return read && IsReflectionFileText(bytes) ? "" : "which holds no Fourier reflection file";
+    return {};
 }
 
 }  // namespace
@@ -169,15 +212,18 @@ void SpareNamedFiles(SparedFiles owner, const std::vector<std::string>& names) {
 
 std::string ConfinedOutputName(std::string_view key, std::string_view name, std::string_view defaultName,
                                std::string_view directory) {
-    if (LiesInsideDirectory(name, directory)) return std::string(name);
-    ShowMessage("Error", std::string(key) + " names " + std::string(TrimRight(name)) +
-                             ", outside the project directory; " + std::string(defaultName) +
-                             " is used instead");
+    std::string full(TrimRight(name));
+    const std::string_view fault = !PrefixDirectory(full, TrimRight(directory)) ? OVER_LENGTH
+                                   : !LiesInsideDirectory(name, directory)     ? ", outside the project directory"
+                                                                               : "";
+    if (fault.empty()) return std::string(name);
+    ShowMessage("Error", std::string(key) + " names " + std::string(TrimRight(name)) + std::string(fault) + "; " +
+                             std::string(defaultName) + " is used instead");
     return std::string(defaultName);
 }
 
 bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
-                       const std::vector<OutputName>& outputs) {
+                       const std::vector<OutputName>& outputs, ProjectFileOutput projectFileOutput) {
     // A file read is taken both at its name and where a link there leads.
     // The lock file is the program's, never an output (nothing may write it).
     std::vector<Settled> taken = {{PROJECT_FILE, WrittenLocation(projectFile)},
@@ -190,15 +236,23 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
     }
     for (const OutputName& out : outputs) {
         std::optional<fs::path> location = WrittenLocation(*out.name);
+        const std::optional<fs::path> fallback = WrittenLocation(out.defaultName);
         const std::string_view other = TakenBy(location, taken);
-        if (other == PROJECT_FILE) {
+        if (other == PROJECT_FILE && projectFileOutput == ProjectFileOutput::Refused) {
             ShowMessage("Error", "The project file " + std::string(TrimRight(projectFile)) +
                                      " is named as one of its own output files");
             return false;
         }
+        // The default names are the program's own; another name takes the
+        // place of no file the project does not own.
+        std::string clash;
         if (!other.empty()) {
-            const std::string clash = Clash(out.key, *out.name, other);
-            const std::optional<fs::path> fallback = WrittenLocation(out.defaultName);
+            clash = Clash(out.key, *out.name, other);
+        } else if (fallback != location) {
+            if (const std::string fault = OutputFault(out.key, *out.name); !fault.empty())
+                clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + fault;
+        }
+        if (!clash.empty()) {
             if (fallback == location) {   // the name is its default
                 ShowMessage("Error", clash);
                 return false;

@@ -48,8 +48,14 @@ bool SameDirectory(std::string_view a, std::string_view b);
 // is blank or cannot be located.
 bool WriteReplaces(std::string_view target, std::string_view file);
 
-// name when it lies inside directory; otherwise defaultName, after an
-// "Error" box naming the record key, the name and the default used.
+// Said of a name that does not fit in FILE_NAME_LENGTH characters once the
+// project directory is put in front of it (PrefixDirectory), as a run does.
+constexpr std::string_view OVER_LENGTH = ", over 256 characters with its folder";
+
+// name when it fits FILE_NAME_LENGTH characters with directory in front and
+// lies inside directory; otherwise defaultName, after an "Error" box naming
+// the record key, the name, why and the default used. Opening, the Files
+// editor and a run so take the same names.
 std::string ConfinedOutputName(std::string_view key, std::string_view name, std::string_view defaultName,
                                std::string_view directory);
 
@@ -74,14 +80,26 @@ struct OutputName {
     std::string defaultName;
 };
 
+// What an output naming the project file does: refuse the command (open,
+// Run) or take its default like the other clashes (the Files editor).
+enum class ProjectFileOutput { Refused, TakesDefault };
+
 // Settles the outputs in their order before anything is written. An output
-// that is the project file is refused with today's box. An output that is
-// one of the inputs, the project's lock file or an earlier output takes its
-// default with an "Error" box; when the default is taken too, the box says so and the command is
-// refused. Returns false when refused. Inputs are compared where they lead
-// (a link at the name is followed); outputs where they are created, since a
-// new output replaces whatever stands at its name.
+// that is the project file refuses the command with a box (or takes its
+// default, as projectFileOutput says). An output that is one of the inputs,
+// the project's lock file or an earlier output takes its default with an
+// "Error" box; so does a name other than its default that would replace a
+// file the project does not own: a working copy (PWPR) never has the ending
+// of a project, batch or backup file ("rec", "mlt", "exp", "edt", "bck", any
+// case) and replaces only a file of project text that no other program
+// holds; a listing, summary or Fourier file (PWUT, PWSM, PWFO) replaces only
+// a file in its own layout. The default names are the program's own and are
+// always taken. When the default is taken too, the box says so and the
+// command is refused. Returns false when refused. Inputs are compared where
+// they lead (a link at the name is followed); outputs where they are
+// created, since a new output replaces whatever stands at its name.
 bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
-                       const std::vector<OutputName>& outputs);
+                       const std::vector<OutputName>& outputs,
+                       ProjectFileOutput projectFileOutput = ProjectFileOutput::Refused);
 
 }  // namespace korvane

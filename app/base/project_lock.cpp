@@ -237,6 +237,10 @@ bool ProjectHoldRefused(std::string_view projectPath) {
     return hold.Refused();
 }
 
+bool HeldByAnotherProgram(std::string_view file) {
+    return ProjectHold(file, ProjectHold::Kind::Write).Refused();
+}
+
 ProjectWriteGuard::ProjectWriteGuard(std::string_view file) {
     // The file as a project file (Update, a batch's update), or the working
     // copy of the open project, by where the names lead.
@@ -248,6 +252,10 @@ ProjectWriteGuard::ProjectWriteGuard(std::string_view file) {
             project = std::string(TrimRight(files.projectPath));
     }
     hold_ = std::make_unique<ProjectHold>(project, ProjectHold::Kind::Write);
+    if (!hold_->Refused() && project != TrimRight(file)) {
+        fileHold_ = std::make_unique<ProjectHold>(file, ProjectHold::Kind::Write);
+        if (fileHold_->Refused()) std::swap(hold_, fileHold_);
+    }
     if (hold_->Refused()) hold_->ShowRefusal();
 }
 

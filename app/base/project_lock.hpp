@@ -69,16 +69,23 @@ void ReleaseOpenProject();
 // Checked before a command asks anything about the project it gives up.
 bool ProjectHoldRefused(std::string_view projectPath);
 
+// True when file, taken as a project file, could not be held for a write
+// now: another program holds it, or its lock file cannot be used. Shows no
+// box and takes nothing.
+bool HeldByAnotherProgram(std::string_view file);
+
 // A write of file: when it is a project file or the open project's working
 // copy (by real location), takes that project for the write (see
-// ProjectHold). Refused, with the box shown, while another program holds it.
+// ProjectHold); a working copy is also taken as a project file of its own,
+// since a received name may make it one. Refused, with the box shown, while
+// another program holds either.
 class ProjectWriteGuard {
 public:
     explicit ProjectWriteGuard(std::string_view file);
     bool Refused() const { return hold_ && hold_->Refused(); }
 
 private:
-    std::unique_ptr<ProjectHold> hold_;
+    std::unique_ptr<ProjectHold> hold_, fileHold_;
 };
 
 }  // namespace korvane

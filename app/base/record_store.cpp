@@ -159,6 +159,50 @@ bool IsProjectFileText(std::string_view bytes) {
     return keyFound;
 }
 
+namespace {
+
+// Calls each(line) for the lines of bytes before the loader's end line, a
+// CR at a line's end taken off; stops early when each returns false.
+template <class Each>
+void ForEachLineBeforeEnd(std::string_view bytes, Each each) {
+    ForEachTextLine(bytes, [&](std::string_view line) { return !IsLoaderEnd(line) && each(line); });
+}
+
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+}  // namespace
+
+bool HoldsProjectText(std::string_view bytes) {
+    bool fits = true, titled = false;
+    ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
+        for (char c : line)
+            if (IsControl(c) && c != '\t' && c != '\r') fits = false;
+        if (!IsBlankLine(line) && !HoldsRecordKey(line)) fits = false;
+        const std::string_view key = line.substr(0, 4);
+        titled = titled || key == "TITL" || key == "JOBT";
+        return fits;
+    });
+    return fits && titled;
+}
+
+bool NamesBatchFile(std::string_view name) {
+    std::string ending(TrimRight(name));
+    if (ending.size() < 3) return false;
+    ending = ending.substr(ending.size() - 3);
+    LowerCaseText(ending);
+    return ending == "mlt" || ending == "exp" || ending == "edt";
+}
+
+bool IsProjectTarget(std::string_view name, std::string_view bytes) {
+    return !NamesBatchFile(name) && HoldsProjectText(bytes);
+}
+
+int RecordLinesBeforeEnd(std::string_view bytes) {
+    int lines = 0;
+    ForEachLineBeforeEnd(bytes, [&](std::string_view) { return ++lines, true; });
+    return lines;
+}
+
 std::string RecordData(std::string_view line) {
     std::string data(line.substr(DataStart(line)));
     AdjustLeft(data);

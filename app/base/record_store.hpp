@@ -47,6 +47,25 @@ bool IsLabelKey(std::string_view key);
 // their extension, not by this.
 bool IsProjectFileText(std::string_view bytes);
 
+// The stricter test for a file that a command would replace with a project
+// (a batch entry, the file Restore takes, a working-copy name): before its
+// end line (a line beginning "END" or "end", where the loader stops) no
+// control character besides tab, CR and LF, a record key on every non-blank
+// line, and one TITL or JOBT record (upper case) at least.
+bool HoldsProjectText(std::string_view bytes);
+
+// True for a name ending in "mlt", "exp" or "edt" in any case: a batch file,
+// never a project.
+bool NamesBatchFile(std::string_view name);
+
+// A file that may be replaced by a project: project text, not a batch file.
+bool IsProjectTarget(std::string_view name, std::string_view bytes);
+
+// The lines before the end line (a line beginning "END" or "end"), counted
+// as a run counts its result's lines; more than MAX_RECORD_LINES is a file
+// the store cannot load.
+int RecordLinesBeforeEnd(std::string_view bytes);
+
 // The data of one record line, blanks around it removed: from column 11,
 // or right after a comma in columns 5-10, as FindRecord takes them (numbers
 // not joined, no label taken off).

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -31,6 +32,24 @@ bool ReadRegularFile(const std::string& name, std::string& bytes) {
         if (n == 0) return true;
         bytes.append(buffer.data(), size_t(n));
     }
+}
+
+bool ReadRegularFileStart(const std::string& name, size_t limit, std::string& bytes) {
+    bytes.clear();
+    const UniqueFd fd = OpenRegularFile(name);
+    if (!fd.valid()) return false;
+    std::array<char, 65536> buffer;
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), std::min(buffer.size(), limit + 1 - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer.data(), size_t(n));
+    }
+    // Longer than limit: its lines up to the last newline within it.
+    const size_t newline = bytes.rfind('\n', limit - 1);
+    bytes.resize(newline == std::string::npos ? 0 : newline + 1);
+    return true;
 }
 
 }  // namespace korvane

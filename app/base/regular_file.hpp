@@ -20,4 +20,9 @@ UniqueFd OpenRegularFile(const std::string& name);
 // cannot be read.
 bool ReadRegularFile(const std::string& name, std::string& bytes);
 
+// The whole lines among the first limit bytes of the regular file name (all
+// of a shorter file, its last line with or without its newline); false when
+// it is none or cannot be read.
+bool ReadRegularFileStart(const std::string& name, size_t limit, std::string& bytes);
+
 }  // namespace korvane

@@ -46,6 +46,20 @@ int GetProjectKind(std::string_view path);
 // ("quartz.recXYZ" becomes "quartz.rec"). Trailing blanks go as well.
 void CutAfterExtension(std::string& name);
 
+// Calls each(line) for every line of the text bytes in order, a CR at the
+// line's end taken off, until each returns false.
+template <class Each>
+void ForEachTextLine(std::string_view bytes, Each each) {
+    for (size_t begin = 0; begin < bytes.size();) {
+        size_t end = bytes.find('\n', begin);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!each(line)) return;
+    }
+}
+
 // The path up to and including its last separator; blank when it has none.
 std::string GetDirectoryPart(std::string_view path);
 // The part after the last separator and before the first '.' that follows it.

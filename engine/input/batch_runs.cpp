@@ -12,6 +12,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -221,48 +222,56 @@ void AddInputName(std::vector<InputName>& inputs, std::string_view key, const st
     if (!absolute && folder + name != asRun) inputs.push_back({key, folder + name});
 }
 
-// The files the projects of a chain read: the first project's PWDT, PWBG
-// and PWWG, and every such record of the patch blocks.
-std::vector<InputName> ChainInputs(const std::vector<BatchEntry>& chain) {
+// The files the projects of a batch read: those the first project of a
+// chain names (each later one is a copy of it), or every project of a list
+// with patches, and every PWDT, PWBG and PWWG record of the patch blocks.
+std::vector<InputName> BatchInputs(const std::vector<BatchEntry>& entries, int kind) {
     std::vector<InputName> inputs;
-    for (const InputName& in : ProjectInputNames(chain.front().name))
-        AddInputName(inputs, in.key, in.name, chain.front().name);
-    for (const BatchEntry& entry : chain)
+    for (const BatchEntry& entry : entries) {
+        if (kind == LIST_WITH_PATCHES || &entry == &entries.front())
+            for (const InputName& in : ProjectInputNames(entry.name)) AddInputName(inputs, in.key, in.name, entry.name);
         for (const std::string& line : entry.block)
             for (std::string_view key : INPUT_KEYS)
                 if (RecordKey(line) == key) AddInputName(inputs, key, RecordData(line), entry.name);
+    }
     return inputs;
 }
 
-// Why a chain must not create or replace target ("" when it may): the
-// next project of a chain is a new file or replaces an existing project
-// file, never the batch file, a file a project of the chain reads, or any
-// other file.
-std::string ChainTargetFault(const std::string& target, std::string_view batchPath,
+// Why a batch must not patch, create or replace target ("" when it may):
+// never the batch file, a file a project of the batch reads, a file that
+// another program holds or one that is no project. A file the batch patches
+// must exist; the later projects of a chain may be new files.
+std::string BatchTargetFault(const std::string& target, bool mayBeNew, std::string_view batchPath,
                              const std::vector<InputName>& inputs) {
     if (WriteReplaces(target, batchPath)) return "which is the batch file itself";
     for (const InputName& in : inputs)
         if (WriteReplaces(target, in.name)) return "which " + std::string(in.key) + " names";
+    if (NamesBatchFile(target)) return "which is not a project file";
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) return {};
+    if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) return mayBeNew ? "" : "which does not exist";
     std::string bytes;
-    if (!ReadRegularFile(target, bytes) || !IsProjectFileText(bytes)) return "which is not a project file";
+    if (!ReadRegularFile(target, bytes) || !HoldsProjectText(bytes)) return "which is not a project file";
+    if (HeldByAnotherProgram(target)) return "which another program holds";
     return {};
 }
 
-// Before anything of a chain is run: every project it creates or replaces
-// is checked; the first that must not be written refuses the batch with a
-// box naming it. True when the chain may run; the file is rewound.
-bool ChainTargetsAreSafe(BatchFile& file, std::string_view path) {
-    const std::vector<BatchEntry> chain = Entries(file, RECORD_PATCH_FILE);
+// Before anything of a record-patch file or a list with patches is run:
+// every project it patches, creates or replaces is checked; the first that
+// must not be written refuses the batch with a box naming it. True when the
+// batch may run; the file is rewound.
+bool BatchTargetsAreSafe(BatchFile& file, int kind, std::string_view path) {
+    const std::vector<BatchEntry> entries = Entries(file, kind);
     file.Rewind();
-    if (chain.empty()) return true;
-    const std::vector<InputName> inputs = ChainInputs(chain);
-    for (size_t i = 1; i < chain.size(); ++i) {
-        const std::string fault = ChainTargetFault(chain[i].name, TrimRight(path), inputs);
+    if (entries.empty()) return true;
+    const std::vector<InputName> inputs = BatchInputs(entries, kind);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // The later projects of a chain are copies of the one before it.
+        const bool replaced = kind == RECORD_PATCH_FILE && i > 0;
+        const std::string fault = BatchTargetFault(entries[i].name, replaced, TrimRight(path), inputs);
         if (fault.empty()) continue;
-        ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " would replace " + chain[i].name +
-                                 ", " + fault + "; nothing is run");
+        ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) +
+                                 (replaced ? " would replace " : " would patch ") + entries[i].name + ", " + fault +
+                                 "; nothing is run");
         return false;
     }
     return true;
@@ -302,7 +311,7 @@ int RunBatch(int kind, std::string_view path) {
             WriteLogLine(kOpenErrors[kind]);
             return 1;
         }
-        if (kind == RECORD_PATCH_FILE && !ChainTargetsAreSafe(file, path)) return 1;
+        if (kind != PROJECT_LIST && !BatchTargetsAreSafe(file, kind, path)) return 1;
         if (!AcceptFilesOutside(file, kind, path)) return 1;
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
                                                    : RunList(file, kind == LIST_WITH_PATCHES, runs);

@@ -23,9 +23,11 @@ std::function<void(int slot)>& reopenProjectHook();
 // work matrices and does the end-of-batch updates. A project's result goes
 // into its project file only after a refinement: the parameter file of a
 // calculation holds nothing of the run. Returns 0, or 1 when the batch file
-// cannot be opened or read, a project's run fails, a record-patch file would
-// create or replace a file that is no project file, the batch file itself or
-// a file its projects read, or the batch file names files outside its folder
+// cannot be opened or read, a project's run fails, a record-patch file or a
+// list with patches would patch, create or replace a file that is no project
+// file (a name ending in mlt, exp or edt never is), the batch file itself, a
+// file its projects read or a file another program holds, or would patch a
+// file that does not exist, or the batch file names files outside its folder
 // and the user does not want it run (in the last two cases nothing is run,
 // patched or copied).
 int RunBatch(int kind, std::string_view path);

@@ -21,8 +21,6 @@ std::string RecordName(std::string_view key) {
     return std::string(TrimRight(text));
 }
 
-constexpr std::string_view OVER_LENGTH = ", over 256 characters with its folder";
-
 // "%" + base + extension with the project directory in front; it may be
 // over FILE_NAME_LENGTH characters, which the run then refuses.
 std::string DefaultName(const std::string& base, std::string_view extension, const std::string& directory) {

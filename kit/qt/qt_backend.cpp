@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <deque>
 #include <functional>
 #include <map>
@@ -561,6 +562,11 @@ std::function<void(int)>& dialogWaitHook() {
     return hook;
 }
 
+std::function<int(const std::string&, const std::string&)>& boxShownHook() {
+    static std::function<int(const std::string&, const std::string&)> hook;
+    return hook;
+}
+
 struct MenuEntry {
     QAction* action = nullptr;
     int parent = 0;
@@ -703,13 +709,14 @@ public:
         w->print(&printer);
         return true;
     }
-    SavedText SaveTextWindow(int window, std::string_view directory) override {
+    SavedText SaveTextWindow(int window, std::string_view directory,
+                             const std::function<bool(const std::string&)>& mayWrite) override {
         TextWindow* w = text(window);
         if (!w) return {};
         const QString start = directory.empty() ? QDir::currentPath() : qs(directory);
         SavedText saved;
         saved.name = QFileDialog::getSaveFileName(w, QString(), start).toStdString();
-        if (!saved.name.empty())
+        if (!saved.name.empty() && (!mayWrite || mayWrite(saved.name)))
             saved.error = WriteWholeFile(saved.name, (w->toPlainText() + '\n').toStdString());
         return saved;
     }
@@ -719,15 +726,27 @@ public:
                         qs(title), qs(message), QMessageBox::NoButton, main_);
         if (kind == BoxKind::Ok) {
             box.setStandardButtons(QMessageBox::Ok);
-            box.exec();
-            return BOX_YES;
+        } else {
+            QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+            if (kind == BoxKind::YesNoCancel) buttons |= QMessageBox::Cancel;
+            box.setStandardButtons(buttons);
+            box.setDefaultButton(kind == BoxKind::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
+            if (kind == BoxKind::YesNoCancel) box.setEscapeButton(QMessageBox::Cancel);
         }
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
-        if (kind == BoxKind::YesNoCancel) buttons |= QMessageBox::Cancel;
-        box.setStandardButtons(buttons);
-        box.setDefaultButton(kind == BoxKind::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
-        if (kind == BoxKind::YesNoCancel) box.setEscapeButton(QMessageBox::Cancel);
+        if (boxShownHook()) {
+            const std::string shownTitle(title), shownText(message);
+            QTimer::singleShot(0, &box, [&box, shownTitle, shownText] {
+                const int answer = boxShownHook()(shownTitle, shownText);
+                const QMessageBox::StandardButton pressed = answer == BOX_YES
+                                                                ? (box.button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes)
+                                                            : answer == BOX_NO ? QMessageBox::No
+                                                                               : QMessageBox::Cancel;
+                if (QAbstractButton* b = box.button(pressed)) b->click();
+                else box.reject();
+            });
+        }
         box.exec();
+        if (kind == BoxKind::Ok) return BOX_YES;
         if (box.clickedButton() == box.button(QMessageBox::Yes)) return BOX_YES;
         if (kind == BoxKind::YesNoCancel && box.clickedButton() != box.button(QMessageBox::No))
             return BOX_CANCEL;   // Cancel, Escape or the close box
@@ -812,7 +831,7 @@ public:
     }
     // Shows the dialog centred over the main window the first time, then runs
     // the Qt event loop until one of its buttons or its close box is used.
-    Message NextDialogMessage(int dialog) override {
+    Message WaitDialogMessage(int dialog) override {
         TemplateDialog* d = this->dialog(dialog);
         if (!d) return Message{MSG_CLOSE_REQUEST, dialog};
         if (!d->waited) {
@@ -825,6 +844,10 @@ public:
         Message m = d->queue.front();
         d->queue.pop_front();
         return m;
+    }
+    const DialogTemplate* DialogLayout(int dialog) override {
+        TemplateDialog* d = this->dialog(dialog);
+        return d ? &d->Template() : nullptr;
     }
     void PlaceDialogBesideDrawing(int dialog) override {
         if (TemplateDialog* d = this->dialog(dialog)) d->besideDrawing = true;
@@ -1134,6 +1157,9 @@ struct QtSession::Impl {
 
 QtSession::QtSession(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     impl_->application = std::make_unique<QApplication>(argc, argv);
+    // Qt has set the C library to the user's locale; the program reads and
+    // writes its numbers with a decimal point whatever that locale's mark is.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     Install(std::make_unique<QtBackend>());
 }
@@ -1180,6 +1206,17 @@ bool QtGrabMainWindow(const std::string& pngPath) {
 }
 
 void QtWhenDialogWaits(std::function<void(int dialog)> hook) { dialogWaitHook() = std::move(hook); }
+
+void QtWhenBoxShows(std::function<int(const std::string& title, const std::string& text)> hook) {
+    boxShownHook() = std::move(hook);
+}
+
+bool QtGrabShownBox(const std::string& pngPath) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return false;
+    QApplication::processEvents();
+    return box->grab().save(QString::fromStdString(pngPath), "PNG");
+}
 
 std::string QtDialogTitle(int dialog) {
     TemplateDialog* d = active ? active->dialog(dialog) : nullptr;

@@ -46,6 +46,11 @@ int QtDrawingPixel(float x, float y);
 // first shown and the program waits for its buttons (a test looks at it and
 // presses a button there).
 void QtWhenDialogWaits(std::function<void(int dialog)> hook);
+// Message boxes: hook is called with the title and text of each box once it
+// is shown, and the box is answered with what it returns (BOX_YES for OK).
+void QtWhenBoxShows(std::function<int(const std::string& title, const std::string& text)> hook);
+// Renders the box being shown into a PNG file; false when none is shown.
+bool QtGrabShownBox(const std::string& pngPath);
 // The caption of a shown dialog, empty when it is not shown.
 std::string QtDialogTitle(int dialog);
 // The text of a field as the dialog shows it.

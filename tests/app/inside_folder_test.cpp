@@ -12,11 +12,13 @@
 #include <functional>
 #include <map>
 
+#include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/other_program.hpp"
 
 namespace korvane::test {
 namespace {
@@ -24,8 +26,18 @@ namespace {
 constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr const char* PROJECT = "example.rec";
 constexpr const char* LOCK = "example.rec.lock";
-constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049;
-constexpr int DIALOG_FILES = 101, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032;
+constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049,
+              MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
+constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032,
+              BUTTON_REFINE = 1036;
+// A working-copy name that fits its record but not, with the folder in front, 256 characters.
+const std::string LONG_NAME = std::string(230, 'w') + ".par";
+
+// Another program, holding a project of the folder while a row runs.
+std::unique_ptr<OtherProgram>& otherProgram() {
+    static std::unique_ptr<OtherProgram> program;
+    return program;
+}
 
 // The received folder: the example project and its pattern.
 struct Folder {
@@ -50,6 +62,14 @@ struct Folder {
     void AgedPattern(const std::string& name) const {
         fs::copy_file(here / PATTERN, here / name);
         fs::last_write_time(here / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    // A project of the folder besides the example, held by another program when held is set.
+    void OtherProject(const std::string& name, bool held = false) const {
+        WriteLines(here / name, ExampleWithOneCycle({Rec("TITL", "another project")}));
+        if (!held) return;
+        const std::string path = Path(name);
+        otherProgram() = std::make_unique<OtherProgram>([path] { return HoldOpenProject(path); });
+        ASSERT_TRUE(otherProgram()->Ready());
     }
     // The lock file taken away and a folder put in its place.
     void FolderAtTheLock() const {
@@ -86,14 +106,22 @@ void Choose(int id) {
     DispatchMenuCommand(id, quit);
 }
 
-// The Files editor with its working-copy name set to name, closed with OK.
-Command FilesEditorWorkingCopy(std::string name) {
+// The Files editor with its working-copy name set to name and the title to
+// title, closed with button (OK or Refine).
+Command FilesEditorWorkingCopy(std::string name, std::string title = "", int button = kit::DIALOG_OK) {
     return [=](Workspace& w, const Folder&) {
-        w.kit->ScriptDialog(DIALOG_FILES)
-            .Change(BOX_WORKING_COPY_DEFAULT, "0")
-            .Set(FIELD_WORKING_COPY, name)
-            .Press(kit::DIALOG_OK);
+        auto& dialog = w.kit->ScriptDialog(DIALOG_FILES).Change(BOX_WORKING_COPY_DEFAULT, "0").Set(FIELD_WORKING_COPY, name);
+        if (!title.empty()) dialog.Set(FIELD_TITLE, title);
+        dialog.Press(button);
         Choose(MENU_FILES);
+    };
+}
+
+// A file chosen for a command that asks for one, relative to the folder.
+Command WithFile(int id, std::string name) {
+    return [=](Workspace& w, const Folder& f) {
+        w.kit->fileAnswers = {f.Path(name)};
+        Choose(id);
     };
 }
 
@@ -128,14 +156,33 @@ Command LastLog(std::string line) {
 }
 
 // The box of an output name given way to its default, on open and again on
-// Run, where the names have the project's directory in front.
-Boxes LockNameOnOpenAndRun(std::string key, std::string extension) {
+// Run, where names without a folder of their own have the project's
+// directory in front.
+Boxes DefaultOnOpenAndRun(std::string key, std::string name, std::string why, std::string extension) {
     return [=](const Folder& f) {
-        const std::string box = "Error: " + key + " names ", lock = ", the project's lock file; ";
+        const std::string box = "Error: " + key + " names ", because = ", " + why + "; ";
+        const std::string asRun = name.find('/') == std::string::npos ? (f.here / name).string() : name;
         return std::vector<std::string>{
-            box + LOCK + lock + "%example" + extension + " is used instead",
-            box + (f.here / LOCK).string() + lock + (f.here / ("%example" + extension)).string() + " is used instead"};
+            box + name + because + "%example" + extension + " is used instead",
+            box + asRun + because + (f.here / ("%example" + extension)).string() + " is used instead"};
     };
+}
+Boxes LockNameOnOpenAndRun(std::string key, std::string extension) {
+    return DefaultOnOpenAndRun(key, LOCK, "the project's lock file", extension);
+}
+
+// The project file holds the results of a run put in by Update.
+void ProjectRefined(Workspace& w, const Folder& f) {
+    EXPECT_EQ(w.Log().back(), "Project updated");
+    bool resultRecords = false;
+    for (const std::string& line : ReadLines(f.here / PROJECT)) resultRecords |= line.rfind("RVAL", 0) == 0;
+    EXPECT_TRUE(resultRecords);
+    EXPECT_EQ(projectFiles().workingCopyFile, "%example.par");
+}
+
+// Restore refused: the working copy is still the open's copy of the project.
+void WorkingCopyKept(Workspace&, const Folder& f) {
+    EXPECT_EQ(ReadText(f.here / "%example.par"), ReadText(f.here / PROJECT));
 }
 
 // A run that ended well logs no "Refinement interupted" last.
@@ -150,8 +197,9 @@ void NothingRun(Workspace& w, const Folder& f) {
     EXPECT_FALSE(fs::exists(f.here / "%example.out"));
 }
 
-std::string ChainBox(const Folder& f, const std::string& entry, const std::string& why) {
-    return "The batch file " + f.Path("chain.exp") + " would replace " + entry + ", " + why + "; nothing is run";
+std::string ChainBox(const Folder& f, const std::string& entry, const std::string& why,
+                     const std::string& verb = "replace", const std::string& batch = "chain.exp") {
+    return "The batch file " + f.Path(batch) + " would " + verb + " " + entry + ", " + why + "; nothing is run";
 }
 
 const Row ROWS[] = {
@@ -170,15 +218,130 @@ const Row ROWS[] = {
      Box([](const Folder&) {
          return std::string("PWPR names data/bg.gdf, which PWBG names too; %example.par is used instead");
      })},
+    // The project file as the working copy: its default, the dialog's other edits kept.
     {"Files editor: PWPR = the project through a link and ..",
      [](const Folder& f) {
          fs::create_directory(f.here / "other");
          fs::create_directory_symlink("../other", f.here / "data/x");   // data/x/.. is the folder itself
      },
-     PROJECT, FilesEditorWorkingCopy("data/x/../example.rec"),
-     Box([](const Folder& f) {
-         return "The project file " + f.Path(PROJECT) + " is named as one of its own output files";
+     PROJECT, FilesEditorWorkingCopy("data/x/../example.rec", "edited title"),
+     Box([](const Folder&) {
+         return std::string("PWPR names data/x/../example.rec, the project file; %example.par is used instead");
+     }),
+     {},
+     [](Workspace&, const Folder& f) {
+         EXPECT_EQ(projectFiles().workingCopyFile, "%example.par");
+         EXPECT_EQ(ReadLines(f.here / "%example.par")[0].substr(0, 22), Rec("TITL", "edited title"));
+     }},
+    {"Files editor: PWPR = the backup",
+     [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); },
+     PROJECT, FilesEditorWorkingCopy("%example.bck"),
+     Box([](const Folder&) { return std::string("PWPR names %example.bck, a backup's name; %example.par is used instead"); })},
+    // Names over 256 characters with the folder take their defaults, so that
+    // the results reach the project file.
+    {"Files editor: PWPR over 256 characters with the folder, Refine and Update", nullptr, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         FilesEditorWorkingCopy(LONG_NAME, "", BUTTON_REFINE)(w, f);
+         Choose(MENU_UPDATE);
+     },
+     Box([](const Folder&) {
+         return "PWPR names " + LONG_NAME + ", over 256 characters with its folder; %example.par is used instead";
+     }),
+     {PROJECT}, ProjectRefined},
+    {"a received PWPR over 256 characters with the folder, Run and Update",
+     [](const Folder& f) { f.Project({Rec("PWPR", LONG_NAME)}); }, PROJECT,
+     [](Workspace&, const Folder&) {
+         Choose(MENU_RUN);
+         Choose(MENU_UPDATE);
+     },
+     [](const Folder& f) {
+         const std::string box = "Error: PWPR names " + LONG_NAME + ", over 256 characters with its folder; ";
+         return std::vector<std::string>{box + "%example.par is used instead",
+                                         box + (f.here / "%example.par").string() + " is used instead"};
+     },
+     {PROJECT}, ProjectRefined},
+    {"Files editor: a copy to the new working copy that fails", nullptr, PROJECT,
+     FilesEditorWorkingCopy("nosuch/new.par", "edited title"), NONE, {},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(w.Log().back(), "Error copying file. No file update.");
+         EXPECT_EQ(projectFiles().workingCopyFile, "%example.par");
+         EXPECT_NE(projectFiles().projectTitle, "edited title");
+         WorkingCopyKept(w, f);
+     }},
+    // Outputs replace no file the project does not own.
+    {"PWPR = another project file", [](const Folder& f) {
+         f.OtherProject("other.rec");
+         f.Project({Rec("PWPR", "other.rec")});
+     },
+     PROJECT, OPEN_ONLY,
+     Box([](const Folder&) { return std::string("PWPR names other.rec, a project file's name; %example.par is used instead"); })},
+    {"PWPR = a project another program holds", [](const Folder& f) {
+         f.OtherProject("other.prj", true);
+         f.Project({Rec("PWPR", "other.prj")});
+     },
+     PROJECT, OPEN_ONLY,
+     Box([](const Folder&) { return std::string("PWPR names other.prj, which another program holds; %example.par is used instead"); })},
+    {"PWUT = another project file another program holds, Run", [](const Folder& f) {
+         f.OtherProject("other.rec", true);
+         f.Project({Rec("PWUT", "other.rec")});
+     },
+     PROJECT, RUN, DefaultOnOpenAndRun("PWUT", "other.rec", "which holds no listing", ".out"), {},
+     [](Workspace& w, const Folder&) { Refined(w); }},
+    {"PWUT = another project's pattern, Run", [](const Folder& f) {
+         fs::copy_file(f.here / PATTERN, f.here / "data/other.gdf");
+         f.Project({Rec("PWUT", "data/other.gdf")});
+     },
+     PROJECT, RUN, DefaultOnOpenAndRun("PWUT", "data/other.gdf", "which holds no listing", ".out"), {},
+     [](Workspace& w, const Folder&) { Refined(w); }},
+    {"PWSM = the backup", [](const Folder& f) {
+         WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")}));
+         f.Project({Rec("PWSM", "%example.bck")});
+     },
+     PROJECT, OPEN_ONLY,
+     Box([](const Folder&) {
+         return std::string("PWSM names %example.bck, which holds no pattern summary; %example.sum is used instead");
      })},
+    {"outputs of their own names, run, opened again and run again",
+     [](const Folder& f) {
+         f.Project({Rec("PWPR", "work.par"), Rec("PWUT", "run.lst"), Rec("PWSM", "run.sm"), Rec("PWFO", "run.fo")});
+     },
+     PROJECT,
+     [](Workspace& w, const Folder& f) {
+         Choose(MENU_RUN);
+         w.kit->fileAnswers = {f.Path(PROJECT)};
+         OpenProject(0);
+         Choose(MENU_RUN);
+     },
+     NONE, {},
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         for (const char* name : {"run.lst", "run.sm", "run.fo"}) EXPECT_TRUE(fs::exists(f.here / name)) << name;
+         EXPECT_EQ(projectFiles().workingCopyFile, "work.par");
+     }},
+    // Log save and Restore replace no file of the project.
+    {"Log save onto the pattern", nullptr, PROJECT, WithFile(MENU_LOG_SAVE, PATTERN),
+     Box([](const Folder& f) { return "Log save would destroy " + f.Path(PATTERN) + ", the project's pattern"; })},
+    {"Log save onto the project file", nullptr, PROJECT, WithFile(MENU_LOG_SAVE, PROJECT),
+     Box([](const Folder& f) { return "Log save would destroy " + f.Path(PROJECT) + ", the project file"; })},
+    {"Restore from a short text file", [](const Folder& f) { WriteText(f.here / "notes.txt", "refined twice\n"); },
+     PROJECT, WithFile(MENU_RESTORE, "notes.txt"),
+     Box([](const Folder& f) {
+         return f.Path("notes.txt") + " holds no project; the working copy %example.par stays as it is";
+     }),
+     {}, WorkingCopyKept},
+    {"Restore from a project of 1101 records",
+     [](const Folder& f) {
+         std::vector<std::string> lines = ExampleWithOneCycle();
+         lines.pop_back();   // its END
+         while (lines.size() < 1101) lines.push_back(Rec("NOTE", "one more line"));
+         lines.push_back("END");
+         WriteLines(f.here / "%example.bck", lines);
+     },
+     PROJECT, WithFile(MENU_RESTORE, "%example.bck"),
+     Box([](const Folder& f) {
+         return f.Path("%example.bck") + " holds more than 1100 lines; the working copy %example.par stays as it is";
+     }),
+     {}, WorkingCopyKept},
     // Each entry an .exp chain creates or replaces is checked before the first run.
     {".exp chain naming the pattern", [](const Folder& f) { f.Chain({PATTERN}); }, "chain.exp", RUN,
      Box([](const Folder& f) { return ChainBox(f, PATTERN, "which PWDT names"); }), {}, NothingRun},
@@ -192,6 +355,57 @@ const Row ROWS[] = {
      },
      "chain.exp", RUN, Box([](const Folder& f) { return ChainBox(f, "notes.png", "which is not a project file"); }),
      {}, NothingRun},
+    {".exp chain naming a text note",
+     [](const Folder& f) {
+         f.Chain({"notes.txt"});
+         WriteText(f.here / "notes.txt", "refined twice\n");
+     },
+     "chain.exp", RUN, Box([](const Folder& f) { return ChainBox(f, "notes.txt", "which is not a project file"); }),
+     {}, NothingRun},
+    {".exp chain beginning with a text note",
+     [](const Folder& f) {
+         WriteLines(f.here / "chain.exp", {"notes.txt", Rec("TITL", "patched"), ""});
+         WriteText(f.here / "notes.txt", "refined twice\n");
+     },
+     "chain.exp", RUN,
+     Box([](const Folder& f) { return ChainBox(f, "notes.txt", "which is not a project file", "patch"); }), {},
+     NothingRun},
+    {".exp chain naming a CIF",
+     [](const Folder& f) {
+         f.Chain({"quartz.cif"});
+         fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fuzz/corpus/cif_import/quartz.cif", f.here / "quartz.cif");
+     },
+     "chain.exp", RUN, Box([](const Folder& f) { return ChainBox(f, "quartz.cif", "which is not a project file"); }),
+     {}, NothingRun},
+    {".exp chain naming another project's pattern",
+     [](const Folder& f) {
+         f.Chain({"data/other.gdf"});
+         fs::copy_file(f.here / PATTERN, f.here / "data/other.gdf");
+     },
+     "chain.exp", RUN,
+     Box([](const Folder& f) { return ChainBox(f, "data/other.gdf", "which is not a project file"); }), {}, NothingRun},
+    {".exp chain naming another .mlt",
+     [](const Folder& f) {
+         f.Chain({"other.mlt"});
+         WriteLines(f.here / "other.mlt", {"example"});
+     },
+     "chain.exp", RUN, Box([](const Folder& f) { return ChainBox(f, "other.mlt", "which is not a project file"); }),
+     {}, NothingRun},
+    {".edt naming a pattern",
+     [](const Folder& f) {
+         fs::copy_file(f.here / PATTERN, f.here / "data/other.gdf");
+         WriteLines(f.here / "list.edt", {"example", "", "data/other.gdf", Rec("TITL", "patched"), ""});
+     },
+     "list.edt", RUN,
+     Box([](const Folder& f) {
+         return ChainBox(f, "data/other.gdf", "which is not a project file", "patch", "list.edt");
+     }),
+     {}, NothingRun},
+    {".edt naming a project that is not there",
+     [](const Folder& f) { WriteLines(f.here / "list.edt", {"example", "", "missing", Rec("TITL", "patched"), ""}); },
+     "list.edt", RUN,
+     Box([](const Folder& f) { return ChainBox(f, "missing.rec", "which does not exist", "patch", "list.edt"); }), {},
+     NothingRun},
     {".exp chain naming a new project", [](const Folder& f) { f.Chain({"next"}); }, "chain.exp", RUN, NONE,
      {PROJECT},   // patched, then updated with its result
      [](Workspace& w, const Folder& f) {
@@ -297,6 +511,7 @@ TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
             EXPECT_EQ(ReadText(f.here / LOCK), "");
         }
         if (row.check) row.check(w, f);
+        otherProgram().reset();
     }
 }
 

@@ -163,8 +163,9 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(w.kit->statusBar[1], "UNTITLED");
     EXPECT_EQ(plotState().curveOptions, 31);
 
-    // Slot 1 holds it now; open it again from there after a working-copy edit.
-    WriteText(w.data / "work.par", "edited");
+    // Slot 1 holds it now; open it again from there after a working-copy edit
+    // (project text: a working copy that holds none is not replaced).
+    WriteText(w.data / "work.par", "TITL      edited\n");
     preferences().debugMode = 1;
     OpenProject(1);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Progress: " + project.string()});
@@ -466,7 +467,8 @@ TEST(OpenProject, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
                                                            o.fallback + " is used instead"}));
             EXPECT_EQ(ReadText(dir / "%q.par"), ReadText(project));
         }
-        const std::string insideNames[] = {"sub/x", (dir / "abs.x").string()};
+        // Each output a name of its own: an earlier one's file holds no other output.
+        const std::string insideNames[] = {"sub/" + std::string(o.key), (dir / ("abs." + std::string(o.key))).string()};
         for (const std::string& name : insideNames) {
             SCOPED_TRACE(std::string(o.key) + " " + name);
             WriteLines(project, {Rec("TITL", "Received"), Rec(o.key, name), "END"});
@@ -521,8 +523,10 @@ TEST(OpenProject, OutputsThatAreInputsOrEachOtherTakeTheirDefaults) {
          nullptr},
         {{Rec("PWPR", "here/q.rec")}, {"Error: The project file " + project.string() +
                                        " is named as one of its own output files"}, nullptr},
-        // A hard link is another name of the file: no clash.
-        {{Rec("PWDT", "data/scan.gdf"), Rec("PWSM", "hard.gdf")}, {}, "%q.par"},
+        // A hard link is another name of the file: no clash with the input,
+        // yet it holds no summary, which the output must not replace.
+        {{Rec("PWDT", "data/scan.gdf"), Rec("PWSM", "hard.gdf")},
+         {"Error: PWSM names hard.gdf, which holds no pattern summary; %q.sum is used instead"}, "%q.par"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records.back());

@@ -85,6 +85,13 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
         EXPECT_EQ(engine::RunEngine(0, run.string()), 1);
         EXPECT_EQ(w.Boxes(), std::vector<std::string>{HeldBox(named)});
     }
+    // A batch that would patch it is refused before anything runs.
+    const fs::path patch = w.data / "shared" / "patch.edt";
+    WriteLines(patch, {"p.rec", Rec("TITL", "patched")});
+    w.kit->boxes.clear();
+    EXPECT_EQ(engine::RunEngine(0, patch.string()), 1);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The batch file " + patch.string() +
+                                                  " would patch p.rec, which another program holds; nothing is run"});
     w.kit->boxes.clear();
     EXPECT_EQ(CopyFileChecked(mine.string(), project.string()), 0);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{HeldBox(project)});

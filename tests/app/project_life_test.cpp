@@ -83,19 +83,19 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     Workspace w;
     openProject(w, "quartz.rec");
     fs::current_path(w.root);   // the backup names are taken in the project directory
-    WriteText(w.data / "%quartz.par", "state 1\n");
+    WriteText(w.data / "%quartz.par", "TITL      state 1\n");
     BackupProject();
-    EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "state 1\n");
+    EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "TITL      state 1\n");
     fs::current_path(w.data);
 
-    WriteText(w.data / "%quartz.par", "state 2\n");
+    WriteText(w.data / "%quartz.par", "TITL      state 2\n");
     w.kit->fileAnswers = {(w.data / "%quartz.bck").string(), "", "*.bck", (w.data / "none.bck").string()};
     RestoreProject();
-    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "state 1\n");
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "TITL      state 1\n");
     RestoreProject();
     RestoreProject();
     RestoreProject();   // another project's backup, answered Yes: it is not there
-    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "state 1\n");
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "TITL      state 1\n");
     const kit::SelectionRequest& r = w.kit->fileRequests.back();
     EXPECT_EQ(r.title, "Open backup file");
     EXPECT_EQ(r.filter, "Backup file|*.bck|");
@@ -123,14 +123,14 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
 TEST(RestoreProject, AnotherProjectsBackupIsRestoredOnlyOnYes) {
     Workspace w;
     openProject(w, "quartz.rec");
-    WriteText(w.data / "%other.bck", "other project\n");
+    WriteText(w.data / "%other.bck", "TITL      other project\n");
     const std::string before = ReadText(w.data / "%quartz.par");
     w.kit->fileAnswers = {(w.data / "%other.bck").string(), (w.data / "%other.bck").string()};
     w.kit->boxAnswers = {kit::BOX_NO, kit::BOX_YES};
     RestoreProject();
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), before);
     RestoreProject();
-    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "other project\n");
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "TITL      other project\n");
     EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, "Restore project: %other.bck is the backup of another "
                                                      "project. Restore it into quartz.rec?"));
     EXPECT_EQ(w.Log().back(), "Project restored");

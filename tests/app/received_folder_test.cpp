@@ -113,16 +113,18 @@ const Row ROWS[] = {
      MENU_RUN, [](const Folder& f) { return f.BatchBox("list.mlt", "../outside/op.rec"); }, {}, true},
     {".exp chain naming a file outside, answered No",
      [](const Folder& f) {
-         WriteLines(f.here / "chain.exp", {"example", Rec("SCAL", "0.02"), "", f.outside.string() + "/victim.txt"});
+         WriteLines(f.here / "chain.exp", {"example", Rec("SCAL", "0.02"), "", f.outside.string() + "/op.rec"});
      },
      "chain.exp", MENU_RUN,
-     [](const Folder& f) { return f.BatchBox("chain.exp", f.outside.string() + "/victim.txt"); }, {}, true},
+     [](const Folder& f) { return f.BatchBox("chain.exp", f.outside.string() + "/op.rec"); }, {}, true},
+    // (A batch entry that is no project is refused before the question: the
+    // entries here are a project outside.)
     {".edt patch of a file through a directory link, answered No",
-     [](const Folder& f) { WriteLines(f.here / "patch.edt", {"sub/victim.txt", "export PATH=/evil:$PATH"}); },
-     "patch.edt", MENU_RUN, [](const Folder& f) { return f.BatchBox("patch.edt", "sub/victim.txt"); }, {}, true},
+     [](const Folder& f) { WriteLines(f.here / "patch.edt", {"sub/op.rec", Rec("TITL", "patched")}); },
+     "patch.edt", MENU_RUN, [](const Folder& f) { return f.BatchBox("patch.edt", "sub/op.rec"); }, {}, true},
     {".exp patch of a file outside, answered No",
-     [](const Folder& f) { WriteLines(f.here / "patch.exp", {"../outside/victim.txt", "export PATH=/evil:$PATH"}); },
-     "patch.exp", MENU_RUN, [](const Folder& f) { return f.BatchBox("patch.exp", "../outside/victim.txt"); }, {},
+     [](const Folder& f) { WriteLines(f.here / "patch.exp", {"../outside/op.rec", Rec("TITL", "patched")}); },
+     "patch.exp", MENU_RUN, [](const Folder& f) { return f.BatchBox("patch.exp", "../outside/op.rec"); }, {},
      true},
     // Links planted at the files the commands write: replaced, not followed.
     {"link at the JPG export", [](const Folder& f) { f.Link("example.jpg", "victim.txt"); }, "example.rec",

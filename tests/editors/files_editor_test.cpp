@@ -147,6 +147,8 @@ TEST(FilesEditor, NewWorkingCopyNameCopiesTheOldFileFirst) {
     EditFiles();
     EXPECT_EQ(g.Log().back(), "Error copying file. No file update.");
     EXPECT_EQ(g.Lines(), (std::vector<std::string>{Rec("TITL", "old"), "END"}));
+    EXPECT_EQ(projectFiles().workingCopyFile, "%test.par");   // the old working copy stays in use
+    EXPECT_EQ(projectFiles().projectTitle, "old");
 }
 
 // A typed output name outside the project's directory is refused with a box
@@ -169,28 +171,33 @@ TEST(FilesEditor, OutputNamesOutsideTheProjectDirectoryAreRefused) {
     EXPECT_EQ(f.Records("PWSM"), (std::vector<std::string>{Rec("PWSM", "sub/s.sum")}));
 }
 
-// An output name that names the project file itself is refused: nothing is
-// copied or written, and the names stay those of the records.
-TEST(FilesEditor, OutputNamesMustNotNameTheProjectFile) {
+// An output name that names the project file itself takes its default with
+// a box, as the other clashes do; the dialog's other edits are written and
+// the run button still runs.
+TEST(FilesEditor, OutputNamesNamingTheProjectFileTakeTheirDefaults) {
     struct Case {
         int defaultBox, field;
-    } cases[] = {{1031, 1016}, {1032, 1017}, {1033, 1018}, {1034, 1019}};
+        const char* key;
+        const char* fallback;
+    } cases[] = {{1031, 1016, "PWUT", "%test.out"}, {1032, 1017, "PWPR", "%test.par"},
+                 {1033, 1018, "PWSM", "%test.sum"}, {1034, 1019, "PWFO", "%test.fou"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
         EditorFixture f;
         f.Write({Rec("TITL", "old"), Rec("CBGS", "5011.0"), Rec("PHTI", "one"), "END"});
         f.Write({Rec("TITL", "the project"), "END"}, f.dir / "test.rec");
-        const auto before = f.Lines();
         f.kit->ScriptDialog(FILES).Change(c.defaultBox, "0").Set(c.field, "test.rec").Set(1012, "new").Press(1037);
         EditFiles();
-        ASSERT_EQ(f.kit->boxes.size(), 1u) << c.field;
+        ASSERT_EQ(f.kit->boxes.size(), 1u);
         EXPECT_EQ(f.kit->boxes[0].title, "Error");
         EXPECT_EQ(f.kit->boxes[0].text,
-                  "The project file " + (f.dir / "test.rec").string() + " is named as one of its own output files");
-        EXPECT_EQ(f.Lines(), before);
+                  std::string(c.key) + " names test.rec, the project file; " + c.fallback + " is used instead");
+        EXPECT_EQ(f.Records("TITL"), std::vector<std::string>{Rec("TITL", "new")});
+        EXPECT_TRUE(f.Records(c.key).empty());
         EXPECT_EQ(f.Lines(f.dir / "test.rec"), (std::vector<std::string>{Rec("TITL", "the project"), "END"}));
         EXPECT_EQ(projectFiles().workingCopyFile, "%test.par");
         EXPECT_EQ(projectFiles().listingFile, "%test.out");
-        EXPECT_EQ(f.runs, 0);
+        EXPECT_EQ(f.runs, 1);
     }
 
     // A codeword with a parameter number keeps it through OK.

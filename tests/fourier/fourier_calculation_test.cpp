@@ -158,6 +158,7 @@ int ReadInput(FourierWorkspace& ws) {
     return status;
 }
 
+// Each line's sin(theta)/lambda is that of its indices in the 4 x 5 x 6 cell.
 TEST(FourierCalculation, ExpansionBySymmetry) {
     struct Entry {
         int h, k, l;
@@ -169,14 +170,14 @@ TEST(FourierCalculation, ExpansionBySymmetry) {
         std::vector<Entry> expected;   // A and B before the 2 / V scale
     } cases[] = {
         // The inversion's copy folds back onto the identity's and is dropped.
-        {"P -1", {1, 2, -3, 1, 4, 1, 0.1f, 4, 0.5f, 0, 10}, {{1, 2, -3, 2 * std::cos(0.5f), 2 * std::sin(0.5f)}}},
+        {"P -1", {1, 2, -3, 1, 4, 1, 0.34370f, 4, 0.5f, 0, 10}, {{1, 2, -3, 2 * std::cos(0.5f), 2 * std::sin(0.5f)}}},
         // The twofold's (-1, 2, -3) folds to (1, -2, 3) with B negated.
-        {"P 1 2 1", {1, 2, 3, 1, 4, 1, 0.1f, 4, 0.5f, 0, 10},
+        {"P 1 2 1", {1, 2, 3, 1, 4, 1, 0.34370f, 4, 0.5f, 0, 10},
          {{1, 2, 3, 2 * std::cos(0.5f), 2 * std::sin(0.5f)}, {1, -2, 3, 2 * std::cos(0.5f), -2 * std::sin(0.5f)}}},
         // The screw axis maps (0, 1, 0) onto itself: a repeat, dropped.
         {"P 1 21 1", {0, 1, 0, 1, 4, 1, 0.1f, 4, 0.5f, 0, 10}, {{0, 1, 0, 2 * std::cos(0.5f), 2 * std::sin(0.5f)}}},
         // The screw axis shifts (1, 1, 0) by half a turn: A and B change sign.
-        {"P 1 21 1", {1, 1, 0, 1, 4, 1, 0.1f, 4, 0.5f, 0, 10},
+        {"P 1 21 1", {1, 1, 0, 1, 4, 1, 0.16008f, 4, 0.5f, 0, 10},
          {{1, 1, 0, 2 * std::cos(0.5f), 2 * std::sin(0.5f)}, {1, -1, 0, -2 * std::cos(0.5f), 2 * std::sin(0.5f)}}},
     };
     for (const Case& c : cases) {
@@ -236,12 +237,12 @@ TEST(FourierCalculation, TestsOnEachReflection) {
     ws.WriteWorkingCopy({Rec("CELL", "5.0 5.0 5.0 90.0 90.0 90.0"), Rec("SPGR", "P 1"),
                          Ford(2, 500, 0, 0.0f, 0.5f, 0.2f, 3.0f)});
     ws.WriteReflections({
-        {1, 0, 0, 1, 100, 0, 0.3f, 4, 0, 0, 10},    // sigma 0: never used
-        {0, 1, 0, 1, 2, 1, 0.3f, 4, 0, 0, 11},      // below 3 sigma
+        {3, 0, 0, 1, 100, 0, 0.3f, 4, 0, 0, 10},    // sigma 0: never used
+        {0, 3, 0, 1, 2, 1, 0.3f, 4, 0, 0, 11},      // below 3 sigma
         {0, 0, 1, 1, 100, 1, 0.1f, 4, 0, 0, 12},    // below the window
-        {1, 1, 0, 1, 100, 1, 0.6f, 4, 0, 0, 13},    // above the window
-        {1, 0, 1, 1, 100, 1, 0.5f, 4, 0, 0, 14},    // on the upper limit: used
-        {0, 1, 1, 1, 100, 1, 0.2f, 4, 0, 0, 15},    // on the lower limit: used
+        {6, 0, 0, 1, 100, 1, 0.6f, 4, 0, 0, 13},    // above the window
+        {3, 4, 0, 1, 100, 1, 0.5f, 4, 0, 0, 14},    // on the upper limit: used
+        {0, 0, 2, 1, 100, 1, 0.2f, 4, 0, 0, 15},    // on the lower limit: used
     });
     ASSERT_EQ(ReadInput(ws), 0);
     EXPECT_EQ(fourierCalcData().expandedCount, 2);
@@ -258,6 +259,50 @@ TEST(FourierCalculation, TwoThetaFallEndsTheCalculatedTypes) {
                          {0, 0, 1, 1, 9, 1, 0.1f, 4, 0, 0, 19.8f}});   // 0.15 below: ends
     ASSERT_EQ(ReadInput(ws), 0);
     EXPECT_EQ(fourierCalcData().expandedCount, 2);
+}
+
+// The reflection file must be that of phase 1's current cell: the
+// sin(theta)/lambda of its phase-1 lines within a few per cent of 1 / 2d of
+// the 5 A cubic cell (0.1, 0.141421, 0.173205 for 100, 110, 111). A stray
+// line does not refuse the file; most lines off, or none of phase 1, do.
+TEST(FourierCalculation, ReflectionsMustBeThoseOfPhaseOne) {
+    auto row = [](int h, int k, int l, int phase, float stl, float twoTheta) {
+        return ReflectionRow{h, k, l, phase, 9, 1, stl, 4, 0, 0, twoTheta};
+    };
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<ReflectionRow> rows;
+        int status;
+    } cases[] = {
+        {"the cell's own", 5, {row(1, 0, 0, 1, 0.1f, 14), row(1, 1, 0, 1, 0.141421f, 20), row(1, 1, 1, 1, 0.173205f, 25)}, 0},
+        {"2 % off: a refinement's last shifts", 5,
+         {row(1, 0, 0, 1, 0.102f, 14), row(1, 1, 0, 1, 0.14425f, 20), row(1, 1, 1, 1, 0.17667f, 25)}, 0},
+        {"one stray line of three", 5,
+         {row(1, 0, 0, 1, 0.1f, 14), row(1, 1, 0, 1, 0.2f, 20), row(1, 1, 1, 1, 0.173205f, 25)}, 0},
+        {"10 % off: another cell", 5,
+         {row(1, 0, 0, 1, 0.11f, 14), row(1, 1, 0, 1, 0.155563f, 20), row(1, 1, 1, 1, 0.190526f, 25)},
+         FOURIER_OTHER_PHASES},
+        {"phase 2 first", 5, {row(1, 0, 0, 2, 0.1f, 14), row(1, 1, 0, 2, 0.141421f, 20)}, FOURIER_OTHER_PHASES},
+        {"phase 2 first, Patterson", 2, {row(1, 0, 0, 2, 0.1f, 14), row(1, 1, 0, 2, 0.141421f, 20)},
+         FOURIER_OTHER_PHASES},
+        {"phase 2 off the cell, Patterson", 2,
+         {row(1, 0, 0, 1, 0.1f, 14), row(1, 1, 0, 1, 0.141421f, 20), row(1, 0, 0, 2, 0.3f, 12),
+          row(1, 1, 1, 2, 0.4f, 18)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FourierWorkspace ws;
+        ws.WriteWorkingCopy({Rec("CELL", "5.0 5.0 5.0 90.0 90.0 90.0"), Rec("SPGR", "P 1"),
+                             Ford(c.type, 500, 0, 0.0f, 2.0f, 0.0f, -2.0f)});
+        ws.WriteReflections(c.rows);
+        EXPECT_EQ(ReadInput(ws), c.status);
+        const bool twoPhases = c.type == 2 && c.status == 0;
+        const auto& log = ws.Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(),
+                             "The map holds the reflections of all 2 phases, indexed in phase 1's cell"),
+                  twoPhases ? 1 : 0);
+    }
 }
 
 TEST(FourierCalculation, HeaderDefaultsAndLevels) {

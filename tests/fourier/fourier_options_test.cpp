@@ -2,6 +2,8 @@
 // the records that "Update" writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "fourier/fourier_options.hpp"
@@ -65,6 +67,19 @@ TEST(FourierOptions, EditedValuesReplaceTheRecords) {
         EXPECT_EQ(lines[2].substr(0, 4), "FLIM");   // with FORD, where the old FORD stood
         EXPECT_TRUE(RecordsOf(ws.WorkingCopy(), "PTIT").empty());
     }
+}
+
+// A summation limit outside -2.0 to 2.0 never reaches FLIM: Update is
+// refused with the box and the dialog stays for the value put right.
+TEST(FourierOptions, LimitsOutsideTheirRangeAreRefused) {
+    FourierWorkspace ws;
+    ws.WriteWorkingCopy({Rec("TITL", "t")});
+    ws.kit->ScriptDialog(DIALOG).Set(1417, "100000").Press(1418).Set(1417, "1.5").Press(1418);
+    EditFourierOptions();
+    const std::vector<std::string> boxes = ws.Boxes();   // the pending-changes question, then the refusal
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Error: Maximum z must be a number from -2.0 to 2.0"), 1);
+    EXPECT_EQ(RecordsOf(ws.WorkingCopy(), "FLIM"),
+              std::vector<std::string>{"FLIM           -0.04      1.04     -0.04      1.04     -0.04      1.50"});
 }
 
 TEST(FourierOptions, ShortFordCancelAndBatchProjects) {

@@ -149,3 +149,100 @@ TEST(HeadlessDialogs, CheckBoxColumnsHoldOneOrZero) {
     EXPECT_FALSE(kit.SetGridCell(d, 1349, 1, 5, "1"));
     EXPECT_FALSE(kit.GridCell(d, 1351, 1, 2, value));
 }
+
+// The ranges of the dialog templates hold for both back ends: a push button
+// other than Cancel is refused while a ranged field holds no number within
+// its range, with a box that names the field and its range, and the dialog
+// stays open (the next press, after the value is put right, is delivered).
+// A blank field reads as 0.
+TEST(HeadlessDialogs, RangedFieldsRefuseValuesOutsideTheirRange) {
+    struct Case {
+        int dialog, field, button;
+        const char* value;
+        const char* box;   // empty when the value is taken
+    } cases[] = {
+        {129, 1412, 1418, "-2.0", ""},
+        {129, 1413, 1418, "2.0", ""},
+        {129, 1414, 1418, " 1.5 ", ""},
+        {129, 1412, 1418, "-2.01", "Minimum x must be a number from -2.0 to 2.0"},
+        {129, 1413, 1418, "2.01", "Maximum x must be a number from -2.0 to 2.0"},
+        {129, 1417, 1418, "100000", "Maximum z must be a number from -2.0 to 2.0"},
+        {129, 1415, 1418, "1,5", "Maximum y must be a number from -2.0 to 2.0"},
+        {129, 1416, 1418, "nan", "Minimum z must be a number from -2.0 to 2.0"},
+        {123, 1364, 1, "0", ""},
+        {123, 1365, 1, "180", ""},
+        {123, 1365, 1, "", ""},
+        {123, 1364, 1, "-1", "Lower calculation limit must be a number from 0.0 to 180.0"},
+        {123, 1365, 1, "181", "Upper calculation limit must be a number from 0.0 to 180.0"},
+        {123, 1365, 1367, "181", "Upper calculation limit must be a number from 0.0 to 180.0"},   // Calculate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.value);
+        HeadlessBackend& kit = InstallHeadless();
+        kit.ScriptDialog(c.dialog).Set(c.field, c.value).Press(c.button).Set(c.field, "1.0").Press(c.button);
+        const int d = kit.OpenDialog(c.dialog, DialogMode::SemiModal);
+        ASSERT_GE(d, 0);
+        const Message m = kit.NextDialogMessage(d);
+        EXPECT_EQ(m.type, MSG_PUSH_BUTTON);
+        EXPECT_EQ(m.value, c.button);
+        std::string value;
+        kit.DialogField(d, c.field, value);
+        if (*c.box == '\0') {
+            EXPECT_TRUE(kit.boxes.empty());
+            EXPECT_EQ(value, c.value);   // taken as typed
+        } else {
+            ASSERT_EQ(kit.boxes.size(), 1u);
+            EXPECT_EQ(kit.boxes[0].title, "Error");
+            EXPECT_EQ(kit.boxes[0].text, c.box);
+            EXPECT_EQ(value, "1.0");   // the second press, after the value was put right
+            EXPECT_EQ(kit.dialogs.at(d).pressed, (std::vector<int>{c.button, c.button}));
+        }
+    }
+    // Cancel and the close box leave whatever the fields hold.
+    HeadlessBackend& kit = InstallHeadless();
+    kit.ScriptDialog(129).Set(1413, "100000").Press(2);
+    const int d = kit.OpenDialog(129, DialogMode::SemiModal);
+    EXPECT_EQ(kit.NextDialogMessage(d).value, 2);
+    EXPECT_EQ(kit.NextDialogMessage(d).type, MSG_CLOSE_REQUEST);
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+// A range or name is an option of a real or integer field only, and a range
+// has two numbers, the lower first.
+TEST(DialogResources, RangesBelongToNumericFields) {
+    std::string error;
+    DialogTemplate options;
+    ASSERT_TRUE(LoadDialogResource(129, options, error)) << error;
+    for (int field = 1412; field <= 1417; ++field) {
+        const DialogControl* c = options.Find(field);
+        ASSERT_TRUE(c && c->ranged) << field;
+        EXPECT_EQ(c->low, -2.0);
+        EXPECT_EQ(c->high, 2.0);
+    }
+    EXPECT_FALSE(options.Find(1411)->ranged);
+
+    const fs::path dir = fs::temp_directory_path() / ("korvane-ranges-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    SetResourceDirectory(dir.string());
+    for (const char* line : {"label 1 \"A\" range 0 1", "text 1 \"A\" range 0 1", "real 1 \"A\" range 2 1",
+                             "real 1 \"A\" range 0", "real 1 \"A\" range 0 x", "real 1 \"A\" range 0 1e999",
+                             "button 1 \"A\" name \"n\"", "integer 1 \"A\" name n"}) {
+        std::ofstream(dir / "dialog_7.txt") << "dialog 7 \"x\"\n" << line << "\n";
+        DialogTemplate t;
+        EXPECT_FALSE(LoadDialogResource(7, t, error)) << line;
+    }
+    std::ofstream(dir / "dialog_7.txt") << "dialog 7 \"x\"\ninteger 1 \"\" range -5 5 name \"Level\"\n";
+    DialogTemplate t;
+    ASSERT_TRUE(LoadDialogResource(7, t, error)) << error;
+    auto refusal = [&](const std::string& text) {
+        return RangeRefusal(t, [&](int, std::string& value) {
+            value = text;
+            return true;
+        });
+    };
+    EXPECT_EQ(refusal("5"), "");
+    EXPECT_EQ(refusal("2.5"), "Level must be a whole number from -5 to 5");
+    EXPECT_EQ(refusal("6"), "Level must be a whole number from -5 to 5");
+    fs::remove_all(dir);
+    SetResourceDirectory("");
+}

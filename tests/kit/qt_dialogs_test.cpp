@@ -62,3 +62,38 @@ TEST(QtDialogs, GridCursorStartsOnTheFirstRow) {
     }
     Shutdown();
 }
+
+// The range check under Qt: Update with a summation limit outside -2.0 to
+// 2.0 shows the box naming the field and its range (a picture of it in the
+// artefacts), the dialog stays up, and Update after the value is put right
+// goes through.
+TEST(QtDialogs, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
+    test::QtProgram program;
+    kit::Backend& kit = kit::backend();
+    const int d = kit.OpenDialog(129, kit::DialogMode::SemiModal);
+    ASSERT_GE(d, 0);
+    kit.SetDialogField(d, 1413, "2.01");
+    std::vector<std::string> boxes;
+    bool dialogShownUnderBox = false, grabbed = false;
+    kit::QtWhenDialogWaits([](int dialog) { kit::QtClickDialogButton(dialog, 1418); });
+    kit::QtWhenBoxShows([&](const std::string& title, const std::string& text) {
+        boxes.push_back(title + ": " + text);
+        dialogShownUnderBox = kit::QtDialogTitle(d) == "Fourier calculation options";
+        const fs::path png = program.artefacts / "range_box.png";
+        grabbed = kit::QtGrabShownBox(png.string()) && fs::file_size(png) > 1000;
+        kit::backend().SetDialogField(d, 1413, "1.0");
+        kit::QtClickDialogButton(d, 1418);
+        return kit::BOX_YES;
+    });
+    const kit::Message m = kit.NextDialogMessage(d);
+    kit::QtWhenDialogWaits(nullptr);
+    kit::QtWhenBoxShows(nullptr);
+    EXPECT_EQ(m.type, kit::MSG_PUSH_BUTTON);
+    EXPECT_EQ(m.value, 1418);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Maximum x must be a number from -2.0 to 2.0"}));
+    EXPECT_TRUE(dialogShownUnderBox);
+    EXPECT_TRUE(grabbed);
+    EXPECT_EQ(kit::QtDialogText(d, 1413), "1.0");
+    kit.CloseDialog(d);
+    Shutdown();
+}

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/base/messages.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "app/main_program.hpp"
+#include "editors/dialog_fields.hpp"
 #include "kit/qt/qt_backend.hpp"
 #include "tests/kit/qt_program.hpp"
 
@@ -68,4 +71,24 @@ TEST(QtBackend, LogWindowCloseBoxHidesItUntilTheNextLine) {
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Refinement interupted");
     Shutdown();
     EXPECT_FALSE(kit.IsWindowOpen(log));
+}
+
+// Qt takes the user's locale at start-up; the program's numbers keep their
+// point under one whose decimal mark is a comma (a dialog's 1.50 read back
+// as 1 would cut every value an OK writes).
+TEST(QtBackend, NumbersKeepTheirPointUnderACommaLocale) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated";
+    std::setlocale(LC_ALL, "C");
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    {
+        test::QtProgram program;
+        EXPECT_EQ(RealText(1.5f, 2), "1.50");
+        EXPECT_FLOAT_EQ(ParseReal("2.75"), 2.75f);
+        float value = 0.0f;
+        EXPECT_TRUE(ReadBlankOrReal(" 0.125", value));
+        EXPECT_FLOAT_EQ(value, 0.125f);
+        Shutdown();
+    }
+    unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
 }

@@ -1,4 +1,4 @@
-// The CIF import: items found by substring on whole lines, the atom and aniso
+// The CIF import: one data block read as CIF values, the atom and aniso
 // loops, U converted to B and beta, and the refusals.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "editors/project_model.hpp"
 #include "output/cif_export.hpp"
+#include "phases/cif_file.hpp"
 #include "phases/cif_import.hpp"
 #include "phases/cif_symmetry.hpp"
 #include "crystal/elements.hpp"
@@ -198,6 +199,134 @@ std::vector<ImportCase> SymbolCases() {
     return rows;
 }
 
+// One data block of a file is read, and every line whole: rows the file's
+// blocks, long lines, unclosed text fields and quotes, the period spelling of
+// item names, superspace symmetry and U_ij inside the atom loop.
+std::vector<ImportCase> BlockAndLineCases() {
+    // Twelve atoms on one line of 311 characters (12 x 25 + 11 blanks), the
+    // last z beyond column 256.
+    std::string twelveAtoms;
+    for (int i = 1; i <= 12; ++i)
+        twelveAtoms += (i > 1 ? " " : "") + std::string(i < 10 ? "Si0" : "Si") + std::to_string(i) + " 0.1250 0.2500 0.3333";
+    EXPECT_EQ(twelveAtoms.size(), 311u);
+    std::vector<ExpectedAtom> twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve.push_back({(i < 10 ? "Si0" : "Si") + std::to_string(i), {0.125f, 0.25f, 0.3333f}});
+    const std::string longest = "#" + std::string(CIF_LINE_LENGTH - 1, 'x');   // 2048 characters
+    const std::string tooLong = longest + "x";
+    const std::vector<std::string> atomsWithU = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                                 "_atom_site_fract_z", "_atom_site_U_iso_or_equiv"};
+    const std::vector<std::string> uInAtomLoop = {
+        "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+        "_atom_site_U_iso_or_equiv", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33",
+        "_atom_site_aniso_U_12", "_atom_site_aniso_U_13", "_atom_site_aniso_U_23",
+        "Si1 0.1 0.2 0.3 0.01 0.011 0.012 0.013 0.001 0.002 0.003", "O1 0.4 0.5 0.6 0.02 0.021 0.022 0.023 0 0 0"};
+    const std::array<float, 6> siU = {0.011f, 0.012f, 0.013f, 0.001f, 0.002f, 0.003f};
+    const std::array<float, 6> oU = {0.021f, 0.022f, 0.023f, 0, 0, 0};
+    const std::vector<std::string> superspaceAtoms = {"_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7",
+                                                      "_cell_angle_beta 100", "loop_", "_atom_site_label",
+                                                      "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                                                      "Er1 0.1 0 0.3", "Ge1 0.2 0 0.6"};
+    // Lines ended by a carriage return alone, as old Macintosh programs wrote them.
+    auto crLines = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
+        return std::vector<std::string>{text};
+    };
+    return {
+        {"lines ended by carriage returns alone", crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}})), "", "P 1",
+         {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"a quote not closed on a line ended by a carriage return alone",
+         crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "'O1 0.4 0.5 0.6"}})),
+         "The quote that opens the value of _atom_site_label on line 11 of {file} is not closed"},
+        // A refinement's dynamical block with isotropic Si1 (U 0.0031), then
+        // its kinematical block with U_ij for Si1: the first block alone.
+        {"two blocks with atoms, the first without U_ij",
+         Join({{"data_dynamical"}, P1_CELL5, atomsWithU, {"Si1 0.1 0.2 0.3 0.0031", "data_kinematical"},
+               P1_CELL5, atomsWithU, {"Si1 0.1 0.2 0.3 0.0089"}, ANISO, {"Si1 0.01 0.02 0.03 0 0 0"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0.2447658f}},   // B = 8 pi^2 x 0.0031
+         {"{file} holds 2 structures; data_dynamical is read"}},
+        {"two phases with an atom O1, each with its own U_ij",
+         Join({{"data_phase1"}, P1_CELL5, ATOMS, {"O1 0.1 0.2 0.3"}, ANISO, {"O1 0.01 0.01 0.01 0 0 0"},
+               {"data_phase2", "_cell_length_a 4"}, ATOMS, {"O1 0.4 0.5 0.6"}, ANISO, {"O1 0.05 0.05 0.05 0 0 0"}}),
+         "", "", std::array<float, 6>{5, 5, 5, 90, 90, 90},
+         {{"O1", {0.1f, 0.2f, 0.3f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})}},
+         {"{file} holds 2 structures; data_phase1 is read"}},
+        // The symbol of the first block is not the second block's.
+        {"a block with a cell and symbol but no atoms, then one with atoms and another cell",
+         Join({{"data_cell", "_symmetry_space_group_name_H-M 'P -1'", "_cell_length_a 9", "data_atoms",
+                "_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "P 1", std::array<float, 6>{5, 6, 7, 90, 90, 90}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"Spacegroup symbol not found"}},
+        {"a comment header, then one block with a cell and symbol but no atoms",
+         {"# written by hand", "# for the test", "data_cell", "_symmetry_space_group_name_H-M 'P 21/c'",
+          "_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7", "_cell_angle_beta 100"},
+         "", "P 21/C", std::array<float, 6>{5, 6, 7, 90, 100, 90}, {}, {"Atomic parameters not found"}},
+        // global_ items belong to no block: the block's symbol is not found.
+        {"items of a global_ section",
+         Join({{"global_", "_symmetry_space_group_name_H-M 'P -1'", "data_atoms"}, P1_CELL5, ATOMS,
+               {"Si1 0.1 0.2 0.3"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"twelve atoms on a line of 311 characters", Join({P1_CELL5, ATOMS, {twelveAtoms}}), "", "P 1", {}, twelve, {}},
+        {"a line of 2049 characters outside a text field", Join({P1_CELL5, {tooLong}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "Line 5 of {file} is longer than 2048 characters"},
+        {"a line longer than the slot reads at once",
+         Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "#" + std::string(70000, 'x')}}),
+         "Line 11 of {file} is longer than 2048 characters"},
+        {"a line of 2049 characters inside a text field and one of 2048 outside",
+         Join({P1_CELL5, {longest, "_publ_section_comment", ";", tooLong, std::string(70000, 'x'), ";"}, ATOMS,
+               {"Si1 0.1 0.2 0.3"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"a text field not closed before the cell",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'", "_publ_section_comment", ";", "a comment"}, P1_CELL5, ATOMS,
+               {"Si1 0.1 0.2 0.3"}}),
+         "The text field that opens on line 3 of {file} is not closed"},
+        {"a quote not closed in the atom loop", Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "'O1 0.4 0.5 0.6"}}),
+         "The quote that opens the value of _atom_site_label on line 11 of {file} is not closed"},
+        {"a quote not closed in a cell item", Join({{"_cell_length_a '5.0"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "The quote that opens the value of _cell_length_a on line 1 of {file} is not closed"},
+        {"a quote not closed in the common name",
+         Join({{"_chemical_name_common 'mordenite"}, P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}}), "", "P 1", {},
+         {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"The quote that opens the value of _chemical_name_common on line 1 of {file} is not closed: the rest of "
+          "the line is taken as the value"}},
+        {"items spelt with a period",
+         {"_space_group.name_H-M_alt 'P 1 21/c 1'", "_cell.length_a 5", "_cell.length_b 5", "_cell.length_c 5",
+          "_cell.angle_alpha 90", "_cell.angle_beta 90", "_cell.angle_gamma 90", "loop_",
+          "_space_group_symop.id", "_space_group_symop.operation_xyz", "1 x,y,z", "2 -x,y+1/2,-z+1/2", "3 -x,-y,-z",
+          "4 x,-y+1/2,z+1/2", "loop_", "_atom_site.label", "_atom_site.type_symbol", "_atom_site.fract_x",
+          "_atom_site.fract_y", "_atom_site.fract_z", "_atom_site.occupancy", "_atom_site.U_iso_or_equiv",
+          "Si1 Si 0.1 0.2 0.3 1 0.01", "O1 O 0.4 0.5 0.6 0.5 0.01", "loop_", "_atom_site_aniso.label",
+          "_atom_site_aniso.U_11", "_atom_site_aniso.U_22", "_atom_site_aniso.U_33", "_atom_site_aniso.U_12",
+          "_atom_site_aniso.U_13", "_atom_site_aniso.U_23", "Si1 0.011 0.012 0.013 0.001 0.002 0.003"},
+         "", "P 1 21/C 1", std::array<float, 6>{5, 5, 5, 90, 90, 90},
+         {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0, Beta(siU)}, {"O1", {0.4f, 0.5f, 0.6f}, 0.5f, 0.7895671f}},
+         {}},
+        {"superspace operators only",
+         Join({{"loop_", "_space_group_symop_ssg_operation_algebraic", "x1,x2,x3,x4", "-x1,x2,-x3,-x4"},
+               superspaceAtoms}),
+         "The symmetry of {file} is given only in superspace, without a three-dimensional symbol, Hall symbol or "
+         "operators"},
+        {"a superspace group name only, spelt with a period",
+         Join({{"_space_group.ssg_name 'C2/m(a0g)0s'"}, superspaceAtoms}),
+         "The symmetry of {file} is given only in superspace, without a three-dimensional symbol, Hall symbol or "
+         "operators"},
+        {"a superspace group and the symbol of its average structure",
+         Join({{"_space_group_ssg_name 'C2/m(a0g)0s'", "_symmetry_space_group_name_H-M 'C 1 2/m 1'"}, superspaceAtoms}),
+         "", "C 1 2/M 1", std::array<float, 6>{5, 6, 7, 90, 100, 90}, {{"Er1", {0.1f, 0, 0.3f}}, {"Ge1", {0.2f, 0, 0.6f}}},
+         {}},
+        {"U_ij in the atom loop", Join({P1_CELL5, uInAtomLoop}), "", "P 1", {},
+         {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0, Beta(siU)}, {"O1", {0.4f, 0.5f, 0.6f}, 1, 0, Beta(oU)}}, {}},
+        {"U_ij in the atom loop and an aniso loop",
+         Join({P1_CELL5, uInAtomLoop, ANISO, {"O1 0.05 0.05 0.05 0 0 0"}}), "", "P 1", {},
+         {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0.7895671f}, {"O1", {0.4f, 0.5f, 0.6f}, 1, 0, Beta({0.05f, 0.05f, 0.05f, 0, 0, 0})}},
+         {"Columns of the atom loop not read, the aniso loop giving the U_ij: _atom_site_aniso_U_11 "
+          "_atom_site_aniso_U_22 _atom_site_aniso_U_33 _atom_site_aniso_U_12 _atom_site_aniso_U_13 "
+          "_atom_site_aniso_U_23"}},
+    };
+}
+
 TEST(CifImport, FilesReadAsWrittenOrRefused) {
     std::vector<ImportCase> cases = {
         {"wrapped atom rows",
@@ -306,17 +435,20 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
           "used"}},
     };
     for (const ImportCase& row : SymbolCases()) cases.push_back(row);
+    for (const ImportCase& row : BlockAndLineCases()) cases.push_back(row);
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;
         const int phases = jobControls().phaseCount;
         const int result = ws.Import(c.lines);
         const auto log = ws.NewLog();
+        auto withPath = [&](std::string text) {
+            if (const size_t at = text.find("{file}"); at != std::string::npos) text.replace(at, 6, ws.cif.string());
+            return text;
+        };
         if (!c.refusal.empty()) {
             EXPECT_EQ(result, CIF_IMPORT_REFUSED);
-            std::string box = c.refusal;
-            if (const size_t at = box.find("{file}"); at != std::string::npos) box.replace(at, 6, ws.cif.string());
-            EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Problem: " + box});
+            EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Problem: " + withPath(c.refusal)});
             EXPECT_EQ(jobControls().phaseCount, phases);
             continue;
         }
@@ -346,7 +478,8 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
             EXPECT_FLOAT_EQ(atom.atomValues[4], e.b);
             for (int k = 0; k < 6; ++k) EXPECT_NEAR(atom.atomValues[ATOM_ANISO_FIRST + k], e.beta[k], 1e-7);
         }
-        for (const std::string& line : c.log) EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+        for (const std::string& line : c.log)
+            EXPECT_NE(std::find(log.begin(), log.end(), withPath(line)), log.end()) << withPath(line);
     }
 }
 

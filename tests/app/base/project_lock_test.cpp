@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/base/project_lock.hpp"
+#include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
 #include "tests/other_program.hpp"
@@ -96,6 +97,29 @@ TEST(ProjectLock, TheOpenProjectIsHeldUntilTheNextOpenOrTheRelease) {
     EXPECT_FALSE(LockableBy(q + ".lock"));
     ReleaseOpenProject();
     EXPECT_TRUE(LockableBy(q + ".lock"));
+}
+
+// A working copy that another program holds as its project (a received
+// working-copy name can make it one) is not written through the open
+// project's hold.
+TEST(ProjectLock, AWorkingCopyHeldAsAnotherProjectIsNotWritten) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    TempDir dir;
+    const std::string p = dir.file("p.rec"), other = dir.file("other.prj");
+    WriteText(p, "TITL      p\n");
+    WriteText(other, "TITL      other\n");
+    OtherProgram program([&] { return HoldOpenProject(other); });
+    ASSERT_TRUE(program.Ready());
+    ASSERT_TRUE(HoldOpenProject(p));
+    projectFiles().projectPath = p;
+    projectFiles().workingCopyFile = other;
+    EXPECT_TRUE(ProjectWriteGuard(other).Refused());
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].text, "The project " + other + " is open or being run in another program");
+    program.Kill();
+    EXPECT_FALSE(ProjectWriteGuard(other).Refused());
+    projectFiles() = ProjectFiles{};
+    ReleaseOpenProject();
 }
 
 // Whatever stands at the lock file's name stays as it was: a regular file

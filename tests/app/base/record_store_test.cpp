@@ -149,6 +149,58 @@ TEST(ProjectFileText, ControlBytesOrNoKeyLineMakeNoProject) {
     for (const Case& c : cases) EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.bytes;
 }
 
+// The stricter test of the files a command would replace with a project:
+// before the end line a record key on every non-blank line, no control
+// character, a TITL or JOBT record; a batch file's name is never a project.
+// Real files on both sides: the example, a working copy the rewriters wrote,
+// hand-written projects, each pattern format's sample, a CIF, a listing.
+TEST(ProjectFileText, ProjectTextForTheFilesACommandReplaces) {
+    const fs::path source = KORVANE_SOURCE_DIR;
+    test::TempDir dir;
+    const std::string written = dir.file("%written.par");   // a working copy as the rewriters leave it
+    test::WriteText(written, Lines({"TITL      quartz", "JOBT          0    1    1", "CELL      4.9 4.9 5.4", "END"}));
+    std::vector<std::string> cell = {std::string("CELL      4.91 4.91 5.40")};
+    ASSERT_EQ(ReplaceRecords(written, cell), 1);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool project;
+    } cases[] = {
+        {"example.rec", test::ReadText(source / "examples/example.rec"), true},
+        {"%written.par", test::ReadText(written), true},
+        {"notes.rec", Lines({"TITL      by hand", "", "CELL 4.9", "END", "1. refined on Monday", "\x01"}), true},
+        {"unknown.rec", Lines({"JOBT      0", "ZZZ9      a key no part reads", "END"}), true},
+        {"crlf.rec", "JOBT      0\r\n\r\nSCAL      1.0\r\n", true},
+        {"lower.rec", Lines({"titl      lower case", "jobt      0"}), false},
+        {"notitle.rec", Lines({"CELL      4.9 4.9 5.4", "END"}), false},
+        {"control.rec", Lines({"TITL      quartz\x1b[0m", "END"}), false},
+        {"chain.mlt", Lines({"TITL      a list is never a project"}), false},
+        {"chain.EXP", Lines({"TITL      nor a patch file"}), false},
+        {"chain.edt", Lines({"JOBT      0"}), false},
+        {"listing.out", test::ReadText(source / "tests/engine/data/run_head_xray_refinement.out"), false},
+        {"quartz.cif", test::ReadText(source / "tests/fuzz/corpus/cif_import/quartz.cif"), false},
+        {"notes.txt", "Quartz, second run\n- the zero point first\nTITL as before\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsProjectTarget(c.name, c.bytes), c.project) << c.name;
+    for (const char* format : {"cif", "dat", "epf", "gdf", "txt", "udf", "uxd", "xrdml", "xy"}) {
+        const fs::path pattern = source / "tests/engine/data" / (std::string("angles_five.") + format);
+        EXPECT_FALSE(IsProjectTarget(pattern.filename().string(), test::ReadText(pattern))) << pattern;
+    }
+}
+
+// Lines before the end line as a run counts its result's: "END" or "end"
+// ends them; a last line without its newline counts.
+TEST(ProjectFileText, RecordLinesBeforeTheEndLine) {
+    struct Case { std::string bytes; int lines; } cases[] = {
+        {"", 0}, {"TITL\n", 1}, {"TITL\nCELL", 2}, {"TITL\n\nCELL\nend\nSCAL\n", 3},
+        {"TITL\nEnd\nSCAL\nEND", 3}, {std::string(1101 * 5, 'x'), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecordLinesBeforeEnd(c.bytes), c.lines) << c.bytes;
+    std::string many;
+    for (int i = 0; i < MAX_RECORD_LINES + 1; ++i) many += "SCAL      1.0\n";
+    EXPECT_EQ(RecordLinesBeforeEnd(many + "END\n" + many), MAX_RECORD_LINES + 1);
+}
+
 // ReplaceRecords keeps the place of the first key, drops every line of the new
 // keys, skips new records without data; files are rewritten with full-width
 // lines, without an end line and without what followed it.

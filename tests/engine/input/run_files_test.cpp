@@ -119,7 +119,8 @@ TEST(RunFiles, OutputNamesOutsideTheProjectDirectoryTakeTheirDefaults) {
             CloseSlot(engineFiles().parameterFileSlot);
             EXPECT_EQ(scene.Read("notes.txt"), "my notes\n");
         }
-        for (const std::string& name : {std::string("sub/x"), dir + "abs.x"}) {
+        // Each output a name of its own: an earlier one's file holds no other output.
+        for (const std::string& name : {"sub/" + std::string(o.key), dir + "abs." + o.key}) {
             SCOPED_TRACE(std::string(o.key) + " " + name);
             scene.Write("work/quartz.rec", Rec(o.key, name) + MINIMAL);
             scene.kit().boxes.clear();
