@@ -361,6 +361,16 @@ struct RestraintRig {
         Restrain(2, 3, 2.5f);
     }
 
+    // Atoms 2 and 3 refined (codes 1 and 2) with only their distance
+    // restrained: moving both by the same amount changes nothing, so the
+    // second has no pivot of its own.
+    void RefineUnresolvedPair() {
+        restraintTable().restraintCodeLimit = 2;
+        Refine(1, 1, 1);
+        Refine(2, 2, 2);
+        Restrain(2, 3, 2.5f);
+    }
+
     // Codes 1 and 2 are correlated after one cycle, decoupled after two.
     static void ExpectDecoupledInTheSecondCycle(int maxCycles) {
         const float covariance = normalEquations().normalMatrix[0][1];
@@ -472,11 +482,11 @@ TEST(LeastSquares, AxialRatioStopsAtZero) {
     }
 }
 
-// Only the distance between O1 and O2 is restrained, so their x (codes 1
-// and 2) cannot both be solved for. With an axial ratio on each code (whose
-// label then names the code) the smaller ratio's code, or both when both
-// ratios are 0, is fixed at zero for the rest of the run, named in the
-// listing and the log, and the cycles go on.
+// The rig's unresolved pair: O1 and O2's x (codes 1 and 2) cannot both be
+// solved for. With an axial ratio on each code (whose label then names the
+// code) the smaller ratio's code, or both when both ratios are 0, is fixed
+// at zero for the rest of the run, named in the listing and the log, and the
+// cycles go on.
 TEST(LeastSquares, UnsolvableEquationsFixTheSmallerAxialRatioAtZero) {
     struct Case {
         const char* what;
@@ -490,10 +500,7 @@ TEST(LeastSquares, UnsolvableEquationsFixTheSmallerAxialRatioAtZero) {
     shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
     for (const Case& c : cases) {
         RestraintRig rig(2, 2, 0.0f);
-        restraintTable().restraintCodeLimit = 2;
-        rig.Refine(1, 1, 1);
-        rig.Refine(2, 2, 2);
-        rig.Restrain(2, 3, 2.5f);
+        rig.RefineUnresolvedPair();
         GlobalParameters& global = globalParameters();
         global.globalValue[GLOBAL_AXIAL_RATIO_1] = c.r1;
         global.globalValue[GLOBAL_AXIAL_RATIO_2] = c.r2;
@@ -558,15 +565,10 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
              patternArrays().pointCount = 1;
          },
          {" Too few observations:       1 for   1 refined parameters"}, false},
-        // Only the distance between O1 and O2 is restrained: moving both by
-        // the same amount changes nothing, so O2's x has no pivot of its own.
         {"singular matrix",
          [](RestraintRig& rig) {
              engineJob().refinedCount = 2;
-             restraintTable().restraintCodeLimit = 2;
-             rig.Refine(1, 1, 1);
-             rig.Refine(2, 2, 2);
-             rig.Restrain(2, 3, 2.5f);
+             rig.RefineUnresolvedPair();
          },
          {" Singular normal matrix: the refined parameters are not independent",
           " Pivot failed for  PHASE  1 XYZ  1 O2  "},
@@ -576,10 +578,7 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
         {"singular matrix, a ratio elsewhere",
          [](RestraintRig& rig) {
              engineJob().refinedCount = 3;
-             restraintTable().restraintCodeLimit = 2;
-             rig.Refine(1, 1, 1);
-             rig.Refine(2, 2, 2);
-             rig.Restrain(2, 3, 2.5f);
+             rig.RefineUnresolvedPair();
              GlobalParameters& global = globalParameters();
              for (int slot : {GLOBAL_BACKGROUND_FIRST, GLOBAL_AXIAL_RATIO_2}) {
                  global.globalCode[slot] = 3;
