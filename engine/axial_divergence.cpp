@@ -10,9 +10,13 @@
 namespace korvane::engine {
 namespace {
 
-constexpr float DEGREES_PER_RADIAN = 57.29578f;
+// The weight function's angles and sums are worked in double precision: the
+// integration range and the rays' distances from the peak are small
+// differences of angles, and a ratio's difference quotient moves them by a
+// small part of themselves.
+constexpr double DEGREES_PER_RADIAN = 57.29578;
 constexpr float RULE_POINTS_PER_DEGREE = 400.0f;
-constexpr float SMALLEST_COSINE = 1e-15f;
+constexpr double SMALLEST_COSINE = 1e-15;
 
 struct GaussLegendreTable {
     std::array<float, GAUSS_LEGENDRE_ENTRIES> nodes{};
@@ -59,31 +63,55 @@ const GaussLegendreTable& Table() {
     return table;
 }
 
-float Degrees(float cosine) { return std::acos(cosine) * DEGREES_PER_RADIAN; }
-
-// The angles of the weight function of a peak at P (degrees): cos(P), the
-// inflection angle 2phi_infl and the lowest angle 2phi_min that reaches P.
+// The angles of the weight function of a peak at P (degrees), in double
+// precision: cos(P), the range P - 2phi_min of the rays that reach P and
+// the inflection distance |2phi_infl - 2phi_min|.
 struct AxialGeometry {
-    float c;
-    float inflection;
-    float minimum;
+    double c;
+    double range;
+    double inflectionDistance;
 };
+
+// The distance P - a of the angle a whose cosine is c sqrt(1 + t^2)
+// (c = cos P) below P, in degrees; negative above 90 degrees. Formed from
+// cos a - cos P = c t^2 / (sqrt(1 + t^2) + 1) = 2 sin((P + a) / 2) sin((P - a) / 2),
+// so that it keeps its digits however small t is (as the difference of a
+// and P it would round to 0 for small ratios and near 90 degrees, and the
+// profile with it). Only the cosine's clamps, a = 0 above 1 and a = 180
+// below -1, are taken as they stand.
+double DistanceBelowPeak(double P, double c, double t) {
+    const double root = std::sqrt(1.0 + t * t);
+    const double cosine = c * root;
+    if (cosine > 1.0)
+        return P;
+    if (cosine < -1.0)
+        return P - 180.0;
+    const double a = std::acos(cosine) * DEGREES_PER_RADIAN;
+    const double half = 2.0 * std::sin((P + a) / (2.0 * DEGREES_PER_RADIAN));
+    if (half == 0.0)
+        return P - a;
+    const double sine = std::clamp(c * t * t / (root + 1.0) / half, -1.0, 1.0);
+    return 2.0 * std::asin(sine) * DEGREES_PER_RADIAN;
+}
 
 AxialGeometry Geometry(float r1, float r2, float P) {
     AxialGeometry g;
-    g.c = std::cos(P / DEGREES_PER_RADIAN);
-    g.inflection = P;
-    if (r1 != 0.0f && r2 != 0.0f) {
-        const float p = std::sqrt((r1 - r2) * (r1 - r2) + 1.0f) * g.c;
-        g.inflection = std::abs(p) <= 1.0f ? Degrees(p) : Degrees(g.c);
-    }
-    const float q = std::sqrt((r1 + r2) * (r1 + r2) + 1.0f) * g.c;
-    g.minimum = std::abs(q) <= 1.0f ? Degrees(q) : (q > 1.0f ? 0.0f : 180.0f);
+    const double peak = P;
+    g.c = std::cos(peak / DEGREES_PER_RADIAN);
+    g.range = DistanceBelowPeak(peak, g.c, static_cast<double>(r1) + r2);
     // With one ratio 0 the part below the inflection, weighted by the smaller
     // ratio, is empty: the inflection lies at 2phi_min, the limit the profile
     // tends to as that ratio goes to 0. (Placed at P it would weight every
-    // ray by 0 and leave no peak at all.)
-    if (r1 == 0.0f || r2 == 0.0f) g.inflection = g.minimum;
+    // ray by 0 and leave no peak at all.) Where |cos 2phi_infl| would exceed
+    // 1 the inflection lies at P.
+    double inflection = g.range;   // P - 2phi_infl
+    if (r1 != 0.0f && r2 != 0.0f) {
+        const double difference = static_cast<double>(r1) - r2;
+        inflection = std::abs(g.c * std::sqrt(1.0 + difference * difference)) <= 1.0
+                         ? DistanceBelowPeak(peak, g.c, difference)
+                         : 0.0;
+    }
+    g.inflectionDistance = std::abs(g.range - inflection);
     return g;
 }
 
@@ -112,7 +140,7 @@ int ChooseGaussLegendreRule(float range) {
 }
 
 int AxialDivergenceRule(float r1, float r2, float P) {
-    return ChooseGaussLegendreRule(P - Geometry(r1, r2, P).minimum);
+    return ChooseGaussLegendreRule(static_cast<float>(Geometry(r1, r2, P).range));
 }
 
 float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
@@ -123,46 +151,50 @@ float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTh
         return PseudoVoigtProfile(twoTheta, P, eta, H, dP, dH, deta);
 
     const AxialGeometry geometry = Geometry(r1, r2, P);
-    const float c = geometry.c, minimum = geometry.minimum;
+    const double c = std::abs(geometry.c), range = geometry.range;
     if (rule < 0 || rule >= GAUSS_LEGENDRE_RULES)
-        rule = ChooseGaussLegendreRule(P - minimum);
+        rule = ChooseGaussLegendreRule(static_cast<float>(range));
     const std::span<const float> nodes = GaussLegendreNodes(rule);
     const std::span<const float> weights = GaussLegendreWeights(rule);
-    const float inflectionDistance = std::abs(geometry.inflection - minimum);
-    const float smaller = std::min(r1, r2);
-    float s0 = 0, s1 = 0, sP = 0, sH = 0, sEta = 0;
+    const double sum = static_cast<double>(r1) + r2;
+    const double smaller = std::min(r1, r2);
+    const float offset = twoTheta - P;   // the point's distance from the peak
+    double s0 = 0, s1 = 0, sP = 0, sH = 0, sEta = 0;
     for (std::size_t j = 0; j < nodes.size(); ++j) {
-        // The ray's distance from P, (P - 2phi_min)(1 - u_j), and
-        // cd^2 - c^2 = sin(P + delta) sin(P - delta) are formed from it
-        // rather than from delta: g grows without bound towards P, where
-        // delta and cd agree with P and c in most of their digits, and
-        // their rounding would make the profile jitter with the ratios.
-        const float distance = (P - minimum) * (1.0f - nodes[j]);
-        const float delta = P - distance;
-        float cd = std::cos(delta / DEGREES_PER_RADIAN);
+        // The ray's distance from P, P - delta = (P - 2phi_min)(1 - u_j), and
+        // from 2phi_min, (P - 2phi_min) u_j; cd^2 - c^2 = sin(P + delta)
+        // sin(P - delta). g grows without bound towards P, where delta and
+        // cd agree with P and c in most of their digits: formed from the
+        // distances they keep theirs.
+        const double distance = range * (1.0 - nodes[j]);
+        const double delta = P - distance;
+        double cd = std::cos(delta / DEGREES_PER_RADIAN);
         if (std::abs(cd) < SMALLEST_COSINE)
             cd = SMALLEST_COSINE;
-        const float excess =
+        const double excess =
             std::sin((P + delta) / DEGREES_PER_RADIAN) * std::sin(distance / DEGREES_PER_RADIAN);
-        const float g = excess > 0.0f ? std::abs(c) / std::sqrt(excess) : 0.0f;
-        const float W = std::abs(delta - minimum) > inflectionDistance
-                            ? (g * (r1 + r2) - 1.0f) / cd
-                            : 2.0f * smaller * g / cd;
+        const double g = excess > 0.0 ? c / std::sqrt(excess) : 0.0;
+        const double W = std::abs(range * nodes[j]) > geometry.inflectionDistance
+                             ? (g * sum - 1.0) / cd
+                             : 2.0 * smaller * g / cd;
+        // The pseudo-Voigt at twoTheta - delta from its centre, formed as
+        // (twoTheta - P) + (P - delta): the abscissa twoTheta - delta + P
+        // would round the ray's distance to the last place of the angle.
         float vP = 0, vH = 0, vEta = 0;
-        const float v = PseudoVoigtProfile(twoTheta - delta + P, P, eta, H, vP, vH, vEta);
-        const float weight = W * weights[j];
+        const float v = PseudoVoigtAtDistance(offset + static_cast<float>(distance), eta, H, vP, vH, vEta);
+        const double weight = W * weights[j];
         s0 += weight;
         s1 += weight * v;
         sP += weight * vP;
         sH += weight * vH;
         sEta += weight * vEta;
     }
-    if (s0 == 0.0f)
-        s0 = 1.0f;
-    dP = sP / s0;
-    dH = sH / s0;
-    deta = sEta / s0;
-    return s1 / s0;
+    if (s0 == 0.0)
+        s0 = 1.0;
+    dP = static_cast<float>(sP / s0);
+    dH = static_cast<float>(sH / s0);
+    deta = static_cast<float>(sEta / s0);
+    return static_cast<float>(s1 / s0);
 }
 
 }  // namespace korvane::engine

@@ -21,6 +21,10 @@ int GaussLegendreOffset(int rule);
 // int(range x 400), the last when none is.
 int ChooseGaussLegendreRule(float range);
 
+// The step of the ratios' forward difference quotients (the point
+// calculation's derivatives with respect to the two ratios).
+constexpr float AXIAL_STEP = 0.0001f;
+
 // A rule argument that asks for the rule the integration range needs.
 constexpr int RULE_OF_THE_RANGE = -1;
 
@@ -36,7 +40,12 @@ int AxialDivergenceRule(float r1, float r2, float P);
 // pseudo-Voigt is returned. rule is the Gauss-Legendre rule to integrate
 // with, RULE_OF_THE_RANGE for the one AxialDivergenceRule gives: a
 // difference quotient evaluates its moved ratio with the rule of its base
-// value, so that it measures the profile and not a change of rule.
+// value, so that it measures the profile and not a change of rule. The
+// weight function's angles and the sums are worked in double precision, the
+// range P - 2phi_min and the inflection distance without cancellation, and
+// each ray's pseudo-Voigt is taken at (twoTheta - P) + its distance from P:
+// the profile tends continuously to its limits as a ratio goes to 0, and a
+// ratio's difference quotient keeps its digits.
 float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
                              float& dP, float& dH, float& deta, float& dR1, float& dR2,
                              int active, int rule = RULE_OF_THE_RANGE);

@@ -344,13 +344,19 @@ struct ReflectionList {
 };
 
 // LIMP records: limitList[0] the count, [1..50] the signed parameter numbers.
-// heldAtZero[code - 1]: the last shift application stopped the code at 0
-// (HoldParameterAtZero); the next cycle decouples it as it does a parameter
-// stopped at a limit.
+// Axial ratios at their lower bound 0 (HoldParameterAtZero), by code - 1:
+// stoppedAtZero, this cycle's shifts stopped or held the code at 0 (and the
+// listing said so); heldAtZero, the code is held there since an earlier
+// cycle: every cycle decouples it, as it does a parameter stopped at a
+// limit, until a shift would take it above its e.s.d. (the next cycle turns
+// stopped into held); fixedAtZero, the code's ratios are fixed at 0 for the
+// rest of the run (the normal equations could not be solved with them).
 struct ParameterLimits {
     std::array<float, MAX_PARAMETER_LIMITS> limitValue{};   // [entry - 1]
     std::array<int, MAX_PARAMETER_LIMITS + 1> limitList{};
+    std::array<bool, MAX_REFINED_PARAMETERS> stoppedAtZero{};
     std::array<bool, MAX_REFINED_PARAMETERS> heldAtZero{};
+    std::array<bool, MAX_REFINED_PARAMETERS> fixedAtZero{};
 };
 
 // Per-cycle state.

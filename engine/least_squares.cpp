@@ -11,6 +11,7 @@
 #include "app/base/messages.hpp"
 #include "engine/agreement.hpp"
 #include "engine/assignment.hpp"
+#include "engine/axial_divergence.hpp"
 #include "engine/cycle_output.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
@@ -33,6 +34,10 @@ constexpr int LOG_LINE_LENGTH = 100;
 // (with fused multiply-adds the cancellation of equal rows leaves their
 // rounding).
 constexpr double SINGULAR_PIVOT = 1e-14;
+// An axial ratio below this counts as 0: its profile is that of 0 to the
+// precision of the pattern, and a starting value of 0 may carry the trial
+// shift (1e-20) of the input's limits.
+constexpr float RATIO_AT_ZERO = 1e-6f;
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
 void DebugLine(const char* text) {
@@ -132,7 +137,7 @@ void Decouple(int p, int n) {
 }
 
 // Step 11: decouple parameters clipped in the previous cycle, remove marks;
-// the same for parameters held at zero.
+// decouple the axial ratios held at zero as well, for as long as they are.
 void ReleaseLimitMarks(int n) {
     ParameterLimits& limits = parameterLimits();
     for (int c = 1; c <= limits.limitList[0]; ++c) {
@@ -144,11 +149,73 @@ void ReleaseLimitMarks(int n) {
             limits.limitList[c] -= TESTED_MARK;
         }
     }
-    for (int code = 1; code <= MAX_REFINED_PARAMETERS; ++code)
-        if (limits.heldAtZero[code - 1]) {
-            Decouple(code, n);
-            limits.heldAtZero[code - 1] = false;
-        }
+    for (int code = 1; code <= n; ++code) {
+        if (limits.stoppedAtZero[code - 1]) limits.heldAtZero[code - 1] = true;
+        limits.stoppedAtZero[code - 1] = false;
+        if (limits.heldAtZero[code - 1]) Decouple(code, n);
+    }
+}
+
+// A code whose axial ratios are fixed at zero takes no part in the
+// solution: decoupled, and with an equation of its own that can be solved
+// (its shift is not applied).
+void SetAsideFixedRatio(int code, int n) {
+    NormalEquations& normal = normalEquations();
+    Decouple(code, n);
+    float& diagonal = normal.normalMatrix[code - 1][code - 1];
+    if (!std::isfinite(diagonal) || diagonal <= 0.0f) diagonal = 1.0f;
+    if (!std::isfinite(normal.rightHandSide[code - 1])) normal.rightHandSide[code - 1] = 0.0f;
+}
+
+void SetAsideFixedRatios(int n) {
+    for (int code = 1; code <= n; ++code)
+        if (parameterLimits().fixedAtZero[code - 1]) SetAsideFixedRatio(code, n);
+}
+
+// The codes of the refined axial ratios to fix at zero when the normal
+// equations cannot be solved: that of the smaller ratio, or of both when both
+// are 0. Near zero the two ratios act on the profile alike: while no node of
+// the quadrature lies below the inflection their columns are equal.
+std::vector<int> AxialRatiosToFix(int n) {
+    const GlobalParameters& global = globalParameters();
+    struct Ratio {
+        int code;
+        float value;
+    };
+    std::vector<Ratio> refined;
+    for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+        const int code = global.globalCode[slot];
+        if (code >= 1 && code <= n && !parameterLimits().fixedAtZero[code - 1])
+            refined.push_back({code, global.globalValue[slot]});
+    }
+    if (refined.size() == 2 && refined[0].code != refined[1].code) {
+        if (refined[0].value < RATIO_AT_ZERO && refined[1].value < RATIO_AT_ZERO)
+            return {refined[0].code, refined[1].code};
+        return {refined[1].value <= refined[0].value ? refined[1].code : refined[0].code};
+    }
+    if (refined.empty()) return {};
+    return {refined[0].code};
+}
+
+// The rows and columns 1..n of the normal matrix and the right-hand side.
+struct SavedEquations {
+    std::vector<float> matrix, rhs;
+};
+
+SavedEquations SaveEquations(int n) {
+    const NormalEquations& normal = normalEquations();
+    SavedEquations saved;
+    for (int i = 0; i < n; ++i)
+        saved.matrix.insert(saved.matrix.end(), normal.normalMatrix[i].begin(), normal.normalMatrix[i].begin() + n);
+    saved.rhs.assign(normal.rightHandSide.begin(), normal.rightHandSide.begin() + n);
+    return saved;
+}
+
+void RestoreEquations(const SavedEquations& saved, int n) {
+    NormalEquations& normal = normalEquations();
+    for (int i = 0; i < n; ++i)
+        std::copy_n(saved.matrix.begin() + static_cast<long>(i) * n, n, normal.normalMatrix[i].begin());
+    std::copy(saved.rhs.begin(), saved.rhs.end(), normal.rightHandSide.begin());
 }
 
 // Steps 18 and 19: the largest and average shift/e.s.d. and the log line.
@@ -190,7 +257,91 @@ void StopNaming(int& error, std::string_view layout, int code) {
     WriteLogLine(line);
 }
 
+// Steps 11 and 12: the parameters at a limit or held at zero decoupled, the
+// equations inverted. When they hold values that are not finite, or cannot
+// be inverted, while an axial ratio is refined, the smaller ratio (both when
+// both are 0) is decoupled and the same equations are inverted again; when
+// that succeeds the ratio is fixed at zero for the rest of the run, named in
+// the listing and the log. Otherwise the first failure ends the run.
+bool SolveNormalEquations(int n, int& error) {
+    const std::vector<int> nonFinite = NonFiniteEquations(n);
+    ReleaseLimitMarks(n);
+    const std::vector<int> ratios = AxialRatiosToFix(n);
+    int failed = 0;
+    if (nonFinite.empty()) {
+        const SavedEquations saved = ratios.empty() ? SavedEquations{} : SaveEquations(n);
+        failed = InvertNormalMatrix(n);
+        if (failed == 0) return true;
+        if (!ratios.empty()) RestoreEquations(saved, n);
+    }
+    if (!ratios.empty()) {
+        for (int code : ratios) SetAsideFixedRatio(code, n);
+        if (NonFiniteEquations(n).empty() && InvertNormalMatrix(n) == 0) {
+            for (int code : ratios) {
+                parameterLimits().fixedAtZero[code - 1] = true;
+                parameterLimits().heldAtZero[code - 1] = false;
+                parameterLimits().stoppedAtZero[code - 1] = false;
+                const std::string line =
+                    fixed::formatLine("(' Fixed at zero for the rest of the run  ',A20)", GetParameterLabel(code));
+                WriteListingLine(line);
+                WriteLogLine(line);
+            }
+            return true;
+        }
+    }
+    for (int code : nonFinite)
+        StopNaming(error, "(' Normal equations hold values that are not finite for  ',A20)", code);
+    if (nonFinite.empty()) {
+        Stop(error, SINGULAR_MATRIX);
+        WriteLogLine(SINGULAR_MATRIX);
+        StopNaming(error, "(' Pivot failed for  ',A20)", failed);
+    }
+    return false;
+}
+
 }  // namespace
+
+// The axial ratios' shifts of the cycle, before they are applied. A code
+// held at zero is released when its shift would take its ratio above its
+// e.s.d. Near zero the profile changes with the square of the sum s of the
+// ratios (the range P - 2phi_min grows with s^2), so a forward quotient of
+// step h measures (2 s + h) times the curvature: an increase D of the sum
+// solved from it would reach s^2 + (2 s + h) D on that curve, not
+// (s + D)^2. A larger increase than that is shortened to it (the ratios'
+// shifts scaled alike): from s = 0 to sqrt(h D), where the linear step
+// would be the square of the wanted sum over h. (Near zero the two ratios'
+// derivatives are nearly equal, and their shifts large and opposite: the one
+// that stops at zero leaves the other's to the sum.)
+void PrepareAxialRatioShifts(int n) {
+    const GlobalParameters& global = globalParameters();
+    NormalEquations& normal = normalEquations();
+    ParameterLimits& limits = parameterLimits();
+    constexpr int RATIOS[] = {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2};
+    auto refined = [&](int code) { return code >= 1 && code <= n && !limits.fixedAtZero[code - 1]; };
+    for (int slot : RATIOS) {
+        const int code = global.globalCode[slot];
+        if (!refined(code) || !limits.heldAtZero[code - 1]) continue;
+        const float f = global.globalCodeword[slot];
+        const float esd = std::sqrt(std::abs(normal.normalMatrix[code - 1][code - 1])) * std::abs(f);
+        if (global.globalValue[slot] + normal.rightHandSide[code - 1] * f > esd) limits.heldAtZero[code - 1] = false;
+    }
+    double sum = 0.0, increase = 0.0;
+    std::vector<int> codes;
+    for (int slot : RATIOS) {
+        sum += global.globalValue[slot];
+        const int code = global.globalCode[slot];
+        if (!refined(code) || limits.heldAtZero[code - 1]) continue;
+        // A ratio stops at zero: a larger decrease takes nothing off the sum.
+        increase += std::max(static_cast<double>(normal.rightHandSide[code - 1]) * global.globalCodeword[slot],
+                             -static_cast<double>(global.globalValue[slot]));
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    if (!(increase > 0.0) || sum < 0.0) return;
+    const double reached = std::sqrt(sum * sum + (2.0 * sum + AXIAL_STEP) * increase) - sum;
+    if (!(reached < increase)) return;
+    const float scale = static_cast<float>(reached / increase);
+    for (int code : codes) normal.rightHandSide[code - 1] *= scale;
+}
 
 float DampOscillation(float d, float q) {
     if (Sign(d) != Sign(q) && 0.8f * std::abs(q) <= std::abs(d) && std::abs(d) <= 1.2f * std::abs(q))
@@ -208,7 +359,9 @@ void RunLeastSquaresCycles(int& error) {
     NormalEquations& normal = normalEquations();
     RefinementStatistics& st = refinementStatistics();
     std::array<float, MAX_REFINED_PARAMETERS> previousShift{};
+    parameterLimits().stoppedAtZero.fill(false);
     parameterLimits().heldAtZero.fill(false);
+    parameterLimits().fixedAtZero.fill(false);
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -224,6 +377,7 @@ void RunLeastSquaresCycles(int& error) {
             normal.normalMatrix[i][i] *= damping;
             for (int j = i; j < n; ++j) normal.normalMatrix[j][i] = normal.normalMatrix[i][j];
         }
+        SetAsideFixedRatios(n);
         if (ListZeroDerivatives(n)) {
             error = 1;
             return;
@@ -233,18 +387,7 @@ void RunLeastSquaresCycles(int& error) {
                                           st.observationCount, n));
             return;
         }
-        if (const std::vector<int> rows = NonFiniteEquations(n); !rows.empty()) {
-            for (int code : rows)
-                StopNaming(error, "(' Normal equations hold values that are not finite for  ',A20)", code);
-            return;
-        }
-        ReleaseLimitMarks(n);
-        if (const int failed = InvertNormalMatrix(n); failed != 0) {
-            Stop(error, SINGULAR_MATRIX);
-            WriteLogLine(SINGULAR_MATRIX);
-            StopNaming(error, "(' Pivot failed for  ',A20)", failed);
-            return;
-        }
+        if (!SolveNormalEquations(n, error)) return;
         ComputeAgreementFactors();
 
         const float s = st.sumWeightedDifferenceSquared / static_cast<float>(st.observationCount - n);
@@ -262,6 +405,7 @@ void RunLeastSquaresCycles(int& error) {
             }
         }
 
+        PrepareAxialRatioShifts(n);
         ApplyShiftsAndWriteCycle(cycle);
         ReportLargestShift(n);
         if (std::abs(st.maxShiftOverEsd) < job.convergenceLimit) return;
@@ -370,11 +514,27 @@ void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value) {
 }
 
 void HoldParameterAtZero(int code, float& shift, float& lsShift, float value) {
-    if (!(value + shift < 0.0f)) return;
-    const float ratio = lsShift != 0 ? shift / lsShift : 1.0f;
-    shift = -value;
-    if (ratio != 0) lsShift = shift / ratio;
-    if (code >= 1 && code <= MAX_REFINED_PARAMETERS) parameterLimits().heldAtZero[code - 1] = true;
+    ParameterLimits& limits = parameterLimits();
+    const bool coded = code >= 1 && code <= MAX_REFINED_PARAMETERS;
+    // The shift becomes wanted, the least-squares shift in proportion.
+    auto shiftBy = [&](float wanted) {
+        const float ratio = lsShift != 0 ? shift / lsShift : 1.0f;
+        shift = wanted;
+        if (ratio != 0) lsShift = shift / ratio;
+    };
+    if (coded && limits.fixedAtZero[code - 1]) {
+        shiftBy(-value);
+        return;
+    }
+    float wanted = 0.0f;   // held: the shift is not applied
+    if (!(coded && limits.heldAtZero[code - 1])) {
+        if (!(value + shift < 0.0f)) return;
+        wanted = -value;
+    }
+    shiftBy(wanted);
+    // Listed once a cycle, at the code's first slot.
+    if (coded && limits.stoppedAtZero[code - 1]) return;
+    if (coded) limits.stoppedAtZero[code - 1] = true;
     WriteListingLine(fixed::formatLine("(' Shift stopped at zero for  ',A20)", GetParameterLabel(code)));
 }
 

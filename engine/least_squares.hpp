@@ -12,9 +12,12 @@ namespace korvane::engine {
 // of the point calculation, too few observations, a singular or non-finite
 // normal matrix or a non-finite shift (each with its listing line naming the
 // parameters, the matrix failures in the log as well, before any record is
-// rewritten with the cycle's values). A parameter whose shift moved no value
-// by more than one unit in its last place counts as not shifted in the
-// convergence test.
+// rewritten with the cycle's values). When the normal equations cannot be
+// solved while an axial ratio is refined, the smaller ratio (both when both
+// are 0) is fixed at zero for the rest of the run instead, with a line
+// naming it in the listing and the log. A parameter whose shift moved no
+// value by more than one unit in its last place counts as not shifted in
+// the convergence test.
 void RunLeastSquaresCycles(int& error);
 
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,
@@ -31,12 +34,23 @@ int InvertNormalMatrix(int n);
 // or pass; marks that entry +1000, an entry tested but not reached +2000.
 void ClipParameterAtLimit(int code, float& shift, float& lsShift, float value);
 
-// Shortens shift (and lsShift in proportion, as ClipParameterAtLimit does)
-// so that value + shift stops at 0 when it would pass below: the lower bound
-// of the axial-divergence ratios. The listing gets " Shift stopped at zero
-// for  " with the parameter's label, and heldAtZero marks the code for the
-// next cycle.
+// The lower bound of the axial-divergence ratios, for one slot of code with
+// its shift, lsShift (the code's rightHandSide entry, changed in proportion
+// as ClipParameterAtLimit does) and value. A shift that would take the value
+// below 0 stops it at 0, and the code is held there from the next cycle on
+// (heldAtZero): decoupled, its shift not applied, until a shift would take
+// the value above its e.s.d. Every cycle that stops or holds it lists
+// " Shift stopped at zero for  " with the parameter's label. A code fixed at
+// zero (fixedAtZero) moves its slots to 0 and keeps them there.
 void HoldParameterAtZero(int code, float& shift, float& lsShift, float value);
+
+// The axial ratios' shifts of a cycle, before they are applied: a code held
+// at zero is released when its shift would take its ratio above its e.s.d.
+// (the e.s.d.s of normalMatrix); an increase D of the sum s of the ratios
+// goes no further than the curve the profile follows near zero takes it,
+// to sqrt(s^2 + (2 s + AXIAL_STEP) D) (from s = 0: sqrt(D x AXIAL_STEP)),
+// the ratios' shifts scaled alike.
+void PrepareAxialRatioShifts(int n);
 
 // Oscillation damping of one shift d against the previous cycle's q: halved
 // when the sign changed and 0.8|q| <= |d| <= 1.2|q|.

@@ -258,8 +258,9 @@ float EvaluateProfile(int profileFunction, float pointTwoTheta, float peakPositi
     }
 }
 
-float GaussianProfile(float a, float P, float H, float& dP, float& dH) {
-    const float delta = a - P;
+namespace {
+
+float GaussianAtDistance(float delta, float H, float& dP, float& dH) {
     if (std::abs(delta) / H > GAUSS_CUTOFF_FWHM) {
         dP = dH = 0.0f;
         return 0.0f;
@@ -271,19 +272,32 @@ float GaussianProfile(float a, float P, float H, float& dP, float& dH) {
     return G;
 }
 
-float LorentzianProfile(float a, float P, float H, float& dP, float& dH) {
-    const float delta = a - P;
+float LorentzianAtDistance(float delta, float H, float& dP, float& dH) {
     const float q = 4.0f * delta * delta + H * H;
     dP = LORENTZ_HEIGHT * 8.0f * H * delta / (q * q);
     dH = (4.0f * delta * delta - H * H) * LORENTZ_HEIGHT / (q * q);
     return LORENTZ_HEIGHT * H / q;
 }
 
+}  // namespace
+
+float GaussianProfile(float a, float P, float H, float& dP, float& dH) {
+    return GaussianAtDistance(a - P, H, dP, dH);
+}
+
+float LorentzianProfile(float a, float P, float H, float& dP, float& dH) {
+    return LorentzianAtDistance(a - P, H, dP, dH);
+}
+
 float PseudoVoigtProfile(float a, float P, float eta, float H, float& dP, float& dH,
                          float& deta) {
+    return PseudoVoigtAtDistance(a - P, eta, H, dP, dH, deta);
+}
+
+float PseudoVoigtAtDistance(float delta, float eta, float H, float& dP, float& dH, float& deta) {
     float gP = 0, gH = 0, lP = 0, lH = 0;
-    const float G = GaussianProfile(a, P, H, gP, gH);
-    const float L = LorentzianProfile(a, P, H, lP, lH);
+    const float G = GaussianAtDistance(delta, H, gP, gH);
+    const float L = LorentzianAtDistance(delta, H, lP, lH);
     dP = (1.0f - eta) * gP + eta * lP;
     dH = (1.0f - eta) * gH + eta * lH;
     deta = L - G;

@@ -24,6 +24,10 @@ float GaussianProfile(float a, float P, float H, float& dP, float& dH);
 float LorentzianProfile(float a, float P, float H, float& dP, float& dH);
 float PseudoVoigtProfile(float a, float P, float eta, float H, float& dP, float& dH,
                          float& deta);
+// The mixture at the distance delta = a - P from the centre, for a caller that
+// has the distance without forming a and P (the rays of the axial-divergence
+// profile, whose small distances from the peak would round away in a).
+float PseudoVoigtAtDistance(float delta, float eta, float H, float& dP, float& dH, float& deta);
 
 // Gamma function in single precision by a polynomial on [1, 2]; 100 above
 // 57, and 1e-6 at the poles 0, -1, -2, ...

@@ -147,7 +147,18 @@ bool RunProjectSteps(std::string projectName, int& refineFlag) {
         Progress(m.done);
     }
 
-    RunStep(steps.writeFinalOutput, "final output", errorFlag);
+    // A refinement of no cycle calculates nothing: no final output (its
+    // tables, R factors, summary and result records would all be those of
+    // an empty pattern) and nothing for the parameter file.
+    if (refineFlag == 1 && engineJob().maxCycles <= 0) {
+        const std::string line = " No cycle run (cycle count " + std::to_string(engineJob().maxCycles) +
+                                 "): nothing was calculated, and the parameter file is left as it was";
+        WriteListingLine(line);
+        WriteLogLine(line);
+        refineFlag = 0;
+    } else {
+        RunStep(steps.writeFinalOutput, "final output", errorFlag);
+    }
     EngineFiles& files = engineFiles();
     std::string keptLine;
     if (errorFlag == 0 && refineFlag == 1 && ResultTooLong(files.parameterFileSlot)) {

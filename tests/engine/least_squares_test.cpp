@@ -214,6 +214,80 @@ TEST(LeastSquares, ClipParameterAtLimit) {
     EXPECT_EQ(limits.limitList[3], 5);
 }
 
+// The axial ratios' shifts of a cycle: PrepareAxialRatioShifts, then the
+// shift step of each ratio slot (HoldParameterAtZero). Ratio 1 on code 1,
+// ratio 2 on code 2 (or on code 1 with it), every e.s.d. 0.001 (variance
+// 1e-6). A code held at zero stays there while its shift would not take it
+// above its e.s.d. An increase D of the sum s of the ratios goes as far as
+// sqrt(s^2 + (2 s + 0.0001) D) - s when that is shorter, the shifts scaled
+// alike (hand-worked values); a fixed code goes to 0.
+TEST(LeastSquares, AxialRatiosHeldReleasedAndMovedFromZero) {
+    struct Case {
+        const char* what;
+        float r1, r2, f2;   // the values, and ratio 2's multiplier
+        int code2;          // 0: not refined
+        float shift1, shift2;   // rightHandSide of codes 1 and 2
+        bool held2, fixed2;
+        float expected1, expected2;
+        bool heldAfter;     // code 2 held (or stopped) afterwards
+        int lines;          // " Shift stopped at zero for" lines
+    } cases[] = {
+        {"held, shift within its e.s.d.", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.0008f, true, false, 0.03f, 0.0f, true, 1},
+        // sqrt(0.03^2 + 0.0601 x 0.002) - 0.03
+        {"held, shift beyond its e.s.d.", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, 0.03f, 0.0019406f, false, 0},
+        {"held, negative shift", 0.03f, 0.0f, 1.0f, 2, 0.0f, -0.002f, true, false, 0.03f, 0.0f, true, 1},
+        {"stopped below zero", 0.03f, 0.001f, 1.0f, 2, 0.0f, -0.002f, false, false, 0.03f, 0.0f, true, 1},
+        {"an increase below the step, as solved", 0.03f, 0.0f, 1.0f, 0, 0.00005f, 0.0f, false, false, 0.03005f, 0.0f,
+         false, 0},
+        // sqrt(0.04 x 0.0001)
+        {"one ratio from a sum of 0", 0.0f, 0.0f, 1.0f, 0, 0.04f, 0.0f, false, false, 0.002f, 0.0f, false, 0},
+        // sqrt(0.0001^2 + 0.0003 x 0.05)
+        {"one ratio near 0", 0.0001f, 0.0f, 1.0f, 0, 0.05f, 0.0f, false, false, 0.0038743f, 0.0f, false, 0},
+        // sqrt(0.06 x 0.0001) in the proportion 1 : 0.5
+        {"both on code 1 from a sum of 0", 0.0f, 0.0f, 0.5f, 1, 0.04f, 0.0f, false, false, 0.0016330f, 0.0008165f,
+         false, 0},
+        // The decrease of ratio 2 stops at zero: D = 1.35 - 0.001 reaches
+        // 0.087763, and ratio 1 moves by 1.35 x 0.087763 / 1.349.
+        {"large opposite shifts", 0.002f, 0.001f, 1.0f, 2, 1.35f, -1.3f, false, false, 0.0898279f, 0.0f, true, 1},
+        {"both on code 1, stopped once", 0.002f, 0.001f, 0.5f, 1, -0.005f, 0.0f, false, false, 0.0f, 0.0f, false, 1},
+        {"fixed at zero", 0.03f, 0.0004f, 1.0f, 2, 0.0f, 0.01f, false, true, 0.03f, 0.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        ResetEngine();
+        testing::ListingCapture listing;
+        GlobalParameters& global = globalParameters();
+        NormalEquations& normal = normalEquations();
+        ParameterLimits& limits = parameterLimits();
+        global.globalValue[GLOBAL_AXIAL_RATIO_1] = c.r1;
+        global.globalValue[GLOBAL_AXIAL_RATIO_2] = c.r2;
+        global.globalCode[GLOBAL_AXIAL_RATIO_1] = 1;
+        global.globalCode[GLOBAL_AXIAL_RATIO_2] = c.code2;
+        global.globalCodeword[GLOBAL_AXIAL_RATIO_1] = 1.0f;
+        global.globalCodeword[GLOBAL_AXIAL_RATIO_2] = c.f2;
+        normal.rightHandSide[0] = c.shift1;
+        normal.rightHandSide[1] = c.shift2;
+        normal.normalMatrix[0][0] = normal.normalMatrix[1][1] = 1e-6f;
+        limits.heldAtZero[1] = c.held2;
+        limits.fixedAtZero[1] = c.fixed2;
+        PrepareAxialRatioShifts(2);
+        for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+            const int code = global.globalCode[slot];
+            if (code == 0) continue;
+            float shift = normal.rightHandSide[code - 1] * global.globalCodeword[slot];
+            HoldParameterAtZero(code, shift, normal.rightHandSide[code - 1], global.globalValue[slot]);
+            global.globalValue[slot] += shift;
+        }
+        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_1], c.expected1, 1e-7f) << c.what;
+        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_2], c.expected2, 1e-7f) << c.what;
+        if (c.code2 == 2) {
+            EXPECT_EQ(limits.heldAtZero[1] || limits.stoppedAtZero[1], c.heldAfter) << c.what;
+        }
+        int lines = 0;
+        for (const std::string& line : listing.Lines()) lines += line.rfind(" Shift stopped at zero for  ", 0) == 0;
+        EXPECT_EQ(lines, c.lines) << c.what;
+    }
+}
+
 // A phase in a 10 A cubic cell whose atom 1 sits at the origin (fixed) and
 // atoms 2 and 3 on the a axis; distance restraints pull them to given
 // distances. The pattern points reach no reflection and fit nothing, so the
@@ -284,6 +358,16 @@ struct RestraintRig {
         Refine(1, 1, 7);
         Refine(2, 2, 2);
         Restrain(1, 2, 1.5f);
+        Restrain(2, 3, 2.5f);
+    }
+
+    // Atoms 2 and 3 refined (codes 1 and 2) with only their distance
+    // restrained: moving both by the same amount changes nothing, so the
+    // second has no pivot of its own.
+    void RefineUnresolvedPair() {
+        restraintTable().restraintCodeLimit = 2;
+        Refine(1, 1, 1);
+        Refine(2, 2, 2);
         Restrain(2, 3, 2.5f);
     }
 
@@ -398,6 +482,53 @@ TEST(LeastSquares, AxialRatioStopsAtZero) {
     }
 }
 
+// The rig's unresolved pair: O1 and O2's x (codes 1 and 2) cannot both be
+// solved for. With an axial ratio on each code (whose label then names the
+// code) the smaller ratio's code, or both when both ratios are 0, is fixed
+// at zero for the rest of the run, named in the listing and the log, and the
+// cycles go on.
+TEST(LeastSquares, UnsolvableEquationsFixTheSmallerAxialRatioAtZero) {
+    struct Case {
+        const char* what;
+        float r1, r2;
+        std::vector<std::string> fixed;
+    } cases[] = {
+        {"the smaller ratio", 0.004f, 0.001f, {"         AXID 2     "}},
+        {"both ratios at zero", 0.0f, 0.0f, {"         AXID 1     ", "         AXID 2     "}},
+    };
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    for (const Case& c : cases) {
+        RestraintRig rig(2, 2, 0.0f);
+        rig.RefineUnresolvedPair();
+        GlobalParameters& global = globalParameters();
+        global.globalValue[GLOBAL_AXIAL_RATIO_1] = c.r1;
+        global.globalValue[GLOBAL_AXIAL_RATIO_2] = c.r2;
+        for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+            global.globalCode[slot] = slot - GLOBAL_AXIAL_RATIO_1 + 1;
+            global.globalCodeword[slot] = 1.0f;
+        }
+        const size_t logged0 = kit.LogLines().size();
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        EXPECT_EQ(error, 0) << c.what;
+        EXPECT_EQ(rig.Cycles(), 2) << c.what;
+        EXPECT_EQ(global.globalValue[GLOBAL_AXIAL_RATIO_2], 0.0f) << c.what;
+        EXPECT_TRUE(std::isfinite(global.globalValue[GLOBAL_AXIAL_RATIO_1])) << c.what;
+        std::vector<std::string> listed;
+        for (const std::string& line : rig.listing.Lines())
+            if (line.rfind(" Fixed at zero", 0) == 0) listed.push_back(line);
+        std::vector<std::string> expected;
+        for (const std::string& label : c.fixed) expected.push_back(" Fixed at zero for the rest of the run  " + label);
+        EXPECT_EQ(listed, expected) << c.what;
+        const std::vector<std::string> log(kit.LogLines().begin() + long(logged0), kit.LogLines().end());
+        for (const std::string& line : expected)
+            EXPECT_NE(std::find(log.begin(), log.end(), line.substr(0, line.find_last_not_of(' ') + 1)), log.end())
+                << c.what;
+    }
+    shellState().logWindow = -1;
+}
+
 // The log line of the largest shift: the Newton step -0.05 of the rig over
 // its e.s.d. sqrt(chi^2 / 100) with chi^2 = 20 / 19.
 TEST(LeastSquares, LogsTheLargestShift) {
@@ -434,15 +565,26 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
              patternArrays().pointCount = 1;
          },
          {" Too few observations:       1 for   1 refined parameters"}, false},
-        // Only the distance between O1 and O2 is restrained: moving both by
-        // the same amount changes nothing, so O2's x has no pivot of its own.
         {"singular matrix",
          [](RestraintRig& rig) {
              engineJob().refinedCount = 2;
-             restraintTable().restraintCodeLimit = 2;
-             rig.Refine(1, 1, 1);
-             rig.Refine(2, 2, 2);
-             rig.Restrain(2, 3, 2.5f);
+             rig.RefineUnresolvedPair();
+         },
+         {" Singular normal matrix: the refined parameters are not independent",
+          " Pivot failed for  PHASE  1 XYZ  1 O2  "},
+         true},
+        // The same with an axial ratio on a further parameter: fixing it
+        // at zero solves nothing, and the run fails as without it.
+        {"singular matrix, a ratio elsewhere",
+         [](RestraintRig& rig) {
+             engineJob().refinedCount = 3;
+             rig.RefineUnresolvedPair();
+             GlobalParameters& global = globalParameters();
+             for (int slot : {GLOBAL_BACKGROUND_FIRST, GLOBAL_AXIAL_RATIO_2}) {
+                 global.globalCode[slot] = 3;
+                 global.globalCodeword[slot] = 1.0f;
+             }
+             global.globalValue[GLOBAL_AXIAL_RATIO_2] = 0.01f;
          },
          {" Singular normal matrix: the refined parameters are not independent",
           " Pivot failed for  PHASE  1 XYZ  1 O2  "},
@@ -456,6 +598,20 @@ TEST(LeastSquares, FailuresEndTheRunBeforeAnyRecord) {
              engineJob().refinedCount = 2;   // the first background coefficient
              globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST] = 2;
              globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST] = 1.0f;
+             patternArrays().yObs[5] = std::nanf("");
+         },
+         {" Normal equations hold values that are not finite for           BKGR 1     "}, true},
+        {"count not a number, a ratio refined",
+         [](RestraintRig& rig) {
+             rig.Refine(1, 1, 1);
+             rig.Restrain(1, 2, 1.5f);
+             engineJob().refinedCount = 2;
+             GlobalParameters& global = globalParameters();
+             global.globalCode[GLOBAL_BACKGROUND_FIRST] = 2;
+             global.globalCodeword[GLOBAL_BACKGROUND_FIRST] = 1.0f;
+             global.globalCode[GLOBAL_AXIAL_RATIO_1] = 1;
+             global.globalCodeword[GLOBAL_AXIAL_RATIO_1] = 1.0f;
+             global.globalValue[GLOBAL_AXIAL_RATIO_1] = 0.01f;
              patternArrays().yObs[5] = std::nanf("");
          },
          {" Normal equations hold values that are not finite for           BKGR 1     "}, true},

@@ -14,6 +14,7 @@
 #include "engine/axial_divergence.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/profiles.hpp"
+#include "engine/reflections.hpp"
 #include "engine/structure_factor.hpp"
 #include "structure_fixture.hpp"
 
@@ -406,6 +407,103 @@ TEST(PointProfile, AxialRatioDerivativesKeepTheRuleOfTheirValue) {
             ++farOff;
     }
     EXPECT_GT(farOff, 0);
+}
+
+// Profile function 7 in double precision, written from the formulas as they
+// stand (2phi_min and 2phi_infl from acos, each ray at delta, the
+// pseudo-Voigt at twoTheta - delta), integrated with the given rule's nodes.
+// With one ratio 0 the inflection lies at 2phi_min, the limit of a vanishing
+// ratio.
+double AxialProfileInDouble(double eta, double H, double r1, double r2, double twoTheta, double P, int rule) {
+    constexpr double degrees = 57.29578;
+    const double c = std::cos(P / degrees);
+    const double q = std::sqrt((r1 + r2) * (r1 + r2) + 1.0) * c;
+    const double minimum = std::abs(q) <= 1.0 ? std::acos(q) * degrees : (q > 1.0 ? 0.0 : 180.0);
+    double inflection = minimum;
+    if (r1 != 0.0 && r2 != 0.0) {
+        const double p = std::sqrt((r1 - r2) * (r1 - r2) + 1.0) * c;
+        inflection = std::abs(p) <= 1.0 ? std::acos(p) * degrees : P;
+    }
+    const auto nodes = GaussLegendreNodes(rule);
+    const auto weights = GaussLegendreWeights(rule);
+    double s0 = 0.0, s1 = 0.0;
+    for (std::size_t j = 0; j < nodes.size(); ++j) {
+        const double delta = minimum + (P - minimum) * nodes[j];
+        double cd = std::cos(delta / degrees);
+        if (std::abs(cd) < 1e-15)
+            cd = 1e-15;
+        const double excess = cd * cd - c * c;
+        const double g = excess > 0.0 ? std::abs(c) / std::sqrt(excess) : 0.0;
+        const double W = std::abs(delta - minimum) > std::abs(inflection - minimum) ? (g * (r1 + r2) - 1.0) / cd
+                                                                                     : 2.0 * std::min(r1, r2) * g / cd;
+        const double d = twoTheta - delta;
+        const double x = 1.6651092 * d / H;
+        const double G = std::abs(d) / H <= 6.0 ? std::exp(-x * x) * 0.9394373 / H : 0.0;
+        const double L = 0.63661975 * H / (4.0 * d * d + H * H);
+        s0 += W * weights[j];
+        s1 += W * weights[j] * ((1.0 - eta) * G + eta * L);
+    }
+    return s1 / (s0 != 0.0 ? s0 : 1.0);
+}
+
+TEST(PointProfile, AxialRatioQuotientsAgreeWithADoublePrecisionQuotient) {
+    // Silicon (3 1 1) alone, placed at each angle by the wavelength. The
+    // derivatives of the point with respect to both ratios (forward
+    // quotients of step 0.0001 on the rule of the value) agree with the same
+    // quotient of the profile in double precision within 1 per cent of the
+    // quotient's largest value over the peak, at 40 points from below
+    // 2phi_min to 4 FWHM above the peak. At 56.12 and 110 degrees the
+    // 6-point rule integrates.
+    struct Case {
+        float twoTheta, r1, r2;
+        int points;   // of the rule
+    } cases[] = {{56.12f, 0.025f, 0.002f, 6}, {110.0f, 0.030f, 0.015f, 6}, {20.0f, 0.02f, 0.01f, 40},
+                 {35.0f, 0.03f, 0.005f, 20}, {75.0f, 0.01f, 0.005f, 6}, {130.0f, 0.02f, 0.01f, 6}};
+    constexpr double step = 1e-4;
+    for (const Case& c : cases) {
+        LoadPattern(7, "Si", 3);   // (3 1 1): the third reflection in two-theta order
+        Global(GLOBAL_ZERO_POINT) = Global(GLOBAL_DISPLACEMENT) = Global(GLOBAL_TRANSPARENCY) = 0.0f;
+        WINDOW_FIRST = WINDOW_LAST = CENTRE;
+        CalculatedAt(0.0f);
+        const auto& data = reflectionList().reflectionData[CENTRE - 1];
+        const double sine = std::sin(data[REFLECTION_POSITION] / 114.591559);
+        instrumentSettings().wavelength[0] *= static_cast<float>(std::sin(c.twoTheta / 114.591559) / sine);
+        Global(GLOBAL_AXIAL_RATIO_1) = c.r1;
+        Global(GLOBAL_AXIAL_RATIO_2) = c.r2;
+        for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+            globalParameters().globalCode[slot] = slot - GLOBAL_AXIAL_RATIO_1 + 1;
+            globalParameters().globalCodeword[slot] = 1.0f;
+        }
+        engineJob().refinedCount = 2;
+        CalculatedAt(0.0f);
+        const double P = data[REFLECTION_POSITION], H = data[REFLECTION_WIDTH], eta = data[REFLECTION_MIXING];
+        ASSERT_NEAR(P, c.twoTheta, 0.01);
+        const UnpackedReflection hkl = UnpackReflectionCode(reflectionList().reflectionCode[CENTRE - 1]);
+        ASSERT_EQ(hkl.h * hkl.h + hkl.k * hkl.k + hkl.l * hkl.l, 11);
+        const int rule = AxialDivergenceRule(c.r1, c.r2, static_cast<float>(P));
+        EXPECT_EQ(GAUSS_LEGENDRE_POINTS[rule], c.points) << P;
+        const double low = std::min(P - 0.2, P - 2.0 * H) - 2.0 * H, high = P + 4.0 * H;
+        std::vector<double> at, value, expected[2], found[2];
+        for (int i = 0; i < 40; ++i) {
+            const float twoTheta = static_cast<float>(low + (high - low) * i / 39.0);
+            const double v = AxialProfileInDouble(eta, H, c.r1, c.r2, twoTheta, P, rule);
+            const std::vector<double> deriv = DerivativesAt(twoTheta);
+            const double perValue = 1.0 / CalculatedAt(twoTheta);
+            at.push_back(twoTheta);
+            expected[0].push_back((AxialProfileInDouble(eta, H, c.r1 + step, c.r2, twoTheta, P, rule) - v) / step);
+            expected[1].push_back((AxialProfileInDouble(eta, H, c.r1, c.r2 + step, twoTheta, P, rule) - v) / step);
+            for (int j = 0; j < 2; ++j)
+                found[j].push_back(deriv[j] * perValue * v);
+        }
+        for (int j = 0; j < 2; ++j) {
+            double largest = 0.0;
+            for (double e : expected[j])
+                largest = std::max(largest, std::abs(e));
+            for (std::size_t i = 0; i < at.size(); ++i)
+                EXPECT_NEAR(found[j][i], expected[j][i], 0.01 * largest)
+                    << "ratio " << j + 1 << " at " << at[i] << ", peak at " << c.twoTheta;
+        }
+    }
 }
 
 TEST(PointProfile, PearsonExponentRowLeavesOutTheNormalisation) {

@@ -416,6 +416,44 @@ TEST(AxialDivergence, OneRatioZeroIsTheLimitOfAVanishingRatio) {
     EXPECT_NEAR(area, 1.0, 0.02);
 }
 
+// As the ratios go to 0 the profile tends to the pseudo-Voigt of (0, 0), at
+// every angle: below 90 degrees, near it (80.47 degrees, where the range
+// P - 2phi_min of (1e-3, 5e-4) is a few millionths of a degree), at it and
+// above it (within 0.08 degrees of 90 (0.01, 0.005) has a range of a few
+// millionths too). No value of a peak of eta 0.5 and H 0.1 within 2 degrees is 0;
+// the three smallest pairs agree with (0, 0) within 1e-3 of its peak value
+// at every point and within 1e-3 in area.
+TEST(AxialDivergence, TendsToThePlainProfileAsTheRatiosVanish) {
+    const float pairs[][2] = {{0.0f, 0.0f}, {1e-6f, 0.0f}, {1e-5f, 5e-6f}, {1e-4f, 5e-5f}, {1e-3f, 5e-4f}, {0.01f, 0.005f}};
+    constexpr float step = 0.002f;
+    float dP, dH, deta, dR1, dR2;
+    for (float P : {20.0f, 43.2f, 80.47f, 89.95f, 90.0f, 120.0f}) {
+        auto at = [&](const float* ratios, float t) {
+            return AxialDivergenceProfile(0.5f, 0.1f, ratios[0], ratios[1], t, P, dP, dH, deta, dR1, dR2, 1);
+        };
+        const float plainPeak = at(pairs[0], P);
+        double plainArea = 0.0;
+        for (int i = -1000; i <= 1000; ++i)
+            plainArea += at(pairs[0], P + i * step) * step;
+        for (int k = 1; k < 6; ++k) {
+            double area = 0.0;
+            int zero = 0;
+            for (int i = -1000; i <= 1000; ++i) {
+                const float t = P + i * step;
+                const float v = at(pairs[k], t);
+                area += v * step;
+                zero += v == 0.0f;
+                if (k < 4)
+                    EXPECT_NEAR(v, at(pairs[0], t), 1e-3f * plainPeak)
+                        << "(" << pairs[k][0] << ", " << pairs[k][1] << ") at " << t << ", P " << P;
+            }
+            EXPECT_EQ(zero, 0) << "(" << pairs[k][0] << ", " << pairs[k][1] << "), P " << P;
+            if (k < 4)
+                EXPECT_NEAR(area, plainArea, 1e-3 * plainArea) << "(" << pairs[k][0] << ", " << pairs[k][1] << "), P " << P;
+        }
+    }
+}
+
 TEST(Profiles, IllegalCodeIsReportedInTheListing) {
     const std::string path = ::testing::TempDir() + "illegal_profile.lst";
     int slot = 0;

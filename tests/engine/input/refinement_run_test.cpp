@@ -166,6 +166,7 @@ std::string EsdKey(const std::string& key) {
     if (key == "STSZ") return "SDTZ";
     if (key == "XYZ ") return "SDXY";
     if (key == "BETA") return "SDBE";
+    if (key == "BKGR") return "SDBK";
     return key;   // ZETT carries its e.s.d.s after the values
 }
 
@@ -582,6 +583,78 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
 }
 
+// Silicon with profile function 7, calculated at the ratios 0.025 and 0.002
+// and given counting noise, refined with both ratios from 0.030 and 0.006.
+// Near zero the second ratio acts on the profile as the first does (while no
+// node of the quadrature lies below the inflection their derivatives are
+// equal), so it stops at zero and is held there, or is fixed at zero when the
+// equations cannot be solved with it. Whatever the noise, at relaxation 0.5
+// and 1.0, the run ends done with its parameter file, no ratio is negative,
+// and every refined value but the ratios lies within 3 e.s.d.s of its truth.
+// The sum of the ratios (the profile is symmetric in them) lies within 3
+// combined e.s.d.s of 0.027; with a ratio at zero, the listing says so, and
+// the sum lies within 3 e.s.d.s of the best fit of the one-ratio model to the
+// pattern without noise (0.029: the one-ratio profile of that sum is the
+// closest to the two-ratio one, not that of 0.027).
+TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
+    const std::string phase = Rec("PHNA", "1") + Rec("SPGR", "F d -3 m");
+    const std::string atom = Rec("XYZ", "Si     14 0 0 0 1.0 0.5 24 0 0 0");
+    const std::string truth = Rec("ZETT", "0.03") + Rec("BKGR", "40") + Rec("AXID", "0.025 0.002 0") + phase +
+                              Rec("CELL", "5.4309 5.4309 5.4309 90 90 90") + atom + Rec("SCAL", "0.02") +
+                              Rec("HWTH", "0 0 0.012") + Rec("PKSH", "0.4");
+    const std::string start = Rec("ZETT", "0") + Rec("CZET", "11") + Rec("BKGR", "35") + Rec("CBKG", "21 31") +
+                              phase + Rec("CELL", "5.4280 5.4280 5.4280 90 90 90") + atom + Rec("SCAL", "0.018") +
+                              Rec("HWTH", "0 0 0.015") + Rec("PKSH", "0.4") + Rec("CSCA", "41") +
+                              Rec("CCEL", "51") + Rec("CHWT", "0 0 61");
+    auto controls = [](const std::string& relaxation) {
+        const std::string r = relaxation + " ";
+        return Rec("JOBT", "0 7 1 -1 0 0 1 1") + Rec("ELAM", "1.5406") + Rec("RLIM", "10 0 0 0 0 0 0 0") +
+               Rec("RELX", "40 0.01 " + r + r + r + r + "20 0.02 120") + Rec("PWDT", "silicon.gdf");
+    };
+    RefinementScene scene;
+    const Pattern truePattern = CalculatedPattern(scene, Controls(2, 1, 20, 0.02f, 120, 40, 7) + truth);
+    ASSERT_GT(truePattern.counts.size(), 4000u);
+
+    // The one-ratio model's best fit to the pattern without noise.
+    WriteGdf(scene, "silicon.gdf", truePattern);
+    ASSERT_TRUE(scene.Run("oneratio", controls("1.0") + Rec("AXID", "0.030 0 0") + Rec("CAXI", "71 0 0") + start));
+    const double oneRatio = ResultValues(scene.Read("%oneratio.par"), "AXID")[0];
+
+    for (unsigned seed : {1u, 2u, 3u, 4u})
+        for (const char* relaxation : {"0.5", "1.0"}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", relaxation " + relaxation);
+            Pattern p = truePattern;
+            AddNoise(p, seed);
+            WriteGdf(scene, "silicon.gdf", p);
+            std::filesystem::remove(scene.path("%silicon.par"));
+            ASSERT_TRUE(scene.Run("silicon", controls(relaxation) + Rec("AXID", "0.030 0.006 0") +
+                                                 Rec("CAXI", "71 81 0") + start));
+            ASSERT_TRUE(scene.Exists("%silicon.par"));
+            const std::string result = scene.Read("%silicon.par");
+            const std::vector<double> axid = ResultValues(result, "AXID");
+            ASSERT_EQ(axid.size(), 6u);
+            EXPECT_GE(axid[0], 0.0);
+            EXPECT_GE(axid[1], 0.0);
+            const double sum = axid[0] + axid[1];
+            if (axid[0] == 0.0 || axid[1] == 0.0) {
+                const std::string listing = scene.Read("%silicon.out");
+                EXPECT_TRUE(listing.find(" Shift stopped at zero for           AXID") != std::string::npos ||
+                            listing.find(" Fixed at zero for the rest of the run           AXID") != std::string::npos);
+                EXPECT_NEAR(sum, oneRatio, 3.0 * std::max(axid[3], axid[4]));
+            } else {
+                EXPECT_NEAR(sum, 0.027, 3.0 * std::hypot(axid[3], axid[4]));
+            }
+            // A ratio held or fixed at zero is still refined: its codeword
+            // stays, and the result record counts it.
+            EXPECT_EQ(ResultValues(result, "CAXI"), (std::vector<double>{71, 81, 0}));
+            EXPECT_EQ(ResultValues(result, "RVAL")[0], 8.0);
+            CheckRecovered(result, {{"a", "CELL", 0, 0, 5.4309}, {"scale", "SCAL", 0, 0, 0.02},
+                                    {"zero", "ZETT", 0, 0, 0.03}, {"W", "HWTH", 0, 2, 0.012},
+                                    {"background 1", "BKGR", 0, 0, 40.0}, {"background 2", "BKGR", 0, 1, 0.0}},
+                           3);
+        }
+}
+
 // ---- the example project, changed ----
 
 std::string ExampleProject() {
@@ -630,6 +703,58 @@ bool HasBackground(const std::string& result) {
         for (double b : ResultValues(result, "BKGR", r))
             if (b != 0) return true;
     return false;
+}
+
+// The example as an axial-divergence project (profile function 7) with both
+// ratios on one parameter, in either direction: the pattern asks for no
+// axial divergence, so the ratios stop at zero and are held there, and the
+// run ends done with the fit of the project itself, its listing naming the
+// hold.
+TEST(RefinementRun, ExampleRatiosOnOneParameterStopAtZero) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string project = ExampleProject();
+    const struct {
+        const char* name;
+        const char* ratios;
+        const char* codewords;
+    } cases[] = {{"forward", "0.002 0.001 0.0", "201.0 200.5 0.0"}, {"reversed", "0.001 0.002 0.0", "200.5 201.0 0.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scene.Run(c.name, ChangedProject(project, {{"JOBT", Rec("JOBT", "0 7 2 -1 0 0 1 1")}},
+                                                     Rec("AXID", c.ratios) + Rec("CAXI", c.codewords))));
+        const std::string result = scene.Read(std::string("%") + c.name + ".par");
+        const std::vector<double> axid = ResultValues(result, "AXID");
+        ASSERT_EQ(axid.size(), 6u);
+        EXPECT_GE(axid[0], 0.0);
+        EXPECT_GE(axid[1], 0.0);
+        const std::string listing = scene.Read(std::string("%") + c.name + ".out");
+        EXPECT_NE(listing.find(" Shift stopped at zero for           AXID 1"), std::string::npos);
+        EXPECT_NEAR(refinementStatistics().rwp, 18.91f, 0.05f);
+    }
+}
+
+// A refinement of no cycle calculates nothing: the log and the listing say
+// so, no R factor is printed, and neither the parameter file (the working
+// copy) nor the pattern summary is written.
+TEST(RefinementRun, ZeroCyclesCalculateNothing) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string workingCopy = "the working copy as it was\n", summary = " 20.000 1.0 1.0 1.0 0\n";
+    scene.Write("%zero.par", workingCopy);
+    scene.Write("%zero.sum", summary);
+    const std::string project = ExampleProject();
+    ASSERT_TRUE(scene.Run("zero", ChangedProject(project, {{"RELX", Rec("RELX", "0 0.05 1.0 1.0 1.0 1.0 20.0 0.02 100.0")}})));
+    const std::string said = " No cycle run (cycle count 0): nothing was calculated, and the parameter file is left as it was";
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), said), log.end());
+    const std::string listing = scene.Read("%zero.out");
+    EXPECT_NE(listing.find(said), std::string::npos);
+    for (const std::string& line : log) EXPECT_EQ(line.find("R-FACTOR"), std::string::npos) << line;
+    EXPECT_EQ(listing.find("R-FACTOR"), std::string::npos);
+    EXPECT_EQ(scene.Read("%zero.par"), workingCopy);
+    EXPECT_EQ(scene.Read("%zero.sum"), summary);
+    EXPECT_EQ(LoggedCycles(scene), 0);
 }
 
 // Normalised intensities: the example's counts divided by 1000 (every
