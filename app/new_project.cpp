@@ -285,7 +285,7 @@ void NewProject() {
     ModelPhase& phase = projectModel().phases[0];
     if (fromCif && !importFirstPhase(openProject)) return;
 
-    files.baseName = GetBaseName(files.projectPath);                            // 4
+    files.baseName = GetProjectStem(files.projectPath);                         // 4
     files.projectDirectory = GetDirectoryPart(files.projectPath);
     std::error_code ec;
     if (!isBlank(files.projectDirectory)) fs::current_path(trimmed(files.projectDirectory), ec);
@@ -304,7 +304,7 @@ void NewProject() {
     // The working copy of a created file takes its default name; remember
     // whether it was there before, so a failed step removes only ours.
     const bool workingCopyExisted =
-        fs::exists("%" + trimmed(files.baseName) + ".par", ec);
+        fs::exists(DerivedFileName(files.baseName, ".par"), ec);
     int status = 0;
     InitialiseProject(status);                                                  // 9
     if (status != 0) return;

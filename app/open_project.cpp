@@ -55,9 +55,9 @@ constexpr OutputRecord OUTPUT_RECORDS[] = {{"PWPR", ".par", &ProjectFiles::worki
                                            {"PWSM", ".sum", &ProjectFiles::summaryFile},
                                            {"PWFO", ".fou", &ProjectFiles::fourierFile}};
 
-// "%" + base name + extension.
+// "%" + the project's stem + extension.
 std::string defaultName(std::string_view extension) {
-    return "%" + trimmed(projectFiles().baseName) + std::string(extension);
+    return DerivedFileName(projectFiles().baseName, extension);
 }
 
 // The name of an output file from its record: the default name when the
@@ -138,7 +138,7 @@ void openChosenProject(int slot, const std::string& chosen) {
         std::error_code ec;
         files.projectPath = fs::absolute(fs::path(trimmed(files.projectPath)), ec).lexically_normal().string();
     }
-    files.baseName = GetBaseName(files.projectPath);                            // 4
+    files.baseName = GetProjectStem(files.projectPath);                         // 4
     files.projectKind = GetProjectKind(files.projectPath);                      // 5
     files.projectDirectory = GetDirectoryPart(trimmed(files.projectPath));      // 6
     if (TrimmedLength(files.projectDirectory) > 0) {
@@ -203,7 +203,7 @@ void InitialiseProject(int& status) {
         closeFailedProject();
         return;
     }
-    files.baseName = GetBaseName(files.projectPath);                            // 2
+    files.baseName = GetProjectStem(files.projectPath);                         // 2
     for (const OutputRecord& o : OUTPUT_RECORDS)                                // 3
         files.*o.name = nameOrDefault(o.key, o.extension);
     bool found = false;
@@ -235,14 +235,21 @@ void InitialiseProject(int& status) {
         closeFailedProject();
         return;
     }
+    // Its working copy is held with it: no other program's open or run of a
+    // project with the same working copy rebuilds it meanwhile.
+    const std::string workingCopy = trimmed(files.workingCopyFile);
+    if (!HoldOpenWorkingCopy(fs::path(workingCopy).is_absolute() ? workingCopy
+                                                                : trimmed(files.projectDirectory) + workingCopy)) {
+        refuseHeldProject();
+        return;
+    }
     // No sweep of leftover temporary files takes a file the project names.
     std::vector<std::string> named = {project};
     for (const InputName& in : inputs) named.push_back(in.name);
     for (const OutputName& out : outputs) named.push_back(*out.name);
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
-    const std::string workingCopy = trimmed(files.workingCopyFile);             // 8
-    if (CopyFileChecked(project, workingCopy) == 0 && CopyFileChecked(project, workingCopy) == 0) {
+    if (CopyFileChecked(project, workingCopy) == 0 && CopyFileChecked(project, workingCopy) == 0) {   // 8
         WriteLogLine(WORKING_COPY_FAILED);
         // With a stale working copy an Update would write old records over the project.
         ShowMessage("Error", "Error initializing project: cannot write the working copy " + workingCopy);

@@ -89,10 +89,10 @@ void showRecentFiles() {
     WriteSettingsLines(out);
 }
 
-// The project's backup, "%" + base name + ".bck" in its folder.
+// The project's backup, "%" + its stem + ".bck" in its folder.
 std::string backupName() {
     const ProjectFiles& files = projectFiles();
-    return trimmed(files.projectDirectory) + "%" + trimmed(files.baseName) + ".bck";
+    return trimmed(files.projectDirectory) + DerivedFileName(files.baseName, ".bck");
 }
 
 // The files of the open project that Save as must not write over, each
@@ -118,6 +118,7 @@ std::vector<SparedFile> filesSaveAsSpares() {
     spared.push_back({trimmed(files.fourierFile), "the project's Fourier file"});
     spared.push_back({backupName(), "the project's backup"});
     spared.push_back({ProjectLockName(trimmed(files.projectPath)), "the project's lock file"});
+    spared.push_back({ProjectLockName(workingCopy), "the project's lock file"});
     return spared;
 }
 
@@ -271,7 +272,7 @@ void BackupProject() {
 void RestoreProject() {
     const ProjectFiles& files = projectFiles();
     // The dialog starts on this project's own backup in its folder.
-    const std::string ownBackup = "%" + trimmed(files.baseName) + ".bck";
+    const std::string ownBackup = DerivedFileName(files.baseName, ".bck");
     std::string name = ChooseFile(kit::FileDialogKind::Open, trimmed(files.projectDirectory) + ownBackup,
                                   "Backup file|*.bck|", "Open backup file");
     if (IsInvalidSelection(name)) {
@@ -280,7 +281,7 @@ void RestoreProject() {
     }
     if (!isRestorable(trimmed(name))) return;
     const std::string chosen = fs::path(trimmed(name)).filename().string();
-    if (trimmed(GetBaseName(trimmed(name))) != "%" + trimmed(files.baseName) &&
+    if (chosen != ownBackup &&
         AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
                                         fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
         return;
@@ -314,7 +315,7 @@ void SaveProjectAs() {
     }
     changeToProjectDirectory(newName);                                          // 6
     files.projectPath = newName;
-    files.baseName = GetBaseName(newName);
+    files.baseName = GetProjectStem(newName);
     // The plot shows what the new project's own files hold, not the curves
     // of the project saved from.
     plotState().reloadPlotData = 1;

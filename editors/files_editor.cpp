@@ -14,6 +14,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/number_text.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -62,7 +63,7 @@ const std::array<OutputFile, 4> OUTPUT_FILES = {{
      "PWFO"},
 }};
 
-std::string stem() { return "%" + Trimmed(projectFiles().baseName); }
+std::string stem() { return DerivedFileName(projectFiles().baseName, ""); }
 
 bool isBlank(std::string_view text) { return Trimmed(text).empty(); }
 bool nothingChosen(std::string_view name) { return isBlank(name) || name.front() == '*'; }
@@ -321,16 +322,23 @@ void EditFiles() {
     const std::vector<std::string> lines = fileLines();
     const std::string newName = Trimmed(files.workingCopyFile);
     std::optional<FileSnapshot> replaced;   // the file the new name named before the copy
+    auto keepWorkingCopy = [&] {   // the old working copy stays in use, and held
+        HoldOpenWorkingCopy(inProjectDirectory(oldName));
+        keepAsRead();
+    };
     if (newName != oldName) {
+        // The new working copy is held as the old one was: never one that
+        // another program's open project or run uses.
+        if (!HoldOpenWorkingCopy(inProjectDirectory(newName))) return keepAsRead();
         replaced.emplace(inProjectDirectory(newName));
         if (CopyFileChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
             WriteLogLine(ERROR_COPYING);
-            return keepAsRead();
+            return keepWorkingCopy();
         }
     }
     if (!WriteRecordBatch(newName, lines)) {
         if (replaced) replaced->Restore();
-        return keepAsRead();
+        return keepWorkingCopy();
     }
     ShowStatusBarTitle(files.projectTitle);
     if (exitCode == 2) CallUpdateAndRun();

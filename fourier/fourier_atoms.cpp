@@ -39,7 +39,7 @@ constexpr const char* CXYZ_LAYOUT = "('CXYZ ',A4,1X,5F10.3)";
 constexpr const char* CBET_LAYOUT = "('CBET ',A4,1X,6F10.3)";
 constexpr const char* PEAK_LAYOUT = "('XYZ',7X,A4,5X,'1',5F10.5)";
 
-std::string peakFileName() { return "%" + std::string(TrimRight(projectFiles().baseName)) + ".prm"; }
+std::string peakFileName() { return DerivedFileName(projectFiles().baseName, ".prm"); }
 
 std::string label4(const std::string& label) {
     std::string field = label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH));

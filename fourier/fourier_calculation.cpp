@@ -350,10 +350,10 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
         WriteLogLine("Error opening  project file");
         return 1;
     }
-    std::string base = GetBaseName(TrimRight(projectFile));                         // 2
-    if (!base.empty() && base[0] == '%') base.erase(0, 1);
-    const std::string plotName = "%" + base + ".plo";
-    const std::string peakName = "%" + base + ".prm";
+    // The open project's map and peak files, where the map display and the
+    // peak commands find them, whatever the working copy is named.
+    const std::string plotName = DerivedFileName(projectFiles().baseName, ".plo");  // 2
+    const std::string peakName = DerivedFileName(projectFiles().baseName, ".prm");
 
     if (OpenFileOnFreeUnit(f.plotUnit, plotName, "unknown") != 1) {                // 3
         WriteLogLine("Error opening Fourier plot file");

@@ -49,8 +49,9 @@ FourierCalcData& fourierCalcData();   // the program's one instance
 
 void StartFourierCalculation();   // menu Fourier calculation
 // Computes the map and the peaks of phase 1 of projectFile from the
-// reflections of fourierFile. Returns 0 when both files were written, 1 on a
-// failure (logged).
+// reflections of fourierFile into the open project's map and peak files
+// ("%" + its stem + ".plo" and ".prm"). Returns 0 when both files were
+// written, 1 on a failure (logged).
 int RunFourier(std::string_view projectFile, std::string_view fourierFile);
 // Reads cell, symmetry, options and title from the loaded record store and
 // writes the plot file's first two lines; status 0 ok, 1 failure.

@@ -116,7 +116,7 @@ FourierMapView& fourierMapView() {
 
 void ReadFourierPlotFile() {
     FourierMapView& view = fourierMapView();
-    const std::string name = "%" + std::string(TrimRight(projectFiles().baseName)) + ".plo";   // 1
+    const std::string name = DerivedFileName(projectFiles().baseName, ".plo");   // 1
     int slot = 0;
     if (OpenFileOnFreeUnit(slot, name, "old") != 1) {
         WriteLogLine("Error opening plotfile ");

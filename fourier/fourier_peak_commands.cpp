@@ -40,17 +40,16 @@ bool readPeakLines(const std::string& name, std::vector<std::string>& lines) {
 // 1100 lines, and the command stops there.
 void AddFourierPeaks() {
     const ProjectFiles& files = projectFiles();
-    const std::string base(TrimRight(files.baseName));
     const std::string workingCopy(TrimRight(files.workingCopyFile));
     std::vector<std::string> peaks;
     int added = 0;
-    if (readPeakLines("%" + base + ".prm", peaks) && !peaks.empty()) {             // 1
+    if (readPeakLines(DerivedFileName(files.baseName, ".prm"), peaks) && !peaks.empty()) {             // 1
         const int written = AppendRecords(workingCopy, peaks);
         if (RecordWriteRefused(written)) return;
         if (written > 0) added = int(peaks.size());
     }
     WriteLogLine(FormatInteger(added, 5, 0) + " atoms added to project file");      // 2
-    const std::string listing = "%" + base + ".dis";
+    const std::string listing = DerivedFileName(files.baseName, ".dis");
     if (DISTAN(workingCopy, listing) != 0) {                                        // 3
         WriteLogLine("Error in DISTAN");                                            // 4
         return;

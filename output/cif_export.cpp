@@ -311,7 +311,7 @@ int kv_cif(std::string_view project, std::string_view cifName) {
 
 void StartCif() {
     WriteLogLine("Starting CIF");
-    const std::string name = "%" + cif::Trimmed(projectFiles().baseName) + ".cif";
+    const std::string name = DerivedFileName(projectFiles().baseName, ".cif");
     if (kv_cif(projectFiles().workingCopyFile, name) != 0) {
         WriteLogLine("Error in CIF");
         return;

@@ -91,7 +91,7 @@ void WriteCifRawData() {
         return;
     }
     SlotGuard summaryGuard(summary);
-    const std::string reportName = "%" + cif::Trimmed(files.baseName) + ".rcf";
+    const std::string reportName = DerivedFileName(files.baseName, ".rcf");
     const std::string base = cif::BlockName(files.baseName);
     int report = 0;
     if (!OpenFileOnFreeUnit(report, reportName, "unknown")) {

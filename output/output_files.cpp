@@ -31,7 +31,7 @@ std::string OutputCommandInput() {
 }
 
 std::string OutputCommandFileName(std::string_view extension) {
-    return "%" + std::string(TrimRight(projectFiles().baseName)) + std::string(extension);
+    return DerivedFileName(projectFiles().baseName, extension);
 }
 
 bool OpenEmptyOutputFile(int& slot, std::string_view name) {

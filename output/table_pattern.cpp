@@ -10,6 +10,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "output/table_state.hpp"
 
@@ -147,6 +148,8 @@ void WriteTableExtractedIntensities() {
     std::string text;
     if (FindRecord("PWFO", text))
         name = std::string(TrimRight(text));
+    else if (SameFileName(t.projectPath, projectFiles().workingCopyFile))
+        name = DerivedFileName(projectFiles().baseName, ".fou");   // the open project's own
     else
         name = std::string(TrimRight(GetBaseName(t.projectPath))) + ".fou";
     int slot = 0;

@@ -20,7 +20,7 @@ void InstallCifWriter(CifWriter writer) { cifWriter = writer; }
 
 void PlotStructure() {
     const ProjectFiles& files = projectFiles();
-    const std::string cifName = "%" + std::string(TrimRight(files.baseName)) + ".cif";
+    const std::string cifName = DerivedFileName(files.baseName, ".cif");
     const int status = cifWriter ? cifWriter(TrimRight(files.workingCopyFile), cifName) : 1;
     if (status != 0) {
         WriteLogLine("Error in kv_cif");

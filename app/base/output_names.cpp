@@ -267,6 +267,8 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
             location = fallback;
         }
         taken.push_back({out.key, location});
+        // The working copy's lock file is the program's too.
+        if (out.key == "PWPR") taken.push_back({LOCK_FILE, fs::path(ProjectLockName(*out.name))});
     }
     return true;
 }

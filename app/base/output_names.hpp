@@ -87,7 +87,8 @@ enum class ProjectFileOutput { Refused, TakesDefault };
 // Settles the outputs in their order before anything is written. An output
 // that is the project file refuses the command with a box (or takes its
 // default, as projectFileOutput says). An output that is one of the inputs,
-// the project's lock file or an earlier output takes its default with an
+// the project's lock file (or its working copy's, once the PWPR output is
+// settled) or an earlier output takes its default with an
 // "Error" box; so does a name other than its default that would replace a
 // file the project does not own: a working copy (PWPR) never has the ending
 // of a project, batch or backup file ("rec", "mlt", "exp", "edt", "bck", any

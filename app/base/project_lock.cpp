@@ -32,7 +32,8 @@ using Lock = ProjectHold::Lock;
 using Refusal = ProjectHold::Refusal;
 
 constexpr int LOCK_ATTEMPTS = 8;   // a lock file replaced meanwhile is opened again
-constexpr int OPEN_FLAGS = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr int OPEN_FLAGS = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+constexpr mode_t LOCK_FILE_MODE = 0666;   // every user of the folder can lock it
 
 // The locks this program holds for its open project and its runs, by lock
 // file name: its own runs and writes of those projects pass.
@@ -61,25 +62,45 @@ bool StillNamed(const std::string& name, int fd) {
            byName.st_ino == byFd.st_ino;
 }
 
-// One log line per lock file that cannot be locked where the file system
-// offers no locks.
-void LogUnlocked(const std::string& lockName, int error) {
+// One log line per lock file: where the file system offers no locks, or
+// where it gives only a shared one.
+void LogOnce(const std::string& lockName, const std::string& line) {
     static std::set<std::string> reported;
-    if (reported.insert(lockName).second)
-        WriteLogLine("The project is not locked against other programs: " + lockName + ": " + std::strerror(error));
+    if (reported.insert(lockName).second) WriteLogLine(line);
+}
+
+void LogUnlocked(const std::string& lockName, int error) {
+    LogOnce(lockName, "The project is not locked against other programs: " + lockName + ": " + std::strerror(error));
+}
+
+void LogSharedOnly(const std::string& lockName) {
+    LogOnce(lockName, "The project is locked against other programs only by a shared lock: " + lockName + ": " +
+                          std::strerror(EBADF) + " for an exclusive lock of the read-only lock file");
 }
 
 struct Opened {
     enum class State { Open, Missing, Again, Unusable } state = State::Unusable;
     UniqueFd fd;
-    std::string reason;   // why it is unusable, or why a missing one cannot be made
-    int error = 0;        // the errno of a lock file that cannot be made
+    std::string reason;       // why it is unusable, or why a missing one cannot be made
+    int error = 0;            // the errno of a lock file that cannot be made
+    bool deletable = false;   // a lock file this user cannot open at all
+    bool mayAdjust = false;   // a plain empty lock file (no link), whose mode may be set
 };
 
-// Opens the lock file for reading only. A link at its name is followed to a
-// regular file, but nothing is ever created through a link; a missing file
-// is created (exclusively) only when create is set. Nothing at the name is
-// removed or changed: a folder, FIFO, device or socket there is unusable.
+// Opens an existing file for reading and writing where this user may,
+// read-only otherwise.
+UniqueFd OpenReadWriteOrReadOnly(const std::string& name) {
+    UniqueFd fd(::open(name.c_str(), OPEN_FLAGS | O_RDWR));
+    if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = UniqueFd(::open(name.c_str(), OPEN_FLAGS | O_RDONLY));
+    return fd;
+}
+
+// Opens the lock file, for reading and writing where allowed. A link at its
+// name is followed to a regular file, but nothing is ever created through a
+// link; a missing file is created (exclusively, mode 0666 whatever the
+// umask) only when create is set. Nothing at the name is removed or changed:
+// a folder, FIFO, device or socket there is unusable.
 Opened OpenLockFile(const std::string& name, bool create) {
     using State = Opened::State;
     Opened out;
@@ -91,13 +112,19 @@ Opened OpenLockFile(const std::string& name, bool create) {
         }
         out.state = State::Missing;
         if (!create) return out;
-        out.fd = UniqueFd(::open(name.c_str(), OPEN_FLAGS | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
-        if (out.fd.valid()) out.state = State::Open;
-        else if (errno == EEXIST) out.state = State::Again;
-        else out.reason = std::strerror(out.error = errno);   // no lock file can be made
+        out.fd = UniqueFd(::open(name.c_str(), OPEN_FLAGS | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, LOCK_FILE_MODE));
+        if (out.fd.valid()) {
+            ::fchmod(out.fd.get(), LOCK_FILE_MODE);   // past the umask; a folder that keeps its own modes is left so
+            out.state = State::Open;
+        } else if (errno == EEXIST) {
+            out.state = State::Again;
+        } else {
+            out.reason = std::strerror(out.error = errno);   // no lock file can be made
+        }
         return out;
     }
-    if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0) {
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(name.c_str(), &st) != 0) {
         out.reason = errno == ENOENT ? "a link that leads nowhere" : std::strerror(errno);
         return out;
     }
@@ -105,10 +132,14 @@ Opened OpenLockFile(const std::string& name, bool create) {
         out.reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
         return out;
     }
-    out.fd = UniqueFd(::open(name.c_str(), OPEN_FLAGS));
+    out.fd = OpenReadWriteOrReadOnly(name);
     if (!out.fd.valid()) {
-        if (errno == ENOENT) out.state = State::Again;   // removed meanwhile
-        else out.reason = std::strerror(errno);
+        if (errno == ENOENT) {
+            out.state = State::Again;   // removed meanwhile
+        } else {
+            out.reason = std::strerror(errno);
+            out.deletable = true;
+        }
         return out;
     }
     if (::fstat(out.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -116,9 +147,23 @@ Opened OpenLockFile(const std::string& name, bool create) {
         out.state = State::Again;   // replaced meanwhile: looked at anew
         return out;
     }
+    out.mayAdjust = !link && st.st_size == 0;
     out.state = State::Open;
     return out;
 }
+
+// A lock file of this user's with another mode (those of earlier versions
+// are 0644) is made 0666 once it is held; a file that holds something, or
+// one reached through a link, is not the program's to change.
+void AdjustLockFileMode(const Opened& file) {
+    struct stat st {};
+    if (file.mayAdjust && ::fstat(file.fd.get(), &st) == 0 && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) != LOCK_FILE_MODE)
+        ::fchmod(file.fd.get(), LOCK_FILE_MODE);
+}
+
+// True when fd was opened for reading only.
+bool ReadOnly(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
 
 // The outcome of taking a lock: the lock (none when there is no lock file
 // and none was to be made) or why it was refused.
@@ -126,7 +171,19 @@ struct Taken {
     std::shared_ptr<Lock> lock;
     Refusal refusal = Refusal::None;
     std::string reason;
+    bool deletable = false;
 };
+
+// Locks fd without waiting. Where the file system refuses an exclusive lock
+// on a descriptor opened read-only (EBADF, as NFS does), a shared lock is
+// taken instead, which an exclusive holder refuses; the log says so once.
+int LockFile(int fd, bool exclusive, const std::string& lockName) {
+    const int result = projectLockCall()(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    if (result == 0 || !exclusive || errno != EBADF || !ReadOnly(fd)) return result;
+    if (projectLockCall()(fd, LOCK_SH | LOCK_NB) != 0) return -1;
+    LogSharedOnly(lockName);
+    return 0;
+}
 
 Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
     using State = Opened::State;
@@ -137,6 +194,7 @@ Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
         if (file.state == State::Unusable) {
             taken.refusal = Refusal::LockFileUnusable;
             taken.reason = file.reason;
+            taken.deletable = file.deletable;
             return taken;
         }
         if (file.state == State::Missing) {
@@ -147,7 +205,7 @@ Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
             }
             return taken;
         }
-        if (::flock(file.fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (LockFile(file.fd.get(), exclusive, lockName) != 0) {
             const int error = errno;
             if (error == EWOULDBLOCK) {
                 taken.refusal = Refusal::HeldElsewhere;
@@ -162,6 +220,7 @@ Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
             return taken;
         }
         if (!StillNamed(lockName, file.fd.get())) continue;   // replaced while it was being locked
+        AdjustLockFileMode(file);
         taken.lock = std::make_shared<Lock>();
         taken.lock->fd = std::move(file.fd);
         return taken;
@@ -171,7 +230,33 @@ Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
     return taken;
 }
 
+// Takes a lock, exclusive (kept among this program's locks) or shared. One
+// this program holds already passes; should its lock file have been removed
+// or replaced from outside, the file now there is locked.
+Taken TakeHold(const std::string& lockName, bool exclusive, bool create) {
+    if (std::shared_ptr<Lock> own = ownLock(lockName)) {
+        if (!own->unlocked && !StillNamed(lockName, own->fd.get())) {
+            Taken taken = TakeLock(lockName, true, true);
+            if (taken.refusal != Refusal::None) return taken;
+            if (taken.lock) *own = std::move(*taken.lock);
+        }
+        Taken taken;
+        if (exclusive) taken.lock = own;
+        return taken;
+    }
+    Taken taken = TakeLock(lockName, exclusive, create);
+    if (exclusive && taken.lock) heldLocks()[lockName] = taken.lock;
+    return taken;
+}
+
+int LockWithFlock(int fd, int operation) { return ::flock(fd, operation); }
+
 }  // namespace
+
+LockCall& projectLockCall() {
+    static LockCall call = LockWithFlock;
+    return call;
+}
 
 std::string ProjectLockName(std::string_view projectPath) {
     std::string location = NamedLocation(projectPath);
@@ -186,37 +271,50 @@ ProjectHold::ProjectHold(std::string_view projectPath, Kind kind)
     : projectPath_(TrimRight(projectPath)), lockName_(ProjectLockName(projectPath)) {
     if (TrimmedLength(projectPath_) == 0) return;   // no project: nothing to hold
     const bool run = kind == Kind::Run;
-    if (std::shared_ptr<Lock> own = ownLock(lockName_)) {
-        // This program holds the project. Should its lock file have been
-        // removed or replaced from outside, the file now there is locked.
-        if (!own->unlocked && !StillNamed(lockName_, own->fd.get())) {
-            Taken taken = TakeLock(lockName_, true, true);
-            refusal_ = taken.refusal;
-            reason_ = taken.reason;
-            if (Refused()) return;
-            if (taken.lock) *own = std::move(*taken.lock);
-        }
-        if (run) lock_ = own;
-        return;
-    }
     // A run creates the lock file of an existing project; a missing lock
     // file holds nothing for a write.
     std::error_code ec;
     const bool create = run && fs::exists(fs::path(projectPath_), ec);
-    Taken taken = TakeLock(lockName_, run, create);
+    Taken taken = TakeHold(lockName_, run, create);
     refusal_ = taken.refusal;
+    refusedWorkingCopy_ = false;
+    refusedName_ = projectPath_;
+    refusedLock_ = lockName_;
     reason_ = taken.reason;
+    deletable_ = taken.deletable;
     lock_ = std::move(taken.lock);
-    if (run && lock_) heldLocks()[lockName_] = lock_;
 }
 
 ProjectHold::~ProjectHold() = default;
 
+bool ProjectHold::HoldWorkingCopy(std::string_view workingCopy) {
+    const std::string name(TrimRight(workingCopy));
+    const std::string lockName = ProjectLockName(name);
+    Taken taken = TakeHold(lockName, true, true);
+    refusal_ = taken.refusal;
+    if (Refused()) {
+        refusedWorkingCopy_ = true;
+        refusedName_ = name;
+        refusedLock_ = lockName;
+        reason_ = taken.reason;
+        deletable_ = taken.deletable;
+        return false;
+    }
+    workingCopy_ = name;
+    workingCopyLock_ = std::move(taken.lock);   // the one held before goes now
+    return true;
+}
+
 void ProjectHold::ShowRefusal() const {
-    if (refusal_ == Refusal::HeldElsewhere)
-        ShowMessage("Error", "The project " + projectPath_ + " is open or being run in another program");
-    else if (refusal_ == Refusal::LockFileUnusable)
-        ShowMessage("Error", "The project " + projectPath_ + " cannot be locked: " + lockName_ + ": " + reason_);
+    const bool project = !refusedWorkingCopy_;
+    const std::string named = (project ? "The project " : "The working copy ") + refusedName_;
+    if (refusal_ == Refusal::HeldElsewhere) {
+        ShowMessage("Error", named + (project ? " is open or being run in another program"
+                                              : " is in use by a project open or being run in another program"));
+    } else if (refusal_ == Refusal::LockFileUnusable) {
+        ShowMessage("Error", named + " cannot be locked: " + refusedLock_ + ": " + reason_ +
+                                 (deletable_ ? "; the file may be deleted when no program uses the project" : ""));
+    }
 }
 
 bool HoldOpenProject(std::string_view projectPath) {
@@ -227,6 +325,13 @@ bool HoldOpenProject(std::string_view projectPath) {
     }
     openProjectHold() = std::move(hold);   // the previous project's hold goes now
     return true;
+}
+
+bool HoldOpenWorkingCopy(std::string_view workingCopy) {
+    ProjectHold* hold = openProjectHold().get();
+    if (!hold || hold->HoldWorkingCopy(workingCopy)) return true;
+    hold->ShowRefusal();
+    return false;
 }
 
 void ReleaseOpenProject() { openProjectHold().reset(); }

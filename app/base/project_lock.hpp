@@ -1,11 +1,17 @@
 // The hold of a program on a project: an advisory lock (flock) on the lock
 // file beside the project file, "<project file>.lock". A
 // program holds the project it has open, and a run the project it runs,
-// exclusively; an Update or another write of a project takes it shared for
-// the moment of the write. So no other program opens, runs or writes a
-// project that one program has open or is running. The lock goes with the
-// process that holds it, so a killed program leaves no project held; the
-// lock file itself means nothing and is never removed, truncated or written.
+// exclusively, and with it the project's working copy through the working
+// copy's own lock file ("<working copy>.lock"); an Update or another write
+// of a project takes it shared for the moment of the write. So no other
+// program opens, runs or writes a project that one program has open or is
+// running, nor rebuilds its working copy. The lock goes with the process
+// that holds it, so a killed program leaves no project held; the lock file
+// itself means nothing and is never removed, truncated or written. It is
+// made readable and writable by all (0666, whatever the umask), so that every
+// user of a shared folder can lock it; where the file system refuses an
+// exclusive lock on a file opened read-only (NFS), the hold is a shared lock,
+// which keeps out an exclusive holder but not another shared one.
 #pragma once
 #include <memory>
 #include <string>
@@ -43,18 +49,36 @@ public:
 
     bool Refused() const { return refusal_ != Refusal::None; }
     Refusal Why() const { return refusal_; }
-    // The "Error" box of a refusal: naming the project when another program
-    // holds it, the lock file when that cannot be used.
+    // The "Error" box of a refusal: naming the project, or the working copy,
+    // when another program holds it, the lock file when that cannot be used.
     void ShowRefusal() const;
+
+    // The open's or the run's hold takes the working copy too, exclusively,
+    // creating its lock file; what this program holds already passes. False,
+    // Why() telling why (the box not shown yet), while another program's open
+    // project or run holds it; the working copy held before is kept then, and
+    // given up when another one is held.
+    bool HoldWorkingCopy(std::string_view workingCopy);
 
     struct Lock;   // a lock this program holds, shared by the holds on it
 
 private:
     std::string projectPath_, lockName_;
     std::shared_ptr<Lock> lock_;
+    std::string workingCopy_;
+    std::shared_ptr<Lock> workingCopyLock_;
     Refusal refusal_ = Refusal::None;
-    std::string reason_;   // why the lock file cannot be used
+    bool refusedWorkingCopy_ = false;
+    std::string refusedName_;   // the project or the working copy refused
+    std::string refusedLock_;   // and its lock file
+    std::string reason_;        // why the lock file cannot be used
+    bool deletable_ = false;    // a lock file that cannot be opened at all
 };
+
+// The call that takes a lock (flock, the default); a test may stand in for a
+// file system that behaves otherwise.
+using LockCall = int (*)(int fd, int operation);
+LockCall& projectLockCall();
 
 // The project this program has open is held from its open until the next
 // open, Save as, New project, a failed open or the program's end. True when
@@ -62,6 +86,9 @@ private:
 // after the refusal's box, the previous hold being kept (the caller then
 // closes the project, which releases it).
 bool HoldOpenProject(std::string_view projectPath);
+// The open project's working copy is held with it, from its open (and from
+// a change of its name) on; false after the refusal's box.
+bool HoldOpenWorkingCopy(std::string_view workingCopy);
 void ReleaseOpenProject();
 
 // True, after the refusal's box, when the project could not be held now

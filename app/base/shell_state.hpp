@@ -99,7 +99,7 @@ struct RecentFiles {
 struct ProjectFiles {
     std::string projectPath = " ";
     int projectKind = 0;           // 0 rec, 1 mlt, 2 exp, 3 edt
-    std::string baseName;
+    std::string baseName;          // the stem of its own files' names (GetProjectStem)
     std::string projectDirectory;
     std::string projectTitle = " ";
     std::string workingCopyFile;

@@ -118,12 +118,6 @@ int GetProjectKind(std::string_view path) {
     return 0;
 }
 
-void CutAfterExtension(std::string& name) {
-    name = std::string(TrimRight(name));
-    const size_t dot = ExtensionDot(name);
-    if (dot != std::string::npos && name.size() - dot - 1 > 3) name.resize(dot + 4);
-}
-
 std::string GetDirectoryPart(std::string_view path) {
     size_t p = LastSeparator(path);
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
@@ -134,6 +128,23 @@ std::string GetBaseName(std::string_view path) {
     size_t p = LastSeparator(trimmed);
     std::string_view file = p == std::string_view::npos ? trimmed : trimmed.substr(p + 1);
     return std::string(file.substr(0, file.find('.')));
+}
+
+std::string GetProjectStem(std::string_view path) {
+    std::string_view trimmed = TrimRight(path);
+    const size_t p = LastSeparator(trimmed);
+    std::string file(p == std::string_view::npos ? trimmed : trimmed.substr(p + 1));
+    constexpr std::string_view PROJECT_EXTENSION = ".rec";
+    if (file.size() >= PROJECT_EXTENSION.size()) {
+        std::string ending = file.substr(file.size() - PROJECT_EXTENSION.size());
+        LowerCaseText(ending);
+        if (ending == PROJECT_EXTENSION) file.resize(file.size() - PROJECT_EXTENSION.size());
+    }
+    return file;
+}
+
+std::string DerivedFileName(std::string_view stem, std::string_view extension) {
+    return "%" + std::string(TrimRight(stem)) + std::string(extension);
 }
 
 void UpperCaseChar(char& c) {

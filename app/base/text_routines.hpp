@@ -41,11 +41,6 @@ bool PrefixDirectory(std::string& name, std::string_view directory);
 // such as "Mlt" and a name without '.' included.
 int GetProjectKind(std::string_view path);
 
-// Cuts a name after its extension: when the file name holds a '.' followed by
-// more than three characters, everything after the third goes
-// ("quartz.recXYZ" becomes "quartz.rec"). Trailing blanks go as well.
-void CutAfterExtension(std::string& name);
-
 // Calls each(line) for every line of the text bytes in order, a CR at the
 // line's end taken off, until each returns false.
 template <class Each>
@@ -64,6 +59,15 @@ void ForEachTextLine(std::string_view bytes, Each each) {
 std::string GetDirectoryPart(std::string_view path);
 // The part after the last separator and before the first '.' that follows it.
 std::string GetBaseName(std::string_view path);
+// The stem of the names of a project's own files: the file name without its
+// folder and without a final ".rec" in any case; every other dot stays, so
+// that projects in one folder never share a file ("example.v2.rec" gives
+// "example.v2", "example.mlt" and "example.rec1" stay whole). A name.rec
+// without an inner dot gives what GetBaseName gives.
+std::string GetProjectStem(std::string_view path);
+// The name of a file the program derives from a project, by the project's
+// stem: "%" + stem + extension ("%example.v2.par"), without a folder.
+std::string DerivedFileName(std::string_view stem, std::string_view extension);
 // True when two file names name the same file: both made absolute against
 // the current directory, '\' taken as '/'; false when either is blank.
 bool SameFileName(std::string_view a, std::string_view b);

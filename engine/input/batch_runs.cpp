@@ -277,6 +277,48 @@ bool BatchTargetsAreSafe(BatchFile& file, int kind, std::string_view path) {
     return true;
 }
 
+// Where the run of a list's entry puts its result: the entry's PWPR (after
+// its patch block, when the block is written into it and names one), or its
+// default "%" + stem + ".par", in the entry's folder, as its run names it;
+// blank when that cannot be located.
+std::string EntryParameterFile(const BatchEntry& entry) {
+    std::string bytes, name, ignored;
+    if (ReadRegularFile(entry.name, bytes) && IsProjectFileText(bytes)) {
+        FindRecordInText(bytes, "PWPR", name);
+        if (!entry.block.empty() && FindRecordInText(bytes, RecordKey(entry.block.front()), ignored))
+            for (const std::string& line : entry.block)
+                if (RecordKey(line) == "PWPR") name = RecordData(line);
+    }
+    const std::string directory = GetDirectoryPart(entry.name);
+    if (name.empty() || !LiesInsideDirectory(name, directory)) name = DerivedFileName(GetProjectStem(entry.name), ".par");
+    PrefixDirectory(name, directory);
+    return NamedLocation(name);
+}
+
+// Before anything of a list is run: two different projects of the list whose
+// runs would put their results into one working copy (an explicit PWPR they
+// share) refuse the batch with a box naming both, since each run would
+// replace the other's result and the updates would give both projects the
+// last one. A project listed twice is one project.
+bool EntriesHaveTheirOwnWorkingCopies(BatchFile& file, int kind, std::string_view path) {
+    const std::vector<BatchEntry> entries = Entries(file, kind);
+    file.Rewind();
+    std::vector<std::string> projects, results;
+    for (const BatchEntry& entry : entries) {
+        projects.push_back(RealLocation(entry.name));
+        results.push_back(EntryParameterFile(entry));
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (results[i].empty() || results[i] != results[j] || projects[i] == projects[j]) continue;
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " + entries[j].name +
+                                     " and " + entries[i].name + ", whose runs would both put their results into " +
+                                     results[i] + "; nothing is run");
+            return false;
+        }
+    return true;
+}
+
 // A batch file received from elsewhere may name files outside its folder,
 // which a run would patch, create or overwrite. Before anything is run the
 // user is asked once, with No as the default; true when the run may go on.
@@ -312,6 +354,7 @@ int RunBatch(int kind, std::string_view path) {
             return 1;
         }
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(file, kind, path)) return 1;
+        if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(file, kind, path)) return 1;
         if (!AcceptFilesOutside(file, kind, path)) return 1;
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
                                                    : RunList(file, kind == LIST_WITH_PATCHES, runs);

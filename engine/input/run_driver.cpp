@@ -115,15 +115,15 @@ bool RunProjectSteps(std::string projectName, int& refineFlag) {
     Progress("Zero done");
     const kit::DateTime start = kit::Now();
 
-    // The project is held from here to the end of the run.
-    CutAfterExtension(projectName);
-    const ProjectHold hold(projectName, ProjectHold::Kind::Run);
+    // The project, the file opened by its whole name, is held from here to
+    // the end of the run, and its working copy from when its name is settled.
+    ProjectHold hold(projectName, ProjectHold::Kind::Run);
     if (hold.Refused()) {
         hold.ShowRefusal();
         return false;
     }
     TemporaryFileRemoval temporary;
-    OpenRunFiles(projectName, errorFlag);
+    OpenRunFiles(projectName, errorFlag, &hold);
     if (errorFlag) return false;
     Progress("Files done");
 

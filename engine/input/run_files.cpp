@@ -3,6 +3,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_lock.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -21,10 +22,10 @@ std::string RecordName(std::string_view key) {
     return std::string(TrimRight(text));
 }
 
-// "%" + base + extension with the project directory in front; it may be
+// "%" + stem + extension with the project directory in front; it may be
 // over FILE_NAME_LENGTH characters, which the run then refuses.
-std::string DefaultName(const std::string& base, std::string_view extension, const std::string& directory) {
-    std::string name = "%" + base + std::string(extension);
+std::string DefaultName(const std::string& stem, std::string_view extension, const std::string& directory) {
+    std::string name = DerivedFileName(stem, extension);
     PrefixDirectory(name, directory);
     return name;
 }
@@ -36,9 +37,9 @@ bool Fits(const std::string& name) { return name.size() <= size_t(FILE_NAME_LENG
 // FILE_NAME_LENGTH characters with the directory (with a box, unless the
 // default does not fit either) or when it names a file outside the project
 // directory.
-std::string NameOrDefault(std::string_view key, const std::string& base, std::string_view extension,
+std::string NameOrDefault(std::string_view key, const std::string& stem, std::string_view extension,
                           const std::string& directory) {
-    const std::string fallback = DefaultName(base, extension, directory);
+    const std::string fallback = DefaultName(stem, extension, directory);
     std::string name = RecordName(key);
     if (name.empty()) return fallback;
     const std::string written = name;
@@ -51,17 +52,17 @@ std::string NameOrDefault(std::string_view key, const std::string& base, std::st
 
 }  // namespace
 
-void OpenRunFiles(std::string& projectName, int& errorFlag) {
+void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold) {
     EngineFiles& files = engineFiles();
     files.backgroundFileSlot = 0;
     files.parameterFileSlot = 0;  // nothing of this run is open yet
     files.listFileSlot = 0;
     errorFlag = 0;
 
-    CutAfterExtension(projectName);
+    projectName = std::string(TrimRight(projectName));
     const std::string directory = GetDirectoryPart(projectName);
     files.projectFileName = projectName;
-    const std::string base = GetBaseName(projectName).substr(0, DEFAULT_NAME_BASE_LENGTH);
+    const std::string stem = GetProjectStem(projectName);
 
     if (LoadProjectRecords(projectName) < 1) {
         WriteLogLine("Error opening or reading " + projectName);
@@ -86,14 +87,14 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
         *d.field = name;
         if (d.field == &files.backgroundFileName) files.backgroundFileSlot = BACKGROUND_FILE_MARKER;
     }
-    files.parameterFileName = NameOrDefault("PWPR", base, ".par", directory);
+    files.parameterFileName = NameOrDefault("PWPR", stem, ".par", directory);
     files.temporaryFileName.clear();
-    std::string listName = NameOrDefault("PWUT", base, ".out", directory);
-    std::string summaryName = NameOrDefault("PWSM", base, ".sum", directory);
-    std::string fourierName = NameOrDefault("PWFO", base, ".fou", directory);
+    std::string listName = NameOrDefault("PWUT", stem, ".out", directory);
+    std::string summaryName = NameOrDefault("PWSM", stem, ".sum", directory);
+    std::string fourierName = NameOrDefault("PWFO", stem, ".fou", directory);
     // No output may be written over the project file, a file the run reads
     // or another output.
-    const auto fallback = [&](std::string_view extension) { return DefaultName(base, extension, directory); };
+    const auto fallback = [&](std::string_view extension) { return DefaultName(stem, extension, directory); };
     if (!SettleOutputNames(projectName,
                            {{"PWDT", files.rawDataFileName},
                             {"PWBG", files.backgroundFileName},
@@ -115,6 +116,11 @@ void OpenRunFiles(std::string& projectName, int& errorFlag) {
             errorFlag = 1;
             return;
         }
+    if (hold && !hold->HoldWorkingCopy(files.parameterFileName)) {
+        hold->ShowRefusal();
+        errorFlag = 1;
+        return;
+    }
 
     int projectSlot = 0;
     if (!OpenFileOnFreeUnit(projectSlot, projectName, "old")) {

@@ -1,6 +1,7 @@
 // The run files of a project: loading its records, the file names from the
-// PWDT, PWBG, PWWG, PWPR, PWUT, PWSM and PWFO records (defaults "%" + base
-// name + ".par", ".out", ".sum", ".fou"), the temporary parameter file and
+// PWDT, PWBG, PWWG, PWPR, PWUT, PWSM and PWFO records (defaults "%" + the
+// project's stem + ".par", ".out", ".sum", ".fou", as the shell names them
+// for the open project), the temporary parameter file and
 // the listing, all kept in EngineFiles. Each run has a temporary parameter
 // file of its own beside the project, with a name pattern of its own: only a
 // later run of the project, which holds the project's lock, removes those a
@@ -9,15 +10,21 @@
 #include <string>
 #include <string_view>
 
+namespace korvane {
+class ProjectHold;
+}
+
 namespace korvane::engine {
 
-constexpr int DEFAULT_NAME_BASE_LENGTH = 80;  // base-name characters in default names
 constexpr int BACKGROUND_FILE_MARKER = 12;    // a background file is named
 // The run's temporary parameter file: the project name, this and six characters.
 constexpr std::string_view RUN_TEMPORARY_INFIX = ".korvane-run-";
 
-// Cuts projectName after its extension, loads it into the record store, sets
-// the names of EngineFiles, creates the run's temporary parameter file
+// Loads projectName, the file opened by its whole name, into the record
+// store, sets the names of EngineFiles; with the run's hold given, holds the
+// parameter file (the working copy the result goes to) as soon as its name
+// is settled, refused while another program's open or run holds it; creates
+// the run's temporary parameter file
 // (projectName + RUN_TEMPORARY_INFIX + six characters, exclusively) and opens
 // the listing. errorFlag is 1 after a failure, which has been reported and
 // has left nothing of this step open (a temporary file it made stays named
@@ -25,6 +32,6 @@ constexpr std::string_view RUN_TEMPORARY_INFIX = ".korvane-run-";
 // name over 256 characters with the project directory takes its default with
 // a box; an input name, or a default, that does not fit refuses the run with
 // a box naming the record.
-void OpenRunFiles(std::string& projectName, int& errorFlag);
+void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold = nullptr);
 
 }  // namespace korvane::engine

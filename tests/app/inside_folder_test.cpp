@@ -12,8 +12,10 @@
 #include <functional>
 #include <map>
 
+#include "app/base/record_store.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
 #include "tests/app/project_scene.hpp"
@@ -195,6 +197,61 @@ void Refined(Workspace& w) {
 void NothingRun(Workspace& w, const Folder& f) {
     EXPECT_EQ(w.Log().back(), "Refinement interupted");
     EXPECT_FALSE(fs::exists(f.here / "%example.out"));
+}
+
+// The example under another name in the folder, with its own title.
+void Version(const Folder& f, const std::string& name, const std::string& title,
+             const std::vector<std::string>& records = {}) {
+    std::vector<std::string> own = {Rec("TITL", title)};
+    own.insert(own.end(), records.begin(), records.end());
+    WriteLines(f.here / name, ExampleWithOneCycle(own));
+}
+
+// The first line of a file holding key, without trailing blanks; "" when
+// none does.
+std::string RecordOf(const fs::path& file, const std::string& key) {
+    for (const std::string& line : ReadLines(file))
+        if (line.rfind(key, 0) == 0) return std::string(TrimRight(line));
+    return "";
+}
+
+// A project refined and updated: it keeps its own title line and holds the
+// result records of its own run.
+Command HoldsItsOwnResult(std::string project, std::string title) {
+    return [=](Workspace&, const Folder& f) {
+        EXPECT_EQ(RecordOf(f.here / project, "TITL"), title) << project;
+        EXPECT_NE(RecordOf(f.here / project, "RVAL"), "") << project;
+    };
+}
+
+const std::string EDITED = Rec("TITL", "edited by the first program");
+const std::string UPDATE_QUESTION = "Update: Do you want to update all project files?";
+
+// This program, with an edit pending in its working copy, sees a second
+// program open name (refused, with the box of a working copy in use, when
+// refusal is given), then updates its project: the edit reaches its own
+// project file whole.
+Command SecondProgramOpens(std::string name, std::string refusal = "") {
+    return [=](Workspace& w, const Folder& f) {
+        const fs::path project = std::string(TrimRight(projectFiles().projectPath));
+        const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
+        ASSERT_EQ(ReplaceRecords(workingCopy, std::vector<std::string>{EDITED}), 1);
+        {
+            OtherProgram second([&] {
+                ReleaseOpenProject();   // the first program's holds are not this one's
+                w.kit->boxes.clear();
+                w.kit->fileAnswers = {f.Path(name)};
+                OpenProject(0);
+                const bool open = TrimmedLength(projectFiles().projectPath) > 0;
+                if (refusal.empty()) return open;
+                return !open && w.Boxes() == std::vector<std::string>{"Error: " + refusal};
+            });
+            EXPECT_TRUE(second.Ready()) << name;
+        }
+        Choose(MENU_UPDATE);
+        EXPECT_EQ(w.Log().back(), "Project updated");
+        EXPECT_EQ(RecordOf(project, "TITL"), EDITED);
+    };
 }
 
 std::string ChainBox(const Folder& f, const std::string& entry, const std::string& why,
@@ -414,6 +471,67 @@ const Row ROWS[] = {
          EXPECT_TRUE(fs::exists(f.here / "next.rec"));
          EXPECT_EQ(projectFiles().projectPath, f.Path("next.rec"));   // the one updated last, reopened
      }},
+    // Projects whose names differ only after the first dot have files of
+    // their own; a run runs the file opened, by its whole name.
+    {"a batch of example.rec and example.v2.rec",
+     [](const Folder& f) {
+         Version(f, "example.v2.rec", "version 2");
+         WriteLines(f.here / "both.mlt", {PROJECT, "example.v2.rec"});
+     },
+     "both.mlt", RUN, [](const Folder&) { return std::vector<std::string>{UPDATE_QUESTION}; },
+     {PROJECT, "example.v2.rec"},
+     [](Workspace& w, const Folder& f) {
+         HoldsItsOwnResult(PROJECT, ExampleLines()[0])(w, f);
+         HoldsItsOwnResult("example.v2.rec", Rec("TITL", "version 2"))(w, f);
+     }},
+    {"a second program opens example.v2.rec", [](const Folder& f) { Version(f, "example.v2.rec", "version 2"); },
+     PROJECT, SecondProgramOpens("example.v2.rec"), NONE, {PROJECT}},
+    {"a second program opens example.mlt", [](const Folder& f) { WriteLines(f.here / "example.mlt", {PROJECT}); },
+     PROJECT, SecondProgramOpens("example.mlt"), NONE, {PROJECT}},
+    {"a second program opens the project whose working copy the first one's PWPR names",
+     [](const Folder& f) { Version(f, "other.rec", "other", {Rec("PWPR", "%example.par")}); }, "other.rec",
+     [](Workspace& w, const Folder& f) {
+         SecondProgramOpens(PROJECT, "The working copy " + f.Path("%example.par") +
+                                         " is in use by a project open or being run in another program")(w, f);
+     },
+     NONE, {"other.rec"}},
+    {"a list of two projects sharing one PWPR",
+     [](const Folder& f) {
+         f.Project({Rec("PWPR", "shared.par")});
+         Version(f, "other.rec", "other", {Rec("PWPR", "shared.par")});
+         WriteLines(f.here / "both.mlt", {PROJECT, "other.rec"});
+     },
+     "both.mlt", RUN,
+     Box([](const Folder& f) {
+         return "The batch file " + f.Path("both.mlt") + " lists " + PROJECT +
+                " and other.rec, whose runs would both put their results into " +
+                (fs::canonical(f.here) / "shared.par").string() + "; nothing is run";
+     }),
+     {}, NothingRun},
+    {"Run and Update of example.rec1",
+     [](const Folder& f) { Version(f, "example.rec1", "rec1"); }, "example.rec1",
+     [](Workspace&, const Folder&) {
+         Choose(MENU_RUN);
+         Choose(MENU_UPDATE);
+     },
+     NONE, {"example.rec1"},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(w.Log().back(), "Project updated");
+         HoldsItsOwnResult("example.rec1", Rec("TITL", "rec1"))(w, f);
+         EXPECT_TRUE(fs::exists(f.here / "%example.rec1.out"));
+         EXPECT_FALSE(fs::exists(f.here / "%example.out"));
+     }},
+    {"a batch entry x.rec12",
+     [](const Folder& f) {
+         Version(f, "x.rec", "x");
+         Version(f, "x.rec12", "x12");
+         WriteLines(f.here / "list.mlt", {"x.rec12"});
+     },
+     "list.mlt", RUN, [](const Folder&) { return std::vector<std::string>{UPDATE_QUESTION}; }, {"x.rec12"},
+     [](Workspace& w, const Folder& f) {
+         HoldsItsOwnResult("x.rec12", Rec("TITL", "x12"))(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "%x.out"));
+     }},
     // Save as never writes over a file of the open project but the project file.
     {"Save as onto the pattern", nullptr, PROJECT, SaveAs(PATTERN),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path(PATTERN) + ", the project's pattern"; }), {},
@@ -454,6 +572,12 @@ const Row ROWS[] = {
      [](const Folder&) {
          return std::vector<std::string>{"Error: PWPR names example.rec.lock, the project's lock file; "
                                          "%example.par is used instead"};
+     }},
+    {"a listing named <working copy>.lock: its default",
+     [](const Folder& f) { f.Project({Rec("PWUT", "%example.par.lock")}); }, PROJECT, OPEN_ONLY,
+     [](const Folder&) {
+         return std::vector<std::string>{"Error: PWUT names %example.par.lock, the project's lock file; "
+                                         "%example.out is used instead"};
      }},
     {"a listing named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWUT", LOCK)}); },
      PROJECT, RUN, LockNameOnOpenAndRun("PWUT", ".out"), {}, [](Workspace& w, const Folder&) { Refined(w); }},

@@ -106,7 +106,8 @@ TEST(NewProject, ANameWithAnotherExtensionKeepsIt) {
     newProject(1);
     EXPECT_TRUE(fs::exists(w.data / "test.txt"));
     EXPECT_FALSE(fs::exists(w.data / "test.txt.rec"));
-    EXPECT_EQ(projectFiles().baseName, "test");
+    EXPECT_EQ(projectFiles().baseName, "test.txt");   // only a final .rec leaves the names of its files
+    EXPECT_TRUE(fs::exists(w.data / "%test.txt.par"));
 }
 
 TEST(NewProject, SelectionsThatStopBeforeAnyFile) {

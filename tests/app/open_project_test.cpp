@@ -6,6 +6,7 @@
 
 #include "app/base/job_controls.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/base/messages.hpp"
 #include "app/menu_state.hpp"
@@ -99,6 +100,29 @@ TEST(OpenProject, FromTheFileDialog) {
     EXPECT_EQ(std::vector<std::string>(ini.end() - 6, ini.end()),
               (std::vector<std::string>{"OLD KORVAN FILES", project.string(), "", "", "",
                                         "END KORVAN FILES"}));
+}
+
+// The names of a project's own files keep its whole file name but a final
+// ".rec", so that versions of one project in one folder never share them.
+TEST(OpenProject, OwnFileNamesKeepTheWholeNameButAFinalRec) {
+    const struct { const char* name; const char* stem; } cases[] = {
+        {"quartz.v2.rec", "quartz.v2"}, {"quartz.rec1", "quartz.rec1"}, {"quartz.REC", "quartz"},
+        {"quartz.mlt", "quartz.mlt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        WriteLines(w.data / c.name, GetProjectKind(c.name) == 0 ? QUARTZ : std::vector<std::string>{"quartz.rec"});
+        w.kit->fileAnswers = {(w.data / c.name).string()};
+        OpenProject(0);
+        const ProjectFiles& f = projectFiles();
+        const std::string stem = c.stem;
+        EXPECT_EQ(f.baseName, stem);
+        EXPECT_EQ((std::array{f.workingCopyFile, f.listingFile, f.summaryFile, f.fourierFile}),
+                  (std::array<std::string, 4>{"%" + stem + ".par", "%" + stem + ".out", "%" + stem + ".sum",
+                                              "%" + stem + ".fou"}));
+        EXPECT_EQ(ReadText(w.data / ("%" + stem + ".par")), ReadText(w.data / c.name));
+    }
 }
 
 // A project with a pattern summary, then one without, then a new project:

@@ -20,7 +20,8 @@
 namespace korvane::test {
 namespace {
 
-constexpr int MENU_OPEN = 40016, MENU_UPDATE = 40030, MENU_RUN = 40041;
+constexpr int MENU_OPEN = 40016, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041;
+constexpr int DIALOG_FILES = 101, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032;
 
 void Choose(int id) {
     int quit = 0;
@@ -28,6 +29,15 @@ void Choose(int id) {
 }
 
 const std::vector<std::string> SMALL = {Rec("TITL", "small"), Rec("JOBT", "    0    1    1   -1"), "END"};
+
+// Opens project through the menu and leaves an edit pending in its working
+// copy; true when both worked.
+bool OpenWithAnEdit(Workspace& w, const fs::path& project, const fs::path& workingCopy) {
+    w.kit->fileAnswers = {project.string()};
+    Choose(MENU_OPEN);
+    return TrimmedLength(projectFiles().projectPath) > 0 &&
+           ReplaceRecords(workingCopy.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
+}
 
 std::string HeldBox(const fs::path& project) {
     return "Error: The project " + project.string() + " is open or being run in another program";
@@ -46,12 +56,7 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     fs::create_directories(w.data / "mine");
     const fs::path project = w.data / "shared" / "p.rec", workingCopy = w.data / "shared" / "%p.par";
     WriteLines(project, SMALL);
-    OtherProgram first([&] {
-        w.kit->fileAnswers = {project.string()};
-        Choose(MENU_OPEN);
-        return TrimmedLength(projectFiles().projectPath) > 0 &&
-               ReplaceRecords(workingCopy.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
-    });
+    OtherProgram first([&] { return OpenWithAnEdit(w, project, workingCopy); });
     ASSERT_TRUE(first.Ready());
     const std::string edited = ReadText(workingCopy), projectText = ReadText(project);
 
@@ -104,6 +109,59 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     Choose(MENU_OPEN);
     EXPECT_TRUE(w.kit->boxes.empty());
     EXPECT_EQ(projectFiles().projectPath, project.string());
+}
+
+// A run whose result would go into the working copy of the first program's
+// open project (its PWPR names the default of the project run) is refused
+// before it writes anything: the pending edit there stays.
+TEST(TwoPrograms, TheSecondProgramsRunCannotReplaceTheFirstOnesWorkingCopy) {
+    Workspace w;
+    const fs::path p = w.data / "p.rec", q = w.data / "q.rec", shared = w.data / "%q.par";
+    std::vector<std::string> lines = SMALL;
+    lines.insert(lines.begin(), Rec("PWPR", "%q.par"));
+    WriteLines(p, lines);
+    WriteLines(q, SMALL);
+    OtherProgram first([&] { return OpenWithAnEdit(w, p, shared); });
+    ASSERT_TRUE(first.Ready());
+    const std::map<std::string, std::string> before = Contents(w.data);
+
+    fs::current_path(w.data);
+    EXPECT_EQ(engine::RunEngine(0, q.string()), 1);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The working copy " + shared.string() +
+                                                  " is in use by a project open or being run in another program"});
+    std::map<std::string, std::string> after = Contents(w.data);
+    EXPECT_EQ(after["q.rec.lock"], "");   // the run's own hold of its project
+    after.erase("q.rec.lock");
+    EXPECT_EQ(after, before);
+}
+
+// The Files editor moves the hold with the working copy's name, and keeps
+// it on the old one when the copy to the new name fails.
+TEST(TwoPrograms, TheFilesEditorHoldsTheWorkingCopyInUse) {
+    Workspace w;
+    const fs::path p = w.data / "p.rec";
+    WriteLines(p, SMALL);
+    w.kit->fileAnswers = {p.string()};
+    Choose(MENU_OPEN);
+    const auto rename = [&](const std::string& name) {
+        w.kit->ScriptDialog(DIALOG_FILES)
+            .Change(BOX_WORKING_COPY_DEFAULT, "0")
+            .Set(FIELD_WORKING_COPY, name)
+            .Press(kit::DIALOG_OK);
+        Choose(MENU_FILES);
+    };
+    rename("copy.par");
+    ASSERT_EQ(projectFiles().workingCopyFile, "copy.par");
+    rename("no/such/folder/x.par");   // the copy fails
+    ASSERT_EQ(projectFiles().workingCopyFile, "copy.par");
+    const struct { const char* name; bool held; } cases[] = {{"%p.par", false}, {"copy.par", true}};
+    for (const auto& c : cases) {
+        OtherProgram other([&] {
+            ReleaseOpenProject();
+            return ProjectHold((w.data / c.name).string(), ProjectHold::Kind::Write).Refused() == c.held;
+        });
+        EXPECT_TRUE(other.Ready()) << c.name;
+    }
 }
 
 // A run reached through a folder link and ".." finds the project held as

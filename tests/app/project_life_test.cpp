@@ -136,6 +136,21 @@ TEST(RestoreProject, AnotherProjectsBackupIsRestoredOnlyOnYes) {
     EXPECT_EQ(w.Log().back(), "Project restored");
 }
 
+// The backup of a version of the project saved under a longer name
+// (quartz.v2.rec keeps %quartz.v2.bck) is another project's.
+TEST(RestoreProject, TheBackupOfAnotherVersionIsAnotherProjects) {
+    Workspace w;
+    openProject(w, "quartz.rec");
+    WriteText(w.data / "%quartz.v2.bck", "TITL      version 2\n");
+    const std::string before = ReadText(w.data / "%quartz.par");
+    w.kit->fileAnswers = {(w.data / "%quartz.v2.bck").string()};
+    w.kit->boxAnswers = {kit::BOX_NO};
+    RestoreProject();
+    EXPECT_EQ(ReadText(w.data / "%quartz.par"), before);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Restore project: %quartz.v2.bck is the backup of another "
+                                                  "project. Restore it into quartz.rec?"});
+}
+
 TEST(SaveProjectAs, CopiesTheProjectAndOpensTheCopy) {
     Workspace w;
     openProject(w, "quartz.rec");
@@ -159,7 +174,7 @@ TEST(SaveProjectAs, CopiesTheProjectAndOpensTheCopy) {
     SaveProjectAs();   // another extension stays; nothing pending, nothing asked
     EXPECT_EQ(w.kit->boxes.size(), 1u);
     EXPECT_EQ(projectFiles().projectPath, "other.dat");
-    EXPECT_TRUE(fs::exists(w.data / "%other.par"));
+    EXPECT_TRUE(fs::exists(w.data / "%other.dat.par"));
     EXPECT_TRUE(w.Enabled(40040));
     EXPECT_EQ(w.Log().back(), "Started project: Quartz");
 }

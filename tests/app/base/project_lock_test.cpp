@@ -1,10 +1,13 @@
 // The hold of a program on a project: refused to other programs while one
 // holds it, reached through any name of the project file, gone with a killed
 // holder, passing the holder's own runs and writes, and never changing what
-// stands at the lock file's name.
+// stands at the lock file's name. Lock files any user of a shared folder can
+// lock, and a shared hold where the file system refuses an exclusive lock of
+// a read-only lock file (NFS, stood in for by a lock call that does so).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
 #include "kit/headless.hpp"
@@ -38,6 +42,50 @@ bool LockableBy(const std::string& lockFile) {
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return locked;
+}
+
+mode_t ModeOf(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The lock call of NFS, as flock(2) describes it: an exclusive lock needs a
+// file opened for writing (EBADF otherwise). It notes how the last file it
+// was given had been opened.
+int lastAccessMode = -1;
+int NfsLock(int fd, int operation) {
+    lastAccessMode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    if ((operation & LOCK_EX) && lastAccessMode == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
+// The NFS lock call for the time of a test (and of the programs it starts).
+struct OnNfs {
+    LockCall before = projectLockCall();
+    OnNfs() { projectLockCall() = NfsLock; }
+    ~OnNfs() { projectLockCall() = before; }
+};
+
+constexpr uid_t NOBODY = 65534;      // another user of a shared folder
+constexpr uid_t THIRD_USER = 4321;   // the owner of a lock file neither program owns
+
+// body run in another user's program: the user nobody, without root's
+// rights over files and without this program's holds. Only root can start one.
+std::function<bool()> AsAnotherUser(std::function<bool()> body) {
+    return [body] {
+        ReleaseOpenProject();
+        return ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0 && body();
+    };
+}
+
+// A headless program with a log window, whose lines the test reads.
+kit::HeadlessBackend& ProgramWithLog() {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow(kit::WindowSpec{}, 10);
+    return kit;
 }
 
 }  // namespace
@@ -151,6 +199,8 @@ TEST(ProjectLock, WhatStandsAtTheLockNameIsNeverChanged) {
         WriteText(project, "TITL      p\n");
         WriteText(victim, "precious\n");
         c.plant(lock, victim);
+        if (fs::is_regular_file(lock)) fs::permissions(lock, fs::perms(0644));
+        ::chmod(victim.c_str(), 0644);
         const fs::file_status before = fs::symlink_status(lock);
         const std::string bytes = fs::is_regular_file(before) ? ReadText(lock) : "";
         for (Kind kind : {Kind::Run, Kind::Write}) {
@@ -171,6 +221,10 @@ TEST(ProjectLock, WhatStandsAtTheLockNameIsNeverChanged) {
             EXPECT_EQ(ReadText(lock), bytes);
         }
         EXPECT_EQ(ReadText(victim), "precious\n");
+        EXPECT_EQ(ModeOf(victim), 0644u);   // a file that holds something keeps its mode
+        if (fs::is_regular_file(before)) {
+            EXPECT_EQ(ModeOf(lock), 0644u);
+        }
         EXPECT_FALSE(fs::exists(victim + ".none"));
     }
 
@@ -182,4 +236,130 @@ TEST(ProjectLock, WhatStandsAtTheLockNameIsNeverChanged) {
     EXPECT_FALSE(fs::exists(project + ".lock"));
     EXPECT_FALSE(ProjectHold(dir.file("absent.rec"), Kind::Run).Refused());   // its run fails on its own
     EXPECT_FALSE(fs::exists(dir.file("absent.rec.lock")));
+}
+
+// A lock file is made for every user of a shared folder: created 0666 under
+// any umask (openable for writing by another user), and one of this user's
+// of another mode (earlier versions made them 0644) made so when the hold
+// is taken. It is opened for writing, so that an exclusive lock works on NFS.
+TEST(ProjectLock, TheLockFileIsOpenedReadWriteAndWritableByAll) {
+    kit::HeadlessBackend& kit = ProgramWithLog();
+    const OnNfs nfs;
+    TempDir dir;
+    const std::string p = dir.file("p.rec"), q = dir.file("q.rec");
+    WriteText(p, "TITL      p\n");
+    WriteText(q, "TITL      q\n");
+    const mode_t umask = ::umask(077);
+    const bool held = HoldOpenProject(p);
+    ::umask(umask);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(ModeOf(p + ".lock"), 0666u);
+    EXPECT_EQ(lastAccessMode, O_RDWR);
+    EXPECT_FALSE(LockableBy(p + ".lock"));   // held exclusively
+    EXPECT_TRUE(kit.LogLines().empty());
+
+    WriteText(q + ".lock", "");
+    fs::permissions(q + ".lock", fs::perms(0644));
+    ASSERT_TRUE(HoldOpenProject(q));
+    EXPECT_EQ(ModeOf(q + ".lock"), 0666u);
+    EXPECT_EQ(lastAccessMode, O_RDWR);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to start";
+    test::OtherProgram other(AsAnotherUser([&] {
+        const int fd = ::open((p + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        return fd >= 0 && ::close(fd) == 0;
+    }));
+    EXPECT_TRUE(other.Ready());
+    ReleaseOpenProject();
+}
+
+// Another user's program can open a lock file neither owns for reading only.
+// Where the file system then refuses an exclusive lock (NFS), it holds the
+// project by a shared lock, with one log line: refused while a program holds
+// the project exclusively, keeping out exclusive holders, not shared ones. A
+// lock file it cannot open at all refuses the project with a box that says
+// the file may go.
+TEST(ProjectLock, AReadOnlyLockFileOnNfsGivesASharedHold) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to start";
+    kit::HeadlessBackend& kit = ProgramWithLog();
+    const OnNfs nfs;
+    TempDir dir;
+    const std::string project = dir.file("p.rec"), lock = project + ".lock";
+    WriteText(project, "TITL      p\n");
+    WriteText(lock, "");
+    ASSERT_EQ(::chown(lock.c_str(), THIRD_USER, THIRD_USER), 0);
+    fs::permissions(lock, fs::perms(0644));
+    const std::string sharedLine = "The project is locked against other programs only by a shared lock: " + lock +
+                                   ": Bad file descriptor for an exclusive lock of the read-only lock file";
+    const std::string heldBox = "The project " + project + " is open or being run in another program";
+    // The other user's hold, Why() of its refusal and what it showed and logged.
+    const auto otherUsersHold = [&](Refusal expected, const std::vector<std::string>& boxes,
+                                    const std::vector<std::string>& log) {
+        return AsAnotherUser([&, expected, boxes, log] {
+            kit.boxes.clear();
+            const size_t logged = kit.LogLines().size();
+            auto hold = std::make_unique<ProjectHold>(project, Kind::Run);
+            hold->ShowRefusal();
+            std::vector<std::string> shown;
+            for (const auto& b : kit.boxes) shown.push_back(b.text);
+            const std::vector<std::string> added(kit.LogLines().begin() + long(logged), kit.LogLines().end());
+            const bool as = hold->Why() == expected && shown == boxes && added == log;
+            hold.release();   // held until the program is killed
+            return as;
+        });
+    };
+
+    ASSERT_TRUE(HoldOpenProject(project));   // this program holds it exclusively
+    {
+        test::OtherProgram refused(otherUsersHold(Refusal::HeldElsewhere, {heldBox}, {}));
+        EXPECT_TRUE(refused.Ready());
+    }
+    ReleaseOpenProject();
+    test::OtherProgram shared(otherUsersHold(Refusal::None, {}, {sharedLine}));
+    ASSERT_TRUE(shared.Ready());
+    EXPECT_EQ(ProjectHold(project, Kind::Run).Why(), Refusal::HeldElsewhere);
+    EXPECT_EQ(ProjectHold(project, Kind::Write).Why(), Refusal::None);   // a write shares the project
+    test::OtherProgram sharedToo(otherUsersHold(Refusal::None, {}, {sharedLine}));
+    EXPECT_TRUE(sharedToo.Ready());
+    shared.Kill();
+    sharedToo.Kill();
+    EXPECT_EQ(ModeOf(lock), 0644u);   // not this user's, nor the other's, to change
+
+    fs::permissions(lock, fs::perms(0600));
+    test::OtherProgram unopenable(otherUsersHold(
+        Refusal::LockFileUnusable,
+        {"The project " + project + " cannot be locked: " + lock +
+         ": Permission denied; the file may be deleted when no program uses the project"},
+        {}));
+    EXPECT_TRUE(unopenable.Ready());
+}
+
+// A project's working copy is held with it: another program's hold of a
+// project with the same working copy is refused with a box naming it, and
+// the working copy the hold had before is kept then.
+TEST(ProjectLock, TheWorkingCopyIsHeldWithTheProject) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    TempDir dir;
+    const std::string p = dir.file("p.rec"), q = dir.file("q.rec"), shared = dir.file("shared.par");
+    WriteText(p, "TITL      p\n");
+    WriteText(q, "TITL      q\n");
+    test::OtherProgram first([&] { return HoldOpenProject(p) && HoldOpenWorkingCopy(shared); });
+    ASSERT_TRUE(first.Ready());
+
+    ProjectHold hold(q, Kind::Run);
+    ASSERT_FALSE(hold.Refused());
+    ASSERT_TRUE(hold.HoldWorkingCopy(dir.file("%q.par")));
+    EXPECT_FALSE(LockableBy(dir.file("%q.par.lock")));
+    EXPECT_FALSE(hold.HoldWorkingCopy(shared));
+    EXPECT_EQ(hold.Why(), Refusal::HeldElsewhere);
+    hold.ShowRefusal();
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].text,
+              "The working copy " + shared + " is in use by a project open or being run in another program");
+    EXPECT_FALSE(LockableBy(dir.file("%q.par.lock")));   // still held
+
+    first.Kill();
+    EXPECT_TRUE(hold.HoldWorkingCopy(shared));
+    EXPECT_TRUE(LockableBy(dir.file("%q.par.lock")));    // given up for the new one
+    EXPECT_FALSE(LockableBy(shared + ".lock"));
 }

@@ -71,27 +71,49 @@ TEST(TextRoutines, ExtensionsAndNameParts) {
     }
 }
 
-// The project kind and the cut after the extension look at the file name
-// only: a dotted folder is no extension; mixed-case endings are a single project.
-TEST(TextRoutines, ProjectKindAndCutByTheFileName) {
-    struct Case { const char* path; int kind; const char* cut; } cases[] = {
-        {"a.rec", 0, "a.rec"}, {"A.REC", 0, "A.REC"}, {"list.mlt", 1, "list.mlt"},
-        {"LIST.MLT", 1, "LIST.MLT"}, {"p.exp", 2, "p.exp"}, {"p.EXP", 2, "p.EXP"},
-        {"m.edt", 3, "m.edt"}, {"m.EDT", 3, "m.EDT"},
-        {"a.Rec", 0, "a.Rec"}, {"list.Mlt", 0, "list.Mlt"}, {"a.txt", 0, "a.txt"}, {"ec", 0, "ec"},
-        {"a.rec   ", 0, "a.rec"},
-        {"quartz.recXYZ", 0, "quartz.rec"}, {"list.mltz", 1, "list.mlt"},
-        {"/work/dir.withdot/name", 0, "/work/dir.withdot/name"},
-        {"/work/runs.mlt/name", 0, "/work/runs.mlt/name"},
-        {"c:\\runs.mlt\\name", 0, "c:\\runs.mlt\\name"},
-        {"/work/dir.withdot/list.mlt", 1, "/work/dir.withdot/list.mlt"},
+// The project kind looks at the three characters after the last '.' of the
+// file name only: a dotted folder is no extension; mixed-case endings are a
+// single project. Nothing is cut from the name: a name with a longer ending
+// is the file it names (run as a single project unless its first three
+// characters make it a batch file).
+TEST(TextRoutines, ProjectKindByTheFileName) {
+    struct Case { const char* path; int kind; } cases[] = {
+        {"a.rec", 0}, {"A.REC", 0}, {"list.mlt", 1}, {"LIST.MLT", 1}, {"p.exp", 2}, {"p.EXP", 2},
+        {"m.edt", 3}, {"m.EDT", 3},
+        {"a.Rec", 0}, {"list.Mlt", 0}, {"a.txt", 0}, {"ec", 0}, {"a.rec   ", 0},
+        {"quartz.recXYZ", 0}, {"example.rec1", 0}, {"x.rec12", 0}, {"list.mltz", 1},
+        {"/work/dir.withdot/name", 0}, {"/work/runs.mlt/name", 0}, {"c:\\runs.mlt\\name", 0},
+        {"/work/dir.withdot/list.mlt", 1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(GetProjectKind(c.path), c.kind) << c.path;
-        std::string name = c.path;
-        CutAfterExtension(name);
-        EXPECT_EQ(name, c.cut) << c.path;
-    }
+    for (const Case& c : cases) EXPECT_EQ(GetProjectKind(c.path), c.kind) << c.path;
+}
+
+// The stem of a project's own file names drops a final ".rec" in any case
+// and keeps every other dot, so that no two files of one folder share a
+// stem; a name.rec without an inner dot has the stem GetBaseName gives.
+TEST(TextRoutines, ProjectStemDropsOnlyAFinalRec) {
+    struct Case { const char* path; const char* stem; } cases[] = {
+        {"c:\\data\\a.rec", "a"},
+        {"/home/u/example.rec", "example"},
+        {"/home/u/example.v2.rec", "example.v2"},
+        {"/home/u/run.1.rec", "run.1"},
+        {"example.mlt", "example.mlt"},
+        {"example.rec1", "example.rec1"},
+        {"x.rec12", "x.rec12"},
+        {"A.REC", "A"},
+        {"a.Rec", "a"},
+        {"a.rec.rec", "a.rec"},
+        {"a.rec   ", "a"},
+        {"notes.txt", "notes.txt"},
+        {"plain", "plain"},
+        {"/work/dir.withdot/name", "name"},
+        {".rec", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetProjectStem(c.path), c.stem) << c.path;
+    for (const char* path : {"c:\\data\\a.rec", "/home/u/example.rec", "A.REC", "plain"})
+        EXPECT_EQ(GetProjectStem(path), GetBaseName(path)) << path;
+    EXPECT_EQ(DerivedFileName("example.v2", ".par"), "%example.v2.par");
+    EXPECT_EQ(DerivedFileName("example   ", ".bck"), "%example.bck");
 }
 
 TEST(TextRoutines, PrefixDirectory) {

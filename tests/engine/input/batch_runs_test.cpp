@@ -144,6 +144,43 @@ TEST(BatchRuns, ListWithPatchesWritesEachBlockBeforeItsRun) {
     EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
 }
 
+// Two different projects of a list whose runs would put their results into
+// one working copy (a PWPR they share, in their files or from their patch
+// blocks) refuse the batch with a box before anything runs; a block without
+// a place in its project names nothing, and a project listed twice is one.
+TEST(BatchRuns, EntriesSharingOneWorkingCopyAreRefusedBeforeAnyRun) {
+    const std::string same = Rec("PWPR", "same.par"), scale = Rec("SCAL", "2.0");
+    struct Case {
+        const char* what;
+        const char* batch;
+        std::string text, a, b;   // the batch file and the two projects' first records
+        bool refused;
+    } cases[] = {
+        {"a list of two projects with one PWPR", "both.mlt", "a\nb.rec\n", same, same, true},
+        {"a list naming one project twice", "twice.mlt", "a\na.rec\n", same, same, false},
+        {"blocks giving both one PWPR", "both.edt", "a\n" + scale + same + "\nb\n" + scale + same, "", "", true},
+        {"a block giving one its own PWPR", "own.edt", "a\n\nb\n" + scale + Rec("PWPR", "b.par"), same, same,
+         false},
+        {"blocks without a place", "none.edt", "a\n" + Rec("CELL", "5 5 5") + same + "\nb\n" + Rec("CELL", "5 5 5") + same,
+         "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchScene scene;
+        scene.Write("a.rec", c.a + Project(REFINEMENT));
+        scene.Write("b.rec", c.b + Project(REFINEMENT));
+        EXPECT_EQ(scene.Run(c.batch, c.text), c.refused ? 1 : 0);
+        if (!c.refused) continue;
+        EXPECT_EQ(scene.Questions(),
+                  std::vector<std::string>{"Error/The batch file " + scene.path(c.batch) +
+                                           " lists a.rec and b.rec, whose runs would both put their results into " +
+                                           std::filesystem::weakly_canonical(scene.path("same.par")).string() +
+                                           "; nothing is run"});
+        EXPECT_FALSE(scene.Exists("same.par"));
+        EXPECT_FALSE(scene.Holds("a.rec", "SCAL      2.0"));   // nothing patched
+    }
+}
+
 TEST(BatchRuns, PatchBlocksHoldAtMostOneHundredLines) {
     BatchScene scene;
     scene.Write("a.rec", Rec("EXRG", "0.0 0.5") + Project(REFINEMENT));

@@ -187,7 +187,7 @@ TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
         EXPECT_EQ(scene.Read("%p.par"), result);
         if (fifo) EXPECT_TRUE(std::filesystem::is_fifo(scene.path("%par.tmp")));
         else EXPECT_EQ(scene.Read("%par.tmp"), "RVAL      99.9  another project's result\n");
-        EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.out", "%p.par", "%par.tmp", "p.rec",
+        EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.out", "%p.par", "%p.par.lock", "%par.tmp", "p.rec",
                                                              "p.rec.korvane-run-Young1", "p.rec.korvane-tmp-Write1",
                                                              "p.rec.lock"}));
     }

@@ -65,15 +65,17 @@ TEST(RunFiles, NamesFromTheRecords) {
     RunScene scene;
     std::filesystem::create_directories(scene.path("work"));
     const std::string absolute = scene.path("data/bg.dat");
-    scene.Write("work/quartz.rec", Rec("PWDT", "scan.xy") + Rec("PWBG", absolute) +
-                                       Rec("PWWG", "w.dat") + Rec("PWPR", "result.par") +
-                                       Rec("PWUT", "list.out") + Rec("PWSM", "s.sum") +
-                                       Rec("PWFO", "f.fou") + MINIMAL);
-    // A name cut three characters after its last '.'.
+    scene.Write("work/quartz.recXYZ", Rec("PWDT", "scan.xy") + Rec("PWBG", absolute) +
+                                          Rec("PWWG", "w.dat") + Rec("PWPR", "result.par") +
+                                          Rec("PWUT", "list.out") + Rec("PWSM", "s.sum") +
+                                          Rec("PWFO", "f.fou") + MINIMAL);
+    scene.Write("work/quartz.rec", Rec("PWDT", "other.xy") + MINIMAL);   // not the file named
+    // The file named is run, by its whole name.
     FilesResult r = OpenFiles(scene, scene.path("work/quartz.recXYZ"));
     ASSERT_EQ(r.errorFlag, 0);
     const std::string dir = scene.path("work/");
-    EXPECT_EQ(r.projectName, dir + "quartz.rec");
+    EXPECT_EQ(r.projectName, dir + "quartz.recXYZ");
+    EXPECT_EQ(engineFiles().projectFileName, dir + "quartz.recXYZ");
     const EngineFiles& f = engineFiles();
     EXPECT_EQ(f.rawDataFileName, dir + "scan.xy");
     EXPECT_EQ(f.backgroundFileName, absolute);  // a path stays as written
@@ -192,14 +194,27 @@ TEST(RunFiles, PlantedLinksAreReplacedNotFollowed) {
     }
 }
 
-TEST(RunFiles, DefaultNamesUseEightyCharactersOfTheBaseName) {
-    RunScene scene;
-    const std::string base(100, 'q');
-    scene.Write(base + ".rec", MINIMAL);
-    FilesResult r = OpenFiles(scene, base + ".rec");  // no directory
-    ASSERT_EQ(r.errorFlag, 0);
-    EXPECT_EQ(engineFiles().parameterFileName, "%" + base.substr(0, 80) + ".par");
-    EXPECT_EQ(engineFiles().listFileName, "%" + base.substr(0, 80) + ".out");
+// The defaults are the names the shell gives the open project's files: the
+// whole file name but a final ".rec", however long.
+TEST(RunFiles, DefaultNamesUseTheProjectsWholeStem) {
+    const std::string longName(100, 'q');
+    const struct { std::string project, stem; } cases[] = {
+        {longName + ".rec", longName},
+        {"example.v2.rec", "example.v2"},
+        {"example.rec1", "example.rec1"},
+        {"example.mlt.REC", "example.mlt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        RunScene scene;
+        scene.Write(c.project, MINIMAL);
+        FilesResult r = OpenFiles(scene, c.project);  // no directory
+        ASSERT_EQ(r.errorFlag, 0);
+        EXPECT_EQ(engineFiles().parameterFileName, "%" + c.stem + ".par");
+        EXPECT_EQ(engineFiles().listFileName, "%" + c.stem + ".out");
+        EXPECT_EQ(engineFiles().summaryFileName, "%" + c.stem + ".sum");
+        EXPECT_EQ(engineFiles().fourierFileName, "%" + c.stem + ".fou");
+    }
 }
 
 // Names are never cut at 256 characters: an output name that does not fit
