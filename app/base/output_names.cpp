@@ -114,14 +114,6 @@ std::string Clash(std::string_view key, std::string_view name, std::string_view 
 
 constexpr size_t OUTPUT_TEST_BYTES = 65536;   // the start of a file looked at for an output's layout
 
-bool EndsWithAnyCase(std::string_view name, std::string_view ending) {
-    std::string tail(TrimRight(name));
-    if (tail.size() < ending.size()) return false;
-    tail = tail.substr(tail.size() - ending.size());
-    LowerCaseText(tail);
-    return tail == ending;
-}
-
 // Why a working-copy name other than the default must not be used ("" when
 // it may): it never carries the ending of a project, batch or backup file,
 // and it replaces an existing file only when that holds a project which no

@@ -186,11 +186,7 @@ bool HoldsProjectText(std::string_view bytes) {
 }
 
 bool NamesBatchFile(std::string_view name) {
-    std::string ending(TrimRight(name));
-    if (ending.size() < 3) return false;
-    ending = ending.substr(ending.size() - 3);
-    LowerCaseText(ending);
-    return ending == "mlt" || ending == "exp" || ending == "edt";
+    return EndsWithAnyCase(name, "mlt") || EndsWithAnyCase(name, "exp") || EndsWithAnyCase(name, "edt");
 }
 
 bool IsProjectTarget(std::string_view name, std::string_view bytes) {

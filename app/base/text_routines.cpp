@@ -135,11 +135,7 @@ std::string GetProjectStem(std::string_view path) {
     const size_t p = LastSeparator(trimmed);
     std::string file(p == std::string_view::npos ? trimmed : trimmed.substr(p + 1));
     constexpr std::string_view PROJECT_EXTENSION = ".rec";
-    if (file.size() >= PROJECT_EXTENSION.size()) {
-        std::string ending = file.substr(file.size() - PROJECT_EXTENSION.size());
-        LowerCaseText(ending);
-        if (ending == PROJECT_EXTENSION) file.resize(file.size() - PROJECT_EXTENSION.size());
-    }
+    if (EndsWithAnyCase(file, PROJECT_EXTENSION)) file.resize(file.size() - PROJECT_EXTENSION.size());
     return file;
 }
 
@@ -165,6 +161,14 @@ void LowerCaseKey(std::string& key) {
 
 void UpperCaseText(std::string& text) {
     for (int i = 0, n = TrimmedLength(text); i < n; ++i) UpperCaseChar(text[size_t(i)]);
+}
+
+bool EndsWithAnyCase(std::string_view name, std::string_view ending) {
+    std::string tail(TrimRight(name));
+    if (tail.size() < ending.size()) return false;
+    tail = tail.substr(tail.size() - ending.size());
+    LowerCaseText(tail);
+    return tail == ending;
 }
 
 void LowerCaseText(std::string& text) {

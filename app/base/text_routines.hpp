@@ -78,6 +78,9 @@ void UpperCaseText(std::string& text);
 void LowerCaseChar(char& c);
 void LowerCaseKey(std::string& key);
 void LowerCaseText(std::string& text);
+// Whether the name, trailing blanks off, ends in ending (given in lower
+// case) in any case.
+bool EndsWithAnyCase(std::string_view name, std::string_view ending);
 
 // Closes up the blanks before the trimmed length; the field keeps its size.
 void RemoveBlanks(std::string& text);
