@@ -9,6 +9,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -209,10 +210,15 @@ std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolde
 // Writes the new project from source: its text as it stands, or, saved into
 // another folder, with the input names rewritten for it (logged once the
 // file is written). False (after the log line of a failed write) when
-// source cannot be read or newName written.
+// source cannot be read (one over WHOLE_FILE_LIMIT bytes is not read into
+// memory: the log says so) or newName written.
 bool writeNewProject(const std::string& source, const std::string& newName) {
     std::string bytes;
-    if (!ReadRegularFile(source, bytes)) return false;
+    if (const FileRead read = ReadRegularFileWithin(source, WHOLE_FILE_LIMIT, bytes); read != FileRead::Whole) {
+        if (read == FileRead::TooLarge)
+            WriteLogLine("Error reading " + source + ": more than " + std::to_string(WHOLE_FILE_LIMIT) + " bytes");
+        return false;
+    }
     // Names without a folder of their own are read from the project's folder,
     // which is current.
     std::error_code ec;
@@ -233,12 +239,15 @@ bool writeNewProject(const std::string& source, const std::string& newName) {
 
 // A file Restore may put in place of the working copy: project text of at
 // most MAX_RECORD_LINES lines before its end line. Any other is refused with
-// a box saying that the working copy stays; a file that cannot be read is
-// left to the copy, which says why.
+// a box saying that the working copy stays (one too long for a project read
+// no further than that); a file that cannot be read is left to the copy,
+// which says why.
 bool isRestorable(const std::string& path) {
     std::string bytes;
-    if (!ReadRegularFile(path, bytes)) return true;
-    const std::string why = !IsProjectTarget(path, bytes) ? " holds no project"
+    const FileRead read = ReadProjectText(path, bytes);
+    if (read == FileRead::Unreadable) return true;
+    const std::string why = read == FileRead::TooLarge   ? " holds no project: " + TooLongForAProject()
+                            : !IsProjectTarget(path, bytes) ? " holds no project"
                             : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
                                 ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
                                 : "";
@@ -259,6 +268,7 @@ bool LogSaveSparesTheProject(const std::string& name) {
 
 void BackupProject() {
     const ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error backing up project")) return;
     std::string directory = trimmed(files.projectDirectory);
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
@@ -271,6 +281,7 @@ void BackupProject() {
 
 void RestoreProject() {
     const ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error restoring project")) return;
     // The dialog starts on this project's own backup in its folder.
     const std::string ownBackup = DerivedFileName(files.baseName, ".bck");
     std::string name = ChooseFile(kit::FileDialogKind::Open, trimmed(files.projectDirectory) + ownBackup,
@@ -293,6 +304,7 @@ void RestoreProject() {
 
 void SaveProjectAs() {
     ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error saving project as")) return;
     const CarryChoice carry = AskCarryPendingChanges();
     if (carry == CarryChoice::Cancel) return;
     std::string name = ChooseFile(kit::FileDialogKind::Save, trimmed(files.projectPath),   // 1

@@ -105,8 +105,10 @@ std::string FormatDateTime(int length) {
 // target keeps its permissions, a new one takes the source's. A project file
 // or working copy is not written while another program holds its project.
 // A target that cannot be written logs "Error writing <target>: <reason>".
+// A blank source or target names no file: 0, and nothing is written.
 int CopyFileChecked(std::string_view source, std::string_view target) {
     const std::string from = trimRight(source), to = trimRight(target);
+    if (from.empty() || to.empty()) return 0;   // no file named: nothing is read or written
     const ProjectWriteGuard guard(to);
     if (guard.Refused()) return 0;
     UniqueFd in = OpenRegularFile(from);

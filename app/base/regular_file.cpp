@@ -20,18 +20,46 @@ UniqueFd OpenRegularFile(const std::string& name) {
     return KeepIfRegular(UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
 }
 
-bool ReadRegularFile(const std::string& name, std::string& bytes) {
+FileRead ReadRegularFileUntilLine(const std::string& name, size_t limit,
+                                  const std::function<bool(std::string_view line)>& isLast, std::string& bytes) {
     bytes.clear();
     const UniqueFd fd = OpenRegularFile(name);
-    if (!fd.valid()) return false;
+    if (!fd.valid()) return FileRead::Unreadable;
     std::array<char, 65536> buffer;
+    size_t lineStart = 0;   // the first line not looked at yet
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (isLast) {
+            for (size_t end; (end = bytes.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+                std::string_view line = std::string_view(bytes).substr(lineStart, end - lineStart);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (isLast(line)) {
+                    bytes.resize(end + 1);
+                    return FileRead::Whole;
+                }
+            }
+        }
+        if (bytes.size() > limit) {
+            // The last line may begin within the bound and run past it.
+            const bool lastBegun = isLast && lineStart < limit && isLast(std::string_view(bytes).substr(lineStart));
+            bytes.resize(limit);
+            return lastBegun ? FileRead::Whole : FileRead::TooLarge;
+        }
+        const ssize_t n = ::read(fd.get(), buffer.data(), std::min(buffer.size(), limit + 1 - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
+        if (n < 0) return FileRead::Unreadable;
+        if (n == 0) return FileRead::Whole;
         bytes.append(buffer.data(), size_t(n));
     }
+}
+
+FileRead ReadRegularFileWithin(const std::string& name, size_t limit, std::string& bytes) {
+    return ReadRegularFileUntilLine(name, limit, nullptr, bytes);
+}
+
+bool ReadRegularFile(const std::string& name, std::string& bytes) {
+    if (ReadRegularFileWithin(name, WHOLE_FILE_LIMIT, bytes) == FileRead::Whole) return true;
+    bytes.clear();
+    return false;
 }
 
 bool ReadRegularFileStart(const std::string& name, size_t limit, std::string& bytes) {

@@ -1,11 +1,25 @@
 // Files read by name: only a regular file is read, so that a FIFO, device or
-// folder planted at the name never makes the program wait or read endlessly.
+// folder planted at the name never makes the program wait or read endlessly,
+// and never more of it than a bound, so that a huge file (a sparse one takes
+// next to nothing on disk) costs no more memory than the bound.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "kit/unique_fd.hpp"
 
 namespace korvane {
+
+// The most of a file read into memory whole (a copy kept to put back, a
+// comparison, a file copied with changes): far above any record file the
+// program writes (1100 lines of 256 columns).
+constexpr size_t WHOLE_FILE_LIMIT = size_t(16) << 20;
+
+// How a bounded read ended: the file read whole (or up to the line it was
+// read for), none read, or more in the file than the bound allows.
+enum class FileRead { Whole, Unreadable, TooLarge };
 
 // fd when it is open on a regular file, set to wait on reads again (it was
 // opened with O_NONBLOCK so that no FIFO or device made the open wait);
@@ -16,8 +30,21 @@ UniqueFd KeepIfRegular(UniqueFd fd);
 // followed); otherwise an invalid descriptor. Never waits.
 UniqueFd OpenRegularFile(const std::string& name);
 
-// The whole content of the regular file name; false when it is none or
-// cannot be read.
+// The content of the regular file name up to and including the first line
+// (its line end taken off) for which isLast is true, or all of it when no
+// line is (isLast empty: all of it): Whole. TooLarge when more than limit
+// bytes come before such a line, bytes then holding the first of them; no
+// more than that is read. Unreadable when it is no regular file or cannot
+// be read.
+FileRead ReadRegularFileUntilLine(const std::string& name, size_t limit,
+                                  const std::function<bool(std::string_view line)>& isLast, std::string& bytes);
+
+// The whole content of the regular file name when it holds at most limit
+// bytes (ReadRegularFileUntilLine without a last line).
+FileRead ReadRegularFileWithin(const std::string& name, size_t limit, std::string& bytes);
+
+// The whole content of the regular file name; false when it is none, cannot
+// be read or holds more than WHOLE_FILE_LIMIT bytes.
 bool ReadRegularFile(const std::string& name, std::string& bytes);
 
 // The whole lines among the first limit bytes of the regular file name (all

@@ -38,7 +38,58 @@ struct ProjectRun {
     std::string name;            // the project file
     std::string parameterFile;   // where its run put the result
     bool refined = false;        // only a refinement puts a result there
+    std::string noResult;        // why there is none, when there is none
 };
+
+// Where a batch stands, for its log: its entries in file order, the one
+// started last (from 1) and the project files updated so far.
+struct BatchProgress {
+    std::vector<std::string> entries;
+    size_t started = 0;
+    std::vector<std::string> updated;
+};
+BatchProgress& batchProgress() {
+    static BatchProgress progress;
+    return progress;
+}
+
+// "Running <entry> (n of N)" as an entry starts.
+void LogEntryStart(const std::string& name) {
+    BatchProgress& p = batchProgress();
+    ++p.started;
+    WriteLogLine("Running " + name + " (" + std::to_string(p.started) + " of " +
+                 std::to_string(std::max(p.entries.size(), p.started)) + ")");
+}
+
+// When an entry ends the batch: which entry, and the projects of the batch
+// whose files received no result.
+void LogBatchEnded() {
+    const BatchProgress& p = batchProgress();
+    if (p.started == 0) return;
+    std::vector<std::string> left;
+    for (const std::string& name : p.entries)
+        if (std::find(p.updated.begin(), p.updated.end(), name) == p.updated.end() &&
+            std::find(left.begin(), left.end(), name) == left.end())
+            left.push_back(name);
+    std::string line = "The batch ended at " + (p.started <= p.entries.size() ? p.entries[p.started - 1] : "") +
+                       " (" + std::to_string(p.started) + " of " + std::to_string(p.entries.size()) + ")";
+    if (!left.empty()) {
+        line += "; not updated:";
+        for (size_t i = 0; i < left.size(); ++i) line += (i == 0 ? " " : ", ") + left[i];
+    }
+    WriteLogLine(line);
+}
+
+// Why a run that went through left no result for its project file.
+std::string NoResultReason() {
+    if (engineJob().jobType > 2) return "its run was a calculation, which gives no result";
+    if (engineJob().maxCycles <= 0)
+        return "no cycle was run (cycle count " + std::to_string(engineJob().maxCycles) + ")";
+    return "its result holds more than " + std::to_string(MAX_RECORD_LINES) + " lines";
+}
+
+// The line for a project file that an update leaves as it was.
+void LogLeftAsItWas(const ProjectRun& run) { WriteLogLine(run.name + " is left as it was: " + run.noResult); }
 
 // The batch file, open from the start of the batch to its end.
 class BatchFile {
@@ -127,6 +178,7 @@ bool UpdateProjectFile(const std::string& from, const std::string& project) {
         return false;
     }
     WriteLogLine(project + " updated");
+    batchProgress().updated.push_back(project);
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(project, ignored).lexically_normal();
     recentFiles().recentPath[UPDATED_PROJECT_SLOT - 1] = full.empty() ? project : full.string();
@@ -136,7 +188,8 @@ bool UpdateProjectFile(const std::string& from, const std::string& project) {
 bool RunOne(const std::string& name, std::vector<ProjectRun>& runs) {
     int refineFlag = 0;
     if (!RunProject(name, refineFlag)) return false;
-    runs.push_back({name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1});
+    runs.push_back({name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1,
+                    refineFlag == 1 ? "" : NoResultReason()});
     return true;
 }
 
@@ -144,6 +197,7 @@ bool RunOne(const std::string& name, std::vector<ProjectRun>& runs) {
 bool RunList(BatchFile& file, bool patched, std::vector<ProjectRun>& runs) {
     std::string name;
     while (file.ReadProjectName(name)) {
+        LogEntryStart(name);
         if (patched && !WritePatchBlock(name, file.ReadPatchBlock())) return false;
         if (!RunOne(name, runs)) return false;
     }
@@ -161,9 +215,11 @@ bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
         return false;
     }
     for (;;) {
+        LogEntryStart(name);
         if (!WritePatchBlock(name, file.ReadPatchBlock())) return false;
         if (!RunOne(name, runs)) return false;
         const ProjectRun& run = runs.back();
+        if (!run.refined) LogLeftAsItWas(run);
         if (run.refined && UpdateProjectFile(run.parameterFile, name)) updated = true;
         std::string next;
         if (!file.ReadProjectName(next)) return true;
@@ -178,7 +234,8 @@ bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
 bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
     bool updated = false;
     for (const ProjectRun& run : runs)
-        if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
+        if (!run.refined) LogLeftAsItWas(run);
+        else if (UpdateProjectFile(run.parameterFile, run.name)) updated = true;
     return updated;
 }
 
@@ -250,7 +307,9 @@ std::string BatchTargetFault(const std::string& target, bool mayBeNew, std::stri
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) return mayBeNew ? "" : "which does not exist";
     std::string bytes;
-    if (!ReadRegularFile(target, bytes) || !HoldsProjectText(bytes)) return "which is not a project file";
+    const FileRead read = ReadProjectText(target, bytes);
+    if (read == FileRead::TooLarge) return "which is not a project file (" + TooLongForAProject() + ")";
+    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which is not a project file";
     if (HeldByAnotherProgram(target)) return "which another program holds";
     return {};
 }
@@ -283,7 +342,7 @@ bool BatchTargetsAreSafe(BatchFile& file, int kind, std::string_view path) {
 // blank when that cannot be located.
 std::string EntryParameterFile(const BatchEntry& entry) {
     std::string bytes, name, ignored;
-    if (ReadRegularFile(entry.name, bytes) && IsProjectFileText(bytes)) {
+    if (ReadProjectText(entry.name, bytes) == FileRead::Whole && IsProjectFileText(bytes)) {
         FindRecordInText(bytes, "PWPR", name);
         if (!entry.block.empty() && FindRecordInText(bytes, RecordKey(entry.block.front()), ignored))
             for (const std::string& line : entry.block)
@@ -356,9 +415,15 @@ int RunBatch(int kind, std::string_view path) {
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(file, kind, path)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(file, kind, path)) return 1;
         if (!AcceptFilesOutside(file, kind, path)) return 1;
+        batchProgress() = BatchProgress{};
+        for (const BatchEntry& entry : Entries(file, kind)) batchProgress().entries.push_back(entry.name);
+        file.Rewind();
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
                                                    : RunList(file, kind == LIST_WITH_PATCHES, runs);
-        if (!ran) return 1;
+        if (!ran) {
+            LogBatchEnded();
+            return 1;
+        }
     }
     ReleaseWorkMatrices();
     if (kind != RECORD_PATCH_FILE && AskYesNo(kUpdateTitle, kUpdateQuestion) == 1)

@@ -722,8 +722,14 @@ public:
     }
 
     int MessageBox(BoxKind kind, std::string_view title, std::string_view message) override {
+        // The lines every back end shows: a long file name is broken, not cut
+        // off at the box's edge.
+        const std::vector<std::string> lines = BoxTextLines(message);
+        std::string shown;
+        for (size_t i = 0; i < lines.size(); ++i) shown += (i == 0 ? "" : "\n") + lines[i];
         QMessageBox box(kind == BoxKind::Ok ? QMessageBox::Information : QMessageBox::Question,
-                        qs(title), qs(message), QMessageBox::NoButton, main_);
+                        qs(title), qs(shown), QMessageBox::NoButton, main_);
+        box.setTextFormat(Qt::PlainText);
         if (kind == BoxKind::Ok) {
             box.setStandardButtons(QMessageBox::Ok);
         } else {

@@ -603,7 +603,10 @@ const Row ROWS[] = {
      LastLog("Project updated")},
     {"a folder at the lock name, on open", [](const Folder& f) { fs::create_directory(f.here / LOCK); }, PROJECT,
      OPEN_ONLY, [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {},
-     LastLog("Error initializing project 1")},
+     [](Workspace& w, const Folder& f) {   // the log says what the box said
+         ASSERT_FALSE(w.Log().empty());
+         EXPECT_EQ(w.Log().back(), "Error initializing project 1: " + f.LockBox().substr(std::string("Error: ").size()));
+     }},
     {"a folder at the lock name, Run", nullptr, PROJECT, WithAFolderAtTheLock(MENU_RUN),
      [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Refinement interupted")},
     {"a folder at the lock name, Update", nullptr, PROJECT, WithAFolderAtTheLock(MENU_UPDATE),
