@@ -10,6 +10,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -83,6 +84,7 @@ void readJobControls(bool found, const std::string& data) {
 
 constexpr const char* WORKING_COPY_FAILED = "Error initializing project 1";
 constexpr const char* NO_FILE_NAMED = "No project file is named: the recent-file entry is empty";
+constexpr const char* NOT_OPENED = "the project is not opened";
 
 // Loads the project file into the record store. A single project's file must
 // hold project text: any other is refused as an empty file is, one too long
@@ -116,11 +118,21 @@ void closeFailedProject() {
     ClearProjectScreen();
 }
 
-// An open refused because the project or its working copy cannot be held
-// (the box has been shown): the log says which and why, as the box did.
+// An open refused because the project or its working copy cannot be held,
+// or because it would share its files with another (the box has been
+// shown): the log says which and why, as the box did.
 void refuseHeldProject(const std::string& refusal) {
     WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + refusal);
     closeFailedProject();
+}
+
+// True when the open is refused because path has a twin in its folder (the
+// box says so, and the log).
+bool twinRefused(const std::string& path) {
+    const std::string twin = TwinProjectFile(path);
+    if (!TwinProjectRefused(path, NOT_OPENED)) return false;
+    refuseHeldProject(path + " and " + twin + " have the same name less a final .rec");
+    return true;
 }
 
 // Steps 1 to 3: the path of the project to open, from the dialog or a
@@ -192,6 +204,7 @@ void OpenProjectAsking(int slot, const std::function<bool()>& askFirst) {
         refuseHeldProject(refusal);
         return;
     }
+    if (twinRefused(trimmed(path))) return;
     if (askFirst()) openChosenProject(slot, path);
 }
 
@@ -233,9 +246,12 @@ void InitialiseProject(int& status) {
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7
 
+    // A project whose name less a final .rec is another project's of its
+    // folder would share all its files with that one.
+    const std::string project = trimmed(files.projectPath);
+    if (twinRefused(project)) return;
     // The program holds the project it has open: no other program opens,
     // runs or updates it meanwhile. Another program's hold refuses the open.
-    const std::string project = trimmed(files.projectPath);
     std::string refusal;
     if (!HoldOpenProject(project, &refusal)) {
         refuseHeldProject(refusal);
@@ -266,7 +282,7 @@ void InitialiseProject(int& status) {
     for (const OutputName& out : outputs) named.push_back(*out.name);
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
-    if (CopyFileChecked(project, workingCopy) == 0 && CopyFileChecked(project, workingCopy) == 0) {   // 8
+    if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
         const std::string why = "cannot write the working copy " + workingCopy;
         WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + why);
         // With a stale working copy an Update would write old records over the project.

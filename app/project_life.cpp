@@ -10,6 +10,7 @@
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_update.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t RECORD_NAME_LENGTH = 246;   // the data part of a file-name record
+// The start of a file looked at for project text: a whole project's lines.
+constexpr size_t PROJECT_TEXT_BYTES = size_t(MAX_RECORD_LINES) * (RECORD_LINE_LENGTH + 2);
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
@@ -209,14 +212,19 @@ std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolde
 
 // Writes the new project from source: its text as it stands, or, saved into
 // another folder, with the input names rewritten for it (logged once the
-// file is written). False (after the log line of a failed write) when
-// source cannot be read (one over WHOLE_FILE_LIMIT bytes is not read into
-// memory: the log says so) or newName written.
-bool writeNewProject(const std::string& source, const std::string& newName) {
-    std::string bytes;
-    if (const FileRead read = ReadRegularFileWithin(source, WHOLE_FILE_LIMIT, bytes); read != FileRead::Whole) {
-        if (read == FileRead::TooLarge)
-            WriteLogLine("Error reading " + source + ": more than " + std::to_string(WHOLE_FILE_LIMIT) + " bytes");
+// file is written). The working copy as source is read only at its own name
+// (no link there followed). False (after the log line of a failed read or
+// write) when source cannot be read (one of more than WHOLE_FILE_LIMIT bytes
+// is not read into memory) or newName written.
+bool writeNewProject(const std::string& source, bool workingCopy, const std::string& newName) {
+    std::string bytes, reason;
+    if (!workingCopy) {
+        if (const FileRead read = ReadRegularFileWithin(source, WHOLE_FILE_LIMIT, bytes); read != FileRead::Whole) {
+            if (read == FileRead::TooLarge) WriteLogLine("Error reading " + source + ": " + TooLargeToRead());
+            return false;
+        }
+    } else if (!ReadRegularFileAtName(source, bytes, reason)) {
+        WriteLogLine("Error reading " + source + ": " + reason);
         return false;
     }
     // Names without a folder of their own are read from the project's folder,
@@ -240,11 +248,11 @@ bool writeNewProject(const std::string& source, const std::string& newName) {
 // A file Restore may put in place of the working copy: project text of at
 // most MAX_RECORD_LINES lines before its end line. Any other is refused with
 // a box saying that the working copy stays (one too long for a project read
-// no further than that); a file that cannot be read is left to the copy,
-// which says why.
+// no further than that); a file that cannot be read at its own name (a link
+// there is not followed) is left to the copy, which says why.
 bool isRestorable(const std::string& path) {
     std::string bytes;
-    const FileRead read = ReadProjectText(path, bytes);
+    const FileRead read = ReadProjectTextAtName(path, bytes);
     if (read == FileRead::Unreadable) return true;
     const std::string why = read == FileRead::TooLarge   ? " holds no project: " + TooLongForAProject()
                             : !IsProjectTarget(path, bytes) ? " holds no project"
@@ -260,10 +268,18 @@ bool isRestorable(const std::string& path) {
 }  // namespace
 
 bool LogSaveSparesTheProject(const std::string& name) {
-    if (TrimmedLength(projectFiles().projectPath) == 0) return true;   // no project open
-    std::vector<SparedFile> spared = filesSaveAsSpares();
-    spared.push_back({trimmed(projectFiles().projectPath), "the project file"});
-    return targetSpares("Log save", name, spared);
+    if (TrimmedLength(projectFiles().projectPath) > 0) {   // a project is open
+        std::vector<SparedFile> spared = filesSaveAsSpares();
+        spared.push_back({trimmed(projectFiles().projectPath), "the project file"});
+        if (!targetSpares("Log save", name, spared)) return false;
+    }
+    // Nor is any other project replaced by the log: one another program
+    // holds is refused as every write of a held project is.
+    std::string bytes;
+    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !HoldsProjectText(bytes)) return true;
+    if (const ProjectWriteGuard guard(name); !guard.Refused())
+        ShowMessage("Error", "Log save would destroy " + name + ", which holds a project");
+    return false;
 }
 
 void BackupProject() {
@@ -273,7 +289,7 @@ void BackupProject() {
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
     std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
-    if (CopyFileChecked(source, backupName()) == 1)
+    if (CopyFileAtNameChecked(source, backupName()) == 1)
         WriteLogLine("Project backed up");
     else
         WriteLogLine("Error backing up project");
@@ -296,7 +312,7 @@ void RestoreProject() {
         AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
                                         fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
         return;
-    if (CopyFileChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1)
+    if (CopyFileAtNameChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1)
         WriteLogLine("Project restored");
     else
         WriteLogLine("Error restoring project");
@@ -316,11 +332,12 @@ void SaveProjectAs() {
     std::string newName = trimmed(name);                                        // 3
     std::string extension = "rec";
     GetOrAddExtension(newName, extension);
-    if (!targetSparesTheProject(newName)) return;
+    if (!targetSparesTheProject(newName) || TwinProjectRefused(newName, "nothing is saved")) return;
     // The new project is the project file, or with its pending changes the
     // working copy; the old project file stays as it is either way.
-    const std::string source = trimmed(carry == CarryChoice::Carry ? files.workingCopyFile : files.projectPath);
-    if (!writeNewProject(source, newName)) {                                    // 4, 5
+    const bool carried = carry == CarryChoice::Carry;
+    const std::string source = trimmed(carried ? files.workingCopyFile : files.projectPath);
+    if (!writeNewProject(source, carried, newName)) {                                    // 4, 5
         // The project that was open stays open.
         ShowMessage("Error", "Error copying the project file to " + newName);
         return;

@@ -17,7 +17,7 @@ bool RefusedWithoutProject(std::string_view failure) {
 int UpdateProject() {
     const ProjectFiles& files = projectFiles();
     if (RefusedWithoutProject("Error updating project")) return 0;
-    if (CopyFileChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
+    if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
         WriteLogLine("Project updated");
         return 1;
     }

@@ -193,6 +193,14 @@ FileRead ReadProjectText(std::string_view name, std::string& bytes) {
     return ReadRegularFileUntilLine(std::string(TrimRight(name)), PROJECT_TEXT_LIMIT, IsLoaderEnd, bytes);
 }
 
+FileRead ReadProjectTextAtName(std::string_view name, std::string& bytes) {
+    bytes.clear();
+    std::string reason;
+    const UniqueFd fd = OpenRegularFileAtName(std::string(TrimRight(name)), reason);
+    if (!fd.valid()) return FileRead::Unreadable;
+    return ReadUntilLine(fd.get(), PROJECT_TEXT_LIMIT, IsLoaderEnd, bytes);
+}
+
 bool NamesBatchFile(std::string_view name) {
     return EndsWithAnyCase(name, "mlt") || EndsWithAnyCase(name, "exp") || EndsWithAnyCase(name, "edt");
 }

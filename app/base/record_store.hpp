@@ -70,6 +70,10 @@ std::string TooLongForAProject();   // "more than 1048576 bytes before its end l
 // come before the end line: no project. The tests of project text above
 // take this text.
 FileRead ReadProjectText(std::string_view name, std::string& bytes);
+// The same read of the regular file at the name itself (a link there is
+// not followed: OpenRegularFileAtName), as the program's own copies of a
+// project are read.
+FileRead ReadProjectTextAtName(std::string_view name, std::string& bytes);
 
 // True for a name ending in "mlt", "exp" or "edt" in any case: a batch file,
 // never a project.

@@ -6,8 +6,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace korvane {
+
+namespace {
+
+constexpr const char* A_LINK = "a symbolic link";
+constexpr const char* NOT_REGULAR = "not a regular file";
+
+}  // namespace
+
+std::string TooLargeToRead() { return "more than " + std::to_string(WHOLE_FILE_LIMIT) + " bytes"; }
 
 UniqueFd KeepIfRegular(UniqueFd fd) {
     struct stat st {};
@@ -20,11 +30,31 @@ UniqueFd OpenRegularFile(const std::string& name) {
     return KeepIfRegular(UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
 }
 
-FileRead ReadRegularFileUntilLine(const std::string& name, size_t limit,
-                                  const std::function<bool(std::string_view line)>& isLast, std::string& bytes) {
+UniqueFd OpenRegularFileAtName(const std::string& name, std::string& reason) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        reason = std::strerror(errno);
+        return UniqueFd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = S_ISLNK(st.st_mode) ? A_LINK : NOT_REGULAR;
+        return UniqueFd();
+    }
+    // Whatever was put at the name since it was looked at: never a link
+    // followed, never anything but a regular file read.
+    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) {
+        reason = errno == ELOOP ? A_LINK : std::strerror(errno);
+        return UniqueFd();
+    }
+    fd = KeepIfRegular(std::move(fd));
+    if (!fd.valid()) reason = NOT_REGULAR;
+    return fd;
+}
+
+FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::string_view line)>& isLast,
+                       std::string& bytes) {
     bytes.clear();
-    const UniqueFd fd = OpenRegularFile(name);
-    if (!fd.valid()) return FileRead::Unreadable;
     std::array<char, 65536> buffer;
     size_t lineStart = 0;   // the first line not looked at yet
     for (;;) {
@@ -44,12 +74,20 @@ FileRead ReadRegularFileUntilLine(const std::string& name, size_t limit,
             bytes.resize(limit);
             return lastBegun ? FileRead::Whole : FileRead::TooLarge;
         }
-        const ssize_t n = ::read(fd.get(), buffer.data(), std::min(buffer.size(), limit + 1 - bytes.size()));
+        const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), limit + 1 - bytes.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileRead::Unreadable;
         if (n == 0) return FileRead::Whole;
         bytes.append(buffer.data(), size_t(n));
     }
+}
+
+FileRead ReadRegularFileUntilLine(const std::string& name, size_t limit,
+                                  const std::function<bool(std::string_view line)>& isLast, std::string& bytes) {
+    bytes.clear();
+    const UniqueFd fd = OpenRegularFile(name);
+    if (!fd.valid()) return FileRead::Unreadable;
+    return ReadUntilLine(fd.get(), limit, isLast, bytes);
 }
 
 FileRead ReadRegularFileWithin(const std::string& name, size_t limit, std::string& bytes) {
@@ -58,6 +96,17 @@ FileRead ReadRegularFileWithin(const std::string& name, size_t limit, std::strin
 
 bool ReadRegularFile(const std::string& name, std::string& bytes) {
     if (ReadRegularFileWithin(name, WHOLE_FILE_LIMIT, bytes) == FileRead::Whole) return true;
+    bytes.clear();
+    return false;
+}
+
+bool ReadRegularFileAtName(const std::string& name, std::string& bytes, std::string& reason) {
+    bytes.clear();
+    const UniqueFd fd = OpenRegularFileAtName(name, reason);
+    if (!fd.valid()) return false;
+    const FileRead read = ReadUntilLine(fd.get(), WHOLE_FILE_LIMIT, nullptr, bytes);
+    if (read == FileRead::Whole) return true;
+    reason = read == FileRead::TooLarge ? TooLargeToRead() : std::strerror(errno);
     bytes.clear();
     return false;
 }
