@@ -730,6 +730,8 @@ public:
         QMessageBox box(kind == BoxKind::Ok ? QMessageBox::Information : QMessageBox::Question,
                         qs(title), qs(shown), QMessageBox::NoButton, main_);
         box.setTextFormat(Qt::PlainText);
+        // The lines stand as broken; the label breaks none again.
+        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) label->setWordWrap(false);
         if (kind == BoxKind::Ok) {
             box.setStandardButtons(QMessageBox::Ok);
         } else {
@@ -1222,6 +1224,18 @@ bool QtGrabShownBox(const std::string& pngPath) {
     if (!box) return false;
     QApplication::processEvents();
     return box->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+std::string QtShownBoxText() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box ? box->text().toStdString() : std::string();
+}
+
+int QtShownBoxWidth() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return 0;
+    QApplication::processEvents();
+    return box->width();
 }
 
 std::string QtDialogTitle(int dialog) {
