@@ -201,7 +201,12 @@ int gridRowsThatFit(std::string_view what, std::string_view key, int count, cons
     const int room = MAX_CONTROL_LINES - fixedBlockLines() - otherLines;
     const int beyondLines = int(beyond.lines.size());
     const int rows = std::min(room - beyondLines, GRID_ROWS);
-    if (rows >= std::max(shownRows(count, beyond), 1)) return rows;
+    if (rows >= std::max(shownRows(count, beyond), 1)) {
+        if (rows < GRID_ROWS)
+            WriteLogLine("The " + std::string(what) + " dialog has room for " + std::to_string(rows) +
+                         " rows beside the other records the controls editor writes");
+        return rows;
+    }
     ShowMessage("Error", "The project has " + std::to_string(std::max(count, 0)) + " " + std::string(what) +
                              "; the controls editor can keep at most " + std::to_string(std::max(room, 0)) +
                              " (this dialog shows " + std::to_string(GRID_ROWS) + "): nothing is changed, edit the " +
