@@ -105,13 +105,20 @@ enum class RecordResult { Missing, Read, Failed };
 void WriteRecordMissing(std::string_view key);
 void WriteReadError(std::string_view text);
 
+// True when a value of the data text holds two decimal points: two values
+// written into each other's columns ("5.431000102.838448", from a file whose
+// writer filled a field up to its first column), which a fixed-width read
+// would split in the wrong place.
+bool HoldsRunTogetherValues(std::string_view key, std::string_view text);
+
 // Looks up the next record of key and reads its data text through layout.
-// A failed read writes the " Error reading " line and gives Failed.
+// A failed read writes the " Error reading " line and gives Failed; so do
+// run-together values.
 template <class... Args>
 RecordResult ReadRecord(std::string_view key, std::string_view layout, Args&... targets) {
     std::string text;
     if (!FindRecord(key, text)) return RecordResult::Missing;
-    if (fixed::read(text, layout, targets...) != fixed::READ_OK) {
+    if (HoldsRunTogetherValues(key, text) || fixed::read(text, layout, targets...) != fixed::READ_OK) {
         WriteReadError(text);
         return RecordResult::Failed;
     }
