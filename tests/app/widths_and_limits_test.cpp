@@ -70,6 +70,16 @@ TEST(WidthsAndLimits, ACellEdgeOf100AngstromSurvivesARunAnUpdateAndARun) {
     FreeProjectRecords();
     EXPECT_FLOAT_EQ(projectModel().phases[2].cell[1], 102.45f);
     EXPECT_TRUE(scene.kit->boxes.empty());
+
+    // A project saved with a and b run together is refused by a run, with
+    // the record named, not read as b = 2.45.
+    std::vector<std::string> lines = ReadLines(scene.Project());
+    std::replace(lines.begin(), lines.end(), cell, cell.substr(0, 20) + "102.450000" + cell.substr(30));
+    WriteLines(scene.Project(), lines);
+    EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 1);
+    const std::vector<std::string> listing = ReadLines(scene.dir / "%p.out");
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(listing.back().rfind(" Error reading 3.000000102.450000,3.000000,", 0), 0u) << listing.back();
 }
 
 // The example with JOBT declaring `declared` phases and the Zn phase's
