@@ -131,18 +131,6 @@ void WriteRecordMissing(std::string_view key) {
     WriteFailure("(A)", " " + std::string(key) + " record missing");
 }
 
-bool HoldsRunTogetherValues(std::string_view key, std::string_view text) {
-    std::string fullKey(key);
-    fullKey.resize(4, ' ');
-    if (IsLabelKey(fullKey)) text = text.substr(std::min<size_t>(text.size(), 10));   // the label field
-    int points = 0;
-    for (char c : text) {
-        if (c == ',' || c == ' ') points = 0;
-        else if (c == '.' && ++points == 2) return true;
-    }
-    return false;
-}
-
 void WriteReadError(std::string_view text) {
     WriteFailure("(A,A)", " Error reading ", TrimRight(text));
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "engine/engine_state.hpp"
 
@@ -104,12 +105,6 @@ enum class RecordResult { Missing, Read, Failed };
 // text without trailing blanks.
 void WriteRecordMissing(std::string_view key);
 void WriteReadError(std::string_view text);
-
-// True when a value of the data text holds two decimal points: two values
-// written into each other's columns ("5.431000102.838448", from a file whose
-// writer filled a field up to its first column), which a fixed-width read
-// would split in the wrong place.
-bool HoldsRunTogetherValues(std::string_view key, std::string_view text);
 
 // Looks up the next record of key and reads its data text through layout.
 // A failed read writes the " Error reading " line and gives Failed; so do
