@@ -93,7 +93,10 @@ class OneNumberLines {
 public:
     explicit OneNumberLines(int slot) : slot_(slot) {}
 
-    void Note(int number, std::string_view text) { pending_.push_back({number, std::string(Trimmed(text))}); }
+    void Note(int number, std::string text) {
+        AdjustLeft(text);
+        pending_.push_back({number, std::string(TrimRight(text))});
+    }
 
     // A point follows the lines noted since the last one; false, with the
     // failure line naming the first of them, when there was a point before.
@@ -135,12 +138,6 @@ private:
     int slot_;
     std::vector<Line> pending_;
     std::vector<int> passed_;
-
-    static std::string Trimmed(std::string_view text) {
-        const size_t first = text.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos) return {};
-        return std::string(TrimRight(text.substr(first)));
-    }
 };
 
 // The cleaned number list of a raw line, names blanked first; true when
