@@ -149,12 +149,12 @@ std::string ReservedNameFault(std::string_view name) {
 // names another file, or none, is no working copy ("" when it is one).
 std::string NotAWorkingCopy(std::string_view name, std::string_view directory) {
     std::string bytes, named;
-    if (!ReadRegularFile(std::string(TrimRight(name)), bytes) || !FindRecordInText(bytes, "PWPR", named) ||
-        named.empty())
-        return "which holds no working copy (its PWPR names another file)";
-    PrefixDirectory(named, directory);
-    const std::optional<fs::path> location = WrittenLocation(name);
-    if (location && location == WrittenLocation(named)) return {};
+    if (ReadRegularFile(std::string(TrimRight(name)), bytes) && FindRecordInText(bytes, "PWPR", named) &&
+        !named.empty()) {
+        PrefixDirectory(named, directory);
+        const std::optional<fs::path> location = WrittenLocation(name);
+        if (location && location == WrittenLocation(named)) return {};
+    }
     return "which holds no working copy (its PWPR names another file)";
 }
 

@@ -13,16 +13,13 @@ constexpr std::string_view DEFAULT_EXTENSIONS[] = {".par", ".out", ".sum", ".fou
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
-// name with the project's folder in front; false when it then does not fit.
-bool inFolder(std::string& name, std::string_view directory) { return PrefixDirectory(name, directory); }
-
 // A written output name, or its default, before the clashes are looked at.
 std::string confinedName(std::string_view key, const std::string& written, const std::string& fallback,
                          std::string_view directory, NamesFor namesFor) {
     if (written.empty()) return fallback;
     if (namesFor == NamesFor::Shell) return ConfinedOutputName(key, written, fallback, directory);
     std::string name = written;
-    if (inFolder(name, directory)) return ConfinedOutputName(key, name, fallback, directory);
+    if (PrefixDirectory(name, directory)) return ConfinedOutputName(key, name, fallback, directory);
     // A default that does not fit either refuses the run, which says so.
     if (fallback.size() <= size_t(FILE_NAME_LENGTH))
         ShowMessage("Error", std::string(key) + " names " + written + std::string(OVER_LENGTH) + "; " + fallback +
@@ -30,18 +27,18 @@ std::string confinedName(std::string_view key, const std::string& written, const
     return fallback;
 }
 
-}  // namespace
-
-std::string& NameOfKey(ProjectNames& names, std::string_view key) {
+template <class Names>
+auto& fieldOfKey(Names& names, std::string_view key) {
     if (key == "PWUT") return names.listing;
     if (key == "PWSM") return names.summary;
     if (key == "PWFO") return names.fourier;
     return names.workingCopy;
 }
 
-const std::string& NameOfKey(const ProjectNames& names, std::string_view key) {
-    return NameOfKey(const_cast<ProjectNames&>(names), key);
-}
+}  // namespace
+
+std::string& NameOfKey(ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
+const std::string& NameOfKey(const ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 
 ProjectNames WrittenOutputNames(std::string_view bytes) {
     ProjectNames names;
@@ -68,14 +65,14 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
     std::vector<InputName> read;   // the inputs where the run reads them
     for (const InputName& in : inputs) {
         std::string name = trimmed(in.name);
-        if (namesFor == NamesFor::Run) inFolder(name, directory);
+        if (namesFor == NamesFor::Run) PrefixDirectory(name, directory);
         read.push_back({in.key, name});
     }
     std::vector<OutputName> outputs;
     for (size_t i = 0; i < std::size(OUTPUT_KEYS); ++i) {
         const std::string_view key = OUTPUT_KEYS[i];
         std::string fallback = DerivedFileName(stem, DEFAULT_EXTENSIONS[i]);
-        if (namesFor == NamesFor::Run) inFolder(fallback, directory);   // may be over the limit: the run refuses it
+        if (namesFor == NamesFor::Run) PrefixDirectory(fallback, directory);   // may not fit: the run refuses it
         std::string& name = NameOfKey(settled, key);
         name = confinedName(key, trimmed(NameOfKey(written, key)), fallback, directory, namesFor);
         outputs.push_back({key, &name, fallback});

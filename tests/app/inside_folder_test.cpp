@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+#include "app/base/job_controls.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
@@ -370,10 +371,12 @@ Row BatchFileOpened(const char* batch) {
     return {batch,
             [=](const Folder& f) {
                 Version(f, "victim2.rec1", "victim 2");
-                WriteLines(f.here / batch, {"example", Rec("PWPR", "victim2.rec1"), Rec("TITL", "Hacked"), ""});
+                WriteLines(f.here / batch, {"example", Rec("PWPR", "victim2.rec1"), Rec("TITL", "Hacked"),
+                                            Rec("JOBT", "    0    1    3"), ""});
             },
             batch, OPEN_ONLY, NONE, {}, [=](Workspace& w, const Folder&) {
                 EXPECT_EQ(projectFiles().projectTitle, "UNTITLED");
+                EXPECT_EQ(jobControls().phaseCount, 1);
                 EXPECT_EQ(projectFiles().workingCopyFile, "%" + std::string(batch) + ".par");
                 EXPECT_EQ(w.Log().back(), "Started project: UNTITLED");
             }};
