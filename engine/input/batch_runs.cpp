@@ -15,6 +15,7 @@
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -121,7 +122,7 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
 
 // Copies a run's result over its project file; true when the copy was made.
 bool UpdateProjectFile(const std::string& from, const std::string& project) {
-    if (!CopyFileChecked(from, project)) {
+    if (!CopyFileAtNameChecked(from, project)) {
         WriteLogLine("Error updating " + project);
         return false;
     }
@@ -323,6 +324,22 @@ bool EntriesHaveTheirOwnWorkingCopies(const std::vector<BatchEntry>& entries, st
     return true;
 }
 
+// Before anything of a list is run: two projects of the list whose names
+// are the same less a final ".rec", in one folder, refuse the batch with a
+// box naming both, as the runs of such twins would share their files.
+bool EntriesAreNoTwins(const std::vector<BatchEntry>& entries, std::string_view path) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (!AreTwinProjects(entries[j].name, entries[i].name)) continue;
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " + entries[j].name +
+                                     " and " + entries[i].name +
+                                     ", whose names are the same less a final .rec, so their runs would share their "
+                                     "files; nothing is run");
+            return false;
+        }
+    return true;
+}
+
 // A batch file received from elsewhere may name files outside its folder,
 // which a run would patch, create or overwrite. Before anything is run the
 // user is asked once, with No as the default; true when the run may go on.
@@ -363,6 +380,7 @@ int RunBatch(int kind, std::string_view path) {
             return 1;
         }
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(entries, kind, path)) return 1;
+        if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(entries, path)) return 1;
         if (!SettleEntryNames(entries, kind)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(entries, path)) return 1;
         if (!AcceptFilesOutside(entries, path)) return 1;
