@@ -256,6 +256,16 @@ bool readRestraintRecords() {
     return true;
 }
 
+// After the restraints were read: false, after the box "Error" / "More than
+// 500 restraints in the project file", when a CRES record follows the 500
+// the model holds, since writing the model back would drop it.
+bool checkRestraintCount() {
+    std::string data;
+    if (projectModel().restraintCount < MAX_RESTRAINTS || !NextRecord("CRES", data)) return true;
+    ShowMessage("Error", "More than " + std::to_string(MAX_RESTRAINTS) + " restraints in the project file");
+    return false;
+}
+
 // The batch as the store takes it: at most MAX_BATCH_LINES lines.
 std::vector<std::string> batchLines(std::vector<std::string> lines) {
     if (lines.size() > size_t(MAX_BATCH_LINES)) lines.resize(MAX_BATCH_LINES);
@@ -433,7 +443,7 @@ bool ReadProjectModel() {
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     return ReadJobRecord(JOBT_DEFAULTS) && CheckPhaseCount() && ReadPhasePasses(phaseLimit()) &&
-           ReadAtomRecords(AtomLayout::Editor) && readRestraintRecords();
+           ReadAtomRecords(AtomLayout::Editor) && readRestraintRecords() && checkRestraintCount();
 }
 
 bool WriteProjectModel() {

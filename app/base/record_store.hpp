@@ -87,6 +87,10 @@ void FreeProjectRecords();
 // 1-10 and values from column 11 for a label key; numeric values joined by
 // commas except for LRES), 0 when none is left.
 int FindRecord(std::string_view key, std::string& line);
+// The next not yet handed-out record of key as FindRecord hands it out, but
+// as a whole record line the way the file holds it (key in upper case, data
+// from column 11, trailing blanks removed), for a record kept as it is.
+int FindRecordLine(std::string_view key, std::string& line);
 
 // Rewrite path with records in place of the lines of their keys; records are
 // complete lines (key in columns 1-4, data from column 11). Each returns 0 on

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     BatchFile& operator=(const BatchFile&) = delete;
 
     bool IsOpen() const { return slot_ > 0; }
+    void Rewind() {
+        if (slot_ > 0) RewindSlot(slot_);
+    }
     void Close() {
         if (slot_ > 0) CloseSlot(slot_);
         slot_ = 0;
@@ -281,6 +285,54 @@ bool BatchTargetsAreSafe(const std::vector<BatchEntry>& entries, int kind, std::
     return true;
 }
 
+// A line in the form of a record line with data: a key in columns 1-4 (a
+// letter, then letters, digits or blanks), then data from column 11 after
+// blanks, or right after a comma in columns 5-10. No project name has that
+// form.
+bool HasRecordLineForm(std::string_view line) {
+    if (line.size() < 5 || !std::isalpha(static_cast<unsigned char>(line[0]))) return false;
+    for (size_t i = 1; i < 4; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(line[i])) && line[i] != ' ') return false;
+    size_t data = 4;
+    while (data < 10 && data < line.size() && line[data] == ' ') ++data;
+    if (data < 10 && data < line.size()) {
+        if (line[data] != ',') return false;
+        ++data;
+    }
+    return data < line.size() && TrimmedLength(line.substr(data)) > 0;
+}
+
+// Before anything of a record-patch file or a list with patches is run: a
+// patch block of MAX_PATCH_LINES lines followed by a line in record form
+// (not a project name) is a block longer than a block may be, whose further
+// lines a run would take for project names. The batch is refused with a box
+// naming the block and the limit. True when every block fits; the file is
+// rewound.
+bool PatchBlocksFit(BatchFile& file, std::string_view path) {
+    std::string name, line;
+    bool named = file.ReadProjectName(name);
+    while (named) {
+        if (file.ReadPatchBlock().size() < size_t(MAX_PATCH_LINES)) {
+            named = file.ReadProjectName(name);
+            continue;
+        }
+        if (!file.ReadLine(line) || TrimmedLength(line) == 0) break;
+        if (HasRecordLineForm(line)) {
+            file.Rewind();
+            const std::string limit = std::to_string(MAX_PATCH_LINES);
+            ShowMessage("Error", "The patch block of " + name + " in the batch file " + std::string(TrimRight(path)) +
+                                     " holds more than " + limit + " record lines (\"" + std::string(TrimRight(line)) +
+                                     "\" follows the " + limit + "th); a block holds at most " + limit +
+                                     ": nothing is run");
+            return false;
+        }
+        name = std::string(TrimRight(line));
+        if (name.find('.') == std::string::npos) name += kDefaultExtension;
+    }
+    file.Rewind();
+    return true;
+}
+
 // Each entry's names, settled by the routine that settles them everywhere,
 // from the records its run will read: the project file with the entry's
 // patch block written in as the batch writes it (a chain's later projects
@@ -374,6 +426,7 @@ int RunBatch(int kind, std::string_view path) {
             WriteLogLine(kOpenErrors[kind]);
             return 1;
         }
+        if (kind != PROJECT_LIST && !PatchBlocksFit(file, path)) return 1;
         std::vector<BatchEntry> entries = Entries(file, kind);
         if (kind == RECORD_PATCH_FILE && entries.empty()) {
             WriteLogLine(kFirstNameError);
