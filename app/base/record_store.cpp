@@ -313,6 +313,25 @@ int FindRecord(std::string_view keyText, std::string& line) {
     return 1;
 }
 
+int PeekRecord(std::string_view key, std::string& line) {
+    auto& lines = recordStore().lines;
+    const std::vector<std::string> kept = lines;
+    const int found = FindRecord(key, line);
+    lines = kept;
+    return found;
+}
+
+int CountRecords(std::string_view keyText) {
+    const std::string key = KeyOf(keyText);
+    int count = 0;
+    for (const std::string& line : recordStore().lines) {
+        const std::string lineKey = KeyOf(line);
+        if (IsEndKey(lineKey)) break;
+        if (lineKey == key) ++count;
+    }
+    return count;
+}
+
 namespace {
 
 // The lines of ReplaceRecords: lines with every line of the records' keys

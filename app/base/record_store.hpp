@@ -92,6 +92,13 @@ int FindRecord(std::string_view key, std::string& line);
 // from column 11, trailing blanks removed), for a record kept as it is.
 int FindRecordLine(std::string_view key, std::string& line);
 
+// The same without handing the record out: the next FindRecord of key still
+// finds it.
+int PeekRecord(std::string_view key, std::string& line);
+
+// The number of records of key not yet handed out, before the end line.
+int CountRecords(std::string_view key);
+
 // Rewrite path with records in place of the lines of their keys; records are
 // complete lines (key in columns 1-4, data from column 11). Each returns 0 on
 // a failure, leaving the file unchanged, with a message box. ReplaceRecords,

@@ -166,6 +166,31 @@ TEST(ControlsEditor, CancelAfterASubDialogWritesNothing) {
     EXPECT_EQ(f.menuUpdates, 0);
 }
 
+// The phase count takes 1 to 10: a run holds ten phases. Another number is
+// refused with the range box by OK and the run buttons alike, and the dialog
+// stays open; Cancel then writes nothing.
+TEST(ControlsEditor, PhaseCountBeyondTenIsRefusedWithTheRangeBox) {
+    for (int button : {1, 1036, 1037}) {
+        for (const char* count : {"11", "0"}) {
+            EditorFixture f;
+            f.Write(controls("    0    1    1   -1    2    1    0    1"));
+            const auto before = f.Lines();
+            f.kit->ScriptDialog(CONTROLS).Set(1087, count).Press(button).Press(2);
+            EditControls();
+            EXPECT_EQ(f.Lines(), before) << button << " " << count;
+            ASSERT_EQ(f.kit->boxes.size(), 1u) << button << " " << count;
+            EXPECT_EQ(f.kit->boxes[0].title, "Error");
+            EXPECT_EQ(f.kit->boxes[0].text, "Number of phases must be a whole number from 1 to 10");
+        }
+    }
+    EditorFixture f;
+    f.Write(controls("    0    1    1   -1    2    1    0    1"));
+    f.kit->ScriptDialog(CONTROLS).Set(1087, "10").Press(1);
+    EditControls();
+    EXPECT_TRUE(f.kit->boxes.empty());
+    EXPECT_EQ(f.Records("JOBT")[0].substr(10, 15), "    0    1   10");
+}
+
 // A working copy with regions excluded regions (k.0 to k.5) and atom types
 // atom types (f' 0.0k), counted by JOBT.
 std::vector<std::string> manyRows(int regions, int atomTypes) {
@@ -331,7 +356,7 @@ TEST(ControlsEditor, RestraintPairsEnableTheWeight) {
     EditorFixture f;
     std::vector<std::string> lines = controls("    0    1    1   -1    0    1    0    1");
     lines.insert(lines.end() - 1, Rec("WRES", "      5.00"));
-    lines.insert(lines.end() - 1, Rec("CRES", "SI1             100.     1.620"));
+    lines.insert(lines.end() - 1, Rec("CRES", "SI1            1.620      100."));
     lines.insert(lines.end() - 1, Rec("LRES", "O1  555001"));
     f.Write(lines);
     f.kit->ScriptDialog(CONTROLS).Set(1078, "7.5").Press(1);

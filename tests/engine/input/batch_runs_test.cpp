@@ -287,8 +287,9 @@ TEST(BatchRuns, RecordPatchFileGoesOnAfterACalculation) {
 // even those of their other keys.
 TEST(BatchRuns, BlocksWithoutAPlaceLeaveTheProjectAsItWas) {
     BatchScene scene;
-    const std::string text = Rec("CELL", "5") + Rec("CSCA", "11") + Rec("CELL", "6") + Rec("CSCA", "21") +
-                             Project(REFINEMENT);
+    std::string project = Project(REFINEMENT);
+    project.replace(project.find("    1    1    0"), 15, "    1    2    0");   // two phases, two CELL records
+    const std::string text = Rec("CELL", "5") + Rec("CSCA", "11") + Rec("CELL", "6") + Rec("CSCA", "21") + project;
     scene.Write("p.rec", text);
     scene.kit().boxAnswers.push_back(0);
     const std::string batch = "p\n" + Rec("DAMP", "2.0") + Rec("CELL", "7 7 7") + "\np\n" + Rec("DAMP", "") +
