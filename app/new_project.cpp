@@ -13,6 +13,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -343,6 +344,11 @@ void NewProject() {
     // before step 4 changes it.
     files.projectPath = absoluteWhenRelative(files.projectPath, true);
     if (fromCif) files.cifSourceFile = absoluteWhenRelative(files.cifSourceFile, false);
+    // Nor is a project made beside one whose name is the same less a final .rec.
+    if (TwinProjectRefused(trimmed(files.projectPath), "no project is made")) {
+        files = openProject;
+        return;
+    }
 
     // Step 10 first: a CIF that cannot be imported, or whose structure the
     // project could not hold after the walk, leaves the open project as it

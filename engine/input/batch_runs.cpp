@@ -13,6 +13,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -122,7 +123,7 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
 
 // Copies a run's result over its project file; true when the copy was made.
 bool UpdateProjectFile(const std::string& from, const std::string& project) {
-    if (!CopyFileChecked(from, project)) {
+    if (!CopyFileAtNameChecked(from, project)) {
         WriteLogLine("Error updating " + project);
         return false;
     }
@@ -319,6 +320,24 @@ bool EntriesHaveTheirOwnWorkingCopies(BatchFile& file, int kind, std::string_vie
     return true;
 }
 
+// Before anything of a list is run: two projects of the list whose names
+// are the same less a final ".rec", in one folder, refuse the batch with a
+// box naming both, as the runs of such twins would share their files.
+bool EntriesAreNoTwins(BatchFile& file, int kind, std::string_view path) {
+    const std::vector<BatchEntry> entries = Entries(file, kind);
+    file.Rewind();
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (!AreTwinProjects(entries[j].name, entries[i].name)) continue;
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " + entries[j].name +
+                                     " and " + entries[i].name +
+                                     ", whose names are the same less a final .rec, so their runs would share their "
+                                     "files; nothing is run");
+            return false;
+        }
+    return true;
+}
+
 // A batch file received from elsewhere may name files outside its folder,
 // which a run would patch, create or overwrite. Before anything is run the
 // user is asked once, with No as the default; true when the run may go on.
@@ -354,6 +373,7 @@ int RunBatch(int kind, std::string_view path) {
             return 1;
         }
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(file, kind, path)) return 1;
+        if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(file, kind, path)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(file, kind, path)) return 1;
         if (!AcceptFilesOutside(file, kind, path)) return 1;
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
