@@ -199,6 +199,16 @@ int RecordLinesBeforeEnd(std::string_view bytes) {
     return lines;
 }
 
+int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_view> keys) {
+    int lines = 0;
+    ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
+        const std::string key = KeyOf(line);
+        lines += std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return KeyOf(k) == key; });
+        return true;
+    });
+    return lines;
+}
+
 std::string RecordData(std::string_view line) {
     std::string data(line.substr(DataStart(line)));
     AdjustLeft(data);

@@ -65,6 +65,9 @@ bool IsProjectTarget(std::string_view name, std::string_view bytes);
 // as a run counts its result's lines; more than MAX_RECORD_LINES is a file
 // the store cannot load.
 int RecordLinesBeforeEnd(std::string_view bytes);
+// Of those lines, the ones whose key (compared in upper case) is none of
+// keys: the lines that a rewrite of the records of those keys keeps.
+int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_view> keys);
 
 // The data of one record line, blanks around it removed: from column 11,
 // or right after a comma in columns 5-10, as FindRecord takes them (numbers
