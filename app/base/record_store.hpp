@@ -86,6 +86,9 @@ bool IsProjectTarget(std::string_view name, std::string_view bytes);
 // as a run counts its result's lines; more than MAX_RECORD_LINES is a file
 // the store cannot load.
 int RecordLinesBeforeEnd(std::string_view bytes);
+// Of those lines, the ones whose key (compared in upper case) is none of
+// keys: the lines that a rewrite of the records of those keys keeps.
+int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_view> keys);
 
 // The data of one record line, blanks around it removed: from column 11,
 // or right after a comma in columns 5-10, as FindRecord takes them (numbers
@@ -137,6 +140,10 @@ int CountRecords(std::string_view key);
 // returns how many it wrote. When that key is absent it returns 0 and leaves
 // the file untouched.
 int ReplaceRecords(std::string_view path, std::span<const std::string> records);
+// The text of a project file as ReplaceRecords would leave it (its lines
+// before the end line, cut to RECORD_LINE_LENGTH and without trailing
+// blanks), or bytes unchanged when that key is absent; without a box.
+std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::string> records);
 // jAddRec drops the lines with the records' keys, appends the records and
 // returns the number of lines written.
 int jAddRec(std::string_view path, std::span<const std::string> records);
