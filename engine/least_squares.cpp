@@ -193,8 +193,8 @@ std::array<float, 2> ShiftedRatios(const RatioPair& pair) {
     std::array<float, 2> v{};
     for (int k = 0; k < 2; ++k) {
         const int c = pair.code[k] - 1;
-        const float shift = parameterLimits().heldAtZero[c] ? 0.0f : normalEquations().rightHandSide[c] * pair.factor[k];
-        v[k] = std::max(pair.value[k] + shift, 0.0f);
+        const float shift = normalEquations().rightHandSide[c] * pair.factor[k];
+        v[k] = parameterLimits().heldAtZero[c] ? pair.value[k] : std::max(pair.value[k] + shift, 0.0f);
     }
     return v;
 }
@@ -343,9 +343,8 @@ void ReportLargestShift(int n) {
     int largest = 0;
     float sum = 0;
     for (int i = 0; i < n; ++i) {
-        // A shift below the resolution of every value it moves counts as none,
-        // and so does that of a ratio held on the edge (it follows the other).
-        const float r = normal.shiftBelowResolution[i] || parameterLimits().heldAtEdge[i]
+        // A shift below the resolution of every value it moves counts as none.
+        const float r = normal.shiftBelowResolution[i]
                             ? 0.0f
                             : normal.rightHandSide[i] / std::sqrt(std::abs(normal.normalMatrix[i][i]));
         sum += std::abs(r);

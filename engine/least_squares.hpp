@@ -22,9 +22,8 @@ namespace korvane::engine {
 // convergence, it is fixed at zero for the rest of the run, the other taking
 // over the sum, and the cycles go on. A refined ratio that ends at zero
 // beside one that does not says so in the listing and the log. A parameter
-// whose shift moved no value by more than one unit in its last place, or a
-// ratio held at a tenth of the sum, counts as not shifted in the convergence
-// test.
+// whose shift moved no value by more than one unit in its last place counts
+// as not shifted in the convergence test.
 void RunLeastSquaresCycles(int& error);
 
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,

@@ -515,6 +515,45 @@ TEST(LeastSquares, AxialRatioStopsAtZero) {
     }
 }
 
+// The rig's chain with O2 at x = 0.3, ratio 1 on code 1 (O1's x, Newton
+// step -0.05) and ratio 2 on code 2 (O2's x, Newton step +0.1); ratio 2
+// starts below a tenth of the sum, so on the edge (a ninth of ratio 1) and
+// held there. The solution with it taking part is kept, and it released,
+// when it leaves both ratios above the edge; one that takes ratio 1 below
+// zero (as the large opposite shifts of two nearly equal columns do) is not:
+// ratio 2 stays held and follows ratio 1, here to 0.
+TEST(LeastSquares, ARatioOnTheEdgeIsReleasedOnlyWithBothAboveIt) {
+    struct Case {
+        const char* what;
+        float r1;
+        bool released;
+        float expected1, expected2;
+    } cases[] = {
+        // The increase 0.05 of the sum 1.0 shortened to sqrt(1 + 2.0001 x 0.05) - 1.
+        {"both above the edge", 0.9f, true, 0.8511888f, 0.1976224f},
+        {"ratio 1 below zero", 0.03f, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        RestraintRig rig(2, 1, 0.0f);
+        rig.RefineChain();
+        atomTable().atomValue[2][ATOM_X] = 0.3f;
+        GlobalParameters& global = globalParameters();
+        global.globalValue[GLOBAL_AXIAL_RATIO_1] = c.r1;
+        global.globalValue[GLOBAL_AXIAL_RATIO_2] = 0.001f;
+        for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
+            global.globalCode[slot] = slot - GLOBAL_AXIAL_RATIO_1 + 1;
+            global.globalCodeword[slot] = 1.0f;
+        }
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        ASSERT_EQ(error, 0) << c.what;
+        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_1], c.expected1, 1e-6f) << c.what;
+        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_2], c.expected2, 1e-6f) << c.what;
+        EXPECT_EQ(parameterLimits().releasedFromEdge[1], c.released) << c.what;
+        EXPECT_EQ(parameterLimits().heldAtEdge[1], !c.released) << c.what;
+    }
+}
+
 // The rig's unresolved pair: O1 and O2's x (codes 1 and 2) cannot both be
 // solved for. With an axial ratio on each code (whose label then names the
 // code) a ratio is set aside and the cycles go on. Beside a ratio that

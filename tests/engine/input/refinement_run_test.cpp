@@ -590,10 +590,10 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
 // Near zero the second ratio acts on the profile as the first does (while no
 // node of the quadrature lies below the inflection their derivatives are
 // equal), so it is held at a tenth of the sum while the solution would take
-// it lower, and fixed at zero when the run converges with it held there (or
-// when the equations cannot be solved with it). Whatever the noise, at
-// relaxation 0.5 and 1.0, the run ends done with its parameter file, no ratio is negative,
-// and every refined value but the ratios lies within 3 e.s.d.s of its truth.
+// it lower, and fixed at zero when the run converges with it held there.
+// Whatever the noise, at relaxation 0.5 and 1.0, the run ends done with its
+// parameter file, no ratio is negative, and every refined value but the
+// ratios lies within 3 e.s.d.s of its truth.
 // The sum of the ratios (the profile is symmetric in them) lies within 3
 // combined e.s.d.s of 0.027; with a ratio at zero, the listing says so, and
 // the sum lies within 3 e.s.d.s of the best fit of the one-ratio model to the
@@ -711,13 +711,14 @@ std::string RefineCorundum(RefinementScene& scene, const std::string& relaxation
 
 // Corundum calculated at the ratios 0.035 and 0.012 and given counting
 // noise, refined from 0.028 and 0.016. The first cycles take one ratio far
-// down; at zero it would sit on the flat where the profile depends on the
-// sum of the ratios alone and no derivative sees their split (all these
-// seeds but 3 ended there, with the cell and the zero point 7 to 13 e.s.d.s
-// off). Held at a tenth of the sum instead, it is released when the
-// solution takes it up. At relaxation 1.0 and 0.5 every run ends with the
-// ratios within 3 e.s.d.s of 0.035 and 0.012 (in either order: the profile
-// is symmetric in them) and every other value within 3 e.s.d.s of its truth.
+// down. Stopped and held at zero it would sit on the flat where the profile
+// depends on the sum of the ratios alone and no derivative sees their
+// split: at relaxation 1.0 seeds 1, 2 and 4 then end done with the other
+// ratio at 0.057, the cell 11 to 14 and the zero point 16 to 18 e.s.d.s
+// off. Held at a tenth of the sum instead, it is released when the solution
+// takes it up. At relaxation 1.0 and 0.5 every run ends with the ratios
+// within 3 e.s.d.s of 0.035 and 0.012 (in either order: the profile is
+// symmetric in them) and every other value within 3 e.s.d.s of its truth.
 TEST(RefinementRun, CorundumAxialRatiosReachTheTruth) {
     RefinementScene scene;
     const Pattern truePattern = CalculatedPattern(scene, CorundumControls(2, "1.0") + CorundumTruth("0.035 0.012"));
@@ -755,8 +756,12 @@ TEST(RefinementRun, CorundumAxialRatiosOfZeroEndDone) {
         std::vector<const char*> relaxations;
     } cases[] = {{"0 0", {0.0, 0.0}, "0.010 0.005", {"0.5", "1.0"}},
                  {"0.030 0", {0.030, 0.0}, "0.024 0.006", {"1.0"}}};
-    const std::string said = " ends at zero beside AXID %: the two axial-divergence ratios could not be told apart"
-                             " there; refine them from another start, at a smaller relaxation or on one parameter";
+    // The line of ratio k (1 or 2) at zero beside the other.
+    auto atZero = [](int k) {
+        return " AXID " + std::to_string(k) + " ends at zero beside AXID " + std::to_string(3 - k) +
+               ": the two axial-divergence ratios could not be told apart there; refine them from another start,"
+               " at a smaller relaxation or on one parameter";
+    };
     for (const auto& c : cases) {
         RefinementScene scene;
         const Pattern truePattern = CalculatedPattern(scene, CorundumControls(2, "1.0") + CorundumTruth(c.truth));
@@ -779,16 +784,14 @@ TEST(RefinementRun, CorundumAxialRatiosOfZeroEndDone) {
                     if (c.ratios[k] == 0.0)
                         EXPECT_TRUE(axid[k] <= 0.01 || axid[k] <= 3 * axid[k + 3]) << axid[k] << " +- " << axid[k + 3];
                     else
-                        ExpectRecovered("ratio", axid[k], axid[k + 3], c.ratios[k], 3);
+                        ExpectRecovered(k == 0 ? "ratio 1" : "ratio 2", axid[k], axid[k + 3], c.ratios[k], 3);
                 }
                 CheckRecovered(result, CORUNDUM_VALUES, 3);
-                // The line at the end: " AXID 2 ends at zero beside AXID 1: ..."
                 const std::vector<std::string> all = scene.LogLines();
                 const std::vector<std::string> log(all.begin() + long(logged), all.end());
                 const std::string listing = scene.Read("%corundum.out");
                 for (int k = 0; k < 2; ++k) {
-                    std::string line = " AXID " + std::to_string(k + 1) + said;
-                    line[line.find('%')] = static_cast<char>('2' - k);
+                    const std::string line = atZero(k + 1);
                     const bool alone = axid[k] == 0.0 && axid[1 - k] != 0.0;
                     EXPECT_EQ(std::find(log.begin(), log.end(), line) != log.end(), alone) << line;
                     EXPECT_EQ(listing.find(line) != std::string::npos, alone) << line;
