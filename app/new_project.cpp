@@ -13,7 +13,9 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -47,6 +49,30 @@ constexpr const char* XYZ_LAYOUT = "('XYZ       ',A4,3X,I3,5F10.5)";
 constexpr const char* SDXY_LAYOUT = "('SDXY      ',A4,6X,5F10.5)";
 constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F10.5)";
 constexpr const char* SDBE_LAYOUT = "('SDBE      ',A4,6X,6F10.5)";
+
+// The keys of phase 1's records after the walk: step 15's and those the
+// phase editor writes with JOBT. Phase 1 has sixteen records of the phase
+// editor and SDCE; each atom XYZ, BETA, CXYZ, CBET and SDXY, and SDBE when
+// an atom of the phase is anisotropic.
+constexpr std::array<std::string_view, 24> PHASE_KEYS = {
+    "JOBT", "PHTI", "PHNA", "PHMW", "SPGR", "SCAL", "CSCA", "CELL", "CCEL", "ASYM", "CASY", "HWTH",
+    "CHWT", "STSZ", "CSTS", "PKSH", "CPKS", "SDCE", "XYZ ", "BETA", "CXYZ", "CBET", "SDXY", "SDBE"};
+constexpr int PHASE_RECORDS = 1 + 16 + 1;   // JOBT, the phase editor's, SDCE
+constexpr int ATOM_RECORDS = 5;             // XYZ, BETA, CXYZ, CBET, SDXY; SDBE besides
+
+// The records the Files, Controls and Globals editors of the walk write
+// when each is left with OK, by key; those of a key the project file holds
+// take the place of its lines.
+struct WalkRecord {
+    std::string_view key;
+    int lines;
+};
+constexpr std::array<WalkRecord, 19> WALK_RECORDS = {{
+    {"TITL", 1}, {"FRMT", 1}, {"BGSC", 1}, {"CBGS", 1}, {"ENVI", 1},                          // Files
+    {"UTPT", 1}, {"ELAM", 1}, {"RLIM", 1}, {"RELX", 1}, {"DAMP", 1}, {"ICLT", 1},              // Controls
+    {"ZETT", 1}, {"AXID", 1}, {"WAVE", 1}, {"BKGR", 5}, {"CZET", 1}, {"CAXI", 1}, {"CWAV", 1},  // Globals
+    {"CBKG", 5},
+}};
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
@@ -121,6 +147,44 @@ bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso,
     return true;
 }
 
+// The lines the project holds after the walk when every editor is left with
+// OK, as `fixed` plus `perAtom` for each atom of phase 1: the lines of the
+// project file (an existing one that is kept, else the title line of a
+// created one) that no record of the walk replaces, the editors' records
+// of the keys it lacks, and phase 1's records.
+struct ProjectLines {
+    int fixed = 0;
+    int perAtom = 0;
+};
+ProjectLines linesAfterWalk(const std::string& projectFile, bool aniso) {
+    std::string bytes;
+    if (!ReadRegularFile(projectFile, bytes)) bytes = NEW_FILE_LINE;
+    ProjectLines lines;
+    lines.fixed = RecordLinesOfOtherKeys(bytes, PHASE_KEYS) + PHASE_RECORDS;
+    std::string data;
+    for (const WalkRecord& r : WALK_RECORDS)
+        if (!FindRecordInText(bytes, r.key, data)) lines.fixed += r.lines;
+    lines.perAtom = ATOM_RECORDS + (aniso ? 1 : 0);
+    return lines;
+}
+
+// False, after the box naming the atoms of the CIF file and about how many
+// fit, when the project would pass the lines a project holds by the end of
+// the walk.
+bool fitsTheProject(const ModelPhase& phase) {
+    const ProjectFiles& files = projectFiles();
+    const ProjectLines lines = linesAfterWalk(trimmed(files.projectPath), hasAnisotropicTerm(phase));
+    const int atoms = std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS);
+    const int total = lines.fixed + atoms * lines.perAtom;
+    if (total <= MAX_RECORD_LINES) return true;
+    const int fit = std::max(0, (MAX_RECORD_LINES - lines.fixed) / lines.perAtom);
+    ShowMessage("Error", "Too many atoms for a new project: the " + std::to_string(atoms) + " atoms of " +
+                             trimmed(files.cifSourceFile) + " would give it " + std::to_string(total) +
+                             " lines, more than the " + std::to_string(MAX_RECORD_LINES) +
+                             " a project holds; about " + std::to_string(fit) + " atoms fit");
+    return false;
+}
+
 // Steps 2 and 3: the names; false (after the box) when the selection is not usable.
 bool chooseNames(bool fromCif) {
     ProjectFiles& files = projectFiles();
@@ -193,8 +257,9 @@ void abandonNewProject(std::string_view reason, bool createdFile, bool createdWo
 }
 
 // Step 10: phase 1 of the model from the CIF file. A file that cannot be
-// imported leaves the model, the job controls and the open project as they
-// were, after the box; false then.
+// imported, or whose structure the project could not hold, leaves the model,
+// the job controls and the open project as they were, after the box; false
+// then.
 bool importFirstPhase(const ProjectFiles& openProject) {
     ProjectFiles& files = projectFiles();
     const ProjectModel model = projectModel();
@@ -202,12 +267,12 @@ bool importFirstPhase(const ProjectFiles& openProject) {
     int phaseNumber = 1;
     const int result = ImportCIF(phaseNumber, trimmed(files.cifSourceFile));
     progress("Returned from importCIF");
-    if (result == CIF_IMPORT_OK) return true;
+    if (result == CIF_IMPORT_OK && fitsTheProject(projectModel().phases[0])) return true;
     const std::string cif = trimmed(files.cifSourceFile);
     projectModel() = model;
     jobControls() = jobs;
     files = openProject;
-    ShowMessage("Error", "Error importing CIF " + cif);
+    if (result != CIF_IMPORT_OK) ShowMessage("Error", "Error importing CIF " + cif);
     return false;
 }
 
@@ -279,9 +344,15 @@ void NewProject() {
     // before step 4 changes it.
     files.projectPath = absoluteWhenRelative(files.projectPath, true);
     if (fromCif) files.cifSourceFile = absoluteWhenRelative(files.cifSourceFile, false);
+    // Nor is a project made beside one whose name is the same less a final .rec.
+    if (TwinProjectRefused(trimmed(files.projectPath), "no project is made")) {
+        files = openProject;
+        return;
+    }
 
-    // Step 10 first: a CIF that cannot be imported leaves the open project
-    // as it was, creates nothing and reports no new project.
+    // Step 10 first: a CIF that cannot be imported, or whose structure the
+    // project could not hold after the walk, leaves the open project as it
+    // was, creates nothing and reports no new project.
     ModelPhase& phase = projectModel().phases[0];
     if (fromCif && !importFirstPhase(openProject)) return;
 

@@ -10,6 +10,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -82,6 +83,7 @@ void readJobControls(bool found, const std::string& data) {
 }
 
 constexpr const char* WORKING_COPY_FAILED = "Error initializing project 1";
+constexpr const char* NOT_OPENED = "the project is not opened";
 
 // Loads the project file into the record store. A single project's file must
 // hold project text: any other is refused as an empty file is.
@@ -102,7 +104,8 @@ void closeFailedProject() {
     ClearProjectScreen();
 }
 
-// An open refused because the project cannot be held (the box has been shown).
+// An open refused because the project cannot be held, or would share its
+// files with another (the box has been shown).
 void refuseHeldProject() {
     WriteLogLine(WORKING_COPY_FAILED);
     closeFailedProject();
@@ -173,7 +176,7 @@ void OpenProject(int slot) {
 void OpenProjectAsking(int slot, const std::function<bool()>& askFirst) {
     std::string path;
     if (!chooseProjectPath(slot, path)) return;
-    if (ProjectHoldRefused(trimmed(path))) {
+    if (ProjectHoldRefused(trimmed(path)) || TwinProjectRefused(trimmed(path), NOT_OPENED)) {
         refuseHeldProject();
         return;
     }
@@ -218,9 +221,15 @@ void InitialiseProject(int& status) {
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7
 
+    // A project whose name less a final .rec is another project's of its
+    // folder would share all its files with that one.
+    const std::string project = trimmed(files.projectPath);
+    if (TwinProjectRefused(project, NOT_OPENED)) {
+        refuseHeldProject();
+        return;
+    }
     // The program holds the project it has open: no other program opens,
     // runs or updates it meanwhile. Another program's hold refuses the open.
-    const std::string project = trimmed(files.projectPath);
     if (!HoldOpenProject(project)) {
         refuseHeldProject();
         return;
@@ -249,7 +258,7 @@ void InitialiseProject(int& status) {
     for (const OutputName& out : outputs) named.push_back(*out.name);
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
-    if (CopyFileChecked(project, workingCopy) == 0 && CopyFileChecked(project, workingCopy) == 0) {   // 8
+    if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
         WriteLogLine(WORKING_COPY_FAILED);
         // With a stale working copy an Update would write old records over the project.
         ShowMessage("Error", "Error initializing project: cannot write the working copy " + workingCopy);

@@ -9,6 +9,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -27,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t RECORD_NAME_LENGTH = 246;   // the data part of a file-name record
+// The start of a file looked at for project text: a whole project's lines.
+constexpr size_t PROJECT_TEXT_BYTES = size_t(MAX_RECORD_LINES) * (RECORD_LINE_LENGTH + 2);
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
@@ -208,11 +211,16 @@ std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolde
 
 // Writes the new project from source: its text as it stands, or, saved into
 // another folder, with the input names rewritten for it (logged once the
-// file is written). False (after the log line of a failed write) when
-// source cannot be read or newName written.
-bool writeNewProject(const std::string& source, const std::string& newName) {
-    std::string bytes;
-    if (!ReadRegularFile(source, bytes)) return false;
+// file is written). The working copy as source is read only at its own name
+// (no link there followed). False (after the log line of a failed read or
+// write) when source cannot be read or newName written.
+bool writeNewProject(const std::string& source, bool workingCopy, const std::string& newName) {
+    std::string bytes, reason;
+    if (!workingCopy && !ReadRegularFile(source, bytes)) return false;
+    if (workingCopy && !ReadRegularFileAtName(source, bytes, reason)) {
+        WriteLogLine("Error reading " + source + ": " + reason);
+        return false;
+    }
     // Names without a folder of their own are read from the project's folder,
     // which is current.
     std::error_code ec;
@@ -233,11 +241,12 @@ bool writeNewProject(const std::string& source, const std::string& newName) {
 
 // A file Restore may put in place of the working copy: project text of at
 // most MAX_RECORD_LINES lines before its end line. Any other is refused with
-// a box saying that the working copy stays; a file that cannot be read is
-// left to the copy, which says why.
+// a box saying that the working copy stays; a file that cannot be read at
+// its own name (a link there is not followed) is left to the copy, which
+// says why.
 bool isRestorable(const std::string& path) {
-    std::string bytes;
-    if (!ReadRegularFile(path, bytes)) return true;
+    std::string bytes, reason;
+    if (!ReadRegularFileAtName(path, bytes, reason)) return true;
     const std::string why = !IsProjectTarget(path, bytes) ? " holds no project"
                             : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
                                 ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
@@ -251,10 +260,18 @@ bool isRestorable(const std::string& path) {
 }  // namespace
 
 bool LogSaveSparesTheProject(const std::string& name) {
-    if (TrimmedLength(projectFiles().projectPath) == 0) return true;   // no project open
-    std::vector<SparedFile> spared = filesSaveAsSpares();
-    spared.push_back({trimmed(projectFiles().projectPath), "the project file"});
-    return targetSpares("Log save", name, spared);
+    if (TrimmedLength(projectFiles().projectPath) > 0) {   // a project is open
+        std::vector<SparedFile> spared = filesSaveAsSpares();
+        spared.push_back({trimmed(projectFiles().projectPath), "the project file"});
+        if (!targetSpares("Log save", name, spared)) return false;
+    }
+    // Nor is any other project replaced by the log: one another program
+    // holds is refused as every write of a held project is.
+    std::string bytes;
+    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !HoldsProjectText(bytes)) return true;
+    if (const ProjectWriteGuard guard(name); !guard.Refused())
+        ShowMessage("Error", "Log save would destroy " + name + ", which holds a project");
+    return false;
 }
 
 void BackupProject() {
@@ -263,7 +280,7 @@ void BackupProject() {
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
     std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
-    if (CopyFileChecked(source, backupName()) == 1)
+    if (CopyFileAtNameChecked(source, backupName()) == 1)
         WriteLogLine("Project backed up");
     else
         WriteLogLine("Error backing up project");
@@ -285,7 +302,7 @@ void RestoreProject() {
         AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
                                         fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
         return;
-    if (CopyFileChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1)
+    if (CopyFileAtNameChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1)
         WriteLogLine("Project restored");
     else
         WriteLogLine("Error restoring project");
@@ -304,11 +321,12 @@ void SaveProjectAs() {
     std::string newName = trimmed(name);                                        // 3
     std::string extension = "rec";
     GetOrAddExtension(newName, extension);
-    if (!targetSparesTheProject(newName)) return;
+    if (!targetSparesTheProject(newName) || TwinProjectRefused(newName, "nothing is saved")) return;
     // The new project is the project file, or with its pending changes the
     // working copy; the old project file stays as it is either way.
-    const std::string source = trimmed(carry == CarryChoice::Carry ? files.workingCopyFile : files.projectPath);
-    if (!writeNewProject(source, newName)) {                                    // 4, 5
+    const bool carried = carry == CarryChoice::Carry;
+    const std::string source = trimmed(carried ? files.workingCopyFile : files.projectPath);
+    if (!writeNewProject(source, carried, newName)) {                                    // 4, 5
         // The project that was open stays open.
         ShowMessage("Error", "Error copying the project file to " + newName);
         return;

@@ -14,8 +14,9 @@ void RestoreProject();    // menu Restore project (Ctrl+R)
 void SaveProjectAs();     // menu Save project as
 
 // True when a file written at name (Log save) destroys none of the open
-// project's files: what Save as spares, and the project file; false after
-// the box "Log save would destroy <name>, ...".
+// project's files (what Save as spares, and the project file) and holds no
+// project text; false after the box "Log save would destroy <name>, ...",
+// or, for a project another program holds, the box of a held project.
 bool LogSaveSparesTheProject(const std::string& name);
 
 // Puts projectPath at the top of the recent list, relabels the menu items and,

@@ -77,7 +77,7 @@ void RunProject() {
 
 void UpdateAndRun() {
     const ProjectFiles& files = projectFiles();
-    if (CopyFileChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 0) {
+    if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 0) {
         WriteLogLine("Error updating project");
         return;
     }

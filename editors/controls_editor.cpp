@@ -84,6 +84,16 @@ bool readOrDefault(std::string_view key, std::array<T, N>& values, const std::ar
     return r != RecordRead::Unreadable;
 }
 
+// After the rows the editor holds were read: the rows of key that count
+// (JOBT's item) gives beyond them, with the lines the store holds of them.
+RowsBeyondEditor readRowsBeyond(std::string_view key, int count, int held) {
+    RowsBeyondEditor beyond;
+    beyond.count = std::max(count - held, 0);
+    std::string line;
+    while (int(beyond.lines.size()) < beyond.count && FindRecordLine(key, line)) beyond.lines.push_back(line);
+    return beyond;
+}
+
 // What the controls editor read; false (after the box) when a record cannot
 // be read.
 bool readControls() {
@@ -95,6 +105,7 @@ bool readControls() {
 
     for (auto& region : j.excludedRegions)
         if (!readOrDefault("EXRG", region, {})) return false;
+    j.excludedRegionsBeyond = readRowsBeyond("EXRG", j.excludedRegionCount, EDITOR_MAX_EXCLUDED_REGIONS);
     for (int k = 0; k < EDITOR_MAX_SCATTERING_SETS; ++k) {
         std::array<float, 2> f{};
         const RecordRead r = NextRealRecord("ANOM", f, &data);
@@ -103,6 +114,7 @@ bool readControls() {
         j.fPrime[k] = f[0];
         j.fDoublePrime[k] = f[1];
     }
+    j.scatteringSetsBeyond = readRowsBeyond("ANOM", j.scatteringSetCount, EDITOR_MAX_SCATTERING_SETS);
 
     std::array<int, 2> utpt{};
     std::array<float, 3> elam{};
@@ -151,13 +163,56 @@ bool readControls() {
 
 // Which of the repeated records the user edited in a sub-dialog closed with
 // OK, and whether the calibration was polynomial when the records were read.
-// Records the user did not edit stay as they are, with their count, also
-// beyond the 20 rows the sub-dialogs hold.
+// Records the user did not edit stay as they are, with their count; those
+// beyond the 20 rows the sub-dialogs hold stay as they are in any case.
 struct ControlEdits {
     bool regions = false;
     bool atomTypes = false;
     bool polynomialRead = false;
 };
+
+// Of count rows of a repeated record, those the editor holds and shows (the
+// regions and atom types grids both hold 20).
+constexpr int GRID_ROWS = EDITOR_MAX_EXCLUDED_REGIONS;
+static_assert(EDITOR_MAX_SCATTERING_SETS == GRID_ROWS);
+int shownRows(int count, const RowsBeyondEditor& beyond) { return std::clamp(count - beyond.count, 0, GRID_ROWS); }
+
+// Lines a repeated record takes in the record block when it is written.
+int blockRows(int count, const RowsBeyondEditor& beyond) {
+    return count > 0 ? shownRows(count, beyond) + int(beyond.lines.size()) : 0;
+}
+
+// The lines of the record block besides the regions and atom types: JOBT,
+// UTPT, ELAM, RLIM, RELX, DAMP and ICLT, room for the two POLY records the
+// calibration buttons may still ask for, and WRES with restraints.
+constexpr int CONTROL_RECORD_LINES = 7, POLY_RECORD_LINES = 2;
+int fixedBlockLines() {
+    return CONTROL_RECORD_LINES + POLY_RECORD_LINES + (projectModel().restraintCount > 0 ? 1 : 0);
+}
+
+// The record block the editor writes holds MAX_CONTROL_LINES lines. A grid
+// dialog opens with as many rows (up to its 20) as leave room for the rows
+// beyond it and for the other dialog's rows when those are written too; 0
+// (after the box "Error" naming how many rows of its kind the block can
+// take) when the rows it holds and those beyond them do not fit, and then
+// it does not open.
+int gridRowsThatFit(std::string_view what, std::string_view key, int count, const RowsBeyondEditor& beyond,
+                    int otherLines) {
+    const int room = MAX_CONTROL_LINES - fixedBlockLines() - otherLines;
+    const int beyondLines = int(beyond.lines.size());
+    const int rows = std::min(room - beyondLines, GRID_ROWS);
+    if (rows >= std::max(shownRows(count, beyond), 1)) {
+        if (rows < GRID_ROWS)
+            WriteLogLine("The " + std::string(what) + " dialog has room for " + std::to_string(rows) +
+                         " rows beside the other records the controls editor writes");
+        return rows;
+    }
+    ShowMessage("Error", "The project has " + std::to_string(std::max(count, 0)) + " " + std::string(what) +
+                             "; the controls editor can keep at most " + std::to_string(std::max(room, 0)) +
+                             " (this dialog shows " + std::to_string(GRID_ROWS) + "): nothing is changed, edit the " +
+                             std::string(key) + " records with Edit all");
+    return 0;
+}
 
 // The record block written where JOBT stood, and the keys whose records go.
 struct ControlRecords {
@@ -187,17 +242,19 @@ ControlRecords controlRecords(const ControlEdits& edits) {
         out.deleted.push_back("POLY");
     }
     if (edits.atomTypes && j.scatteringSetCount > 0) {
-        for (int k = 0; k < std::min(j.scatteringSetCount, EDITOR_MAX_SCATTERING_SETS); ++k) {
+        for (int k = 0; k < shownRows(j.scatteringSetCount, j.scatteringSetsBeyond); ++k) {
             std::string symbol = j.scatteringSymbols[k];
             symbol.resize(2, ' ');
             lines.push_back(fixed::formatLine("('ANOM      ',A2,8X,2F10.5)", symbol, j.fPrime[k], j.fDoublePrime[k]));
         }
+        lines.insert(lines.end(), j.scatteringSetsBeyond.lines.begin(), j.scatteringSetsBeyond.lines.end());
     } else if (edits.atomTypes) {
         out.deleted.push_back("ANOM");
     }
     if (edits.regions && j.excludedRegionCount > 0) {
-        for (int k = 0; k < std::min(j.excludedRegionCount, EDITOR_MAX_EXCLUDED_REGIONS); ++k)
+        for (int k = 0; k < shownRows(j.excludedRegionCount, j.excludedRegionsBeyond); ++k)
             lines.push_back(fixed::formatLine("('EXRG      ',2F10.3)", j.excludedRegions[k]));
+        lines.insert(lines.end(), j.excludedRegionsBeyond.lines.begin(), j.excludedRegionsBeyond.lines.end());
     } else if (edits.regions) {
         out.deleted.push_back("EXRG");
     }
@@ -302,20 +359,34 @@ private:
         case BUTTON_CALCULATE: close(2, 2); return true;
         case BUTTON_COMPARE: close(2, raw ? 3 : 2); return true;
         case BUTTON_REFINE: close(2, raw ? 1 : 2); return true;
-        case BUTTON_ENTER_REGIONS:
-            ShowExcludedRegionsDialog();
-            if (uiRequest().dialogExitCode == 1) edits_.regions = true;
-            d_.PutInteger(FIELD_REGIONS, jobControls().excludedRegionCount);
-            break;
-        case BUTTON_ENTER_ATOMS:
-            ShowAtomTypesDialog();
-            if (uiRequest().dialogExitCode == 1) edits_.atomTypes = true;
-            d_.PutInteger(FIELD_ATOM_TYPES, jobControls().scatteringSetCount);
-            break;
+        case BUTTON_ENTER_REGIONS: enterRegions(); break;
+        case BUTTON_ENTER_ATOMS: enterAtomTypes(); break;
         case BUTTON_ENTER_DATA: ShowCalibrationDialog(); break;
         default: break;
         }
         return false;
+    }
+
+    void enterRegions() {
+        JobControls& j = jobControls();
+        const int otherLines = edits_.atomTypes ? blockRows(j.scatteringSetCount, j.scatteringSetsBeyond) : 0;
+        const int rows =
+            gridRowsThatFit("excluded regions", "EXRG", j.excludedRegionCount, j.excludedRegionsBeyond, otherLines);
+        if (rows == 0) return;
+        ShowExcludedRegionsDialog(rows);
+        if (uiRequest().dialogExitCode == 1) edits_.regions = true;
+        d_.PutInteger(FIELD_REGIONS, j.excludedRegionCount);
+    }
+
+    void enterAtomTypes() {
+        JobControls& j = jobControls();
+        const int otherLines = edits_.regions ? blockRows(j.excludedRegionCount, j.excludedRegionsBeyond) : 0;
+        const int rows =
+            gridRowsThatFit("atom types", "ANOM", j.scatteringSetCount, j.scatteringSetsBeyond, otherLines);
+        if (rows == 0) return;
+        ShowAtomTypesDialog(rows);
+        if (uiRequest().dialogExitCode == 1) edits_.atomTypes = true;
+        d_.PutInteger(FIELD_ATOM_TYPES, j.scatteringSetCount);
     }
 
     // jobKind 1 refinement, 2 calculation, 3 comparison.

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/sorting.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -46,14 +49,25 @@ void fillRows(int n, const std::function<bool(int)>& fill) {
         if (!fill(r)) LogKitError(1);
 }
 
+// One log line when rows follow those the dialog shows: they are kept as
+// they are, after the rows it writes back.
+void logRowsBeyond(std::string_view what, int shown, const RowsBeyondEditor& beyond) {
+    if (beyond.count <= 0) return;
+    WriteLogLine(std::string(what) + " " + std::to_string(shown + 1) + " to " + std::to_string(shown + beyond.count) +
+                 " are not shown here and are kept as they are");
+}
+
 }  // namespace
 
-void ShowExcludedRegionsDialog() {
+void ShowExcludedRegionsDialog(int rows) {
     uiRequest().dialogExitCode = 0;
     JobControls& j = jobControls();
-    const int n = std::clamp(j.excludedRegionCount, 0, EDITOR_MAX_EXCLUDED_REGIONS);
+    const RowsBeyondEditor& beyond = j.excludedRegionsBeyond;
+    rows = std::clamp(rows, 0, EDITOR_MAX_EXCLUDED_REGIONS);
+    const int n = std::clamp(j.excludedRegionCount - beyond.count, 0, rows);
+    logRowsBeyond("Excluded regions", n, beyond);
     DialogFields d(DIALOG_EXCLUDED_REGIONS, kit::DialogMode::SemiModal);
-    d.SetGridRows(GRID_EXCLUDED_REGIONS, EDITOR_MAX_EXCLUDED_REGIONS);
+    d.SetGridRows(GRID_EXCLUDED_REGIONS, rows);
     fillRows(n, [&](int r) {
         bool ok = d.PutCellReal(GRID_EXCLUDED_REGIONS, r, 1, j.excludedRegions[r - 1][0], REGION_DECIMALS);
         return d.PutCellReal(GRID_EXCLUDED_REGIONS, r, 2, j.excludedRegions[r - 1][1], REGION_DECIMALS) && ok;
@@ -62,26 +76,28 @@ void ShowExcludedRegionsDialog() {
     uiRequest().dialogExitCode = 1;
 
     // The table column by column, sorted by start.
-    constexpr int ROWS = EDITOR_MAX_EXCLUDED_REGIONS;
-    std::vector<float> table(2 * ROWS);
-    for (int r = 0; r < ROWS; ++r) {
+    std::vector<float> table(2 * size_t(rows));
+    for (int r = 0; r < rows; ++r) {
         table[r] = d.GetCellReal(GRID_EXCLUDED_REGIONS, r + 1, 1);
-        table[ROWS + r] = d.GetCellReal(GRID_EXCLUDED_REGIONS, r + 1, 2);
+        table[rows + r] = d.GetCellReal(GRID_EXCLUDED_REGIONS, r + 1, 2);
     }
-    SortMatrixRows(table, ROWS, 2, 1);
+    SortMatrixRows(table, rows, 2, 1);
     int kept = 0;
     j.excludedRegions = {};
-    for (int r = 0; r < ROWS; ++r)
-        if (table[r] > 0.0f || table[ROWS + r] > 0.0f) j.excludedRegions[kept++] = {table[r], table[ROWS + r]};
-    j.excludedRegionCount = kept;
+    for (int r = 0; r < rows; ++r)
+        if (table[r] > 0.0f || table[rows + r] > 0.0f) j.excludedRegions[kept++] = {table[r], table[rows + r]};
+    j.excludedRegionCount = kept + beyond.count;
 }
 
-void ShowAtomTypesDialog() {
+void ShowAtomTypesDialog(int rows) {
     uiRequest().dialogExitCode = 0;
     JobControls& j = jobControls();
-    const int n = std::clamp(j.scatteringSetCount, 0, EDITOR_MAX_SCATTERING_SETS);
+    const RowsBeyondEditor& beyond = j.scatteringSetsBeyond;
+    rows = std::clamp(rows, 0, EDITOR_MAX_SCATTERING_SETS);
+    const int n = std::clamp(j.scatteringSetCount - beyond.count, 0, rows);
+    logRowsBeyond("Atom types", n, beyond);
     DialogFields d(DIALOG_ATOM_TYPES, kit::DialogMode::SemiModal);
-    d.SetGridRows(GRID_ATOM_TYPES, EDITOR_MAX_SCATTERING_SETS);
+    d.SetGridRows(GRID_ATOM_TYPES, rows);
     fillRows(n, [&](int r) {
         bool ok = d.PutCell(GRID_ATOM_TYPES, r, 1, Trimmed(j.scatteringSymbols[r - 1]));
         ok = d.PutCellReal(GRID_ATOM_TYPES, r, 2, j.fPrime[r - 1]) && ok;
@@ -93,7 +109,7 @@ void ShowAtomTypesDialog() {
     int kept = 0;
     std::array<std::string, EDITOR_MAX_SCATTERING_SETS> symbols{};
     std::array<float, EDITOR_MAX_SCATTERING_SETS> fPrime{}, fDoublePrime{};
-    for (int r = 1; r <= EDITOR_MAX_SCATTERING_SETS; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         std::string symbol = d.GetCell(GRID_ATOM_TYPES, r, 1).substr(0, 2);
         if (Trimmed(symbol).empty()) continue;
         UpperCaseChar(symbol[0]);
@@ -105,7 +121,7 @@ void ShowAtomTypesDialog() {
     j.scatteringSymbols = symbols;
     j.fPrime = fPrime;
     j.fDoublePrime = fDoublePrime;
-    j.scatteringSetCount = kept;
+    j.scatteringSetCount = kept + beyond.count;
 }
 
 void ShowCalibrationDialog() {

@@ -3,10 +3,16 @@
 // controls only and sets dialogExitCode 1 on OK.
 #pragma once
 
+#include "app/base/job_controls.hpp"
+
 namespace korvane {
 
-void ShowExcludedRegionsDialog();
-void ShowAtomTypesDialog();
+// The regions and atom types grids show rows rows (at most 20) and change
+// only the rows before those that JOBT counts beyond the editors' 20
+// (excludedRegionsBeyond, scatteringSetsBeyond); the count they set counts
+// those rows too.
+void ShowExcludedRegionsDialog(int rows = EDITOR_MAX_EXCLUDED_REGIONS);
+void ShowAtomTypesDialog(int rows = EDITOR_MAX_SCATTERING_SETS);
 void ShowCalibrationDialog();
 
 }  // namespace korvane

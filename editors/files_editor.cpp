@@ -322,24 +322,24 @@ void EditFiles() {
     const std::vector<std::string> lines = fileLines();
     const std::string newName = Trimmed(files.workingCopyFile);
     std::optional<FileSnapshot> replaced;   // the file the new name named before the copy
-    auto keepWorkingCopy = [&] {   // the old working copy stays in use, and held
-        HoldOpenWorkingCopy(inProjectDirectory(oldName));
-        keepAsRead();
-    };
+    // The new working copy is held as the old one was, never one that
+    // another program's open project or run uses; the old one stays held
+    // too until the new one is in use, so neither is ever free meanwhile.
+    std::optional<WorkingCopyMove> move;
     if (newName != oldName) {
-        // The new working copy is held as the old one was: never one that
-        // another program's open project or run uses.
-        if (!HoldOpenWorkingCopy(inProjectDirectory(newName))) return keepAsRead();
+        move.emplace(inProjectDirectory(newName));
+        if (move->Refused()) return keepAsRead();
         replaced.emplace(inProjectDirectory(newName));
-        if (CopyFileChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
+        if (CopyFileAtNameChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
             WriteLogLine(ERROR_COPYING);
-            return keepWorkingCopy();
+            return keepAsRead();   // the old working copy stays in use, and held
         }
     }
     if (!WriteRecordBatch(newName, lines)) {
         if (replaced) replaced->Restore();
-        return keepWorkingCopy();
+        return keepAsRead();
     }
+    if (move) move->Commit();
     ShowStatusBarTitle(files.projectTitle);
     if (exitCode == 2) CallUpdateAndRun();
 }

@@ -41,7 +41,8 @@ constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F9.5)";
 constexpr const char* CXYZ_LAYOUT = "('CXYZ ',A4,1X,5F10.3)";
 constexpr const char* CBET_LAYOUT = "('CBET ',A4,1X,6F10.3)";
 constexpr const char* WRES_LAYOUT = "('WRES      ',F10.2)";
-constexpr const char* CRES_LAYOUT = "('CRES      ',A4,6X,F10.0,F10.3)";
+// The distance before the weight, as the refinement reads them.
+constexpr const char* CRES_LAYOUT = "('CRES      ',A4,6X,F10.3,F10.0)";
 constexpr const char* LRES_LAYOUT = "('LRES      ',6(A4,I6,1X))";
 constexpr const char* LRES_READ_LAYOUT = "(6(A4,I6,1X))";
 
@@ -235,8 +236,8 @@ bool readRestraintRecords() {
         }
         line.restraintLabels[0] = Trimmed(data.substr(0, LABEL_LENGTH));
         line.restraintCodes[0] = 0;
-        line.restraintWeights = values[0];
-        line.restraintDistances = values[1];
+        line.restraintDistances = values[0];
+        line.restraintWeights = values[1];
         if (!NextRecord("LRES", data)) {
             model.restraintCount = r;
             return true;
@@ -256,6 +257,16 @@ bool readRestraintRecords() {
     return true;
 }
 
+// After the restraints were read: false, after the box "Error" / "More than
+// 500 restraints in the project file", when a CRES record follows the 500
+// the model holds, since writing the model back would drop it.
+bool checkRestraintCount() {
+    std::string data;
+    if (projectModel().restraintCount < MAX_RESTRAINTS || !NextRecord("CRES", data)) return true;
+    ShowMessage("Error", "More than " + std::to_string(MAX_RESTRAINTS) + " restraints in the project file");
+    return false;
+}
+
 // The batch as the store takes it: at most MAX_BATCH_LINES lines.
 std::vector<std::string> batchLines(std::vector<std::string> lines) {
     if (lines.size() > size_t(MAX_BATCH_LINES)) lines.resize(MAX_BATCH_LINES);
@@ -263,7 +274,7 @@ std::vector<std::string> batchLines(std::vector<std::string> lines) {
 }
 
 std::string weightsLine(const ModelPhase& ph) {
-    return fixed::formatLine(PHMW_LAYOUT, ph.phaseMult, ph.formulaWeight, ph.absorptionCoefficient, ph.electronCount);
+    return fixed::formatLineWithLeadingBlanks(PHMW_LAYOUT, ph.phaseMult, ph.formulaWeight, ph.absorptionCoefficient, ph.electronCount);
 }
 
 // The atoms of phase p as index range [first, last).
@@ -292,7 +303,7 @@ std::vector<std::string> restraintBatch() {
         ModelRestraint& line = model.restraints[r];
         fillBlank(line.restraintLabels[0], "X", "Restraint " + std::to_string(r + 1) + ": the central atom label");
         lines.push_back(fixed::formatLine(CRES_LAYOUT, fitted(line.restraintLabels[0], LABEL_LENGTH),
-                                          line.restraintWeights, line.restraintDistances));
+                                          line.restraintDistances, line.restraintWeights));
         std::vector<fixed::Value> values;
         std::array<std::string, 6> labels;
         for (int k = 0; k < 6; ++k) labels[k] = fitted(line.restraintLabels[k + 1], LABEL_LENGTH);
@@ -314,7 +325,7 @@ void appendCodewordLines(std::vector<std::string>& lines, const ModelAtom& a) {
 void appendPositionLines(std::vector<std::string>& lines, ModelAtom& a) {
     if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-    lines.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
+    lines.push_back(fixed::formatLineWithLeadingBlanks(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
     lines.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
 }
 
@@ -408,19 +419,19 @@ std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
     for (int p = 1; p <= phaseLimit(); ++p) {
         if (p == skipPhase) continue;
         const ModelPhase& ph = model.phases[p - 1];
-        lines.push_back(fixed::formatLine(SCAL_LAYOUT, ph.scaleFactor, ph.overallB));
-        lines.push_back(fixed::formatLine(CELL_LAYOUT, ph.cell));
+        lines.push_back(fixed::formatLineWithLeadingBlanks(SCAL_LAYOUT, ph.scaleFactor, ph.overallB));
+        lines.push_back(fixed::formatLineWithLeadingBlanks(CELL_LAYOUT, ph.cell));
         if (weights == WeightsPlace::WithValues) lines.push_back(weightsLine(ph));
         if (firstWritten)
-            lines.push_back(fixed::formatLine(ASYM_FLAG_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
+            lines.push_back(fixed::formatLineWithLeadingBlanks(ASYM_FLAG_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
                                               ph.orientationParameter2, model.orientationKindFlag));
         else
-            lines.push_back(fixed::formatLine(ASYM_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
+            lines.push_back(fixed::formatLineWithLeadingBlanks(ASYM_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
                                               ph.orientationParameter2));
         firstWritten = false;
         lines.push_back(fixed::formatLineKeepingDigits(HWTH_LAYOUT, std::span(ph.halfWidths).first(6)));
         lines.push_back(fixed::formatLineKeepingDigits(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
-        lines.push_back(fixed::formatLine(PKSH_LAYOUT, ph.peakShapes));
+        lines.push_back(fixed::formatLineWithLeadingBlanks(PKSH_LAYOUT, ph.peakShapes));
         auto [first, last] = atomRange(p);
         for (int i = first; i < last; ++i) appendPositionLines(lines, model.atoms[i]);
     }
@@ -433,7 +444,7 @@ bool ReadProjectModel() {
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     return ReadJobRecord(JOBT_DEFAULTS) && CheckPhaseCount() && ReadPhasePasses(phaseLimit()) &&
-           ReadAtomRecords(AtomLayout::Editor) && readRestraintRecords();
+           ReadAtomRecords(AtomLayout::Editor) && readRestraintRecords() && checkRestraintCount();
 }
 
 bool WriteProjectModel() {

@@ -99,8 +99,9 @@ int FirstAtomOfPhase(int p);
 // Fills the model, the JOBT items of the job controls and rawDataPresent from
 // the working copy loaded into the record store, starting from an empty
 // model; missing records take their defaults, short ones read their missing
-// values as 0. False, after a box, when a record cannot be read or JOBT
-// counts more than 10 phases: the command then shows and writes nothing.
+// values as 0. False, after a box, when a record cannot be read, JOBT
+// counts more than 10 phases or the working copy holds more than 500
+// restraints: the command then shows and writes nothing.
 bool ReadProjectModel();
 
 // Reads WRES and the CRES/LRES pairs from the record store into the model

@@ -141,6 +141,8 @@ bool LoadWorkingCopyRecords(std::string& path) {
     return true;
 }
 
+std::span<const std::string_view> RunResultKeys() { return RUN_RESULT_KEYS; }
+
 bool RemoveRunResultRecords(RecordWrites& writes) {
     std::vector<std::string_view> present;
     if (LoadProjectRecords(writes.Path()) >= 1) {

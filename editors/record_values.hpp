@@ -53,6 +53,8 @@ bool LoadWorkingCopyRecords(std::string& path);
 // after a command changed the number or order of the atoms or phases; the
 // next run writes them again. One log line when any were there.
 bool RemoveRunResultRecords(RecordWrites& writes);
+// The keys of those records.
+std::span<const std::string_view> RunResultKeys();
 
 // The text with trailing blanks removed.
 std::string Trimmed(std::string_view text);

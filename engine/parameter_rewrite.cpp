@@ -27,9 +27,12 @@ Element ElementOfSet(const std::string& name) {
 
 void Write(const std::string& line) { WriteSlotLine(engineFiles().parameterFileSlot, line); }
 
+// A record of the block: every F field keeps a blank before its value (a
+// cell edge of 100 A or more takes one decimal fewer), so the record lookup,
+// which joins the values at their blanks, reads back what was written.
 template <class... Args>
 void Record(std::string_view layout, const Args&... args) {
-    Write(fixed::formatLine(layout, args...));
+    Write(fixed::formatLineWithLeadingBlanks(layout, args...));
 }
 
 // A record of refined values that the editors rewrite too (BKGR, STSZ, BETA,

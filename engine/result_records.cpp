@@ -37,7 +37,7 @@ float ComputeRestraintR() {
 
 std::string FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR) {
     const RefinementStatistics& st = refinementStatistics();
-    return fixed::formatLine("('RVAL      ',I4,I6,I5,5F10.4,I5)", engineJob().refinedCount,
+    return fixed::formatLineWithLeadingBlanks("('RVAL      ',I4,I6,I5,5F10.4,I5)", engineJob().refinedCount,
                              patternArrays().pointCount, reflectionsTaken, st.rp, st.rwp, st.chi2,
                              braggR, restraintR, restraintTable().restraintCount);
 }
@@ -53,9 +53,9 @@ void WriteCifRecords(const OutputFrame& frame) {
     // No cycle of a pattern calculation computes shifts.
     const float maxShift = IsCalculation() ? 0.f : st.maxShiftOverEsd;
     const float averageShift = IsCalculation() ? 0.f : st.averageShiftOverEsd;
-    AppendRecord(fixed::formatLine("('CIF1      ',4F10.3)", maxShift, averageShift,
+    AppendRecord(fixed::formatLineWithLeadingBlanks("('CIF1      ',4F10.3)", maxShift, averageShift,
                                    s.absorptionFactorMin, s.absorptionFactorMax));
-    AppendRecord(fixed::formatLine("('CIF2      ',6F10.5)", points.dataStart, points.dataEnd,
+    AppendRecord(fixed::formatLineWithLeadingBlanks("('CIF2      ',6F10.5)", points.dataStart, points.dataEnd,
                                    points.dataStep, s.rangeStart - frame.angleCorrection,
                                    s.rangeEnd - frame.angleCorrection, s.rangeStep));
 }

@@ -210,9 +210,9 @@ std::string RangeRefusal(const DialogTemplate& dialog,
         if (!fieldText(c.id, text)) continue;
         double value = 0.0;
         if (fieldNumber(text, c.kind, value) && value >= c.low && value <= c.high) continue;
-        const std::string name = !c.caption.empty() ? c.caption
-                                 : !c.name.empty()  ? c.name
-                                                    : "Field " + std::to_string(c.id);
+        const std::string name = !c.name.empty()      ? c.name
+                                 : !c.caption.empty() ? c.caption
+                                                      : "Field " + std::to_string(c.id);
         const char* kind = c.kind == ControlKind::Integer ? "a whole number" : "a number";
         return name + " must be " + kind + " from " + c.lowText + " to " + c.highText;
     }

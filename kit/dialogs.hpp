@@ -38,7 +38,7 @@ struct DialogControl {
     bool ranged = false;
     double low = 0.0, high = 0.0;
     std::string lowText{}, highText{};
-    std::string name{};       // names the field in that box when it has no caption
+    std::string name{};       // names the field in that box (else its caption does)
 };
 
 struct DialogTemplate {

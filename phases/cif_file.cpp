@@ -20,6 +20,13 @@ CifToken::Kind kindOf(std::string_view word) {
     return CifToken::VALUE;
 }
 
+constexpr std::string_view SAVE_WORD = "save_";
+
+// save_name opens a save frame, save_ alone closes it.
+bool isSaveWord(const CifToken& token) {
+    return token.kind == CifToken::END_OF_ROWS && CifNameStartsWith(token.text, SAVE_WORD);
+}
+
 // Blanks and line ends around a value.
 std::string trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \n");
@@ -179,7 +186,20 @@ std::string CifFile::Read(int slot, std::string_view path) {
     heading_.clear();
     structures_ = 0;
     Tokeniser tokeniser(slot, path_);
-    while (std::optional<CifToken> token = tokeniser.Next()) tokens_.push_back(std::move(*token));
+    // A save frame (save_name ... save_) stands in the stream as its heading
+    // alone, which ends the rows of a loop before it; its items and loops
+    // belong to no block. A data_ heading or global_ ends a frame left open.
+    bool inFrame = false;
+    while (std::optional<CifToken> token = tokeniser.Next()) {
+        if (token->kind == CifToken::DATA || token->kind == CifToken::GLOBAL) inFrame = false;
+        if (isSaveWord(*token)) {
+            const bool heading = token->text.size() > SAVE_WORD.size();
+            if (!inFrame) tokens_.push_back(std::move(*token));
+            inFrame = heading;
+            continue;
+        }
+        if (!inFrame) tokens_.push_back(std::move(*token));
+    }
     if (!tokeniser.Problem().empty()) return tokeniser.Problem();
 
     // The blocks: the text before the first heading, then each data_ heading
@@ -231,6 +251,13 @@ std::optional<std::string> CifFile::FindValue(std::string_view tag) const {
                                                                             : std::string();
     }
     return std::nullopt;
+}
+
+std::vector<std::string> CifFile::SaveFrames() const {
+    std::vector<std::string> frames;
+    for (const CifToken& token : Block())
+        if (isSaveWord(token) && token.text.size() > SAVE_WORD.size()) frames.push_back(token.text);
+    return frames;
 }
 
 bool CifFile::HasItemStartingWith(std::string_view start) const {

@@ -50,10 +50,10 @@ public:
     // chooses the block to read: the text before the first data_ line is a
     // block of its own when it holds an item; the block read is the first
     // that holds an atom position (an _atom_site_fract_ item), else the first
-    // that holds an item. A global_ section belongs to no block: its items
-    // are not read. Empty, or the reason the file cannot be read: a line
-    // longer than CIF_LINE_LENGTH outside a text field, or a text field that
-    // is not closed.
+    // that holds an item. A global_ section belongs to no block, nor do the
+    // items and loops of a save frame: they are not read. Empty, or the
+    // reason the file cannot be read: a line longer than CIF_LINE_LENGTH
+    // outside a text field, or a text field that is not closed.
     std::string Read(int slot, std::string_view path);
 
     const std::string& Path() const { return path_; }
@@ -61,8 +61,11 @@ public:
     const std::string& Heading() const { return heading_; }
     // How many blocks hold an atom position.
     int Structures() const { return structures_; }
-    // The tokens of the block read.
+    // The tokens of the block read. A save frame in it is its heading alone:
+    // the frame's items and loops are not the block's.
     std::span<const CifToken> Block() const;
+    // The headings ("save_...") of the save frames in the block read.
+    std::vector<std::string> SaveFrames() const;
 
     // The first item of that name (any case) in the block read, with its
     // value (blanks and line ends around it removed), or with an empty value

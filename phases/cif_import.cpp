@@ -75,6 +75,10 @@ constexpr std::array<const char*, 2> HALL_TAGS = {"_symmetry_space_group_name_Ha
 
 // The items of the two loops that may list the operators, the first one found winning.
 constexpr std::array<const char*, 2> OPERATOR_TAGS = {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"};
+// The loops of a block whose symmetry is magnetic: its operators and its
+// centrings, each written with its time reversal ("x,y,z,+1", "x+1/2,y,z,-1").
+constexpr const char* MAGNETIC_OPERATOR_TAG = "_space_group_symop_magn_operation_xyz";
+constexpr const char* MAGNETIC_CENTRING_TAG = "_space_group_symop_magn_centering_xyz";
 // The start of the items that make a loop the atom loop, and the aniso loop.
 constexpr std::string_view ATOM_LOOP_ITEM = CIF_ATOM_POSITION_ITEM;
 constexpr std::string_view ANISO_LOOP_ITEM = "_atom_site_aniso_";
@@ -118,7 +122,8 @@ bool isAnisoLoop(const std::vector<std::string>& items) {
 }
 bool isOperatorLoop(const std::vector<std::string>& items) {
     return std::any_of(OPERATOR_TAGS.begin(), OPERATOR_TAGS.end(),
-                       [&](const char* tag) { return columnOf(items, tag) > 0; });
+                       [&](const char* tag) { return columnOf(items, tag) > 0; }) ||
+           columnOf(items, MAGNETIC_OPERATOR_TAG) > 0 || columnOf(items, MAGNETIC_CENTRING_TAG) > 0;
 }
 
 // The items whose values the import reads outside the loops.
@@ -366,6 +371,78 @@ std::optional<std::vector<crystal::Operator>> readOperators(const CifFile& cif) 
     return std::vector<crystal::Operator>{};
 }
 
+// "1 operator", "8 operators".
+std::string counted(size_t count, const std::string& what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A magnetic operator: the triplet and its time reversal, +1 or -1, which
+// is dropped; false when the text is not of that form.
+bool parseMagneticOperator(const std::string& text, crystal::Operator& op) {
+    const size_t comma = text.rfind(',');
+    if (comma == std::string::npos) return false;
+    std::string reversal = text.substr(comma + 1);
+    reversal.erase(std::remove(reversal.begin(), reversal.end(), ' '), reversal.end());
+    if (reversal != "+1" && reversal != "1" && reversal != "-1") return false;
+    return crystal::ParseOperatorText(std::string_view(text).substr(0, comma), op);
+}
+
+// The triplets of the column `tag` of a magnetic loop, read without their
+// time reversal; `absent` when the block has no such loop. nullopt (after a
+// box) when one cannot be read.
+std::optional<std::vector<crystal::Operator>> readMagneticLoop(const CifFile& cif, const char* tag,
+                                                               std::vector<crystal::Operator> absent) {
+    auto loop = cif.FindLoop([&](const std::vector<std::string>& items) { return columnOf(items, tag) > 0; });
+    if (!loop) return absent;
+    if (!wholeRows(*loop, "magnetic operator", cif.Path())) return std::nullopt;
+    const int column = columnOf(loop->items, tag);
+    std::vector<crystal::Operator> ops;
+    for (size_t row = 0; row < loop->Rows(); ++row) {
+        const std::string text = loop->Field(row, column);
+        crystal::Operator op{};
+        if (!parseMagneticOperator(text, op)) {
+            refuse("Cannot read the magnetic symmetry operator " + text);
+            return std::nullopt;
+        }
+        ops.push_back(op);
+    }
+    return ops;
+}
+
+// The operators of a block whose symmetry is given only as magnetic
+// operators and centrings: each operator without its time reversal, combined
+// with each centring without its own. Empty without magnetic operators;
+// nullopt (after a box) when one cannot be read.
+struct MagneticSymmetry {
+    std::vector<crystal::Operator> ops;
+    size_t operators = 0, centrings = 0;   // as the file lists them
+};
+std::optional<MagneticSymmetry> readMagneticOperators(const CifFile& cif) {
+    MagneticSymmetry magnetic;
+    const auto ops = readMagneticLoop(cif, MAGNETIC_OPERATOR_TAG, {});
+    if (!ops) return std::nullopt;
+    if (ops->empty()) return magnetic;
+    const crystal::Operator identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const auto centrings = readMagneticLoop(cif, MAGNETIC_CENTRING_TAG, {identity});
+    if (!centrings) return std::nullopt;
+    magnetic.ops = CombineWithCentrings(*ops, *centrings);
+    magnetic.operators = ops->size();
+    magnetic.centrings = centrings->size();
+    WriteLogLine("Magnetic symmetry read without time reversal: " + counted(magnetic.operators, "operator") + " and " +
+                 counted(magnetic.centrings, "centring") + " give " + counted(magnetic.ops.size(), "operator"));
+    return magnetic;
+}
+
+// The box of a magnetic block whose operators, read without time reversal,
+// are not those of a space group the program knows, or not those of the
+// symbol the block gives.
+void refuseMagnetic(const CifFile& cif, const MagneticSymmetry& magnetic, const std::string& symbol) {
+    refuse("Magnetic symmetry not read: in " + cif.Path() + " the " +
+           counted(magnetic.operators, "magnetic operator") + " with the " + counted(magnetic.centrings, "centring") +
+           ", without time reversal, give " +
+           (symbol.empty() ? "the operators of no space-group setting" : "other operators than " + symbol));
+}
+
 void logShift(const char* layout, const std::array<float, 3>& shift) {
     WriteLogLine(fixed::formatLine(layout, shift));
 }
@@ -378,8 +455,10 @@ constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s
 // a setting the program builds at another origin); without them by the
 // symbol's setting (origin choice 2 assumed for a bare symbol of a group with
 // two) and the Tables' shift of that setting. nullopt (after a box) when the
-// operators are not those of the stored symbol in any origin.
-std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, const FileSymbol& file) {
+// operators are not those of the stored symbol in any origin; the box of a
+// magnetic block names its magnetic symmetry.
+std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, const FileSymbol& file,
+                                                 const CifFile& cif, const MagneticSymmetry& magnetic) {
     const std::string& stored = file.stored;
     const int twoOrigins = GetOriginChoiceIndex(stored);
     auto tablesShift = [&](const char* suffix) {
@@ -395,6 +474,10 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
         for (const auto& shift : {originOne, tablesShift(""), tablesShift("2")})
             if (shift) preferred.push_back(*shift);
         const SymmetryComparison match = CompareFileOperators(ops, stored, preferred);
+        if (match.agreement == OperatorAgreement::Different && magnetic.operators > 0) {
+            refuseMagnetic(cif, magnetic, stored);
+            return std::nullopt;
+        }
         if (match.agreement == OperatorAgreement::Different) {
             refuse("The symmetry operators of '" + file.text + "' in the file differ from those of " + stored);
             return std::nullopt;
@@ -558,13 +641,13 @@ struct AnisoRows {
     bool byRow = false;
 };
 
-// At most `limit` rows of a loop with the label column and the six U columns
-// of `col` (0: none), converted to beta; the columns and each row go to the log.
-std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col, int limit,
+// The rows of a loop with the label column and the six U columns of `col`
+// (0: none), converted to beta; the columns and each row go to the log.
+std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col,
                               const std::array<float, 6>& reciprocal) {
     std::vector<AnisoRow> rows;
     WriteLogLine(fixed::formatLine("(7I5)", col));
-    for (size_t row = 0; row < loop.Rows() && int(rows.size()) < limit; ++row) {
+    for (size_t row = 0; row < loop.Rows(); ++row) {
         AnisoRow a;
         a.label = col[0] ? loop.Field(row, col[0]) : "X";
         for (int k = 0; k < 6; ++k) {
@@ -582,11 +665,11 @@ std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col
     return rows;
 }
 
-// The rows of the aniso loop, at most one per atom; without one, the U_ij
-// columns of the atom loop; no rows without either. The aniso loop wins,
-// with a log line naming the atom loop's U_ij columns left unread. nullopt
-// (after a box) when the aniso loop's values do not fill whole rows.
-std::optional<AnisoRows> readAniso(const CifFile& cif, int atomCount, const std::array<float, 6>& reciprocal) {
+// The rows of the aniso loop, as many as it has, in its order; without one,
+// the U_ij columns of the atom loop; no rows without either. The aniso loop
+// wins, with a log line naming the atom loop's U_ij columns left unread.
+// nullopt (after a box) when the aniso loop's values do not fill whole rows.
+std::optional<AnisoRows> readAniso(const CifFile& cif, const std::array<float, 6>& reciprocal) {
     AnisoRows out;
     const std::optional<CifLoop> atoms = cif.FindLoop(isAtomLoop);
     std::array<int, 7> atomColumns{};
@@ -605,9 +688,9 @@ std::optional<AnisoRows> readAniso(const CifFile& cif, int atomCount, const std:
             WriteLogLine("Columns of the atom loop not read, the aniso loop giving the U_ij:" + inAtomLoop);
         std::array<int, 7> col{};
         for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(loop->items, ANISO_TAGS[t]);
-        out.rows = readUij(*loop, col, atomCount, reciprocal);
+        out.rows = readUij(*loop, col, reciprocal);
     } else if (!inAtomLoop.empty()) {
-        out.rows = readUij(*atoms, atomColumns, atomCount, reciprocal);
+        out.rows = readUij(*atoms, atomColumns, reciprocal);
         out.byRow = true;
     } else {
         WriteLogLine("Thermal parameters not found");
@@ -619,10 +702,18 @@ std::optional<AnisoRows> readAniso(const CifFile& cif, int atomCount, const std:
 }
 
 // Each atom takes the first aniso row with its label as the file gives it,
-// or its own row of the atom loop.
+// or its own row of the atom loop. The aniso rows whose label no atom holds
+// are named in the log.
 void matchAniso(int first, const std::vector<std::string>& labels, const AnisoRows& aniso) {
     ProjectModel& model = projectModel();
     const std::vector<AnisoRow>& rows = aniso.rows;
+    if (!aniso.byRow) {
+        const std::set<std::string> held(labels.begin(), labels.end());
+        std::string unmatched;
+        for (const AnisoRow& row : rows)
+            if (!held.count(row.label)) unmatched += " " + row.label;
+        if (!unmatched.empty()) WriteLogLine("Aniso rows without an atom of their label, not read:" + unmatched);
+    }
     for (size_t i = 0; i < labels.size(); ++i) {
         ModelAtom& atom = model.atoms[size_t(first) + i];
         auto row = aniso.byRow ? rows.begin() + long(std::min(i, rows.size()))
@@ -678,6 +769,8 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     if (cif.Structures() > 1)
         WriteLogLine(cif.Path() + " holds " + std::to_string(cif.Structures()) + " structures; " +
                      (cif.Heading().empty() ? "the one before its first data_ line" : cif.Heading()) + " is read");
+    for (const std::string& frame : cif.SaveFrames())
+        WriteLogLine("Items of the save frame " + frame + " not read");
     if (!quotesClosed(cif)) return CIF_IMPORT_REFUSED;
     if (onlySuperspace(cif)) {
         refuse("The symmetry of " + cif.Path() +
@@ -686,11 +779,22 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     }
     ModelPhase& phase = projectModel().phases[std::clamp(phaseSlot, 1, MAX_PHASES) - 1];
     FileSymbol symbol = readSymbol(cif);                                            // 5
-    const auto ops = readOperators(cif);
+    auto ops = readOperators(cif);
     if (!ops) return CIF_IMPORT_REFUSED;
+    MagneticSymmetry magnetic;
+    if (ops->empty()) {
+        const auto read = readMagneticOperators(cif);
+        if (!read) return CIF_IMPORT_REFUSED;
+        magnetic = *read;
+        *ops = magnetic.ops;
+    }
     if (symbol.text.empty()) {
         std::string unknownHall;
-        if (!symbolFromSetting(cif, *ops, symbol, unknownHall) && !unknownHall.empty()) {
+        if (!symbolFromSetting(cif, *ops, symbol, unknownHall) && magnetic.operators > 0) {
+            refuseMagnetic(cif, magnetic, "");
+            return CIF_IMPORT_REFUSED;
+        }
+        if (!unknownHall.empty()) {
             refuse("Hall symbol " + unknownHall + " not known");
             return CIF_IMPORT_REFUSED;
         }
@@ -706,7 +810,7 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         ShowMessage("Problem", "Please use rhomohedral in hexagonal setting");
         return CIF_IMPORT_RHOMBOHEDRAL;
     }
-    const auto shift = chooseOrigin(*ops, symbol);
+    const auto shift = chooseOrigin(*ops, symbol, cif, magnetic);
     if (!shift) return CIF_IMPORT_REFUSED;
     const auto labels = readAtoms(cif, first);                                      // 9, 10
     if (!labels) return CIF_IMPORT_REFUSED;
@@ -714,7 +818,7 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     for (int i = first; i < first + count; ++i)
         for (int k = 0; k < 3; ++k) projectModel().atoms[i].atomValues[k] += (*shift)[k];
     progress("ImportCIF coordinates ready");                                        // 11
-    const auto aniso = readAniso(cif, count, reciprocal);                           // 12, 13
+    const auto aniso = readAniso(cif, reciprocal);                                  // 12, 13
     if (!aniso) return CIF_IMPORT_REFUSED;
     phase.phaseAtomCount = count;
     matchAniso(first, *labels, *aniso);                                             // 14

@@ -154,6 +154,23 @@ SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fi
     return Compare(fileOperators, SideOf(symbol), preferred, true);
 }
 
+std::vector<crystal::Operator> CombineWithCentrings(const std::vector<crystal::Operator>& operators,
+                                                    const std::vector<crystal::Operator>& centrings) {
+    std::vector<crystal::Operator> out;
+    std::set<OperatorKey> seen;
+    for (const crystal::Operator& op : operators)
+        for (const crystal::Operator& c : centrings) {
+            crystal::Operator product{};
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < 3; ++k) product[4 * i + j] += c[4 * i + k] * op[4 * k + j];
+                product[4 * i + 3] += c[4 * i + 3];
+            }
+            if (seen.insert(Key(product, {}, {})).second) out.push_back(product);
+        }
+    return out;
+}
+
 std::optional<FoundSetting> FindSettingOfOperators(const std::vector<crystal::Operator>& fileOperators) {
     struct Candidate {
         FoundSetting setting;

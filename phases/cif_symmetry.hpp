@@ -40,6 +40,13 @@ SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fi
                                         std::string_view symbol,
                                         const std::vector<std::array<float, 3>>& preferred = {});
 
+// Each operator followed by each centring (the centring's operator applied
+// after it), every product once: products that differ by a lattice
+// translation count as one. The list of a magnetic block, whose operators
+// and centrings are listed apart.
+std::vector<crystal::Operator> CombineWithCentrings(const std::vector<crystal::Operator>& operators,
+                                                    const std::vector<crystal::Operator>& centrings);
+
 // The Tables setting whose operators the program builds equal to the file's,
 // as they stand or after one origin shift (a setting whose operators are
 // equal as they stand wins; the file's list taken as the whole group before

@@ -15,6 +15,7 @@
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -36,6 +37,7 @@ constexpr int FIELD_FILE = 1337;
 constexpr int BUTTON_BROWSE = 1338;
 constexpr std::array<std::string_view, 3> BROWSE_EXTENSIONS = {"   ", "rec", "cif"};
 constexpr int LABEL_FIELD = 10;
+constexpr int ATOM_RECORDS = 4;   // CXYZ, CBET, XYZ and BETA of each atom
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
@@ -166,14 +168,43 @@ bool readImportedPhase(ModelPhase& phase) {
     return true;
 }
 
+// The two phase batches of Add phase: the keywords and codewords, then the values.
+struct PhaseBatches {
+    std::vector<std::string> keywords, values;
+};
+
 // Writes JOBT and the phase batches of Add phase, all or none, and removes
 // the e.s.d. records that no longer pair with their atoms and phases.
-bool writeAddedPhase(const std::string& workingCopy) {
+bool writeAddedPhase(const std::string& workingCopy, const PhaseBatches& batches) {
     RecordWrites writes(workingCopy);
     return writes.Batch({JobRecordLine(jobControls())}) &&                               // 9
-           writes.Batch(PhaseKeywordBatch(0, WeightsPlace::WithKeywords)) &&              // 10
-           writes.Batch(PhaseValueBatch(0, WeightsPlace::WithKeywords)) &&                // 11
+           writes.Batch(batches.keywords) &&                                              // 10
+           writes.Batch(batches.values) &&                                                // 11
            RemoveRunResultRecords(writes);
+}
+
+// False, after the box naming the new phase's atoms and about how many
+// fit, when the working copy would pass the lines a project holds: the
+// lines of the project as the command read it (source) that the write
+// keeps, JOBT and the batches, whose atoms take four lines each (CXYZ,
+// CBET, XYZ, BETA). Nothing is written then.
+bool addedPhaseFits(const std::string& source, const PhaseBatches& batches, int atoms) {
+    std::string bytes;
+    if (!ReadRegularFile(source, bytes)) return true;   // the writes report the file
+    std::vector<std::string> keys = {"JOBT"};
+    for (const auto* batch : {&batches.keywords, &batches.values})
+        for (const std::string& line : *batch) keys.push_back(line.substr(0, 4));
+    std::vector<std::string_view> written(keys.begin(), keys.end());
+    for (std::string_view key : RunResultKeys()) written.push_back(key);
+    const int lines =
+        RecordLinesOfOtherKeys(bytes, written) + 1 + int(batches.keywords.size() + batches.values.size());
+    if (lines <= MAX_RECORD_LINES) return true;
+    const int fit = std::max(0, (MAX_RECORD_LINES - (lines - ATOM_RECORDS * atoms)) / ATOM_RECORDS);
+    ShowMessage("Add phase", "Too many atoms for the project: with the " + std::to_string(atoms) +
+                                 (atoms == 1 ? " atom" : " atoms") + " of the new phase it would hold " +
+                                 std::to_string(lines) + " lines, more than the " + std::to_string(MAX_RECORD_LINES) +
+                                 " a project holds; about " + std::to_string(fit) + " atoms fit in the new phase");
+    return false;
 }
 
 }  // namespace
@@ -309,7 +340,10 @@ void AddPhase() {
     SetSiteFlags(n, std::span(projectModel().atoms).subspan(
                         size_t(first), size_t(std::clamp(projectModel().phases[n - 1].phaseAtomCount, 0,
                                                          MAX_ATOMS - first))));
-    if (!pending.DropIfAsked() || !writeAddedPhase(workingCopy)) {                  // 9-11
+    const PhaseBatches batches = {PhaseKeywordBatch(0, WeightsPlace::WithKeywords),
+                                  PhaseValueBatch(0, WeightsPlace::WithKeywords)};
+    if (!addedPhaseFits(pending.Source(), batches, projectModel().phases[n - 1].phaseAtomCount) ||
+        !pending.DropIfAsked() || !writeAddedPhase(workingCopy, batches)) {          // 9-11
         jobs.phaseCount = n - 1;   // nothing was written
         return;
     }

@@ -347,6 +347,18 @@ void WriteFixedKeepingDigits(std::string& out, double v, int width, int d) {
     RightJustified(out, best, width);
 }
 
+// Fw.d of v with a blank before it (Decimals::LeadingBlank): d decimals, or
+// the most below d that leave the first column blank.
+void WriteFixedWithLeadingBlank(std::string& out, double v, int width, int d) {
+    if (!std::isfinite(v) || width < 2) return WriteFixed(out, v, width, d);
+    for (int decimals = d; decimals >= 0; --decimals) {
+        std::string t;
+        WriteFixed(t, v, 0, decimals);
+        if (int(t.size()) < width) return RightJustified(out, t, width);
+    }
+    WriteFixed(out, v, width, d);
+}
+
 void WriteValue(std::string& out, const Item& item, const Value& value, Decimals decimals) {
     if (const auto* text = std::get_if<std::string_view>(&value)) {
         if (item.kind == Kind::A || item.kind == Kind::G) return WriteText(out, *text, item.width);
@@ -361,6 +373,8 @@ void WriteValue(std::string& out, const Item& item, const Value& value, Decimals
         return WriteInteger(out, whole ? *whole : static_cast<long long>(real), item.width, item.decimals);
     case Kind::F:
         if (decimals == Decimals::KeepDigits) return WriteFixedKeepingDigits(out, real, item.width, item.decimals);
+        if (decimals == Decimals::LeadingBlank)
+            return WriteFixedWithLeadingBlank(out, real, item.width, item.decimals);
         return WriteFixed(out, real, item.width, item.decimals);
     case Kind::E: return WriteExponent(out, real, item.width, item.decimals);
     case Kind::G:

@@ -28,6 +28,7 @@ struct Output {
 enum class Decimals {
     Layout,       // as the layout says
     KeepDigits,   // the layout's, more where they would drop digits (below)
+    LeadingBlank, // the layout's, fewer where a value would fill its field (below)
 };
 
 // Writes values through layout. Output stops at the first data descriptor
@@ -44,6 +45,13 @@ enum class Decimals {
 // leads (a value too wide even without decimals is written as the layout
 // says). The field's width and columns stay, so fixed-column readers and
 // readers that split at blanks both read it.
+//
+// With Decimals::LeadingBlank an F field that the layout's decimals would
+// fill up to its first column is written with the fewest decimals fewer that
+// leave a blank before it (F10.6 of 102.838448 as " 102.83845"), so that the
+// record lookup, which joins the values of a record at their blanks, sees two
+// values where two fields stand. A value too wide even without decimals is
+// written as the layout says.
 Output FormatValues(std::string_view layout, std::span<const Value> values,
                     Decimals decimals = Decimals::Layout);
 
@@ -96,6 +104,15 @@ template <class... Args>
 std::string formatLineKeepingDigits(std::string_view layout, const Args&... args) {
     auto values = detail::Collect(args...);
     return detail::Join(FormatValues(layout, values, Decimals::KeepDigits), false);
+}
+
+// As formatLine, each F field keeping a blank before its value
+// (Decimals::LeadingBlank): for records whose values a run rewrites and the
+// record lookup reads back.
+template <class... Args>
+std::string formatLineWithLeadingBlanks(std::string_view layout, const Args&... args) {
+    auto values = detail::Collect(args...);
+    return detail::Join(FormatValues(layout, values, Decimals::LeadingBlank), false);
 }
 
 // ---- reading ----

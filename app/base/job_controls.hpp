@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -14,6 +15,15 @@ constexpr int EDITOR_MAX_SCATTERING_SETS = 20;
 
 constexpr int MAX_BACKGROUND_TERMS = 25;
 constexpr int CALIBRATION_COEFFICIENTS = 10;   // two POLY records of 5
+
+// The rows of a repeated record (EXRG, ANOM) that JOBT counts beyond those
+// the editors hold: how many, and the record lines the working copy holds of
+// them, as read. The editors show and change only the rows before them and
+// write these back as they are.
+struct RowsBeyondEditor {
+    int count = 0;
+    std::vector<std::string> lines;
+};
 
 struct JobControls {
     // JOBT items 1 to 8; these are the values when a project has no JOBT record.
@@ -50,6 +60,8 @@ struct JobControls {
     // ANOM: element symbol (2 characters), f' and f''
     std::array<std::string, EDITOR_MAX_SCATTERING_SETS> scatteringSymbols{};
     std::array<float, EDITOR_MAX_SCATTERING_SETS> fPrime{}, fDoublePrime{};
+    // Regions and atom types after those above; JOBT items 5 and 6 count them.
+    RowsBeyondEditor excludedRegionsBeyond, scatteringSetsBeyond;
     int asymmetryModel = 1;                       // 1 Rietveld .. 5 transparency
     std::array<float, 3> twoThetaZero{}, twoThetaZeroCodewords{};          // ZETT, CZET
     std::array<float, 3> asymmetryParameters{}, asymmetryCodewords{};      // AXID, CAXI

@@ -100,35 +100,69 @@ std::string FormatDateTime(int length) {
     return text;
 }
 
+namespace {
+
+// Where a copy reads its source: following a link at its name, or only a
+// regular file at the name itself.
+enum class CopySource { FollowingLinks, AtName };
+// What a copy's target is: any file (an existing one that its owner may not
+// write is refused), or the working copy, the program's own file.
+enum class CopyTarget { AnyFile, WorkingCopy };
+
 // Copies through a unique temporary file beside the target, renamed over it,
 // so a failed or killed copy leaves an existing target whole; an existing
-// target keeps its permissions, a new one takes the source's. A project file
-// or working copy is not written while another program holds its project.
-// A target that cannot be written logs "Error writing <target>: <reason>".
-int CopyFileChecked(std::string_view source, std::string_view target) {
-    const std::string from = trimRight(source), to = trimRight(target);
+// target keeps its permissions, a new one takes the source's (a working copy
+// gains owner read and write). A project file or working copy is not written
+// while another program holds its project. A target that cannot be written
+// logs "Error writing <target>: <reason>".
+int copyFile(std::string_view source, std::string_view target, CopySource from, CopyTarget kind) {
+    const std::string in = trimRight(source), to = trimRight(target);
     const ProjectWriteGuard guard(to);
     if (guard.Refused()) return 0;
-    UniqueFd in = OpenRegularFile(from);
+    std::string reason;
+    UniqueFd fd = from == CopySource::AtName ? OpenRegularFileAtName(in, reason) : OpenRegularFile(in);
     struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0) return 0;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        if (from == CopySource::AtName) WriteLogLine("Error reading " + in + ": " + reason);
+        return 0;
+    }
     fs::perms perms{};
-    if (!WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms)) {
+    const bool writable = WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms);
+    if (kind == CopyTarget::WorkingCopy) {
+        perms |= fs::perms::owner_read | fs::perms::owner_write;
+    } else if (!writable) {
         LogWriteError(to, EACCES);
         return 0;
     }
     FileReplacement copy(to);
     std::array<char, COPY_BUFFER_SIZE> buffer;
     for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return 0;
+        if (n < 0) {
+            if (from == CopySource::AtName) WriteLogLine("Error reading " + in + ": " + std::strerror(errno));
+            return 0;
+        }
         if (n == 0) break;
         if (!copy.Write(std::string_view(buffer.data(), size_t(n)))) break;
     }
     if (copy.Commit(perms)) return 1;
     LogWriteError(to, copy.Error());
     return 0;
+}
+
+}  // namespace
+
+int CopyFileChecked(std::string_view source, std::string_view target) {
+    return copyFile(source, target, CopySource::FollowingLinks, CopyTarget::AnyFile);
+}
+
+int CopyFileAtNameChecked(std::string_view source, std::string_view target) {
+    return copyFile(source, target, CopySource::AtName, CopyTarget::AnyFile);
+}
+
+int MakeWorkingCopy(std::string_view project, std::string_view workingCopy) {
+    return copyFile(project, workingCopy, CopySource::FollowingLinks, CopyTarget::WorkingCopy);
 }
 
 int DeleteFileChecked(std::string_view name) {

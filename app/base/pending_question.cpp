@@ -107,7 +107,7 @@ std::string PendingChangesAnswer::Source() const {
 bool PendingChangesAnswer::DropIfAsked() const {
     if (answer_ != kit::BOX_NO) return true;
     const ProjectFiles& files = projectFiles();
-    if (CopyFileChecked(files.projectPath, files.workingCopyFile) == 1) return true;
+    if (MakeWorkingCopy(files.projectPath, files.workingCopyFile) == 1) return true;
     WriteLogLine("Error dropping the pending changes: " + trimmed(files.workingCopyFile) +
                  " cannot be written; nothing was changed");
     return false;

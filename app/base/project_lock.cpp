@@ -153,11 +153,12 @@ Opened OpenLockFile(const std::string& name, bool create) {
 }
 
 // A lock file of this user's with another mode (those of earlier versions
-// are 0644) is made 0666 once it is held; a file that holds something, or
-// one reached through a link, is not the program's to change.
+// are 0644) is made 0666 once it is held; a file that holds something, one
+// reached through a link, or one with another name besides (a hard link, say
+// to an empty file elsewhere) is not the program's to change.
 void AdjustLockFileMode(const Opened& file) {
     struct stat st {};
-    if (file.mayAdjust && ::fstat(file.fd.get(), &st) == 0 && st.st_uid == ::geteuid() &&
+    if (file.mayAdjust && ::fstat(file.fd.get(), &st) == 0 && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
         (st.st_mode & 07777) != LOCK_FILE_MODE)
         ::fchmod(file.fd.get(), LOCK_FILE_MODE);
 }
@@ -335,6 +336,18 @@ bool HoldOpenWorkingCopy(std::string_view workingCopy) {
 }
 
 void ReleaseOpenProject() { openProjectHold().reset(); }
+
+WorkingCopyMove::WorkingCopyMove(std::string_view newWorkingCopy) : hold_("", ProjectHold::Kind::Run) {
+    refused_ = !hold_.HoldWorkingCopy(newWorkingCopy);
+    if (refused_) hold_.ShowRefusal();
+}
+
+void WorkingCopyMove::Commit() {
+    ProjectHold* open = openProjectHold().get();
+    if (refused_ || !open) return;
+    open->workingCopy_ = std::move(hold_.workingCopy_);
+    open->workingCopyLock_ = std::move(hold_.workingCopyLock_);   // the old one goes now
+}
 
 bool ProjectHoldRefused(std::string_view projectPath) {
     const ProjectHold hold(projectPath, ProjectHold::Kind::Write);

@@ -63,6 +63,8 @@ public:
     struct Lock;   // a lock this program holds, shared by the holds on it
 
 private:
+    friend class WorkingCopyMove;
+
     std::string projectPath_, lockName_;
     std::shared_ptr<Lock> lock_;
     std::string workingCopy_;
@@ -90,6 +92,25 @@ bool HoldOpenProject(std::string_view projectPath);
 // a change of its name) on; false after the refusal's box.
 bool HoldOpenWorkingCopy(std::string_view workingCopy);
 void ReleaseOpenProject();
+
+// A new name of the open project's working copy (the Files editor's): held
+// besides the working copy in use from its construction, so that neither is
+// free while the old one is copied to the new name. Commit makes the new one
+// the working copy the open project holds and lets the old one go; without
+// Commit (the copy failed) the new one is let go and the old one has been
+// held throughout.
+class WorkingCopyMove {
+public:
+    // Holds newWorkingCopy; Refused() after the box when another program's
+    // open project or run holds it.
+    explicit WorkingCopyMove(std::string_view newWorkingCopy);
+    bool Refused() const { return refused_; }
+    void Commit();
+
+private:
+    ProjectHold hold_;   // holds the new working copy only
+    bool refused_ = false;
+};
 
 // True, after the refusal's box, when the project could not be held now
 // (another program holds it, or its lock file cannot be used); takes nothing.

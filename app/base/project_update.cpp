@@ -10,7 +10,7 @@ namespace korvane {
 
 int UpdateProject() {
     const ProjectFiles& files = projectFiles();
-    if (CopyFileChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
+    if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
         WriteLogLine("Project updated");
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -42,7 +43,24 @@ int CountValues(std::string_view text) {
 
 }  // namespace
 
+bool HoldsRunTogetherValues(std::string_view key, std::string_view text) {
+    std::string fullKey(key);
+    fullKey.resize(4, ' ');
+    if (IsLabelKey(fullKey)) text = text.substr(std::min<size_t>(text.size(), 10));   // the label field
+    int points = 0;
+    for (char c : text) {
+        if (c == ',' || c == ' ') points = 0;
+        else if (c == '.' && ++points == 2) return true;
+    }
+    return false;
+}
+
 void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue) {
+    if (HoldsRunTogetherValues("CELL", text)) {
+        ShowMessage("Error", "Error reading CELL record");
+        cell = {0, 0, 0, 90, 90, 90};
+        return;
+    }
     std::array<float, 7> values{};
     fixed::read(text, CELL_LAYOUT, values);   // a bad number leaves the rest 0
     bool leading = values[0] < LEADING_VALUE_LIMIT && CountValues(text) >= 7;

@@ -12,10 +12,19 @@ namespace korvane {
 constexpr int REFLECTION_LINE_LENGTH = 100;
 constexpr int END_OF_REFLECTIONS = 999;   // first integer of the closing line
 
+// True when a value of a record's data text, as the record lookup returns it,
+// holds two decimal points: two values written into each other's columns
+// ("5.431000102.838448", by a writer that filled a field up to its first
+// column), which a fixed-width read would split in the wrong place. The
+// label field of a label key is not looked at.
+bool HoldsRunTogetherValues(std::string_view key, std::string_view text);
+
 // Reads a, b, c, alpha, beta, gamma (Angstrom, degrees). When the record holds
 // seven values and the first is below 2.5, that first value is the leading
 // value and the cell follows it; otherwise leadingValue keeps what it was.
-// An angle of exactly 0 becomes 90.
+// An angle of exactly 0 becomes 90. Run-together values show the box
+// "Error" / "Error reading CELL record" and give a cell of no volume, which
+// the callers refuse.
 void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
 
 struct AtomRecord {

@@ -199,6 +199,16 @@ int RecordLinesBeforeEnd(std::string_view bytes) {
     return lines;
 }
 
+int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_view> keys) {
+    int lines = 0;
+    ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
+        const std::string key = KeyOf(line);
+        lines += std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return KeyOf(k) == key; });
+        return true;
+    });
+    return lines;
+}
+
 std::string RecordData(std::string_view line) {
     std::string data(line.substr(DataStart(line)));
     AdjustLeft(data);
@@ -276,29 +286,60 @@ void FreeProjectRecords() {
     std::vector<std::string>().swap(recordStore().lines);
 }
 
+namespace {
+
+// Hands out the next not yet handed-out record of key (upper case) before
+// the end line as a whole line: the key, six blanks and its data from column
+// 11; false when none is left.
+bool HandOutRecord(const std::string& key, std::string& result) {
+    for (std::string& stored : recordStore().lines) {
+        const std::string lineKey = KeyOf(stored);
+        if (IsEndKey(lineKey)) return false;
+        if (lineKey != key) continue;
+        result = key + std::string(6, ' ') + stored.substr(DataStart(stored));
+        result.resize(RECORD_LINE_LENGTH, ' ');
+        stored = Fitted("XXXX");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int FindRecordLine(std::string_view keyText, std::string& line) {
+    if (!HandOutRecord(KeyOf(keyText), line)) return 0;
+    line.resize(TrimmedLength(line));
+    return 1;
+}
+
 int FindRecord(std::string_view keyText, std::string& line) {
     std::string key = KeyOf(keyText);
-    auto& lines = recordStore().lines;
-    auto found = lines.end();
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        std::string lineKey = KeyOf(*it);
-        if (IsEndKey(lineKey)) return 0;
-        if (lineKey == key) {
-            found = it;
-            break;
-        }
-    }
-    if (found == lines.end()) return 0;
-
-    const std::string& source = *found;
-    std::string result = key + std::string(6, ' ') + source.substr(DataStart(source));
-    result.resize(RECORD_LINE_LENGTH, ' ');
+    std::string result;
+    if (!HandOutRecord(key, result)) return 0;
     bool labelled = IsLabelKey(key);
     if (labelled) SeparateLabel(result, key);
-    *found = Fitted("XXXX");
     if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
     line = result.substr(10) + std::string(10, ' ');
     return 1;
+}
+
+int PeekRecord(std::string_view key, std::string& line) {
+    auto& lines = recordStore().lines;
+    const std::vector<std::string> kept = lines;
+    const int found = FindRecord(key, line);
+    lines = kept;
+    return found;
+}
+
+int CountRecords(std::string_view keyText) {
+    const std::string key = KeyOf(keyText);
+    int count = 0;
+    for (const std::string& line : recordStore().lines) {
+        const std::string lineKey = KeyOf(line);
+        if (IsEndKey(lineKey)) break;
+        if (lineKey == key) ++count;
+    }
+    return count;
 }
 
 int ReplaceRecords(std::string_view path, std::span<const std::string> records) {

@@ -65,6 +65,9 @@ bool IsProjectTarget(std::string_view name, std::string_view bytes);
 // as a run counts its result's lines; more than MAX_RECORD_LINES is a file
 // the store cannot load.
 int RecordLinesBeforeEnd(std::string_view bytes);
+// Of those lines, the ones whose key (compared in upper case) is none of
+// keys: the lines that a rewrite of the records of those keys keeps.
+int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_view> keys);
 
 // The data of one record line, blanks around it removed: from column 11,
 // or right after a comma in columns 5-10, as FindRecord takes them (numbers
@@ -87,6 +90,17 @@ void FreeProjectRecords();
 // 1-10 and values from column 11 for a label key; numeric values joined by
 // commas except for LRES), 0 when none is left.
 int FindRecord(std::string_view key, std::string& line);
+// The next not yet handed-out record of key as FindRecord hands it out, but
+// as a whole record line the way the file holds it (key in upper case, data
+// from column 11, trailing blanks removed), for a record kept as it is.
+int FindRecordLine(std::string_view key, std::string& line);
+
+// The same without handing the record out: the next FindRecord of key still
+// finds it.
+int PeekRecord(std::string_view key, std::string& line);
+
+// The number of records of key not yet handed out, before the end line.
+int CountRecords(std::string_view key);
 
 // Rewrite path with records in place of the lines of their keys; records are
 // complete lines (key in columns 1-4, data from column 11). Each returns 0 on

@@ -6,6 +6,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 
@@ -87,6 +88,8 @@ void NoteDroppedPoints(int slot, int kept, int dropped) {
     WriteListingLine(fixed::formatLine("(a,i8,a,i6,a)", " Point limit:", dropped,
                                        " points after the first", kept, " dropped from ") +
                      SlotFileName(slot));
+    WriteLogLine("Point limit: " + std::to_string(dropped) + " points after the first " + std::to_string(kept) +
+                 " dropped from " + SlotFileName(slot));
 }
 
 std::span<float> FirstPoints(std::vector<float>& array, int n) {

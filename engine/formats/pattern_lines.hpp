@@ -43,8 +43,9 @@ struct CountLineLayout {
 // the room of counts are dropped with a listing line. Returns the points stored.
 int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts);
 
-// Writes the listing line of the file on slot whose points beyond the first
-// `kept` were dropped at the point limit; nothing when none were dropped.
+// Writes the listing line and the log line of the file on slot whose points
+// beyond the first `kept` were dropped at the point limit; nothing when none
+// were dropped.
 void NoteDroppedPoints(int slot, int kept, int dropped);
 
 // The first n points of an array, n at most its size.

@@ -38,19 +38,133 @@ bool StartsWith(std::string_view line, std::string_view text) {
     return line.substr(0, text.size()) == text;
 }
 
-// Reads the xy lines of slot into columns; returns the points stored.
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '+' || c == '-'; }
+
+// The length of the number that begins word (a sign, digits with at most
+// one point, an exponent after E or e); 0 when it begins with none.
+size_t NumberLength(std::string_view word) {
+    size_t i = word.empty() || (word[0] != '+' && word[0] != '-') ? 0 : 1;
+    int digits = 0;
+    for (bool point = false; i < word.size(); ++i) {
+        if (IsDigit(word[i])) ++digits;
+        else if (word[i] == '.' && !point) point = true;
+        else break;
+    }
+    if (digits == 0) return 0;
+    if (i < word.size() && (word[i] == 'E' || word[i] == 'e')) {
+        size_t j = i + 1;
+        if (j < word.size() && (word[j] == '+' || word[j] == '-')) ++j;
+        size_t k = j;
+        while (k < word.size() && IsDigit(word[k])) ++k;
+        if (k > j) i = k;
+    }
+    return i;
+}
+
+// Blanks the names of a line, words of letters, digits and "_" such as
+// "column_1", "WL1" or "Cu1": their digits are no number. A number with a
+// unit after it ("200cps", "1.5406A") keeps its number; words without a
+// letter are left to the cleaning.
+void BlankNames(std::string& line) {
+    for (size_t i = 0; i < line.size();) {
+        if (!IsWordChar(line[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && IsWordChar(line[end])) ++end;
+        const std::string_view word(line.data() + i, end - i);
+        if (std::any_of(word.begin(), word.end(), IsLetter)) {
+            const size_t number = NumberLength(word);
+            const std::string_view rest = word.substr(number);
+            const bool unit = number > 0 && std::all_of(rest.begin(), rest.end(), IsLetter);
+            std::fill(line.begin() + long(i + (unit ? number : 0)), line.begin() + long(end), ' ');
+        }
+        i = end;
+    }
+}
+
+// The lines of a point file that hold one number (a wavelength, a point
+// count): no points. Those before the first point and after the last are
+// passed over, named in one log line; one among the points refuses the file.
+class OneNumberLines {
+public:
+    explicit OneNumberLines(int slot) : slot_(slot) {}
+
+    void Note(int number, std::string text) {
+        AdjustLeft(text);
+        pending_.push_back({number, std::string(TrimRight(text))});
+    }
+
+    // A point follows the lines noted since the last one; false, with the
+    // failure line naming the first of them, when there was a point before.
+    bool PointFollows(bool pointBefore) {
+        if (!pending_.empty() && pointBefore) {
+            WriteFailureLine(" Line " + std::to_string(pending_.front().number) + " of " + SlotFileName(slot_) +
+                             " holds one number among the points: " + pending_.front().text);
+            return false;
+        }
+        Pass();
+        return true;
+    }
+
+    // The lines noted so far are passed over (before the first point or after
+    // the last).
+    void Pass() {
+        for (const Line& l : pending_) passed_.push_back(l.number);
+        pending_.clear();
+    }
+
+    // At the end of the data: the log line naming the lines passed over.
+    void Finish() {
+        Pass();
+        if (passed_.empty()) return;
+        std::string numbers;
+        const size_t named = std::min(passed_.size(), NAMED_LINES);
+        for (size_t i = 0; i < named; ++i) numbers += (i > 0 ? ", " : "") + std::to_string(passed_[i]);
+        if (passed_.size() > named) numbers += " and " + std::to_string(passed_.size() - named) + " more";
+        WriteLogLine(std::string(passed_.size() == 1 ? "Line " : "Lines ") + numbers + " of " + SlotFileName(slot_) +
+                     (passed_.size() == 1 ? " holds" : " hold") + " one number, no point: passed over");
+    }
+
+private:
+    static constexpr size_t NAMED_LINES = 10;
+    struct Line {
+        int number;
+        std::string text;
+    };
+    int slot_;
+    std::vector<Line> pending_;
+    std::vector<int> passed_;
+};
+
+// The cleaned number list of a raw line, names blanked first; true when
+// the line was blank from the start.
+bool CleanPointLine(std::string& line) {
+    BlankNames(line);
+    return CleanNumberList(line) == 1;
+}
+
+// Reads the xy lines of slot into columns; returns the points stored, or -1
+// when a line of one number stands among the points.
 // Points beyond the room of the columns are dropped with a listing line.
 int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
-    int n = 0, dropped = 0;
+    int n = 0, dropped = 0, number = 0;
+    OneNumberLines oneNumber(slot);
     std::string line;
     while (ReadPatternLine(slot, line)) {
+        ++number;
         if (kind == XyFile::Pattern && StartsWith(line, kXyEndMarker)) break;
         if (StartsWith(line, kXyScanHeading)) {
             n = dropped = 0;
+            oneNumber.Pass();
             continue;
         }
-        const bool blank = CleanNumberList(line) == 1;
+        const std::string raw = line;
+        const bool blank = CleanPointLine(line);
         if (kind == XyFile::Pattern && engineJob().engineDebug != 0 && n <= DEBUG_LINES)
             WriteLogLine(line);
         // Before the first point a weights or background file may have headings.
@@ -62,6 +176,11 @@ int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
             if (ends) break;
             continue;
         }
+        if (CountListValues(line) < 2) {
+            oneNumber.Note(number, raw);
+            continue;
+        }
+        if (!oneNumber.PointFollows(n + dropped > 0)) return -1;
         if (n == room) {
             ++dropped;
             continue;
@@ -70,18 +189,24 @@ int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
         columns.value[n] = value;
         ++n;
     }
+    oneNumber.Finish();
     NoteDroppedPoints(slot, n, dropped);
     return n;
 }
 
-// Reads the epf lines of slot into columns; returns the points stored.
+// Reads the epf lines of slot into columns; returns the points stored, or -1
+// when a line of one number stands among the points. A line of two numbers
+// is a point whose third reads 0.
 // Points beyond the room of the columns are dropped with a listing line.
 int ReadEpfLines(int slot, const PointColumns& columns) {
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
-    int n = 0, dropped = 0;
+    int n = 0, dropped = 0, number = 0;
+    OneNumberLines oneNumber(slot);
     std::string line;
     while (ReadPatternLine(slot, line)) {
-        const bool blank = CleanNumberList(line) == 1;
+        ++number;
+        const std::string raw = line;
+        const bool blank = CleanPointLine(line);
         if (blank && n > 0) break;
         if (blank || !HoldsNumber(line)) continue;   // a heading does not end the data
         float angle = 0, value = 0, deviation = 0;
@@ -89,6 +214,11 @@ int ReadEpfLines(int slot, const PointColumns& columns) {
             if (n > 0) break;
             continue;   // a heading before the data, such as "2Theta I sigma"
         }
+        if (CountListValues(line) < 2) {
+            oneNumber.Note(number, raw);
+            continue;
+        }
+        if (!oneNumber.PointFollows(n + dropped > 0)) return -1;
         if (n == room) {
             ++dropped;
             continue;
@@ -98,6 +228,7 @@ int ReadEpfLines(int slot, const PointColumns& columns) {
         if (!columns.deviation.empty()) columns.deviation[n] = deviation;
         ++n;
     }
+    oneNumber.Finish();
     NoteDroppedPoints(slot, n, dropped);
     return n;
 }

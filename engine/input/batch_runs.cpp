@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -122,7 +124,7 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
 
 // Copies a run's result over its project file; true when the copy was made.
 bool UpdateProjectFile(const std::string& from, const std::string& project) {
-    if (!CopyFileChecked(from, project)) {
+    if (!CopyFileAtNameChecked(from, project)) {
         WriteLogLine("Error updating " + project);
         return false;
     }
@@ -277,6 +279,54 @@ bool BatchTargetsAreSafe(BatchFile& file, int kind, std::string_view path) {
     return true;
 }
 
+// A line in the form of a record line with data: a key in columns 1-4 (a
+// letter, then letters, digits or blanks), then data from column 11 after
+// blanks, or right after a comma in columns 5-10. No project name has that
+// form.
+bool HasRecordLineForm(std::string_view line) {
+    if (line.size() < 5 || !std::isalpha(static_cast<unsigned char>(line[0]))) return false;
+    for (size_t i = 1; i < 4; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(line[i])) && line[i] != ' ') return false;
+    size_t data = 4;
+    while (data < 10 && data < line.size() && line[data] == ' ') ++data;
+    if (data < 10 && data < line.size()) {
+        if (line[data] != ',') return false;
+        ++data;
+    }
+    return data < line.size() && TrimmedLength(line.substr(data)) > 0;
+}
+
+// Before anything of a record-patch file or a list with patches is run: a
+// patch block of MAX_PATCH_LINES lines followed by a line in record form
+// (not a project name) is a block longer than a block may be, whose further
+// lines a run would take for project names. The batch is refused with a box
+// naming the block and the limit. True when every block fits; the file is
+// rewound.
+bool PatchBlocksFit(BatchFile& file, std::string_view path) {
+    std::string name, line;
+    bool named = file.ReadProjectName(name);
+    while (named) {
+        if (file.ReadPatchBlock().size() < size_t(MAX_PATCH_LINES)) {
+            named = file.ReadProjectName(name);
+            continue;
+        }
+        if (!file.ReadLine(line) || TrimmedLength(line) == 0) break;
+        if (HasRecordLineForm(line)) {
+            file.Rewind();
+            const std::string limit = std::to_string(MAX_PATCH_LINES);
+            ShowMessage("Error", "The patch block of " + name + " in the batch file " + std::string(TrimRight(path)) +
+                                     " holds more than " + limit + " record lines (\"" + std::string(TrimRight(line)) +
+                                     "\" follows the " + limit + "th); a block holds at most " + limit +
+                                     ": nothing is run");
+            return false;
+        }
+        name = std::string(TrimRight(line));
+        if (name.find('.') == std::string::npos) name += kDefaultExtension;
+    }
+    file.Rewind();
+    return true;
+}
+
 // Where the run of a list's entry puts its result: the entry's PWPR (after
 // its patch block, when the block is written into it and names one), or its
 // default "%" + stem + ".par", in the entry's folder, as its run names it;
@@ -319,6 +369,24 @@ bool EntriesHaveTheirOwnWorkingCopies(BatchFile& file, int kind, std::string_vie
     return true;
 }
 
+// Before anything of a list is run: two projects of the list whose names
+// are the same less a final ".rec", in one folder, refuse the batch with a
+// box naming both, as the runs of such twins would share their files.
+bool EntriesAreNoTwins(BatchFile& file, int kind, std::string_view path) {
+    const std::vector<BatchEntry> entries = Entries(file, kind);
+    file.Rewind();
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (!AreTwinProjects(entries[j].name, entries[i].name)) continue;
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " + entries[j].name +
+                                     " and " + entries[i].name +
+                                     ", whose names are the same less a final .rec, so their runs would share their "
+                                     "files; nothing is run");
+            return false;
+        }
+    return true;
+}
+
 // A batch file received from elsewhere may name files outside its folder,
 // which a run would patch, create or overwrite. Before anything is run the
 // user is asked once, with No as the default; true when the run may go on.
@@ -353,7 +421,9 @@ int RunBatch(int kind, std::string_view path) {
             WriteLogLine(kOpenErrors[kind]);
             return 1;
         }
+        if (kind != PROJECT_LIST && !PatchBlocksFit(file, path)) return 1;
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(file, kind, path)) return 1;
+        if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(file, kind, path)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(file, kind, path)) return 1;
         if (!AcceptFilesOutside(file, kind, path)) return 1;
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "engine/engine_state.hpp"
 
@@ -106,12 +107,13 @@ void WriteRecordMissing(std::string_view key);
 void WriteReadError(std::string_view text);
 
 // Looks up the next record of key and reads its data text through layout.
-// A failed read writes the " Error reading " line and gives Failed.
+// A failed read writes the " Error reading " line and gives Failed; so do
+// run-together values.
 template <class... Args>
 RecordResult ReadRecord(std::string_view key, std::string_view layout, Args&... targets) {
     std::string text;
     if (!FindRecord(key, text)) return RecordResult::Missing;
-    if (fixed::read(text, layout, targets...) != fixed::READ_OK) {
+    if (HoldsRunTogetherValues(key, text) || fixed::read(text, layout, targets...) != fixed::READ_OK) {
         WriteReadError(text);
         return RecordResult::Failed;
     }

@@ -1,5 +1,9 @@
 #include "engine/input/run_files.hpp"
 
+#include <algorithm>
+#include <array>
+
+#include "app/base/fixed_format.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
@@ -31,6 +35,41 @@ std::string DefaultName(const std::string& stem, std::string_view extension, con
 }
 
 bool Fits(const std::string& name) { return name.size() <= size_t(FILE_NAME_LENGTH); }
+
+// The listing's warning of the input step, now the refusal of the run.
+constexpr std::string_view TOO_MANY_PHASES = "Warning: Too many phases";
+
+// The keys of which a project holds one record per phase.
+constexpr std::string_view PHASE_KEYS[] = {"PHTI", "PHNA", "PHMW", "SPGR", "SCAL", "CSCA", "CELL", "CCEL",
+                                           "ASYM", "CASY", "HWTH", "CHWT", "STSZ", "CSTS", "PKSH", "CPKS"};
+
+// A run reads as many phases as JOBT declares (0 counts as 1), and the
+// rewrite of the parameter records after each cycle writes only theirs: a
+// project that declares more phases than a run holds, or holds the records
+// of more phases than it declares, would lose the records of the phases not
+// read. True when neither is the case; otherwise a box says why. A JOBT
+// that cannot be read is left to the input step.
+bool PhaseCountFits() {
+    std::string text;
+    std::array<int, 8> items{};
+    if (!PeekRecord("JOBT", text) || fixed::read(text, "(8I5)", items) != fixed::READ_OK) return true;
+    const int declared = items[2] == 0 ? 1 : items[2];
+    if (declared > MAX_PHASES) {
+        ShowMessage("Error", std::string(TOO_MANY_PHASES));
+        WriteFailureLine(" " + std::string(TOO_MANY_PHASES) + ": JOBT declares " + std::to_string(declared) +
+                         ", a run reads at most " + std::to_string(MAX_PHASES));
+        return false;
+    }
+    int blocks = 0;
+    for (std::string_view key : PHASE_KEYS) blocks = std::max(blocks, CountRecords(key));
+    if (blocks <= declared) return true;
+    const std::string why = "JOBT declares " + std::to_string(items[2]) + (items[2] == 1 ? " phase" : " phases") +
+                            " but the project holds the records of " + std::to_string(blocks) +
+                            ": a run would drop those of the phases it does not read";
+    ShowMessage("Error", why);
+    WriteFailureLine(" " + why);
+    return false;
+}
 
 // The record's name with the project directory in front, or the default
 // when the record is missing or blank, when the name does not fit in
@@ -66,6 +105,10 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold) {
 
     if (LoadProjectRecords(projectName) < 1) {
         WriteLogLine("Error opening or reading " + projectName);
+        errorFlag = 1;
+        return;
+    }
+    if (!PhaseCountFits()) {
         errorFlag = 1;
         return;
     }

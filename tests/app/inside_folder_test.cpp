@@ -28,8 +28,8 @@ namespace {
 constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr const char* PROJECT = "example.rec";
 constexpr const char* LOCK = "example.rec.lock";
-constexpr int MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_FOURIER = 40049,
-              MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
+constexpr int MENU_NEW_PROJECT = 40002, MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030,
+              MENU_RUN = 40041, MENU_FOURIER = 40049, MENU_BACKUP = 40059, MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
 constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032,
               BUTTON_REFINE = 1036;
 // A working-copy name that fits its record but not, with the folder in front, 256 characters.
@@ -254,6 +254,51 @@ Command SecondProgramOpens(std::string name, std::string refusal = "") {
     };
 }
 
+// A project outside the folder, for the links put into it.
+const char* OUTSIDE = "../outside.rec";
+void OutsideProject(const Folder& f) { WriteLines(f.here / OUTSIDE, ExampleWithOneCycle({Rec("TITL", "outside")})); }
+
+// The working copy replaced by a link to the project outside the folder,
+// then the command.
+Command LinkAtTheWorkingCopy(int id) {
+    return [=](Workspace&, const Folder& f) {
+        OutsideProject(f);
+        fs::remove(f.here / "%example.par");
+        fs::create_symlink(OUTSIDE, f.here / "%example.par");
+        Choose(id);
+    };
+}
+
+// The log's last two lines: the file that was not read (named with its
+// folder when inFolder is set), and the command's end.
+Command NotRead(std::string file, bool inFolder, std::string end) {
+    return [=](Workspace& w, const Folder& f) {
+        const std::vector<std::string>& log = w.Log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "Error reading " + (inFolder ? f.Path(file) : file) + ": a symbolic link");
+        EXPECT_EQ(log.back(), end);
+    };
+}
+
+// The box of two projects whose names are the same less a final .rec.
+Boxes Twins(std::string a, std::string b, std::string outcome) {
+    return Box([=](const Folder& f) {
+        return f.Path(a) + " and " + f.Path(b) +
+               " have the same name less a final .rec, so they would share their working copy, outputs and backup; " +
+               outcome;
+    });
+}
+
+// An open refused: no project open, and nothing made for it.
+void NotOpened(Workspace& w, const Folder& f) {
+    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    EXPECT_EQ(projectFiles().projectPath, " ");
+    EXPECT_FALSE(fs::exists(f.here / "%x.par"));
+}
+
+// The example still the open project.
+void StillOpen(Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }
+
 std::string ChainBox(const Folder& f, const std::string& entry, const std::string& why,
                      const std::string& verb = "replace", const std::string& batch = "chain.exp") {
     return "The batch file " + f.Path(batch) + " would " + verb + " " + entry + ", " + why + "; nothing is run";
@@ -375,11 +420,17 @@ const Row ROWS[] = {
          for (const char* name : {"run.lst", "run.sm", "run.fo"}) EXPECT_TRUE(fs::exists(f.here / name)) << name;
          EXPECT_EQ(projectFiles().workingCopyFile, "work.par");
      }},
-    // Log save and Restore replace no file of the project.
+    // Log save and Restore replace no file of the project, and Log save no project at all.
     {"Log save onto the pattern", nullptr, PROJECT, WithFile(MENU_LOG_SAVE, PATTERN),
      Box([](const Folder& f) { return "Log save would destroy " + f.Path(PATTERN) + ", the project's pattern"; })},
     {"Log save onto the project file", nullptr, PROJECT, WithFile(MENU_LOG_SAVE, PROJECT),
      Box([](const Folder& f) { return "Log save would destroy " + f.Path(PROJECT) + ", the project file"; })},
+    {"Log save onto a project another program holds", [](const Folder& f) { f.OtherProject("other.rec", true); },
+     PROJECT, WithFile(MENU_LOG_SAVE, "other.rec"),
+     Box([](const Folder& f) { return "The project " + f.Path("other.rec") + " is open or being run in another program"; })},
+    {"Log save onto a project no program holds", [](const Folder& f) { f.OtherProject("other.rec"); }, PROJECT,
+     WithFile(MENU_LOG_SAVE, "other.rec"),
+     Box([](const Folder& f) { return "Log save would destroy " + f.Path("other.rec") + ", which holds a project"; })},
     {"Restore from a short text file", [](const Folder& f) { WriteText(f.here / "notes.txt", "refined twice\n"); },
      PROJECT, WithFile(MENU_RESTORE, "notes.txt"),
      Box([](const Folder& f) {
@@ -399,6 +450,88 @@ const Row ROWS[] = {
          return f.Path("%example.bck") + " holds more than 1100 lines; the working copy %example.par stays as it is";
      }),
      {}, WorkingCopyKept},
+    // The working copy and a backup are read at their own names: a link put
+    // there is not followed, and nothing is written.
+    {"a link put at the working copy before Update", nullptr, PROJECT, LinkAtTheWorkingCopy(MENU_UPDATE), NONE, {},
+     NotRead("%example.par", false, "Error updating project")},
+    {"a link put at the working copy before Backup", nullptr, PROJECT, LinkAtTheWorkingCopy(MENU_BACKUP), NONE, {},
+     [](Workspace& w, const Folder& f) {
+         NotRead("%example.par", true, "Error backing up project")(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "%example.bck"));
+     }},
+    {"a backup that is a link",
+     [](const Folder& f) {
+         OutsideProject(f);
+         fs::create_symlink(OUTSIDE, f.here / "%example.bck");
+     },
+     PROJECT, WithFile(MENU_RESTORE, "%example.bck"), NONE, {},
+     [](Workspace& w, const Folder& f) {
+         NotRead("%example.bck", true, "Error restoring project")(w, f);
+         WorkingCopyKept(w, f);
+     }},
+    // A read-only project gives a working copy its user may write: it opens
+    // again, and its edits and results are written; only Update is refused.
+    {"a 0444 project opened twice, run, edited and updated",
+     [](const Folder& f) { fs::permissions(f.here / PROJECT, fs::perms(0444)); }, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         w.kit->fileAnswers = {f.Path(PROJECT)};
+         OpenProject(0);
+         Choose(MENU_RUN);
+         w.kit->ScriptDialog(DIALOG_FILES).Set(FIELD_TITLE, "edited title").Press(kit::DIALOG_OK);
+         Choose(MENU_FILES);
+         Choose(MENU_UPDATE);
+     },
+     NONE, {},
+     [](Workspace& w, const Folder& f) {
+         const fs::path workingCopy = f.here / "%example.par";
+         EXPECT_NE(fs::status(workingCopy).permissions() & fs::perms::owner_write, fs::perms::none);
+         EXPECT_NE(RecordOf(workingCopy, "RVAL"), "");
+         EXPECT_EQ(RecordOf(workingCopy, "TITL"), Rec("TITL", "edited title"));
+         const std::vector<std::string>& log = w.Log();
+         ASSERT_GE(log.size(), 2u);
+         EXPECT_EQ(log[log.size() - 2], "Error writing " + f.Path(PROJECT) + ": Permission denied");
+         EXPECT_EQ(log.back(), "Error updating project");
+     }},
+    // Projects whose names are the same less a final .rec would share all
+    // their files: neither is opened, saved or made beside the other, nor
+    // run in one batch.
+    {"x.rec beside x.REC",
+     [](const Folder& f) {
+         Version(f, "x.rec", "x");
+         Version(f, "x.REC", "X");
+     },
+     "x.rec", OPEN_ONLY, Twins("x.rec", "x.REC", "the project is not opened"), {}, NotOpened},
+    {"x beside x.rec",
+     [](const Folder& f) {
+         Version(f, "x", "x alone");
+         Version(f, "x.rec", "x");
+     },
+     "x", OPEN_ONLY, Twins("x", "x.rec", "the project is not opened"), {}, NotOpened},
+    {"Save as example.REC beside example.rec", nullptr, PROJECT, SaveAs("example.REC"),
+     Twins("example.REC", PROJECT, "nothing is saved"), {},
+     [](Workspace& w, const Folder& f) {
+         StillOpen(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "example.REC"));
+     }},
+    {"New project example.REC beside example.rec", nullptr, PROJECT, WithFile(MENU_NEW_PROJECT, "example.REC"),
+     Twins("example.REC", PROJECT, "no project is made"), {},
+     [](Workspace& w, const Folder& f) {
+         StillOpen(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "example.REC"));
+     }},
+    {"a list of x.rec and x.REC",
+     [](const Folder& f) {
+         Version(f, "x.rec", "x", {Rec("PWPR", "own.par")});   // no working copy shared
+         Version(f, "x.REC", "X");
+         WriteLines(f.here / "twins.mlt", {"x.rec", "x.REC"});
+     },
+     "twins.mlt", RUN,
+     Box([](const Folder& f) {
+         return "The batch file " + f.Path("twins.mlt") +
+                " lists x.rec and x.REC, whose names are the same less a final .rec, so their runs would share "
+                "their files; nothing is run";
+     }),
+     {}, [](Workspace& w, const Folder&) { EXPECT_EQ(w.Log().back(), "Refinement interupted"); }},
     // Each entry an .exp chain creates or replaces is checked before the first run.
     {".exp chain naming the pattern", [](const Folder& f) { f.Chain({PATTERN}); }, "chain.exp", RUN,
      Box([](const Folder& f) { return ChainBox(f, PATTERN, "which PWDT names"); }), {}, NothingRun},

@@ -60,6 +60,32 @@ std::string cifText(bool aniso) {
     return text;
 }
 
+// A CIF of `atoms` carbon atoms C1, C2, ... in P 1 with e.s.d.s, each
+// isotropic, or anisotropic with U_ij.
+std::string largeCif(int atoms, bool aniso) {
+    std::string text =
+        "_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 30.0(1)\n_cell_length_b 30.0(1)\n"
+        "_cell_length_c 30.0(1)\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+        "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n";
+    for (int i = 0; i < atoms; ++i)
+        text += "C" + std::to_string(i + 1) + " C " + std::to_string((i % 10) / 10.0) + "(1) " +
+                std::to_string((i / 10 % 10) / 10.0) + "(1) " + std::to_string((i / 100) / 10.0) + "(1) 0.010(1)\n";
+    if (aniso) {
+        text += "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n";
+        for (int i = 0; i < atoms; ++i) text += "C" + std::to_string(i + 1) + " 0.011(1) 0.012(1) 0.013(1)\n";
+    }
+    return text;
+}
+
+// Every editor of the walk left with OK: Files, Controls, Globals, Phase 1.
+void scriptWalkWithOk(Workspace& w) {
+    for (int dialog : {101, 104, 112, 113}) w.kit->ScriptDialog(dialog).Press(1);
+}
+
+size_t countKey(const std::vector<std::string>& lines, std::string_view key) {
+    return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(key, 0) == 0; }));
+}
+
 // Dialog 128 filled through both Browse buttons and closed with OK.
 void scriptCifDialog(Workspace& w, const fs::path& cif, const fs::path& project, int close = 1) {
     w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF).Press(BUTTON_BROWSE_CIF).Press(BUTTON_BROWSE_NEW_PROJECT).Press(close);
@@ -294,4 +320,69 @@ TEST(NewProject, RelativeNamesAreFoundAfterTheDirectoryChange) {
     EXPECT_EQ(projectFiles().projectPath, (w.data / "sub" / "rel.rec").string());
     EXPECT_EQ(fs::current_path(), w.data / "sub");
     EXPECT_EQ(ReadLines(w.data / "sub" / "rel.rec").size(), 12u);
+}
+
+// A structure the project holds after the walk is written whole, the phase
+// editor's records (CXYZ and CBET of every atom) with it; one atom more than
+// fits, and the structures of about 250 and 400 atoms, are refused before
+// anything is written, with the box naming the atoms and how many fit. An
+// atom with e.s.d.s takes five lines (XYZ, SDXY, BETA, CXYZ, CBET), an
+// anisotropic one six (SDBE); the walk's editors and phase 1 take 45 lines
+// of a new file: 1055 lines for the atoms.
+TEST(NewProject, StructuresTooLargeForTheProjectAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        int atoms;
+        bool aniso;
+        int fit;   // 0: the project is made
+    } cases[] = {{211, false, 0}, {212, false, 211}, {250, false, 211}, {400, false, 211},
+                 {175, true, 0},  {176, true, 175}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.atoms) + (c.aniso ? " anisotropic" : " isotropic"));
+        Workspace w;
+        WriteText(w.data / "large.cif", largeCif(c.atoms, c.aniso));
+        scriptCifDialog(w, w.data / "large.cif", w.data / "large");
+        scriptWalkWithOk(w);
+        newProject(2);
+        if (c.fit == 0) {
+            EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
+            EXPECT_EQ(w.Log().back(), "Project updated");
+            const std::vector<std::string> lines = ReadLines(w.data / "large.rec");
+            EXPECT_EQ(lines.size(), size_t(45 + c.atoms * (c.aniso ? 6 : 5)));   // 1100 and 1095
+            EXPECT_EQ(ReadLines(w.data / "%large.par"), lines);
+            for (const char* key : {"XYZ ", "SDXY", "BETA", "CXYZ", "CBET"}) EXPECT_EQ(countKey(lines, key), size_t(c.atoms)) << key;
+            EXPECT_EQ(countKey(lines, "SDBE"), c.aniso ? size_t(c.atoms) : 0u);
+            EXPECT_EQ(countKey(lines, "CSCA"), 1u);
+            continue;
+        }
+        const int total = 45 + c.atoms * (c.aniso ? 6 : 5);
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Too many atoms for a new project: the " +
+                                                      std::to_string(c.atoms) + " atoms of " +
+                                                      (w.data / "large.cif").string() + " would give it " +
+                                                      std::to_string(total) +
+                                                      " lines, more than the 1100 a project holds; about " +
+                                                      std::to_string(c.fit) + " atoms fit"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(w.data), fs::directory_iterator()), 1) << "only the CIF";
+        EXPECT_EQ(projectFiles().projectPath, " ");
+        EXPECT_EQ(w.kit->LastDialog(101), nullptr);   // no walk
+    }
+}
+
+// An existing project file that is to be kept counts with its own records:
+// a structure that would fill a new project is refused before the question
+// whether to use the file, and the file stays as it was.
+TEST(NewProject, AnExistingFileCountsWithItsRecords) {
+    Workspace w;
+    std::vector<std::string> old = {Rec("TITL", "Old"), Rec("JOBT", "    0    1    1"), Rec("RLIM", "5 100")};
+    for (int i = 0; i < 100; ++i) old.push_back(Rec("NOTE", "kept " + std::to_string(i)));
+    WriteLines(w.data / "old.rec", old);
+    WriteText(w.data / "large.cif", largeCif(200, false));
+    scriptCifDialog(w, w.data / "large.cif", w.data / "old.rec");
+    newProject(2);
+    // 102 kept lines (TITL, RLIM, NOTE), 25 of the walk's editors, 18 of phase 1.
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Too many atoms for a new project: the 200 atoms of " +
+                                                  (w.data / "large.cif").string() +
+                                                  " would give it 1145 lines, more than the 1100 a project holds; "
+                                                  "about 191 atoms fit"});
+    EXPECT_EQ(ReadLines(w.data / "old.rec"), old);
+    EXPECT_FALSE(fs::exists(w.data / "%old.par"));
 }

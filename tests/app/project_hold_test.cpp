@@ -3,6 +3,9 @@
 // program is always a child process, never this one's own hold.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <functional>
 #include <map>
 
@@ -37,6 +40,16 @@ bool OpenWithAnEdit(Workspace& w, const fs::path& project, const fs::path& worki
     Choose(MENU_OPEN);
     return TrimmedLength(projectFiles().projectPath) > 0 &&
            ReplaceRecords(workingCopy.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
+}
+
+// True when a descriptor of this process's own (as another program's would
+// be) can lock the file exclusively now.
+bool LockableBy(const std::string& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return locked;
 }
 
 std::string HeldBox(const fs::path& project) {
@@ -162,6 +175,52 @@ TEST(TwoPrograms, TheFilesEditorHoldsTheWorkingCopyInUse) {
         });
         EXPECT_TRUE(other.Ready()) << c.name;
     }
+}
+
+// Another program trying the old working copy's lock at each lock call the
+// Files editor makes, through the lock-call seam: the lock it looks at, and
+// whether it ever found it free.
+std::string watchedLock;
+bool watchedLockFree = false;
+int LockWatchingTheOldWorkingCopy(int fd, int operation) {
+    watchedLockFree |= LockableBy(watchedLock);
+    return ::flock(fd, operation);
+}
+
+// The Files editor's copy to a new working-copy name fails (the file there,
+// a working copy of its own, may not be written): the old working copy's
+// lock is never free meanwhile, it stays held afterwards, and nothing of
+// the new one is held.
+TEST(TwoPrograms, TheOldWorkingCopyIsNeverFreeWhileTheFilesEditorsCopyFails) {
+    Workspace w;
+    const fs::path p = w.data / "p.rec", readOnly = w.data / "ro.par";
+    WriteLines(p, SMALL);
+    std::vector<std::string> copy = SMALL;
+    copy.insert(copy.begin(), Rec("PWPR", "ro.par"));
+    WriteLines(readOnly, copy);
+    fs::permissions(readOnly, fs::perms(0444));
+    w.kit->fileAnswers = {p.string()};
+    Choose(MENU_OPEN);
+    ASSERT_EQ(projectFiles().workingCopyFile, "%p.par");
+
+    watchedLock = (w.data / "%p.par.lock").string();
+    watchedLockFree = false;
+    const LockCall before = projectLockCall();
+    projectLockCall() = LockWatchingTheOldWorkingCopy;
+    w.kit->boxes.clear();
+    w.kit->ScriptDialog(DIALOG_FILES)
+        .Change(BOX_WORKING_COPY_DEFAULT, "0")
+        .Set(FIELD_WORKING_COPY, "ro.par")
+        .Press(kit::DIALOG_OK);
+    Choose(MENU_FILES);
+    projectLockCall() = before;
+
+    EXPECT_EQ(w.Log().back(), "Error copying file. No file update.");
+    EXPECT_TRUE(w.kit->boxes.empty());
+    EXPECT_EQ(projectFiles().workingCopyFile, "%p.par");
+    EXPECT_FALSE(watchedLockFree);
+    EXPECT_FALSE(LockableBy(watchedLock));
+    EXPECT_TRUE(LockableBy((w.data / "ro.par.lock").string()));
 }
 
 // A run reached through a folder link and ".." finds the project held as

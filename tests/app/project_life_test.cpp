@@ -41,8 +41,9 @@ TEST(UpdateProject, CopiesTheWorkingCopyOverTheProject) {
     fs::remove(w.data / "%quartz.par");
     UpdateProject();
     EXPECT_EQ(ReadText(w.data / "quartz.rec"), "edited\n");
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
-              (std::vector<std::string>{"Project updated", "Error updating project"}));
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
+              (std::vector<std::string>{"Project updated", "Error reading %quartz.par: No such file or directory",
+                                        "Error updating project"}));
 }
 
 // A copy that cannot be written (no file may grow past 16 bytes, as on a
@@ -107,9 +108,13 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
 
     fs::remove(w.data / "%quartz.par");
     BackupProject();
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 4, w.Log().end()),
+    const std::string missing = ": No such file or directory";
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 6, w.Log().end()),
               (std::vector<std::string>{"Project backed up", "Project restored",
-                                        "Error restoring project", "Error backing up project"}));
+                                        "Error reading " + (w.data / "none.bck").string() + missing,
+                                        "Error restoring project",
+                                        "Error reading " + (w.data / "%quartz.par").string() + missing,
+                                        "Error backing up project"}));
 
     // A working copy named by its absolute path, as Browse stores it.
     projectFiles().workingCopyFile = (w.data / "%quartz.par").string();

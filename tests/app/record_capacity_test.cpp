@@ -37,6 +37,8 @@ void writePeaks(const ProjectScene& scene) {
 struct Writer {
     const char* name;
     std::function<void(ProjectScene&)> run;
+    // The box of a writer that counts the lines before it writes; else the store's.
+    const char* box = "Error updating: %p.par: more than 1100 lines";
 };
 
 const Writer WRITERS[] = {
@@ -60,7 +62,11 @@ const Writer WRITERS[] = {
          uiRequest().addPhaseSource = 1;
          s.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
          AddPhase();
-     }},
+     },
+     // 1072 lines kept (12 of the example, 1060 of filler), JOBT, 16 records for each of three
+     // phases and 4 for each of four atoms.
+     "Add phase: Too many atoms for the project: with the 1 atom of the new phase it would hold 1137 lines, more "
+     "than the 1100 a project holds; about 0 atoms fit in the new phase"},
     {"Add atoms",
      [](ProjectScene& s) {
          writePeaks(s);
@@ -82,8 +88,7 @@ TEST(RecordCapacity, EveryWriterRefusesToPassTheStore) {
         const std::string project = ReadText(scene.Project());
         writer.run(scene);
         ASSERT_EQ(scene.kit->boxes.size(), 1u);
-        EXPECT_EQ(scene.kit->boxes[0].title, "Error updating");
-        EXPECT_EQ(scene.kit->boxes[0].text, "%p.par: more than 1100 lines");
+        EXPECT_EQ(scene.kit->boxes[0].title + ": " + scene.kit->boxes[0].text, writer.box);
         EXPECT_EQ(ReadText(scene.WorkingCopy()), workingCopy);
         EXPECT_EQ(ReadText(scene.Project()), project);
         EXPECT_TRUE(scene.kit->dialogErrors.empty()) << scene.kit->dialogErrors.front();

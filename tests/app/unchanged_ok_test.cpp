@@ -1,7 +1,8 @@
 // An editor closed with OK without a change changes nothing. On the shipped
-// example, on an engine-written refined working copy of it, on a two-phase
-// project with 25 excluded regions and 25 atom types, and on a project whose
-// JOBT holds seven items: what the editors read back after OK equals what
+// example, on an engine-written refined working copy of it, on two-phase
+// projects with 25 excluded regions and 25 atom types and with 30 regions and
+// 100 atom types (the engine's limits), and on a project whose JOBT holds
+// seven items: what the editors read back after OK equals what
 // they read before, to the written precision of each field's layout, and a
 // refinement afterwards refines as many parameters to the same Rwp.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
+#include "crystal/elements.hpp"
 #include "editors/project_editors.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/run_driver.hpp"
@@ -56,6 +58,30 @@ std::vector<std::string> manyRegionsLines() {
     return lines;
 }
 
+// The example's two phases with JOBT counting 30 excluded regions and 100
+// atom types, as many as the refinement holds: ANOM n is element n, the
+// 100th zinc, which the zinc atom names.
+std::vector<std::string> mostRegionsLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : exampleLines()) {
+        if (line.rfind("JOBT", 0) == 0) {
+            lines.push_back(Rec("JOBT", "    0    1    2   -1   30  100    1    1"));
+            for (int k = 0; k < 30; ++k) {
+                std::ostringstream region;
+                region << 0.5 * k + 0.1 << "  " << 0.5 * k + 0.3;
+                lines.push_back(Rec("EXRG", region.str()));
+            }
+            for (int z = 1; z <= 100; ++z)
+                lines.push_back(Rec("ANOM", (z < 100 ? crystal::GetElementSymbol(z) : "Zn") + "          0.0  0.0"));
+        } else if (line.rfind("XYZ       Zn", 0) == 0) {
+            lines.push_back("XYZ       Zn      100 0.33333  0.66667  0.25     1.0      0.8       12  0  0  0");
+        } else {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The example with the last JOBT item left out: the refinement reads it as 0.
 std::vector<std::string> sevenItemLines() {
     std::vector<std::string> lines = exampleLines();
@@ -68,6 +94,9 @@ struct ProjectCase {
     const char* name;
     std::function<std::vector<std::string>()> lines;
     bool polynomial;   // the calibration sub-dialog can be opened
+    // The box with which the atom types dialog refuses to open, when the
+    // control records cannot hold the project's atom types.
+    const char* atomTypesRefusal = nullptr;
 };
 
 const ProjectCase PROJECTS[] = {
@@ -75,6 +104,9 @@ const ProjectCase PROJECTS[] = {
     {"refined working copy", [] { return ReadLines(fs::path(KORVANE_TEST_DATA) / "data/example_refined.par"); },
      false},
     {"25 regions and atom types", manyRegionsLines, true},
+    {"30 regions, 100 atom types", mostRegionsLines, false,
+     "The project has 100 atom types; the controls editor can keep at most 41 (this dialog shows 20): nothing is "
+     "changed, edit the ANOM records with Edit all"},
     {"7-item JOBT", sevenItemLines, false},
 };
 
@@ -85,6 +117,7 @@ struct EditorCase {
     std::function<void(kit::HeadlessBackend&)> script;
     std::function<void()> command;
     bool needsPolynomial = false;
+    bool opensAtomTypes = false;
 };
 
 void editPhase(int p) {
@@ -107,7 +140,19 @@ const EditorCase EDITORS[] = {
          k.ScriptDialog(104).Press(1092).Press(1);
          k.ScriptDialog(108).Press(2);
      },
+     EditControls, false, true},
+    {"controls, regions OK",
+     [](kit::HeadlessBackend& k) {
+         k.ScriptDialog(104).Press(1096).Press(1);
+         k.ScriptDialog(105).Press(1);
+     },
      EditControls},
+    {"controls, atom types OK",
+     [](kit::HeadlessBackend& k) {
+         k.ScriptDialog(104).Press(1092).Press(1);
+         k.ScriptDialog(108).Press(1);
+     },
+     EditControls, false, true},
     {"controls, calibration cancelled",
      [](kit::HeadlessBackend& k) {
          k.ScriptDialog(104).Press(1114).Press(1);
@@ -207,6 +252,10 @@ void compareJob(Differences& d, const std::string& who, const JobControls& a, co
     d.Same(who + " ANOM symbols", a.scatteringSymbols, b.scatteringSymbols);
     d.Reals(who + " ANOM f'", a.fPrime, b.fPrime, 5);
     d.Reals(who + " ANOM f''", a.fDoublePrime, b.fDoublePrime, 5);
+    d.Same(who + " EXRG beyond", std::pair(a.excludedRegionsBeyond.count, a.excludedRegionsBeyond.lines),
+           std::pair(b.excludedRegionsBeyond.count, b.excludedRegionsBeyond.lines));
+    d.Same(who + " ANOM beyond", std::pair(a.scatteringSetsBeyond.count, a.scatteringSetsBeyond.lines),
+           std::pair(b.scatteringSetsBeyond.count, b.scatteringSetsBeyond.lines));
     d.Reals(who + " ZETT", a.twoThetaZero, b.twoThetaZero, 5);
     d.Reals(who + " CZET", a.twoThetaZeroCodewords, b.twoThetaZeroCodewords, 3);
     d.Reals(who + " AXID", a.asymmetryParameters, b.asymmetryParameters, 5);
@@ -316,6 +365,12 @@ TEST(UnchangedOk, ChangesNothingAndRefinesAlike) {
             editor.script(*scene.kit);
             editor.command();
             EXPECT_TRUE(scene.kit->dialogErrors.empty()) << scene.kit->dialogErrors.front();
+            if (editor.opensAtomTypes && project.atomTypesRefusal) {
+                ASSERT_EQ(scene.kit->boxes.size(), 1u);
+                EXPECT_EQ(scene.kit->boxes[0].text, project.atomTypesRefusal);
+                scene.kit->dialogScripts.clear();   // the atom types dialog did not open
+                scene.kit->boxes.clear();
+            }
             EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
             const ReadBack after = readBack(*scene.kit);
             EXPECT_EQ(compare(before, after), "");

@@ -3,8 +3,10 @@
 // rules, the regions, atom types and calibration records, and Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "app/base/fixed_format.hpp"
 #include "editor_fixture.hpp"
 #include "editors/controls_subdialogs.hpp"
 #include "editors/project_editors.hpp"
@@ -164,54 +166,197 @@ TEST(ControlsEditor, CancelAfterASubDialogWritesNothing) {
     EXPECT_EQ(f.menuUpdates, 0);
 }
 
-// More excluded regions and atom types than the sub-dialogs hold: records the
-// user did not edit stay, with their counts, when the sub-dialog is not
-// opened or is cancelled; OK in the sub-dialog writes its 20 rows and the
-// count of what it wrote.
-TEST(ControlsEditor, RegionsAndAtomTypesBeyondTwentyStayUnlessEdited) {
-    std::vector<std::string> lines = {Rec("PWDT", "data.gdf"), Rec("JOBT", "    0    1    1   -1   25   25    0    1")};
-    for (int k = 1; k <= 25; ++k) lines.push_back(Rec("EXRG", std::to_string(k) + ".0  " + std::to_string(k) + ".5"));
-    for (int k = 1; k <= 25; ++k) lines.push_back(Rec("ANOM", "O           0.0" + std::to_string(k) + "   0.0"));
+// The phase count takes 1 to 10: a run holds ten phases. Another number is
+// refused with the range box by OK and the run buttons alike, and the dialog
+// stays open; Cancel then writes nothing.
+TEST(ControlsEditor, PhaseCountBeyondTenIsRefusedWithTheRangeBox) {
+    for (int button : {1, 1036, 1037}) {
+        for (const char* count : {"11", "0"}) {
+            EditorFixture f;
+            f.Write(controls("    0    1    1   -1    2    1    0    1"));
+            const auto before = f.Lines();
+            f.kit->ScriptDialog(CONTROLS).Set(1087, count).Press(button).Press(2);
+            EditControls();
+            EXPECT_EQ(f.Lines(), before) << button << " " << count;
+            ASSERT_EQ(f.kit->boxes.size(), 1u) << button << " " << count;
+            EXPECT_EQ(f.kit->boxes[0].title, "Error");
+            EXPECT_EQ(f.kit->boxes[0].text, "Number of phases must be a whole number from 1 to 10");
+        }
+    }
+    EditorFixture f;
+    f.Write(controls("    0    1    1   -1    2    1    0    1"));
+    f.kit->ScriptDialog(CONTROLS).Set(1087, "10").Press(1);
+    EditControls();
+    EXPECT_TRUE(f.kit->boxes.empty());
+    EXPECT_EQ(f.Records("JOBT")[0].substr(10, 15), "    0    1   10");
+}
+
+// A working copy with regions excluded regions (k.0 to k.5) and atom types
+// atom types (f' 0.0k), counted by JOBT.
+std::vector<std::string> manyRows(int regions, int atomTypes) {
+    std::vector<std::string> lines = {Rec("PWDT", "data.gdf"),
+                                      Rec("JOBT", "    0    1    1   -1" + fixed::formatLine("(2I5)", regions, atomTypes) +
+                                                      "    0    1")};
+    for (int k = 1; k <= regions; ++k) lines.push_back(Rec("EXRG", std::to_string(k) + ".0  " + std::to_string(k) + ".5"));
+    for (int k = 1; k <= atomTypes; ++k) lines.push_back(Rec("ANOM", "O           0.0" + std::to_string(k) + "   0.0"));
     lines.push_back("END");
+    return lines;
+}
+
+std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::string& key) {
+    std::vector<std::string> found;
+    for (const std::string& l : lines)
+        if (l.compare(0, key.size(), key) == 0) found.push_back(l);
+    return found;
+}
+
+// More excluded regions and atom types than the sub-dialogs show: the rows
+// after the 20 they show stay as they are, with JOBT's counts counting them,
+// whether the sub-dialog is opened or not; OK writes back what the dialog
+// shows before them.
+TEST(ControlsEditor, RegionsAndAtomTypesBeyondTwentyStay) {
+    const std::vector<std::string> lines = manyRows(25, 25);
     struct Case {
         const char* name;
         std::function<void(kit::HeadlessBackend&)> script;
         size_t regions, atomTypes;
         const char* jobt;
+        bool regionsRewritten;   // the shown rows written back in the editor's layout
+        std::string box = "";
     } cases[] = {
         {"not opened", [](kit::HeadlessBackend& k) { k.ScriptDialog(CONTROLS).Press(1); }, 25, 25,
-         "    0    1    1   -1   25   25    0    1"},
+         "    0    1    1   -1   25   25    0    1", false},
         {"cancelled",
          [](kit::HeadlessBackend& k) {
              k.ScriptDialog(CONTROLS).Press(1096).Press(1092).Press(1);
              k.ScriptDialog(105).Press(2);
              k.ScriptDialog(108).Press(2);
          },
-         25, 25, "    0    1    1   -1   25   25    0    1"},
-        {"regions OK",
+         25, 25, "    0    1    1   -1   25   25    0    1", false},
+        // 25 regions and 25 atom types together pass the 50 lines.
+        {"regions OK, then atom types refused",
          [](kit::HeadlessBackend& k) {
-             k.ScriptDialog(CONTROLS).Press(1096).Press(1);
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1092).Press(1);
              k.ScriptDialog(105).Press(1);
          },
-         20, 25, "    0    1    1   -1   20   25    0    1"},
+         25, 25, "    0    1    1   -1   25   25    0    1", true,
+         "The project has 25 atom types; the controls editor can keep at most 16 (this dialog shows 20): nothing is "
+         "changed, edit the ANOM records with Edit all"},
+        {"atom types OK",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1092).Press(1);
+             k.ScriptDialog(108).Press(1);
+         },
+         25, 25, "    0    1    1   -1   25   25    0    1", false},
+        {"a shown row cleared",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1);
+             k.ScriptDialog(105).Cell(1136, 3, 1, "").Cell(1136, 3, 2, "").Press(1);
+         },
+         24, 25, "    0    1    1   -1   24   25    0    1", true},
     };
     for (const Case& c : cases) {
         EditorFixture f;
         f.Write(lines);
         c.script(*f.kit);
         EditControls();
-        EXPECT_EQ(f.Records("EXRG").size(), c.regions) << c.name;
-        EXPECT_EQ(f.Records("ANOM").size(), c.atomTypes) << c.name;
+        const std::vector<std::string> regions = f.Records("EXRG"), atomTypes = f.Records("ANOM");
+        ASSERT_EQ(regions.size(), c.regions) << c.name;
+        ASSERT_EQ(atomTypes.size(), c.atomTypes) << c.name;
         EXPECT_EQ(f.Records("JOBT")[0], Rec("JOBT", c.jobt)) << c.name;
-        EXPECT_EQ(f.Records("EXRG").back(), c.regions == 25 ? lines[26] : Rec("EXRG", "    20.000    20.500"));
+        // Rows 21-25 as they were, after the rows the dialogs wrote back.
+        const std::vector<std::string> oldRegions = linesOf(lines, "EXRG"), oldAtomTypes = linesOf(lines, "ANOM");
+        EXPECT_TRUE(std::equal(oldRegions.end() - 5, oldRegions.end(), regions.end() - 5)) << c.name;
+        EXPECT_TRUE(std::equal(oldAtomTypes.end() - 5, oldAtomTypes.end(), atomTypes.end() - 5)) << c.name;
+        EXPECT_EQ(regions[0], c.regionsRewritten ? Rec("EXRG", "     1.000     1.500") : oldRegions[0]) << c.name;
+        EXPECT_EQ(f.kit->boxes.empty() ? "" : f.kit->boxes[0].text, c.box) << c.name;
+        EXPECT_TRUE(f.kit->dialogErrors.empty()) << c.name;
     }
+}
+
+// The sub-dialogs on 30 excluded regions and 100 atom types, both counts the
+// engine takes: what the record block of 50 lines can hold is kept whole;
+// where it cannot hold the rows, the dialog does not open, says how many it
+// can keep, and nothing of them is written.
+TEST(ControlsEditor, SubDialogsKeepWhatTheyDoNotShowOrRefuse) {
+    const std::string refused100 =
+        "The project has 100 atom types; the controls editor can keep at most 41 (this dialog shows 20): "
+        "nothing is changed, edit the ANOM records with Edit all";
+    struct Case {
+        const char* name;
+        int regions, atomTypes;
+        std::function<void(kit::HeadlessBackend&)> script;
+        int regionsWritten, atomTypesWritten;   // JOBT items 5 and 6 and the records written
+        std::string box;                        // the refusal, if any
+        int atomGridRows;                       // rows of dialog 108, 0 when it did not open
+    } cases[] = {
+        {"30 regions, OK", 30, 1,
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1);
+             k.ScriptDialog(105).Press(1);
+         },
+         30, 1, "", 0},
+        {"100 atom types, refused, OK", 2, 100,
+         [](kit::HeadlessBackend& k) { k.ScriptDialog(CONTROLS).Press(1092).Press(1); }, 2, 100, refused100, 0},
+        {"30 regions edited, then room for 11 atom-type rows", 30, 5,
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1092).Press(1);
+             k.ScriptDialog(105).Press(1);
+             k.ScriptDialog(108).Cell(1139, 6, 1, "Si").Press(1);
+         },
+         30, 6, "", 11},
+        {"30 regions edited, then 15 atom types refused", 30, 15,
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1092).Press(1);
+             k.ScriptDialog(105).Press(1);
+         },
+         30, 15,
+         "The project has 15 atom types; the controls editor can keep at most 11 (this dialog shows 20): "
+         "nothing is changed, edit the ANOM records with Edit all",
+         0},
+    };
+    for (const Case& c : cases) {
+        EditorFixture f;
+        const std::vector<std::string> lines = manyRows(c.regions, c.atomTypes);
+        f.Write(lines);
+        c.script(*f.kit);
+        EditControls();
+        EXPECT_EQ(f.Records("JOBT")[0].substr(30, 10), fixed::formatLine("(2I5)", c.regionsWritten, c.atomTypesWritten))
+            << c.name;
+        EXPECT_EQ(int(f.Records("EXRG").size()), c.regionsWritten) << c.name;
+        EXPECT_EQ(int(f.Records("ANOM").size()), c.atomTypesWritten) << c.name;
+        if (c.box.empty()) {
+            EXPECT_TRUE(f.kit->boxes.empty()) << c.name;
+        } else {
+            ASSERT_EQ(f.kit->boxes.size(), 1u) << c.name;
+            EXPECT_EQ(f.kit->boxes[0].title, "Error");
+            EXPECT_EQ(f.kit->boxes[0].text, c.box);
+            EXPECT_EQ(f.Records("ANOM"), linesOf(lines, "ANOM")) << c.name;   // nothing of them written
+        }
+        const auto* atomDialog = f.kit->LastDialog(108);
+        EXPECT_EQ(atomDialog ? atomDialog->grids.at(1139).rows : 0, c.atomGridRows) << c.name;
+        if (c.atomGridRows == 11)
+            EXPECT_NE(std::find(f.Log().begin(), f.Log().end(),
+                                "The atom types dialog has room for 11 rows beside the other records the controls editor writes"),
+                      f.Log().end());
+    }
+
+    // 30 regions shown 20 at a time: the log says which rows the dialog keeps
+    // without showing them.
+    EditorFixture f;
+    f.Write(manyRows(30, 1));
+    f.kit->ScriptDialog(CONTROLS).Press(1096).Press(2);
+    f.kit->ScriptDialog(105).Press(1);
+    EditControls();
+    EXPECT_EQ(f.Log().back(), "Excluded regions 21 to 30 are not shown here and are kept as they are");
+    EXPECT_EQ(f.kit->LastDialog(105)->grids.at(1136).rows, 20);
 }
 
 TEST(ControlsEditor, RestraintPairsEnableTheWeight) {
     EditorFixture f;
     std::vector<std::string> lines = controls("    0    1    1   -1    0    1    0    1");
     lines.insert(lines.end() - 1, Rec("WRES", "      5.00"));
-    lines.insert(lines.end() - 1, Rec("CRES", "SI1             100.     1.620"));
+    lines.insert(lines.end() - 1, Rec("CRES", "SI1            1.620      100."));
     lines.insert(lines.end() - 1, Rec("LRES", "O1  555001"));
     f.Write(lines);
     f.kit->ScriptDialog(CONTROLS).Set(1078, "7.5").Press(1);

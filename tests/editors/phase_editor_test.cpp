@@ -348,5 +348,36 @@ TEST(PhaseEditor, RestraintsReachTheFileOnlyWithOk) {
               std::vector<std::string>{Rec("LRES", "D   555001          0          0          0          0          0")});
 }
 
+// The editor holds 500 restraints, as the refinement does: OK keeps 500, and
+// a working copy with a 501st is refused before the dialog, unchanged, rather
+// than written back without it.
+TEST(PhaseEditor, RestraintsBeyondTheLimitAreRefusedNotDropped) {
+    for (int count : {500, 501}) {
+        EditorFixture f;
+        std::vector<std::string> lines = threePhases();
+        lines.insert(lines.end() - 1, Rec("WRES", "      1.00"));
+        for (int r = 0; r < count; ++r) {
+            lines.insert(lines.end() - 1, Rec("CRES", "A               100.     1.620"));
+            lines.insert(lines.end() - 1, Rec("LRES", "D   555001          0          0          0          0          0"));
+        }
+        f.Write(lines);
+        const auto before = f.Lines();
+        uiRequest().editPhaseNumber = 1;
+        f.kit->ScriptDialog(PHASE).Press(1);
+        EditPhase();
+        if (count == 500) {
+            EXPECT_TRUE(f.kit->boxes.empty());
+            EXPECT_EQ(f.Records("CRES").size(), 500u);
+            EXPECT_EQ(f.Records("LRES").size(), 500u);
+            continue;
+        }
+        EXPECT_EQ(f.kit->LastDialog(PHASE), nullptr);
+        ASSERT_EQ(f.kit->boxes.size(), 1u);
+        EXPECT_EQ(f.kit->boxes[0].title, "Error");
+        EXPECT_EQ(f.kit->boxes[0].text, "More than 500 restraints in the project file");
+        EXPECT_EQ(f.Lines(), before);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -16,7 +16,7 @@ void readModel(const EditorFixture& f) {
 }
 
 // Columns worked by hand from the layouts: XYZ is A4,3X,I3,5F9.5,4I3 from
-// column 11; SCAL E12.4,F10.3; CRES A4,6X,F10.0,F10.3.
+// column 11; SCAL E12.4,F10.3; CRES A4,6X,F10.3,F10.0 (distance, weight).
 const std::vector<std::string> TWO_PHASES = {
     Rec("TITL", "two phases"),
     Rec("JOBT", "    0    1    2   -1    0    2    0    1"),
@@ -34,9 +34,9 @@ const std::vector<std::string> TWO_PHASES = {
     Rec("BETA", "SI1       0.01000  0.00000  0.00000  0.00000  0.00000  0.00000"),
     Rec("XYZ", "O1      0  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"),
     Rec("XYZ", "NA1   150  0.00000  0.00000  0.00000  1.00000  1.00000 48  1  1  1"),
-    Rec("CRES", "SI1             100.     1.620"),
+    Rec("CRES", "SI1       " "     1.620" "      100."),
     Rec("LRES", "O1  555001 O1  655002"),
-    Rec("CRES", "O1               10.     2.000"),
+    Rec("CRES", "O1        " "     2.000" "       10."),
     "END",
 };
 
@@ -121,7 +121,7 @@ TEST(ProjectModel, WritesAllPhasesAndAtomsInTheirLayouts) {
     EXPECT_EQ(f.Records("XYZ")[1], Rec("XYZ", "X        1  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"));
     EXPECT_EQ(f.Records("BETA").size(), 3u);
     EXPECT_EQ(f.Records("CXYZ")[1], "CXYZ      " + std::string("     0.000     0.000     0.000     0.000     0.000"));
-    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "SI1             100.     2.123")});
+    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "SI1       " "     2.123" "      100.")});
     EXPECT_EQ(f.Records("LRES")[0], Rec("LRES", "O1  555001 O1  655002          0          0          0          0"));
 
     // The batches stand where their first keys stood: JOBT's block after TITL,
@@ -238,7 +238,7 @@ TEST(ProjectModel, BlankTitleSymbolAndRestraintLabelKeepTheirPlace) {
     EditorFixture f;
     std::vector<std::string> lines = TWO_PHASES;
     lines.erase(lines.end() - 2);   // the unpaired CRES
-    lines.insert(lines.end() - 1, Rec("CRES", "                 10.     2.000"));
+    lines.insert(lines.end() - 1, Rec("CRES", "          " "     2.000" "       10."));
     lines.insert(lines.end() - 1, Rec("LRES", "O1  555001"));
     f.Write(lines);
     uiRequest().editPhaseNumber = 1;

@@ -50,6 +50,7 @@ struct ReferenceFile {
     std::string path;
     std::array<double, 6> cell{};
     std::vector<Site> sites;
+    std::string lattice;   // magnetic files: the lattice letter of their operators without time reversal, or "none"
 };
 
 std::vector<ReferenceFile> ReadReference(const fs::path& file, std::vector<std::string>& unread) {
@@ -63,6 +64,7 @@ std::vector<ReferenceFile> ReadReference(const fs::path& file, std::vector<std::
         if (key == "FILE") files.push_back({line.substr(5), {}, {}});
         if (key == "CELL")
             for (double& v : files.back().cell) s >> v;
+        if (key == "LATTICE") s >> files.back().lattice;
         if (key == "SITE") {
             Site site;
             s >> site.element >> site.label >> site.p[0] >> site.p[1] >> site.p[2];
@@ -151,54 +153,64 @@ bool Logged(const std::vector<std::string>& log, const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
+// The reference of the files under dir, as the script writes it for them.
+std::vector<ReferenceFile> RunReference(const Workspace& ws, const fs::path& dir, std::vector<std::string>& unread) {
+    const fs::path reference = ws.root / "corpus_reference.txt";
+    const std::string command = "/usr/bin/python3 '" + std::string(KORVANE_SOURCE_DIR) +
+                                "/tests/reference/cif_corpus_reference.py' '" + dir.string() + "' '" +
+                                reference.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadReference(reference, unread);
+}
+
+bool GemmiPresent() { return std::system("/usr/bin/python3 -c 'import gemmi, numpy' >/dev/null 2>&1") == 0; }
+
+// "equal" when the import of the file holds the reference's unit cell;
+// "refused: " and the box when it is refused; else why it differs.
+std::string ImportOutcome(Workspace& ws, const fs::path& dir, const ReferenceFile& file) {
+    projectModel() = ProjectModel{};
+    jobControls().phaseCount = 0;
+    const size_t logStart = ws.Log().size(), boxStart = ws.kit->boxes.size();
+    int slot = 1;
+    const int result = ImportCIF(slot, (dir / file.path).string());
+    const std::vector<std::string> log(ws.Log().begin() + long(logStart), ws.Log().end());
+    if (result != CIF_IMPORT_OK)
+        return ws.kit->boxes.size() > boxStart ? "refused: " + ws.kit->boxes.back().text : "failed without a box";
+    std::string why;
+    const std::array<float, 6>& cell = projectModel().phases[0].cell;
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(cell[i] - file.cell[i]) > 1e-4 * file.cell[i]) why = "cell differs";
+    const Metric metric(file.cell);
+    std::vector<Site> sites = file.sites;
+    // An origin the import moved: the shift is the last 24 columns of its log line.
+    for (const std::string& l : log) {
+        const size_t at = l.find("coordinates shifted by");
+        if (at == std::string::npos) continue;
+        std::array<double, 3> shift{};
+        std::istringstream(l.substr(at + 22)) >> shift[0] >> shift[1] >> shift[2];
+        for (Site& s : sites)
+            for (int k = 0; k < 3; ++k) s.p[k] = Wrap(s.p[k] + shift[k]);
+    }
+    if (why.empty()) why = CompareContents(sites, ImportedUnitCell(metric), metric);
+    for (const Site& s : file.sites)
+        if (why.empty() && s.element == "X" && !Logged(log, "No element in the atom label " + s.label + ": scattering set 1 taken"))
+            why = "no log line for the label " + s.label;
+    return why.empty() ? "equal" : why;
+}
+
 TEST(CifCorpus, ImportsHoldTheUnitCellGemmiReads) {
     const fs::path corpus = fs::path(KORVANE_TEST_DATA) / "cif-corpus";
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "run scripts/fetch-cif-corpus";
-    if (std::system("/usr/bin/python3 -c 'import gemmi, numpy' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is missing";
+    if (!GemmiPresent()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is missing";
     Workspace ws;
-    const fs::path reference = ws.root / "corpus_reference.txt";
-    const std::string command = "/usr/bin/python3 '" + std::string(KORVANE_SOURCE_DIR) +
-                                "/tests/reference/cif_corpus_reference.py' '" + corpus.string() + "' '" +
-                                reference.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     std::vector<std::string> unread;
-    const std::vector<ReferenceFile> files = ReadReference(reference, unread);
+    const std::vector<ReferenceFile> files = RunReference(ws, corpus, unread);
     ASSERT_GE(files.size(), 40u);
 
     std::map<std::string, std::string> outcome;   // path -> "equal", "refused: box", or why it differs
     int equal = 0, refused = 0, differing = 0;
     for (const ReferenceFile& file : files) {
-        projectModel() = ProjectModel{};
-        jobControls().phaseCount = 0;
-        const size_t logStart = ws.Log().size(), boxStart = ws.kit->boxes.size();
-        int slot = 1;
-        const int result = ImportCIF(slot, (corpus / file.path).string());
-        const std::vector<std::string> log(ws.Log().begin() + long(logStart), ws.Log().end());
-        std::string& why = outcome[file.path];
-        if (result != CIF_IMPORT_OK) {
-            why = ws.kit->boxes.size() > boxStart ? "refused: " + ws.kit->boxes.back().text : "failed without a box";
-        } else {
-            const std::array<float, 6>& cell = projectModel().phases[0].cell;
-            for (int i = 0; i < 6; ++i)
-                if (std::fabs(cell[i] - file.cell[i]) > 1e-4 * file.cell[i]) why = "cell differs";
-            const Metric metric(file.cell);
-            std::vector<Site> sites = file.sites;
-            // An origin the import moved: the shift is the last 24 columns of its log line.
-            for (const std::string& l : log) {
-                const size_t at = l.find("coordinates shifted by");
-                if (at == std::string::npos) continue;
-                std::array<double, 3> shift{};
-                std::istringstream(l.substr(at + 22)) >> shift[0] >> shift[1] >> shift[2];
-                for (Site& s : sites)
-                    for (int k = 0; k < 3; ++k) s.p[k] = Wrap(s.p[k] + shift[k]);
-            }
-            if (why.empty()) why = CompareContents(sites, ImportedUnitCell(metric), metric);
-            for (const Site& s : file.sites)
-                if (why.empty() && s.element == "X" && !Logged(log, "No element in the atom label " + s.label + ": scattering set 1 taken"))
-                    why = "no log line for the label " + s.label;
-            if (why.empty()) why = "equal";
-        }
+        const std::string why = outcome[file.path] = ImportOutcome(ws, corpus, file);
         if (why == "equal") ++equal;
         else if (why.rfind("refused", 0) == 0) ++refused;
         else ++differing;
@@ -214,6 +226,31 @@ TEST(CifCorpus, ImportsHoldTheUnitCellGemmiReads) {
         });
         ASSERT_NE(it, outcome.end()) << name;
         EXPECT_EQ(it->second, "equal") << name;
+    }
+}
+
+// Magnetic CIF files (the magnetic layouts in their three spellings,
+// tests/phases/data/magnetic): the import holds the unit cell that gemmi
+// builds from the magnetic operators and centrings without time reversal
+// when their translations form a lattice of the space-group settings, and
+// refuses the file with the box naming its magnetic symmetry when they do not.
+TEST(CifCorpus, MagneticFilesGiveTheirCellWithoutTimeReversalOrAreRefused) {
+    if (!GemmiPresent()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is missing";
+    const fs::path dir = fs::path(KORVANE_TEST_DATA) / "data" / "magnetic";
+    Workspace ws;
+    std::vector<std::string> unread;
+    const std::vector<ReferenceFile> files = RunReference(ws, dir, unread);
+    EXPECT_TRUE(unread.empty()) << unread.front();
+    ASSERT_EQ(files.size(), 4u);
+    for (const ReferenceFile& file : files) {
+        SCOPED_TRACE(file.path);
+        ASSERT_FALSE(file.lattice.empty());
+        const std::string outcome = ImportOutcome(ws, dir, file);
+        if (file.lattice == "none")
+            EXPECT_EQ(outcome.rfind("refused: Magnetic symmetry not read: in " + (dir / file.path).string(), 0), 0u)
+                << outcome;
+        else
+            EXPECT_EQ(outcome, "equal");
     }
 }
 

@@ -327,6 +327,71 @@ std::vector<ImportCase> BlockAndLineCases() {
     };
 }
 
+// Blocks whose symmetry is given only as magnetic operators and centrings,
+// in the dictionary's period spelling, its underscore form and its draft
+// (_space_group_symop.magn_...): read by the operators they give without
+// time reversal when those are a space group's, else refused with the box
+// that names the magnetic symmetry.
+std::vector<ImportCase> MagneticCases() {
+    using Lines = std::vector<std::string>;
+    // Pn'ma' and P2_1'/c': the operators of P n m a and P 1 21/c 1 with time reversal.
+    const Lines pnmaPrimed = {"1 x,y,z,+1", "2 -x+1/2,-y,z+1/2,-1", "3 -x,y+1/2,-z,+1", "4 x+1/2,-y+1/2,-z+1/2,-1",
+                              "5 -x,-y,-z,+1", "6 x+1/2,y,-z+1/2,-1", "7 x,-y+1/2,z,+1", "8 -x+1/2,y+1/2,z+1/2,-1"};
+    const Lines p21cPrimed = {"1 x,y,z,+1 mx,my,mz", "2 -x,y+1/2,-z+1/2,-1 mx,-my,mz", "3 -x,-y,-z,+1 mx,my,mz",
+                              "4 x,-y+1/2,z+1/2,-1 mx,-my,mz"};
+    // R-3'c' on hexagonal axes: twelve operators, three centrings.
+    const Lines r3cPrimed = {"x,y,z,+1",      "-y,x-y,z,+1",      "-x+y,-x,z,+1",    "y,x,-z+1/2,+1",
+                             "x-y,-y,-z+1/2,+1", "-x,-x+y,-z+1/2,+1", "-x,-y,-z,-1",    "y,-x+y,-z,-1",
+                             "x-y,x,-z,-1",   "-y,-x,z+1/2,-1",   "-x+y,y,z+1/2,-1", "x,x-y,z+1/2,-1"};
+    auto loop = [](const Lines& items, const Lines& rows) { return Join({{"loop_"}, items, rows}); };
+    const Lines periodOps = {"_space_group_symop_magn_operation.id", "_space_group_symop_magn_operation.xyz"};
+    const Lines periodCentrings = {"_space_group_symop_magn_centering.id", "_space_group_symop_magn_centering.xyz"};
+    const Lines cell = {"_cell_length_a 5.7", "_cell_length_b 7.7", "_cell_length_c 5.5"};
+    const Lines atoms = Join({ATOMS, {"La 0.0493 0.25 0.9927", "Mn 0 0 0.5"}});
+    const std::vector<ExpectedAtom> laMn = {{"La", {0.0493f, 0.25f, 0.9927f}}, {"Mn", {0, 0, 0.5f}}};
+    const std::string pnmaLog = "Magnetic symmetry read without time reversal: 8 operators and 1 centring give 8 operators";
+    // C_cc: the anti-translation 0,0,1/2 gives a lattice no setting has.
+    const Lines ccc = Join({{"_cell_length_a 6.06", "_cell_length_b 3.50", "_cell_length_c 14.2", "_cell_angle_beta 103.9"},
+                            loop(periodOps, {"1 x,y,z,+1", "2 x,-y,z+1/2,+1"}),
+                            loop(periodCentrings, {"1 x,y,z,+1", "2 x+1/2,y+1/2,z,+1", "3 x,y,z+1/2,-1",
+                                                   "4 x+1/2,y+1/2,z+1/2,-1"}),
+                            ATOMS, {"Cr1 0 0 0", "Cr2 0.5 0 0.25"}});
+    return {
+        {"magnetic operators and a centring, period spelling",
+         Join({cell, loop(periodOps, pnmaPrimed), loop(periodCentrings, {"1 x,y,z,+1"}), atoms}), "", "P N M A", {},
+         laMn, {"Spacegroup symbol not found", pnmaLog, "Spacegroup P n m a taken from the symmetry operators"}},
+        {"magnetic operators without a centring loop",
+         Join({cell, loop(periodOps, pnmaPrimed), atoms}), "", "P N M A", {}, laMn, {pnmaLog}},
+        {"magnetic operators and a centring, underscore spelling with moment columns",
+         Join({{"_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7", "_cell_angle_beta 100"},
+               loop({"_space_group_symop_magn_operation_id", "_space_group_symop_magn_operation_xyz",
+                     "_space_group_symop_magn_operation_mxmymz"}, p21cPrimed),
+               loop({"_space_group_symop_magn_centering_id", "_space_group_symop_magn_centering_xyz",
+                     "_space_group_symop_magn_centering_mxmymz"}, {"1 x,y,z,+1 mx,my,mz"}),
+               ATOMS, {"Fe1 0.25 0.1 0.3"}}),
+         "", "P 1 21/C 1", {}, {{"Fe1", {0.25f, 0.1f, 0.3f}}},
+         {"Magnetic symmetry read without time reversal: 4 operators and 1 centring give 4 operators"}},
+        {"magnetic operators and three centrings, draft spelling",
+         Join({{"_cell_length_a 4.958", "_cell_length_b 4.958", "_cell_length_c 13.594", "_cell_angle_gamma 120"},
+               loop({"_space_group_symop.magn_operation_xyz"}, r3cPrimed),
+               loop({"_space_group_symop.magn_centering_xyz"}, {"x,y,z,+1", "x+2/3,y+1/3,z+1/3,+1",
+                                                               "x+1/3,y+2/3,z+2/3,+1"}),
+               ATOMS, {"Cr1 0 0 0.3475", "O1 0.3062 0 0.25"}}),
+         "", "R -3 C", {}, {{"Cr1", {0, 0, 0.3475f}}, {"O1", {0.3062f, 0, 0.25f}}},
+         {"Magnetic symmetry read without time reversal: 12 operators and 3 centrings give 36 operators"}},
+        {"magnetic centrings with an anti-translation that no lattice of a setting has", ccc,
+         "Magnetic symmetry not read: in {file} the 2 magnetic operators with the 4 centrings, without time "
+         "reversal, give the operators of no space-group setting"},
+        {"magnetic operators and another symbol",
+         Join({{"_symmetry_space_group_name_H-M 'P -1'"}, cell, loop(periodOps, pnmaPrimed), atoms}),
+         "Magnetic symmetry not read: in {file} the 8 magnetic operators with the 1 centring, without time "
+         "reversal, give other operators than P -1"},
+        {"a magnetic operator without its time reversal",
+         Join({cell, loop(periodOps, {"1 x,y,z", "2 -x,-y,-z,+1"}), atoms}),
+         "Cannot read the magnetic symmetry operator x,y,z"},
+    };
+}
+
 TEST(CifImport, FilesReadAsWrittenOrRefused) {
     std::vector<ImportCase> cases = {
         {"wrapped atom rows",
@@ -433,9 +498,39 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
          "", "P -1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
          {"The file's symmetry operators are incomplete (3 listed, 2 distinct, 2 in the group): the group of P -1 is "
           "used"}},
+        // The aniso loop also lists sites the atom loop lacks, in another order.
+        {"an aniso loop with rows for sites the atom loop lacks",
+         Join({P1_CELL5, ATOMS, {"Mn2 0.1 0.1 0.1", "Si1 0.2 0.2 0.2", "O1 0.3 0.3 0.3", "O2 0.4 0.4 0.4", "O3 0.5 0.5 0.5"},
+               ANISO,
+               {"Mn1 0.011 0.011 0.011 0 0 0", "Co1 0.012 0.012 0.012 0 0 0", "Mn2 0.013 0.014 0.015 0.001 0.002 0.003",
+                "Co2 0.016 0.016 0.016 0 0 0", "Si1 0.005 0.006 0.007 0 0 0", "O1 0.021 0.022 0.023 0 0 0",
+                "O2 0.024 0.025 0.026 0 0 0", "O3 0.027 0.028 0.029 0.004 0.005 0.006"}}),
+         "", "P 1", {},
+         {{"Mn2", {0.1f, 0.1f, 0.1f}, 1, 0, Beta({0.013f, 0.014f, 0.015f, 0.001f, 0.002f, 0.003f})},
+          {"Si1", {0.2f, 0.2f, 0.2f}, 1, 0, Beta({0.005f, 0.006f, 0.007f, 0, 0, 0})},
+          {"O1", {0.3f, 0.3f, 0.3f}, 1, 0, Beta({0.021f, 0.022f, 0.023f, 0, 0, 0})},
+          {"O2", {0.4f, 0.4f, 0.4f}, 1, 0, Beta({0.024f, 0.025f, 0.026f, 0, 0, 0})},
+          {"O3", {0.5f, 0.5f, 0.5f}, 1, 0, Beta({0.027f, 0.028f, 0.029f, 0.004f, 0.005f, 0.006f})}},
+         {"Aniso rows without an atom of their label, not read: Mn1 Co1 Co2"}},
+        // A save frame (CIF2) before the block's own items holds another cell,
+        // symbol and atom loop.
+        {"a save frame holding another cell and symbol",
+         Join({{"data_block", "save_other", "_cell_length_a 99.0", "_symmetry_space_group_name_H-M 'P 1'"}, ATOMS,
+               {"X9 0.9 0.9 0.9", "save_", "_symmetry_space_group_name_H-M 'P -1'", "_cell_length_a 5",
+                "_cell_length_b 6", "_cell_length_c 7"},
+               ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "", "P -1", std::array<float, 6>{5, 6, 7, 90, 90, 90}, {{"Si1", {0.1f, 0.2f, 0.3f}}},
+         {"Items of the save frame save_other not read"}},
+        // A frame right after the atom loop ends its rows; its aniso loop is not the block's.
+        {"a save frame after the atom loop",
+         Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "save_frame"}, ANISO, {"Si1 0.01 0.01 0.01 0 0 0", "save_"}, ANISO,
+               {"Si1 0.02 0.02 0.02 0 0 0"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0, Beta({0.02f, 0.02f, 0.02f, 0, 0, 0})}},
+         {"Items of the save frame save_frame not read"}},
     };
     for (const ImportCase& row : SymbolCases()) cases.push_back(row);
     for (const ImportCase& row : BlockAndLineCases()) cases.push_back(row);
+    for (const ImportCase& row : MagneticCases()) cases.push_back(row);
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;

@@ -296,6 +296,52 @@ TEST(AddPhase, FromCif) {
     EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000 48  1  1  1");
 }
 
+// Add phase of a CIF structure whose records the project cannot hold:
+// refused before anything is written, with the box naming the new phase's
+// atoms and how many fit; one atom less is added whole and passes the phase
+// editor's OK. The working copy keeps TITL and the three restraint lines;
+// JOBT, phase 1 (16 records, 4 for its atom) and phase 2 (16 records) take
+// 37 lines more: 1059 lines for the new atoms, 4 each (CXYZ, CBET, XYZ, BETA).
+TEST(AddPhase, StructureTooLargeForTheProjectIsRefusedBeforeAnythingIsWritten) {
+    auto cif = [](int atoms) {
+        std::vector<std::string> lines = {"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 30", "_cell_length_b 30",
+                                          "_cell_length_c 30", "loop_", "_atom_site_label", "_atom_site_fract_x",
+                                          "_atom_site_fract_y", "_atom_site_fract_z"};
+        for (int i = 0; i < atoms; ++i)
+            lines.push_back("C" + std::to_string(i + 1) + " " + std::to_string((i % 10) / 10.0) + " " +
+                            std::to_string((i / 10 % 10) / 10.0) + " " + std::to_string((i / 100) / 10.0));
+        return lines;
+    };
+    for (int atoms : {265, 400, 264}) {
+        SCOPED_TRACE(atoms);
+        PhaseWorkspace ws;
+        ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+        WriteLines(projectFiles().projectPath, Project({{"First", {"Si1 "}}}));   // no pending changes
+        const std::vector<std::string> before = ws.Lines();
+        WriteLines(ws.data / "large.cif", cif(atoms));
+        ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1")
+            .Set(1337, (ws.data / "large.cif").string()).Press(1);
+        ws.kit->ScriptDialog(113).Press(1);   // the phase editor on the new phase: OK
+        AddPhase();
+        if (atoms == 264) {
+            EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+            EXPECT_EQ(ws.Lines().size(), 41u + 4 * 264);
+            EXPECT_EQ(ws.Records("CXYZ").size(), 265u);
+            EXPECT_EQ(jobControls().phaseCount, 2);
+            continue;
+        }
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Add phase: Too many atoms for the project: with the " +
+                                                       std::to_string(atoms) + " atoms of the new phase it would hold " +
+                                                       std::to_string(41 + 4 * atoms) +
+                                                       " lines, more than the 1100 a project holds; about 264 atoms "
+                                                       "fit in the new phase"});
+        EXPECT_EQ(ws.Lines(), before);
+        EXPECT_EQ(ReadLines(projectFiles().projectPath), Project({{"First", {"Si1 "}}}));   // no Update
+        EXPECT_EQ(ws.kit->LastDialog(113), nullptr);             // no phase editor
+        EXPECT_EQ(jobControls().phaseCount, 1);
+    }
+}
+
 TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {
     PhaseWorkspace ws;
     uiRequest().deletePhaseNumber = 1;

@@ -5,14 +5,19 @@ CIF import's corpus test (tests/phases/cif_corpus_test.cpp).
 For every *.cif file under the directory given first, gemmi reads the cell
 and the atom sites; every site is expanded by the file's own symmetry
 operators (_symmetry_equiv_pos_as_xyz or _space_group_symop_operation_xyz;
-without them, the operators of the group gemmi finds by the H-M name) into
-the unit cell, images closer than 0.01 Angstrom merged. A bare name of a
+without them, the magnetic operators of a magnetic CIF (*.mcif too), each
+with each magnetic centring, their time reversal dropped; without either,
+the operators of the group gemmi finds by the H-M name) into the unit cell,
+images closer than 0.01 Angstrom merged. A bare name of a
 group with two origin choices is read in origin choice 2, as the import
 assumes it (and logs). Writes to the file given second:
 
     FILE <path relative to the directory>
     CELL a b c alpha beta gamma
     SITE <element> <label> x y z      (one line per distinct position)
+    LATTICE <letter>                  (magnetic files: the lattice of the
+                                       translations of the operators without
+                                       time reversal, P A B C I F R, or none)
     END
 
 or "SKIP <path> <reason>" where gemmi cannot read the structure. Run by the
@@ -27,6 +32,48 @@ import numpy as np
 MERGE_DISTANCE = 0.01   # Angstrom
 OPERATOR_TAGS = ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz")
 NAME_TAGS = ("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt")
+# The magnetic operator and centring loops in the spellings of the dictionary,
+# of its underscore form and of its draft.
+MAGNETIC_OPERATOR_TAGS = ("_space_group_symop_magn_operation.xyz", "_space_group_symop_magn_operation_xyz",
+                          "_space_group_symop.magn_operation_xyz")
+MAGNETIC_CENTRING_TAGS = ("_space_group_symop_magn_centering.xyz", "_space_group_symop_magn_centering_xyz",
+                          "_space_group_symop.magn_centering_xyz")
+# Centring translations in 24ths of the edges, by lattice letter.
+LATTICES = {
+    "P": [(0, 0, 0)],
+    "A": [(0, 0, 0), (0, 12, 12)],
+    "B": [(0, 0, 0), (12, 0, 12)],
+    "C": [(0, 0, 0), (12, 12, 0)],
+    "I": [(0, 0, 0), (12, 12, 12)],
+    "F": [(0, 0, 0), (0, 12, 12), (12, 0, 12), (12, 12, 0)],
+    "R": [(0, 0, 0), (16, 8, 8), (8, 16, 16)],
+    "R reverse": [(0, 0, 0), (8, 16, 8), (16, 8, 16)],
+}
+
+
+def magnetic_loop(block, tags):
+    """The triplets of a magnetic loop without their time reversal, or None."""
+    for tag in tags:
+        values = block.find_values(tag)
+        if len(values) > 0:
+            return [gemmi.Op(gemmi.cif.as_string(v).rsplit(",", 1)[0]) for v in values]
+    return None
+
+
+def magnetic_operators(block):
+    ops = magnetic_loop(block, MAGNETIC_OPERATOR_TAGS)
+    if ops is None:
+        return None
+    centrings = magnetic_loop(block, MAGNETIC_CENTRING_TAGS) or [gemmi.Op("x,y,z")]
+    return [c * op for op in ops for c in centrings]
+
+
+def lattice_letter(ops):
+    centrings = sorted(tuple(t) for t in gemmi.GroupOps(ops).cen_ops)
+    for letter, translations in LATTICES.items():
+        if centrings == sorted(translations):
+            return letter.split()[0]
+    return "none"
 
 
 def operators(block):
@@ -34,6 +81,9 @@ def operators(block):
         values = block.find_values(tag)
         if len(values) > 0:
             return [gemmi.Op(gemmi.cif.as_string(v)) for v in values]
+    magnetic = magnetic_operators(block)
+    if magnetic is not None:
+        return magnetic
     for tag in NAME_TAGS:
         name = block.find_value(tag)
         if name is None:
@@ -73,7 +123,7 @@ def main():
     root, target = sys.argv[1], sys.argv[2]
     paths = []
     for folder, _, names in os.walk(root):
-        paths += [os.path.join(folder, n) for n in names if n.endswith(".cif")]
+        paths += [os.path.join(folder, n) for n in names if n.endswith((".cif", ".mcif"))]
     lines = []
     for path in sorted(paths):
         relative = os.path.relpath(path, root)
@@ -92,6 +142,8 @@ def main():
         lines.append(f"CELL {c.a:.5f} {c.b:.5f} {c.c:.5f} {c.alpha:.4f} {c.beta:.4f} {c.gamma:.4f}")
         for element, label, p in unit_cell_sites(c, ops, structure.sites):
             lines.append(f"SITE {element} {label} {p[0]:.6f} {p[1]:.6f} {p[2]:.6f}")
+        if magnetic_operators(block) is not None:
+            lines.append(f"LATTICE {lattice_letter(ops)}")
         lines.append("END")
     with open(target, "w") as out:
         out.write("\n".join(lines) + "\n")

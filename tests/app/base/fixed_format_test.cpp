@@ -149,6 +149,32 @@ TEST(FixedFormat, FieldsKeepingTheirDigits) {
               fixed::formatLine("('BKGR      ',A2,I3,E10.3)", "ab", 7, 0.0256f) + " 0.026");
 }
 
+// Records a run rewrites keep a blank before every F field, so the record
+// lookup, which joins values at their blanks, sees each value: a value that
+// would fill its field takes the fewest decimals fewer that leave the blank.
+TEST(FixedFormat, FieldsWithALeadingBlank) {
+    struct Case { const char* layout; double value; const char* text; } cases[] = {
+        {"(F10.6)", 5.431, "  5.431000"},          // room enough: the layout's decimals
+        {"(F10.6)", 102.838448, " 102.83845"},     // a cell edge of 100 A or more: F10.5
+        {"(F10.6)", 99.999999, " 99.999999"},
+        {"(F10.6)", 1234.56789, " 1234.5679"},
+        {"(F10.3)", 123456.789, " 123456.79"},     // a cell mass: one decimal fewer
+        {"(F10.3)", 1234567.89, " 1234567.9"},     // two fewer
+        {"(F10.4)", 12345.6789, " 12345.679"},     // a chi-squared
+        {"(F9.5)", -10.123456, " -10.1235"},       // a coordinate that ran away
+        {"(F10.3)", 12345678.0, " 12345678."},     // no decimal left
+        {"(F10.3)", 1.0e12, "**********"},        // too wide even without decimals
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fixed::formatLineWithLeadingBlanks(c.layout, c.value), c.text) << c.layout << " " << c.value;
+    // The cell record of a b of 102.838448: two values where two fields stand.
+    EXPECT_EQ(fixed::formatLineWithLeadingBlanks("('CELL      ',3F10.6,3F10.5)", 5.431, 102.838448, 10.0, 90.0, 90.0, 120.0),
+              "CELL        5.431000 102.83845 10.000000  90.00000  90.00000 120.00000");
+    // Integers, texts and E fields are written as the layout says.
+    EXPECT_EQ(fixed::formatLineWithLeadingBlanks("('PHMW      ',I5,3F10.3)", 192, 123456.789, 1.5, 60000.0),
+              "PHMW        192 123456.79     1.500 60000.000");
+}
+
 // Reading: layouts that move on to further lines, targets left over, the end
 // of the input, and a read error keeping the values read before it.
 TEST(FixedFormat, ReadsOverSeveralLines) {

@@ -183,6 +183,13 @@ TEST(ProjectLock, WhatStandsAtTheLockNameIsNeverChanged) {
         {"a pattern", [](const std::string& lock, const std::string&) { WriteText(lock, "  20.0  110\n"); }, ""},
         {"a link to a file", [](const std::string& lock, const std::string& victim) { fs::create_symlink(victim, lock); },
          ""},
+        // Empty as a lock file, but another name's too: its mode stays.
+        {"a hard link to another empty file",
+         [](const std::string& lock, const std::string& victim) {
+             WriteText(victim + ".empty", "");
+             fs::create_hard_link(victim + ".empty", lock);
+         },
+         ""},
         {"a link leading nowhere",
          [](const std::string& lock, const std::string& victim) { fs::create_symlink(victim + ".none", lock); },
          "a link that leads nowhere"},

@@ -24,8 +24,11 @@ TEST(RecordFields, ParseCellRecord) {
         {"5.1,6.2,7.3", {5.1f, 6.2f, 7.3f, 90, 90, 90}, -7},
         {"      5.43      5.43      5.43       90.", {5.43f, 5.43f, 5.43f, 90, 90, 90}, -7},
         {"1.0       3.0       4.0       5.0       90.0      90.0      90.0", {3, 4, 5, 90, 90, 90}, 1},
-        {"5.1,6.2.3,7", {5.1f, 0, 0, 90, 90, 90}, -7},   // unreadable: no crash, rest zero
+        // Two points in one value: run-together values give no cell, with a box.
+        {"5.1,6.2.3,7", {0, 0, 0, 90, 90, 90}, -7},
+        {"3.000000102.450000,3.000000,90.00000,90.00000,90.00000", {0, 0, 0, 90, 90, 90}, -7},
     };
+    auto& kit = kit::InstallHeadless();
     for (const auto& c : cases) {
         std::array<float, 6> cell{};
         float leading = -7;
@@ -33,6 +36,21 @@ TEST(RecordFields, ParseCellRecord) {
         for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(cell[size_t(i)], c.cell[size_t(i)]) << c.text << " value " << i + 1;
         EXPECT_FLOAT_EQ(leading, c.leading) << c.text;
     }
+    ASSERT_EQ(kit.boxes.size(), 2u);
+    EXPECT_EQ(kit.boxes[1].text, "Error reading CELL record");
+}
+
+TEST(RecordFields, RunTogetherValues) {
+    struct Case { const char* key; const char* text; bool runTogether; } cases[] = {
+        {"CELL", "5.431000102.838448,10.000000,90.00000", true},
+        {"CELL", "5.431000,102.83845,10.000000,90.00000", false},
+        {"SCAL", "0.1000E-02,0.500", false},
+        {"PHMW", "192,123456.79,1.500,6000.000", false},
+        {"XYZ ", "Si1.a.    ,1,0.1,0.2,0.3", false},   // the label field is not looked at
+        {"XYZ ", "Si1       ,1,0.10000-10.12345,0.3", true},   // a sign between them
+        {"XYZ ", "Si1       ,1,0.100000.20000,0.3", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HoldsRunTogetherValues(c.key, c.text), c.runTogether) << c.text;
 }
 
 // Texts as the lookup returns "XYZ " records: label in columns 1-10, values

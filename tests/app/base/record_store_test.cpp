@@ -113,6 +113,19 @@ TEST_F(RecordStoreTest, LookupsConsumeRecordsInFileOrderUpToTheEndLine) {
     EXPECT_EQ(LoadProjectRecords(project), 7);
     ASSERT_EQ(FindRecord("PHTI", line), 1);
     EXPECT_EQ(Trim(line), "first");
+
+    // Whole lines as the file holds them, handed out with the other lookups:
+    // a comma form takes its data to column 11, the key upper case.
+    test::WriteText(project, Lines({"EXRG      1.0   1.5", "exrg,2 2.5", "ANOM      Si    0.1  0.2", "EXRG      3 3.5"}));
+    EXPECT_EQ(LoadProjectRecords(project), 5);
+    ASSERT_EQ(FindRecord("EXRG", line), 1);
+    ASSERT_EQ(FindRecordLine("EXRG", line), 1);
+    EXPECT_EQ(line, "EXRG      2 2.5");
+    ASSERT_EQ(FindRecordLine("ANOM", line), 1);
+    EXPECT_EQ(line, "ANOM      Si    0.1  0.2");
+    ASSERT_EQ(FindRecord("EXRG", line), 1);
+    EXPECT_EQ(Trim(line), "3,3.5");
+    EXPECT_EQ(FindRecordLine("EXRG", line), 0);
 }
 
 TEST_F(RecordStoreTest, LoadFailures) {

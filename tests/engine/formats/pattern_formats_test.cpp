@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/base/file_slots.hpp"
+#include "app/base/fixed_format.hpp"
 #include "app/base/shell_state.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/formats/pattern_lines.hpp"
@@ -100,6 +103,114 @@ TEST_F(PatternFormats, XyLinesThatArePointsAndLinesThatAreNot) {
             EXPECT_EQ(Counts(), c.counts) << c.what;
         }
     }
+}
+
+// A line of one number (a wavelength, a point count) is no point: passed
+// over before the first point and after the last with one log line naming
+// it, refused among the points with a listing line naming it. The digits of
+// a name ("WL1", "column_1") are no number.
+TEST_F(PatternFormats, LinesOfOneNumberAreNoPoints) {
+    const std::vector<std::string> fivePoints = {"10.0 5", "10.1 6", "10.2 7", "10.3 8", "10.4 9"};
+    auto with = [&](std::vector<std::string> before, std::vector<std::string> after = {}) {
+        std::vector<std::string> lines = std::move(before);
+        lines.insert(lines.end(), fivePoints.begin(), fivePoints.end());
+        lines.insert(lines.end(), after.begin(), after.end());
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> codes;
+        std::vector<std::string> lines;
+        std::string logged;   // the lines named by the log, empty for none
+    } cases[] = {
+        {"a wavelength line on top", {XY, TXT, EPF}, with({"1.5406"}), "Line 1 of "},
+        {"a point count on top", {XY, TXT, EPF}, with({"3000"}), "Line 1 of "},
+        {"after the last point", {XY, EPF}, with({}, {"999", "  12  "}), "Lines 6, 7 of "},
+        {"both, with a title and a heading", {XY}, with({"Sample 7", "1.5406", "2Theta Counts"}, {"ceo"}),
+         "Lines 1, 2, 3 of "},   // "2Theta" begins with a number
+        {"xyconv's header", {XY, EPF},
+         with({"# exported by xylib from a uxd file", "# FILEVERSION: 1", "# WL1: 1.540600", "",
+               "# column_1\tcolumn_2"}),
+         "Lines 2, 3 of "},
+        {"names with digits only", {XY}, with({"# column_1\tcolumn_2", "Cu1 Zn2", "K-alpha1"}), ""},
+        {"numbers with units", {XY}, with({"1.5406A"}, {"12.5deg"}), "Lines 1, 7 of "},
+    };
+    for (const Case& c : cases) {
+        for (int code : c.codes) {
+            testing::ResetEngineForPattern();
+            const size_t logStart = kit_->LogLines().size();
+            Files(Lines(c.lines));
+            ASSERT_EQ(Read(code), 5) << c.what << " " << code;
+            EXPECT_EQ(Counts(), (std::vector<float>{5, 6, 7, 8, 9})) << c.what;
+            EXPECT_FLOAT_EQ(start_, 10.0f) << c.what;
+            EXPECT_NEAR(step_, 0.1f, 1e-6) << c.what;
+            const std::vector<std::string> log(kit_->LogLines().begin() + long(logStart), kit_->LogLines().end());
+            if (c.logged.empty()) {
+                EXPECT_TRUE(log.empty()) << c.what;
+                continue;
+            }
+            ASSERT_EQ(log.size(), 1u) << c.what;
+            const bool one = c.logged.rfind("Line ", 0) == 0;
+            EXPECT_EQ(log[0], c.logged + engineFiles().rawDataFileName + (one ? " holds" : " hold") +
+                                  " one number, no point: passed over")
+                << c.what;
+        }
+    }
+
+    // Among the points: the file is refused, the line named.
+    struct Refusal { const char* what; int code; std::vector<std::string> lines; std::string line; } refusals[] = {
+        {"xy", XY, {"10.0 5", "10.1 6", "3000", "10.2 7"}, "Line 3 of @ holds one number among the points: 3000"},
+        {"epf", EPF, {"10.0 5 2", " 1.5406 ", "10.1 6 2"}, "Line 2 of @ holds one number among the points: 1.5406"},
+        {"xy after points beyond the limit", XY, {}, ""},
+    };
+    for (Refusal& r : refusals) {
+        if (r.lines.empty()) {   // the one-number line among points that are dropped
+            for (int i = 0; i < MAX_LINE_POINTS + 2; ++i) r.lines.push_back(std::to_string(10 + 0.001 * i) + " 5");
+            r.lines.insert(r.lines.end() - 1, "42");
+            r.line = "Line " + std::to_string(MAX_LINE_POINTS + 2) + " of @ holds one number among the points: 42";
+        }
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(Lines(r.lines));
+        EXPECT_EQ(Read(r.code), 0) << r.what;
+        EXPECT_EQ(patternArrays().pointCount, 0) << r.what;
+        std::string expected = " " + r.line;
+        expected.replace(expected.find('@'), 1, engineFiles().rawDataFileName);
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{expected}) << r.what;
+        EXPECT_EQ(runFailure().lines.back(), expected) << r.what;
+    }
+}
+
+// The weights and background files read the same way: a one-number line
+// before their first point is passed over, one among their points refuses.
+TEST_F(PatternFormats, OneNumberLinesInWeightsAndBackgroundFiles) {
+    const std::string pattern = Lines({"10.0 100", "10.1 200", "10.2 300"});
+    Files(pattern, Lines({"1.5406", "10.0 11", "10.1 22", "10.2 33", "7"}), Lines({"0.5", "10.0 1", "10.1 2", "10.2 3"}));
+    ASSERT_EQ(Read(XY, 2), 3);
+    EXPECT_EQ(Prefix(patternArrays().weight, 3), (std::vector<float>{11, 22, 33}));
+    EXPECT_EQ(Prefix(patternArrays().backgroundObs, 3), (std::vector<float>{1, 2, 3}));
+
+    struct Case { const char* what; int code; std::string weights, background; } cases[] = {
+        {"xy weights", XY, Lines({"10.0 11", "5", "10.1 22"}), ""},
+        {"xy background", XY, "", Lines({"10.0 11", "5", "10.1 22"})},
+        {"epf background", EPF, "", Lines({"10.0 1 1", "5", "10.1 2 1"})},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.code == EPF ? Lines({"10.0 100 3", "10.1 200 3"}) : pattern, c.weights, c.background);
+        EXPECT_EQ(Read(c.code, c.weights.empty() ? 1 : 2), 0) << c.what;
+        ASSERT_EQ(listing.Lines().size(), 1u) << c.what;
+        EXPECT_NE(listing.Lines()[0].find(" holds one number among the points: 5"), std::string::npos) << c.what;
+    }
+}
+
+// An epf line of two numbers is a point whose deviation reads 0.
+TEST_F(PatternFormats, EpfLinesOfTwoNumbersArePoints) {
+    Files(Lines({"10.0 100", "10.1 200", "10.2 300 2"}));
+    ASSERT_EQ(Read(EPF), 3);
+    EXPECT_EQ(Counts(), (std::vector<float>{100, 200, 300}));
+    EXPECT_EQ(Prefix(patternArrays().weight, 3), (std::vector<float>{0, 0, 4}));
 }
 
 TEST_F(PatternFormats, XyScanComesFromTheFirstAndLastAngles) {
@@ -601,8 +712,8 @@ TEST_F(PatternFormats, FilesThatCannotBeOpened) {
     }
 }
 
-// Every format keeps the points up to its limit and says in the listing how
-// many it dropped from which file.
+// Every format keeps the points up to its limit and says in the listing and
+// in the log how many it dropped from which file.
 TEST_F(PatternFormats, PointsBeyondTheLimitAreDroppedWithAListingLine) {
     constexpr int EXTRA = 5;
     auto angles = [](int n, const std::string& tail) {
@@ -616,8 +727,9 @@ TEST_F(PatternFormats, PointsBeyondTheLimitAreDroppedWithAListingLine) {
         return lines;
     };
     const int lineLimit = MAX_LINE_POINTS + EXTRA, countLimit = MAX_POINTS + EXTRA;
-    struct Case { const char* what; int code; std::string text; int kept; } cases[] = {
+    struct Case { const char* what; int code; std::string text; int kept; int dropped = EXTRA; } cases[] = {
         {"xy", XY, Lines(angles(lineLimit, " 5")), MAX_LINE_POINTS},
+        {"xy of 20001 points", XY, Lines(angles(MAX_POINTS + 1, " 5")), MAX_LINE_POINTS, MAX_POINTS + 1 - MAX_LINE_POINTS},
         {"epf", EPF, Lines(angles(lineLimit, " 5 2")), MAX_LINE_POINTS},
         {"gdf", 1, testing::GdfText("10", "30", "0.001", std::vector<std::string>(lineLimit, "5")), MAX_LINE_POINTS},
         {"cif", CIF, CifText(std::vector<std::string>(lineLimit, "5")), MAX_LINE_POINTS},
@@ -639,8 +751,13 @@ TEST_F(PatternFormats, PointsBeyondTheLimitAreDroppedWithAListingLine) {
         Files(c.text);
         EXPECT_EQ(Read(c.code), c.kept) << c.what;
         EXPECT_EQ(patternArrays().yObs[c.kept - 1], 5.f) << c.what;
-        EXPECT_TRUE(listing.Contains(" Point limit:       5 points after the first " + std::to_string(c.kept) +
-                                     " dropped from " + engineFiles().rawDataFileName))
+        EXPECT_TRUE(listing.Contains(fixed::formatLine("(a,i8,a,i6,a)", " Point limit:", c.dropped,
+                                                       " points after the first", c.kept, " dropped from ") +
+                                     engineFiles().rawDataFileName))
+            << c.what;
+        EXPECT_EQ(kit_->LogLines().back(), "Point limit: " + std::to_string(c.dropped) + " points after the first " +
+                                               std::to_string(c.kept) + " dropped from " +
+                                               engineFiles().rawDataFileName)
             << c.what;
     }
 }
@@ -712,6 +829,49 @@ TEST_F(PatternFormats, FilesAgreeWithAnIndependentReader) {
         EXPECT_EQ(sum, r.countSum) << r.file;
         EXPECT_TRUE(BoxTexts().empty()) << r.file;
     }
+}
+
+// Real files in the layouts users get them: fityk's measured nacl01.dat
+// with a wavelength line put on top, or a point count among its points;
+// xylib's xyconv output of the uxd file, metadata and column names on top.
+TEST_F(PatternFormats, RealXyFilesWithLinesOfOneNumber) {
+    const std::vector<ReferenceRow> rows = ReferenceRows();
+    auto row = [&](const std::string& file) {
+        return *std::find_if(rows.begin(), rows.end(), [&](const ReferenceRow& r) { return r.file == file; });
+    };
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    std::vector<std::string> nacl;
+    std::ifstream in(data + "format_nacl01.xy");
+    for (std::string line; std::getline(in, line);) nacl.push_back(line);
+    std::vector<std::string> withWavelength = nacl, withCount = nacl;
+    withWavelength.insert(withWavelength.begin(), "1.5406");
+    withCount.insert(withCount.begin() + 400, "3000");
+    std::ifstream xyconv(data + "format_sample_uxd_xyconv.xy");
+    const std::string converted((std::istreambuf_iterator<char>(xyconv)), std::istreambuf_iterator<char>());
+
+    struct Case { const char* what; std::string text; ReferenceRow r; } cases[] = {
+        {"nacl01 with a wavelength line on top", Lines(withWavelength), row("format_nacl01.xy")},
+        {"the uxd file through xyconv", converted, row("format_sample.uxd")},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(c.text);
+        ASSERT_EQ(Read(XY), c.r.points) << c.what;
+        EXPECT_NEAR(start_, c.r.firstAngle, 1e-4) << c.what;
+        EXPECT_NEAR(step_, (c.r.lastAngle - c.r.firstAngle) / (c.r.points - 1), 1e-6) << c.what;
+        EXPECT_EQ(patternArrays().yObs[0], c.r.firstCount) << c.what;
+        EXPECT_EQ(patternArrays().yObs[c.r.points - 1], c.r.lastCount) << c.what;
+        double sum = 0;
+        for (int i = 0; i < c.r.points; ++i) sum += patternArrays().yObs[i];
+        EXPECT_EQ(sum, c.r.countSum) << c.what;
+    }
+
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files(Lines(withCount));
+    EXPECT_EQ(Read(XY), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Line 401 of " + engineFiles().rawDataFileName +
+                                                        " holds one number among the points: 3000"});
 }
 
 TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {

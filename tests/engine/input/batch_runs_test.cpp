@@ -193,6 +193,43 @@ TEST(BatchRuns, PatchBlocksHoldAtMostOneHundredLines) {
     EXPECT_TRUE(scene.Exists("%b.par"));
 }
 
+// A line in record form after a full block of 100 is a 101st patch line, not
+// a project name: the batch is refused before anything runs, with a box
+// naming the block and the limit, and no file is created or patched.
+TEST(BatchRuns, PatchBlockOfMoreThanOneHundredLinesIsRefused) {
+    std::string block;
+    for (int k = 1; k <= MAX_PATCH_LINES; ++k) block += Rec("EXRG", std::to_string(k) + ".0 " + std::to_string(k) + ".5");
+    struct Case {
+        const char* batch;
+        std::string text;
+        const char* blockOf;
+        const char* next;
+    } cases[] = {
+        {"patch.exp", "a\n" + block + Rec("LIMP", "19 1.0"), "a.rec", "LIMP      19 1.0"},
+        {"patch.edt", "a\n" + block + Rec("LIMP", "19 1.0") + "b\n", "a.rec", "LIMP      19 1.0"},
+        {"later.edt", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + block + "LIMP,19 1.0\n", "b.rec", "LIMP,19 1.0"},
+        {"later.exp", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + block + "XYZ       O1    2 0.5 0.5 0.5 1.0 1.0\n",
+         "b.rec", "XYZ       O1    2 0.5 0.5 0.5 1.0 1.0"},
+    };
+    for (const Case& c : cases) {
+        BatchScene scene;
+        scene.Write("a.rec", Rec("EXRG", "0.0 0.5") + Project(REFINEMENT));
+        scene.Write("b.rec", Rec("EXRG", "0.0 0.5") + Project(REFINEMENT));
+        scene.Write(c.batch, c.text);
+        const std::vector<std::string> before = scene.Entries();
+        const std::string a = scene.Read("a.rec"), b = scene.Read("b.rec");
+        EXPECT_EQ(RunEngine(0, scene.path(c.batch)), 1) << c.batch;
+        EXPECT_EQ(scene.Questions(),
+                  std::vector<std::string>{"Error/The patch block of " + std::string(c.blockOf) + " in the batch file " +
+                                           scene.path(c.batch) + " holds more than 100 record lines (\"" + c.next +
+                                           "\" follows the 100th); a block holds at most 100: nothing is run"})
+            << c.batch;
+        EXPECT_EQ(scene.Entries(), before) << c.batch;   // no project made of the line, no result
+        EXPECT_EQ(scene.Read("a.rec"), a) << c.batch;
+        EXPECT_EQ(scene.Read("b.rec"), b) << c.batch;
+    }
+}
+
 TEST(BatchRuns, RecordPatchFileChainsItsProjects) {
     BatchScene scene;
     scene.Write("a.rec", Project(REFINEMENT));
@@ -250,8 +287,9 @@ TEST(BatchRuns, RecordPatchFileGoesOnAfterACalculation) {
 // even those of their other keys.
 TEST(BatchRuns, BlocksWithoutAPlaceLeaveTheProjectAsItWas) {
     BatchScene scene;
-    const std::string text = Rec("CELL", "5") + Rec("CSCA", "11") + Rec("CELL", "6") + Rec("CSCA", "21") +
-                             Project(REFINEMENT);
+    std::string project = Project(REFINEMENT);
+    project.replace(project.find("    1    1    0"), 15, "    1    2    0");   // two phases, two CELL records
+    const std::string text = Rec("CELL", "5") + Rec("CSCA", "11") + Rec("CELL", "6") + Rec("CSCA", "21") + project;
     scene.Write("p.rec", text);
     scene.kit().boxAnswers.push_back(0);
     const std::string batch = "p\n" + Rec("DAMP", "2.0") + Rec("CELL", "7 7 7") + "\np\n" + Rec("DAMP", "") +

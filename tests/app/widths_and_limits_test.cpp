@@ -1,0 +1,185 @@
+// Field widths and capacities through runs and editors, each with its project
+// before and after: a cell edge of 100 A or more read back as written after a
+// run, an Update and a second run, and by DISTAN and the phase editor; a
+// project that declares more phases than a run holds, or holds the records
+// of more phases than it declares, refused before anything is written; a
+// restraint made in the restraints dialog refined with its distance and
+// weight as given.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "editors/project_editors.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/input/run_driver.hpp"
+#include "output/distances.hpp"
+#include "project_scene.hpp"
+
+namespace korvane::test {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* JOBT_THREE_PHASES = "    0    1    3   -1    0    0    1    1";
+
+// The n-th line of key (from 0) in lines.
+std::string nthRecord(const std::vector<std::string>& lines, const std::string& key, int n) {
+    for (const std::string& l : lines)
+        if (l.rfind(key, 0) == 0 && n-- == 0) return l;
+    return "";
+}
+
+// The example (one cycle) with a third phase of b = 102.45 A: one hydrogen
+// atom in P 1, its scale too small to matter, nothing of it refined.
+std::vector<std::string> withLongCell() {
+    std::vector<std::string> lines = ExampleWithOneCycle({Rec("JOBT", JOBT_THREE_PHASES)});
+    lines.pop_back();   // END
+    for (const std::string& r :
+         {Rec("PHTI", "long cell"), Rec("PHNA", "    1"), Rec("SPGR", "P 1"),
+          Rec("CELL", "3.0       102.45    3.0       90.0      90.0      90.0"),
+          Rec("XYZ", "H         1 0.0      0.0      0.0      1.0      1.0        1  0  0  0"),
+          Rec("SCAL", "1.0E-12"), Rec("HWTH", "0.0       0.0       0.02"), Rec("PKSH", "0.5       0.0       0.0")})
+        lines.push_back(r);
+    lines.push_back("END");
+    return lines;
+}
+
+TEST(WidthsAndLimits, ACellEdgeOf100AngstromSurvivesARunAnUpdateAndARun) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    ProjectScene scene(withLongCell());
+    ASSERT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
+    // The run's CELL of the phase: b in its ten columns, a blank before it.
+    const std::string cell = nthRecord(ReadLines(scene.WorkingCopy()), "CELL", 2);
+    EXPECT_EQ(cell.substr(10, 30), "  3.000000 102.45000  3.000000") << cell;
+
+    scene.Update();
+    ASSERT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
+    EXPECT_FLOAT_EQ(engine::phaseStructure().inputCell[2][1], 102.45f);
+    EXPECT_EQ(nthRecord(ReadLines(scene.WorkingCopy()), "CELL", 2), cell);
+
+    // DISTAN lists the cell as written; the phase editor reads it.
+    ASSERT_EQ(DISTAN(scene.WorkingCopy().string(), "%p.dis"), 0);
+    const std::vector<std::string> dis = ReadLines(scene.dir / "%p.dis");
+    EXPECT_TRUE(std::any_of(dis.begin(), dis.end(), [](const std::string& l) {
+        return l.rfind("    3.0000  102.4500    3.0000    90.000    90.000    90.000", 0) == 0;
+    }));
+    ASSERT_GE(LoadProjectRecords(scene.WorkingCopy().string()), 1);
+    EXPECT_TRUE(ReadProjectModel());
+    FreeProjectRecords();
+    EXPECT_FLOAT_EQ(projectModel().phases[2].cell[1], 102.45f);
+    EXPECT_TRUE(scene.kit->boxes.empty());
+
+    // A project saved with a and b run together is refused by a run, with
+    // the record named, not read as b = 2.45.
+    std::vector<std::string> lines = ReadLines(scene.Project());
+    std::replace(lines.begin(), lines.end(), cell, cell.substr(0, 20) + "102.450000" + cell.substr(30));
+    WriteLines(scene.Project(), lines);
+    EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 1);
+    const std::vector<std::string> listing = ReadLines(scene.dir / "%p.out");
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(listing.back().rfind(" Error reading 3.000000102.450000,3.000000,", 0), 0u) << listing.back();
+    // DISTAN skips the phase, with the box the phase editor gives.
+    EXPECT_EQ(DISTAN(scene.Project().string(), "%p.dis"), 0);
+    ASSERT_FALSE(scene.kit->boxes.empty());
+    EXPECT_EQ(scene.kit->boxes.back().text, "Error reading CELL record");
+    EXPECT_EQ(scene.Log().back(), " Impossible cell (volume not positive): phase 3 skipped");
+}
+
+// The example with JOBT declaring `declared` phases and the Zn phase's
+// records repeated up to `blocks` phases.
+std::vector<std::string> manyPhases(int declared, int blocks) {
+    std::vector<std::string> lines, zinc;
+    bool inZinc = false;
+    for (const std::string& l : ExampleWithOneCycle()) {
+        if (l == "END") break;
+        inZinc = inZinc || l == Rec("PHTI", "Zn");
+        if (inZinc) zinc.push_back(l);
+        lines.push_back(l.rfind("JOBT", 0) == 0
+                            ? Rec("JOBT", "    0    1" + std::string(5 - std::to_string(declared).size(), ' ') +
+                                              std::to_string(declared) + "   -1    0    0    1    1")
+                            : l);
+    }
+    for (int p = 3; p <= blocks; ++p) lines.insert(lines.end(), zinc.begin(), zinc.end());
+    lines.push_back("END");
+    return lines;
+}
+
+TEST(WidthsAndLimits, PhasesBeyondTheRunAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        int declared, blocks;
+        const char* box;
+        const char* logged;
+    } cases[] = {
+        {"11 phases declared and held", 11, 11, "Warning: Too many phases",
+         " Warning: Too many phases: JOBT declares 11, a run reads at most 10"},
+        {"11 phase blocks under a JOBT of 9", 9, 11,
+         "JOBT declares 9 phases but the project holds the records of 11: a run would drop those of the phases it "
+         "does not read",
+         nullptr},
+        {"3 phase blocks under a JOBT of 0 (one phase)", 0, 3, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectScene scene(manyPhases(c.declared, c.blocks));
+        const auto before = Contents(scene.dir);
+        EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 1);
+        // No listing, no temporary file, the project and its working copy as
+        // they were; the lock file of the hold is the program's own.
+        auto after = Contents(scene.dir);
+        after.erase("p.rec.lock");
+        EXPECT_TRUE(after == before);
+        ASSERT_EQ(scene.kit->boxes.size(), 1u);
+        EXPECT_EQ(scene.kit->boxes[0].title, "Error");
+        const std::string box =
+            c.box ? c.box
+                  : "JOBT declares 0 phases but the project holds the records of 3: a run would drop those of the "
+                    "phases it does not read";
+        EXPECT_EQ(scene.kit->boxes[0].text, box);
+        const std::string logged = c.logged ? c.logged : " " + box;
+        EXPECT_NE(std::find(scene.Log().begin(), scene.Log().end(), logged), scene.Log().end());
+    }
+    // Ten phases held and declared run.
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    ProjectScene scene(manyPhases(10, 10));
+    EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
+    const std::vector<std::string> result = ReadLines(scene.WorkingCopy());
+    EXPECT_EQ(std::count_if(result.begin(), result.end(), [](const std::string& l) { return l.rfind("CELL", 0) == 0; }),
+              10);
+}
+
+// The restraints dialog makes a single bond Si-C of SiC (1.888 A in the
+// example's cell) with its own distance and weight; Refine runs it, and the
+// listing's restraint input holds them as given.
+TEST(WidthsAndLimits, ARestraintMadeInTheDialogIsRefinedWithItsDistanceAndWeight) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    ProjectScene scene(ExampleWithOneCycle({Rec("WRES", "      1.00")}));
+    uiRequest().editPhaseNumber = 1;
+    scene.kit->ScriptDialog(113).Press(1310).Press(1036);   // Setup restraints, then Refine
+    scene.kit->ScriptDialog(120)
+        .Change(1339, "1")
+        .Set(1342, "1.8")
+        .Set(1343, "1.95")
+        .Set(1344, "1.89")
+        .Set(1345, "2500")
+        .Press(1348)
+        .Cell(1349, 1, 4, "1")
+        .Press(1346)
+        .Press(1);
+    EditPhase();
+    // Distance in columns 21-30, weight in 31-40.
+    const std::vector<std::string> cres = {Rec("CRES", "Si        " "     1.890" "     2500.")};
+    std::vector<std::string> written;
+    for (const std::string& l : ReadLines(scene.Project()))
+        if (l.rfind("CRES", 0) == 0) written.emplace_back(TrimRight(l));
+    EXPECT_EQ(written, cres);
+    const std::vector<std::string> listing = ReadLines(scene.dir / "%p.out");
+    EXPECT_NE(std::find(listing.begin(), listing.end(),
+                        " D1 = 1.890 A,  W1 =    2500.0 D2 = 0.000 A,  W2 =       0.0"),
+              listing.end());
+}
+
+}  // namespace
+}  // namespace korvane::test
