@@ -9,6 +9,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
@@ -43,33 +44,6 @@ std::string takeRecordData(std::string_view key, bool& found) {
     std::string line;
     found = FindRecord(key, line) == 1;
     return found ? recordData(line) : std::string();
-}
-
-// The output files of a project, in the order their records are read.
-struct OutputRecord {
-    std::string_view key;
-    std::string_view extension;   // of the default name
-    std::string ProjectFiles::*name;
-};
-constexpr OutputRecord OUTPUT_RECORDS[] = {{"PWPR", ".par", &ProjectFiles::workingCopyFile},
-                                           {"PWUT", ".out", &ProjectFiles::listingFile},
-                                           {"PWSM", ".sum", &ProjectFiles::summaryFile},
-                                           {"PWFO", ".fou", &ProjectFiles::fourierFile}};
-
-// "%" + the project's stem + extension.
-std::string defaultName(std::string_view extension) {
-    return DerivedFileName(projectFiles().baseName, extension);
-}
-
-// The name of an output file from its record: the default name when the
-// record is missing or blank, or when it names a file outside the project's
-// directory.
-std::string nameOrDefault(std::string_view key, std::string_view extension) {
-    bool found = false;
-    const std::string name = takeRecordData(key, found);
-    const std::string fallback = defaultName(extension);
-    if (TrimmedLength(name) == 0) return fallback;
-    return ConfinedOutputName(key, name, fallback, projectFiles().projectDirectory);
 }
 
 void readJobControls(bool found, const std::string& data) {
@@ -207,17 +181,25 @@ void InitialiseProject(int& status) {
         return;
     }
     files.baseName = GetProjectStem(files.projectPath);                         // 2
-    for (const OutputRecord& o : OUTPUT_RECORDS)                                // 3
-        files.*o.name = nameOrDefault(o.key, o.extension);
+    // A batch file holds no records of its own: the lines of its blocks are
+    // records of the projects it lists. It gets the default names, the title
+    // "UNTITLED" and the default JOBT items.
+    const bool batch = files.projectKind != 0;
+    auto record = [batch](std::string_view key, bool& found) {
+        found = false;
+        return batch ? std::string() : takeRecordData(key, found);
+    };
     bool found = false;
-    std::string data = takeRecordData("PWDT", found);                           // 4
+    ProjectNames written;                                                       // 3
+    for (std::string_view key : OUTPUT_KEYS) NameOfKey(written, key) = record(key, found);
+    std::string data = record("PWDT", found);                                   // 4
     files.rawDataPresent = found ? 1 : 0;
     if (found) files.rawDataFile = data;
     std::vector<InputName> inputs = {{"PWDT", data}};   // the files a run reads
-    for (std::string_view key : {"PWBG", "PWWG"}) inputs.push_back({key, takeRecordData(key, found)});
-    std::string title = takeRecordData("TITL", found).substr(0, TITLE_LENGTH);  // 5
+    for (std::string_view key : {"PWBG", "PWWG"}) inputs.push_back({key, record(key, found)});
+    std::string title = record("TITL", found).substr(0, TITLE_LENGTH);          // 5
     files.projectTitle = TrimmedLength(title) == 0 ? "UNTITLED" : trimmed(title);
-    data = takeRecordData("JOBT", found);                                       // 6
+    data = record("JOBT", found);                                               // 6
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7
 
@@ -235,15 +217,18 @@ void InitialiseProject(int& status) {
         return;
     }
 
-    // No output may be written over the project file, a file the project
-    // reads or another output.
-    std::vector<OutputName> outputs;
-    for (const OutputRecord& o : OUTPUT_RECORDS)
-        outputs.push_back({o.key, &(files.*o.name), defaultName(o.extension)});
-    if (!SettleOutputNames(project, inputs, outputs)) {
+    // The names of its files, settled once for the shell and every run of
+    // it: no output may be written over the project file, a file the project
+    // reads, another output or a file the project does not own.
+    ProjectNames settled;
+    if (!SettleProjectNames(project, written, inputs, NamesFor::Shell, ProjectFileOutput::Refused, settled)) {
         closeFailedProject();
         return;
     }
+    files.workingCopyFile = settled.workingCopy;
+    files.listingFile = settled.listing;
+    files.summaryFile = settled.summary;
+    files.fourierFile = settled.fourier;
     // Its working copy is held with it: no other program's open or run of a
     // project with the same working copy rebuilds it meanwhile.
     const std::string workingCopy = trimmed(files.workingCopyFile);
@@ -255,7 +240,7 @@ void InitialiseProject(int& status) {
     // No sweep of leftover temporary files takes a file the project names.
     std::vector<std::string> named = {project};
     for (const InputName& in : inputs) named.push_back(in.name);
-    for (const OutputName& out : outputs) named.push_back(*out.name);
+    for (std::string_view key : OUTPUT_KEYS) named.push_back(NameOfKey(settled, key));
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
     if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8

@@ -15,6 +15,7 @@
 #include "app/base/number_text.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -86,12 +87,8 @@ bool readFiles() {
     f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
     f.backgroundFile = NextRecord("PWBG", data) ? Trimmed(data) : "";
     f.weightingFile = NextRecord("PWWG", data) ? Trimmed(data) : "";
-    for (const OutputFile& o : OUTPUT_FILES) {
-        std::string& name = f.*(o.name);
-        name = NextRecord(o.key, data) ? Trimmed(data) : "";
-        const std::string fallback = stem() + o.extension;
-        name = name.empty() ? fallback : ConfinedOutputName(o.key, name, fallback, f.projectDirectory);
-    }
+    // As the records give them: outputNamesSettled settles them.
+    for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = NextRecord(o.key, data) ? Trimmed(data) : "";
     std::array<int, 1> format{1};
     std::array<float, 1> scale{0.0f}, codeword{0.0f}, environment{0.0f};
     if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
@@ -105,25 +102,22 @@ bool readFiles() {
     return true;
 }
 
-// The rule opening and Run apply, before anything is written: an output
-// that is an input (PWDT, PWBG, PWWG), the project file, an earlier output
-// or a file the project does not own takes its default, with a box (opening
-// and Run refuse an output naming the project file; here the dialog's other
-// edits are kept). Outputs in the order opening reads them. False when
-// refused.
+// The names settled as opening settles them, before anything is written:
+// a blank name takes its default; an output that is an input (PWDT, PWBG,
+// PWWG), the project file, an earlier output or a file the project does not
+// own takes its default, with a box (opening refuses an output naming the
+// project file; here the dialog's other edits are kept). False when refused.
 bool outputNamesSettled() {
     ProjectFiles& f = projectFiles();
     const std::vector<InputName> inputs = {
         {"PWDT", Trimmed(f.rawDataFile)}, {"PWBG", Trimmed(f.backgroundFile)}, {"PWWG", Trimmed(f.weightingFile)}};
-    std::vector<OutputName> outputs;
-    for (std::string_view key : {"PWPR", "PWUT", "PWSM", "PWFO"})
-        for (const OutputFile& o : OUTPUT_FILES)
-            if (key == o.key) {
-                std::string& name = f.*(o.name);
-                name = Trimmed(name);
-                outputs.push_back({o.key, &name, stem() + o.extension});
-            }
-    return SettleOutputNames(f.projectPath, inputs, outputs, ProjectFileOutput::TakesDefault);
+    ProjectNames written, settled;
+    for (const OutputFile& o : OUTPUT_FILES) NameOfKey(written, o.key) = Trimmed(f.*(o.name));
+    if (!SettleProjectNames(f.projectPath, written, inputs, NamesFor::Shell, ProjectFileOutput::TakesDefault,
+                            settled))
+        return false;
+    for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = NameOfKey(settled, o.key);
+    return true;
 }
 
 std::string nameLine(std::string_view key, const std::string& name) {
@@ -270,14 +264,10 @@ private:
         j.backgroundScale = d_.GetReal(FIELD_BACKGROUND_SCALE);
         j.backgroundScaleCodeword = CodewordFromBox(j.backgroundScaleCodeword, d_.GetCheck(FIELD_BACKGROUND_CW));
         j.environmentalInfo = d_.GetReal(FIELD_ENVIRONMENT);
-        for (const OutputFile& o : OUTPUT_FILES) {
-            const std::string typed = Trimmed(d_.GetText(o.field));
-            // A cleared "Def." box with an empty field takes the default at once.
-            const std::string fallback = stem() + o.extension;
-            f.*(o.name) = d_.GetCheck(o.defaultBox) || typed.empty()
-                              ? fallback
-                              : ConfinedOutputName(o.key, typed, fallback, f.projectDirectory);
-        }
+        // A cleared "Def." box with an empty field takes the default at once
+        // (outputNamesSettled gives a blank name its default).
+        for (const OutputFile& o : OUTPUT_FILES)
+            f.*(o.name) = d_.GetCheck(o.defaultBox) ? stem() + o.extension : Trimmed(d_.GetText(o.field));
     }
 
     DialogFields d_;

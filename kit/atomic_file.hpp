@@ -17,6 +17,9 @@ namespace korvane {
 
 // Temporary files are named target + TEMPORARY_INFIX + six characters.
 constexpr std::string_view TEMPORARY_INFIX = ".korvane-tmp-";
+// A run's temporary parameter file is named the project file +
+// RUN_TEMPORARY_INFIX + six characters (engine/input/run_files.hpp).
+constexpr std::string_view RUN_TEMPORARY_INFIX = ".korvane-run-";
 // A leftover temporary file is removed only when it is older than this, so a
 // writer that is still at work beside us keeps its file.
 constexpr int STALE_TEMPORARY_SECONDS = 60;

@@ -4,6 +4,7 @@
 // programs) is recorded for asserts.
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -153,6 +154,9 @@ public:
     std::deque<int> boxAnswers;        // answers of YesNo, YesNoDefaultNo and YesNoCancel
                                        // boxes (BOX_YES, BOX_NO, BOX_CANCEL); default the
                                        // default button (BOX_NO for YesNoDefaultNo, else BOX_YES)
+    // Called with each message box as it is shown, before it is answered: what
+    // happens meanwhile (another program at work, say).
+    std::function<void(const RecordedBox&)> whileBoxShown;
     std::deque<std::string> fileAnswers;       // SelectFile and SaveTextWindow; "" cancels
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels

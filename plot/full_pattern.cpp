@@ -139,10 +139,14 @@ Reload reloadPlotFiles() {
     PlotPatternArrays& a = plotPatternArrays();
     if (!a.IsAllocated()) a.Allocate();
 
-    if (LoadProjectRecords(trimmed(files.workingCopyFile)) < 1) {
+    // A batch file has no records of its own (its blocks' lines are its
+    // projects'): it is read as a file without JOBT and RVAL records.
+    const bool batch = files.projectKind != 0;
+    if (!batch && LoadProjectRecords(trimmed(files.workingCopyFile)) < 1) {
         WriteLogLine(ERROR_OPENING_PARFILE + trimmed(files.workingCopyFile));
         return Reload::Stopped;
     }
+    if (batch) FreeProjectRecords();
     if (!readJobControls() || !readAgreementValues()) return Reload::Stopped;
     FreeProjectRecords();
 

@@ -15,6 +15,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/text_routines.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -130,20 +131,54 @@ std::string WorkingCopyFault(std::string_view name, bool exists) {
     return {};
 }
 
+// Why an output name must not be used because the program keeps names of its
+// kind for itself ("" when it may): a lock file's (".lock", any case), whose
+// replacement would lose the hold taken on it, and a temporary file's, which
+// another program's write or run sweeps away.
+std::string ReservedNameFault(std::string_view name) {
+    if (EndsWithAnyCase(name, PROJECT_LOCK_EXTENSION)) return "a lock file's name";
+    if (name.find(TEMPORARY_INFIX) != std::string_view::npos ||
+        name.find(RUN_TEMPORARY_INFIX) != std::string_view::npos)
+        return "a temporary file's name";
+    return {};
+}
+
+// A working copy written by this program carries the project's PWPR record,
+// which names the working copy itself (a name without a folder of its own
+// taken in the project's folder, directory): an existing file whose PWPR
+// names another file, or none, is no working copy ("" when it is one).
+std::string NotAWorkingCopy(std::string_view name, std::string_view directory) {
+    std::string bytes, named;
+    if (ReadRegularFile(std::string(TrimRight(name)), bytes) && FindRecordInText(bytes, "PWPR", named) &&
+        !named.empty()) {
+        PrefixDirectory(named, directory);
+        const std::optional<fs::path> location = WrittenLocation(name);
+        if (location && location == WrittenLocation(named)) return {};
+    }
+    return "which holds no working copy (its PWPR names another file)";
+}
+
 // Why an output name other than its default must not replace the file at
 // its place ("" when it may, or when nothing is there): a listing, summary
-// or Fourier file replaces only a file of its own layout.
-std::string OutputFault(std::string_view key, std::string_view name) {
+// or Fourier file replaces only a file of its own layout, a working copy
+// only a working copy of project text that no other program holds; and no
+// output takes a name the program keeps for itself.
+std::string OutputFault(std::string_view key, std::string_view name, std::string_view directory) {
     struct stat st {};
     const bool exists = ::lstat(std::string(TrimRight(name)).c_str(), &st) == 0;
-    if (key == "PWPR") return WorkingCopyFault(name, exists);
-    if (!exists) return {};
-    std::string bytes;
-    const bool read = ReadRegularFileStart(std::string(TrimRight(name)), OUTPUT_TEST_BYTES, bytes);
-    if (key == "PWUT") return read && IsListingText(bytes) ? "" : "which holds no listing";
-    if (key == "PWSM") return read && IsPatternSummaryText(bytes) ? "" : "which holds no pattern summary";
-    if (key == "PWFO") return read && IsReflectionFileText(bytes) ? "" : "which holds no Fourier reflection file";
-    return {};
+    std::string fault;
+    if (key == "PWPR") {
+        fault = WorkingCopyFault(name, exists);
+    } else if (exists) {
+        std::string bytes;
+        const bool read = ReadRegularFileStart(std::string(TrimRight(name)), OUTPUT_TEST_BYTES, bytes);
+        if (key == "PWUT" && !(read && IsListingText(bytes))) fault = "which holds no listing";
+        if (key == "PWSM" && !(read && IsPatternSummaryText(bytes))) fault = "which holds no pattern summary";
+        if (key == "PWFO" && !(read && IsReflectionFileText(bytes))) fault = "which holds no Fourier reflection file";
+    }
+    if (fault.empty()) fault = ReservedNameFault(name);
+    if (fault.empty() && key == "PWPR" && exists) fault = NotAWorkingCopy(name, directory);
+    return fault;
 }
 
 }  // namespace
@@ -241,7 +276,8 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
         if (!other.empty()) {
             clash = Clash(out.key, *out.name, other);
         } else if (fallback != location) {
-            if (const std::string fault = OutputFault(out.key, *out.name); !fault.empty())
+            if (const std::string fault = OutputFault(out.key, *out.name, GetDirectoryPart(TrimRight(projectFile)));
+                !fault.empty())
                 clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + fault;
         }
         if (!clash.empty()) {

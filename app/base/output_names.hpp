@@ -92,9 +92,13 @@ enum class ProjectFileOutput { Refused, TakesDefault };
 // "Error" box; so does a name other than its default that would replace a
 // file the project does not own: a working copy (PWPR) never has the ending
 // of a project, batch or backup file ("rec", "mlt", "exp", "edt", "bck", any
-// case) and replaces only a file of project text that no other program
-// holds; a listing, summary or Fourier file (PWUT, PWSM, PWFO) replaces only
-// a file in its own layout. The default names are the program's own and are
+// case) and replaces only a file of project text that no other program holds
+// and whose PWPR names that file itself (a working copy; a name without a
+// folder of its own is taken in the project's folder); a listing, summary or
+// Fourier file (PWUT, PWSM, PWFO) replaces only a file in its own layout; and
+// no output takes a name the program keeps for its lock files (ending in
+// ".lock", any case) or temporary files (holding TEMPORARY_INFIX or
+// RUN_TEMPORARY_INFIX). The default names are the program's own and are
 // always taken. When the default is taken too, the box says so and the
 // command is refused. Returns false when refused. Inputs are compared where
 // they lead (a link at the name is followed); outputs where they are

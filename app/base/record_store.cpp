@@ -342,14 +342,19 @@ int CountRecords(std::string_view keyText) {
     return count;
 }
 
-int ReplaceRecords(std::string_view path, std::span<const std::string> records) {
-    if (!LoadForRewrite(path)) return 0;
+namespace {
+
+// The lines of ReplaceRecords: lines with every line of the records' keys
+// taken out and the records whose columns 11-20 are not blank put where the
+// first line of the first record's key stood (written counts them). False
+// when lines hold no line of that key: nothing is replaced then.
+bool ReplacedLines(const std::vector<const std::string*>& lines, std::span<const std::string> records,
+                   std::vector<std::string>& out, int& written) {
     std::vector<std::string> keys = NonBlankKeys(records);
     std::string firstKey = records.empty() ? std::string() : KeyOf(records[0]);
-    std::vector<std::string> out;
-    int written = 0;
+    written = 0;
     bool placed = false;
-    for (const std::string* line : LinesBeforeEnd()) {
+    for (const std::string* line : lines) {
         std::string key = KeyOf(*line);
         if (!placed && key == firstKey) {
             for (const std::string& record : records) {
@@ -361,11 +366,37 @@ int ReplaceRecords(std::string_view path, std::span<const std::string> records) 
         }
         if (!HasKey(keys, key)) out.push_back(*line);
     }
-    if (!placed) {   // no line of the first key: the file keeps all its lines
+    return placed;
+}
+
+}  // namespace
+
+int ReplaceRecords(std::string_view path, std::span<const std::string> records) {
+    if (!LoadForRewrite(path)) return 0;
+    std::vector<std::string> out;
+    int written = 0;
+    if (!ReplacedLines(LinesBeforeEnd(), records, out, written)) {   // the file keeps all its lines
         FreeProjectRecords();
         return 0;
     }
     return Finish(path, out, written);
+}
+
+std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::string> records) {
+    std::vector<std::string> lines;
+    ForEachTextLine(bytes, [&](std::string_view line) {
+        if (IsEndKey(KeyOf(line))) return false;
+        lines.push_back(Fitted(line));
+        return true;
+    });
+    std::vector<const std::string*> pointers;
+    for (const std::string& line : lines) pointers.push_back(&line);
+    std::vector<std::string> out;
+    int written = 0;
+    if (!ReplacedLines(pointers, records, out, written)) return std::string(bytes);
+    std::string text;
+    for (const std::string& line : out) (text += TrimRight(line)) += '\n';
+    return text;
 }
 
 int jAddRec(std::string_view path, std::span<const std::string> records) {

@@ -119,6 +119,10 @@ int CountRecords(std::string_view key);
 // returns how many it wrote. When that key is absent it returns 0 and leaves
 // the file untouched.
 int ReplaceRecords(std::string_view path, std::span<const std::string> records);
+// The text of a project file as ReplaceRecords would leave it (its lines
+// before the end line, cut to RECORD_LINE_LENGTH and without trailing
+// blanks), or bytes unchanged when that key is absent; without a box.
+std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::string> records);
 // jAddRec drops the lines with the records' keys, appends the records and
 // returns the number of lines written.
 int jAddRec(std::string_view path, std::span<const std::string> records);

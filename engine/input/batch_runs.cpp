@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
@@ -135,44 +137,57 @@ bool UpdateProjectFile(const std::string& from, const std::string& project) {
     return true;
 }
 
-bool RunOne(const std::string& name, std::vector<ProjectRun>& runs) {
+// One entry of a batch file: a project name and, for the patch kinds, the
+// record lines written into that project before its run; and the names of
+// the files its run writes, settled before anything of the batch runs.
+struct BatchEntry {
+    std::string name;
+    std::vector<std::string> block;
+    ProjectNames names;
+};
+
+// Holds on projects run by the batch, each kept (with its working copy) from
+// the project's run until its result is used or declined.
+using Holds = std::vector<std::unique_ptr<ProjectHold>>;
+
+// Runs an entry under the names settled for it; its hold joins holds.
+bool RunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds) {
     int refineFlag = 0;
-    if (!RunProject(name, refineFlag)) return false;
-    runs.push_back({name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1});
+    std::unique_ptr<ProjectHold> hold;
+    if (!RunProject(entry.name, refineFlag, &entry.names, &hold)) return false;
+    runs.push_back({entry.name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1});
+    holds.push_back(std::move(hold));
     return true;
 }
 
 // The projects of a list, with their patch blocks for a list with patches.
-bool RunList(BatchFile& file, bool patched, std::vector<ProjectRun>& runs) {
-    std::string name;
-    while (file.ReadProjectName(name)) {
-        if (patched && !WritePatchBlock(name, file.ReadPatchBlock())) return false;
-        if (!RunOne(name, runs)) return false;
+// Each stays held, in holds, until the update question has been answered.
+bool RunList(const std::vector<BatchEntry>& entries, bool patched, std::vector<ProjectRun>& runs, Holds& holds) {
+    for (const BatchEntry& entry : entries) {
+        if (patched && !WritePatchBlock(entry.name, entry.block)) return false;
+        if (!RunOne(entry, runs, holds)) return false;
     }
     return true;
 }
 
 // The chain of a record-patch file: each project is patched, run and, after
-// a refinement, updated; the next project of the chain starts as a copy of
-// the refined result, or after a calculation (which writes no result) as a
-// copy of the project file just run.
-bool RunChain(BatchFile& file, std::vector<ProjectRun>& runs, bool& updated) {
-    std::string name;
-    if (!file.ReadProjectName(name)) {
-        WriteLogLine(kFirstNameError);
-        return false;
-    }
-    for (;;) {
-        if (!WritePatchBlock(name, file.ReadPatchBlock())) return false;
-        if (!RunOne(name, runs)) return false;
+// a refinement, updated, held from its run until then; the next project of
+// the chain starts as a copy of the refined result, or after a calculation
+// (which writes no result) as a copy of the project file just run.
+bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& runs, bool& updated) {
+    for (const BatchEntry& entry : entries) {
+        if (!runs.empty()) {
+            const ProjectRun& before = runs.back();
+            if (!CopyFileChecked(before.refined ? before.parameterFile : before.name, entry.name))
+                WriteLogLine(kCopyError);
+        }
+        if (!WritePatchBlock(entry.name, entry.block)) return false;
+        Holds held;
+        if (!RunOne(entry, runs, held)) return false;
         const ProjectRun& run = runs.back();
-        if (run.refined && UpdateProjectFile(run.parameterFile, name)) updated = true;
-        std::string next;
-        if (!file.ReadProjectName(next)) return true;
-        const std::string& source = run.refined ? run.parameterFile : run.name;
-        if (!CopyFileChecked(source, next)) WriteLogLine(kCopyError);
-        name = next;
+        if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
     }
+    return true;
 }
 
 // After Yes to the update question: each refinement's result goes into its
@@ -184,27 +199,20 @@ bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
     return updated;
 }
 
-// One entry of a batch file: a project name and, for the patch kinds, the
-// record lines written into that project before its run.
-struct BatchEntry {
-    std::string name;
-    std::vector<std::string> block;
-};
-
-// Every entry of the batch file, in file order, read as a run reads them;
-// the file is left at its end.
+// Every entry of the batch file, in file order, read as a run reads them
+// (the batch runs these); the file is left at its end.
 std::vector<BatchEntry> Entries(BatchFile& file, int kind) {
     std::vector<BatchEntry> entries;
     std::string name;
     if (kind == RECORD_PATCH_FILE) {
         if (!file.ReadProjectName(name)) return entries;
         do {
-            entries.push_back({name, file.ReadPatchBlock()});
+            entries.push_back({name, file.ReadPatchBlock(), {}});
         } while (file.ReadProjectName(name));
         return entries;
     }
     while (file.ReadProjectName(name)) {
-        entries.push_back({name, {}});
+        entries.push_back({name, {}, {}});
         if (kind == LIST_WITH_PATCHES) entries.back().block = file.ReadPatchBlock();
     }
     return entries;
@@ -260,10 +268,8 @@ std::string BatchTargetFault(const std::string& target, bool mayBeNew, std::stri
 // Before anything of a record-patch file or a list with patches is run:
 // every project it patches, creates or replaces is checked; the first that
 // must not be written refuses the batch with a box naming it. True when the
-// batch may run; the file is rewound.
-bool BatchTargetsAreSafe(BatchFile& file, int kind, std::string_view path) {
-    const std::vector<BatchEntry> entries = Entries(file, kind);
-    file.Rewind();
+// batch may run.
+bool BatchTargetsAreSafe(const std::vector<BatchEntry>& entries, int kind, std::string_view path) {
     if (entries.empty()) return true;
     const std::vector<InputName> inputs = BatchInputs(entries, kind);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -327,36 +333,37 @@ bool PatchBlocksFit(BatchFile& file, std::string_view path) {
     return true;
 }
 
-// Where the run of a list's entry puts its result: the entry's PWPR (after
-// its patch block, when the block is written into it and names one), or its
-// default "%" + stem + ".par", in the entry's folder, as its run names it;
-// blank when that cannot be located.
-std::string EntryParameterFile(const BatchEntry& entry) {
-    std::string bytes, name, ignored;
-    if (ReadRegularFile(entry.name, bytes) && IsProjectFileText(bytes)) {
-        FindRecordInText(bytes, "PWPR", name);
-        if (!entry.block.empty() && FindRecordInText(bytes, RecordKey(entry.block.front()), ignored))
-            for (const std::string& line : entry.block)
-                if (RecordKey(line) == "PWPR") name = RecordData(line);
+// Each entry's names, settled by the routine that settles them everywhere,
+// from the records its run will read: the project file with the entry's
+// patch block written in as the batch writes it (a chain's later projects
+// start as copies of the one before). False when one may not be run (the box
+// has been shown).
+bool SettleEntryNames(std::vector<BatchEntry>& entries, int kind) {
+    std::string text;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        BatchEntry& entry = entries[i];
+        if (kind != RECORD_PATCH_FILE || i == 0) {
+            text.clear();
+            ReadRegularFile(entry.name, text);
+        }
+        if (!entry.block.empty()) text = ReplaceRecordsInText(text, entry.block);
+        if (!SettleProjectNames(entry.name, WrittenOutputNames(text), WrittenInputNames(text), NamesFor::Run,
+                                ProjectFileOutput::Refused, entry.names))
+            return false;
     }
-    const std::string directory = GetDirectoryPart(entry.name);
-    if (name.empty() || !LiesInsideDirectory(name, directory)) name = DerivedFileName(GetProjectStem(entry.name), ".par");
-    PrefixDirectory(name, directory);
-    return NamedLocation(name);
+    return true;
 }
 
 // Before anything of a list is run: two different projects of the list whose
-// runs would put their results into one working copy (an explicit PWPR they
-// share) refuse the batch with a box naming both, since each run would
+// runs would put their results into one working copy (the names settled for
+// them) refuse the batch with a box naming both, since each run would
 // replace the other's result and the updates would give both projects the
 // last one. A project listed twice is one project.
-bool EntriesHaveTheirOwnWorkingCopies(BatchFile& file, int kind, std::string_view path) {
-    const std::vector<BatchEntry> entries = Entries(file, kind);
-    file.Rewind();
+bool EntriesHaveTheirOwnWorkingCopies(const std::vector<BatchEntry>& entries, std::string_view path) {
     std::vector<std::string> projects, results;
     for (const BatchEntry& entry : entries) {
         projects.push_back(RealLocation(entry.name));
-        results.push_back(EntryParameterFile(entry));
+        results.push_back(NamedLocation(entry.names.workingCopy));
     }
     for (size_t i = 0; i < entries.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
@@ -372,9 +379,7 @@ bool EntriesHaveTheirOwnWorkingCopies(BatchFile& file, int kind, std::string_vie
 // Before anything of a list is run: two projects of the list whose names
 // are the same less a final ".rec", in one folder, refuse the batch with a
 // box naming both, as the runs of such twins would share their files.
-bool EntriesAreNoTwins(BatchFile& file, int kind, std::string_view path) {
-    const std::vector<BatchEntry> entries = Entries(file, kind);
-    file.Rewind();
+bool EntriesAreNoTwins(const std::vector<BatchEntry>& entries, std::string_view path) {
     for (size_t i = 0; i < entries.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             if (!AreTwinProjects(entries[j].name, entries[i].name)) continue;
@@ -390,14 +395,13 @@ bool EntriesAreNoTwins(BatchFile& file, int kind, std::string_view path) {
 // A batch file received from elsewhere may name files outside its folder,
 // which a run would patch, create or overwrite. Before anything is run the
 // user is asked once, with No as the default; true when the run may go on.
-bool AcceptFilesOutside(BatchFile& file, int kind, std::string_view path) {
+bool AcceptFilesOutside(const std::vector<BatchEntry>& entries, std::string_view path) {
     const std::string directory = GetDirectoryPart(TrimRight(path));
     std::vector<std::string> outside;
-    for (const BatchEntry& entry : Entries(file, kind))
+    for (const BatchEntry& entry : entries)
         if (!LiesInsideDirectory(entry.name, directory) &&
             std::find(outside.begin(), outside.end(), entry.name) == outside.end())
             outside.push_back(entry.name);
-    file.Rewind();
     if (outside.empty()) return true;
     std::string question = "The batch file " + std::string(TrimRight(path)) + " names files outside its folder:";
     for (const std::string& name : outside) question += "\n" + name;
@@ -414,6 +418,7 @@ std::function<void(int slot)>& reopenProjectHook() {
 
 int RunBatch(int kind, std::string_view path) {
     std::vector<ProjectRun> runs;
+    Holds holds;   // the listed projects, held until the update question is answered
     bool updated = false;
     {
         BatchFile file(TrimRight(path));
@@ -422,12 +427,18 @@ int RunBatch(int kind, std::string_view path) {
             return 1;
         }
         if (kind != PROJECT_LIST && !PatchBlocksFit(file, path)) return 1;
-        if (kind != PROJECT_LIST && !BatchTargetsAreSafe(file, kind, path)) return 1;
-        if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(file, kind, path)) return 1;
-        if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(file, kind, path)) return 1;
-        if (!AcceptFilesOutside(file, kind, path)) return 1;
-        const bool ran = kind == RECORD_PATCH_FILE ? RunChain(file, runs, updated)
-                                                   : RunList(file, kind == LIST_WITH_PATCHES, runs);
+        std::vector<BatchEntry> entries = Entries(file, kind);
+        if (kind == RECORD_PATCH_FILE && entries.empty()) {
+            WriteLogLine(kFirstNameError);
+            return 1;
+        }
+        if (kind != PROJECT_LIST && !BatchTargetsAreSafe(entries, kind, path)) return 1;
+        if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(entries, path)) return 1;
+        if (!SettleEntryNames(entries, kind)) return 1;
+        if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(entries, path)) return 1;
+        if (!AcceptFilesOutside(entries, path)) return 1;
+        const bool ran = kind == RECORD_PATCH_FILE ? RunChain(entries, runs, updated)
+                                                   : RunList(entries, kind == LIST_WITH_PATCHES, runs, holds);
         if (!ran) return 1;
     }
     ReleaseWorkMatrices();

@@ -22,7 +22,11 @@ std::function<void(int slot)>& reopenProjectHook();
 // RECORD_PATCH_FILE or LIST_WITH_PATCHES (run_driver.hpp), then releases the
 // work matrices and does the end-of-batch updates. A project's result goes
 // into its project file only after a refinement: the parameter file of a
-// calculation holds nothing of the run. Returns 0, or 1 when the batch file
+// calculation holds nothing of the run. Before anything runs, the names of
+// each project's files are settled as its run will see its records (its
+// patch block written in) and its run writes exactly those; each project
+// and its working copy stay held from its run until its update is done or,
+// for a list, the update question is answered. Returns 0, or 1 when the batch file
 // cannot be opened or read, a project's run fails, a record-patch file or a
 // list with patches would patch, create or replace a file that is no project
 // file (a name ending in mlt, exp or edt never is), the batch file itself, a

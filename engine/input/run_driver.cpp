@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -108,7 +111,8 @@ void LogRunFailure(int logStart) {
         WriteLogLine("Error opening " + failure.triedPath + ": " + failure.triedReason);
 }
 
-bool RunProjectSteps(std::string projectName, int& refineFlag) {
+bool RunProjectSteps(std::string projectName, int& refineFlag, const ProjectNames* names,
+                     std::unique_ptr<ProjectHold>& hold) {
     int errorFlag = 0;
     refineFlag = 0;
     ZeroEngineData();
@@ -117,13 +121,13 @@ bool RunProjectSteps(std::string projectName, int& refineFlag) {
 
     // The project, the file opened by its whole name, is held from here to
     // the end of the run, and its working copy from when its name is settled.
-    ProjectHold hold(projectName, ProjectHold::Kind::Run);
-    if (hold.Refused()) {
-        hold.ShowRefusal();
+    hold = std::make_unique<ProjectHold>(projectName, ProjectHold::Kind::Run);
+    if (hold->Refused()) {
+        hold->ShowRefusal();
         return false;
     }
     TemporaryFileRemoval temporary;
-    OpenRunFiles(projectName, errorFlag, &hold);
+    OpenRunFiles(projectName, errorFlag, hold.get(), names);
     if (errorFlag) return false;
     Progress("Files done");
 
@@ -188,11 +192,14 @@ bool RunProjectSteps(std::string projectName, int& refineFlag) {
 
 }  // namespace
 
-bool RunProject(std::string projectName, int& refineFlag) {
+bool RunProject(std::string projectName, int& refineFlag, const ProjectNames* names,
+                std::unique_ptr<ProjectHold>* keptHold) {
     const int logStart = shellState().logLineCount;
-    if (RunProjectSteps(std::move(projectName), refineFlag)) return true;
-    LogRunFailure(logStart);
-    return false;
+    std::unique_ptr<ProjectHold> hold;
+    const bool ran = RunProjectSteps(std::move(projectName), refineFlag, names, hold);
+    if (ran && keptHold) *keptHold = std::move(hold);
+    if (!ran) LogRunFailure(logStart);
+    return ran;
 }
 
 int GetInputKind(std::string_view path) { return GetProjectKind(path); }
@@ -210,8 +217,12 @@ int RunEngine(int debug, std::string_view projectPath) {
 
     if (const int kind = GetInputKind(projectPath); kind != SINGLE_PROJECT)
         return RunBatch(kind, projectPath);
+    // The open project runs under the names the shell settled for it.
+    const std::string project(TrimRight(projectPath));
+    const std::optional<ProjectNames> shellNames =
+        IsOpenProject(project) ? std::optional<ProjectNames>(OpenProjectNames()) : std::nullopt;
     int refineFlag = 0;
-    if (!RunProject(std::string(TrimRight(projectPath)), refineFlag)) return 1;
+    if (!RunProject(project, refineFlag, shellNames ? &*shellNames : nullptr)) return 1;
     ReleaseWorkMatrices();
     return 0;
 }

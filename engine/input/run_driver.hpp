@@ -4,8 +4,14 @@
 // the final output, then puts a refinement's result into the parameter file.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace korvane {
+class ProjectHold;
+struct ProjectNames;
+}
 
 namespace korvane::engine {
 
@@ -42,11 +48,17 @@ EngineSteps& engineSteps();  // starts with the engine's own steps
 // the failing steps wrote to the listing (not those it holds already) and
 // names the file a pattern reader could not open (RunFailure,
 // engine_state.hpp). refineFlag is 1 when the job was a refinement, whose
-// result went into the parameter file.
-bool RunProject(std::string projectName, int& refineFlag);
+// result went into the parameter file. The run writes the files names gives
+// (settled before the run); without them it settles them from the project's
+// records (OpenRunFiles). With keptHold, a run that went through hands its
+// hold on the project and its working copy over, so that they stay held
+// until the result is used.
+bool RunProject(std::string projectName, int& refineFlag, const ProjectNames* names = nullptr,
+                std::unique_ptr<ProjectHold>* keptHold = nullptr);
 
 // Runs the project, or every project of the batch file, at projectPath;
-// debug 1 shows a "Progress" box after each step. Returns 0 when every step went through, 1 after a failure (reported
+// debug 1 shows a "Progress" box after each step. The single project open in
+// the shell runs under the names the shell settled for it. Returns 0 when every step went through, 1 after a failure (reported
 // by the step that failed).
 int RunEngine(int debug, std::string_view projectPath);
 

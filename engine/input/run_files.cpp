@@ -8,6 +8,8 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
+#include "app/base/shell_state.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -24,14 +26,6 @@ std::string RecordName(std::string_view key) {
     if (!FindRecord(key, text)) return {};
     AdjustLeft(text);
     return std::string(TrimRight(text));
-}
-
-// "%" + stem + extension with the project directory in front; it may be
-// over FILE_NAME_LENGTH characters, which the run then refuses.
-std::string DefaultName(const std::string& stem, std::string_view extension, const std::string& directory) {
-    std::string name = DerivedFileName(stem, extension);
-    PrefixDirectory(name, directory);
-    return name;
 }
 
 bool Fits(const std::string& name) { return name.size() <= size_t(FILE_NAME_LENGTH); }
@@ -71,27 +65,36 @@ bool PhaseCountFits() {
     return false;
 }
 
-// The record's name with the project directory in front, or the default
-// when the record is missing or blank, when the name does not fit in
-// FILE_NAME_LENGTH characters with the directory (with a box, unless the
-// default does not fit either) or when it names a file outside the project
-// directory.
-std::string NameOrDefault(std::string_view key, const std::string& stem, std::string_view extension,
-                          const std::string& directory) {
-    const std::string fallback = DefaultName(stem, extension, directory);
-    std::string name = RecordName(key);
-    if (name.empty()) return fallback;
-    const std::string written = name;
-    if (PrefixDirectory(name, directory)) return ConfinedOutputName(key, name, fallback, directory);
-    if (Fits(fallback))
-        ShowMessage("Error", std::string(key) + " names " + written + std::string(OVER_LENGTH) + "; " + fallback +
-                                 " is used instead");
-    return fallback;
+// What each output is to the project, for the guard's box.
+std::string_view OutputKind(std::string_view key) {
+    if (key == "PWUT") return "listing";
+    if (key == "PWSM") return "pattern summary";
+    if (key == "PWFO") return "Fourier file";
+    return "working copy";
+}
+
+// The guard that the run of the open project writes the files the shell
+// settled for it: true when it does (or the project is not the open one);
+// false after a box naming both names of the first file that differs.
+bool WritesTheShellsFiles(const std::string& projectName, const ProjectNames& names) {
+    if (!IsOpenProject(projectName)) return true;
+    const ProjectNames shell = OpenProjectNames();
+    const std::string directory(TrimRight(projectFiles().projectDirectory));
+    for (std::string_view key : OUTPUT_KEYS) {
+        std::string open = NameOfKey(shell, key);
+        PrefixDirectory(open, directory);
+        const std::string& run = NameOfKey(names, key);
+        if (NamedLocation(run) == NamedLocation(open)) continue;
+        ShowMessage("Error", "The run of " + projectName + " would write its " + std::string(OutputKind(key)) +
+                                 " to " + run + ", while the open project's is " + open + "; nothing is run");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold) {
+void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold, const ProjectNames* names) {
     EngineFiles& files = engineFiles();
     files.backgroundFileSlot = 0;
     files.parameterFileSlot = 0;  // nothing of this run is open yet
@@ -101,7 +104,6 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold) {
     projectName = std::string(TrimRight(projectName));
     const std::string directory = GetDirectoryPart(projectName);
     files.projectFileName = projectName;
-    const std::string stem = GetProjectStem(projectName);
 
     if (LoadProjectRecords(projectName) < 1) {
         WriteLogLine("Error opening or reading " + projectName);
@@ -118,6 +120,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold) {
     } dataFiles[] = {{"PWDT", &files.rawDataFileName},
                      {"PWBG", &files.backgroundFileName},
                      {"PWWG", &files.weightFileName}};
+    std::vector<InputName> inputs;
     for (const auto& d : dataFiles) {
         const std::string written = RecordName(d.key);
         if (written.empty()) continue;
@@ -128,37 +131,39 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold) {
             return;
         }
         *d.field = name;
+        inputs.push_back({d.key, name});
         if (d.field == &files.backgroundFileName) files.backgroundFileSlot = BACKGROUND_FILE_MARKER;
     }
-    files.parameterFileName = NameOrDefault("PWPR", stem, ".par", directory);
-    files.temporaryFileName.clear();
-    std::string listName = NameOrDefault("PWUT", stem, ".out", directory);
-    std::string summaryName = NameOrDefault("PWSM", stem, ".sum", directory);
-    std::string fourierName = NameOrDefault("PWFO", stem, ".fou", directory);
-    // No output may be written over the project file, a file the run reads
-    // or another output.
-    const auto fallback = [&](std::string_view extension) { return DefaultName(stem, extension, directory); };
-    if (!SettleOutputNames(projectName,
-                           {{"PWDT", files.rawDataFileName},
-                            {"PWBG", files.backgroundFileName},
-                            {"PWWG", files.weightFileName}},
-                           {{"PWPR", &files.parameterFileName, fallback(".par")},
-                            {"PWUT", &listName, fallback(".out")},
-                            {"PWSM", &summaryName, fallback(".sum")},
-                            {"PWFO", &fourierName, fallback(".fou")}})) {
+    // The names of the outputs: those settled before the run (the shell's
+    // for the open project, a batch entry's by the batch check), or settled
+    // now, from the records, by the routine that settles them everywhere.
+    ProjectNames written, settled;
+    for (std::string_view key : OUTPUT_KEYS) NameOfKey(written, key) = RecordName(key);   // consumed
+    if (names) {
+        settled = *names;
+        for (std::string_view key : OUTPUT_KEYS) PrefixDirectory(NameOfKey(settled, key), directory);
+    } else if (!SettleProjectNames(projectName, written, inputs, NamesFor::Run, ProjectFileOutput::Refused,
+                                   settled)) {
         errorFlag = 1;
         return;
     }
+    files.temporaryFileName.clear();
     // Only a default can be over the limit here: one too long is refused.
-    for (const auto& [key, name] : {std::pair<const char*, const std::string*>{"PWPR", &files.parameterFileName},
-                                    {"PWUT", &listName},
-                                    {"PWSM", &summaryName},
-                                    {"PWFO", &fourierName}})
-        if (!Fits(*name)) {
-            ShowMessage("Error", std::string(key) + " takes its default " + *name + std::string(OVER_LENGTH));
+    for (std::string_view key : OUTPUT_KEYS)
+        if (!Fits(NameOfKey(settled, key))) {
+            ShowMessage("Error", std::string(key) + " takes its default " + NameOfKey(settled, key) +
+                                     std::string(OVER_LENGTH));
             errorFlag = 1;
             return;
         }
+    if (!WritesTheShellsFiles(projectName, settled)) {
+        errorFlag = 1;
+        return;
+    }
+    files.parameterFileName = settled.workingCopy;
+    const std::string& listName = settled.listing;
+    const std::string& summaryName = settled.summary;
+    const std::string& fourierName = settled.fourier;
     if (hold && !hold->HoldWorkingCopy(files.parameterFileName)) {
         hold->ShowRefusal();
         errorFlag = 1;

@@ -7,11 +7,15 @@
 // stays byte for byte as it was, unless the row names it as changed, and the
 // lock file is never written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
 
+#include "app/base/job_controls.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
@@ -157,20 +161,13 @@ Command LastLog(std::string line) {
     };
 }
 
-// The box of an output name given way to its default, on open and again on
-// Run, where names without a folder of their own have the project's
-// directory in front.
-Boxes DefaultOnOpenAndRun(std::string key, std::string name, std::string why, std::string extension) {
-    return [=](const Folder& f) {
-        const std::string box = "Error: " + key + " names ", because = ", " + why + "; ";
-        const std::string asRun = name.find('/') == std::string::npos ? (f.here / name).string() : name;
-        return std::vector<std::string>{
-            box + name + because + "%example" + extension + " is used instead",
-            box + asRun + because + (f.here / ("%example" + extension)).string() + " is used instead"};
-    };
+// The box of an output name given way to its default at the open; a Run
+// writes the files the open settled and shows no box of its own.
+Boxes DefaultOnOpen(std::string key, std::string name, std::string why, std::string extension) {
+    return Box([=](const Folder&) { return key + " names " + name + ", " + why + "; %example" + extension + " is used instead"; });
 }
-Boxes LockNameOnOpenAndRun(std::string key, std::string extension) {
-    return DefaultOnOpenAndRun(key, LOCK, "the project's lock file", extension);
+Boxes LockNameOnOpen(std::string key, std::string extension) {
+    return DefaultOnOpen(key, LOCK, "the project's lock file", extension);
 }
 
 // The project file holds the results of a run put in by Update.
@@ -304,6 +301,142 @@ std::string ChainBox(const Folder& f, const std::string& entry, const std::strin
     return "The batch file " + f.Path(batch) + " would " + verb + " " + entry + ", " + why + "; nothing is run";
 }
 
+// Another program, started when the row sets up, that does its body only
+// when Go() is called (in the middle of this program's command) and tells
+// whether the body succeeded. Its locks are its own, and it shares none that
+// this program takes later.
+class LaterProgram {
+public:
+    explicit LaterProgram(const std::function<bool()>& body) {
+        if (::pipe(go_) != 0 || ::pipe(done_) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        char c = 0;
+        if (::read(go_[0], &c, 1) != 1) ::_exit(1);
+        const char done = body() ? 'y' : 'n';
+        if (::write(done_[1], &done, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ~LaterProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {go_[0], go_[1], done_[0], done_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    LaterProgram(const LaterProgram&) = delete;
+    LaterProgram& operator=(const LaterProgram&) = delete;
+    bool Go() {
+        char c = 'g', done = 0;
+        return pid_ > 0 && ::write(go_[1], &c, 1) == 1 && ::read(done_[0], &done, 1) == 1 && done == 'y';
+    }
+
+private:
+    pid_t pid_ = 0;
+    int go_[2] = {-1, -1}, done_[2] = {-1, -1};
+};
+
+std::unique_ptr<LaterProgram>& laterProgram() {
+    static std::unique_ptr<LaterProgram> program;
+    return program;
+}
+
+// The pending-changes box of Run, with the working copy named and No's
+// meaning for a refinement or a calculation.
+std::string RunPendingBox(const std::string& workingCopy, bool refinement = true) {
+    return "Pending changes: example.rec has pending changes: edits or a run's results that are only in its "
+           "working copy " + workingCopy + ".\nYes: update the project with them, then run it.\nNo: run the project as "
+           "last updated; " + (refinement ? "its results replace the changes." : "the changes stay in the working copy.") +
+           "\nCancel: do nothing.";
+}
+
+// The project file holds the results of a run put in by Update and its own
+// title, whatever the working copy's name.
+void RefinedUnderItsTitle(Workspace& w, const Folder& f) {
+    EXPECT_EQ(w.Log().back(), "Project updated");
+    EXPECT_NE(RecordOf(f.here / PROJECT, "RVAL"), "");
+    EXPECT_EQ(RecordOf(f.here / PROJECT, "TITL"), ExampleLines()[0]);
+}
+
+// A list of a.rec, whose PWPR (after its patch, for a list with patches) is
+// refused at run time, and b.rec, whose PWPR names a.rec's default: both
+// would write %a.par. The boxes: a.rec's PWPR given way to its default, then
+// the refusal of the list.
+Row SharedByRefusedName(const char* what, std::string pwprOfA, std::string why, std::vector<std::string> batch) {
+    const char* list = batch.size() > 2 ? "list.edt" : "list.mlt";
+    return {what,
+            [=](const Folder& f) {
+                Version(f, "a.rec", "a", {Rec("PWPR", pwprOfA)});
+                Version(f, "b.rec", "b", {Rec("PWPR", "%a.par")});
+                WriteText(f.here / "notes.txt", "refined twice\n");
+                WriteLines(f.here / list, batch);
+            },
+            list, RUN,
+            [=](const Folder& f) {
+                std::vector<std::string> boxes;
+                if (!why.empty()) boxes.push_back("Error: PWPR names " + pwprOfA + ", " + why + "; %a.par is used instead");
+                boxes.push_back("Error: The batch file " + f.Path(list) + " lists a.rec and b.rec, whose runs would "
+                                "both put their results into " + (fs::canonical(f.here) / "%a.par").string() +
+                                "; nothing is run");
+                return boxes;
+            },
+            {}, [](Workspace& w, const Folder& f) {
+                EXPECT_EQ(w.Log().back(), "Refinement interupted");
+                EXPECT_FALSE(fs::exists(f.here / "%a.out"));
+            }};
+}
+
+// A PWPR naming a project that holds no working copy, name (set up by
+// setup), taken at the open, at Run or in the Files editor: the default with
+// a box, name unchanged.
+enum class Where { Open, Run, FilesEditor };
+Row NoWorkingCopyAt(const char* what, std::string name, std::function<void(const Folder&)> setup, Where where) {
+    return {what,
+            [=](const Folder& f) {
+                setup(f);
+                if (where != Where::FilesEditor) f.Project({Rec("PWPR", name)});
+            },
+            PROJECT,
+            where == Where::Open ? OPEN_ONLY : where == Where::Run ? RUN : FilesEditorWorkingCopy(name),
+            Box([=](const Folder&) {
+                return "PWPR names " + name +
+                       ", which holds no working copy (its PWPR names another file); %example.par is used instead";
+            }),
+            {}, [=](Workspace& w, const Folder&) {
+                EXPECT_EQ(projectFiles().workingCopyFile, "%example.par");
+                if (where == Where::Run) Refined(w);
+            }};
+}
+
+// A batch file opened as the project whose block names a victim's file and
+// a title: a batch file has no records of its own.
+Row BatchFileOpened(const char* batch) {
+    return {batch,
+            [=](const Folder& f) {
+                Version(f, "victim2.rec1", "victim 2");
+                WriteLines(f.here / batch, {"example", Rec("PWPR", "victim2.rec1"), Rec("TITL", "Hacked"),
+                                            Rec("JOBT", "    0    1    3"), ""});
+            },
+            batch, OPEN_ONLY, NONE, {}, [=](Workspace& w, const Folder&) {
+                EXPECT_EQ(projectFiles().projectTitle, "UNTITLED");
+                EXPECT_EQ(jobControls().phaseCount, 1);
+                EXPECT_EQ(projectFiles().workingCopyFile, "%" + std::string(batch) + ".par");
+                EXPECT_EQ(w.Log().back(), "Started project: UNTITLED");
+            }};
+}
+
+// An output name the program keeps for its lock or temporary files: its
+// default, with a box.
+Row ReservedName(const char* key, const char* name, const char* why, const char* extension) {
+    return {name, [=](const Folder& f) { f.Project({Rec(key, name)}); }, PROJECT, RUN,
+            Box([=](const Folder&) {
+                return std::string(key) + " names " + name + ", " + why + "; %example" + extension + " is used instead";
+            }),
+            {}, [](Workspace& w, const Folder&) { Refined(w); }};
+}
+
 const Row ROWS[] = {
     // The Files editor applies the rule of open and Run before it writes.
     {"Files editor: PWPR = the pattern", nullptr, PROJECT, FilesEditorWorkingCopy(PATTERN),
@@ -356,11 +489,9 @@ const Row ROWS[] = {
          Choose(MENU_RUN);
          Choose(MENU_UPDATE);
      },
-     [](const Folder& f) {
-         const std::string box = "Error: PWPR names " + LONG_NAME + ", over 256 characters with its folder; ";
-         return std::vector<std::string>{box + "%example.par is used instead",
-                                         box + (f.here / "%example.par").string() + " is used instead"};
-     },
+     Box([](const Folder&) {
+         return "PWPR names " + LONG_NAME + ", over 256 characters with its folder; %example.par is used instead";
+     }),
      {PROJECT}, ProjectRefined},
     {"Files editor: a copy to the new working copy that fails", nullptr, PROJECT,
      FilesEditorWorkingCopy("nosuch/new.par", "edited title"), NONE, {},
@@ -387,13 +518,13 @@ const Row ROWS[] = {
          f.OtherProject("other.rec", true);
          f.Project({Rec("PWUT", "other.rec")});
      },
-     PROJECT, RUN, DefaultOnOpenAndRun("PWUT", "other.rec", "which holds no listing", ".out"), {},
+     PROJECT, RUN, DefaultOnOpen("PWUT", "other.rec", "which holds no listing", ".out"), {},
      [](Workspace& w, const Folder&) { Refined(w); }},
     {"PWUT = another project's pattern, Run", [](const Folder& f) {
          fs::copy_file(f.here / PATTERN, f.here / "data/other.gdf");
          f.Project({Rec("PWUT", "data/other.gdf")});
      },
-     PROJECT, RUN, DefaultOnOpenAndRun("PWUT", "data/other.gdf", "which holds no listing", ".out"), {},
+     PROJECT, RUN, DefaultOnOpen("PWUT", "data/other.gdf", "which holds no listing", ".out"), {},
      [](Workspace& w, const Folder&) { Refined(w); }},
     {"PWSM = the backup", [](const Folder& f) {
          WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")}));
@@ -713,7 +844,7 @@ const Row ROWS[] = {
                                          "%example.out is used instead"};
      }},
     {"a listing named <project>.lock: its default", [](const Folder& f) { f.Project({Rec("PWUT", LOCK)}); },
-     PROJECT, RUN, LockNameOnOpenAndRun("PWUT", ".out"), {}, [](Workspace& w, const Folder&) { Refined(w); }},
+     PROJECT, RUN, LockNameOnOpen("PWUT", ".out"), {}, [](Workspace& w, const Folder&) { Refined(w); }},
     {"an aged input at a temporary's name, Update",
      [](const Folder& f) {
          f.AgedPattern("example.rec.korvane-tmp-aged01");
@@ -741,6 +872,115 @@ const Row ROWS[] = {
      [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Refinement interupted")},
     {"a folder at the lock name, Update", nullptr, PROJECT, WithAFolderAtTheLock(MENU_UPDATE),
      [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Error updating project")},
+    // A run of the open project writes the files the shell settled, so its
+    // results are what Update puts into the project.
+    {"Files editor: a new working-copy name and a title, Run answered No, Update", nullptr, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         FilesEditorWorkingCopy("new.par", "edited title")(w, f);
+         w.kit->boxAnswers = {kit::BOX_NO};
+         Choose(MENU_RUN);
+         Choose(MENU_UPDATE);
+     },
+     [](const Folder&) { return std::vector<std::string>{RunPendingBox("new.par")}; }, {PROJECT},
+     RefinedUnderItsTitle},
+    {"Files editor: a new working-copy name and a title, Run of a calculation answered No",
+     [](const Folder& f) { f.Project({Rec("JOBT", "    2    1    2   -1    0    0    1    1")}); }, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         FilesEditorWorkingCopy("new.par", "edited title")(w, f);
+         w.kit->boxAnswers = {kit::BOX_NO};
+         Choose(MENU_RUN);
+     },
+     [](const Folder&) { return std::vector<std::string>{RunPendingBox("new.par", false)}; }, {},
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         EXPECT_TRUE(fs::exists(f.here / "%example.sum"));
+         EXPECT_EQ(RecordOf(f.here / "new.par", "TITL"), Rec("TITL", "edited title"));
+         EXPECT_EQ(projectFiles().workingCopyFile, "new.par");
+     }},
+    {"Restore of a backup whose PWPR names another file, Run, Update",
+     [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("PWPR", "other.par")})); },
+     PROJECT,
+     [](Workspace& w, const Folder& f) {
+         WithFile(MENU_RESTORE, "%example.bck")(w, f);
+         Choose(MENU_RUN);   // Yes: the restored records into the project, then the run
+         Choose(MENU_UPDATE);
+     },
+     [](const Folder&) { return std::vector<std::string>{RunPendingBox("%example.par")}; }, {PROJECT},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(w.Log().back(), "Project updated");
+         EXPECT_NE(RecordOf(f.here / PROJECT, "RVAL"), "");
+         EXPECT_FALSE(fs::exists(f.here / "other.par"));
+     }},
+    {"an explicit PWPR another program holds at the open, let go before Run, Update",
+     [](const Folder& f) {
+         f.OtherProject("work.par", true);
+         f.Project({Rec("PWPR", "work.par")});
+     },
+     PROJECT,
+     [](Workspace&, const Folder&) {
+         otherProgram().reset();
+         Choose(MENU_RUN);
+         Choose(MENU_UPDATE);
+     },
+     Box([](const Folder&) { return std::string("PWPR names work.par, which another program holds; %example.par is used instead"); }),
+     {PROJECT}, RefinedUnderItsTitle},
+    // Each listed project stays held until the update question is answered.
+    {"another program opens a listed project while the update question is open",
+     [](const Folder& f) {
+         WriteLines(f.here / "one.mlt", {PROJECT});
+         const std::string project = f.Path(PROJECT), workingCopy = f.Path("%example.par");
+         laterProgram() = std::make_unique<LaterProgram>([=] {
+             if (!HoldOpenProject(project)) return true;
+             WriteText(workingCopy, ReadText(project));   // its open's fresh working copy
+             return false;
+         });
+     },
+     "one.mlt",
+     [](Workspace& w, const Folder&) {
+         w.kit->whileBoxShown = [](const kit::RecordedBox& box) {
+             if (box.title + ": " + box.text == UPDATE_QUESTION) {
+                 EXPECT_TRUE(laterProgram()->Go());
+             }
+         };
+         Choose(MENU_RUN);
+         w.kit->whileBoxShown = nullptr;
+     },
+     [](const Folder&) { return std::vector<std::string>{UPDATE_QUESTION}; }, {PROJECT},
+     [](Workspace& w, const Folder& f) { HoldsItsOwnResult(PROJECT, ExampleLines()[0])(w, f); }},
+    // A batch checks the names its entries' runs write.
+    SharedByRefusedName("a list: a.rec with PWPR notes.txt, b.rec with PWPR %a.par", "notes.txt",
+                        "which holds no project", {"a.rec", "b.rec"}),
+    SharedByRefusedName("a list: a.rec with PWPR x.rec, b.rec with PWPR %a.par", "x.rec", "a project file's name",
+                        {"a.rec", "b.rec"}),
+    SharedByRefusedName("a list with patches: a.rec's PWPR patched beyond column 20, b.rec with PWPR %a.par",
+                        "mine.par", "", {"a.rec", "PWPR" + std::string(16, ' ') + "mine.par", "", "b.rec", ""}),
+    // A working copy is never another project's file.
+    NoWorkingCopyAt("PWPR victim.rec1, open", "victim.rec1",
+                    [](const Folder& f) { Version(f, "victim.rec1", "victim"); }, Where::Open),
+    NoWorkingCopyAt("PWPR victim.rec1, Run", "victim.rec1",
+                    [](const Folder& f) { Version(f, "victim.rec1", "victim"); }, Where::Run),
+    NoWorkingCopyAt("PWPR victim.rec1, Files editor", "victim.rec1",
+                    [](const Folder& f) { Version(f, "victim.rec1", "victim"); }, Where::FilesEditor),
+    NoWorkingCopyAt("PWPR other.prj, open", "other.prj", [](const Folder& f) { f.OtherProject("other.prj"); },
+                    Where::Open),
+    NoWorkingCopyAt("PWPR other.prj, Run", "other.prj", [](const Folder& f) { f.OtherProject("other.prj"); },
+                    Where::Run),
+    NoWorkingCopyAt("PWPR other.prj, Files editor", "other.prj", [](const Folder& f) { f.OtherProject("other.prj"); },
+                    Where::FilesEditor),
+    NoWorkingCopyAt("PWPR a project saved as v2.par, open", "v2.par",
+                    [](const Folder& f) { Version(f, "v2.par", "version 2"); }, Where::Open),
+    NoWorkingCopyAt("PWPR a project saved as v2.par, Run", "v2.par",
+                    [](const Folder& f) { Version(f, "v2.par", "version 2"); }, Where::Run),
+    NoWorkingCopyAt("PWPR a project saved as v2.par, Files editor", "v2.par",
+                    [](const Folder& f) { Version(f, "v2.par", "version 2"); }, Where::FilesEditor),
+    // A batch file opened as the project reads no line of its blocks.
+    BatchFileOpened("list.edt"),
+    BatchFileOpened("chain.exp"),
+    // The program's own lock and temporary names are no project's outputs.
+    ReservedName("PWPR", "other.rec.lock", "a lock file's name", ".par"),
+    ReservedName("PWPR", "%other.par.LOCK", "a lock file's name", ".par"),
+    ReservedName("PWUT", "notes.korvane-tmp-aB3dE9", "a temporary file's name", ".out"),
+    ReservedName("PWSM", "example.rec.korvane-run-aB3dE9", "a temporary file's name", ".sum"),
 };
 
 }  // namespace
@@ -769,6 +1009,7 @@ TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
         }
         if (row.check) row.check(w, f);
         otherProgram().reset();
+        laterProgram().reset();
     }
 }
 

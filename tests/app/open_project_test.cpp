@@ -188,8 +188,9 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(plotState().curveOptions, 31);
 
     // Slot 1 holds it now; open it again from there after a working-copy edit
-    // (project text: a working copy that holds none is not replaced).
-    WriteText(w.data / "work.par", "TITL      edited\n");
+    // (a working copy, whose PWPR names itself: a file that is none is not
+    // replaced).
+    WriteText(w.data / "work.par", "PWPR      work.par\nTITL      edited\n");
     preferences().debugMode = 1;
     OpenProject(1);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Progress: " + project.string()});

@@ -10,10 +10,12 @@
 #include "app/base/project_update.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
 #include "app/project_run.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/input/run_driver.hpp"
+#include "engine/input/run_files.hpp"
 #include "engine/engine_state.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
@@ -155,20 +157,50 @@ TEST(RunProject, ThroughTheEngineRunDriver) {
     EXPECT_EQ(w.Log().back(), "Refinement interupted");
     EXPECT_EQ(plotState().plotType, 1);
 
-    // A file-name record naming the project itself is refused before any file
-    // is opened, also when the run is reached without the open's own check.
+    // A file-name record that comes to name the project itself after the
+    // open (an outside editor's change put in by Update and run) is not read
+    // by the run, which writes the files the open settled.
     for (const char* key : {"PWPR", "PWUT", "PWSM", "PWFO"}) {
+        WriteLines(w.data / "self.rec", project("    0    1    1"));
+        w.kit->fileAnswers = {(w.data / "self.rec").string()};
+        OpenProject(0);
         std::vector<std::string> lines = project("    0    1    1");
         lines.insert(lines.begin() + 1, Rec(key, "..\\data\\self.rec"));
-        WriteLines(w.data / "self.rec", lines);
-        projectFiles().projectPath = (w.data / "self.rec").string();
+        WriteLines(w.data / "%self.par", lines);
         w.kit->boxes.clear();
-        RunProject();
+        UpdateAndRun();
         EXPECT_EQ(ReadLines(w.data / "self.rec"), lines) << key;
-        ASSERT_EQ(w.kit->boxes.size(), 1u) << key;
-        EXPECT_EQ(w.kit->boxes[0].title, "Error");
-        EXPECT_EQ(w.Log().back(), "Refinement interupted");
+        EXPECT_TRUE(w.kit->boxes.empty()) << key;
+        EXPECT_TRUE(w.Log().back().ends_with(" seconds elapsed")) << key;
+        EXPECT_TRUE(fs::exists(w.data / "%self.out")) << key;
     }
+}
+
+// The guard behind the run of the open project: should a run of it come to
+// write other files than those the shell settled (here one that settles its
+// names again from the project file after the Files editor gave the working
+// copy a new name), it is refused before anything is written, with a box
+// naming both.
+TEST(RunProject, ARunOfTheOpenProjectUnderOtherNamesIsRefused) {
+    Workspace w;
+    WriteLines(w.data / "good.rec", {Rec("TITL", "Driver"), Rec("JOBT", "    0    1    1"), Rec("SCAL", "0.5"), "END"});
+    w.kit->fileAnswers = {(w.data / "good.rec").string()};
+    OpenProject(0);
+    w.kit->ScriptDialog(101).Change(1032, "0").Set(1017, "new.par").Press(kit::DIALOG_OK);
+    int quit = 0;
+    DispatchMenuCommand(40029, quit);
+    ASSERT_EQ(projectFiles().workingCopyFile, "new.par");
+    const std::map<std::string, std::string> before = Contents(w.data);
+
+    std::string project = (w.data / "good.rec").string();
+    int errorFlag = 0;
+    engine::ZeroEngineData();
+    engine::OpenRunFiles(project, errorFlag);
+    EXPECT_EQ(errorFlag, 1);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The run of " + project + " would write its working copy to " +
+                                                  (w.data / "%good.par").string() + ", while the open project's is " +
+                                                  (w.data / "new.par").string() + "; nothing is run"});
+    EXPECT_EQ(Contents(w.data), before);
 }
 
 // A failed run of the example says why before "Refinement interupted": the

@@ -53,6 +53,9 @@ struct ProjectScene {
         f.baseName = "p";
         f.projectDirectory = dir.string() + "/";
         f.workingCopyFile = "%p.par";
+        f.listingFile = "%p.out";
+        f.summaryFile = "%p.sum";
+        f.fourierFile = "%p.fou";
         fs::copy_file(dir / "p.rec", dir / "%p.par");
     }
     ~ProjectScene() {

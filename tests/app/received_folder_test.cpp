@@ -48,7 +48,6 @@ struct Folder {
         WriteLines(outside / "op.rec", ExampleWithOneCycle());
         fs::create_directory_symlink("../outside", here / "sub");
     }
-    std::string Dir() const { return here.string() + "/"; }
     void Project(const std::vector<std::string>& records) const {
         WriteLines(here / "example.rec", ExampleWithOneCycle(records));
     }
@@ -80,13 +79,12 @@ struct Row {
 const Boxes NONE = [](const Folder&) { return std::vector<std::string>{}; };
 const std::string OUTSIDE = ", outside the project directory; ";
 
-// The box of an output name given way to its default, on open and again on
-// Run, where the default has the project's directory in front.
-Boxes OnOpenAndRun(std::string key, std::string name, std::string reason, std::string extension) {
-    return [=](const Folder& f) {
-        const std::string box = "Error: " + key + " names " + name + reason;
-        return std::vector<std::string>{box + "%example" + extension + " is used instead",
-                                        box + f.Dir() + "%example" + extension + " is used instead"};
+// The box of an output name given way to its default at the open; Run
+// writes the files the open settled without a box of its own.
+Boxes OnOpen(std::string key, std::string name, std::string reason, std::string extension) {
+    return [=](const Folder&) {
+        return std::vector<std::string>{"Error: " + key + " names " + name + reason + "%example" + extension +
+                                        " is used instead"};
     };
 }
 
@@ -102,11 +100,11 @@ const Row ROWS[] = {
      },
      {"%example.par"}},
     {"PWUT through a directory link, on Run", [](const Folder& f) { f.Project({Rec("PWUT", "sub/victim.txt")}); },
-     "example.rec", MENU_RUN, OnOpenAndRun("PWUT", "sub/victim.txt", OUTSIDE, ".out"), {"%example.out"}},
+     "example.rec", MENU_RUN, OnOpen("PWUT", "sub/victim.txt", OUTSIDE, ".out"), {"%example.out"}},
     {"PWSM through a directory link, on Run", [](const Folder& f) { f.Project({Rec("PWSM", "sub/victim.txt")}); },
-     "example.rec", MENU_RUN, OnOpenAndRun("PWSM", "sub/victim.txt", OUTSIDE, ".sum"), {"%example.sum"}},
+     "example.rec", MENU_RUN, OnOpen("PWSM", "sub/victim.txt", OUTSIDE, ".sum"), {"%example.sum"}},
     {"PWFO through a directory link, on Run", [](const Folder& f) { f.Project({Rec("PWFO", "sub/victim.txt")}); },
-     "example.rec", MENU_RUN, OnOpenAndRun("PWFO", "sub/victim.txt", OUTSIDE, ".fou"), {"%example.fou"}},
+     "example.rec", MENU_RUN, OnOpen("PWFO", "sub/victim.txt", OUTSIDE, ".fou"), {"%example.fou"}},
     // Batch entries outside the folder, answered No (the default).
     {".mlt entry outside, answered No",
      [](const Folder& f) { WriteLines(f.here / "list.mlt", {"example", "../outside/op.rec"}); }, "list.mlt",
@@ -145,10 +143,10 @@ const Row ROWS[] = {
      },
      {"%example.par"}},
     {"PWUT naming the pattern, on Run", [](const Folder& f) { f.Project({Rec("PWUT", PATTERN)}); }, "example.rec",
-     MENU_RUN, OnOpenAndRun("PWUT", PATTERN, ", which PWDT names too; ", ".out"), {"%example.out", "%example.sum"}},
+     MENU_RUN, OnOpen("PWUT", PATTERN, ", which PWDT names too; ", ".out"), {"%example.out", "%example.sum"}},
     {"PWSM naming the listing, on Run",
      [](const Folder& f) { f.Project({Rec("PWUT", "result.txt"), Rec("PWSM", "./result.txt")}); }, "example.rec",
-     MENU_RUN, OnOpenAndRun("PWSM", "./result.txt", ", which PWUT names too; ", ".sum"),
+     MENU_RUN, OnOpen("PWSM", "./result.txt", ", which PWUT names too; ", ".sum"),
      {"result.txt", "%example.sum"}},
     // Hard links at the outputs: another name of an input, replaced by the output.
     {"listing hard-linked to the project file, Run", [](const Folder& f) { f.HardLink("%example.out", "example.rec"); },

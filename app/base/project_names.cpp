@@ -1,0 +1,96 @@
+#include "app/base/project_names.hpp"
+
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+
+namespace korvane {
+namespace {
+
+// The extension of each output's default name, in the order of OUTPUT_KEYS.
+constexpr std::string_view DEFAULT_EXTENSIONS[] = {".par", ".out", ".sum", ".fou"};
+
+std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// A written output name, or its default, before the clashes are looked at.
+std::string confinedName(std::string_view key, const std::string& written, const std::string& fallback,
+                         std::string_view directory, NamesFor namesFor) {
+    if (written.empty()) return fallback;
+    if (namesFor == NamesFor::Shell) return ConfinedOutputName(key, written, fallback, directory);
+    std::string name = written;
+    if (PrefixDirectory(name, directory)) return ConfinedOutputName(key, name, fallback, directory);
+    // A default that does not fit either refuses the run, which says so.
+    if (fallback.size() <= size_t(FILE_NAME_LENGTH))
+        ShowMessage("Error", std::string(key) + " names " + written + std::string(OVER_LENGTH) + "; " + fallback +
+                                 " is used instead");
+    return fallback;
+}
+
+template <class Names>
+auto& fieldOfKey(Names& names, std::string_view key) {
+    if (key == "PWUT") return names.listing;
+    if (key == "PWSM") return names.summary;
+    if (key == "PWFO") return names.fourier;
+    return names.workingCopy;
+}
+
+}  // namespace
+
+std::string& NameOfKey(ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
+const std::string& NameOfKey(const ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
+
+ProjectNames WrittenOutputNames(std::string_view bytes) {
+    ProjectNames names;
+    for (std::string_view key : OUTPUT_KEYS) FindRecordInText(bytes, key, NameOfKey(names, key));
+    return names;
+}
+
+std::vector<InputName> WrittenInputNames(std::string_view bytes) {
+    std::vector<InputName> inputs;
+    for (std::string_view key : INPUT_KEYS) {
+        std::string name;
+        FindRecordInText(bytes, key, name);
+        inputs.push_back({key, name});
+    }
+    return inputs;
+}
+
+bool SettleProjectNames(std::string_view projectFile, const ProjectNames& written,
+                        const std::vector<InputName>& inputs, NamesFor namesFor,
+                        ProjectFileOutput projectFileOutput, ProjectNames& settled) {
+    const std::string project = trimmed(projectFile);
+    const std::string directory = GetDirectoryPart(project);
+    const std::string stem = GetProjectStem(project);
+    std::vector<InputName> read;   // the inputs where the run reads them
+    for (const InputName& in : inputs) {
+        std::string name = trimmed(in.name);
+        if (namesFor == NamesFor::Run) PrefixDirectory(name, directory);
+        read.push_back({in.key, name});
+    }
+    std::vector<OutputName> outputs;
+    for (size_t i = 0; i < std::size(OUTPUT_KEYS); ++i) {
+        const std::string_view key = OUTPUT_KEYS[i];
+        std::string fallback = DerivedFileName(stem, DEFAULT_EXTENSIONS[i]);
+        if (namesFor == NamesFor::Run) PrefixDirectory(fallback, directory);   // may not fit: the run refuses it
+        std::string& name = NameOfKey(settled, key);
+        name = confinedName(key, trimmed(NameOfKey(written, key)), fallback, directory, namesFor);
+        outputs.push_back({key, &name, fallback});
+    }
+    return SettleOutputNames(project, read, outputs, projectFileOutput);
+}
+
+bool IsOpenProject(std::string_view path) {
+    const ProjectFiles& files = projectFiles();
+    if (files.projectKind != 0 || TrimmedLength(files.projectPath) == 0 || TrimmedLength(path) == 0) return false;
+    const std::string open = RealLocation(files.projectPath);
+    return !open.empty() && open == RealLocation(path);
+}
+
+ProjectNames OpenProjectNames() {
+    const ProjectFiles& files = projectFiles();
+    return {trimmed(files.workingCopyFile), trimmed(files.listingFile), trimmed(files.summaryFile),
+            trimmed(files.fourierFile)};
+}
+
+}  // namespace korvane

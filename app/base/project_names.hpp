@@ -1,0 +1,57 @@
+// The names of the files a project writes (working copy, listing, pattern
+// summary, Fourier file), settled by one routine wherever they are settled:
+// the shell's open and Files editor, the run of a project that is not the
+// open one (a batch entry, the benchmark), and the batch check before a
+// batch runs. The run of the open project takes the shell's names.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/base/output_names.hpp"
+
+namespace korvane {
+
+// The records that name the files a project writes, in the order their
+// names are settled.
+constexpr std::string_view OUTPUT_KEYS[] = {"PWPR", "PWUT", "PWSM", "PWFO"};
+
+struct ProjectNames {
+    std::string workingCopy;   // PWPR, default "%" + stem + ".par"
+    std::string listing;       // PWUT, ".out"
+    std::string summary;       // PWSM, ".sum"
+    std::string fourier;       // PWFO, ".fou"
+};
+
+// The field of names that the record key (one of OUTPUT_KEYS) names.
+std::string& NameOfKey(ProjectNames& names, std::string_view key);
+const std::string& NameOfKey(const ProjectNames& names, std::string_view key);
+
+// The names a project's text gives, each from the first record of its key
+// before the end line (blank when there is none), and its inputs (PWDT,
+// PWBG, PWWG), read without a box.
+ProjectNames WrittenOutputNames(std::string_view bytes);
+std::vector<InputName> WrittenInputNames(std::string_view bytes);
+
+// Whose names are settled: the shell's, as written (relative to the
+// project's folder, which is then the current one), or a run's, with the
+// project's folder put in front of every name that has none (PrefixDirectory).
+enum class NamesFor { Shell, Run };
+
+// The one routine that settles a project's names, from the names its records
+// give (written, blank for a missing or blank record) and its inputs, before
+// anything is written. A blank name takes its default ("%" + the project's
+// stem + extension); a name over 256 characters with the project's folder, or
+// one outside that folder, takes its default with a box (ConfinedOutputName);
+// then SettleOutputNames applies every rule for a name that may not be used.
+// False when the project must not be opened or run (the box has been shown).
+bool SettleProjectNames(std::string_view projectFile, const ProjectNames& written,
+                        const std::vector<InputName>& inputs, NamesFor namesFor,
+                        ProjectFileOutput projectFileOutput, ProjectNames& settled);
+
+// True when path is the single project open in the shell (by real location).
+bool IsOpenProject(std::string_view path);
+// The names the shell settled for the open project.
+ProjectNames OpenProjectNames();
+
+}  // namespace korvane
