@@ -1,6 +1,8 @@
 // Runs a project through the refinement engine with the headless back end (no
 // display) and prints the number of cycles and the time per cycle. Without an
 // argument it runs the example project (scripts/fetch-example-data first).
+// The points are the pattern's own (as the summary reports them); a run of
+// no cycle computes no R factor, and none is printed.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 
 #include "app/base/shell_state.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/final_output.hpp"
 #include "engine/input/run_driver.hpp"
 #include "kit/headless.hpp"
 
@@ -47,11 +50,13 @@ int main(int argc, char** argv) {
     const int cycles = CountCycles(kit.LogLines());
     std::printf("project: %s\n", project.c_str());
     std::printf("result: %s\n", failed ? "failed (see the listing)" : "done");
-    std::printf("points: %d\n", engine::patternArrays().pointCount);
+    std::printf("points: %d\n", engine::ReportedPointCount());
     std::printf("refined parameters: %d\n", engine::engineJob().refinedCount);
     std::printf("cycles: %d\n", cycles);
     std::printf("total time: %.3f s\n", seconds);
-    if (cycles > 0) std::printf("time per cycle: %.1f ms\n", 1000.0 * seconds / cycles);
-    std::printf("Rwp: %.2f %%\n", engine::refinementStatistics().rwp);
+    if (cycles > 0) {
+        std::printf("time per cycle: %.1f ms\n", 1000.0 * seconds / cycles);
+        std::printf("Rwp: %.2f %%\n", engine::refinementStatistics().rwp);
+    }
     return failed;
 }

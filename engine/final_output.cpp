@@ -145,22 +145,31 @@ void WritePhaseReflections(int phase, int fourierSlot, OutputFrame& frame,
 
 }  // namespace
 
-OutputFrame StartFinalOutput() {
-    InstrumentSettings& s = instrumentSettings();
-    PatternArrays& points = patternArrays();
-    const EngineJob& job = engineJob();
-    const int regions = std::min(job.excludedRegionCount, EXCLUDED_REGION_ROOM);
+float ReportedRangeEnd() {
+    const InstrumentSettings& s = instrumentSettings();
+    const int regions = std::min(engineJob().excludedRegionCount, EXCLUDED_REGION_ROOM);
     // The last excluded region marks the upper end of the reported pattern;
     // without one the pattern is reported to the end of the range.
-    if (regions > 0)
-        s.rangeEnd = s.excludedFrom[regions - 1] - s.rangeStep;
+    return regions > 0 ? s.excludedFrom[regions - 1] - s.rangeStep : s.rangeEnd;
+}
+
+int ReportedPointCount() {
+    const InstrumentSettings& s = instrumentSettings();
     // Clamped while still a float: a region far beyond the range (or a range
     // that is not a number) must not overflow the conversion to int.
     float count = 0;
     if (s.rangeStep > 0.f)
-        count = (s.rangeEnd - s.rangeStart) / s.rangeStep + 1.5f;
+        count = (ReportedRangeEnd() - s.rangeStart) / s.rangeStep + 1.5f;
     if (std::isnan(count)) count = 0;
-    points.pointCount = static_cast<int>(std::clamp(count, 0.f, static_cast<float>(MAX_POINTS)));
+    return static_cast<int>(std::clamp(count, 0.f, static_cast<float>(MAX_POINTS)));
+}
+
+OutputFrame StartFinalOutput() {
+    InstrumentSettings& s = instrumentSettings();
+    PatternArrays& points = patternArrays();
+    const EngineJob& job = engineJob();
+    s.rangeEnd = ReportedRangeEnd();
+    points.pointCount = ReportedPointCount();
 
     OutputFrame frame;
     const GlobalParameters& g = globalParameters();

@@ -26,8 +26,15 @@ struct ReflectionIntensity {
     float sigma = 0;        // e.s.d. of Iobs
 };
 
-// Sets the reported end (one step before the last excluded region; the range
-// end when there is none) and pointCount, and returns the frame of the output:
+// The end of the pattern as the output reports it: one step before the last
+// excluded region (the reflection generation puts one beyond the measured
+// range), the range end when there is none; and the number of points from
+// the range start to it, the pattern's own points.
+float ReportedRangeEnd();
+int ReportedPointCount();
+
+// Sets the reported end (ReportedRangeEnd) and pointCount
+// (ReportedPointCount), and returns the frame of the output:
 // the angle correction, the listing mode of printControl and zero tick codes.
 OutputFrame StartFinalOutput();
 

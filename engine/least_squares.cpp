@@ -38,6 +38,19 @@ constexpr double SINGULAR_PIVOT = 1e-14;
 // precision of the pattern, and a starting value of 0 may carry the trial
 // shift (1e-20) of the input's limits.
 constexpr float RATIO_AT_ZERO = 1e-6f;
+// Two axial ratios refined on parameters of their own act on the profile
+// alike while the smaller is below a few per cent of the other (6.8 % at the
+// 6-point rule): no node of the quadrature then lies between 2phi_min and
+// the inflection, every node's weight depends on the sum alone and the two
+// columns are equal. A ratio at 0 beside the other sits on a flat of the
+// profile that no derivative sees, and near it the two shifts are large and
+// opposite. While the sum carries the shape (CARRIED_SUM or more) the
+// smaller ratio therefore keeps SHARE_EDGE of the sum at least. Below
+// CARRIED_SUM the sum itself is near zero (at 10 degrees two-theta the rays
+// reach a peak from less than 0.02 degrees below it): a ratio stops, is held
+// and is fixed at zero.
+constexpr float CARRIED_SUM = 0.01f;
+constexpr float SHARE_EDGE = 0.1f;
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
 void DebugLine(const char* text) {
@@ -136,6 +149,100 @@ void Decouple(int p, int n) {
         if (j != p - 1) matrix[p - 1][j] = matrix[j][p - 1] = 0.0f;
 }
 
+// The two axial ratios refined on parameters of their own, neither fixed at
+// zero: their codes, codeword multipliers and values (ratio 1, ratio 2).
+struct RatioPair {
+    std::array<int, 2> code{};
+    std::array<float, 2> factor{}, value{};
+};
+
+bool RefinedRatioPair(int n, RatioPair& pair) {
+    const GlobalParameters& global = globalParameters();
+    for (int k = 0; k < 2; ++k) {
+        const int slot = GLOBAL_AXIAL_RATIO_1 + k;
+        pair.code[k] = global.globalCode[slot];
+        pair.factor[k] = global.globalCodeword[slot];
+        pair.value[k] = global.globalValue[slot];
+        if (pair.code[k] < 1 || pair.code[k] > n || parameterLimits().fixedAtZero[pair.code[k] - 1] ||
+            pair.factor[k] == 0.0f)
+            return false;
+    }
+    return pair.code[0] != pair.code[1];
+}
+
+bool Carried(const std::array<float, 2>& v) { return v[0] + v[1] >= CARRIED_SUM; }
+
+// The smaller ratio's value on the edge of its share beside the other's.
+float EdgeValue(float other) { return SHARE_EDGE / (1.0f - SHARE_EDGE) * other; }
+
+// Of two values that carry the shape, the smaller (0 or 1) when it lies
+// below the edge; -1 otherwise.
+int SmallerBelowEdge(const std::array<float, 2>& v) {
+    if (!Carried(v)) return -1;
+    const int k = v[1] < v[0] ? 1 : 0;
+    return v[k] < SHARE_EDGE * (v[0] + v[1]) ? k : -1;
+}
+
+void ListHeldAtEdge(int code) {
+    WriteListingLine(fixed::formatLine("(' Held at a tenth of the sum of the ratios  ',A20)", GetParameterLabel(code)));
+}
+
+// The ratios' values after the shifts of rightHandSide (a ratio held at zero
+// does not move, none goes below zero).
+std::array<float, 2> ShiftedRatios(const RatioPair& pair) {
+    std::array<float, 2> v{};
+    for (int k = 0; k < 2; ++k) {
+        const int c = pair.code[k] - 1;
+        const float shift = normalEquations().rightHandSide[c] * pair.factor[k];
+        v[k] = parameterLimits().heldAtZero[c] ? pair.value[k] : std::max(pair.value[k] + shift, 0.0f);
+    }
+    return v;
+}
+
+// Before the first cycle: the smaller of two ratios that carry the shape,
+// below the edge, starts on it, held there.
+void StartSmallerRatioOnEdge(int n) {
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair)) return;
+    const int k = SmallerBelowEdge(pair.value);
+    if (k < 0) return;
+    globalParameters().globalValue[GLOBAL_AXIAL_RATIO_1 + k] = EdgeValue(pair.value[1 - k]);
+    parameterLimits().heldAtEdge[pair.code[k] - 1] = true;
+    ListHeldAtEdge(pair.code[k]);
+}
+
+// The ratios' shifts of a cycle for two ratios that carry the shape: the
+// smaller stops on the edge of its share and is held there; while held it
+// follows the edge, whatever its own equation gives. When the sum falls
+// below CARRIED_SUM a ratio held on the edge stops at zero instead, the
+// other taking its share, and the hold at zero takes over.
+void KeepSmallerRatioOnEdge(int n) {
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair)) return;
+    ParameterLimits& limits = parameterLimits();
+    NormalEquations& normal = normalEquations();
+    const std::array<float, 2> v = ShiftedRatios(pair);
+    int k = SmallerBelowEdge(v);
+    for (int j = 0; j < 2; ++j)
+        if (limits.heldAtEdge[pair.code[j] - 1]) k = j;
+    for (int j = 0; j < 2; ++j)
+        if (j != k) limits.heldAtEdge[pair.code[j] - 1] = false;
+    if (k < 0) return;
+    const int c = pair.code[k] - 1, o = pair.code[1 - k] - 1;
+    if (!Carried(v)) {
+        normal.rightHandSide[c] = -pair.value[k] / pair.factor[k];
+        normal.rightHandSide[o] = (v[0] + v[1] - pair.value[1 - k]) / pair.factor[1 - k];
+        limits.heldAtEdge[c] = false;
+        limits.stoppedAtZero[c] = true;
+        WriteListingLine(fixed::formatLine("(' Shift stopped at zero for  ',A20)", GetParameterLabel(c + 1)));
+        return;
+    }
+    normal.rightHandSide[c] = (EdgeValue(v[1 - k]) - pair.value[k]) / pair.factor[k];
+    limits.heldAtEdge[c] = true;
+    limits.heldAtZero[c] = limits.stoppedAtZero[c] = false;
+    ListHeldAtEdge(c + 1);
+}
+
 // Step 11: decouple parameters clipped in the previous cycle, remove marks;
 // decouple the axial ratios held at zero as well, for as long as they are.
 void ReleaseLimitMarks(int n) {
@@ -195,6 +302,16 @@ std::vector<int> AxialRatiosToFix(int n) {
     }
     if (refined.empty()) return {};
     return {refined[0].code};
+}
+
+// The code of the smaller of two ratios that carry the shape, to hold on the
+// edge when the normal equations cannot be solved; 0 when there are none or
+// it is held there already.
+int SmallerRatioToHold(int n) {
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair) || !Carried(pair.value)) return 0;
+    const int code = pair.code[pair.value[1] < pair.value[0] ? 1 : 0];
+    return parameterLimits().heldAtEdge[code - 1] ? 0 : code;
 }
 
 // The rows and columns 1..n of the normal matrix and the right-hand side.
@@ -257,16 +374,49 @@ void StopNaming(int& error, std::string_view layout, int code) {
     WriteLogLine(line);
 }
 
+// A ratio held on the edge takes part in the solution once more: when that
+// solution takes it above the edge and leaves the other above it too, with
+// the sum still carrying the shape, it is released (once in a run) and the
+// equations are solved (true). Otherwise they are as they were, with the
+// ratio decoupled. (A solution that would take the other below the edge is
+// one of the large opposite shifts of two nearly equal columns.)
+bool SolveReleasingRatioOnEdge(int n) {
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair)) return false;
+    ParameterLimits& limits = parameterLimits();
+    int k = -1;
+    for (int j = 0; j < 2; ++j)
+        if (limits.heldAtEdge[pair.code[j] - 1]) k = j;
+    if (k < 0) return false;
+    const int c = pair.code[k] - 1;
+    const SavedEquations saved = SaveEquations(n);
+    if (!limits.releasedFromEdge[c] && InvertNormalMatrix(n) == 0) {
+        const std::array<float, 2> v = ShiftedRatios(pair);
+        if (Carried(v) && std::min(v[0], v[1]) >= SHARE_EDGE * (v[0] + v[1])) {
+            limits.heldAtEdge[c] = false;
+            limits.releasedFromEdge[c] = true;
+            return true;
+        }
+    }
+    RestoreEquations(saved, n);
+    Decouple(c + 1, n);
+    return false;
+}
+
 // Steps 11 and 12: the parameters at a limit or held at zero decoupled, the
 // equations inverted. When they hold values that are not finite, or cannot
-// be inverted, while an axial ratio is refined, the smaller ratio (both when
-// both are 0) is decoupled and the same equations are inverted again; when
-// that succeeds the ratio is fixed at zero for the rest of the run, named in
-// the listing and the log. Otherwise the first failure ends the run.
+// be inverted, while an axial ratio is refined, a ratio is decoupled and the
+// same equations are inverted again: the smaller of two that carry the
+// shape, which is then held on the edge of its share; otherwise the smaller
+// ratio (both when both are 0), which is then fixed at zero for the rest of
+// the run, named in the listing and the log. When that fails too, the first
+// failure ends the run.
 bool SolveNormalEquations(int n, int& error) {
     const std::vector<int> nonFinite = NonFiniteEquations(n);
     ReleaseLimitMarks(n);
-    const std::vector<int> ratios = AxialRatiosToFix(n);
+    if (nonFinite.empty() && SolveReleasingRatioOnEdge(n)) return true;
+    const int held = SmallerRatioToHold(n);
+    const std::vector<int> ratios = held != 0 ? std::vector<int>{held} : AxialRatiosToFix(n);
     int failed = 0;
     if (nonFinite.empty()) {
         const SavedEquations saved = ratios.empty() ? SavedEquations{} : SaveEquations(n);
@@ -277,6 +427,10 @@ bool SolveNormalEquations(int n, int& error) {
     if (!ratios.empty()) {
         for (int code : ratios) SetAsideFixedRatio(code, n);
         if (NonFiniteEquations(n).empty() && InvertNormalMatrix(n) == 0) {
+            if (held != 0) {
+                parameterLimits().heldAtEdge[held - 1] = true;
+                return true;
+            }
             for (int code : ratios) {
                 parameterLimits().fixedAtZero[code - 1] = true;
                 parameterLimits().heldAtZero[code - 1] = false;
@@ -299,6 +453,53 @@ bool SolveNormalEquations(int n, int& error) {
     return false;
 }
 
+// At convergence a ratio held on the edge is fixed at zero for the rest of
+// the run, the other taking over the sum (within the flat the profile
+// depends on the sum alone): true when one was.
+bool FixRatioHeldOnEdge(int n) {
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair)) return false;
+    for (int k = 0; k < 2; ++k) {
+        const int c = pair.code[k] - 1;
+        if (!parameterLimits().heldAtEdge[c]) continue;
+        parameterLimits().heldAtEdge[c] = false;
+        parameterLimits().fixedAtZero[c] = true;
+        GlobalParameters& global = globalParameters();
+        global.globalValue[GLOBAL_AXIAL_RATIO_1 + 1 - k] += pair.value[k];
+        global.globalValue[GLOBAL_AXIAL_RATIO_1 + k] = 0.0f;
+        const std::string line =
+            fixed::formatLine("(' Fixed at zero for the rest of the run  ',A20)", GetParameterLabel(c + 1));
+        WriteListingLine(line);
+        WriteLogLine(line);
+        return true;
+    }
+    return false;
+}
+
+// The label of a parameter without its blanks.
+std::string ShortLabel(int code) {
+    const std::string label = GetParameterLabel(code);
+    const size_t first = label.find_first_not_of(' ');
+    return first == std::string::npos ? "" : label.substr(first, label.find_last_not_of(' ') - first + 1);
+}
+
+// At the end of the cycles: a refined ratio at exactly zero beside a refined
+// ratio that is not says so, in the listing and the log.
+void ReportRatioAtZero(int n) {
+    const GlobalParameters& global = globalParameters();
+    for (int k = 0; k < 2; ++k) {
+        const int slot = GLOBAL_AXIAL_RATIO_1 + k, other = GLOBAL_AXIAL_RATIO_1 + 1 - k;
+        const int code = global.globalCode[slot], otherCode = global.globalCode[other];
+        if (code < 1 || code > n || otherCode < 1 || otherCode > n) return;
+        if (global.globalValue[slot] != 0.0f || global.globalValue[other] == 0.0f) continue;
+        const std::string line = " " + ShortLabel(code) + " ends at zero beside " + ShortLabel(otherCode) +
+                                 ": the two axial-divergence ratios could not be told apart there; refine them"
+                                 " from another start, at a smaller relaxation or on one parameter";
+        WriteListingLine(line);
+        WriteLogLine(line);
+    }
+}
+
 }  // namespace
 
 // The axial ratios' shifts of the cycle, before they are applied. A code
@@ -311,7 +512,8 @@ bool SolveNormalEquations(int n, int& error) {
 // shifts scaled alike): from s = 0 to sqrt(h D), where the linear step
 // would be the square of the wanted sum over h. (Near zero the two ratios'
 // derivatives are nearly equal, and their shifts large and opposite: the one
-// that stops at zero leaves the other's to the sum.)
+// that stops at zero leaves the other's to the sum.) Then the smaller of two
+// ratios that carry the shape keeps a tenth of their sum (KeepSmallerRatioOnEdge).
 void PrepareAxialRatioShifts(int n) {
     const GlobalParameters& global = globalParameters();
     NormalEquations& normal = normalEquations();
@@ -336,11 +538,14 @@ void PrepareAxialRatioShifts(int n) {
                              -static_cast<double>(global.globalValue[slot]));
         if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
     }
-    if (!(increase > 0.0) || sum < 0.0) return;
-    const double reached = std::sqrt(sum * sum + (2.0 * sum + AXIAL_STEP) * increase) - sum;
-    if (!(reached < increase)) return;
-    const float scale = static_cast<float>(reached / increase);
-    for (int code : codes) normal.rightHandSide[code - 1] *= scale;
+    if (increase > 0.0 && sum >= 0.0) {
+        const double reached = std::sqrt(sum * sum + (2.0 * sum + AXIAL_STEP) * increase) - sum;
+        if (reached < increase) {
+            const float scale = static_cast<float>(reached / increase);
+            for (int code : codes) normal.rightHandSide[code - 1] *= scale;
+        }
+    }
+    KeepSmallerRatioOnEdge(n);
 }
 
 float DampOscillation(float d, float q) {
@@ -362,6 +567,9 @@ void RunLeastSquaresCycles(int& error) {
     parameterLimits().stoppedAtZero.fill(false);
     parameterLimits().heldAtZero.fill(false);
     parameterLimits().fixedAtZero.fill(false);
+    parameterLimits().heldAtEdge.fill(false);
+    parameterLimits().releasedFromEdge.fill(false);
+    StartSmallerRatioOnEdge(n);
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -408,10 +616,14 @@ void RunLeastSquaresCycles(int& error) {
         PrepareAxialRatioShifts(n);
         ApplyShiftsAndWriteCycle(cycle);
         ReportLargestShift(n);
-        if (std::abs(st.maxShiftOverEsd) < job.convergenceLimit) return;
+        // A ratio held on the edge at convergence is fixed at zero, and the
+        // cycles go on.
+        if (std::abs(st.maxShiftOverEsd) < job.convergenceLimit && (cycle == maxCycles || !FixRatioHeldOnEdge(n)))
+            break;
         DebugLine(" Shifts applied");
-        if (cycle == maxCycles) return;
+        if (cycle == maxCycles) break;
     }
+    ReportRatioAtZero(n);
 }
 
 int InvertNormalMatrix(int n) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/final_output.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/input/input_controls.hpp"
 #include "engine/input/run_driver.hpp"
@@ -587,10 +589,11 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
 // and given counting noise, refined with both ratios from 0.030 and 0.006.
 // Near zero the second ratio acts on the profile as the first does (while no
 // node of the quadrature lies below the inflection their derivatives are
-// equal), so it stops at zero and is held there, or is fixed at zero when the
-// equations cannot be solved with it. Whatever the noise, at relaxation 0.5
-// and 1.0, the run ends done with its parameter file, no ratio is negative,
-// and every refined value but the ratios lies within 3 e.s.d.s of its truth.
+// equal), so it is held at a tenth of the sum while the solution would take
+// it lower, and fixed at zero when the run converges with it held there.
+// Whatever the noise, at relaxation 0.5 and 1.0, the run ends done with its
+// parameter file, no ratio is negative, and every refined value but the
+// ratios lies within 3 e.s.d.s of its truth.
 // The sum of the ratios (the profile is symmetric in them) lies within 3
 // combined e.s.d.s of 0.027; with a ratio at zero, the listing says so, and
 // the sum lies within 3 e.s.d.s of the best fit of the one-ratio model to the
@@ -653,6 +656,148 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
                                     {"background 1", "BKGR", 0, 0, 40.0}, {"background 2", "BKGR", 0, 1, 0.0}},
                            3);
         }
+}
+
+// ---- corundum with axial divergence ----
+
+// Corundum (R -3 c on hexagonal axes) with Co K-alpha1 and profile function
+// 7 from 20 to 120 degrees: the controls (40 cycles to a largest shift of
+// 0.05 e.s.d., since the c axis's single-precision shifts dither at a few
+// hundredths of its e.s.d.; one relaxation for all), the truth with its
+// ratios, and a start a little off in zero point, cell, scale, width and
+// background with each ratio on a parameter of its own. The peaks are mostly
+// Gaussian (eta 0.1): the points of a reflection are fixed from the starting
+// width, and Lorentzian tails cut further out than in the truth would pull
+// the background down by several e.s.d.s.
+std::string CorundumControls(int jobCode, const std::string& relaxation) {
+    const std::string r = relaxation + " ";
+    return Rec("JOBT", std::to_string(jobCode) + " 7 1 -1 0 0 1 1") + Rec("ELAM", "1.78897") +
+           Rec("RLIM", "10 0 0 0 0 0 0 0") + Rec("RELX", "40 0.05 " + r + r + r + r + "20 0.02 120");
+}
+
+const std::string CORUNDUM = Rec("PHNA", "1") + Rec("SPGR", "R -3 c") +
+                             Rec("XYZ", "Al     13 0 0 0.3522 1.0 0.3 3 0 0 0") +
+                             Rec("XYZ", "O       8 0.3064 0 0.25 1.0 0.4 2 0 0 0") + Rec("PKSH", "0.1");
+
+std::string CorundumTruth(const std::string& ratios) {
+    return Rec("ZETT", "0.03") + Rec("BKGR", "40") + Rec("AXID", ratios + " 0") + CORUNDUM +
+           Rec("CELL", "4.759 4.759 12.993 90 90 120") + Rec("SCAL", "0.02") + Rec("HWTH", "0 0 0.012");
+}
+
+std::string CorundumStart(const std::string& ratios) {
+    return Rec("PWDT", "corundum.gdf") + Rec("ZETT", "0.01") + Rec("CZET", "11") + Rec("BKGR", "35") +
+           Rec("CBKG", "21 31") + Rec("AXID", ratios + " 0") + Rec("CAXI", "81 91 0") + CORUNDUM +
+           Rec("CELL", "4.758 4.758 12.991 90 90 120") + Rec("SCAL", "0.018") + Rec("HWTH", "0 0 0.015") +
+           Rec("CSCA", "41") + Rec("CCEL", "51 0 61") + Rec("CHWT", "0 0 71");
+}
+
+// The refined values of a corundum run but the ratios.
+const std::vector<Recovered> CORUNDUM_VALUES = {
+    {"a", "CELL", 0, 0, 4.759},           {"c", "CELL", 0, 2, 12.993},
+    {"scale", "SCAL", 0, 0, 0.02},        {"zero", "ZETT", 0, 0, 0.03},
+    {"W", "HWTH", 0, 2, 0.012},           {"background 1", "BKGR", 0, 0, 40.0},
+    {"background 2", "BKGR", 0, 1, 0.0}};
+
+// Refines corundum.gdf from the start with the ratios given; the result file,
+// and the number of cycles in cycles.
+std::string RefineCorundum(RefinementScene& scene, const std::string& relaxation, const std::string& ratios,
+                           int& cycles) {
+    std::filesystem::remove(scene.path("%corundum.par"));
+    const int before = LoggedCycles(scene);
+    EXPECT_TRUE(scene.Run("corundum", CorundumControls(0, relaxation) + CorundumStart(ratios)));
+    cycles = LoggedCycles(scene) - before;
+    return scene.Exists("%corundum.par") ? scene.Read("%corundum.par") : "";
+}
+
+// Corundum calculated at the ratios 0.035 and 0.012 and given counting
+// noise, refined from 0.028 and 0.016. The first cycles take one ratio far
+// down. Stopped and held at zero it would sit on the flat where the profile
+// depends on the sum of the ratios alone and no derivative sees their
+// split: at relaxation 1.0 seeds 1, 2 and 4 then end done with the other
+// ratio at 0.057, the cell 11 to 14 and the zero point 16 to 18 e.s.d.s
+// off. Held at a tenth of the sum instead, it is released when the solution
+// takes it up. At relaxation 1.0 and 0.5 every run ends with the ratios
+// within 3 e.s.d.s of 0.035 and 0.012 (in either order: the profile is
+// symmetric in them) and every other value within 3 e.s.d.s of its truth.
+TEST(RefinementRun, CorundumAxialRatiosReachTheTruth) {
+    RefinementScene scene;
+    const Pattern truePattern = CalculatedPattern(scene, CorundumControls(2, "1.0") + CorundumTruth("0.035 0.012"));
+    ASSERT_GT(truePattern.counts.size(), 4000u);
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u})
+        for (const char* relaxation : {"1.0", "0.5"}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", relaxation " + relaxation);
+            Pattern p = truePattern;
+            AddNoise(p, seed);
+            WriteGdf(scene, "corundum.gdf", p);
+            int cycles = 0;
+            const std::string result = RefineCorundum(scene, relaxation, "0.028 0.016", cycles);
+            const std::vector<double> axid = ResultValues(result, "AXID");
+            ASSERT_EQ(axid.size(), 6u);
+            const int larger = axid[0] >= axid[1] ? 0 : 1;
+            ExpectRecovered("larger ratio", axid[larger], axid[larger + 3], 0.035, 3);
+            ExpectRecovered("smaller ratio", axid[1 - larger], axid[4 - larger], 0.012, 3);
+            CheckRecovered(result, CORUNDUM_VALUES, 3);
+        }
+}
+
+// Corundum whose true ratios are both 0 (refined from 0.010 and 0.005 at
+// relaxation 0.5 and 1.0), or 0.030 and 0 (refined from 0.024 and 0.006 at
+// 1.0). Every run ends done, with every value but the ratios within 3
+// e.s.d.s of its truth, a ratio of 0.030 within 3 e.s.d.s of it, and a ratio
+// of 0 within 3 e.s.d.s of it or at most 0.01 (near zero the profile moves
+// with the square of the ratios, so their linear e.s.d.s understate the
+// spread). A ratio that ends at zero beside one that does not says so at the
+// end, in the log and the listing.
+TEST(RefinementRun, CorundumAxialRatiosOfZeroEndDone) {
+    const struct {
+        const char* truth;
+        std::array<double, 2> ratios;
+        const char* start;
+        std::vector<const char*> relaxations;
+    } cases[] = {{"0 0", {0.0, 0.0}, "0.010 0.005", {"0.5", "1.0"}},
+                 {"0.030 0", {0.030, 0.0}, "0.024 0.006", {"1.0"}}};
+    // The line of ratio k (1 or 2) at zero beside the other.
+    auto atZero = [](int k) {
+        return " AXID " + std::to_string(k) + " ends at zero beside AXID " + std::to_string(3 - k) +
+               ": the two axial-divergence ratios could not be told apart there; refine them from another start,"
+               " at a smaller relaxation or on one parameter";
+    };
+    for (const auto& c : cases) {
+        RefinementScene scene;
+        const Pattern truePattern = CalculatedPattern(scene, CorundumControls(2, "1.0") + CorundumTruth(c.truth));
+        ASSERT_GT(truePattern.counts.size(), 4000u);
+        for (unsigned seed : {1u, 2u, 4u, 5u, 7u})
+            for (const char* relaxation : c.relaxations) {
+                SCOPED_TRACE(std::string("true ratios ") + c.truth + ", seed " + std::to_string(seed) +
+                             ", relaxation " + relaxation);
+                Pattern p = truePattern;
+                AddNoise(p, seed);
+                WriteGdf(scene, "corundum.gdf", p);
+                const size_t logged = scene.LogLines().size();
+                int cycles = 0;
+                const std::string result = RefineCorundum(scene, relaxation, c.start, cycles);
+                EXPECT_LT(cycles, 40);
+                const std::vector<double> axid = ResultValues(result, "AXID");
+                ASSERT_EQ(axid.size(), 6u);
+                for (int k = 0; k < 2; ++k) {
+                    EXPECT_GE(axid[k], 0.0);
+                    if (c.ratios[k] == 0.0)
+                        EXPECT_TRUE(axid[k] <= 0.01 || axid[k] <= 3 * axid[k + 3]) << axid[k] << " +- " << axid[k + 3];
+                    else
+                        ExpectRecovered(k == 0 ? "ratio 1" : "ratio 2", axid[k], axid[k + 3], c.ratios[k], 3);
+                }
+                CheckRecovered(result, CORUNDUM_VALUES, 3);
+                const std::vector<std::string> all = scene.LogLines();
+                const std::vector<std::string> log(all.begin() + long(logged), all.end());
+                const std::string listing = scene.Read("%corundum.out");
+                for (int k = 0; k < 2; ++k) {
+                    const std::string line = atZero(k + 1);
+                    const bool alone = axid[k] == 0.0 && axid[1 - k] != 0.0;
+                    EXPECT_EQ(std::find(log.begin(), log.end(), line) != log.end(), alone) << line;
+                    EXPECT_EQ(listing.find(line) != std::string::npos, alone) << line;
+                }
+            }
+    }
 }
 
 // ---- the example project, changed ----
@@ -755,6 +900,7 @@ TEST(RefinementRun, ZeroCyclesCalculateNothing) {
     EXPECT_EQ(scene.Read("%zero.par"), workingCopy);
     EXPECT_EQ(scene.Read("%zero.sum"), summary);
     EXPECT_EQ(LoggedCycles(scene), 0);
+    EXPECT_EQ(ReportedPointCount(), 4001);   // the pattern's own points (the benchmark prints them)
 }
 
 // Normalised intensities: the example's counts divided by 1000 (every
@@ -884,6 +1030,7 @@ TEST(RefinementRun, ExampleWithTheTiedSplitProfileRefinesAsTheProject) {
         for (int i : {0, 2}) EXPECT_NEAR(b[i], a[i], esd[i]) << "phase " << phase + 1 << ", edge " << i;
     }
 }
+
 
 }  // namespace
 }  // namespace korvane::engine::testing
