@@ -57,15 +57,29 @@ void readJobControls(bool found, const std::string& data) {
 }
 
 constexpr const char* WORKING_COPY_FAILED = "Error initializing project 1";
+constexpr const char* NO_FILE_NAMED = "No project file is named: the recent-file entry is empty";
 constexpr const char* NOT_OPENED = "the project is not opened";
 
 // Loads the project file into the record store. A single project's file must
-// hold project text: any other is refused as an empty file is.
+// hold project text: any other is refused as an empty file is, one too long
+// for a project with the reason (nothing more of it is read).
 int loadProjectFile(const std::string& path) {
+    if (path.empty()) {   // a recent-file entry without a file
+        ShowMessage("Error opening", NO_FILE_NAMED);
+        return RECORDS_NOT_OPENED;
+    }
     std::string bytes;
-    if (projectFiles().projectKind == 0 && ReadRegularFile(path, bytes) && !IsProjectFileText(bytes)) {
-        ShowMessage("Error", ERROR_READING_RECFILE);
-        return RECORDS_EMPTY;
+    if (projectFiles().projectKind == 0) {
+        const FileRead read = ReadProjectText(path, bytes);
+        if (read == FileRead::TooLarge) {
+            ShowMessage("Error", std::string(ERROR_READING_RECFILE) + ": " + path + " holds " + TooLongForAProject() +
+                                     ", more than any project");
+            return RECORDS_EMPTY;
+        }
+        if (read == FileRead::Whole && !IsProjectFileText(bytes)) {
+            ShowMessage("Error", ERROR_READING_RECFILE);
+            return RECORDS_EMPTY;
+        }
     }
     return LoadProjectRecords(path);
 }
@@ -78,11 +92,21 @@ void closeFailedProject() {
     ClearProjectScreen();
 }
 
-// An open refused because the project cannot be held, or would share its
-// files with another (the box has been shown).
-void refuseHeldProject() {
-    WriteLogLine(WORKING_COPY_FAILED);
+// An open refused because the project or its working copy cannot be held,
+// or because it would share its files with another (the box has been
+// shown): the log says which and why, as the box did.
+void refuseHeldProject(const std::string& refusal) {
+    WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + refusal);
     closeFailedProject();
+}
+
+// True when the open is refused because path has a twin in its folder (the
+// box says so, and the log).
+bool twinRefused(const std::string& path) {
+    const std::string twin = TwinProjectFile(path);
+    if (!TwinProjectRefused(path, NOT_OPENED)) return false;
+    refuseHeldProject(path + " and " + twin + " have the same name less a final .rec");
+    return true;
 }
 
 // Steps 1 to 3: the path of the project to open, from the dialog or a
@@ -150,10 +174,11 @@ void OpenProject(int slot) {
 void OpenProjectAsking(int slot, const std::function<bool()>& askFirst) {
     std::string path;
     if (!chooseProjectPath(slot, path)) return;
-    if (ProjectHoldRefused(trimmed(path)) || TwinProjectRefused(trimmed(path), NOT_OPENED)) {
-        refuseHeldProject();
+    if (std::string refusal; ProjectHoldRefused(trimmed(path), &refusal)) {
+        refuseHeldProject(refusal);
         return;
     }
+    if (twinRefused(trimmed(path))) return;
     if (askFirst()) openChosenProject(slot, path);
 }
 
@@ -176,7 +201,7 @@ void InitialiseProject(int& status) {
     status = -1;                                                                // 1
     if (loadProjectFile(trimmed(files.projectPath)) < 1) {
         WriteLogLine(" Error opening project file.");
-        WriteLogLine(trimmed(files.projectPath));
+        WriteLogLine(TrimmedLength(files.projectPath) > 0 ? trimmed(files.projectPath) : NO_FILE_NAMED);
         closeFailedProject();
         return;
     }
@@ -206,14 +231,12 @@ void InitialiseProject(int& status) {
     // A project whose name less a final .rec is another project's of its
     // folder would share all its files with that one.
     const std::string project = trimmed(files.projectPath);
-    if (TwinProjectRefused(project, NOT_OPENED)) {
-        refuseHeldProject();
-        return;
-    }
+    if (twinRefused(project)) return;
     // The program holds the project it has open: no other program opens,
     // runs or updates it meanwhile. Another program's hold refuses the open.
-    if (!HoldOpenProject(project)) {
-        refuseHeldProject();
+    std::string refusal;
+    if (!HoldOpenProject(project, &refusal)) {
+        refuseHeldProject(refusal);
         return;
     }
 
@@ -233,8 +256,9 @@ void InitialiseProject(int& status) {
     // project with the same working copy rebuilds it meanwhile.
     const std::string workingCopy = trimmed(files.workingCopyFile);
     if (!HoldOpenWorkingCopy(fs::path(workingCopy).is_absolute() ? workingCopy
-                                                                : trimmed(files.projectDirectory) + workingCopy)) {
-        refuseHeldProject();
+                                                                : trimmed(files.projectDirectory) + workingCopy,
+                             &refusal)) {
+        refuseHeldProject(refusal);
         return;
     }
     // No sweep of leftover temporary files takes a file the project names.
@@ -244,9 +268,10 @@ void InitialiseProject(int& status) {
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
     if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
-        WriteLogLine(WORKING_COPY_FAILED);
+        const std::string why = "cannot write the working copy " + workingCopy;
+        WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + why);
         // With a stale working copy an Update would write old records over the project.
-        ShowMessage("Error", "Error initializing project: cannot write the working copy " + workingCopy);
+        ShowMessage("Error", "Error initializing project: " + why);
         closeFailedProject();
         return;
     }

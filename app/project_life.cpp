@@ -9,6 +9,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
@@ -213,11 +214,16 @@ std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolde
 // another folder, with the input names rewritten for it (logged once the
 // file is written). The working copy as source is read only at its own name
 // (no link there followed). False (after the log line of a failed read or
-// write) when source cannot be read or newName written.
+// write) when source cannot be read (one of more than WHOLE_FILE_LIMIT bytes
+// is not read into memory) or newName written.
 bool writeNewProject(const std::string& source, bool workingCopy, const std::string& newName) {
     std::string bytes, reason;
-    if (!workingCopy && !ReadRegularFile(source, bytes)) return false;
-    if (workingCopy && !ReadRegularFileAtName(source, bytes, reason)) {
+    if (!workingCopy) {
+        if (const FileRead read = ReadRegularFileWithin(source, WHOLE_FILE_LIMIT, bytes); read != FileRead::Whole) {
+            if (read == FileRead::TooLarge) WriteLogLine("Error reading " + source + ": " + TooLargeToRead());
+            return false;
+        }
+    } else if (!ReadRegularFileAtName(source, bytes, reason)) {
         WriteLogLine("Error reading " + source + ": " + reason);
         return false;
     }
@@ -241,13 +247,15 @@ bool writeNewProject(const std::string& source, bool workingCopy, const std::str
 
 // A file Restore may put in place of the working copy: project text of at
 // most MAX_RECORD_LINES lines before its end line. Any other is refused with
-// a box saying that the working copy stays; a file that cannot be read at
-// its own name (a link there is not followed) is left to the copy, which
-// says why.
+// a box saying that the working copy stays (one too long for a project read
+// no further than that); a file that cannot be read at its own name (a link
+// there is not followed) is left to the copy, which says why.
 bool isRestorable(const std::string& path) {
-    std::string bytes, reason;
-    if (!ReadRegularFileAtName(path, bytes, reason)) return true;
-    const std::string why = !IsProjectTarget(path, bytes) ? " holds no project"
+    std::string bytes;
+    const FileRead read = ReadProjectTextAtName(path, bytes);
+    if (read == FileRead::Unreadable) return true;
+    const std::string why = read == FileRead::TooLarge   ? " holds no project: " + TooLongForAProject()
+                            : !IsProjectTarget(path, bytes) ? " holds no project"
                             : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
                                 ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
                                 : "";
@@ -276,6 +284,7 @@ bool LogSaveSparesTheProject(const std::string& name) {
 
 void BackupProject() {
     const ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error backing up project")) return;
     std::string directory = trimmed(files.projectDirectory);
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
@@ -288,6 +297,7 @@ void BackupProject() {
 
 void RestoreProject() {
     const ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error restoring project")) return;
     // The dialog starts on this project's own backup in its folder.
     const std::string ownBackup = DerivedFileName(files.baseName, ".bck");
     std::string name = ChooseFile(kit::FileDialogKind::Open, trimmed(files.projectDirectory) + ownBackup,
@@ -310,6 +320,7 @@ void RestoreProject() {
 
 void SaveProjectAs() {
     ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error saving project as")) return;
     const CarryChoice carry = AskCarryPendingChanges();
     if (carry == CarryChoice::Cancel) return;
     std::string name = ChooseFile(kit::FileDialogKind::Save, trimmed(files.projectPath),   // 1

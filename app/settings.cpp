@@ -13,6 +13,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/file_selection.hpp"
@@ -188,15 +189,27 @@ bool IsRecentSectionEnd(std::string_view line) {
 std::string SettingsFilePath(const std::string& programDirectory) {
     std::string directory = trimmed(programDirectory);
     std::error_code ec;
-    fs::path here = directory.empty() ? fs::path(".") : fs::path(directory);
-    if (fs::exists(here / INI_FILE_NAME, ec) || ::access(here.c_str(), W_OK) == 0)
+    const fs::path here = directory.empty() ? fs::path(".") : fs::path(directory);
+    const fs::path beside = here / INI_FILE_NAME;
+    // The file beside the program is rewritten through a new version renamed
+    // over it in that folder: it serves this user only when the user can
+    // write the folder and, when it is there, the file (as the writer tests).
+    fs::perms perms{};
+    if (::access(here.c_str(), W_OK) == 0 && WritableTarget(beside.string(), NewFilePermissions(), perms))
         return directory + INI_FILE_NAME;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     fs::path config = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : ".") / ".config";
     config /= "korvane";
     fs::create_directories(config, ec);
-    return (config / INI_FILE_NAME).string();
+    const fs::path own = config / INI_FILE_NAME;
+    // Its first version is the program's file, when that can be read, so that
+    // a shared installation's editor and start folder carry over; else the
+    // reader creates the defaults.
+    std::string bytes;
+    if (!fs::exists(fs::symlink_status(own, ec)) && ReadRegularFile(beside.string(), bytes))
+        WriteWholeFile(own.string(), bytes);
+    return own.string();
 }
 
 void ReadIniFile() {

@@ -20,8 +20,11 @@ IniKey IniKeyOf(std::string_view line);
 bool IsRecentSectionStart(std::string_view line);
 bool IsRecentSectionEnd(std::string_view line);
 
-// Where the settings file lives: in the program's directory when it holds
-// one or can be written, else in the user's configuration directory.
+// Where the settings file lives: in the program's directory when this user
+// can write that directory and the file there (when there is one), else in
+// the user's configuration directory ($XDG_CONFIG_HOME/korvane/, by default
+// ~/.config/korvane/), whose first version is a copy of the program
+// directory's file when that can be read.
 std::string SettingsFilePath(const std::string& programDirectory);
 
 // Reads (or creates) the settings file, fills Preferences and RecentFiles,

@@ -77,12 +77,15 @@ std::string inProjectDirectory(const std::string& name) {
 
 // What the files editor read; false (after the box) when JOBT or ENVI cannot
 // be read. FRMT, BGSC and CBGS that cannot be read take their defaults.
-bool readFiles() {
+// wholeTitle receives the whole title of the TITL record, of which the
+// dialog shows the first 60 characters.
+bool readFiles(std::string& wholeTitle) {
     ProjectFiles& f = projectFiles();
     JobControls& j = jobControls();
     std::string data;
     if (!ReadJobRecord(JOBT_DEFAULTS)) return false;
-    f.projectTitle = NextRecord("TITL", data) ? Trimmed(data.substr(0, TITLE_READ_LENGTH)) : "";
+    wholeTitle = NextRecord("TITL", data) ? Trimmed(data) : "";
+    f.projectTitle = Trimmed(wholeTitle.substr(0, TITLE_READ_LENGTH));
     f.rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
     f.backgroundFile = NextRecord("PWBG", data) ? Trimmed(data) : "";
@@ -124,12 +127,13 @@ std::string nameLine(std::string_view key, const std::string& name) {
     return RecordLine(key, Trimmed(name.substr(0, std::min(name.size(), NAME_LENGTH))));
 }
 
-std::vector<std::string> fileLines() {
+// The thirteen records, the title written as title.
+std::vector<std::string> fileLines(const std::string& title) {
     const ProjectFiles& f = projectFiles();
     const JobControls& j = jobControls();
     std::vector<std::string> lines;
-    std::string title = RecordLine("TITL", Trimmed(f.projectTitle));
-    lines.push_back(title.substr(0, std::min<size_t>(title.size(), 256)));
+    std::string titleLine = RecordLine("TITL", title);
+    lines.push_back(titleLine.substr(0, std::min<size_t>(titleLine.size(), 256)));
     lines.push_back(JobRecordLine(j));
     lines.push_back(RecordLine("FRMT", FormatInteger(j.rawDataFormat, 5, 1)));
     lines.push_back(RecordLine("BGSC", FormatReal(j.backgroundScale, 10, 5)));
@@ -292,7 +296,8 @@ void EditFiles() {
         return;
     }
     const ProjectFiles filesInUse = files;
-    const bool read = readFiles();
+    std::string wholeTitle;
+    const bool read = readFiles(wholeTitle);
     FreeProjectRecords();
     if (!read) return;
     if (!outputNamesSettled()) {
@@ -309,7 +314,10 @@ void EditFiles() {
         jobControls() = jobsAsRead;
     };
     if (!outputNamesSettled()) return keepAsRead();
-    const std::vector<std::string> lines = fileLines();
+    // A title the user left as it was shown keeps all of it; the field
+    // holds only its first 60 characters.
+    const bool titleKept = Trimmed(files.projectTitle) == Trimmed(filesAsRead.projectTitle);
+    const std::vector<std::string> lines = fileLines(titleKept ? wholeTitle : Trimmed(files.projectTitle));
     const std::string newName = Trimmed(files.workingCopyFile);
     std::optional<FileSnapshot> replaced;   // the file the new name named before the copy
     // The new working copy is held as the old one was, never one that
@@ -320,6 +328,10 @@ void EditFiles() {
         move.emplace(inProjectDirectory(newName));
         if (move->Refused()) return keepAsRead();
         replaced.emplace(inProjectDirectory(newName));
+        if (replaced->Refused()) {   // never replaced without a whole copy to put back
+            replaced->ShowRefusal();
+            return keepAsRead();   // the old working copy stays in use, and held
+        }
         if (CopyFileAtNameChecked(inProjectDirectory(oldName), inProjectDirectory(newName)) == 0) {
             WriteLogLine(ERROR_COPYING);
             return keepAsRead();   // the old working copy stays in use, and held

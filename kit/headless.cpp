@@ -155,7 +155,7 @@ SavedText HeadlessBackend::SaveTextWindow(int window, std::string_view directory
 }
 
 int HeadlessBackend::MessageBox(BoxKind kind, std::string_view title, std::string_view text) {
-    boxes.push_back({kind, std::string(title), std::string(text)});
+    boxes.push_back({kind, std::string(title), std::string(text), BoxTextLines(text)});
     if (whileBoxShown) whileBoxShown(boxes.back());
     if (kind == BoxKind::Ok) return BOX_YES;
     int answer = kind == BoxKind::YesNoDefaultNo ? BOX_NO : BOX_YES;   // no answer queued: the default button

@@ -20,6 +20,7 @@ struct RecordedBox {
     BoxKind kind;
     std::string title;
     std::string text;
+    std::vector<std::string> lines;   // the text as the box shows it (BoxTextLines)
 };
 
 struct RecordedWindow {

@@ -74,6 +74,52 @@ DateTime Now() {
 void SetFixedClock(const DateTime& when) { fixedClock() = when; }
 void UseSystemClock() { fixedClock().reset(); }
 
+namespace {
+
+// Breaks one line of a box's text into lines of at most BOX_LINE_WIDTH.
+void AddBoxLines(std::string_view line, std::vector<std::string>& lines) {
+    const size_t before = lines.size();
+    std::string current;
+    auto flush = [&] {
+        if (!current.empty()) lines.push_back(std::move(current));
+        current.clear();
+    };
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t blank = line.find(' ', at);
+        std::string_view word = line.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+        at = blank == std::string_view::npos ? line.size() : blank + 1;
+        if (!current.empty() && current.size() + 1 + word.size() <= BOX_LINE_WIDTH) {
+            current += ' ';
+            current += word;
+            continue;
+        }
+        flush();
+        while (word.size() > BOX_LINE_WIDTH) {   // a long name: broken after a separator
+            const size_t separator = word.substr(0, BOX_LINE_WIDTH).find_last_of("/\\");
+            const size_t piece = separator != std::string_view::npos && separator > 0 ? separator + 1 : BOX_LINE_WIDTH;
+            lines.emplace_back(word.substr(0, piece));
+            word.remove_prefix(piece);
+        }
+        current = word;
+    }
+    flush();
+    if (lines.size() == before) lines.emplace_back();   // an empty line stays one
+}
+
+}  // namespace
+
+std::vector<std::string> BoxTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (size_t begin = 0;;) {
+        const size_t end = text.find('\n', begin);
+        AddBoxLines(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin), lines);
+        if (end == std::string_view::npos) break;
+        begin = end + 1;
+    }
+    return lines;
+}
+
 bool CopyFile(const std::string& source, const std::string& target) {
     std::error_code ec;
     std::filesystem::copy_file(source, target,

@@ -274,6 +274,14 @@ private:
     int fileError_ = 0;
 };
 
+// The lines a message box shows its text in, the same in every back end:
+// the text's own lines, each broken at blanks into lines of at most
+// BOX_LINE_WIDTH characters; a word longer than that (a long file name) is
+// broken after its last "/" or "\\" that keeps the piece within the width,
+// else at the width, so the end of a long name is never past the box's edge.
+constexpr size_t BOX_LINE_WIDTH = 80;
+std::vector<std::string> BoxTextLines(std::string_view text);
+
 // The back end in use; Install replaces it (tests install a fresh headless one).
 void Install(std::unique_ptr<Backend> backend);
 Backend& backend();

@@ -3,6 +3,7 @@
 // reports whether it succeeded and then waits until it is killed. Its locks
 // are its own, as another program's would be.
 #pragma once
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,14 @@
 #include <functional>
 
 namespace korvane::test {
+
+constexpr uid_t NOBODY = 65534;   // another user of a shared folder
+
+// Makes this process (a child: there is no way back) the user nobody, without
+// root's rights over files; false when that fails (only root can do it).
+inline bool BecomeAnotherUser() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0;
+}
 
 class OtherProgram {
 public:

@@ -114,9 +114,11 @@ enum class CopyTarget { AnyFile, WorkingCopy };
 // target keeps its permissions, a new one takes the source's (a working copy
 // gains owner read and write). A project file or working copy is not written
 // while another program holds its project. A target that cannot be written
-// logs "Error writing <target>: <reason>".
+// logs "Error writing <target>: <reason>". A blank source or target names
+// no file: 0, and nothing is read or written.
 int copyFile(std::string_view source, std::string_view target, CopySource from, CopyTarget kind) {
     const std::string in = trimRight(source), to = trimRight(target);
+    if (in.empty() || to.empty()) return 0;
     const ProjectWriteGuard guard(to);
     if (guard.Refused()) return 0;
     std::string reason;

@@ -125,8 +125,9 @@ std::string WorkingCopyFault(std::string_view name, bool exists) {
     if (EndsWithAnyCase(name, "bck")) return "a backup's name";
     if (!exists) return {};
     std::string bytes;
-    if (!ReadRegularFile(std::string(TrimRight(name)), bytes) || !HoldsProjectText(bytes))
-        return "which holds no project";
+    const FileRead read = ReadProjectText(name, bytes);
+    if (read == FileRead::TooLarge) return "which holds no project (" + TooLongForAProject() + ")";
+    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which holds no project";
     if (HeldByAnotherProgram(name)) return "which another program holds";
     return {};
 }
@@ -149,7 +150,7 @@ std::string ReservedNameFault(std::string_view name) {
 // names another file, or none, is no working copy ("" when it is one).
 std::string NotAWorkingCopy(std::string_view name, std::string_view directory) {
     std::string bytes, named;
-    if (ReadRegularFile(std::string(TrimRight(name)), bytes) && FindRecordInText(bytes, "PWPR", named) &&
+    if (ReadProjectText(name, bytes) == FileRead::Whole && FindRecordInText(bytes, "PWPR", named) &&
         !named.empty()) {
         PrefixDirectory(named, directory);
         const std::optional<fs::path> location = WrittenLocation(name);
@@ -209,7 +210,7 @@ bool WriteReplaces(std::string_view target, std::string_view file) {
 
 std::vector<InputName> ProjectInputNames(std::string_view projectFile) {
     std::string bytes;
-    if (!ReadRegularFile(std::string(TrimRight(projectFile)), bytes) || !IsProjectFileText(bytes)) return {};
+    if (ReadProjectText(projectFile, bytes) != FileRead::Whole || !IsProjectFileText(bytes)) return {};
     std::vector<InputName> inputs;
     for (std::string_view key : INPUT_KEYS) {
         std::string name;

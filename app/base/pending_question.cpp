@@ -55,7 +55,7 @@ std::string trimmed(std::string_view text) { return std::string(TrimRight(text))
 bool runReplacesWorkingCopy() {
     const ProjectFiles& files = projectFiles();
     std::string bytes, data;
-    if (files.projectKind != 0 || !ReadRegularFile(trimmed(files.projectPath), bytes)) return true;
+    if (files.projectKind != 0 || ReadProjectText(files.projectPath, bytes) != FileRead::Whole) return true;
     if (!FindRecordInText(bytes, "JOBT", data)) return true;   // job 0
     JoinValuesWithCommas(data, 0, data.size());                 // as the run reads it
     int jobCode = 0;
@@ -68,10 +68,14 @@ bool runReplacesWorkingCopy() {
 bool HasPendingChanges() {
     const ProjectFiles& files = projectFiles();
     if (TrimmedLength(files.projectPath) == 0 || TrimmedLength(files.workingCopyFile) == 0) return false;
-    // Regular files only: a FIFO or device at a name is never waited on.
+    // Regular files only: a FIFO or device at a name is never waited on. A
+    // file too large to compare in memory counts as changed.
     std::string workingCopy, project;
-    if (!ReadRegularFile(trimmed(files.workingCopyFile), workingCopy)) return false;   // nothing to carry
-    return !ReadRegularFile(trimmed(files.projectPath), project) || project != workingCopy;
+    const FileRead read = ReadRegularFileWithin(trimmed(files.workingCopyFile), WHOLE_FILE_LIMIT, workingCopy);
+    if (read == FileRead::Unreadable) return false;   // nothing to carry
+    return read == FileRead::TooLarge ||
+           ReadRegularFileWithin(trimmed(files.projectPath), WHOLE_FILE_LIMIT, project) != FileRead::Whole ||
+           project != workingCopy;
 }
 
 std::string PendingChangesLead() {

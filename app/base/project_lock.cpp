@@ -306,32 +306,46 @@ bool ProjectHold::HoldWorkingCopy(std::string_view workingCopy) {
     return true;
 }
 
-void ProjectHold::ShowRefusal() const {
+std::string ProjectHold::RefusalText() const {
     const bool project = !refusedWorkingCopy_;
     const std::string named = (project ? "The project " : "The working copy ") + refusedName_;
-    if (refusal_ == Refusal::HeldElsewhere) {
-        ShowMessage("Error", named + (project ? " is open or being run in another program"
-                                              : " is in use by a project open or being run in another program"));
-    } else if (refusal_ == Refusal::LockFileUnusable) {
-        ShowMessage("Error", named + " cannot be locked: " + refusedLock_ + ": " + reason_ +
-                                 (deletable_ ? "; the file may be deleted when no program uses the project" : ""));
-    }
+    if (refusal_ == Refusal::HeldElsewhere)
+        return named + (project ? " is open or being run in another program"
+                                : " is in use by a project open or being run in another program");
+    if (refusal_ == Refusal::LockFileUnusable)
+        return named + " cannot be locked: " + refusedLock_ + ": " + reason_ +
+               (deletable_ ? "; the file may be deleted when no program uses the project" : "");
+    return {};
 }
 
-bool HoldOpenProject(std::string_view projectPath) {
+void ProjectHold::ShowRefusal() const {
+    if (Refused()) ShowMessage("Error", RefusalText());
+}
+
+namespace {
+
+// Shows the refusal of hold and hands its text to refusal when asked for.
+void Refuse(const ProjectHold& hold, std::string* refusal) {
+    hold.ShowRefusal();
+    if (refusal) *refusal = hold.RefusalText();
+}
+
+}  // namespace
+
+bool HoldOpenProject(std::string_view projectPath, std::string* refusal) {
     auto hold = std::make_unique<ProjectHold>(projectPath, ProjectHold::Kind::Run);
     if (hold->Refused()) {
-        hold->ShowRefusal();
+        Refuse(*hold, refusal);
         return false;
     }
     openProjectHold() = std::move(hold);   // the previous project's hold goes now
     return true;
 }
 
-bool HoldOpenWorkingCopy(std::string_view workingCopy) {
+bool HoldOpenWorkingCopy(std::string_view workingCopy, std::string* refusal) {
     ProjectHold* hold = openProjectHold().get();
     if (!hold || hold->HoldWorkingCopy(workingCopy)) return true;
-    hold->ShowRefusal();
+    Refuse(*hold, refusal);
     return false;
 }
 
@@ -349,9 +363,9 @@ void WorkingCopyMove::Commit() {
     open->workingCopyLock_ = std::move(hold_.workingCopyLock_);   // the old one goes now
 }
 
-bool ProjectHoldRefused(std::string_view projectPath) {
+bool ProjectHoldRefused(std::string_view projectPath, std::string* refusal) {
     const ProjectHold hold(projectPath, ProjectHold::Kind::Write);
-    if (hold.Refused()) hold.ShowRefusal();
+    if (hold.Refused()) Refuse(hold, refusal);
     return hold.Refused();
 }
 
@@ -372,6 +386,7 @@ ProjectWriteGuard::ProjectWriteGuard(std::string_view file) {
     hold_ = std::make_unique<ProjectHold>(project, ProjectHold::Kind::Write);
     if (!hold_->Refused() && project != TrimRight(file)) {
         fileHold_ = std::make_unique<ProjectHold>(file, ProjectHold::Kind::Write);
+        fileHold_->NameAsWorkingCopy();
         if (fileHold_->Refused()) std::swap(hold_, fileHold_);
     }
     if (hold_->Refused()) hold_->ShowRefusal();

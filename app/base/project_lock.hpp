@@ -52,6 +52,10 @@ public:
     // The "Error" box of a refusal: naming the project, or the working copy,
     // when another program holds it, the lock file when that cannot be used.
     void ShowRefusal() const;
+    // Its text ("" when nothing was refused).
+    std::string RefusalText() const;
+    // The file held is the open project's working copy: a refusal names it so.
+    void NameAsWorkingCopy() { refusedWorkingCopy_ = true; }
 
     // The open's or the run's hold takes the working copy too, exclusively,
     // creating its lock file; what this program holds already passes. False,
@@ -86,11 +90,12 @@ LockCall& projectLockCall();
 // open, Save as, New project, a failed open or the program's end. True when
 // the program holds projectPath now (also when it held it already); false
 // after the refusal's box, the previous hold being kept (the caller then
-// closes the project, which releases it).
-bool HoldOpenProject(std::string_view projectPath);
+// closes the project, which releases it). refusal, when given, receives the
+// box's text.
+bool HoldOpenProject(std::string_view projectPath, std::string* refusal = nullptr);
 // The open project's working copy is held with it, from its open (and from
 // a change of its name) on; false after the refusal's box.
-bool HoldOpenWorkingCopy(std::string_view workingCopy);
+bool HoldOpenWorkingCopy(std::string_view workingCopy, std::string* refusal = nullptr);
 void ReleaseOpenProject();
 
 // A new name of the open project's working copy (the Files editor's): held
@@ -115,7 +120,7 @@ private:
 // True, after the refusal's box, when the project could not be held now
 // (another program holds it, or its lock file cannot be used); takes nothing.
 // Checked before a command asks anything about the project it gives up.
-bool ProjectHoldRefused(std::string_view projectPath);
+bool ProjectHoldRefused(std::string_view projectPath, std::string* refusal = nullptr);
 
 // True when file, taken as a project file, could not be held for a write
 // now: another program holds it, or its lock file cannot be used. Shows no

@@ -14,8 +14,6 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view PROJECT_EXTENSION = ".rec";
-// The start of a file looked at for project text: a whole project's lines.
-constexpr size_t PROJECT_TEXT_BYTES = size_t(MAX_RECORD_LINES) * (RECORD_LINE_LENGTH + 2);
 
 // The file name carries the project's stem in every way a twin may: alone,
 // or followed by ".rec" in each of its eight cases.
@@ -40,7 +38,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool HoldsAProject(const std::string& name) {
     std::string bytes;
-    return ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) && HoldsProjectText(bytes);
+    return ReadProjectText(name, bytes) == FileRead::Whole && HoldsProjectText(bytes);
 }
 
 }  // namespace

@@ -8,8 +8,15 @@
 
 namespace korvane {
 
+bool RefusedWithoutProject(std::string_view failure) {
+    if (TrimmedLength(projectFiles().projectPath) > 0) return false;
+    WriteLogLine(std::string(failure) + ": no project is open");
+    return true;
+}
+
 int UpdateProject() {
     const ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error updating project")) return 0;
     if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
         WriteLogLine("Project updated");
         return 1;

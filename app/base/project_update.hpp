@@ -3,14 +3,21 @@
 // that the option and phase commands of every subsystem can update the project.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
 
 class PendingChangesAnswer;
 
+// True, after the log line failure + ": no project is open", when no
+// project is open (none was, or the last open failed): a command on the open
+// project then touches no file, the last project's files least of all.
+bool RefusedWithoutProject(std::string_view failure);
+
 // Menus Save (update) project and Update project. Returns 1 when the project
-// file now holds the working copy, 0 when the copy failed.
+// file now holds the working copy, 0 when the copy failed (or no project is
+// open).
 int UpdateProject();
 
 // The option dialogs' end: the pending changes dropped when so answered, the

@@ -179,10 +179,26 @@ bool HoldsProjectText(std::string_view bytes) {
             if (IsControl(c) && c != '\t' && c != '\r') fits = false;
         if (!IsBlankLine(line) && !HoldsRecordKey(line)) fits = false;
         const std::string_view key = line.substr(0, 4);
-        titled = titled || key == "TITL" || key == "JOBT";
+        titled = titled || key == "TITL" || key == "JOBT" || key == "titl" || key == "jobt";
         return fits;
     });
     return fits && titled;
+}
+
+std::string TooLongForAProject() {
+    return "more than " + std::to_string(PROJECT_TEXT_LIMIT) + " bytes before its end line";
+}
+
+FileRead ReadProjectText(std::string_view name, std::string& bytes) {
+    return ReadRegularFileUntilLine(std::string(TrimRight(name)), PROJECT_TEXT_LIMIT, IsLoaderEnd, bytes);
+}
+
+FileRead ReadProjectTextAtName(std::string_view name, std::string& bytes) {
+    bytes.clear();
+    std::string reason;
+    const UniqueFd fd = OpenRegularFileAtName(std::string(TrimRight(name)), reason);
+    if (!fd.valid()) return FileRead::Unreadable;
+    return ReadUntilLine(fd.get(), PROJECT_TEXT_LIMIT, IsLoaderEnd, bytes);
 }
 
 bool NamesBatchFile(std::string_view name) {

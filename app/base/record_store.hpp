@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/base/regular_file.hpp"
+
 namespace korvane {
 
 constexpr int MAX_RECORD_LINES = 1100;
@@ -51,8 +53,27 @@ bool IsProjectFileText(std::string_view bytes);
 // (a batch entry, the file Restore takes, a working-copy name): before its
 // end line (a line beginning "END" or "end", where the loader stops) no
 // control character besides tab, CR and LF, a record key on every non-blank
-// line, and one TITL or JOBT record (upper case) at least.
+// line, and one TITL or JOBT record at least, its key in upper or in lower
+// case as the store finds it (a mixed "Titl" begins no title: a note's line).
 bool HoldsProjectText(std::string_view bytes);
+
+// The most text a project file holds before its end line: 1100 records of
+// 256 columns, with room to spare for line ends and longer hand-written
+// lines. The tests of project text read no further.
+constexpr size_t PROJECT_TEXT_LIMIT = size_t(1) << 20;
+// Why a file is no project when more comes before its end line.
+std::string TooLongForAProject();   // "more than 1048576 bytes before its end line"
+
+// The text of the regular file name as far as the loader reads it: up to
+// and including its end line (a line beginning "END" or "end"), or all of
+// it. TooLarge, without reading on, when more than PROJECT_TEXT_LIMIT bytes
+// come before the end line: no project. The tests of project text above
+// take this text.
+FileRead ReadProjectText(std::string_view name, std::string& bytes);
+// The same read of the regular file at the name itself (a link there is
+// not followed: OpenRegularFileAtName), as the program's own copies of a
+// project are read.
+FileRead ReadProjectTextAtName(std::string_view name, std::string& bytes);
 
 // True for a name ending in "mlt", "exp" or "edt" in any case: a batch file,
 // never a project.

@@ -2,7 +2,8 @@
 // is held as a snapshot before the first write, and when the record store
 // refuses a write (the file would pass its MAX_RECORD_LINES lines, or a run
 // elsewhere holds the project) the snapshot is put back over the writes made
-// and the command stops there.
+// and the command stops there. A file too large for a snapshot is refused,
+// with the snapshot's box, before the first write.
 #pragma once
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    bool mayWrite();   // false once refused (a file too large to keep is refused now)
     bool accept(int result);
 
     std::string path_;

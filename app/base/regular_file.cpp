@@ -15,19 +15,9 @@ namespace {
 constexpr const char* A_LINK = "a symbolic link";
 constexpr const char* NOT_REGULAR = "not a regular file";
 
-// Reads fd to its end into bytes; false on a read error.
-bool readAll(int fd, std::string& bytes) {
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.append(buffer.data(), size_t(n));
-    }
-}
-
 }  // namespace
+
+std::string TooLargeToRead() { return "more than " + std::to_string(WHOLE_FILE_LIMIT) + " bytes"; }
 
 UniqueFd KeepIfRegular(UniqueFd fd) {
     struct stat st {};
@@ -38,12 +28,6 @@ UniqueFd KeepIfRegular(UniqueFd fd) {
 
 UniqueFd OpenRegularFile(const std::string& name) {
     return KeepIfRegular(UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
-}
-
-bool ReadRegularFile(const std::string& name, std::string& bytes) {
-    bytes.clear();
-    const UniqueFd fd = OpenRegularFile(name);
-    return fd.valid() && readAll(fd.get(), bytes);
 }
 
 UniqueFd OpenRegularFileAtName(const std::string& name, std::string& reason) {
@@ -68,12 +52,62 @@ UniqueFd OpenRegularFileAtName(const std::string& name, std::string& reason) {
     return fd;
 }
 
+FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::string_view line)>& isLast,
+                       std::string& bytes) {
+    bytes.clear();
+    std::array<char, 65536> buffer;
+    size_t lineStart = 0;   // the first line not looked at yet
+    for (;;) {
+        if (isLast) {
+            for (size_t end; (end = bytes.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+                std::string_view line = std::string_view(bytes).substr(lineStart, end - lineStart);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (isLast(line)) {
+                    bytes.resize(end + 1);
+                    return FileRead::Whole;
+                }
+            }
+        }
+        if (bytes.size() > limit) {
+            // The last line may begin within the bound and run past it.
+            const bool lastBegun = isLast && lineStart < limit && isLast(std::string_view(bytes).substr(lineStart));
+            bytes.resize(limit);
+            return lastBegun ? FileRead::Whole : FileRead::TooLarge;
+        }
+        const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), limit + 1 - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return FileRead::Unreadable;
+        if (n == 0) return FileRead::Whole;
+        bytes.append(buffer.data(), size_t(n));
+    }
+}
+
+FileRead ReadRegularFileUntilLine(const std::string& name, size_t limit,
+                                  const std::function<bool(std::string_view line)>& isLast, std::string& bytes) {
+    bytes.clear();
+    const UniqueFd fd = OpenRegularFile(name);
+    if (!fd.valid()) return FileRead::Unreadable;
+    return ReadUntilLine(fd.get(), limit, isLast, bytes);
+}
+
+FileRead ReadRegularFileWithin(const std::string& name, size_t limit, std::string& bytes) {
+    return ReadRegularFileUntilLine(name, limit, nullptr, bytes);
+}
+
+bool ReadRegularFile(const std::string& name, std::string& bytes) {
+    if (ReadRegularFileWithin(name, WHOLE_FILE_LIMIT, bytes) == FileRead::Whole) return true;
+    bytes.clear();
+    return false;
+}
+
 bool ReadRegularFileAtName(const std::string& name, std::string& bytes, std::string& reason) {
     bytes.clear();
     const UniqueFd fd = OpenRegularFileAtName(name, reason);
     if (!fd.valid()) return false;
-    if (readAll(fd.get(), bytes)) return true;
-    reason = std::strerror(errno);
+    const FileRead read = ReadUntilLine(fd.get(), WHOLE_FILE_LIMIT, nullptr, bytes);
+    if (read == FileRead::Whole) return true;
+    reason = read == FileRead::TooLarge ? TooLargeToRead() : std::strerror(errno);
+    bytes.clear();
     return false;
 }
 

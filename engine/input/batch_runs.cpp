@@ -42,7 +42,58 @@ struct ProjectRun {
     std::string name;            // the project file
     std::string parameterFile;   // where its run put the result
     bool refined = false;        // only a refinement puts a result there
+    std::string noResult;        // why there is none, when there is none
 };
+
+// Where a batch stands, for its log: its entries in file order, the one
+// started last (from 1) and the project files updated so far.
+struct BatchProgress {
+    std::vector<std::string> entries;
+    size_t started = 0;
+    std::vector<std::string> updated;
+};
+BatchProgress& batchProgress() {
+    static BatchProgress progress;
+    return progress;
+}
+
+// "Running <entry> (n of N)" as an entry starts.
+void LogEntryStart(const std::string& name) {
+    BatchProgress& p = batchProgress();
+    ++p.started;
+    WriteLogLine("Running " + name + " (" + std::to_string(p.started) + " of " +
+                 std::to_string(std::max(p.entries.size(), p.started)) + ")");
+}
+
+// When an entry ends the batch: which entry, and the projects of the batch
+// whose files received no result.
+void LogBatchEnded() {
+    const BatchProgress& p = batchProgress();
+    if (p.started == 0) return;
+    std::vector<std::string> left;
+    for (const std::string& name : p.entries)
+        if (std::find(p.updated.begin(), p.updated.end(), name) == p.updated.end() &&
+            std::find(left.begin(), left.end(), name) == left.end())
+            left.push_back(name);
+    std::string line = "The batch ended at " + (p.started <= p.entries.size() ? p.entries[p.started - 1] : "") +
+                       " (" + std::to_string(p.started) + " of " + std::to_string(p.entries.size()) + ")";
+    if (!left.empty()) {
+        line += "; not updated:";
+        for (size_t i = 0; i < left.size(); ++i) line += (i == 0 ? " " : ", ") + left[i];
+    }
+    WriteLogLine(line);
+}
+
+// Why a run that went through left no result for its project file.
+std::string NoResultReason() {
+    if (engineJob().jobType > 2) return "its run was a calculation, which gives no result";
+    if (engineJob().maxCycles <= 0)
+        return "no cycle was run (cycle count " + std::to_string(engineJob().maxCycles) + ")";
+    return "its result holds more than " + std::to_string(MAX_RECORD_LINES) + " lines";
+}
+
+// The line for a project file that an update leaves as it was.
+void LogLeftAsItWas(const ProjectRun& run) { WriteLogLine(run.name + " is left as it was: " + run.noResult); }
 
 // The batch file, open from the start of the batch to its end.
 class BatchFile {
@@ -131,6 +182,7 @@ bool UpdateProjectFile(const std::string& from, const std::string& project) {
         return false;
     }
     WriteLogLine(project + " updated");
+    batchProgress().updated.push_back(project);
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(project, ignored).lexically_normal();
     recentFiles().recentPath[UPDATED_PROJECT_SLOT - 1] = full.empty() ? project : full.string();
@@ -155,7 +207,8 @@ bool RunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds
     int refineFlag = 0;
     std::unique_ptr<ProjectHold> hold;
     if (!RunProject(entry.name, refineFlag, &entry.names, &hold)) return false;
-    runs.push_back({entry.name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1});
+    runs.push_back({entry.name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1,
+                    refineFlag == 1 ? "" : NoResultReason()});
     holds.push_back(std::move(hold));
     return true;
 }
@@ -164,6 +217,7 @@ bool RunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds
 // Each stays held, in holds, until the update question has been answered.
 bool RunList(const std::vector<BatchEntry>& entries, bool patched, std::vector<ProjectRun>& runs, Holds& holds) {
     for (const BatchEntry& entry : entries) {
+        LogEntryStart(entry.name);
         if (patched && !WritePatchBlock(entry.name, entry.block)) return false;
         if (!RunOne(entry, runs, holds)) return false;
     }
@@ -176,6 +230,7 @@ bool RunList(const std::vector<BatchEntry>& entries, bool patched, std::vector<P
 // (which writes no result) as a copy of the project file just run.
 bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& runs, bool& updated) {
     for (const BatchEntry& entry : entries) {
+        LogEntryStart(entry.name);
         if (!runs.empty()) {
             const ProjectRun& before = runs.back();
             if (!CopyFileChecked(before.refined ? before.parameterFile : before.name, entry.name))
@@ -185,6 +240,7 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
         Holds held;
         if (!RunOne(entry, runs, held)) return false;
         const ProjectRun& run = runs.back();
+        if (!run.refined) LogLeftAsItWas(run);
         if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
     }
     return true;
@@ -195,7 +251,8 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
 bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
     bool updated = false;
     for (const ProjectRun& run : runs)
-        if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
+        if (!run.refined) LogLeftAsItWas(run);
+        else if (UpdateProjectFile(run.parameterFile, run.name)) updated = true;
     return updated;
 }
 
@@ -260,7 +317,9 @@ std::string BatchTargetFault(const std::string& target, bool mayBeNew, std::stri
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) return mayBeNew ? "" : "which does not exist";
     std::string bytes;
-    if (!ReadRegularFile(target, bytes) || !HoldsProjectText(bytes)) return "which is not a project file";
+    const FileRead read = ReadProjectText(target, bytes);
+    if (read == FileRead::TooLarge) return "which is not a project file (" + TooLongForAProject() + ")";
+    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which is not a project file";
     if (HeldByAnotherProgram(target)) return "which another program holds";
     return {};
 }
@@ -344,7 +403,7 @@ bool SettleEntryNames(std::vector<BatchEntry>& entries, int kind) {
         BatchEntry& entry = entries[i];
         if (kind != RECORD_PATCH_FILE || i == 0) {
             text.clear();
-            ReadRegularFile(entry.name, text);
+            ReadProjectText(entry.name, text);
         }
         if (!entry.block.empty()) text = ReplaceRecordsInText(text, entry.block);
         if (!SettleProjectNames(entry.name, WrittenOutputNames(text), WrittenInputNames(text), NamesFor::Run,
@@ -437,9 +496,14 @@ int RunBatch(int kind, std::string_view path) {
         if (!SettleEntryNames(entries, kind)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(entries, path)) return 1;
         if (!AcceptFilesOutside(entries, path)) return 1;
+        batchProgress() = BatchProgress{};
+        for (const BatchEntry& entry : entries) batchProgress().entries.push_back(entry.name);
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(entries, runs, updated)
                                                    : RunList(entries, kind == LIST_WITH_PATCHES, runs, holds);
-        if (!ran) return 1;
+        if (!ran) {
+            LogBatchEnded();
+            return 1;
+        }
     }
     ReleaseWorkMatrices();
     if (kind != RECORD_PATCH_FILE && AskYesNo(kUpdateTitle, kUpdateQuestion) == 1)

@@ -722,8 +722,16 @@ public:
     }
 
     int MessageBox(BoxKind kind, std::string_view title, std::string_view message) override {
+        // The lines every back end shows: a long file name is broken, not cut
+        // off at the box's edge.
+        const std::vector<std::string> lines = BoxTextLines(message);
+        std::string shown;
+        for (size_t i = 0; i < lines.size(); ++i) shown += (i == 0 ? "" : "\n") + lines[i];
         QMessageBox box(kind == BoxKind::Ok ? QMessageBox::Information : QMessageBox::Question,
-                        qs(title), qs(message), QMessageBox::NoButton, main_);
+                        qs(title), qs(shown), QMessageBox::NoButton, main_);
+        box.setTextFormat(Qt::PlainText);
+        // The lines stand as broken; the label breaks none again.
+        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) label->setWordWrap(false);
         if (kind == BoxKind::Ok) {
             box.setStandardButtons(QMessageBox::Ok);
         } else {
@@ -1216,6 +1224,18 @@ bool QtGrabShownBox(const std::string& pngPath) {
     if (!box) return false;
     QApplication::processEvents();
     return box->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+std::string QtShownBoxText() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box ? box->text().toStdString() : std::string();
+}
+
+int QtShownBoxWidth() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return 0;
+    QApplication::processEvents();
+    return box->width();
 }
 
 std::string QtDialogTitle(int dialog) {

@@ -51,6 +51,10 @@ void QtWhenDialogWaits(std::function<void(int dialog)> hook);
 void QtWhenBoxShows(std::function<int(const std::string& title, const std::string& text)> hook);
 // Renders the box being shown into a PNG file; false when none is shown.
 bool QtGrabShownBox(const std::string& pngPath);
+// The text of the box being shown as it shows it, and its width in pixels
+// (0 when none is shown).
+std::string QtShownBoxText();
+int QtShownBoxWidth();
 // The caption of a shown dialog, empty when it is not shown.
 std::string QtDialogTitle(int dialog);
 // The text of a field as the dialog shows it.

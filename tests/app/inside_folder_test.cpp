@@ -286,9 +286,11 @@ Boxes Twins(std::string a, std::string b, std::string outcome) {
     });
 }
 
-// An open refused: no project open, and nothing made for it.
+// An open refused: no project open, and nothing made for it; the log names
+// the twins as the box does.
 void NotOpened(Workspace& w, const Folder& f) {
-    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    EXPECT_EQ(w.Log().back().rfind("Error initializing project 1: " + f.Path(""), 0), 0u);
+    EXPECT_NE(w.Log().back().find(" have the same name less a final .rec"), std::string::npos);
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_FALSE(fs::exists(f.here / "%x.par"));
 }
@@ -867,7 +869,10 @@ const Row ROWS[] = {
      LastLog("Project updated")},
     {"a folder at the lock name, on open", [](const Folder& f) { fs::create_directory(f.here / LOCK); }, PROJECT,
      OPEN_ONLY, [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {},
-     LastLog("Error initializing project 1")},
+     [](Workspace& w, const Folder& f) {   // the log says what the box said
+         ASSERT_FALSE(w.Log().empty());
+         EXPECT_EQ(w.Log().back(), "Error initializing project 1: " + f.LockBox().substr(std::string("Error: ").size()));
+     }},
     {"a folder at the lock name, Run", nullptr, PROJECT, WithAFolderAtTheLock(MENU_RUN),
      [](const Folder& f) { return std::vector<std::string>{f.LockBox()}; }, {}, LastLog("Refinement interupted")},
     {"a folder at the lock name, Update", nullptr, PROJECT, WithAFolderAtTheLock(MENU_UPDATE),

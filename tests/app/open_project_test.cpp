@@ -9,12 +9,15 @@
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/base/messages.hpp"
+#include "app/menu_commands.hpp"
 #include "app/menu_state.hpp"
 #include "app/mouse_zoom.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "editors/project_editors.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/file_size_limit.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -249,7 +252,9 @@ TEST(OpenProject, RefusedSelectionsChangeNothing) {
 TEST(OpenProject, MissingFileLeavesNoProjectOpen) {
     Workspace w;
     OpenProject(3);   // a blank slot
-    EXPECT_EQ(w.Log(), (std::vector<std::string>{" Error opening project file.", ""}));
+    const std::string why = "No project file is named: the recent-file entry is empty";
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error opening: " + why});
+    EXPECT_EQ(w.Log(), (std::vector<std::string>{" Error opening project file.", why}));
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_TRUE(projectMenusGreyed(w));
     EXPECT_EQ(fs::current_path(), w.program);
@@ -294,6 +299,57 @@ TEST(OpenProject, AFailedOpenClearsTheScreenAndKeepsTheRecentListTrue) {
     OpenProject(0);
     EXPECT_EQ(recent(), (std::vector<std::string>{sic, empty, "", ""}));
     EXPECT_EQ(projectFiles().projectPath, " ");
+}
+
+// After a refused open no project is open, though the one before left its
+// names: the commands of the File menu then say so and touch none of its
+// files (none writes a nameless file, which on a full disk was "Error
+// writing : No space left on device"), and a blank recent entry says it is
+// empty. The files stand as they were, with every write failing as on a full
+// disk (a child under a file-size limit of 0).
+TEST(OpenProject, AfterARefusedOpenTheCommandsSayNoProjectIsOpen) {
+    constexpr int UPDATE = 40024, UPDATE_PROJECT = 40030, SAVE_AS = 40025, BACKUP = 40059, RESTORE = 40060,
+                  BLANK_RECENT = 40021;
+    const std::string noProject = ": no project is open";
+    struct Row {
+        int menu;
+        std::vector<std::string> boxes, log;   // expected, the log from the refused open on
+    } rows[] = {
+        {UPDATE, {}, {"Error updating project" + noProject}},
+        {UPDATE_PROJECT, {}, {"Error updating project" + noProject}},
+        {SAVE_AS, {}, {"Error saving project as" + noProject}},
+        {BACKUP, {}, {"Error backing up project" + noProject}},
+        {RESTORE, {}, {"Error restoring project" + noProject}},
+        {BLANK_RECENT,
+         {"Error opening: No project file is named: the recent-file entry is empty"},
+         {" Error opening project file.", "No project file is named: the recent-file entry is empty"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.menu);
+        Workspace w;
+        WriteLines(w.data / "quartz.rec", QUARTZ);
+        WriteText(w.data / "notes.rec", "1 2 3\n");   // no project
+        WriteLines(w.data / "%quartz.bck", QUARTZ);
+        w.kit->fileAnswers = {(w.data / "quartz.rec").string()};
+        OpenProject(0);
+        w.kit->fileAnswers = {(w.data / "notes.rec").string()};
+        OpenProject(0);
+        ASSERT_EQ(projectFiles().projectPath, " ");
+        const std::map<std::string, std::string> before = Contents(w.data);
+        const size_t logged = w.Log().size();
+        w.kit->boxes.clear();
+        w.kit->fileAnswers = {(w.data / "%quartz.bck").string(), (w.data / "copy.rec").string()};
+        const int result = RunWithFileSizeLimit(0, [&] {
+            int quit = 0;
+            DispatchMenuCommand(row.menu, quit);
+            const std::vector<std::string> log(w.Log().begin() + long(logged), w.Log().end());
+            if (w.Boxes() == row.boxes && log == row.log && Contents(w.data) == before) return 0;
+            for (const std::string& line : w.Boxes()) std::fprintf(stderr, "box: %s\n", line.c_str());
+            for (const std::string& line : log) std::fprintf(stderr, "log: %s\n", line.c_str());
+            return 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
 }
 
 // A single project's file that holds no project text (a control character
@@ -394,7 +450,7 @@ TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
     WriteLines(broken, {Rec("PWPR", "no-such-dir/broken.par"), "END"});
     w.kit->fileAnswers = {broken.string()};
     OpenProject(0);
-    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    EXPECT_EQ(w.Log().back(), "Error initializing project 1: cannot write the working copy no-such-dir/broken.par");
     ASSERT_EQ(w.kit->boxes.size(), 1u);
     EXPECT_EQ(w.kit->boxes[0].title, "Error");
     EXPECT_NE(w.kit->boxes[0].text.find("no-such-dir/broken.par"), std::string::npos);
@@ -424,7 +480,8 @@ TEST(OpenProject, ProjectHeldByARunElsewhereGivesOneBox) {
     ::close(lock);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: The project " + held.string() +
                                                   " is open or being run in another program"});
-    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    EXPECT_EQ(w.Log().back(), "Error initializing project 1: The project " + held.string() +
+                                  " is open or being run in another program");
     EXPECT_FALSE(fs::exists(w.data / "%quartz.par"));
     EXPECT_TRUE(w.kit->Drawing().ops.empty());
     EXPECT_EQ(w.kit->statusBar[1], "");

@@ -85,7 +85,7 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     w.kit->fileAnswers = {project.string()};
     Choose(MENU_OPEN);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{HeldBox(project)});   // no pending-changes question
-    EXPECT_EQ(w.Log().back(), "Error initializing project 1");
+    EXPECT_EQ(w.Log().back(), "Error initializing project 1: " + HeldBox(project).substr(std::string("Error: ").size()));
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_TRUE(w.kit->Drawing().ops.empty());
     EXPECT_EQ(ReadText(workingCopy), edited);

@@ -226,7 +226,8 @@ TEST(SaveProjectAs, CopyThatCannotBeInitialisedLeavesNoProjectOpen) {
     w.kit->boxAnswers = {kit::BOX_NO};   // the working copy now differs: the project file goes
     SaveProjectAs();
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
-              (std::vector<std::string>{"Error initializing project 1", "Error initializing project 2"}));
+              (std::vector<std::string>{"Error initializing project 1: cannot write the working copy gone/%x.par",
+                                        "Error initializing project 2"}));
     EXPECT_EQ(projectFiles().projectPath, " ");
     EXPECT_FALSE(w.Enabled(40040));
     EXPECT_EQ(recentSlots()[0], (w.data / "good.rec").string());

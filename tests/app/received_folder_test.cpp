@@ -15,10 +15,12 @@
 #include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
+#include "app/project_life.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/file_size_limit.hpp"
 
 namespace korvane::test {
 namespace {
@@ -217,6 +219,67 @@ TEST(ReceivedFolder, AFifoIsRefusedNotWaitedOn) {
     ::alarm(0);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error opening: " + (here / "fifo.rec").string()});
     EXPECT_EQ(projectFiles().projectPath, " ");
+}
+
+// A huge file where a project is expected (a sparse one takes next to
+// nothing on disk) is read no further than a project reaches, under a memory
+// limit far below its length: opened, named as the working copy, chosen for
+// Restore and named as an entry of a chain, it is refused as no project with
+// the reason, and the program goes on. Each step says what it met when it
+// fails; a read of the whole file ends the child with std::bad_alloc.
+TEST(ReceivedFolder, AHugeFileIsNoProjectAndIsNotReadWhole) {
+    if (UNDER_ADDRESS_SANITIZER) GTEST_SKIP() << "a memory limit cannot be set under the address sanitizer";
+    constexpr off_t HUGE_BYTES = off_t(6) << 30;   // 6 GB
+    constexpr rlim_t MEMORY = rlim_t(3) << 30;     // 3 GB
+    Workspace w;
+    const fs::path here = w.data / "received";
+    fs::create_directories(here);
+    for (const char* name : {"huge.rec", "huge.par", "huge.bck", "huge2.rec"}) {
+        WriteText(here / name, Rec("TITL", "the start of a project, then nothing but zeros") + "\n");
+        ASSERT_EQ(::truncate((here / name).c_str(), HUGE_BYTES), 0);
+    }
+    std::vector<std::string> lines = ExampleLines();
+    lines.insert(lines.begin() + 1, Rec("PWPR", "huge.par"));
+    WriteLines(here / "p.rec", lines);
+    WriteLines(here / "chain.exp", {"p", Rec("SCAL", "0.02"), "", "huge2.rec"});
+    const std::string tooLong = "more than 1048576 bytes before its end line";
+    const std::string chain = (here / "chain.exp").string();
+
+    const int result = RunWithMemoryLimit(MEMORY, [&] {
+        int step = 0;
+        auto expect = [&](const std::vector<std::string>& boxes) {
+            ++step;
+            if (w.Boxes() == boxes) return w.kit->boxes.clear(), true;
+            for (const std::string& box : w.Boxes()) std::fprintf(stderr, "step %d, box: %s\n", step, box.c_str());
+            return false;
+        };
+        w.kit->fileAnswers = {(here / "huge.rec").string()};
+        OpenProject(0);
+        if (!expect({"Error: Error reading recfile: " + (here / "huge.rec").string() + " holds " + tooLong +
+                     ", more than any project"}) ||
+            projectFiles().projectPath != " ")
+            return 1;
+        w.kit->fileAnswers = {(here / "p.rec").string()};
+        OpenProject(0);
+        if (!expect({"Error: PWPR names huge.par, which holds no project (" + tooLong + "); %p.par is used instead"}))
+            return 2;
+        w.kit->fileAnswers = {(here / "huge.bck").string()};
+        RestoreProject();
+        if (!expect({"Error: " + (here / "huge.bck").string() + " holds no project: " + tooLong +
+                     "; the working copy %p.par stays as it is"}))
+            return 3;
+        w.kit->fileAnswers = {chain};
+        OpenProject(0);
+        Choose(MENU_RUN);
+        if (!expect({"Error: The batch file " + chain + " would replace huge2.rec, which is not a project file (" +
+                     tooLong + "); nothing is run"}) ||
+            w.Log().back() != "Refinement interupted")
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "-1: the child did not end normally";
+    for (const char* name : {"huge.rec", "huge.par", "huge.bck", "huge2.rec"})
+        EXPECT_EQ(fs::file_size(here / name), uintmax_t(HUGE_BYTES)) << name;
 }
 
 }  // namespace korvane::test

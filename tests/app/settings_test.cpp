@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/base/shell_state.hpp"
+#include "app/open_project.hpp"
 #include "app/settings.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/other_program.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -105,6 +109,66 @@ TEST(SettingsFile, FileGoesToTheConfigurationDirectoryWhenTheProgramsCannotTakeI
     EXPECT_EQ(SettingsFilePath(w.program.string() + "/"), (w.program / "korvan.ini").string());
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
+}
+
+// A user of a shared installation who cannot rewrite the settings file
+// beside the program (a read-only file, or a folder the user cannot write:
+// the file is rewritten through a new version renamed over it) keeps the
+// settings in ~/.config/korvane/, whose first version is the program's file,
+// so its editor and start folder carry over. Opening a project then keeps
+// the recent list there without a box, and the program's file stays as it
+// was. The user is another one (nobody) when the test runs as root, whom
+// modes do not stop.
+TEST(SettingsFile, ASharedInstallationsFileThatThisUserCannotWriteIsCopiedForTheUser) {
+    struct Row {
+        const char* what;
+        fs::perms folder, file;
+    } rows[] = {
+        {"a read-only file in a writable folder", fs::perms::all, fs::perms(0444)},
+        {"a writable file in a folder this user cannot write", fs::perms(0555), fs::perms(0666)},
+    };
+    const bool asRoot = ::geteuid() == 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path root = MakeScratchDirectory("korvane-shared-");
+        const fs::path program = root / "bin", home = root / "home", data = root / "data";
+        for (const fs::path& dir : {program, home, data}) fs::create_directories(dir);
+        const std::vector<std::string> shared = {"ini-file for korvan", "EDT=/opt/shared/editor",
+                                                 "DIR=" + data.string()};
+        WriteLines(program / "korvan.ini", shared);
+        WriteLines(data / "q.rec", {Rec("TITL", "q"), "END"});
+        fs::permissions(root, fs::perms(0755));
+        for (const fs::path& own : {home, data, data / "q.rec"})
+            if (asRoot) ASSERT_EQ(::chown(own.c_str(), NOBODY, NOBODY), 0);
+        fs::permissions(program / "korvan.ini", row.file);
+        fs::permissions(program, row.folder);
+        const fs::path ownFile = home / ".config" / "korvane" / "korvan.ini";
+
+        OtherProgram user([&] {
+            if (asRoot && !BecomeAnotherUser()) return false;
+            ::setenv("HOME", home.c_str(), 1);
+            ::unsetenv("XDG_CONFIG_HOME");
+            kit::HeadlessBackend& kit = kit::InstallHeadless();
+            StartUp({(program / "korvane").string()});
+            kit.fileAnswers = {(data / "q.rec").string()};
+            OpenProject(0);
+            const bool ok = preferences().iniPath == ownFile.string() &&
+                            preferences().editorPath == "/opt/shared/editor" && kit.boxes.empty() &&
+                            projectFiles().projectPath == (data / "q.rec").string();
+            for (const auto& b : kit.boxes) std::fprintf(stderr, "box: %s: %s\n", b.title.c_str(), b.text.c_str());
+            return ok;
+        });
+        EXPECT_TRUE(user.Ready());
+        user.Kill();
+        std::vector<std::string> kept = shared;
+        for (const char* line : {"OLD KORVAN FILES", "", "", "", "", "END KORVAN FILES"}) kept.push_back(line);
+        kept[shared.size() + 1] = (data / "q.rec").string();
+        EXPECT_EQ(ReadLines(ownFile), kept);
+        EXPECT_EQ(ReadLines(program / "korvan.ini"), shared);
+        fs::permissions(program, fs::perms::all);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
 }
 
 TEST(SettingsFile, FileThatCannotBeCreatedLeavesTheDefaults) {

@@ -80,6 +80,15 @@ TEST(FilesEditor, ValuesNamesAndDefaultsRoundTrip) {
     EXPECT_EQ(d->shown.at(1019), "maps.fou");
     EXPECT_EQ(projectFiles().summaryFile, "%test.sum");
     EXPECT_EQ(projectFiles().fourierFile, "maps.fou");
+
+    // A plain OK writes the title as it was, all of it, though the field
+    // showed 60 characters; a title the user edits is written as typed.
+    f.kit->ScriptDialog(FILES).Press(1);
+    EditFiles();
+    EXPECT_EQ(f.Records("TITL"), std::vector<std::string>{Rec("TITL", longTitle)});
+    f.kit->ScriptDialog(FILES).Set(1012, "edited").Press(1);
+    EditFiles();
+    EXPECT_EQ(f.Records("TITL"), std::vector<std::string>{Rec("TITL", "edited")});
 }
 
 TEST(FilesEditor, RunButtonsAndTheRawDataField) {

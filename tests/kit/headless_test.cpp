@@ -122,6 +122,31 @@ TEST(Headless, AWatchedProgramEndsWithItsScriptedStatus) {
 
 // Where a file dialog starts: a pattern starts in its folder (the current
 // one when it names none), a name is taken against the current folder.
+// The lines a box shows its text in, in every back end: at most 80
+// characters, broken at blanks, a long name after its last folder separator
+// that fits (else at 80), the text's own lines kept (an empty one too).
+TEST(Kit, BoxTextLinesBreakLongNamesWithinTheWidth) {
+    const std::string folders = "/srv/shared/measurements-of-the-second-campaign/sample-17/";
+    const std::string unbroken(100, 'x');
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Error reading recfile", {"Error reading recfile"}},
+        {"", {""}},
+        {"first\n\nthird", {"first", "", "third"}},
+        {"PWPR names " + folders + folders + "p.par, over 256 characters with its folder",
+         {"PWPR names", folders + "/srv/shared/", "measurements-of-the-second-campaign/sample-17/p.par, over 256 characters with",
+          "its folder"}},
+        {unbroken + " ends", {std::string(80, 'x'), std::string(20, 'x') + " ends"}},
+        {"a\\windows\\path " + std::string(85, 'y'), {"a\\windows\\path", std::string(80, 'y'), "yyyyy"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BoxTextLines(c.text), c.lines) << c.text;
+    HeadlessBackend& kit = InstallHeadless();
+    kit.MessageBox(BoxKind::Ok, "Error", cases[3].text);
+    EXPECT_EQ(kit.boxes.back().lines, cases[3].lines);
+}
+
 TEST(Kit, DialogStartPath) {
     struct Case { const char* initial; const char* current; const char* start; } cases[] = {
         {"*.rec", "/data/proj", "/data/proj"},

@@ -97,3 +97,38 @@ TEST(QtDialogs, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
     kit.CloseDialog(d);
     Shutdown();
 }
+
+// A box naming a long file shows it broken into the kit's lines, after its
+// folders, in a box narrower than the screen, so that the end of its text
+// ("over 256 characters with its folder") is in sight (a picture of it in
+// the artefacts).
+TEST(QtDialogs, ALongNameWrapsInTheBox) {
+    test::QtProgram program;
+    std::string name = "/srv/shared";
+    while (name.size() < 280) name += "/measurements-of-the-second-campaign";
+    const std::string text = "PWPR names " + name + "/p.par, over 256 characters with its folder; %p.par is used instead";
+    std::string shown;
+    int width = 0;
+    bool grabbed = false;
+    kit::QtWhenBoxShows([&](const std::string&, const std::string&) {
+        shown = kit::QtShownBoxText();
+        width = kit::QtShownBoxWidth();
+        const fs::path png = program.artefacts / "long_name_box.png";
+        grabbed = kit::QtGrabShownBox(png.string()) && fs::file_size(png) > 1000;
+        return kit::BOX_YES;
+    });
+    kit::backend().MessageBox(kit::BoxKind::Ok, "Error", text);
+    kit::QtWhenBoxShows(nullptr);
+    std::vector<std::string> lines;
+    for (size_t begin = 0, end; begin <= shown.size(); begin = end + 1) {
+        end = std::min(shown.find('\n', begin), shown.size());
+        lines.push_back(shown.substr(begin, end - begin));
+    }
+    EXPECT_EQ(lines, kit::BoxTextLines(text));
+    EXPECT_GT(lines.size(), 3u);
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, kit::backend().ScreenWidth());
+    EXPECT_TRUE(grabbed);
+    Shutdown();
+}
+

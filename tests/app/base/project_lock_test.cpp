@@ -69,7 +69,7 @@ struct OnNfs {
     ~OnNfs() { projectLockCall() = before; }
 };
 
-constexpr uid_t NOBODY = 65534;      // another user of a shared folder
+using test::NOBODY;
 constexpr uid_t THIRD_USER = 4321;   // the owner of a lock file neither program owns
 
 // body run in another user's program: the user nobody, without root's
@@ -77,7 +77,7 @@ constexpr uid_t THIRD_USER = 4321;   // the owner of a lock file neither program
 std::function<bool()> AsAnotherUser(std::function<bool()> body) {
     return [body] {
         ReleaseOpenProject();
-        return ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0 && body();
+        return test::BecomeAnotherUser() && body();
     };
 }
 
@@ -149,7 +149,7 @@ TEST(ProjectLock, TheOpenProjectIsHeldUntilTheNextOpenOrTheRelease) {
 
 // A working copy that another program holds as its project (a received
 // working-copy name can make it one) is not written through the open
-// project's hold.
+// project's hold; the box calls it the working copy it is here.
 TEST(ProjectLock, AWorkingCopyHeldAsAnotherProjectIsNotWritten) {
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     TempDir dir;
@@ -163,7 +163,8 @@ TEST(ProjectLock, AWorkingCopyHeldAsAnotherProjectIsNotWritten) {
     projectFiles().workingCopyFile = other;
     EXPECT_TRUE(ProjectWriteGuard(other).Refused());
     ASSERT_EQ(kit.boxes.size(), 1u);
-    EXPECT_EQ(kit.boxes[0].text, "The project " + other + " is open or being run in another program");
+    EXPECT_EQ(kit.boxes[0].text,
+              "The working copy " + other + " is in use by a project open or being run in another program");
     program.Kill();
     EXPECT_FALSE(ProjectWriteGuard(other).Refused());
     projectFiles() = ProjectFiles{};

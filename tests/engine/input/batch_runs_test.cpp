@@ -92,6 +92,10 @@ TEST(BatchRuns, ProjectListUpdatesTheRefinementsOnYes) {
             EXPECT_EQ(scene.Read("a.rec"), scene.Read("%a.par"));
             EXPECT_EQ(scene.Read("c.rec"), scene.Read("%c.par"));
             EXPECT_EQ(Updated(scene.LogLines()), (std::vector<std::string>{"a.rec updated", "c.rec updated"}));
+            const std::vector<std::string> log = scene.LogLines();
+            EXPECT_EQ(std::count(log.begin(), log.end(),
+                                 "b.rec is left as it was: its run was a calculation, which gives no result"),
+                      1);
             EXPECT_EQ(recentFiles().recentPath[3], scene.path("c.rec"));
             EXPECT_EQ(scene.Reopened(), std::vector<int>{4});
         } else {
@@ -322,6 +326,51 @@ TEST(BatchRuns, FailureInTheSecondProjectEndsTheBatch) {
         EXPECT_TRUE(scene.Questions().empty());
         EXPECT_TRUE(scene.Reopened().empty());
         EXPECT_FALSE(IsSlotOpen(95));   // the batch file is closed
+    }
+}
+
+// Three versions of one project in a batch, of no cycle, good and failing:
+// the log names each entry as it starts, each project file an update leaves
+// as it was with why, and at the failure the entry that ended the batch and
+// the projects that received no result. A list is updated only at its end,
+// so none was; a chain updated the good version.
+TEST(BatchRuns, TheLogNamesEachEntryAndTheProjectsNotUpdated) {
+    const std::string noCycle = Rec("RELX", "    0  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
+    const std::string noJob = Rec("JOBT", "");
+    const std::string ended = "The batch ended at x.v3.rec (3 of 3); not updated: ";
+    const std::string left = "x.rec is left as it was: no cycle was run (cycle count 0)";
+    struct Case {
+        const char* batchName;
+        std::string text;
+        std::vector<std::string> lines;   // the batch's own log lines, in order
+    } cases[] = {
+        {"versions.mlt", "x\nx.v2.rec\nx.v3.rec\n",
+         {"Running x.rec (1 of 3)", "Running x.v2.rec (2 of 3)", "Running x.v3.rec (3 of 3)",
+          ended + "x.rec, x.v2.rec, x.v3.rec"}},
+        {"versions.edt", "x\n" + noCycle + "\nx.v2.rec\n\nx.v3.rec\n" + noJob,
+         {"Running x.rec (1 of 3)", "Running x.v2.rec (2 of 3)", "Running x.v3.rec (3 of 3)",
+          ended + "x.rec, x.v2.rec, x.v3.rec"}},
+        {"versions.exp", "x\n" + noCycle + "\nx.v2.rec\n" + Rec("RELX", "   10") + "\nx.v3.rec\n" + noJob,
+         {"Running x.rec (1 of 3)", left, "Running x.v2.rec (2 of 3)", "x.v2.rec updated",
+          "Running x.v3.rec (3 of 3)", ended + "x.rec, x.v3.rec"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batchName);
+        BatchScene scene;
+        const std::string project = Project(REFINEMENT);
+        const bool list = std::string(c.batchName) == "versions.mlt";
+        scene.Write("x.rec", list ? project.substr(0, project.find("RELX")) + noCycle + project.substr(project.find("SCAL"))
+                                  : project);
+        scene.Write("x.v2.rec", project);
+        scene.Write("x.v3.rec", list ? Rec("SCAL", "1.0") + "END\n" : project);
+        EXPECT_EQ(scene.Run(c.batchName, c.text), 1);
+        std::vector<std::string> lines;
+        for (const std::string& line : scene.LogLines())
+            if (line.rfind("Running ", 0) == 0 || line.find(" updated") != std::string::npos ||
+                line.find(" is left as it was: ") != std::string::npos || line.rfind("The batch ended", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(scene.Questions().empty());
     }
 }
 
