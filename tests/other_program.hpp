@@ -3,15 +3,28 @@
 // reports whether it succeeded and then waits until it is killed. Its locks
 // are its own, as another program's would be.
 #pragma once
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace korvane::test {
+
+// True when a descriptor of this process's own (as another program's would
+// be) can lock the file exclusively now.
+inline bool LockableBy(const std::string& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return locked;
+}
 
 constexpr uid_t NOBODY = 65534;   // another user of a shared folder
 

@@ -12,6 +12,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_content.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/text_routines.hpp"
@@ -211,13 +212,7 @@ bool WriteReplaces(std::string_view target, std::string_view file) {
 std::vector<InputName> ProjectInputNames(std::string_view projectFile) {
     std::string bytes;
     if (ReadProjectText(projectFile, bytes) != FileRead::Whole || !IsProjectFileText(bytes)) return {};
-    std::vector<InputName> inputs;
-    for (std::string_view key : INPUT_KEYS) {
-        std::string name;
-        FindRecordInText(bytes, key, name);
-        inputs.push_back({key, name});
-    }
-    return inputs;
+    return WrittenInputNames(bytes);
 }
 
 std::string RealLocation(std::string_view name) {

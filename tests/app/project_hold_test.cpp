@@ -21,6 +21,8 @@
 #include "tests/other_program.hpp"
 
 namespace korvane::test {
+using korvane::test::LockableBy;
+
 namespace {
 
 constexpr int MENU_OPEN = 40016, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041;
@@ -40,16 +42,6 @@ bool OpenWithAnEdit(Workspace& w, const fs::path& project, const fs::path& worki
     Choose(MENU_OPEN);
     return TrimmedLength(projectFiles().projectPath) > 0 &&
            ReplaceRecords(workingCopy.string(), std::vector<std::string>{Rec("TITL", "edited by the first")}) == 1;
-}
-
-// True when a descriptor of this process's own (as another program's would
-// be) can lock the file exclusively now.
-bool LockableBy(const std::string& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return locked;
 }
 
 std::string HeldBox(const fs::path& project) {

@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace korvane;
+using korvane::test::LockableBy;
 using korvane::test::OtherProgram;
 using korvane::test::ReadText;
 using korvane::test::TempDir;
@@ -33,16 +34,6 @@ namespace {
 
 using Kind = ProjectHold::Kind;
 using Refusal = ProjectHold::Refusal;
-
-// True when a descriptor of this process's own (as another program's would
-// be) can lock the file exclusively now.
-bool LockableBy(const std::string& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return locked;
-}
 
 mode_t ModeOf(const std::string& file) {
     struct stat st {};
