@@ -590,7 +590,7 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
 // Near zero the second ratio acts on the profile as the first does (while no
 // node of the quadrature lies below the inflection their derivatives are
 // equal), so it is held at a tenth of the sum while the solution would take
-// it lower, and fixed at zero when the run converges with it held there.
+// it lower, and fixed at zero once the run has settled with it held there.
 // Whatever the noise, at relaxation 0.5 and 1.0, the run ends done with its
 // parameter file, no ratio is negative, and every refined value but the
 // ratios lies within 3 e.s.d.s of its truth.
