@@ -51,6 +51,11 @@ constexpr float RATIO_AT_ZERO = 1e-6f;
 // and is fixed at zero.
 constexpr float CARRIED_SUM = 0.01f;
 constexpr float SHARE_EDGE = 0.1f;
+// A ratio held on the edge is fixed at zero once the run has settled there:
+// every shift within its e.s.d. (SETTLED_SHIFT), so that the solutions that
+// could have released it saw the data, not the way to them. Waiting for
+// convergence instead would converge twice, held and then without it.
+constexpr float SETTLED_SHIFT = 1.0f;
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
 void DebugLine(const char* text) {
@@ -374,12 +379,49 @@ void StopNaming(int& error, std::string_view layout, int code) {
     WriteLogLine(line);
 }
 
+// A ratio held on the edge moves with the other: its code h is tied to the
+// other's code o by x_h = k x_o (k = f_o / (9 f_h), the multipliers f), so
+// that the solution for o knows that h follows it. Row and column o take
+// k times those of h, h is decoupled; after the inversion (TakeTiedRatio)
+// h's shift and its row and column of the inverse are k times o's. A ratio
+// that was only decoupled would take a shift that the solution did not
+// reckon with (the two columns are nearly equal there), and its e.s.d.
+// would be the small one of its own equation: the sum overshoots, and the
+// follower's shift/e.s.d. keeps the run from converging.
+struct RatioTie {
+    int held = 0, other = 0;   // codes, 1-based; 0: none
+    float factor = 0.0f;
+};
+
+void TieRatio(const RatioTie& tie, int n) {
+    auto& matrix = normalEquations().normalMatrix;
+    auto& rhs = normalEquations().rightHandSide;
+    const int h = tie.held - 1, o = tie.other - 1;
+    const float k = tie.factor;
+    matrix[o][o] += 2.0f * k * matrix[o][h] + k * k * matrix[h][h];
+    for (int j = 0; j < n; ++j)
+        if (j != o && j != h) matrix[o][j] = matrix[j][o] = matrix[o][j] + k * matrix[h][j];
+    rhs[o] += k * rhs[h];
+    Decouple(tie.held, n);
+}
+
+void TakeTiedRatio(const RatioTie& tie, int n) {
+    auto& matrix = normalEquations().normalMatrix;
+    const int h = tie.held - 1, o = tie.other - 1;
+    const float k = tie.factor;
+    for (int j = 0; j < n; ++j)
+        if (j != h) matrix[h][j] = matrix[j][h] = k * matrix[o][j];
+    matrix[h][h] = k * k * matrix[o][o];
+}
+
 // A ratio held on the edge takes part in the solution once more: when that
 // solution takes it above the edge and leaves the other above it too, with
 // the sum still carrying the shape, it is released (once in a run) and the
-// equations are solved (true). Otherwise they are as they were, with the
-// ratio decoupled. (A solution that would take the other below the edge is
-// one of the large opposite shifts of two nearly equal columns.)
+// equations are solved (true). Otherwise it is tied to the other and the
+// equations are solved so (true); when they cannot be, they are as they
+// were, with the ratio decoupled (false). (A solution that would take the
+// other below the edge is one of the large opposite shifts of two nearly
+// equal columns.)
 bool SolveReleasingRatioOnEdge(int n) {
     RatioPair pair;
     if (!RefinedRatioPair(n, pair)) return false;
@@ -397,6 +439,14 @@ bool SolveReleasingRatioOnEdge(int n) {
             limits.releasedFromEdge[c] = true;
             return true;
         }
+    }
+    RestoreEquations(saved, n);
+    const RatioTie tie{pair.code[k], pair.code[1 - k],
+                       pair.factor[1 - k] * SHARE_EDGE / ((1.0f - SHARE_EDGE) * pair.factor[k])};
+    TieRatio(tie, n);
+    if (NonFiniteEquations(n).empty() && InvertNormalMatrix(n) == 0) {
+        TakeTiedRatio(tie, n);
+        return true;
     }
     RestoreEquations(saved, n);
     Decouple(c + 1, n);
@@ -453,8 +503,8 @@ bool SolveNormalEquations(int n, int& error) {
     return false;
 }
 
-// At convergence a ratio held on the edge is fixed at zero for the rest of
-// the run, the other taking over the sum (within the flat the profile
+// Once the run has settled a ratio held on the edge is fixed at zero for the
+// rest of the run, the other taking over the sum (within the flat the profile
 // depends on the sum alone): true when one was.
 bool FixRatioHeldOnEdge(int n) {
     RatioPair pair;
@@ -616,10 +666,13 @@ void RunLeastSquaresCycles(int& error) {
         PrepareAxialRatioShifts(n);
         ApplyShiftsAndWriteCycle(cycle);
         ReportLargestShift(n);
-        // A ratio held on the edge at convergence is fixed at zero, and the
+        // A ratio still held on the edge once the run has settled (every
+        // shift within its e.s.d., or converged) is fixed at zero, and the
         // cycles go on.
-        if (std::abs(st.maxShiftOverEsd) < job.convergenceLimit && (cycle == maxCycles || !FixRatioHeldOnEdge(n)))
-            break;
+        const float largest = std::abs(st.maxShiftOverEsd);
+        const bool fixed = cycle < maxCycles && largest < std::max(SETTLED_SHIFT, job.convergenceLimit) &&
+                           FixRatioHeldOnEdge(n);
+        if (!fixed && largest < job.convergenceLimit) break;
         DebugLine(" Shifts applied");
         if (cycle == maxCycles) break;
     }

@@ -558,8 +558,9 @@ TEST(LeastSquares, ARatioOnTheEdgeIsReleasedOnlyWithBothAboveIt) {
 // solved for. With an axial ratio on each code (whose label then names the
 // code) a ratio is set aside and the cycles go on. Beside a ratio that
 // carries the shape (a sum of 0.01 or more) the smaller is held at a tenth
-// of the sum, a ninth of the other, with a listing line in each cycle. With
-// a sum near zero the smaller ratio's code, or both when both ratios are 0,
+// of the sum, a ninth of the other, with a listing line in each cycle, until
+// the run has settled (here after the first cycle); then, as at once with a
+// sum near zero, the smaller ratio's code, or both when both ratios are 0,
 // is fixed at zero for the rest of the run, named in the listing and the
 // log; a ratio that ends at zero beside one that does not says so at the
 // end, in the listing and the log.
@@ -576,7 +577,7 @@ TEST(LeastSquares, UnsolvableEquationsSetTheSmallerAxialRatioAside) {
     } cases[] = {
         {"the smaller ratio, the sum near zero", 0.004f, 0.001f, {"         AXID 2     "}, 0, true},
         {"both ratios at zero", 0.0f, 0.0f, {"         AXID 1     ", "         AXID 2     "}, 0, false},
-        {"the smaller beside a ratio that carries the shape", 0.04f, 0.01f, {}, 2, false},
+        {"the smaller beside a ratio that carries the shape", 0.04f, 0.01f, {"         AXID 2     "}, 1, true},
     };
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
@@ -597,7 +598,7 @@ TEST(LeastSquares, UnsolvableEquationsSetTheSmallerAxialRatioAside) {
         EXPECT_EQ(rig.Cycles(), 2) << c.what;
         const float r1 = global.globalValue[GLOBAL_AXIAL_RATIO_1], r2 = global.globalValue[GLOBAL_AXIAL_RATIO_2];
         EXPECT_TRUE(std::isfinite(r1)) << c.what;
-        EXPECT_NEAR(r2, c.heldLines > 0 ? r1 / 9 : 0.0f, 1e-7f) << c.what;
+        EXPECT_EQ(r2, 0.0f) << c.what;
         std::vector<std::string> listed;
         int held = 0;
         for (const std::string& line : rig.listing.Lines()) {

@@ -590,7 +590,7 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
 // Near zero the second ratio acts on the profile as the first does (while no
 // node of the quadrature lies below the inflection their derivatives are
 // equal), so it is held at a tenth of the sum while the solution would take
-// it lower, and fixed at zero when the run converges with it held there.
+// it lower, and fixed at zero once the run has settled with it held there.
 // Whatever the noise, at relaxation 0.5 and 1.0, the run ends done with its
 // parameter file, no ratio is negative, and every refined value but the
 // ratios lies within 3 e.s.d.s of its truth.
@@ -875,6 +875,31 @@ TEST(RefinementRun, ExampleRatiosOnOneParameterStopAtZero) {
         EXPECT_GE(axid[1], 0.0);
         const std::string listing = scene.Read(std::string("%") + c.name + ".out");
         EXPECT_NE(listing.find(" Shift stopped at zero for           AXID 1"), std::string::npos);
+        EXPECT_NEAR(refinementStatistics().rwp, 18.91f, 0.05f);
+    }
+}
+
+// The example as an axial-divergence project with each ratio on a parameter
+// of its own, from starts whose first cycles take one ratio far down. Held
+// at a tenth of the sum, that ratio moves with the other, so the sum does
+// not overshoot (unheld, the second start ended at Rwp 22.8 % after a
+// lowest of 18.9 %), and once the run has settled it is fixed at zero: the
+// run ends done (within the project's 20 cycles, where a held ratio kept the
+// first start from converging) with the fit of the project itself.
+TEST(RefinementRun, ExampleRatiosOnTheirOwnParametersEndAtTheFit) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string project = ExampleProject();
+    for (const char* ratios : {"0.05 0.02 0.0", "0.04 0.03 0.0"}) {
+        SCOPED_TRACE(ratios);
+        const int before = LoggedCycles(scene);
+        ASSERT_TRUE(scene.Run("own", ChangedProject(project, {{"JOBT", Rec("JOBT", "0 7 2 -1 0 0 1 1")}},
+                                                    Rec("AXID", ratios) + Rec("CAXI", "201.0 211.0 0.0"))));
+        EXPECT_LT(LoggedCycles(scene) - before, 20);
+        const std::vector<double> axid = ResultValues(scene.Read("%own.par"), "AXID");
+        ASSERT_EQ(axid.size(), 6u);
+        EXPECT_GE(axid[0], 0.0);
+        EXPECT_GE(axid[1], 0.0);
         EXPECT_NEAR(refinementStatistics().rwp, 18.91f, 0.05f);
     }
 }
