@@ -139,7 +139,9 @@ TEST(SettingsFile, ASharedInstallationsFileThatThisUserCannotWriteIsCopiedForThe
         WriteLines(data / "q.rec", {Rec("TITL", "q"), "END"});
         fs::permissions(root, fs::perms(0755));
         for (const fs::path& own : {home, data, data / "q.rec"})
-            if (asRoot) ASSERT_EQ(::chown(own.c_str(), NOBODY, NOBODY), 0);
+            if (asRoot) {
+                ASSERT_EQ(::chown(own.c_str(), NOBODY, NOBODY), 0);
+            }
         fs::permissions(program / "korvan.ini", row.file);
         fs::permissions(program, row.folder);
         const fs::path ownFile = home / ".config" / "korvane" / "korvan.ini";

@@ -335,10 +335,11 @@ TEST(ControlsEditor, SubDialogsKeepWhatTheyDoNotShowOrRefuse) {
         }
         const auto* atomDialog = f.kit->LastDialog(108);
         EXPECT_EQ(atomDialog ? atomDialog->grids.at(1139).rows : 0, c.atomGridRows) << c.name;
-        if (c.atomGridRows == 11)
+        if (c.atomGridRows == 11) {
             EXPECT_NE(std::find(f.Log().begin(), f.Log().end(),
                                 "The atom types dialog has room for 11 rows beside the other records the controls editor writes"),
                       f.Log().end());
+        }
     }
 
     // 30 regions shown 20 at a time: the log says which rows the dialog keeps

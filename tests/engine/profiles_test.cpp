@@ -443,13 +443,15 @@ TEST(AxialDivergence, TendsToThePlainProfileAsTheRatiosVanish) {
                 const float v = at(pairs[k], t);
                 area += v * step;
                 zero += v == 0.0f;
-                if (k < 4)
+                if (k < 4) {
                     EXPECT_NEAR(v, at(pairs[0], t), 1e-3f * plainPeak)
                         << "(" << pairs[k][0] << ", " << pairs[k][1] << ") at " << t << ", P " << P;
+                }
             }
             EXPECT_EQ(zero, 0) << "(" << pairs[k][0] << ", " << pairs[k][1] << "), P " << P;
-            if (k < 4)
+            if (k < 4) {
                 EXPECT_NEAR(area, plainArea, 1e-3 * plainArea) << "(" << pairs[k][0] << ", " << pairs[k][1] << "), P " << P;
+            }
         }
     }
 }

@@ -61,7 +61,7 @@ std::vector<ReferenceFile> ReadReference(const fs::path& file, std::vector<std::
         std::string key;
         s >> key;
         if (key == "SKIP") unread.push_back(line.substr(5));
-        if (key == "FILE") files.push_back({line.substr(5), {}, {}});
+        if (key == "FILE") files.push_back({line.substr(5), {}, {}, {}});
         if (key == "CELL")
             for (double& v : files.back().cell) s >> v;
         if (key == "LATTICE") s >> files.back().lattice;
