@@ -182,14 +182,24 @@ void expectEveryCommandToAsk(Before before) {
         }
 }
 
+// Every scene opens the example, whose pattern scripts/fetch-example-data fetches.
+class ExampleScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    }
+};
+
 }  // namespace
 
-TEST(PendingChanges, AfterAnEditorsOkEveryCommandAsksFirst) { expectEveryCommandToAsk(Before::EditorOk); }
-TEST(PendingChanges, AfterARunsResultEveryCommandAsksFirst) { expectEveryCommandToAsk(Before::RunResult); }
+using PendingChanges = ExampleScene;
+
+TEST_F(PendingChanges, AfterAnEditorsOkEveryCommandAsksFirst) { expectEveryCommandToAsk(Before::EditorOk); }
+TEST_F(PendingChanges, AfterARunsResultEveryCommandAsksFirst) { expectEveryCommandToAsk(Before::RunResult); }
 
 // Nothing pending (just opened, or after a calculation that left the working
 // copy alone): nothing is asked and every command goes on.
-TEST(PendingChanges, WithoutPendingChangesNothingIsAsked) {
+TEST_F(PendingChanges, WithoutPendingChangesNothingIsAsked) {
     for (Before before : {Before::Nothing, Before::CalculationRun})
         for (const Command& c : COMMANDS) {
             Scene s;
@@ -204,7 +214,7 @@ TEST(PendingChanges, WithoutPendingChangesNothingIsAsked) {
 }
 
 // A change made outside the program (Edit all) counts too.
-TEST(PendingChanges, AnOutsideEditCounts) {
+TEST_F(PendingChanges, AnOutsideEditCounts) {
     Scene s;
     WriteText(s.workingCopy, ReadText(s.workingCopy) + "LIMP         19       1.0\n");
     EXPECT_TRUE(HasPendingChanges());
@@ -216,7 +226,7 @@ TEST(PendingChanges, AnOutsideEditCounts) {
 
 // A FIFO planted at the working copy's name holds nothing to update and is
 // never waited on.
-TEST(PendingChanges, AFifoAtTheWorkingCopyIsNotWaitedOn) {
+TEST_F(PendingChanges, AFifoAtTheWorkingCopyIsNotWaitedOn) {
     Scene s;
     fs::remove(s.workingCopy);
     ASSERT_EQ(::mkfifo(s.workingCopy.c_str(), 0600), 0);
@@ -227,7 +237,7 @@ TEST(PendingChanges, AFifoAtTheWorkingCopyIsNotWaitedOn) {
 
 // Save as: Yes writes the working copy under the new name and leaves the old
 // project file; No copies the project file; Cancel does nothing.
-TEST(PendingChanges, SaveAsCarriesThemOnlyWhenAsked) {
+TEST_F(PendingChanges, SaveAsCarriesThemOnlyWhenAsked) {
     struct Case { Before before; int answer; bool asked; bool carried; bool made; } cases[] = {
         {Before::EditorOk, kit::BOX_YES, true, true, true},
         {Before::EditorOk, kit::BOX_NO, true, false, true},
@@ -269,7 +279,7 @@ TEST(PendingChanges, SaveAsCarriesThemOnlyWhenAsked) {
 // Run's No says where the changes go: a refinement's result replaces them, a
 // calculation leaves the working copy alone. The job is the project file's
 // (JOBT item 1: 0 and 1 refine, 2 to 5 calculate; 0 without the record).
-TEST(PendingChanges, RunSaysWhatNoDoesForTheJobOfTheProjectFile) {
+TEST_F(PendingChanges, RunSaysWhatNoDoesForTheJobOfTheProjectFile) {
     constexpr const char* REFINEMENT = "\nNo: run the project as last updated; its results replace the changes.\n";
     constexpr const char* CALCULATION = "\nNo: run the project as last updated; the changes stay in the working copy.\n";
     struct Case { const char* jobt; bool refinement; } cases[] = {
@@ -298,7 +308,7 @@ TEST(PendingChanges, RunSaysWhatNoDoesForTheJobOfTheProjectFile) {
 // when other changes are pending. Yes: they go in with the command's change;
 // No: the command works on the project as last updated and the changes are
 // dropped; Cancel: nothing happens. Without pending changes nothing is asked.
-TEST(PendingChanges, CommandsThatUpdateTheProjectAskFirst) {
+TEST_F(PendingChanges, CommandsThatUpdateTheProjectAskFirst) {
     struct Command {
         const char* name;
         std::function<void(Scene&)> issue;
@@ -381,7 +391,7 @@ TEST(PendingChanges, CommandsThatUpdateTheProjectAskFirst) {
 
 // No, then the command's own dialog cancelled: the changes are dropped only
 // when the command writes, so nothing is lost.
-TEST(PendingChanges, NoThenACancelledDialogLosesNothing) {
+TEST_F(PendingChanges, NoThenACancelledDialogLosesNothing) {
     Scene s;
     bringAbout(s, Before::EditorOk);
     const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
@@ -395,6 +405,7 @@ TEST(PendingChanges, NoThenACancelledDialogLosesNothing) {
 
 // Delete phase asks first; No writes no file.
 TEST(DeletePhase, AskedFirstAndNoChangesNothing) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     Scene s;
     const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
     s.w.kit->boxAnswers = {kit::BOX_NO};
