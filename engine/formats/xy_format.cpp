@@ -2,6 +2,7 @@
 #include "engine/formats/xy_format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "app/base/file_slots.hpp"
@@ -22,25 +23,38 @@ constexpr std::string_view kEpfDataOpenError = "Error opening *.epf raw data fil
 constexpr std::string_view kEpfBackgroundOpenError = "Error opening *.epf background file";
 
 constexpr int DEBUG_LINES = 10;   // the xy debug log shows the lines read up to this point
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";   // may open a file saved as UTF-8
 
-// Which file of the xy format is read: the pattern skips blank lines and
-// lines it cannot read and knows the "ceo" end line; the others end there.
-enum class XyFile { Pattern, Other };
+// How the lines of a point file are read.
+struct PointFileRules {
+    int numbers;               // the numbers a point may give: two-theta, value (and epf's deviation)
+    bool endLine;              // a "ceo" line ends the data (the xy pattern)
+    bool restartLine;          // a "     Angle" line starts the data afresh (xy)
+    bool endsAfterPoints;      // after the first point, a blank line or one that cannot be read ends the data
+    bool debug;                // the cleaned lines go to the log while at most ten points are stored
+};
 
 // The columns of one point: angle, value and (epf) standard deviation.
 struct PointColumns {
     std::span<float> twoTheta;
     std::span<float> value;
-    std::span<float> deviation;   // empty for xy
+    std::span<float> deviation;   // empty where the file gives none or it is dropped
 };
 
 bool StartsWith(std::string_view line, std::string_view text) {
     return line.substr(0, text.size()) == text;
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+// Letters of a word: ASCII letters, "_" and the bytes of other characters
+// (a Greek theta, a degree sign), so that a unit written with them stays
+// attached to its number.
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '+' || c == '-'; }
+// What may stand between the numbers of a point.
+bool IsPointSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == ':'; }
 
 // The length of the number that begins word (a sign, digits with at most
 // one point, an exponent after E or e); 0 when it begins with none.
@@ -63,50 +77,94 @@ size_t NumberLength(std::string_view word) {
     return i;
 }
 
-// Blanks the names of a line, words of letters, digits and "_" such as
-// "column_1", "WL1" or "Cu1": their digits are no number. A number with a
-// unit after it ("200cps", "1.5406A") keeps its number; words without a
-// letter are left to the cleaning.
-void BlankNames(std::string& line) {
-    for (size_t i = 0; i < line.size();) {
-        if (!IsWordChar(line[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < line.size() && IsWordChar(line[end])) ++end;
-        const std::string_view word(line.data() + i, end - i);
-        if (std::any_of(word.begin(), word.end(), IsLetter)) {
-            const size_t number = NumberLength(word);
-            const std::string_view rest = word.substr(number);
-            const bool unit = number > 0 && std::all_of(rest.begin(), rest.end(), IsLetter);
-            std::fill(line.begin() + long(i + (unit ? number : 0)), line.begin() + long(end), ' ');
-        }
-        i = end;
-    }
+// The end of the word of letters, digits, points and signs that begins at begin.
+size_t WordEnd(std::string_view line, size_t begin) {
+    while (begin < line.size() && IsWordChar(line[begin])) ++begin;
+    return begin;
 }
 
-// The lines of a point file that hold one number (a wavelength, a point
-// count): no points. Those before the first point and after the last are
-// passed over, named in one log line; one among the points refuses the file.
+// The number of a word, alone or with a unit attached ("200cps", "1.5406A",
+// "2Theta"): empty when the word is no number, such as "column_1", "WL1" or
+// "1.2.3".
+std::string_view WordNumber(std::string_view word) {
+    const size_t n = NumberLength(word);
+    const bool unit = std::all_of(word.begin() + long(n), word.end(), IsLetter);
+    return n > 0 && unit ? word.substr(0, n) : std::string_view();
+}
+
+// The numbers a line begins with, at most `most` of them: the first word
+// after blanks and tabs and each next one after blanks, tabs, commas,
+// semicolons or colons, while they are numbers. What follows them is no
+// part of the point ("10.00 1696.0 # pt 1"). -1 when one of those words
+// begins as a number but is none ("1.2.3", "5d0"): the line cannot be read.
+int LeadingNumbers(std::string_view line, int most, std::array<std::string_view, 3>& numbers) {
+    int count = 0;
+    size_t at = line.find_first_not_of(" \t");
+    while (at != std::string_view::npos && count < most) {
+        const size_t end = WordEnd(line, at);
+        const std::string_view word = line.substr(at, end - at);
+        const std::string_view number = WordNumber(word);
+        if (number.empty()) return NumberLength(word) > 0 ? -1 : count;
+        numbers[size_t(count++)] = number;
+        at = end;
+        while (at < line.size() && IsPointSeparator(line[at])) ++at;
+        if (at == end || at == line.size()) break;
+    }
+    return count;
+}
+
+// The numbers standing as words of a line, not the digits of a name.
+int NumberWords(std::string_view line) {
+    int count = 0;
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = WordEnd(line, at);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        if (!WordNumber(line.substr(at, end - at)).empty()) ++count;
+        at = end;
+    }
+    return count;
+}
+
+// Reads one number of a point line, whatever its width (numbers such as
+// "1.000000000000000000e+01" are wider than the columns of a fixed field).
+bool ReadPointNumber(std::string_view number, float& value) {
+    return fixed::read(number, "(f" + std::to_string(number.size()) + ".0)", value) == fixed::READ_OK;
+}
+
+// The lines of a point file that are no point but hold one number: a line
+// that begins with one number and not a second (a wavelength, a point count,
+// "2Theta Counts"), and a text line holding one number ("# WL1: 1.540600").
+// Those before the first point and after the last are passed over, named in
+// one log line; one beginning with its number among the points refuses the
+// file, while text lines among the points are passed over.
 class OneNumberLines {
 public:
     explicit OneNumberLines(int slot) : slot_(slot) {}
 
-    void Note(int number, std::string text) {
+    void Note(int number, std::string text, bool beginsWithIt) {
         AdjustLeft(text);
-        pending_.push_back({number, std::string(TrimRight(text))});
+        pending_.push_back({number, std::string(TrimRight(text)), beginsWithIt});
     }
 
     // A point follows the lines noted since the last one; false, with the
-    // failure line naming the first of them, when there was a point before.
+    // failure line naming the first that begins with its number, when there
+    // was a point before.
     bool PointFollows(bool pointBefore) {
-        if (!pending_.empty() && pointBefore) {
-            WriteFailureLine(" Line " + std::to_string(pending_.front().number) + " of " + SlotFileName(slot_) +
-                             " holds one number among the points: " + pending_.front().text);
+        if (!pointBefore) {
+            Pass();
+            return true;
+        }
+        const auto refused =
+            std::find_if(pending_.begin(), pending_.end(), [](const Line& l) { return l.beginsWithIt; });
+        if (refused != pending_.end()) {
+            WriteFailureLine(" Line " + std::to_string(refused->number) + " of " + SlotFileName(slot_) +
+                             " holds one number among the points: " + refused->text);
             return false;
         }
-        Pass();
+        pending_.clear();
         return true;
     }
 
@@ -134,50 +192,52 @@ private:
     struct Line {
         int number;
         std::string text;
+        bool beginsWithIt;
     };
     int slot_;
     std::vector<Line> pending_;
     std::vector<int> passed_;
 };
 
-// The cleaned number list of a raw line, names blanked first; true when
-// the line was blank from the start.
-bool CleanPointLine(std::string& line) {
-    BlankNames(line);
-    return CleanNumberList(line) == 1;
-}
-
-// Reads the xy lines of slot into columns; returns the points stored, or -1
-// when a line of one number stands among the points.
+// Reads the point lines of slot into columns; returns the points stored, or
+// -1 when a line of one number stands among the points. A line is a point
+// when it begins with two numbers; a line that does not begin with a number
+// is passed over wherever it stands.
 // Points beyond the room of the columns are dropped with a listing line.
-int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
+int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& columns) {
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
-    int n = 0, dropped = 0, number = 0;
+    int n = 0, dropped = 0, lineNumber = 0;
     OneNumberLines oneNumber(slot);
     std::string line;
     while (ReadPatternLine(slot, line)) {
-        ++number;
-        if (kind == XyFile::Pattern && StartsWith(line, kXyEndMarker)) break;
-        if (StartsWith(line, kXyScanHeading)) {
+        if (++lineNumber == 1 && StartsWith(line, kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+        if (rules.endLine && StartsWith(line, kXyEndMarker)) break;
+        if (rules.restartLine && StartsWith(line, kXyScanHeading)) {
             n = dropped = 0;
             oneNumber.Pass();
             continue;
         }
-        const std::string raw = line;
-        const bool blank = CleanPointLine(line);
-        if (kind == XyFile::Pattern && engineJob().engineDebug != 0 && n <= DEBUG_LINES)
-            WriteLogLine(line);
-        // Before the first point a weights or background file may have headings.
-        const bool ends = kind == XyFile::Other && n > 0;
-        if (blank && ends) break;
-        if (blank || !HoldsNumber(line)) continue;   // a heading is no point at 0 degrees
-        float angle = 0, value = 0;
-        if (fixed::read(line, "(2f15.0)", angle, value) != fixed::READ_OK) {
+        if (rules.debug && n <= DEBUG_LINES) {
+            std::string cleaned = line;
+            CleanNumberList(cleaned);
+            WriteLogLine(cleaned);
+        }
+        const bool ends = rules.endsAfterPoints && n > 0;
+        if (TrimmedLength(line) == 0) {
             if (ends) break;
             continue;
         }
-        if (CountListValues(line) < 2) {
-            oneNumber.Note(number, raw);
+        std::array<std::string_view, 3> numbers;
+        const int leading = LeadingNumbers(line, rules.numbers, numbers);
+        std::array<float, 3> values{};
+        bool read = leading >= 0;
+        for (int k = 0; k < leading; ++k) read = read && ReadPointNumber(numbers[size_t(k)], values[size_t(k)]);
+        if (!read) {
+            if (ends) break;
+            continue;
+        }
+        if (leading < 2) {
+            if (leading == 1 || NumberWords(line) == 1) oneNumber.Note(lineNumber, line, leading == 1);
             continue;
         }
         if (!oneNumber.PointFollows(n + dropped > 0)) return -1;
@@ -185,8 +245,9 @@ int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
             ++dropped;
             continue;
         }
-        columns.twoTheta[n] = angle;
-        columns.value[n] = value;
+        columns.twoTheta[n] = values[0];
+        columns.value[n] = values[1];
+        if (!columns.deviation.empty()) columns.deviation[n] = values[2];
         ++n;
     }
     oneNumber.Finish();
@@ -194,44 +255,9 @@ int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
     return n;
 }
 
-// Reads the epf lines of slot into columns; returns the points stored, or -1
-// when a line of one number stands among the points. A line of two numbers
-// is a point whose third reads 0.
-// Points beyond the room of the columns are dropped with a listing line.
-int ReadEpfLines(int slot, const PointColumns& columns) {
-    const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
-    int n = 0, dropped = 0, number = 0;
-    OneNumberLines oneNumber(slot);
-    std::string line;
-    while (ReadPatternLine(slot, line)) {
-        ++number;
-        const std::string raw = line;
-        const bool blank = CleanPointLine(line);
-        if (blank && n > 0) break;
-        if (blank || !HoldsNumber(line)) continue;   // a heading does not end the data
-        float angle = 0, value = 0, deviation = 0;
-        if (fixed::read(line, "(3f15.0)", angle, value, deviation) != fixed::READ_OK) {
-            if (n > 0) break;
-            continue;   // a heading before the data, such as "2Theta I sigma"
-        }
-        if (CountListValues(line) < 2) {
-            oneNumber.Note(number, raw);
-            continue;
-        }
-        if (!oneNumber.PointFollows(n + dropped > 0)) return -1;
-        if (n == room) {
-            ++dropped;
-            continue;
-        }
-        columns.twoTheta[n] = angle;
-        columns.value[n] = value;
-        if (!columns.deviation.empty()) columns.deviation[n] = deviation;
-        ++n;
-    }
-    oneNumber.Finish();
-    NoteDroppedPoints(slot, n, dropped);
-    return n;
-}
+PointFileRules XyPatternRules() { return {2, true, true, false, engineJob().engineDebug != 0}; }
+constexpr PointFileRules XY_OTHER_RULES = {2, false, true, true, false};   // xy weights and background
+constexpr PointFileRules EPF_RULES = {3, false, false, true, false};
 
 std::span<float> LinePoints(std::vector<float>& array) { return FirstPoints(array, MAX_LINE_POINTS); }
 
@@ -266,7 +292,7 @@ bool ReadXyPattern(PatternRequest& request) {
 
     int n = ReadPointFile(files.rawDataFileName, files.rawDataFileSlot, kXyDataOpenError,
                           [&](int slot) {
-                              return ReadXyLines(slot, XyFile::Pattern,
+                              return ReadPointLines(slot, XyPatternRules(),
                                                  {LinePoints(p.twoTheta), LinePoints(p.yObs), {}});
                           });
     if (n < 0 || !ScanFromAngles(n, request)) return false;
@@ -280,7 +306,7 @@ bool ReadXyPattern(PatternRequest& request) {
     if (request.entryScheme == 2) {
         const int read = ReadPointFile(
             files.weightFileName, files.weightFileSlot, kXyWeightsOpenError, [&](int slot) {
-                return ReadXyLines(slot, XyFile::Other, {LinePoints(p.twoTheta), LinePoints(p.weight), {}});
+                return ReadPointLines(slot, XY_OTHER_RULES, {LinePoints(p.twoTheta), LinePoints(p.weight), {}});
             });
         if (read < 0) return p.pointCount = 0, false;
         n = std::min(n, read);
@@ -292,7 +318,7 @@ bool ReadXyPattern(PatternRequest& request) {
         const int read = ReadPointFile(
             files.backgroundFileName, files.backgroundFileSlot, kXyBackgroundOpenError,
             [&](int slot) {
-                return ReadXyLines(slot, XyFile::Other,
+                return ReadPointLines(slot, XY_OTHER_RULES,
                                    {LinePoints(p.twoTheta), LinePoints(p.backgroundObs), {}});
             });
         if (read < 0) return p.pointCount = 0, false;
@@ -312,7 +338,7 @@ bool ReadEpfPattern(PatternRequest& request) {
 
     int n = ReadPointFile(files.rawDataFileName, files.rawDataFileSlot, kEpfDataOpenError,
                           [&](int slot) {
-                              return ReadEpfLines(slot, {LinePoints(p.twoTheta), LinePoints(p.yObs),
+                              return ReadPointLines(slot, EPF_RULES, {LinePoints(p.twoTheta), LinePoints(p.yObs),
                                                          LinePoints(p.weight)});
                           });
     if (n < 0 || !ScanFromAngles(n, request)) return false;
@@ -323,7 +349,7 @@ bool ReadEpfPattern(PatternRequest& request) {
         const int read = ReadPointFile(
             files.backgroundFileName, files.backgroundFileSlot, kEpfBackgroundOpenError,
             [&](int slot) {
-                return ReadEpfLines(slot, {LinePoints(p.twoTheta), LinePoints(p.backgroundObs), {}});
+                return ReadPointLines(slot, EPF_RULES, {LinePoints(p.twoTheta), LinePoints(p.backgroundObs), {}});
             });
         if (read < 0) return false;
         n = std::min(n, read);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -105,6 +106,96 @@ TEST_F(PatternFormats, XyLinesThatArePointsAndLinesThatAreNot) {
     }
 }
 
+// A line is a point only when it begins with two numbers. Header and
+// comment lines that hold numbers after their words are no points wherever
+// they stand, in the pattern as in the weights and background files.
+TEST_F(PatternFormats, HeaderLinesWithNumbersAreNoPoints) {
+    const std::vector<std::string> headers = {
+        "Sample TiO2-B 5 wt%, holder 2", "2Theta, I(2Theta)", "# scan range 10.00 - 14.00 deg, step 0.01 deg",
+        "# angular range: '[0.0, 90.0] # deg'", "# Cycle: 0, Curve: 0", "# detector moved to 2"};
+    // Points as exports lay them out: tab-separated, or with the deviation.
+    const std::vector<std::string> xyPoints = {"10.00\t1696.0", "10.01\t1702.5", "10.02\t1688.0"};
+    const std::vector<std::string> epfPoints = {"10.00 1696.0 41.2", "10.01 1702.5 41.3", "10.02 1688.0 41.1"};
+    const std::vector<float> counts = {1696.0f, 1702.5f, 1688.0f};
+    const PatternArrays& p = patternArrays();
+    for (const std::string& header : headers) {
+        for (int code : {XY, TXT, EPF}) {
+            for (size_t at : {0, 1, 3}) {   // on top, among the points, after the last
+                // "2Theta" is a number: a line beginning with it alone refuses the file among the points
+                if (at == 1 && header[0] == '2') continue;
+                std::vector<std::string> lines = code == EPF ? epfPoints : xyPoints;
+                lines.insert(lines.begin() + long(at), header);
+                testing::ResetEngineForPattern();
+                testing::ListingCapture listing;
+                Files(Lines(lines));
+                const std::string what = header + " at " + std::to_string(at) + " of " + std::to_string(code);
+                ASSERT_EQ(Read(code), 3) << what;
+                EXPECT_EQ(Counts(), counts) << what;
+                EXPECT_FLOAT_EQ(start_, 10.0f) << what;
+                EXPECT_NEAR(step_, 0.01f, 1e-6) << what;
+                if (code == EPF) {
+                    EXPECT_FLOAT_EQ(p.weight[0], 41.2f * 41.2f) << what;
+                }
+                EXPECT_TRUE(listing.Lines().empty()) << what;
+            }
+        }
+    }
+
+    // The weights and background files, a header on top and among their
+    // points; a line that cannot be read still ends their data.
+    const std::string header = "# scan range 10.00 - 14.00 deg, step 0.01 deg";
+    const std::string pattern = Lines({"10.00 100", "10.01 200", "10.02 300"});
+    Files(pattern, Lines({header, "10.00 11", "10.01 22", header, "10.02 33"}),
+          Lines({header, "10.00 1", header, "10.01 2", "10.02 3"}));
+    ASSERT_EQ(Read(XY, 2), 3);
+    EXPECT_EQ(Prefix(p.weight, 3), (std::vector<float>{11, 22, 33}));
+    EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{1, 2, 3}));
+    testing::ResetEngineForPattern();
+    Files(pattern, "", Lines({header, "10.00 1", header, "10.01 2", "1.2.3 4", "10.02 3"}));
+    EXPECT_EQ(Read(XY), 2);
+    testing::ResetEngineForPattern();
+    Files(Lines({"10.00 100 3", "10.01 200 3", "10.02 300 3"}), "",
+          Lines({"Sample TiO2-B 5 wt%, holder 2", "10.00 1 1", "# Cycle: 0, Curve: 0", "10.01 2 1", "10.02 3 1"}));
+    ASSERT_EQ(Read(EPF), 3);
+    EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{1, 2, 3}));
+}
+
+// A point is its two numbers (epf: three), whatever their width and whatever
+// follows them; an exponent or a unit attached belongs to its number.
+TEST_F(PatternFormats, PointLinesAreTheirLeadingNumbers) {
+    struct Case {
+        const char* what;
+        std::vector<int> codes;
+        std::string line;   // the first point, before "20.0 5 2"
+        float angle, count, deviation;
+    } cases[] = {
+        {"a comment after the point", {XY, TXT, EPF}, "10.00 1696.0 # pt 1", 10.0f, 1696.0f, 0},
+        {"a third column that is no number", {XY, TXT, EPF}, "8.179E-02 1.000E+00 NAN", 0.08179f, 1.0f, 0},
+        {"an exponent", {XY, TXT, EPF}, "10.02 1.2E+03", 10.02f, 1200.0f, 0},
+        {"numbers wider than a field", {XY, TXT, EPF}, "1.000000000000000000e+01 1.696000000000000000e+03 4.1e+01",
+         10.0f, 1696.0f, 41.0f},
+        {"units attached", {XY, EPF}, "10.04deg 200cps 14cps", 10.04f, 200.0f, 14.0f},
+        {"a unit in UTF-8", {XY}, "10.04\u00b0 200", 10.04f, 200.0f, 0},
+        {"commas and semicolons", {XY, EPF}, "10.0, 100;3.0", 10.0f, 100.0f, 3.0f},
+        {"an epf deviation before a comment", {EPF}, "10.0 100 3.0 # esd 7", 10.0f, 100.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        for (int code : c.codes) {
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(Lines({c.line, "20.0 5 2"}));
+            ASSERT_EQ(Read(code), 2) << c.what << " " << code;
+            const PatternArrays& p = patternArrays();
+            EXPECT_FLOAT_EQ(p.twoTheta[0], c.angle) << c.what;
+            EXPECT_FLOAT_EQ(p.yObs[0], c.count) << c.what;
+            if (code == EPF) {
+                EXPECT_FLOAT_EQ(p.weight[0], c.deviation * c.deviation) << c.what;
+            }
+            EXPECT_TRUE(listing.Lines().empty()) << c.what;
+        }
+    }
+}
+
 // A line of one number (a wavelength, a point count) is no point: passed
 // over before the first point and after the last with one log line naming
 // it, refused among the points with a listing line naming it. The digits of
@@ -125,6 +216,7 @@ TEST_F(PatternFormats, LinesOfOneNumberAreNoPoints) {
     } cases[] = {
         {"a wavelength line on top", {XY, TXT, EPF}, with({"1.5406"}), "Line 1 of "},
         {"a point count on top", {XY, TXT, EPF}, with({"3000"}), "Line 1 of "},
+        {"a number with its exponent on top", {XY, TXT, EPF}, with({"1.2E+03"}), "Line 1 of "},
         {"after the last point", {XY, EPF}, with({}, {"999", "  12  "}), "Lines 6, 7 of "},
         {"both, with a title and a heading", {XY}, with({"Sample 7", "1.5406", "2Theta Counts"}, {"ceo"}),
          "Lines 1, 2, 3 of "},   // "2Theta" begins with a number
@@ -132,7 +224,8 @@ TEST_F(PatternFormats, LinesOfOneNumberAreNoPoints) {
          with({"# exported by xylib from a uxd file", "# FILEVERSION: 1", "# WL1: 1.540600", "",
                "# column_1\tcolumn_2"}),
          "Lines 2, 3 of "},
-        {"names with digits only", {XY}, with({"# column_1\tcolumn_2", "Cu1 Zn2", "K-alpha1"}), ""},
+        {"names with digits only", {XY},
+         with({"# column_1\tcolumn_2", "column_1 column_2", "Cu1 Zn2", "K-alpha1"}), ""},
         {"numbers with units", {XY}, with({"1.5406A"}, {"12.5deg"}), "Lines 1, 7 of "},
     };
     for (const Case& c : cases) {
@@ -161,6 +254,8 @@ TEST_F(PatternFormats, LinesOfOneNumberAreNoPoints) {
     struct Refusal { const char* what; int code; std::vector<std::string> lines; std::string line; } refusals[] = {
         {"xy", XY, {"10.0 5", "10.1 6", "3000", "10.2 7"}, "Line 3 of @ holds one number among the points: 3000"},
         {"epf", EPF, {"10.0 5 2", " 1.5406 ", "10.1 6 2"}, "Line 2 of @ holds one number among the points: 1.5406"},
+        {"a heading beginning with a number", XY, {"10.0 5", "2Theta, I(2Theta)", "10.1 6"},
+         "Line 2 of @ holds one number among the points: 2Theta, I(2Theta)"},
         {"xy after points beyond the limit", XY, {}, ""},
     };
     for (Refusal& r : refusals) {
@@ -833,8 +928,10 @@ TEST_F(PatternFormats, FilesAgreeWithAnIndependentReader) {
 
 // Real files in the layouts users get them: fityk's measured nacl01.dat
 // with a wavelength line put on top, or a point count among its points;
-// xylib's xyconv output of the uxd file, metadata and column names on top.
-TEST_F(PatternFormats, RealXyFilesWithLinesOfOneNumber) {
+// with the header lines of exports on top and a comment among its points;
+// in numpy's default layout; xylib's xyconv output of the uxd file, metadata
+// and column names on top.
+TEST_F(PatternFormats, RealXyFilesInTheLayoutsUsersGetThem) {
     const std::vector<ReferenceRow> rows = ReferenceRows();
     auto row = [&](const std::string& file) {
         return *std::find_if(rows.begin(), rows.end(), [&](const ReferenceRow& r) { return r.file == file; });
@@ -846,11 +943,26 @@ TEST_F(PatternFormats, RealXyFilesWithLinesOfOneNumber) {
     std::vector<std::string> withWavelength = nacl, withCount = nacl;
     withWavelength.insert(withWavelength.begin(), "1.5406");
     withCount.insert(withCount.begin() + 400, "3000");
+    std::vector<std::string> exported = {"Sample TiO2-B 5 wt%, holder 2", "2Theta, I(2Theta)",
+                                         "# scan range 10.00 - 14.00 deg, step 0.01 deg",
+                                         "# angular range: '[0.0, 90.0] # deg'", "# Cycle: 0, Curve: 0"};
+    exported.insert(exported.end(), nacl.begin(), nacl.end());
+    exported.insert(exported.begin() + 300, "# detector moved to 2");
+    std::vector<std::string> numpy = {"# 2theta intensity"};
+    for (const std::string& line : nacl) {
+        double angle = 0, count = 0;
+        std::istringstream(line) >> angle >> count;
+        char text[80];
+        std::snprintf(text, sizeof text, "%.18e %.18e", angle, count);   // numpy.savetxt's default
+        numpy.push_back(text);
+    }
     std::ifstream xyconv(data + "format_sample_uxd_xyconv.xy");
     const std::string converted((std::istreambuf_iterator<char>(xyconv)), std::istreambuf_iterator<char>());
 
     struct Case { const char* what; std::string text; ReferenceRow r; } cases[] = {
         {"nacl01 with a wavelength line on top", Lines(withWavelength), row("format_nacl01.xy")},
+        {"nacl01 as an export with headers and a comment", Lines(exported), row("format_nacl01.xy")},
+        {"nacl01 in numpy's layout", Lines(numpy), row("format_nacl01.xy")},
         {"the uxd file through xyconv", converted, row("format_sample.uxd")},
     };
     for (const Case& c : cases) {
