@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "editors/record_values.hpp"
 
 namespace korvane {
@@ -220,6 +222,29 @@ void assignAtomsToPhases(int read) {
                                        int(model.uncountedAtoms.size())));
 }
 
+// The BETA, CXYZ and CBET lines that no XYZ record took, as the working copy
+// holds them (the key in upper case), into the model, with a log line.
+void keepUnmatchedAtomLines() {
+    ProjectModel& model = projectModel();
+    model.unmatchedValueLines.clear();
+    model.unmatchedCodewordLines.clear();
+    std::map<std::string, int> counts;
+    for (const std::string& stored : recordStore().lines) {
+        std::string line = Trimmed(stored);
+        UpperCaseKey(line);
+        const std::string key = fitted(line, 4);
+        if (key.compare(0, 3, "END") == 0) break;
+        if (key != "BETA" && key != "CXYZ" && key != "CBET") continue;
+        (key == "BETA" ? model.unmatchedValueLines : model.unmatchedCodewordLines).push_back(line);
+        ++counts[key];
+    }
+    if (counts.empty()) return;
+    std::string held;
+    for (const auto& [key, n] : counts)
+        held += (held.empty() ? "" : ", ") + std::to_string(n) + " " + key;
+    WriteLogLine(held + " records beyond the atom records (XYZ) are kept, not shown");
+}
+
 bool readRestraintRecords() {
     ProjectModel& model = projectModel();
     std::string data;
@@ -389,6 +414,7 @@ bool ReadAtomRecords(AtomLayout layout) {
         if (!readAtomTail(atom)) return false;
     }
     assignAtomsToPhases(read);
+    keepUnmatchedAtomLines();
     return true;
 }
 
@@ -420,6 +446,7 @@ std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) 
         for (int i = first; i < last; ++i) appendCodewordLines(lines, model.atoms[i]);
     }
     for (const ModelAtom& a : model.uncountedAtoms) appendCodewordLines(lines, a);
+    lines.insert(lines.end(), model.unmatchedCodewordLines.begin(), model.unmatchedCodewordLines.end());
     return lines;
 }
 
@@ -447,6 +474,7 @@ std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
         for (int i = first; i < last; ++i) appendPositionLines(lines, model.atoms[i]);
     }
     for (ModelAtom& a : model.uncountedAtoms) appendPositionLines(lines, a);
+    lines.insert(lines.end(), model.unmatchedValueLines.begin(), model.unmatchedValueLines.end());
     return lines;
 }
 
