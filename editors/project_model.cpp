@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "editors/record_values.hpp"
 
 namespace korvane {
@@ -41,8 +43,10 @@ constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F9.5)";
 constexpr const char* CXYZ_LAYOUT = "('CXYZ ',A4,1X,5F10.3)";
 constexpr const char* CBET_LAYOUT = "('CBET ',A4,1X,6F10.3)";
 constexpr const char* WRES_LAYOUT = "('WRES      ',F10.2)";
-// The distance before the weight, as the refinement reads them.
-constexpr const char* CRES_LAYOUT = "('CRES      ',A4,6X,F10.3,F10.0)";
+// The distance before the weight, as the refinement reads them; the weight
+// as a whole number with its point ("2500.") or with the decimals it has.
+constexpr const char* CRES_LAYOUT = "('CRES      ',A4,6X,F10.3)";
+constexpr const char* CRES_WEIGHT_LAYOUT = "(F10.0)";
 constexpr const char* LRES_LAYOUT = "('LRES      ',6(A4,I6,1X))";
 constexpr const char* LRES_READ_LAYOUT = "(6(A4,I6,1X))";
 
@@ -218,6 +222,29 @@ void assignAtomsToPhases(int read) {
                                        int(model.uncountedAtoms.size())));
 }
 
+// The BETA, CXYZ and CBET lines that no XYZ record took, as the working copy
+// holds them (the key in upper case), into the model, with a log line.
+void keepUnmatchedAtomLines() {
+    ProjectModel& model = projectModel();
+    model.unmatchedValueLines.clear();
+    model.unmatchedCodewordLines.clear();
+    std::map<std::string, int> counts;
+    for (const std::string& stored : recordStore().lines) {
+        std::string line = Trimmed(stored);
+        UpperCaseKey(line);
+        const std::string key = fitted(line, 4);
+        if (key.compare(0, 3, "END") == 0) break;
+        if (key != "BETA" && key != "CXYZ" && key != "CBET") continue;
+        (key == "BETA" ? model.unmatchedValueLines : model.unmatchedCodewordLines).push_back(line);
+        ++counts[key];
+    }
+    if (counts.empty()) return;
+    std::string held;
+    for (const auto& [key, n] : counts)
+        held += (held.empty() ? "" : ", ") + std::to_string(n) + " " + key;
+    WriteLogLine(held + " records beyond the atom records (XYZ) are kept, not shown");
+}
+
 bool readRestraintRecords() {
     ProjectModel& model = projectModel();
     std::string data;
@@ -225,22 +252,26 @@ bool readRestraintRecords() {
     if (!readOrDefault("WRES", wres, {0})) return false;
     model.restraintWeightOverall = wres[0];
     model.restraintCount = MAX_RESTRAINTS;
-    for (int r = 0; r < MAX_RESTRAINTS; ++r) {
+    int weightFirst = 0;
+    for (int r = 0; r < MAX_RESTRAINTS && model.restraintCount == MAX_RESTRAINTS; ++r) {
         ModelRestraint& line = model.restraints[r];
-        std::array<float, 2> values{};
-        const RecordRead cres = NextRealRecord("CRES", values, &data);
-        if (cres == RecordRead::Unreadable) return false;
-        if (cres == RecordRead::Missing) {
+        RestraintRecord record;
+        if (!NextRecord("CRES", data)) {
             model.restraintCount = r;
-            return true;
+            break;
         }
-        line.restraintLabels[0] = Trimmed(data.substr(0, LABEL_LENGTH));
+        if (!ParseRestraintRecord(data, record)) {
+            ShowUnreadableRecord("CRES");
+            return false;
+        }
+        weightFirst += record.weightFirst ? 1 : 0;
+        line.restraintLabels[0] = Trimmed(record.label);
         line.restraintCodes[0] = 0;
-        line.restraintDistances = values[0];
-        line.restraintWeights = values[1];
+        line.restraintDistances = record.distance;
+        line.restraintWeights = record.weight;
         if (!NextRecord("LRES", data)) {
             model.restraintCount = r;
-            return true;
+            break;
         }
         std::array<std::string, 6> labels;
         std::array<int, 6> codes{};
@@ -254,6 +285,10 @@ bool readRestraintRecords() {
             line.restraintCodes[k + 1] = codes[k];
         }
     }
+    if (weightFirst > 0)
+        WriteLogLine(std::to_string(weightFirst) +
+                     (weightFirst == 1 ? " restraint record (CRES) holds" : " restraint records (CRES) hold") +
+                     " the weight before the distance, as earlier versions wrote them: read in that order");
     return true;
 }
 
@@ -303,7 +338,8 @@ std::vector<std::string> restraintBatch() {
         ModelRestraint& line = model.restraints[r];
         fillBlank(line.restraintLabels[0], "X", "Restraint " + std::to_string(r + 1) + ": the central atom label");
         lines.push_back(fixed::formatLine(CRES_LAYOUT, fitted(line.restraintLabels[0], LABEL_LENGTH),
-                                          line.restraintDistances, line.restraintWeights));
+                                          line.restraintDistances) +
+                        fixed::formatLineKeepingDigits(CRES_WEIGHT_LAYOUT, line.restraintWeights));
         std::vector<fixed::Value> values;
         std::array<std::string, 6> labels;
         for (int k = 0; k < 6; ++k) labels[k] = fitted(line.restraintLabels[k + 1], LABEL_LENGTH);
@@ -378,6 +414,7 @@ bool ReadAtomRecords(AtomLayout layout) {
         if (!readAtomTail(atom)) return false;
     }
     assignAtomsToPhases(read);
+    keepUnmatchedAtomLines();
     return true;
 }
 
@@ -409,6 +446,7 @@ std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) 
         for (int i = first; i < last; ++i) appendCodewordLines(lines, model.atoms[i]);
     }
     for (const ModelAtom& a : model.uncountedAtoms) appendCodewordLines(lines, a);
+    lines.insert(lines.end(), model.unmatchedCodewordLines.begin(), model.unmatchedCodewordLines.end());
     return lines;
 }
 
@@ -436,6 +474,7 @@ std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
         for (int i = first; i < last; ++i) appendPositionLines(lines, model.atoms[i]);
     }
     for (ModelAtom& a : model.uncountedAtoms) appendPositionLines(lines, a);
+    lines.insert(lines.end(), model.unmatchedValueLines.begin(), model.unmatchedValueLines.end());
     return lines;
 }
 

@@ -78,6 +78,11 @@ struct ProjectModel {
     // Atom records after those the phase atom counts take: not shown, written
     // back after the counted atoms in file order.
     std::vector<ModelAtom> uncountedAtoms;
+    // BETA, CXYZ and CBET lines after those of the atoms read (codewords an
+    // earlier run left behind, say): kept as they stand, written after the
+    // atoms' own, so that no atom added later takes them.
+    std::vector<std::string> unmatchedValueLines;      // BETA
+    std::vector<std::string> unmatchedCodewordLines;   // CXYZ, CBET
     std::array<ModelRestraint, MAX_RESTRAINTS> restraints{};
     int totalAtomCount = 0;
     int restraintCount = 0;
@@ -128,8 +133,9 @@ enum class AtomLayout { Editor, PhaseCommands };
 // Reads the atom records in file order (each XYZ with the BETA, CXYZ and CBET
 // that follow it) and gives them to phases 1..phaseCount by their atom
 // counts. Records beyond the counts become uncountedAtoms; a count above the
-// records left is lowered to them. Each case gives a log line. False, after
-// a box, when a record cannot be read.
+// records left is lowered to them; BETA, CXYZ and CBET records beyond the
+// XYZ records are kept as unmatched lines. Each case gives a log line.
+// False, after a box, when a record cannot be read.
 bool ReadAtomRecords(AtomLayout layout);
 
 // Where PHMW stands when the phase records are written: among the keyword
@@ -139,11 +145,11 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // The records of phases 1..phaseCount except skipPhase (0 skips none), in
 // two batches: the keyword and codeword records (PHTI ... CPKS, CXYZ, CBET)
 // and the values (SCAL ... PKSH, XYZ, BETA); the uncounted atoms follow the
-// atoms of the last phase. The first ASYM written carries the orientation
-// kind flag. A blank title, symbol or atom label would leave its record out
-// and shift the records after it to the wrong phase or atom: it is written
-// (and kept in the model) as "untitled", "P 1" or "X", with a log line for
-// a title or symbol.
+// atoms of the last phase, and the unmatched lines follow them. The first
+// ASYM written carries the orientation kind flag. A blank title, symbol or
+// atom label would leave its record out and shift the records after it to
+// the wrong phase or atom: it is written (and kept in the model) as
+// "untitled", "P 1" or "X", with a log line for a title or symbol.
 std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights);
 std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights);
 

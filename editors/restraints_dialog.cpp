@@ -27,6 +27,7 @@ constexpr int GRID_CENTRAL = 1347, GRID_LIGANDS = 1349, GRID_LINES = 1351;
 constexpr int BUTTON_SEARCH = 1348, BUTTON_ADD_LINE = 1346, BUTTON_DELETE_LINE = 1350;
 constexpr int COLUMN_CHECK = 4;
 constexpr float DEGREES_PER_RADIAN = 57.29578f;
+constexpr float FIRST_RESTRAINTS_WEIGHT = 1.0f;   // WRES: each restraint's weight as given
 constexpr const char* LINE_LAYOUT = "(A4,2X,I6,2X,F5.2,6(2X,A4,2X,I6))";
 
 struct Image {
@@ -230,6 +231,12 @@ private:
 
     void store() {
         ProjectModel& model = projectModel();
+        // The first restraints of a project come with an overall weight that
+        // applies them: a run leaves restraints out while WRES is 0.
+        if (model.restraintCount == 0 && count_ > 0 && model.restraintWeightOverall <= 0) {
+            model.restraintWeightOverall = FIRST_RESTRAINTS_WEIGHT;
+            WriteLogLine("The restraints weight (WRES) is set to 1 with the first restraints; Controls changes it");
+        }
         model.restraints = lines_;
         model.restraintCount = count_;
         uiRequest().dialogExitCode = 1;

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 
 namespace korvane::engine {
@@ -106,6 +109,18 @@ void EchoRestraints() {
     }
 }
 
+// Restraints that the weight WRES leaves out: the listing and the log say
+// so, and why, when the project holds any.
+void ReportRestraintsNotApplied(const std::string& why) {
+    const int held = CountRecords("CRES");
+    if (held == 0) return;
+    const std::string line = " " + std::to_string(held) +
+                             (held == 1 ? " restraint (CRES) is" : " restraints (CRES) are") + " not applied: " + why +
+                             "; set the restraints weight in Controls";
+    WriteListingLine(line);
+    WriteLogLine(line);
+}
+
 }  // namespace
 
 void ReadRestraints(int phaseCount, int refinedCount, int& error) {
@@ -113,13 +128,22 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
     error = 0;
     t.restraintCount = 0;
     std::string line;
-    if (!FindRecord("WRES", line)) return;
+    if (!FindRecord("WRES", line)) {
+        ReportRestraintsNotApplied("the project holds no WRES record");
+        return;
+    }
     float overallWeight = 0;
     if (fixed::read(line, "(F10.0)", overallWeight) != fixed::READ_OK) {
         Fail(error, "Error reading: " + Trimmed(line));
         return;
     }
-    if (overallWeight <= 0) return;
+    if (overallWeight <= 0) {
+        std::string written = line.substr(0, line.find(','));
+        AdjustLeft(written);
+        ReportRestraintsNotApplied("their overall weight WRES is " + Trimmed(written) +
+                                   ", and restraints apply only with a weight above 0");
+        return;
+    }
 
     t.restraintCodeLimit = refinedCount;
     const PhaseStructure& phases = phaseStructure();
@@ -142,14 +166,17 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
             return;
         }
         const int n = count++;
-        std::string label;
-        if (fixed::read(line, "(A4,6X,2F10.0)", label, t.restraintDistance1[n], t.restraintWeight1[n]) !=
-            fixed::READ_OK) {
+        RestraintRecord record;
+        if (!ParseRestraintRecord(line, record)) {
             Fail(error, "Error reading: " + Trimmed(line));
             return;
         }
-        t.restraintWeight1[n] *= overallWeight;
-        labels[n][0] = label;
+        if (record.weightFirst)
+            WriteListingLine(fixed::formatLine("(' Restraint',I4,' (CRES ',A4,'): weight before distance, as earlier "
+                                               "versions wrote it')", n + 1, record.label));
+        t.restraintDistance1[n] = record.distance;
+        t.restraintWeight1[n] = record.weight * overallWeight;
+        labels[n][0] = record.label;
         t.restraintAtoms[n][0] = OWN_POSITION;
         if (!FindRecord("LRES", line)) {
             Fail(error, "ARES record missing");

@@ -116,6 +116,8 @@ bool writeProject() {
         first = last;
     }
     for (ModelAtom& a : model.uncountedAtoms) appendAtomLines(atoms, codewords, a);
+    atoms.insert(atoms.end(), model.unmatchedValueLines.begin(), model.unmatchedValueLines.end());
+    codewords.insert(codewords.end(), model.unmatchedCodewordLines.begin(), model.unmatchedCodewordLines.end());
     RecordWrites writes(std::string(TrimRight(projectFiles().workingCopyFile)));
     return writes.Batch(phna) && writes.Batch(atoms) && writes.Batch(codewords) && RemoveRunResultRecords(writes);
 }

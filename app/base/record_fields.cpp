@@ -22,6 +22,8 @@ constexpr std::string_view ATOM_FALLBACK_LAYOUT = "(A4,6X,6F10.0)";
 constexpr std::string_view REFLECTION_WRITE_LAYOUT = "(4I4,2F12.1,F12.5,F12.1,2F12.5,F12.4)";
 constexpr std::string_view REFLECTION_READ_LAYOUT = "(4I4,7F12.0)";
 constexpr float LEADING_VALUE_LIMIT = 2.5f;
+constexpr std::string_view RESTRAINT_LAYOUT = "(A4,6X,2F10.0)";
+constexpr size_t LABEL_FIELD = 10;
 
 // The number of values a 7F10.0 read finds in text: up to the last non-blank
 // comma-separated item, or the last non-blank ten-column field.
@@ -41,7 +43,54 @@ int CountValues(std::string_view text) {
     return count;
 }
 
+// The first two values of a record's value part as written: the texts up to
+// each comma or blank.
+std::array<std::string_view, 2> FirstTwoValues(std::string_view text) {
+    std::array<std::string_view, 2> values{};
+    size_t at = 0;
+    for (std::string_view& value : values) {
+        at = std::min(text.find_first_not_of(" ,", at), text.size());
+        const size_t end = std::min(text.find_first_of(" ,", at), text.size());
+        value = text.substr(at, end - at);
+        at = end;
+    }
+    return values;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A sign, then digits.
+size_t SignedDigits(std::string_view text) {
+    size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const size_t first = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i > first ? i : std::string_view::npos;
+}
+
+// Written as F10.0 writes: digits and a point, no decimal digits ("2500.").
+bool IsWholeWithPoint(std::string_view value) {
+    const size_t i = SignedDigits(value);
+    return i != std::string_view::npos && i + 1 == value.size() && value[i] == '.';
+}
+
+// Digits after the point and nothing else after them ("1.890", ".5").
+bool HasDecimalDigits(std::string_view value) {
+    const size_t point = value.find('.');
+    if (point == std::string_view::npos || point + 1 == value.size()) return false;
+    return std::all_of(value.begin() + long(point) + 1, value.end(), IsDigit);
+}
+
 }  // namespace
+
+bool ParseRestraintRecord(std::string_view text, RestraintRecord& restraint) {
+    float first = 0, second = 0;
+    if (fixed::read(text, RESTRAINT_LAYOUT, restraint.label, first, second) != fixed::READ_OK) return false;
+    const auto values = FirstTwoValues(text.substr(std::min(text.size(), LABEL_FIELD)));
+    restraint.weightFirst = IsWholeWithPoint(values[0]) && HasDecimalDigits(values[1]);
+    restraint.distance = restraint.weightFirst ? second : first;
+    restraint.weight = restraint.weightFirst ? first : second;
+    return true;
+}
 
 bool HoldsRunTogetherValues(std::string_view key, std::string_view text) {
     std::string fullKey(key);

@@ -1,5 +1,5 @@
-// Readers of the data of CELL and "XYZ " records as the record lookup returns
-// them, and the writer and reader of the 100-column lines of the Fourier
+// Readers of the data of CELL, "XYZ " and CRES records as the record lookup
+// returns them, and the writer and reader of the 100-column lines of the Fourier
 // reflection file (4I4, 2F12.1, F12.5, F12.1, 2F12.5, F12.4; 999 ends it).
 #pragma once
 #include <array>
@@ -37,6 +37,23 @@ struct AtomRecord {
 // whole number, "label, x, y, z, occupancy, type, B". An unreadable line shows
 // the box "Error" with the line and gives type -1.
 void ParseAtomRecord(std::string_view text, AtomRecord& atom);
+
+// A distance restraint's record (CRES): the central atom's label, the target
+// distance in Angstrom and the restraint's weight.
+struct RestraintRecord {
+    std::string label;        // 4 characters
+    float distance = 0, weight = 0;
+    bool weightFirst = false; // written in the order of earlier versions
+};
+
+// Reads "label, distance, weight", the order the records are written in
+// (distance in columns 21-30, weight in 31-40). Earlier versions of the
+// restraints dialog wrote the weight first, as a whole number with its point
+// and no decimals ("2500."), then the distance with decimals ("1.890"); a
+// record whose first value is written so and whose second holds decimal
+// digits is read in that order, with weightFirst set. False when the record
+// cannot be read. The phase editor and the refinement both read CRES here.
+bool ParseRestraintRecord(std::string_view text, RestraintRecord& restraint);
 
 // Writes one 100-column line on the file open on slot.
 void WriteReflectionLine(int slot, std::span<const int, 4> integers, std::span<const float, 7> reals);

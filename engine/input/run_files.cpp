@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/file_slots.hpp"
@@ -37,6 +40,16 @@ constexpr std::string_view TOO_MANY_PHASES = "Warning: Too many phases";
 constexpr std::string_view PHASE_KEYS[] = {"PHTI", "PHNA", "PHMW", "SPGR", "SCAL", "CSCA", "CELL", "CCEL",
                                            "ASYM", "CASY", "HWTH", "CHWT", "STSZ", "CSTS", "PKSH", "CPKS"};
 
+// The JOBT items of the project; false when JOBT is missing or cannot be
+// read (left to the input step).
+bool PeekJobItems(std::array<int, 8>& items) {
+    std::string text;
+    return PeekRecord("JOBT", text) && fixed::read(text, "(8I5)", items) == fixed::READ_OK;
+}
+
+// The phases a run reads: as many as JOBT declares, 0 counting as 1.
+int PhasesRead(const std::array<int, 8>& items) { return items[2] == 0 ? 1 : items[2]; }
+
 // A run reads as many phases as JOBT declares (0 counts as 1), and the
 // rewrite of the parameter records after each cycle writes only theirs: a
 // project that declares more phases than a run holds, or holds the records
@@ -44,10 +57,9 @@ constexpr std::string_view PHASE_KEYS[] = {"PHTI", "PHNA", "PHMW", "SPGR", "SCAL
 // read. True when neither is the case; otherwise a box says why. A JOBT
 // that cannot be read is left to the input step.
 bool PhaseCountFits() {
-    std::string text;
     std::array<int, 8> items{};
-    if (!PeekRecord("JOBT", text) || fixed::read(text, "(8I5)", items) != fixed::READ_OK) return true;
-    const int declared = items[2] == 0 ? 1 : items[2];
+    if (!PeekJobItems(items)) return true;
+    const int declared = PhasesRead(items);
     if (declared > MAX_PHASES) {
         ShowMessage("Error", std::string(TOO_MANY_PHASES));
         WriteFailureLine(" " + std::string(TOO_MANY_PHASES) + ": JOBT declares " + std::to_string(declared) +
@@ -60,6 +72,63 @@ bool PhaseCountFits() {
     const std::string why = "JOBT declares " + std::to_string(items[2]) + (items[2] == 1 ? " phase" : " phases") +
                             " but the project holds the records of " + std::to_string(blocks) +
                             ": a run would drop those of the phases it does not read";
+    ShowMessage("Error", why);
+    WriteFailureLine(" " + why);
+    return false;
+}
+
+// The keys of which a project holds one record per atom, matched to the
+// atoms of all phases by their order.
+constexpr std::string_view ATOM_KEYS[] = {"XYZ", "BETA", "CXYZ", "CBET"};
+
+// The atom counts of the PHNA records of the first `phases` phases, as the
+// input step reads them, taken from a copy of the store so that the input
+// step still finds every record; false when one is missing, cannot be read
+// or is negative (the input step refuses those).
+bool PeekAtomCounts(int phases, std::vector<int>& counts) {
+    RecordStore& store = recordStore();
+    const std::vector<std::string> kept = store.lines;
+    bool read = true;
+    std::string text;
+    for (int p = 0; p < phases && read; ++p) {
+        int count = 0;
+        read = FindRecord("PHNA", text) && fixed::read(text, "(I5)", count) == fixed::READ_OK && count >= 0;
+        counts.push_back(count);
+    }
+    store.lines = kept;
+    return read;
+}
+
+// A run reads, and its rewrite writes back, as many atoms as the PHNA counts
+// add up to, taking the XYZ, BETA, CXYZ and CBET records in their order: the
+// XYZ and BETA records beyond them would be dropped, and codewords beyond
+// them would pass to the next atom added. True when no key holds more
+// records than the counts; otherwise a box names the counts. Counts that
+// cannot be read are left to the input step.
+bool AtomCountFits() {
+    std::array<int, 8> items{};
+    std::vector<int> counts;
+    if (!PeekJobItems(items) || !PeekAtomCounts(PhasesRead(items), counts)) return true;
+    long long counted = 0;
+    std::string sum;
+    for (int count : counts) {
+        counted += count;
+        sum += (sum.empty() ? "" : " + ") + std::to_string(count);
+    }
+    std::string held;
+    int most = 0;
+    constexpr size_t KEYS = std::size(ATOM_KEYS);
+    for (size_t k = 0; k < KEYS; ++k) {
+        const int n = CountRecords(ATOM_KEYS[k]);
+        most = std::max(most, n);
+        held += (k == 0 ? "" : k + 1 == KEYS ? " and " : ", ") + std::to_string(n) + " " + std::string(ATOM_KEYS[k]);
+    }
+    if (most <= counted) return true;
+    const std::string why = (counts.size() == 1 ? "The PHNA record counts " : "The PHNA records count ") +
+                            std::to_string(counted) + (counted == 1 ? " atom" : " atoms") +
+                            (counts.size() > 1 ? " (" + sum + ")" : "") + " but the project holds " + held +
+                            " records: a run would drop the atom records beyond the counts or give their codewords "
+                            "to the next atom added; mend the counts or the records with Edit all";
     ShowMessage("Error", why);
     WriteFailureLine(" " + why);
     return false;
@@ -110,7 +179,7 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold, c
         errorFlag = 1;
         return;
     }
-    if (!PhaseCountFits()) {
+    if (!PhaseCountFits() || !AtomCountFits()) {
         errorFlag = 1;
         return;
     }

@@ -343,7 +343,8 @@ TEST(PhaseEditor, RestraintsReachTheFileOnlyWithOk) {
     f.kit->ScriptDialog(120).Set(1343, "3").Change(1339, "1").Press(1348).Cell(1349, 1, 4, "1").Press(1346).Press(1);
     EditPhase();
     ASSERT_EQ(f.Records("CRES").size(), 1u);
-    EXPECT_EQ(f.Records("WRES"), std::vector<std::string>{Rec("WRES", "      0.00")});
+    // The first restraints come with an overall weight that applies them.
+    EXPECT_EQ(f.Records("WRES"), std::vector<std::string>{Rec("WRES", "      1.00")});
     EXPECT_EQ(f.Records("LRES"),
               std::vector<std::string>{Rec("LRES", "D   555001          0          0          0          0          0")});
 }

@@ -2,6 +2,10 @@
 // working copy with their defaults, and writing them back in three batches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "app/base/record_store.hpp"
 #include "editor_fixture.hpp"
 #include "editors/project_editors.hpp"
@@ -121,7 +125,8 @@ TEST(ProjectModel, WritesAllPhasesAndAtomsInTheirLayouts) {
     EXPECT_EQ(f.Records("XYZ")[1], Rec("XYZ", "X        1  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"));
     EXPECT_EQ(f.Records("BETA").size(), 3u);
     EXPECT_EQ(f.Records("CXYZ")[1], "CXYZ      " + std::string("     0.000     0.000     0.000     0.000     0.000"));
-    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "SI1       " "     2.123" "      100.")});
+    // The weight keeps its decimal; a whole weight is written as "100.".
+    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "SI1       " "     2.123" "     100.4")});
     EXPECT_EQ(f.Records("LRES")[0], Rec("LRES", "O1  555001 O1  655002          0          0          0          0"));
 
     // The batches stand where their first keys stood: JOBT's block after TITL,
@@ -137,7 +142,42 @@ TEST(ProjectModel, WritesAllPhasesAndAtomsInTheirLayouts) {
     EXPECT_EQ(projectModel().atoms[1].atomLabel, "X");
     EXPECT_EQ(projectModel().phases[1].spaceGroup, "F M 3 M");
     EXPECT_EQ(projectModel().restraintCount, 1);
-    EXPECT_FLOAT_EQ(projectModel().restraints[0].restraintWeights, 100.0f);
+    EXPECT_FLOAT_EQ(projectModel().restraints[0].restraintWeights, 100.4f);
+}
+
+// Generated restraints, written by the phase editor and read back: every
+// weight as given (whole or with decimals, 0.001 to 1e6), every distance to
+// the three decimals it is written with, none taken for a record of the
+// earlier order.
+TEST(ProjectModel, RestraintsReadBackAsWritten) {
+    EditorFixture f;
+    f.Write(TWO_PHASES);
+    readModel(f);
+    std::mt19937 random(57);
+    std::uniform_real_distribution<float> exponent(-3, 6), distance(0.5f, 12);
+    std::uniform_int_distribution<int> decimals(0, 4);
+    ProjectModel& model = projectModel();
+    model.restraintCount = 300;
+    for (int r = 0; r < model.restraintCount; ++r) {
+        ModelRestraint& line = model.restraints[r];
+        line.restraintLabels = {"SI1", "O1"};
+        const float scale = std::pow(10.0f, float(decimals(random)));
+        line.restraintWeights = r < 4 ? std::array{0.4f, 2500.0f, 0.0f, 100.4f}[r]
+                                      : std::round(std::pow(10.0f, exponent(random)) * scale) / scale;
+        line.restraintDistances = r % 7 == 0 ? std::round(distance(random)) : distance(random);
+    }
+    const ProjectModel written = model;
+    WriteProjectModel();
+    readModel(f);
+    ASSERT_EQ(projectModel().restraintCount, written.restraintCount);
+    for (int r = 0; r < written.restraintCount; ++r) {
+        const ModelRestraint &a = written.restraints[r], &b = projectModel().restraints[r];
+        EXPECT_EQ(b.restraintWeights, a.restraintWeights) << "restraint " << r + 1;
+        EXPECT_NEAR(b.restraintDistances, a.restraintDistances, 0.0005f) << "restraint " << r + 1;
+    }
+    EXPECT_TRUE(std::none_of(f.Log().begin(), f.Log().end(), [](const std::string& l) {
+        return l.find("weight before the distance") != std::string::npos;
+    }));
 }
 
 TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {

@@ -61,7 +61,7 @@ std::vector<std::string> Project(const std::vector<std::pair<std::string, std::v
         lines.insert(lines.end(), p.begin(), p.end());
     }
     lines.push_back(Rec("WRES", "10.00"));
-    lines.push_back(Rec("CRES", "O1        100.      2.123"));
+    lines.push_back(Rec("CRES", "O1             2.123      100."));
     lines.push_back(Rec("LRES", "Si1      0    "));
     for (size_t p = 0; p < phases.size(); ++p) {
         auto v = ValueRecords(phases[p].second, p == 0, 5.0f + float(p));

@@ -178,3 +178,45 @@ TEST(RecordFields, ReflectionLinesRoundTrip) {
     EXPECT_EQ(ints[0], END_OF_REFLECTIONS);
     CloseSlot(slot);
 }
+
+// CRES lines as written, read through the record lookup: the distance first
+// as written today, the weight first as earlier versions of the restraints
+// dialog wrote it (a whole weight with its point, then the distance with
+// decimals), and what is neither read in today's order.
+TEST(RecordFields, ParseRestraintRecord) {
+    struct Case {
+        const char* line;
+        float distance, weight;
+        bool weightFirst;
+    } cases[] = {
+        {"CRES      Si             1.890     2500.", 1.89f, 2500, false},
+        {"CRES      Si             2500.     1.890", 1.89f, 2500, true},
+        {"CRES      Si1               0.     2.000", 2, 0, true},
+        {"CRES      Si             1.890       0.4", 1.89f, 0.4f, false},
+        {"CRES      O1        2.1,100.5", 2.1f, 100.5f, false},
+        {"CRES      Si        2,0.5", 2, 0.5f, false},       // no point: not as earlier versions wrote
+        {"CRES      Si        2500.,2.", 2500, 2, false},    // no decimals in the second
+        {"CRES      Si        1.89", 1.89f, 0, false},
+    };
+    test::TempDir dir;
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(c.line);
+    lines.push_back("CRES      Si        abc,1.0");
+    test::WriteLines(dir.file("p.rec"), lines);
+    ASSERT_GT(LoadProjectRecords(dir.file("p.rec")), 0);
+    for (const Case& c : cases) {
+        std::string text;
+        ASSERT_EQ(FindRecord("CRES", text), 1);
+        RestraintRecord r;
+        ASSERT_TRUE(ParseRestraintRecord(text, r)) << c.line;
+        EXPECT_EQ(r.label, std::string(c.line).substr(10, 4)) << c.line;
+        EXPECT_FLOAT_EQ(r.distance, c.distance) << c.line;
+        EXPECT_FLOAT_EQ(r.weight, c.weight) << c.line;
+        EXPECT_EQ(r.weightFirst, c.weightFirst) << c.line;
+    }
+    std::string text;
+    ASSERT_EQ(FindRecord("CRES", text), 1);
+    RestraintRecord r;
+    EXPECT_FALSE(ParseRestraintRecord(text, r));
+    FreeProjectRecords();
+}
