@@ -398,69 +398,32 @@ std::vector<ImportCase> MagneticCases() {
 // text that gives no number the program can hold is refused with the item.
 std::vector<ImportCase> ColumnAndNumberCases() {
     using Lines = std::vector<std::string>;
-    const Lines suAtoms = {"loop_",
-                           "_atom_site_label",
-                           "_atom_site_label_component_0",
-                           "_atom_site_type_symbol",
-                           "_atom_site_fract_x",
-                           "_atom_site_fract_x_su",
-                           "_atom_site.fract_y",
-                           "_atom_site.fract_y_su",
-                           "_atom_site_fract_z",
-                           "_atom_site_fract_z_esu",
-                           "_atom_site_occupancy",
-                           "_atom_site.occupancy_su",
-                           "_atom_site_U_iso_or_equiv",
-                           "_atom_site_U_iso_or_equiv_esu",
-                           "_atom_site_aniso_U_11",
-                           "_atom_site_aniso_U_11_su",
-                           "_atom_site_aniso.U_22",
-                           "_atom_site_aniso.U_22_su",
-                           "_atom_site_aniso_U_33",
-                           "_atom_site_aniso_U_33_esu",
-                           "_atom_site_aniso_U_12",
-                           "_atom_site_aniso_U_12_su",
-                           "_atom_site_aniso_U_13",
-                           "_atom_site_aniso_U_13_su",
-                           "_atom_site_aniso_U_23",
-                           "_atom_site_aniso_U_23_su",
-                           "Ti1 Ti Ti 0.5 0.0001 0.25 0.0002 0.125 0.0003 0.9 0.01 0.015 0.001 0.011 0.0011 0.012 0.0012 "
-                           "0.013 0.0013 0.001 0.0001 0.002 0.0002 0.003 0.0003",
-                           "O1 O O 0 0.00002 0.5 0.00003 0.5956 0.000062 1 0 0.01 0.001 0 0 0 0 0 0 0 0 0 0 0 0"};
-    const Lines suAniso = {"loop_",
-                           "_atom_site_aniso_label",
-                           "_atom_site_aniso_U_11",
-                           "_atom_site_aniso_U_11_su",
-                           "_atom_site_aniso.U_22",
-                           "_atom_site_aniso.U_22_su",
-                           "_atom_site_aniso_U_33",
-                           "_atom_site_aniso_U_33_esu",
-                           "_atom_site_aniso_U_12",
-                           "_atom_site_aniso_U_12_esu",
-                           "_atom_site_aniso_U_13",
-                           "_atom_site_aniso_U_13_su",
-                           "_atom_site_aniso_U_23",
-                           "_atom_site_aniso_U_23_su",
-                           "O1 0.021 0.0021 0.022 0.0022 0.023 0.0023 0.004 0.0004 0.005 0.0005 0.006 0.0006"};
+    // The six U_ij, each followed by its uncertainty in one of the spellings.
+    const Lines uWithSu = {"_atom_site_aniso_U_11", "_atom_site_aniso_U_11_su", "_atom_site_aniso.U_22",
+                           "_atom_site_aniso.U_22_su", "_atom_site_aniso_U_33", "_atom_site_aniso_U_33_esu",
+                           "_atom_site_aniso_U_12", "_atom_site_aniso_U_12_su", "_atom_site_aniso_U_13",
+                           "_atom_site_aniso_U_13_su", "_atom_site_aniso_U_23", "_atom_site_aniso_U_23_su"};
+    const Lines suAtoms = Join(
+        {{"loop_", "_atom_site_label", "_atom_site_label_component_0", "_atom_site_type_symbol", "_atom_site_fract_x",
+          "_atom_site_fract_x_su", "_atom_site.fract_y", "_atom_site.fract_y_su", "_atom_site_fract_z",
+          "_atom_site_fract_z_esu", "_atom_site_occupancy", "_atom_site.occupancy_su", "_atom_site_U_iso_or_equiv",
+          "_atom_site_U_iso_or_equiv_esu"},
+         uWithSu,
+         {"Ti1 Ti Ti 0.5 0.0001 0.25 0.0002 0.125 0.0003 0.9 0.01 0.015 0.001 0.011 0.0011 0.012 0.0012 0.013 0.0013 "
+          "0.001 0.0001 0.002 0.0002 0.003 0.0003",
+          "O1 O O 0 0.00002 0.5 0.00003 0.5956 0.000062 1 0 0.01 0.001 0 0 0 0 0 0 0 0 0 0 0 0"}});
+    const Lines suAniso = Join({{"loop_", "_atom_site_aniso_label"}, uWithSu,
+                                {"O1 0.021 0.0021 0.022 0.0022 0.023 0.0023 0.004 0.0004 0.005 0.0005 0.006 0.0006"}});
     // Numbers of 11 to 22 characters, most in E form, as programs write them.
-    const Lines eForm = {"_symmetry_space_group_name_H-M 'P 1'",
-                         "_cell_length_a 0.5640000000E+01",
-                         "_cell_length_b 7.1234567890123E+00",
-                         "_cell_length_c 1.2246467991473532e+01",
-                         "_cell_angle_alpha 0.9000000000E+02",
-                         "_cell_angle_beta 0.1012345000E+03",
-                         "_cell_angle_gamma 90.000000000000",
-                         "loop_",
-                         "_atom_site_label",
-                         "_atom_site_type_symbol",
-                         "_atom_site_fract_x",
-                         "_atom_site_fract_y",
-                         "_atom_site_fract_z",
-                         "_atom_site_occupancy",
-                         "_atom_site_U_iso_or_equiv",
-                         "S1 S -0.2226830745E-14 0.2500000000E+00 1.2246467991473532e-16 0.1000000000E+01 "
-                         "0.1266000000E-01",
-                         "Na1 Na 0.5000000000E+00 -1.3663E-01 -0.0000012345678 0.5000000000E+00 1.234E-02(5)"};
+    const Lines eForm = Join(
+        {{"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 0.5640000000E+01",
+          "_cell_length_b 7.1234567890123E+00", "_cell_length_c 1.2246467991473532e+01",
+          "_cell_angle_alpha 0.9000000000E+02", "_cell_angle_beta 0.1012345000E+03",
+          "_cell_angle_gamma 90.000000000000"},
+         ATOMS,
+         {"_atom_site_type_symbol", "_atom_site_occupancy", "_atom_site_U_iso_or_equiv",
+          "S1 -0.2226830745E-14 0.2500000000E+00 1.2246467991473532e-16 S 0.1000000000E+01 0.1266000000E-01",
+          "Na1 0.5000000000E+00 -1.3663E-01 -0.0000012345678 Na 0.5000000000E+00 1.234E-02(5)"}});
     const Lines cell = {"_cell_length_a 5.7", "_cell_length_b 7.7", "_cell_length_c 5.5"};
     const Lines spinLoops = {"loop_",
                              "_space_group_symop_spin_operation.id",
