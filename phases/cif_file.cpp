@@ -27,6 +27,12 @@ bool isSaveWord(const CifToken& token) {
     return token.kind == CifToken::END_OF_ROWS && CifNameStartsWith(token.text, SAVE_WORD);
 }
 
+// The first line of a CIF 2.0 file.
+constexpr std::string_view CIF2_MAGIC = "#\\#CIF_2.0";
+
+bool isOpeningBracket(char c) { return c == '[' || c == '{'; }
+bool isClosingBracket(char c) { return c == ']' || c == '}'; }
+
 // Blanks and line ends around a value.
 std::string trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \n");
@@ -40,7 +46,8 @@ std::string trimmed(std::string_view text) {
 // and a quote that the line does not close makes the rest of the line the
 // value; a "#" that starts a word begins a comment to the line end; a line
 // that begins with ";" opens a text field, one value up to the next line
-// that begins with ";".
+// that begins with ";"; a word that starts with a bracket is a CIF2 list or
+// table up to its matching bracket.
 class Tokeniser {
 public:
     Tokeniser(int slot, const std::string& path) : slot_(slot), path_(path) {}
@@ -64,6 +71,10 @@ public:
                 continue;
             }
             if (c == '\'' || c == '"') return Quoted(c);
+            if (isOpeningBracket(c)) {
+                std::optional<CifToken> list = List();
+                if (list || !problem_.empty()) return list;
+            }
             const size_t end = std::min(line_.find(' ', pos_), line_.size());
             std::string word = line_.substr(pos_, end - pos_);
             pos_ = end;
@@ -108,7 +119,7 @@ private:
             if (chunkEndsLine_) break;
         }
         if (!any) return false;
-        ++lineNumber_;
+        if (++lineNumber_ == 1) cif2_ = line_.rfind(CIF2_MAGIC, 0) == 0;
         std::replace(line_.begin(), line_.end(), '\t', ' ');
         return true;
     }
@@ -131,6 +142,49 @@ private:
             pos_ = close + 1;
         }
         return value;
+    }
+    // The list or table whose bracket stands at pos_, up to the matching
+    // bracket (brackets inside quoted strings and comments do not count). In
+    // a CIF 2.0 file it may run over lines, and a file that ends inside it
+    // cannot be read. In another file it is one only when it closes on its
+    // line before a blank or the line end: nullopt, and the word is read as
+    // any other, when it does not.
+    std::optional<CifToken> List() {
+        CifToken list{CifToken::VALUE, {}, lineNumber_};
+        list.list = true;
+        const int opening = lineNumber_;
+        int depth = 0;
+        for (size_t i = pos_;; ++i) {
+            if (i >= line_.size()) {
+                if (!cif2_) return std::nullopt;
+                list.text += line_.substr(pos_) + "\n";
+                if (!NextLine()) {
+                    problem_ = "The list that opens on line " + std::to_string(opening) + " of " + path_ +
+                               " is not closed";
+                    return std::nullopt;
+                }
+                if (overLong_) {
+                    problem_ = LongLine();
+                    return std::nullopt;
+                }
+                i = pos_ = 0;
+                if (line_.empty()) continue;
+            }
+            const char c = line_[i];
+            if (c == '\'' || c == '"') {
+                const size_t close = line_.find(c, i + 1);
+                if (close != std::string::npos) i = close;
+            } else if (c == '#' && (i == 0 || line_[i - 1] == ' ')) {
+                i = line_.size() - 1;
+            } else if (isOpeningBracket(c)) {
+                ++depth;
+            } else if (isClosingBracket(c) && --depth == 0) {
+                if (!cif2_ && i + 1 < line_.size() && line_[i + 1] != ' ') return std::nullopt;
+                list.text += line_.substr(pos_, i + 1 - pos_);
+                pos_ = i + 1;
+                return list;
+            }
+        }
     }
     // The text field that the current line opens, up to the line that closes
     // it; reading goes on after the closing ";". A line inside the field may
@@ -164,6 +218,7 @@ private:
     size_t pos_ = 0;
     int lineNumber_ = 0;
     bool overLong_ = false;
+    bool cif2_ = false;   // the file's first line is CIF2_MAGIC
     std::string problem_;
 };
 
@@ -258,6 +313,15 @@ std::vector<std::string> CifFile::SaveFrames() const {
     for (const CifToken& token : Block())
         if (isSaveWord(token) && token.text.size() > SAVE_WORD.size()) frames.push_back(token.text);
     return frames;
+}
+
+std::vector<std::vector<std::string>> CifFile::LoopHeaders() const {
+    std::vector<std::vector<std::string>> headers;
+    FindLoop([&](const std::vector<std::string>& items) {
+        headers.push_back(items);
+        return false;
+    });
+    return headers;
 }
 
 bool CifFile::HasItemStartingWith(std::string_view start) const {

@@ -30,6 +30,8 @@ struct CifToken {
     int line = 0;       // the line it starts on, from 1
     // A value whose opening quote the line does not close: the rest of the line.
     bool unclosedQuote = false;
+    // A CIF2 list or table ("[0.1 0.2 0.3]", "{'a':1}"), its brackets included.
+    bool list = false;
 };
 
 // The header of a loop (every item name after loop_) and its values, as many
@@ -75,6 +77,8 @@ public:
     // `start` (lower case), or contains `part` (lower case).
     bool HasItemStartingWith(std::string_view start) const;
     bool HasItemContaining(std::string_view part) const;
+    // The item names of each loop of the block, in order.
+    std::vector<std::vector<std::string>> LoopHeaders() const;
     // The first loop of the block whose header `wanted` accepts, with its
     // values up to the token that ends its rows (an item name, loop_, stop_,
     // save_ or the end of the block). nullopt when no header is accepted.

@@ -64,8 +64,11 @@ constexpr std::array<const char*, ATOM_COLUMNS> ATOM_TAGS = {
     "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
     "_atom_site_occupancy", "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv",
     "_atom_site_type_symbol"};
-constexpr std::array<const char*, 7> ANISO_TAGS = {"_atom_site_aniso_label", "_U_11", "_U_22", "_U_33",
-                                                   "_U_12", "_U_13", "_U_23"};
+constexpr const char* ANISO_LABEL_TAG = "_atom_site_aniso_label";
+// The U_ij columns of the aniso loop, and of the atom loop, one row per atom.
+constexpr std::array<const char*, 6> U_TAGS = {"_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+                                               "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+                                               "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
 // The pair of reciprocal axes of U11, U22, U33, U12, U13, U23.
 constexpr std::array<std::array<int, 2>, 6> BETA_AXES = {{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
 
@@ -82,12 +85,11 @@ constexpr const char* MAGNETIC_CENTRING_TAG = "_space_group_symop_magn_centering
 // The start of the items that make a loop the atom loop, and the aniso loop.
 constexpr std::string_view ATOM_LOOP_ITEM = CIF_ATOM_POSITION_ITEM;
 constexpr std::string_view ANISO_LOOP_ITEM = "_atom_site_aniso_";
-// U_ij columns inside the atom loop, one row per atom.
-constexpr std::array<const char*, 6> ATOM_LOOP_U_TAGS = {"_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
-                                                         "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
-                                                         "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
 // Part of every item name of the superspace group and its operators.
 constexpr std::string_view SUPERSPACE_ITEM = "_ssg_";
+// The starts of the item names of symmetry-operator loops, of the kinds the
+// import reads (OPERATOR_TAGS and the magnetic loops) and of others.
+constexpr std::array<std::string_view, 2> SYMMETRY_LOOP_ITEMS = {"_space_group_symop_", "_symmetry_equiv_"};
 
 void progress(std::string_view text) {
     if (preferences().debugMode) ShowMessage("Progress", text);
@@ -96,17 +98,24 @@ void progress(std::string_view text) {
 // A file the import refuses: its box; the caller writes nothing.
 void refuse(std::string_view text) { ShowMessage("Problem", text); }
 
-bool contains(const std::string& line, std::string_view text) { return line.find(text) != std::string::npos; }
+// The texts one after the other, each two parted by the separator.
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (const std::string& text : texts) out += (out.empty() ? "" : std::string(separator)) + text;
+    return out;
+}
 
 // "?" (unknown) and "." (not applicable) stand for no value.
 bool unknownValue(std::string_view word) { return word == "?" || word == "."; }
 
-// Column (from 1) of the last item that contains the tag, in any case; 0 for none.
+// Column (from 1) of the last item that is the tag, in any case; 0 for
+// none. A longer name that holds the tag (its standard uncertainty
+// "_atom_site_fract_x_su") is another item.
 int columnOf(const std::vector<std::string>& items, std::string_view tag) {
     const std::string wanted = CifLowerCase(tag);
     int column = 0;
     for (size_t i = 0; i < items.size(); ++i)
-        if (contains(CifLowerCase(items[i]), wanted)) column = int(i) + 1;
+        if (CifLowerCase(items[i]) == wanted) column = int(i) + 1;
     return column;
 }
 
@@ -149,10 +158,20 @@ bool acceptUnclosedQuote(const CifFile& cif, const CifToken& value, const std::s
     return true;
 }
 
+// False (after a box) when a CIF2 list or table stands in the atom, aniso or
+// operator loop, whose values the import reads as numbers and operators.
+bool acceptList(const CifFile& cif, const CifToken& value, const std::string& item, bool read) {
+    if (!read) return true;
+    refuse("The value of " + item + " on line " + std::to_string(value.line) + " of " + cif.Path() +
+           " is a list or table, which the program does not read");
+    return false;
+}
+
 // False (after a box) when a value the import reads has a quote that its
 // line does not close: one of the symbol, Hall and cell items, or any value
-// of the atom, aniso and operator loops (where it would shift the rows).
-bool quotesClosed(const CifFile& cif) {
+// of the atom, aniso and operator loops (where it would shift the rows); or
+// when a value of those loops is a list or table.
+bool valuesReadable(const CifFile& cif) {
     const std::span<const CifToken> block = cif.Block();
     for (size_t i = 0; i < block.size();) {
         const CifToken& token = block[i];
@@ -160,10 +179,11 @@ bool quotesClosed(const CifFile& cif) {
             std::vector<std::string> items;
             for (++i; i < block.size() && block[i].kind == CifToken::ITEM; ++i) items.push_back(block[i].text);
             const bool read = !items.empty() && (isAtomLoop(items) || isAnisoLoop(items) || isOperatorLoop(items));
-            for (size_t k = 0; i < block.size() && block[i].kind == CifToken::VALUE; ++i, ++k)
-                if (block[i].unclosedQuote &&
-                    !acceptUnclosedQuote(cif, block[i], items.empty() ? "" : items[k % items.size()], read))
-                    return false;
+            for (size_t k = 0; i < block.size() && block[i].kind == CifToken::VALUE; ++i, ++k) {
+                const std::string item = items.empty() ? "" : items[k % items.size()];
+                if (block[i].unclosedQuote && !acceptUnclosedQuote(cif, block[i], item, read)) return false;
+                if (block[i].list && !acceptList(cif, block[i], item, read)) return false;
+            }
             continue;
         }
         if (token.kind == CifToken::ITEM && i + 1 < block.size() && block[i + 1].kind == CifToken::VALUE) {
@@ -178,16 +198,42 @@ bool quotesClosed(const CifFile& cif) {
     return true;
 }
 
-// True when the block gives its symmetry only in superspace: an item of the
-// superspace group and no three-dimensional symbol, Hall symbol or operators.
-bool onlySuperspace(const CifFile& cif) {
-    if (!cif.HasItemContaining(SUPERSPACE_ITEM)) return false;
+// A loop of symmetry operators, of a kind the import reads or not.
+bool isSymmetryLoop(const std::vector<std::string>& items) {
+    return std::any_of(SYMMETRY_LOOP_ITEMS.begin(), SYMMETRY_LOOP_ITEMS.end(),
+                       [&](std::string_view start) { return anyItemStartsWith(items, start); });
+}
+
+// The name of a loop in a message: its first item that is no "_id" column.
+std::string loopName(const std::vector<std::string>& items) {
+    for (const std::string& item : items) {
+        const std::string name = CifLowerCase(item);
+        if (name.size() < 3 || name.compare(name.size() - 3, 3, "_id") != 0) return item;
+    }
+    return items.front();
+}
+
+// The box of a block whose symmetry the import cannot read: given only in
+// superspace, or only in symmetry-operator loops of kinds it does not read
+// (a spin group's), without a three-dimensional symbol, Hall symbol or
+// operators it reads. Empty when the block gives its symmetry as the import
+// reads it, or gives none.
+std::string unreadSymmetry(const CifFile& cif) {
     for (const auto* tags : {&SYMBOL_TAGS, &HALL_TAGS})
         for (const char* tag : *tags) {
             const std::optional<std::string> value = cif.FindValue(tag);
-            if (value && !value->empty() && !unknownValue(*value)) return false;
+            if (value && !value->empty() && !unknownValue(*value)) return {};
         }
-    return !cif.FindLoop(isOperatorLoop);
+    if (cif.FindLoop(isOperatorLoop)) return {};
+    const std::string without = ", without a three-dimensional symbol, Hall symbol or operators";
+    if (cif.HasItemContaining(SUPERSPACE_ITEM))
+        return "The symmetry of " + cif.Path() + " is given only in superspace" + without;
+    std::vector<std::string> loops;
+    for (const std::vector<std::string>& items : cif.LoopHeaders())
+        if (isSymmetryLoop(items)) loops.push_back(loopName(items));
+    if (loops.empty()) return {};
+    return "The symmetry of " + cif.Path() + " is given only in " + (loops.size() == 1 ? "a loop" : "loops") +
+           " the program does not read (" + joined(loops, ", ") + ")" + without;
 }
 
 // False (after a box) when the loop's values do not fill whole rows.
@@ -198,10 +244,23 @@ bool wholeRows(const CifLoop& loop, std::string_view name, const std::string& pa
     return false;
 }
 
-void valueOf(const CifLoop& loop, size_t row, int column, float& value, float& esd) {
-    std::string word = loop.Field(row, column);
-    value = esd = 0.0f;
-    if (!word.empty()) ParseValueEsd(word, value, esd);
+// The value and e.s.d. of a number the import reads (0 and 0 for a blank
+// text, "?" and "."); false (after a box naming the item, `what`) when the
+// text is no number, or a number beyond the range of the program's reals.
+bool readNumber(std::string text, const std::string& what, const CifFile& cif, float& value, float& esd) {
+    const std::string given = text;
+    const NumberRead read = ParseValueEsd(text, value, esd);
+    if (read == NumberRead::Read) return true;
+    refuse("The value " + given + " of " + what + " in " + cif.Path() +
+           (read == NumberRead::NotANumber ? " is not a number"
+                                           : " lies beyond the range of the program's numbers (3.4E+38)"));
+    return false;
+}
+
+// A loop field read by readNumber; the box names the item and the atom's label.
+bool valueOf(const CifLoop& loop, size_t row, int column, const std::string& item, const std::string& label,
+             const CifFile& cif, float& value, float& esd) {
+    return readNumber(loop.Field(row, column), item + " of atom " + label, cif, value, esd);
 }
 
 int firstFreeAtom(int phaseSlot) {
@@ -314,7 +373,8 @@ bool possibleCell(const std::array<float, 6>& cell) {
     return volume > 0.0f && std::isfinite(volume);
 }
 
-// False (after a box) when a cell value is given as unknown or the cell is impossible.
+// False (after a box) when a cell value is given as unknown or is no number,
+// or the cell is impossible.
 bool readCell(const CifFile& cif, ModelPhase& phase) {
     phase.cell = {10, 10, 10, 90, 90, 90};
     phase.cellEsds = {};
@@ -328,7 +388,7 @@ bool readCell(const CifFile& cif, ModelPhase& phase) {
             refuse(std::string("Unknown value of ") + CELL_ITEMS[i].tag);
             return false;
         }
-        ParseValueEsd(*value, phase.cell[i], phase.cellEsds[i]);
+        if (!readNumber(*value, CELL_ITEMS[i].tag, cif, phase.cell[i], phase.cellEsds[i])) return false;
     }
     if (possibleCell(phase.cell)) return true;
     std::string values;
@@ -517,6 +577,40 @@ int elementOf(const std::string& word, bool& unusualCase) {
     return z;
 }
 
+using AtomColumns = std::array<int, ATOM_COLUMNS>;
+
+// The position, occupancy and B of an atom row, with their e.s.d.s; false
+// (after a box naming the item and the atom) for an unknown coordinate or
+// a value that is no number the program can hold.
+bool readAtomNumbers(const CifFile& cif, const CifLoop& loop, size_t row, const AtomColumns& col,
+                     const std::string& label, ModelAtom& atom) {
+    for (int k = 0; k < 3; ++k) {
+        if (unknownValue(loop.Field(row, col[X + k]))) {
+            refuse(std::string("Unknown value of ") + ATOM_TAGS[X + k] + " of atom " + label);
+            return false;
+        }
+        if (!valueOf(loop, row, col[X + k], ATOM_TAGS[X + k], label, cif, atom.atomValues[k], atom.atomEsds[k]))
+            return false;
+    }
+    atom.atomValues[3] = DEFAULT_OCCUPANCY;
+    if (col[OCCUPANCY] && !unknownValue(loop.Field(row, col[OCCUPANCY])) &&
+        !valueOf(loop, row, col[OCCUPANCY], ATOM_TAGS[OCCUPANCY], label, cif, atom.atomValues[3], atom.atomEsds[3]))
+        return false;
+    const int displacement = col[B_ISO] ? B_ISO : U_ISO;
+    if (col[displacement] == 0 || unknownValue(loop.Field(row, col[displacement]))) {
+        atom.atomValues[4] = DEFAULT_B;
+        return true;
+    }
+    if (!valueOf(loop, row, col[displacement], ATOM_TAGS[displacement], label, cif, atom.atomValues[4],
+                 atom.atomEsds[4]))
+        return false;
+    if (displacement == U_ISO) {
+        atom.atomValues[4] *= U_TO_B;
+        atom.atomEsds[4] *= U_TO_B;
+    }
+    return true;
+}
+
 // The labels the atoms are stored under, from the labels of the file: each
 // cut to 4 characters; an atom whose cut label an earlier atom holds gets
 // the smallest number that, put over as few end characters as needed, makes
@@ -555,8 +649,16 @@ std::optional<std::vector<std::string>> readAtoms(const CifFile& cif, int first)
         return std::vector<std::string>{};
     }
     if (!wholeRows(*loop, "atom", cif.Path())) return std::nullopt;
-    std::array<int, ATOM_COLUMNS> col{};
+    AtomColumns col{};
     for (int t = 0; t < ATOM_COLUMNS; ++t) col[t] = columnOf(loop->items, ATOM_TAGS[t]);
+    std::vector<std::string> missing;
+    for (int k = X; k <= Z; ++k)
+        if (!col[k]) missing.push_back(ATOM_TAGS[k]);
+    if (!missing.empty()) {
+        refuse("The atom loop of " + cif.Path() + " has no " + joined(missing, " and ") +
+               (missing.size() == 1 ? " column" : " columns"));
+        return std::nullopt;
+    }
     progress("ImportCIF atoms localized");
     ProjectModel& model = projectModel();
     std::vector<std::string> labels;
@@ -593,27 +695,7 @@ std::optional<std::vector<std::string>> readAtoms(const CifFile& cif, int first)
                 atom.atomType = 1;
             }
         }
-        for (int k = 0; k < 3; ++k) {
-            if (!col[X + k]) continue;
-            if (unknownValue(loop->Field(row, col[X + k]))) {
-                refuse(std::string("Unknown value of ") + ATOM_TAGS[X + k] + " of atom " + label);
-                return std::nullopt;
-            }
-            valueOf(*loop, row, col[X + k], atom.atomValues[k], atom.atomEsds[k]);
-        }
-        atom.atomValues[3] = DEFAULT_OCCUPANCY;
-        if (col[OCCUPANCY] && !unknownValue(loop->Field(row, col[OCCUPANCY])))
-            valueOf(*loop, row, col[OCCUPANCY], atom.atomValues[3], atom.atomEsds[3]);
-        const int displacement = col[B_ISO] ? col[B_ISO] : col[U_ISO];
-        if (displacement == 0 || unknownValue(loop->Field(row, displacement))) {
-            atom.atomValues[4] = DEFAULT_B;
-        } else {
-            valueOf(*loop, row, displacement, atom.atomValues[4], atom.atomEsds[4]);
-            if (!col[B_ISO]) {
-                atom.atomValues[4] *= U_TO_B;
-                atom.atomEsds[4] *= U_TO_B;
-            }
-        }
+        if (!readAtomNumbers(cif, *loop, row, col, col[LABEL] ? label : "X", atom)) return std::nullopt;
         labels.push_back(col[LABEL] ? label : "X");
     }
     if (labels.empty()) {
@@ -643,8 +725,10 @@ struct AnisoRows {
 
 // The rows of a loop with the label column and the six U columns of `col`
 // (0: none), converted to beta; the columns and each row go to the log.
-std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col,
-                              const std::array<float, 6>& reciprocal) {
+// nullopt (after a box naming the item) for a U that is no number the
+// program can hold.
+std::optional<std::vector<AnisoRow>> readUij(const CifFile& cif, const CifLoop& loop, const std::array<int, 7>& col,
+                                             const std::array<float, 6>& reciprocal) {
     std::vector<AnisoRow> rows;
     WriteLogLine(fixed::formatLine("(7I5)", col));
     for (size_t row = 0; row < loop.Rows(); ++row) {
@@ -652,7 +736,7 @@ std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col
         a.label = col[0] ? loop.Field(row, col[0]) : "X";
         for (int k = 0; k < 6; ++k) {
             if (!col[k + 1]) continue;
-            valueOf(loop, row, col[k + 1], a.beta[k], a.esd[k]);
+            if (!valueOf(loop, row, col[k + 1], U_TAGS[k], a.label, cif, a.beta[k], a.esd[k])) return std::nullopt;
             const float factor = U_TO_BETA * reciprocal[BETA_AXES[k][0]] * reciprocal[BETA_AXES[k][1]];
             a.beta[k] *= factor;
             a.esd[k] *= factor;
@@ -668,7 +752,8 @@ std::vector<AnisoRow> readUij(const CifLoop& loop, const std::array<int, 7>& col
 // The rows of the aniso loop, as many as it has, in its order; without one,
 // the U_ij columns of the atom loop; no rows without either. The aniso loop
 // wins, with a log line naming the atom loop's U_ij columns left unread.
-// nullopt (after a box) when the aniso loop's values do not fill whole rows.
+// nullopt (after a box) when the aniso loop's values do not fill whole rows
+// or a U is no number the program can hold.
 std::optional<AnisoRows> readAniso(const CifFile& cif, const std::array<float, 6>& reciprocal) {
     AnisoRows out;
     const std::optional<CifLoop> atoms = cif.FindLoop(isAtomLoop);
@@ -676,8 +761,8 @@ std::optional<AnisoRows> readAniso(const CifFile& cif, const std::array<float, 6
     std::string inAtomLoop;   // the names of the atom loop's U_ij columns
     if (atoms) {
         atomColumns[0] = columnOf(atoms->items, ATOM_TAGS[LABEL]);
-        for (size_t k = 0; k < ATOM_LOOP_U_TAGS.size(); ++k) {
-            atomColumns[k + 1] = columnOf(atoms->items, ATOM_LOOP_U_TAGS[k]);
+        for (size_t k = 0; k < U_TAGS.size(); ++k) {
+            atomColumns[k + 1] = columnOf(atoms->items, U_TAGS[k]);
             if (atomColumns[k + 1]) inAtomLoop += " " + atoms->items[size_t(atomColumns[k + 1] - 1)];
         }
     }
@@ -687,10 +772,15 @@ std::optional<AnisoRows> readAniso(const CifFile& cif, const std::array<float, 6
         if (!inAtomLoop.empty())
             WriteLogLine("Columns of the atom loop not read, the aniso loop giving the U_ij:" + inAtomLoop);
         std::array<int, 7> col{};
-        for (size_t t = 0; t < col.size(); ++t) col[t] = columnOf(loop->items, ANISO_TAGS[t]);
-        out.rows = readUij(*loop, col, reciprocal);
+        col[0] = columnOf(loop->items, ANISO_LABEL_TAG);
+        for (size_t k = 0; k < U_TAGS.size(); ++k) col[k + 1] = columnOf(loop->items, U_TAGS[k]);
+        const auto rows = readUij(cif, *loop, col, reciprocal);
+        if (!rows) return std::nullopt;
+        out.rows = *rows;
     } else if (!inAtomLoop.empty()) {
-        out.rows = readUij(*atoms, atomColumns, reciprocal);
+        const auto rows = readUij(cif, *atoms, atomColumns, reciprocal);
+        if (!rows) return std::nullopt;
+        out.rows = *rows;
         out.byRow = true;
     } else {
         WriteLogLine("Thermal parameters not found");
@@ -771,10 +861,9 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
                      (cif.Heading().empty() ? "the one before its first data_ line" : cif.Heading()) + " is read");
     for (const std::string& frame : cif.SaveFrames())
         WriteLogLine("Items of the save frame " + frame + " not read");
-    if (!quotesClosed(cif)) return CIF_IMPORT_REFUSED;
-    if (onlySuperspace(cif)) {
-        refuse("The symmetry of " + cif.Path() +
-               " is given only in superspace, without a three-dimensional symbol, Hall symbol or operators");
+    if (!valuesReadable(cif)) return CIF_IMPORT_REFUSED;
+    if (const std::string unread = unreadSymmetry(cif); !unread.empty()) {
+        refuse(unread);
         return CIF_IMPORT_REFUSED;
     }
     ModelPhase& phase = projectModel().phases[std::clamp(phaseSlot, 1, MAX_PHASES) - 1];

@@ -2,12 +2,13 @@
 // project model: space group, cell, the atom-site loop and the anisotropic
 // terms, converted from U to the beta coefficients of the project records.
 // The reader knows a fixed subset of CIF: it reads the file as CIF words,
-// quoted strings and text fields, takes every item and loop from one data
-// block (the first that holds atom positions; the first item or loop of its
-// kind counts; the items of save frames left out), checks the file's
-// symmetry operators against the stored symbol and writes no record. A block
-// whose symmetry is given only as magnetic operators and centrings is read
-// by the operators they give without time reversal.
+// quoted strings, text fields and CIF2 lists, takes every item and loop from
+// one data block (the first that holds atom positions; the first item or
+// loop of its kind counts; the items of save frames left out), reads a
+// column only under its item's own name and every number whole, checks the
+// file's symmetry operators against the stored symbol and writes no record.
+// A block whose symmetry is given only as magnetic operators and centrings
+// is read by the operators they give without time reversal.
 #pragma once
 #include <string_view>
 
@@ -17,15 +18,19 @@ constexpr int CIF_IMPORT_OK = 0;
 constexpr int CIF_IMPORT_NOT_OPENED = 1;        // log line " Error opening CIF"
 constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cell kept, no atoms
 // Box "Problem": a line over 2048 characters outside a text field, a text
-// field or (where the import reads the value) a quote that is not closed,
-// symmetry given only in superspace, magnetic symmetry whose operators
-// without time reversal are no space group's (or not the symbol's), an
-// unknown cell value or coordinate, an impossible cell, an unknown Hall
-// symbol as the only symmetry, a loop whose values fill no whole number of
-// rows, atom coordinates outside a loop, an atom loop without rows, more
-// atoms than fit, operators that are not those of the stored symbol, or a
-// symbol that does not read as written (or reads two ways) in a file whose
-// operators or Hall symbol give no setting. phaseCount is unchanged.
+// field, a CIF2 list or (where the import reads the value) a quote that is
+// not closed, a list or table in the atom, aniso or operator loop, symmetry
+// given only in superspace or only in operator loops of kinds the import
+// does not read, magnetic symmetry whose operators without time reversal
+// are no space group's (or not the symbol's), an unknown cell value or
+// coordinate, a value read as a number that is none or lies beyond a
+// float's range, an impossible cell, an unknown Hall symbol as the only
+// symmetry, a loop whose values fill no whole number of rows, atom
+// coordinates outside a loop, an atom loop without rows or without one of
+// the fract_x, fract_y and fract_z columns, more atoms than fit, operators
+// that are not those of the stored symbol, or a symbol that does not read
+// as written (or reads two ways) in a file whose operators or Hall symbol
+// give no setting. phaseCount is unchanged.
 constexpr int CIF_IMPORT_REFUSED = 1;
 
 constexpr float U_TO_B = 78.95671f;             // 8 pi^2

@@ -1,8 +1,11 @@
 #include "app/base/number_text.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
-#include "app/base/fixed_format.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -22,10 +25,84 @@ void AddMinus(std::string& text) {
     text[first - 1] = '-';
 }
 
-float ReadF10(std::string_view part) {
-    float v = 0;
-    if (fixed::read(part.substr(0, 10), "(F10.0)", v) != fixed::READ_OK) return 0;
-    return v;
+// A number as CIF writes it: a sign, digits with at most one point (at least
+// one digit), and an exponent of E or e - or a Fortran D or d - with its sign
+// and digits. Exponents beyond EXPONENT_LIMIT count as that limit.
+constexpr long EXPONENT_LIMIT = 100000;
+struct NumberParts {
+    std::string_view integer, fraction;   // the digits before and after the point
+    long exponent = 0;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// False when text is not a number of that form.
+bool SplitNumber(std::string_view text, NumberParts& parts) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t begin = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        return text.substr(begin, i - begin);
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    parts.integer = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        parts.fraction = digits();
+    }
+    if (parts.integer.empty() && parts.fraction.empty()) return false;
+    if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::string_view exponent = digits();
+        if (exponent.empty()) return false;
+        long e = 0;
+        for (char c : exponent) e = std::min(e * 10 + (c - '0'), EXPONENT_LIMIT);
+        parts.exponent = negative ? -e : e;
+    }
+    return i == text.size();
+}
+
+// The largest and the smallest power of ten of a leading digit that the
+// range of a float can hold, or round to zero.
+constexpr long LARGEST_MAGNITUDE = 38;
+constexpr long SMALLEST_MAGNITUDE = -60;
+
+// The value of a number text of that form, rounded once; OutOfRange beyond
+// a float's range, 0 below its smallest value.
+NumberRead NumberValue(std::string_view text, const NumberParts& parts, double& value) {
+    value = 0;
+    long magnitude = 0;   // the power of ten of the leading digit
+    if (const size_t lead = parts.integer.find_first_not_of('0'); lead != std::string_view::npos) {
+        magnitude = long(parts.integer.size() - lead) - 1;
+    } else if (const size_t first = parts.fraction.find_first_not_of('0'); first != std::string_view::npos) {
+        magnitude = -long(first) - 1;
+    } else {
+        return NumberRead::Read;
+    }
+    magnitude += parts.exponent;
+    if (magnitude > LARGEST_MAGNITUDE) return NumberRead::OutOfRange;
+    if (magnitude < SMALLEST_MAGNITUDE) return NumberRead::Read;
+    std::string plain(text.substr(text[0] == '+' ? 1 : 0));
+    for (char& c : plain)
+        if (c == 'D' || c == 'd') c = 'e';
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size()) return NumberRead::NotANumber;
+    return std::fabs(value) > double(std::numeric_limits<float>::max()) ? NumberRead::OutOfRange : NumberRead::Read;
+}
+
+// The esd of the digits in brackets, in units of the last digit of the
+// number before its exponent.
+NumberRead EsdValue(std::string_view digits, const NumberParts& parts, double& esd) {
+    esd = 0;
+    if (digits.empty()) return NumberRead::Read;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), esd);
+    if (error == std::errc::result_out_of_range) return NumberRead::OutOfRange;
+    if (error != std::errc() || end != digits.data() + digits.size()) return NumberRead::NotANumber;
+    esd *= std::pow(10.0, double(parts.exponent - long(parts.fraction.size())));
+    return std::isfinite(esd) && esd <= double(std::numeric_limits<float>::max()) ? NumberRead::Read
+                                                                                 : NumberRead::OutOfRange;
 }
 
 }  // namespace
@@ -100,22 +177,28 @@ std::string FormatRealExponent(float value, int width, int decimals) {
     return text;
 }
 
-void ParseValueEsd(std::string& text, float& value, float& esd) {
+NumberRead ParseValueEsd(std::string& text, float& value, float& esd) {
     RemoveBlanks(text);
-    std::string_view s = TrimRight(text);
-    int point = FindSubstring(s, ".");
-    int open = FindSubstring(s, "(");
-    int close = FindSubstring(s, ")");
-    esd = 0;
-    if (open == 0) {
-        value = ReadF10(s);
-        return;
+    const std::string_view s = TrimRight(text);
+    value = esd = 0;
+    if (s.empty() || s == "?" || s == ".") return NumberRead::Read;
+    const size_t open = s.find('(');
+    std::string_view digits;
+    if (open != std::string_view::npos) {
+        const size_t close = s.find(')', open);
+        digits = s.substr(open + 1, std::min(close, s.size()) - open - 1);
+        if (close != std::string_view::npos && close + 1 != s.size()) return NumberRead::NotANumber;
+        if (!std::all_of(digits.begin(), digits.end(), IsDigit)) return NumberRead::NotANumber;
     }
-    value = ReadF10(s.substr(0, size_t(open - 1)));
-    size_t end = close > open ? size_t(close - 1) : s.size();
-    esd = ReadF10(s.substr(size_t(open), end - size_t(open)));
-    int decimals = point > 0 && point < open ? open - point - 1 : 0;
-    esd /= std::pow(10.0f, float(decimals));
+    const std::string_view number = s.substr(0, open);
+    NumberParts parts;
+    if (!SplitNumber(number, parts)) return NumberRead::NotANumber;
+    double v = 0, e = 0;
+    if (const NumberRead read = NumberValue(number, parts, v); read != NumberRead::Read) return read;
+    if (const NumberRead read = EsdValue(digits, parts, e); read != NumberRead::Read) return read;
+    value = float(v);
+    esd = float(e);
+    return NumberRead::Read;
 }
 
 }  // namespace korvane

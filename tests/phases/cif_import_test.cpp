@@ -392,6 +392,111 @@ std::vector<ImportCase> MagneticCases() {
     };
 }
 
+// A column is read only under its item's own name: the standard
+// uncertainties after each value (_su in either spelling, _esu) and other
+// longer names stay unread. Numbers are read whole, exponent included; a
+// text that gives no number the program can hold is refused with the item.
+std::vector<ImportCase> ColumnAndNumberCases() {
+    using Lines = std::vector<std::string>;
+    // The six U_ij, each followed by its uncertainty in one of the spellings.
+    const Lines uWithSu = {"_atom_site_aniso_U_11", "_atom_site_aniso_U_11_su", "_atom_site_aniso.U_22",
+                           "_atom_site_aniso.U_22_su", "_atom_site_aniso_U_33", "_atom_site_aniso_U_33_esu",
+                           "_atom_site_aniso_U_12", "_atom_site_aniso_U_12_su", "_atom_site_aniso_U_13",
+                           "_atom_site_aniso_U_13_su", "_atom_site_aniso_U_23", "_atom_site_aniso_U_23_su"};
+    const Lines suAtoms = Join(
+        {{"loop_", "_atom_site_label", "_atom_site_label_component_0", "_atom_site_type_symbol", "_atom_site_fract_x",
+          "_atom_site_fract_x_su", "_atom_site.fract_y", "_atom_site.fract_y_su", "_atom_site_fract_z",
+          "_atom_site_fract_z_esu", "_atom_site_occupancy", "_atom_site.occupancy_su", "_atom_site_U_iso_or_equiv",
+          "_atom_site_U_iso_or_equiv_esu"},
+         uWithSu,
+         {"Ti1 Ti Ti 0.5 0.0001 0.25 0.0002 0.125 0.0003 0.9 0.01 0.015 0.001 0.011 0.0011 0.012 0.0012 0.013 0.0013 "
+          "0.001 0.0001 0.002 0.0002 0.003 0.0003",
+          "O1 O O 0 0.00002 0.5 0.00003 0.5956 0.000062 1 0 0.01 0.001 0 0 0 0 0 0 0 0 0 0 0 0"}});
+    const Lines suAniso = Join({{"loop_", "_atom_site_aniso_label"}, uWithSu,
+                                {"O1 0.021 0.0021 0.022 0.0022 0.023 0.0023 0.004 0.0004 0.005 0.0005 0.006 0.0006"}});
+    // Numbers of 11 to 22 characters, most in E form, as programs write them.
+    const Lines eForm = Join(
+        {{"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 0.5640000000E+01",
+          "_cell_length_b 7.1234567890123E+00", "_cell_length_c 1.2246467991473532e+01",
+          "_cell_angle_alpha 0.9000000000E+02", "_cell_angle_beta 0.1012345000E+03",
+          "_cell_angle_gamma 90.000000000000"},
+         ATOMS,
+         {"_atom_site_type_symbol", "_atom_site_occupancy", "_atom_site_U_iso_or_equiv",
+          "S1 -0.2226830745E-14 0.2500000000E+00 1.2246467991473532e-16 S 0.1000000000E+01 0.1266000000E-01",
+          "Na1 0.5000000000E+00 -1.3663E-01 -0.0000012345678 Na 0.5000000000E+00 1.234E-02(5)"}});
+    const Lines cell = {"_cell_length_a 5.7", "_cell_length_b 7.7", "_cell_length_c 5.5"};
+    const Lines spinLoops = {"loop_",
+                             "_space_group_symop_spin_operation.id",
+                             "_space_group_symop_spin_operation.xyzt",
+                             "_space_group_symop_spin_operation.uvw_id",
+                             "1 x,y,z,+1 1",
+                             "2 -x+1/2,-y,z+1/2,+1 2",
+                             "loop_",
+                             "_space_group_symop_spin_lattice.id",
+                             "_space_group_symop_spin_lattice.xyzt",
+                             "_space_group_symop_spin_lattice.uvw_id",
+                             "1 x,y,z,+1 1"};
+    const Lines laMn = Join({ATOMS, {"La 0.0493 0.25 0.9927", "Mn 0 0 0.5"}});
+    const std::string withoutSymmetry = ", without a three-dimensional symbol, Hall symbol or operators";
+    auto atom = [](const std::string& row) { return Join({P1_CELL5, ATOMS, {row}}); };
+    return {
+        {"uncertainty columns after each value of the atom and aniso loops", Join({P1_CELL5, suAtoms}), "", "P 1", {},
+         {{"Ti1", {0.5f, 0.25f, 0.125f}, 0.9f, 0, Beta({0.011f, 0.012f, 0.013f, 0.001f, 0.002f, 0.003f})},
+          {"O1", {0, 0.5f, 0.5956f}, 1, 0.7895671f}},
+         {}},
+        {"uncertainty columns in the aniso loop",
+         Join({P1_CELL5, ATOMS, {"O1 0 0.5 0.5956"}, suAniso}), "", "P 1", {},
+         {{"O1", {0, 0.5f, 0.5956f}, 1, 0, Beta({0.021f, 0.022f, 0.023f, 0.004f, 0.005f, 0.006f})}}, {}},
+        {"numbers of 11 to 22 characters in E form", eForm, "", "P 1",
+         std::array<float, 6>{5.64f, 7.1234567890123f, 12.246467991473532f, 90, 101.2345f, 90},
+         {{"S1", {-0.2226830745e-14f, 0.25f, 1.2246467991473532e-16f}, 1.0f, 0.99959195f},
+          {"Na1", {0.5f, -0.13663f, -0.0000012345678f}, 0.5f, 0.97432580f}},
+         {}},
+        {"a Fortran D exponent", atom("Si1 1.0D-01 0.25d0 0.3"), "", "P 1", {}, {{"Si1", {0.1f, 0.25f, 0.3f}}}, {}},
+        {"a coordinate that is no number", atom("Si1 0.1 abc 0.3"),
+         "The value abc of _atom_site_fract_y of atom Si1 in {file} is not a number"},
+        {"a coordinate with text after its e.s.d.", atom("Si1 0.1 0.2 0.3(1)x"),
+         "The value 0.3(1)x of _atom_site_fract_z of atom Si1 in {file} is not a number"},
+        {"an occupancy of nan",
+         Join({P1_CELL5, {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                          "_atom_site_occupancy", "Si1 0.1 0.2 0.3 nan"}}),
+         "The value nan of _atom_site_occupancy of atom Si1 in {file} is not a number"},
+        {"a cell length beyond a real's range", Join({{"_cell_length_a 1e40"}, ATOMS, {"Si1 0.1 0.2 0.3"}}),
+         "The value 1e40 of _cell_length_a in {file} lies beyond the range of the program's numbers (3.4E+38)"},
+        {"a U_ij of inf", Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}, ANISO, {"Si1 0.01 0.01 inf 0 0 0"}}),
+         "The value inf of _atom_site_aniso_U_33 of atom Si1 in {file} is not a number"},
+        {"an atom loop without z", Join({P1_CELL5, {"loop_", "_atom_site_label", "_atom_site_fract_x",
+                                                    "_atom_site_fract_y", "_atom_site_fract_z_su", "Si1 0.1 0.2 0.3"}}),
+         "The atom loop of {file} has no _atom_site_fract_z column"},
+        {"a spin group's operator loops only", Join({cell, spinLoops, laMn}),
+         "The symmetry of {file} is given only in loops the program does not read "
+         "(_space_group_symop_spin_operation_xyzt, _space_group_symop_spin_lattice_xyzt)" + withoutSymmetry},
+        {"an unknown loop of equivalent positions only",
+         Join({cell, {"loop_", "_symmetry_equiv_pos_site_id", "_symmetry_equiv_pos_as_xyzt", "1 x,y,z,+1"}, laMn}),
+         "The symmetry of {file} is given only in a loop the program does not read (_symmetry_equiv_pos_as_xyzt)" +
+             withoutSymmetry},
+        {"a spin group's operator loops beside the H-M symbol",
+         Join({cell, {"_space_group_name_H-M_alt 'P n m a'"}, spinLoops, laMn}), "", "P N M A", {},
+         {{"La", {0.0493f, 0.25f, 0.9927f}}, {"Mn", {0, 0, 0.5f}}}, {}},
+        {"a CIF2 list in the atom loop",
+         Join({P1_CELL5, {"loop_", "_atom_site.label", "_atom_site.fract_xyz", "_atom_site.occupancy",
+                          "O1 [0.1 0.2 0.3] 1.0", "O2 [0.4 0.5 0.6] 1.0"}}),
+         "The value of _atom_site_fract_xyz on line 9 of {file} is a list or table, which the program does not read"},
+        // Split into words, the lists of the five rows would fill seven rows of other values.
+        {"CIF2 lists over lines in the atom loop of a CIF 2.0 file",
+         Join({{"#\\#CIF_2.0", "data_x"}, P1_CELL5, ATOMS, {"_atom_site.sm_list"},
+               {"Si1 0.1 0.2 0.3 [1 2 # a comment", "  3]", "Si2 0.1 0.2 0.3 [1 2", "3]", "Si3 0.1 0.2 0.3 [1 2", "3]",
+                "Si4 0.1 0.2 0.3 [1 2", "3]", "Si5 0.1 0.2 0.3 [1 2", "3]"}}),
+         "The value of _atom_site_sm_list on line 13 of {file} is a list or table, which the program does not read"},
+        {"a CIF2 list not closed", Join({{"#\\#CIF_2.0", "data_x"}, P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "_sm [1 2"}}),
+         "The list that opens on line 13 of {file} is not closed"},
+        {"words in brackets in a CIF 1.1 file",
+         Join({{"_chemical_formula_moiety [Cu(NH3)4]SO4", "_chemical_name_common [Cu(NH3)4"}, P1_CELL5, ATOMS,
+               {"Si1 0.1 0.2 0.3"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+    };
+}
+
 TEST(CifImport, FilesReadAsWrittenOrRefused) {
     std::vector<ImportCase> cases = {
         {"wrapped atom rows",
@@ -531,6 +636,7 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
     for (const ImportCase& row : SymbolCases()) cases.push_back(row);
     for (const ImportCase& row : BlockAndLineCases()) cases.push_back(row);
     for (const ImportCase& row : MagneticCases()) cases.push_back(row);
+    for (const ImportCase& row : ColumnAndNumberCases()) cases.push_back(row);
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;
@@ -732,7 +838,8 @@ TEST(CifImport, AnisoLoopBeforeTheAtomLoop) {
     CifWorkspace ws;
     ASSERT_EQ(ws.Import({"_cell_length_a 4.0", "loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11",
                          "C2 0.02", "C1 0.01", "", "loop_", "_atom_site_label", "_atom_site_type_symbol",
-                         "_atom_site_fract_x", "C1 C 0.1", "C2 C 0.2"}),
+                         "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "C1 C 0.1 0 0",
+                         "C2 C 0.2 0 0"}),
               0);
     const ProjectModel& m = projectModel();
     ASSERT_EQ(m.phases[0].phaseAtomCount, 2);
@@ -748,8 +855,10 @@ TEST(CifImport, AnisoLoopBeforeTheAtomLoop) {
 
 TEST(CifImport, BColumnWinsOverU) {
     CifWorkspace ws;
-    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_U_iso_or_equiv",
-                         "_atom_site_B_iso_or_equiv", "_atom_site_occupancy", "C1 0.1 0.05 2.5(1) 0.5"}), 0);
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                         "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv", "_atom_site_occupancy",
+                         "C1 0.1 0 0 0.05 2.5(1) 0.5"}),
+              0);
     const ModelAtom& c1 = projectModel().atoms[0];
     EXPECT_FLOAT_EQ(c1.atomValues[4], 2.5f);
     EXPECT_NEAR(c1.atomEsds[4], 0.1f, 1e-7);
@@ -768,7 +877,9 @@ TEST(CifImport, ElementsFromLabels) {
     for (const Case& c : cases) EXPECT_EQ(ElementOfLabel(c.label), c.z) << c.label;
 
     CifWorkspace ws;
-    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "Fe1 0.1", "Wat1 0.2", "O2a 0.3"}), 0);
+    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                         "Fe1 0.1 0 0", "Wat1 0.2 0 0", "O2a 0.3 0 0"}),
+              0);
     const ProjectModel& m = projectModel();
     EXPECT_EQ(m.atoms[0].atomType, 26);
     EXPECT_EQ(m.atoms[1].atomType, 1);
@@ -787,7 +898,8 @@ TEST(CifImport, BlankLinesAndCommentsInLoops) {
         "loop_", "_symmetry_equiv_pos_as_xyz", "", "x,y,z", "# the screw axis", "-x,y+1/2,-z+1/2",
         "-x,-y,-z   # the centre", "", "x,-y+1/2,z+1/2", "",
         "loop_", "_atom_site_label", "# coordinates follow", "_atom_site_type_symbol", "_atom_site_fract_x",
-        "", "Si1 Si 0.1", "  ", "# a comment between rows", "O1 O 0.2 # and after a value", "", "#END"};
+        "_atom_site_fract_y", "_atom_site_fract_z", "", "Si1 Si 0.1 0 0", "  ", "# a comment between rows",
+        "O1 O 0.2 0 # and after a value", "0", "", "#END"};
     CifWorkspace ws;
     ASSERT_EQ(ws.Import(lines), CIF_IMPORT_OK);
     EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 2);
@@ -802,16 +914,16 @@ TEST(CifImport, BlankLinesAndCommentsInLoops) {
     EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
 
     // Rows end at an item name and at a new data block.
-    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "C1 0.1", "_cell_length_a 4",
-                         "C2 0.2"}), CIF_IMPORT_OK);
+    const std::vector<std::string> xyz = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                          "_atom_site_fract_z"};
+    ASSERT_EQ(ws.Import(Join({xyz, {"C1 0.1 0 0", "_cell_length_a 4", "C2 0.2 0 0"}})), CIF_IMPORT_OK);
     EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 1);
-    ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "C1 0.1", "DATA_next", "C2 0.2"}),
-              CIF_IMPORT_OK);
+    ASSERT_EQ(ws.Import(Join({xyz, {"C1 0.1 0 0", "DATA_next", "C2 0.2 0 0"}})), CIF_IMPORT_OK);
     EXPECT_EQ(projectModel().phases[0].phaseAtomCount, 1);
 
     jobControls().phaseCount = 1;
     const size_t boxes = ws.kit->boxes.size();
-    EXPECT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_fract_x", "", "#END"}, 2), CIF_IMPORT_REFUSED);
+    EXPECT_EQ(ws.Import(Join({xyz, {"", "#END"}}), 2), CIF_IMPORT_REFUSED);
     ASSERT_EQ(ws.kit->boxes.size(), boxes + 1);
     EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
     EXPECT_EQ(ws.kit->boxes.back().text, "The atom loop of " + ws.cif.string() + " has no rows");
@@ -823,7 +935,8 @@ TEST(CifImport, BlankLinesAndCommentsInLoops) {
 TEST(CifImport, TypeSymbolsWithoutRegardToCase) {
     CifWorkspace ws;
     ASSERT_EQ(ws.Import({"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
-                         "In1 IN 0.1", "O1 o2- 0.2", "Ow1 OW 0.3", "Fe1 Fe3+ 0.4", "X1 Xx 0.5"}),
+                         "_atom_site_fract_y", "_atom_site_fract_z", "In1 IN 0.1 0 0", "O1 o2- 0.2 0 0",
+                         "Ow1 OW 0.3 0 0", "Fe1 Fe3+ 0.4 0 0", "X1 Xx 0.5 0 0"}),
               CIF_IMPORT_OK);
     const ProjectModel& m = projectModel();
     EXPECT_EQ(m.atoms[0].atomType, 49);
@@ -974,7 +1087,8 @@ TEST(CifImport, EverySettingAsNamedAndWithoutBlanks) {
             const size_t boxes = ws.kit->boxes.size();
             const int result = ws.Import({"_symmetry_space_group_name_H-M " + text, "_cell_length_a 5.0",
                                           "_cell_length_b 6.0", "_cell_length_c 7.0", "loop_", "_atom_site_label",
-                                          "_atom_site_fract_x", "Si1 0.1"});
+                                          "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                                          "Si1 0.1 0 0"});
             if (result != CIF_IMPORT_OK) {
                 EXPECT_GT(ws.kit->boxes.size(), boxes);
                 ++refused;
@@ -1045,8 +1159,9 @@ TEST(CifImport, SettingAtAnotherOriginRoundTrips) {
 
 // A structure that does not fit into the 500 atom slots is refused, not cut.
 TEST(CifImport, MoreAtomsThanFitAreRefused) {
-    std::vector<std::string> lines = {"loop_", "_atom_site_label", "_atom_site_fract_x"};
-    for (int i = 0; i < 101; ++i) lines.push_back("C" + std::to_string(i) + " 0.5");
+    std::vector<std::string> lines = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
+                                      "_atom_site_fract_z"};
+    for (int i = 0; i < 101; ++i) lines.push_back("C" + std::to_string(i) + " 0.5 0 0");
     CifWorkspace ws;
     jobControls().phaseCount = 1;
     projectModel().phases[0].phaseAtomCount = 400;
