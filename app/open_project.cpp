@@ -9,6 +9,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
@@ -62,7 +63,8 @@ constexpr const char* NOT_OPENED = "the project is not opened";
 
 // Loads the project file into the record store. A single project's file must
 // hold project text: any other is refused as an empty file is, one too long
-// for a project with the reason (nothing more of it is read).
+// for a project with the reason (nothing more of it is read). A file of more
+// than WHOLE_FILE_LIMIT bytes, of any kind, is refused with the reason too.
 int loadProjectFile(const std::string& path) {
     if (path.empty()) {   // a recent-file entry without a file
         ShowMessage("Error opening", NO_FILE_NAMED);
@@ -80,6 +82,14 @@ int loadProjectFile(const std::string& path) {
             ShowMessage("Error", ERROR_READING_RECFILE);
             return RECORDS_EMPTY;
         }
+    }
+    // Its working copy is a whole copy of it, which a huge file (a sparse one
+    // takes next to nothing on disk) must not become.
+    if (const std::string fault = ProjectCopyFault(path, CopiedText::Any, CopiedFrom::FollowingLinks);
+        !fault.empty()) {
+        ShowMessage("Error", std::string(ERROR_READING_RECFILE) + ": " + path + " " + fault +
+                                 ", more than any project or batch file");
+        return RECORDS_EMPTY;
     }
     return LoadProjectRecords(path);
 }

@@ -14,6 +14,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_twins.hpp"
@@ -176,7 +177,13 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
 }
 
 // Copies a run's result over its project file; true when the copy was made.
+// A result that holds no project text (or more than a whole-file read) is
+// not copied: the project is left as it was, and the log says why.
 bool UpdateProjectFile(const std::string& from, const std::string& project) {
+    if (const std::string fault = ProjectCopyFault(from, CopiedText::Project, CopiedFrom::AtName); !fault.empty()) {
+        WriteLogLine(project + " is left as it was: " + from + " " + fault);
+        return false;
+    }
     if (!CopyFileAtNameChecked(from, project)) {
         WriteLogLine("Error updating " + project);
         return false;
@@ -233,8 +240,14 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
         LogEntryStart(entry.name);
         if (!runs.empty()) {
             const ProjectRun& before = runs.back();
-            if (!CopyFileChecked(before.refined ? before.parameterFile : before.name, entry.name))
-                WriteLogLine(kCopyError);
+            const std::string& from = before.refined ? before.parameterFile : before.name;
+            // Only project text starts the next project of the chain.
+            if (const std::string fault = ProjectCopyFault(from, CopiedText::Project, CopiedFrom::FollowingLinks);
+                !fault.empty()) {
+                WriteLogLine(std::string(kCopyError) + ": " + from + " " + fault);
+                return false;
+            }
+            if (!CopyFileChecked(from, entry.name)) WriteLogLine(kCopyError);
         }
         if (!WritePatchBlock(entry.name, entry.block)) return false;
         Holds held;
