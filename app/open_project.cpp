@@ -1,7 +1,11 @@
 // Opening a project and making its working copy.
 #include "app/open_project.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -117,6 +121,20 @@ bool twinRefused(const std::string& path) {
     if (!TwinProjectRefused(path, NOT_OPENED)) return false;
     refuseHeldProject(path + " and " + twin + " have the same name less a final .rec");
     return true;
+}
+
+// Why a working copy cannot be made, when the folder it is made in (the
+// project's, for a name without a folder of its own) does not let this user
+// write it: " (the folder <folder> cannot be written: <reason>)"; "" otherwise.
+std::string unwritableFolder(const std::string& workingCopy) {
+    std::string folder = GetDirectoryPart(workingCopy);
+    if (folder.empty()) folder = trimmed(projectFiles().projectDirectory);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0) return {};
+    const int error = errno;
+    if (error != EACCES && error != EROFS) return {};
+    std::error_code ec;
+    return " (the folder " + (folder.empty() ? fs::current_path(ec).string() : folder) + " cannot be written: " +
+           std::strerror(error) + ")";
 }
 
 // Steps 1 to 3: the path of the project to open, from the dialog or a
@@ -278,7 +296,7 @@ void InitialiseProject(int& status) {
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
     if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
-        const std::string why = "cannot write the working copy " + workingCopy;
+        const std::string why = "cannot write the working copy " + workingCopy + unwritableFolder(workingCopy);
         WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + why);
         // With a stale working copy an Update would write old records over the project.
         ShowMessage("Error", "Error initializing project: " + why);
