@@ -1341,8 +1341,33 @@ const Row ROWS[] = {
                 "Error updating project: %example.par " + TOO_LARGE, true),
     CopyRefused("Update and run of a working copy with a sparse tail", TheSparseExample, Menu(MENU_UPDATE_AND_RUN),
                 "Error updating project: %example.par " + TOO_LARGE, true),
+    CopyRefused("Backup of 20 MB of text without an end line", TwentyMegabytesOfText, Menu(MENU_BACKUP),
+                "Error backing up project: <folder>/%example.par " + NOT_A_PROJECT +
+                    " (more than 1048576 bytes before its end line)",
+                false),
     CopyRefused("Backup of a working copy with a sparse tail", TheSparseExample, Menu(MENU_BACKUP),
                 "Error backing up project: <folder>/%example.par " + TOO_LARGE, true),
+    {"Save as carrying a working copy with a sparse tail",
+     [](const Folder& f) {
+         WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
+         ASparseTail(f.here / SPARSE_EXAMPLE);
+     },
+     PROJECT,
+     [](Workspace& w, const Folder& f) {
+         TheSparseExample(f.here / "%example.par");
+         w.kit->boxAnswers = {kit::BOX_YES};
+         SaveAs("v2.rec")(w, f);
+     },
+     [](const Folder& f) {
+         return std::vector<std::string>{
+             "Pending changes: example.rec has pending changes: edits or a run's results that are only in its working "
+             "copy %example.par. Carry the pending changes into the new project?",
+             "Error: Error copying the project file to " + f.Path("v2.rec") + ": %example.par " + TOO_LARGE};
+     },
+     {}, [](Workspace& w, const Folder& f) {
+         StillOpen(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "v2.rec"));
+     }, true},
     {"Restore of a backup with a sparse tail",
      [](const Folder& f) {
          Version(f, "%example.bck", "backed up");
