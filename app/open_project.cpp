@@ -1,7 +1,11 @@
 // Opening a project and making its working copy.
 #include "app/open_project.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
@@ -62,7 +67,8 @@ constexpr const char* NOT_OPENED = "the project is not opened";
 
 // Loads the project file into the record store. A single project's file must
 // hold project text: any other is refused as an empty file is, one too long
-// for a project with the reason (nothing more of it is read).
+// for a project with the reason (nothing more of it is read). A file of more
+// than WHOLE_FILE_LIMIT bytes, of any kind, is refused with the reason too.
 int loadProjectFile(const std::string& path) {
     if (path.empty()) {   // a recent-file entry without a file
         ShowMessage("Error opening", NO_FILE_NAMED);
@@ -80,6 +86,14 @@ int loadProjectFile(const std::string& path) {
             ShowMessage("Error", ERROR_READING_RECFILE);
             return RECORDS_EMPTY;
         }
+    }
+    // Its working copy is a whole copy of it, which a huge file (a sparse one
+    // takes next to nothing on disk) must not become.
+    if (const std::string fault = ProjectCopyFault(path, CopiedText::Any, CopiedFrom::FollowingLinks);
+        !fault.empty()) {
+        ShowMessage("Error", std::string(ERROR_READING_RECFILE) + ": " + path + " " + fault +
+                                 ", more than any project or batch file");
+        return RECORDS_EMPTY;
     }
     return LoadProjectRecords(path);
 }
@@ -107,6 +121,20 @@ bool twinRefused(const std::string& path) {
     if (!TwinProjectRefused(path, NOT_OPENED)) return false;
     refuseHeldProject(path + " and " + twin + " have the same name less a final .rec");
     return true;
+}
+
+// Why a working copy cannot be made, when the folder it is made in (the
+// project's, for a name without a folder of its own) does not let this user
+// write it: " (the folder <folder> cannot be written: <reason>)"; "" otherwise.
+std::string unwritableFolder(const std::string& workingCopy) {
+    std::string folder = GetDirectoryPart(workingCopy);
+    if (folder.empty()) folder = trimmed(projectFiles().projectDirectory);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0) return {};
+    const int error = errno;
+    if (error != EACCES && error != EROFS) return {};
+    std::error_code ec;
+    return " (the folder " + (folder.empty() ? fs::current_path(ec).string() : folder) + " cannot be written: " +
+           std::strerror(error) + ")";
 }
 
 // Steps 1 to 3: the path of the project to open, from the dialog or a
@@ -268,7 +296,7 @@ void InitialiseProject(int& status) {
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
     if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
-        const std::string why = "cannot write the working copy " + workingCopy;
+        const std::string why = "cannot write the working copy " + workingCopy + unwritableFolder(workingCopy);
         WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + why);
         // With a stale working copy an Update would write old records over the project.
         ShowMessage("Error", "Error initializing project: " + why);

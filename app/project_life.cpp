@@ -8,6 +8,7 @@
 
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/project_twins.hpp"
@@ -246,7 +247,8 @@ bool writeNewProject(const std::string& source, bool workingCopy, const std::str
 }
 
 // A file Restore may put in place of the working copy: project text of at
-// most MAX_RECORD_LINES lines before its end line. Any other is refused with
+// most MAX_RECORD_LINES lines before its end line, and at most
+// WHOLE_FILE_LIMIT bytes in all. Any other is refused with
 // a box saying that the working copy stays (one too long for a project read
 // no further than that); a file that cannot be read at its own name (a link
 // there is not followed) is left to the copy, which says why.
@@ -254,11 +256,13 @@ bool isRestorable(const std::string& path) {
     std::string bytes;
     const FileRead read = ReadProjectTextAtName(path, bytes);
     if (read == FileRead::Unreadable) return true;
+    const std::string tooLarge = ProjectCopyFault(path, CopiedText::Any, CopiedFrom::AtName);
     const std::string why = read == FileRead::TooLarge   ? " holds no project: " + TooLongForAProject()
                             : !IsProjectTarget(path, bytes) ? " holds no project"
                             : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
                                 ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
-                                : "";
+                            : !tooLarge.empty() ? " " + tooLarge
+                                                : "";
     if (why.empty()) return true;
     ShowMessage("Error", path + why + "; the working copy " + trimmed(projectFiles().workingCopyFile) +
                              " stays as it is");
@@ -289,6 +293,15 @@ void BackupProject() {
     // An absolute working-copy name (as Browse stores it) stands as it is.
     const std::string workingCopy = trimmed(files.workingCopyFile);
     std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
+    // A backup is what Restore takes back: project text (a batch file opened
+    // as the project backs up its list), no more than a whole-file read.
+    const CopiedText text = files.projectKind == 0 ? CopiedText::Project : CopiedText::Any;
+    if (const std::string fault = ProjectCopyFault(source, text, CopiedFrom::AtName); !fault.empty()) {
+        const std::string line = "Error backing up project: " + source + " " + fault;
+        ShowMessage("Error", line);
+        WriteLogLine(line);
+        return;
+    }
     if (CopyFileAtNameChecked(source, backupName()) == 1)
         WriteLogLine("Project backed up");
     else
@@ -337,6 +350,15 @@ void SaveProjectAs() {
     // working copy; the old project file stays as it is either way.
     const bool carried = carry == CarryChoice::Carry;
     const std::string source = trimmed(carried ? files.workingCopyFile : files.projectPath);
+    // Pending changes carried into a project are project text (a batch file
+    // opened as the project carries its list); no copy is a huge file.
+    const CopiedText text = carried && files.projectKind == 0 ? CopiedText::Project : CopiedText::Any;
+    if (const std::string fault =
+            ProjectCopyFault(source, text, carried ? CopiedFrom::AtName : CopiedFrom::FollowingLinks);
+        !fault.empty()) {
+        ShowMessage("Error", "Error copying the project file to " + newName + ": " + source + " " + fault);
+        return;
+    }
     if (!writeNewProject(source, carried, newName)) {                                    // 4, 5
         // The project that was open stays open.
         ShowMessage("Error", "Error copying the project file to " + newName);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -76,12 +77,7 @@ void RunProject() {
 }
 
 void UpdateAndRun() {
-    const ProjectFiles& files = projectFiles();
-    if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 0) {
-        WriteLogLine("Error updating project");
-        return;
-    }
-    WriteLogLine("Project updated");
+    if (UpdateProject() == 0) return;   // the log says why
     RunProject();
 }
 

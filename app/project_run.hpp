@@ -15,6 +15,8 @@ using RunDriver = std::function<int(int debugFlag, std::string_view projectPath)
 void SetRunDriver(RunDriver driver);
 
 void RunProject();     // menu Run
-void UpdateAndRun();   // menu Update and run (Ctrl+U) and the editors' run exits
+// Menu Update and run (Ctrl+U) and the editors' run exits: the Update of
+// UpdateProject (app/base/project_update.hpp), then Run when it went through.
+void UpdateAndRun();
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/input/run_files.hpp"
 #include "engine/parameter_names.hpp"
 #include "engine/peak_width.hpp"
 #include "engine/reflections.hpp"
@@ -260,8 +261,10 @@ void WriteFinalOutput(int& error) {
         WritePhaseReflections(phase, fourier.slot(), frame, lastLine);
     const FourierLine end = MakeFourierEndLine(lastLine ? &*lastLine : nullptr);
     WriteReflectionLine(fourier.slot(), end.integers, end.reals);
+    const int slot = fourier.slot();
+    fourier.release();
     files.fourierFileSlot = 0;
-    if (!fourier.Close()) {   // the log says why; no further output is written
+    if (!PutRunOutputInPlace(slot, "PWFO")) {   // the log says why; no further output is written
         error = 1;
         return;
     }

@@ -9,6 +9,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/input/run_files.hpp"
 #include "engine/reflections.hpp"
 
 namespace korvane::engine {
@@ -162,8 +163,10 @@ void WritePatternSummary(const OutputFrame& frame, int& error) {
         WriteSlotLine(summary.slot(),
                       fixed::formatLine(layout, reals, SplitTickCode(frame.tickCodes[i], phases)));
     }
+    const int slot = summary.slot();
+    summary.release();
     files.summaryFileSlot = 0;
-    if (!summary.Close()) error = 1;   // the previous summary stays, the log says why
+    if (!PutRunOutputInPlace(slot, "PWSM")) error = 1;   // the previous summary stays, the log says why
 }
 
 }  // namespace korvane::engine

@@ -110,7 +110,9 @@ enum class CopySource { FollowingLinks, AtName };
 enum class CopyTarget { AnyFile, WorkingCopy };
 
 // Copies through a unique temporary file beside the target, renamed over it,
-// so a failed or killed copy leaves an existing target whole; an existing
+// so a failed or killed copy leaves an existing target whole; a source of
+// more than WHOLE_FILE_LIMIT bytes is not copied ("Error reading <source>:
+// more than 16777216 bytes"); an existing
 // target keeps its permissions, a new one takes the source's (a working copy
 // gains owner read and write). A project file or working copy is not written
 // while another program holds its project. A target that cannot be written
@@ -128,6 +130,12 @@ int copyFile(std::string_view source, std::string_view target, CopySource from, 
         if (from == CopySource::AtName) WriteLogLine("Error reading " + in + ": " + reason);
         return 0;
     }
+    // No copy of a project or batch file takes more than a whole-file read
+    // may: a huge (perhaps sparse) file would fill the disk.
+    if (size_t(st.st_size) > WHOLE_FILE_LIMIT) {
+        WriteLogLine("Error reading " + in + ": " + TooLargeToRead());
+        return 0;
+    }
     fs::perms perms{};
     const bool writable = WritableTarget(to, static_cast<fs::perms>(st.st_mode & 07777), perms);
     if (kind == CopyTarget::WorkingCopy) {
@@ -138,7 +146,7 @@ int copyFile(std::string_view source, std::string_view target, CopySource from, 
     }
     FileReplacement copy(to);
     std::array<char, COPY_BUFFER_SIZE> buffer;
-    for (;;) {
+    for (size_t copied = 0;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -146,6 +154,10 @@ int copyFile(std::string_view source, std::string_view target, CopySource from, 
             return 0;
         }
         if (n == 0) break;
+        if ((copied += size_t(n)) > WHOLE_FILE_LIMIT) {   // grown since it was looked at
+            WriteLogLine("Error reading " + in + ": " + TooLargeToRead());
+            return 0;
+        }
         if (!copy.Write(std::string_view(buffer.data(), size_t(n)))) break;
     }
     if (copy.Commit(perms)) return 1;

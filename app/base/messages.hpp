@@ -33,6 +33,9 @@ void ShowStatusBarTitle(std::string_view title);
 // "hh:mm" when length >= 18; padded with blanks to length.
 std::string FormatDateTime(int length);
 
+// Copies of project and batch files: a source of more than WHOLE_FILE_LIMIT
+// bytes (app/base/regular_file.hpp) is not copied, with "Error reading
+// <source>: more than 16777216 bytes" in the log.
 int CopyFileChecked(std::string_view source, std::string_view target);
 // The same copy for a source that is the program's own copy of a project
 // (the working copy, a backup): read only when it is a regular file at its

@@ -163,9 +163,10 @@ std::string NotAWorkingCopy(std::string_view name, std::string_view directory) {
 // Why an output name other than its default must not replace the file at
 // its place ("" when it may, or when nothing is there): a listing, summary
 // or Fourier file replaces only a file of its own layout, a working copy
-// only a working copy of project text that no other program holds; and no
-// output takes a name the program keeps for itself.
-std::string OutputFault(std::string_view key, std::string_view name, std::string_view directory) {
+// only project text that no other program holds, and, while the names are
+// settled (directory given), only a working copy; and no output takes a name
+// the program keeps for itself.
+std::string OutputFault(std::string_view key, std::string_view name, std::optional<std::string_view> directory) {
     struct stat st {};
     const bool exists = ::lstat(std::string(TrimRight(name)).c_str(), &st) == 0;
     std::string fault;
@@ -179,8 +180,26 @@ std::string OutputFault(std::string_view key, std::string_view name, std::string
         if (key == "PWFO" && !(read && IsReflectionFileText(bytes))) fault = "which holds no Fourier reflection file";
     }
     if (fault.empty()) fault = ReservedNameFault(name);
-    if (fault.empty() && key == "PWPR" && exists) fault = NotAWorkingCopy(name, directory);
+    if (fault.empty() && key == "PWPR" && exists && directory) fault = NotAWorkingCopy(name, *directory);
     return fault;
+}
+
+// The names the program keeps for the project's files of other kinds, which
+// no output takes even while nothing stands there: its backup and the
+// default names of its other outputs.
+struct KeptName {
+    std::optional<fs::path> location;
+    std::string what;
+};
+std::vector<KeptName> KeptNames(std::string_view projectFile, const std::vector<OutputName>& outputs) {
+    const std::string project(TrimRight(projectFile));
+    std::vector<KeptName> kept = {
+        {WrittenLocation(GetDirectoryPart(project) + DerivedFileName(GetProjectStem(project), ".bck")),
+         "the project's backup"}};
+    for (const OutputName& out : outputs)
+        kept.push_back({WrittenLocation(out.defaultName),
+                        "the default name of the project's " + std::string(KindOfOutput(out.key))});
+    return kept;
 }
 
 }  // namespace
@@ -233,6 +252,10 @@ void SpareNamedFiles(SparedFiles owner, const std::vector<std::string>& names) {
     SpareFromSweeps(owner, std::move(locations));
 }
 
+std::string OutputReplaceFault(std::string_view key, std::string_view name) {
+    return OutputFault(key, name, std::nullopt);
+}
+
 std::string ConfinedOutputName(std::string_view key, std::string_view name, std::string_view defaultName,
                                std::string_view directory) {
     std::string full(TrimRight(name));
@@ -257,6 +280,7 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
         taken.push_back({in.key, WrittenLocation(in.name)});
         taken.push_back({in.key, ReadLocation(in.name)});
     }
+    const std::vector<KeptName> kept = KeptNames(projectFile, outputs);
     for (const OutputName& out : outputs) {
         std::optional<fs::path> location = WrittenLocation(*out.name);
         const std::optional<fs::path> fallback = WrittenLocation(out.defaultName);
@@ -272,9 +296,12 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
         if (!other.empty()) {
             clash = Clash(out.key, *out.name, other);
         } else if (fallback != location) {
-            if (const std::string fault = OutputFault(out.key, *out.name, GetDirectoryPart(TrimRight(projectFile)));
-                !fault.empty())
+            const std::string directory = GetDirectoryPart(TrimRight(projectFile));
+            if (const std::string fault = OutputFault(out.key, *out.name, directory); !fault.empty())
                 clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + fault;
+            for (const KeptName& k : kept)
+                if (clash.empty() && location && k.location == location)
+                    clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + k.what;
         }
         if (!clash.empty()) {
             if (fallback == location) {   // the name is its default

@@ -80,6 +80,13 @@ struct OutputName {
     std::string defaultName;
 };
 
+// Why an output name other than its default must not replace what stands at
+// it now ("" when it may, or when nothing stands there), as the settling of
+// the names judges it (SettleOutputNames) but for one rule: an existing
+// working copy need not name itself in its PWPR record, since a run's result
+// carries the PWPR record of the project file that was run.
+std::string OutputReplaceFault(std::string_view key, std::string_view name);
+
 // What an output naming the project file does: refuse the command (open,
 // Run) or take its default like the other clashes (the Files editor).
 enum class ProjectFileOutput { Refused, TakesDefault };
@@ -90,7 +97,9 @@ enum class ProjectFileOutput { Refused, TakesDefault };
 // the project's lock file (or its working copy's, once the PWPR output is
 // settled) or an earlier output takes its default with an
 // "Error" box; so does a name other than its default that would replace a
-// file the project does not own: a working copy (PWPR) never has the ending
+// file the project does not own, or that the program keeps for another of
+// the project's files, its backup ("%" + stem + ".bck") or another output's
+// default name, whether or not anything stands there yet: a working copy (PWPR) never has the ending
 // of a project, batch or backup file ("rec", "mlt", "exp", "edt", "bck", any
 // case) and replaces only a file of project text that no other program holds
 // and whose PWPR names that file itself (a working copy; a name without a

@@ -37,6 +37,13 @@ auto& fieldOfKey(Names& names, std::string_view key) {
 
 }  // namespace
 
+std::string_view KindOfOutput(std::string_view key) {
+    if (key == "PWUT") return "listing";
+    if (key == "PWSM") return "pattern summary";
+    if (key == "PWFO") return "Fourier file";
+    return "working copy";
+}
+
 std::string& NameOfKey(ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 const std::string& NameOfKey(const ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 

@@ -23,6 +23,10 @@ struct ProjectNames {
     std::string fourier;       // PWFO, ".fou"
 };
 
+// What the output of a record key (one of OUTPUT_KEYS) is to its project:
+// "working copy", "listing", "pattern summary" or "Fourier file".
+std::string_view KindOfOutput(std::string_view key);
+
 // The field of names that the record key (one of OUTPUT_KEYS) names.
 std::string& NameOfKey(ProjectNames& names, std::string_view key);
 const std::string& NameOfKey(const ProjectNames& names, std::string_view key);

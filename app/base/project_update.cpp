@@ -2,6 +2,7 @@
 
 #include "app/base/messages.hpp"
 #include "app/base/pending_question.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -17,7 +18,17 @@ bool RefusedWithoutProject(std::string_view failure) {
 int UpdateProject() {
     const ProjectFiles& files = projectFiles();
     if (RefusedWithoutProject("Error updating project")) return 0;
-    if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 1) {
+    // Only project text goes into a project (a batch file opened as the
+    // project takes its list), and nothing larger than a whole-file read.
+    const std::string workingCopy(TrimRight(files.workingCopyFile));
+    const CopiedText text = files.projectKind == 0 ? CopiedText::Project : CopiedText::Any;
+    if (const std::string fault = ProjectCopyFault(workingCopy, text, CopiedFrom::AtName); !fault.empty()) {
+        const std::string line = "Error updating project: " + workingCopy + " " + fault;
+        ShowMessage("Error", line);
+        WriteLogLine(line);
+        return 0;
+    }
+    if (CopyFileAtNameChecked(workingCopy, TrimRight(files.projectPath)) == 1) {
         WriteLogLine("Project updated");
         return 1;
     }

@@ -15,9 +15,12 @@ class PendingChangesAnswer;
 // project then touches no file, the last project's files least of all.
 bool RefusedWithoutProject(std::string_view failure);
 
-// Menus Save (update) project and Update project. Returns 1 when the project
-// file now holds the working copy, 0 when the copy failed (or no project is
-// open).
+// Menus Save (update) project and Update project, and the update of Update
+// and run. Returns 1 when the project file now holds the working copy, 0
+// when the copy failed (or no project is open). A working copy that holds no
+// project text (ProjectCopyFault; a batch file opened as the project copies
+// its list as it stands) or more than WHOLE_FILE_LIMIT bytes is refused with
+// a box and the log line "Error updating project: <working copy> <why>".
 int UpdateProject();
 
 // The option dialogs' end: the pending changes dropped when so answered, the

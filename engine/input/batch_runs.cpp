@@ -14,6 +14,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_twins.hpp"
@@ -176,7 +177,13 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
 }
 
 // Copies a run's result over its project file; true when the copy was made.
+// A result that holds no project text (or more than a whole-file read) is
+// not copied: the project is left as it was, and the log says why.
 bool UpdateProjectFile(const std::string& from, const std::string& project) {
+    if (const std::string fault = ProjectCopyFault(from, CopiedText::Project, CopiedFrom::AtName); !fault.empty()) {
+        WriteLogLine(project + " is left as it was: " + from + " " + fault);
+        return false;
+    }
     if (!CopyFileAtNameChecked(from, project)) {
         WriteLogLine("Error updating " + project);
         return false;
@@ -233,8 +240,14 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
         LogEntryStart(entry.name);
         if (!runs.empty()) {
             const ProjectRun& before = runs.back();
-            if (!CopyFileChecked(before.refined ? before.parameterFile : before.name, entry.name))
-                WriteLogLine(kCopyError);
+            const std::string& from = before.refined ? before.parameterFile : before.name;
+            // Only project text starts the next project of the chain.
+            if (const std::string fault = ProjectCopyFault(from, CopiedText::Project, CopiedFrom::FollowingLinks);
+                !fault.empty()) {
+                WriteLogLine(std::string(kCopyError) + ": " + from + " " + fault);
+                return false;
+            }
+            if (!CopyFileChecked(from, entry.name)) WriteLogLine(kCopyError);
         }
         if (!WritePatchBlock(entry.name, entry.block)) return false;
         Holds held;
@@ -413,11 +426,34 @@ bool SettleEntryNames(std::vector<BatchEntry>& entries, int kind) {
     return true;
 }
 
+// Why the output of key of one entry must not be written at the place of
+// another entry's file, as the end of the refusal's box ("" when it may): a
+// project file or working copy of the other, or an output of another kind.
+// A listing, summary or Fourier file replaces one of its own kind.
+std::string OtherEntrysFile(const BatchEntry& entry, std::string_view key, const BatchEntry& other) {
+    const std::string& output = NameOfKey(entry.names, key);
+    const std::string kind(KindOfOutput(key));
+    if (WriteReplaces(output, other.name))
+        return "and the run of " + entry.name + " would write its " + kind + " over the project file " + other.name;
+    for (std::string_view otherKey : OUTPUT_KEYS) {
+        if (otherKey == key && key != "PWPR") continue;
+        const std::string& file = NameOfKey(other.names, otherKey);
+        if (file.empty() || NamedLocation(output) != NamedLocation(file)) continue;
+        return "whose runs would both write " + NamedLocation(file) + " (" + entry.name + " its " + kind + ", " +
+               other.name + " its " + std::string(KindOfOutput(otherKey)) + ")";
+    }
+    return {};
+}
+
 // Before anything of a list is run: two different projects of the list whose
 // runs would put their results into one working copy (the names settled for
 // them) refuse the batch with a box naming both, since each run would
 // replace the other's result and the updates would give both projects the
-// last one. A project listed twice is one project.
+// last one. So does a project one of whose outputs would be written over the
+// other's project file or working copy, or over an output of another kind
+// of the other's (a listing written over another entry's result would be
+// copied into that project by its update). Two projects may share a listing,
+// summary or Fourier file name; a project listed twice is one project.
 bool EntriesHaveTheirOwnWorkingCopies(const std::vector<BatchEntry>& entries, std::string_view path) {
     std::vector<std::string> projects, results;
     for (const BatchEntry& entry : entries) {
@@ -430,6 +466,41 @@ bool EntriesHaveTheirOwnWorkingCopies(const std::vector<BatchEntry>& entries, st
             ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " + entries[j].name +
                                      " and " + entries[i].name + ", whose runs would both put their results into " +
                                      results[i] + "; nothing is run");
+            return false;
+        }
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = 0; j < entries.size(); ++j) {
+            if (projects[i] == projects[j]) continue;
+            for (std::string_view key : OUTPUT_KEYS) {
+                const std::string clash = OtherEntrysFile(entries[i], key, entries[j]);
+                if (clash.empty()) continue;
+                ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " +
+                                         entries[std::min(i, j)].name + " and " + entries[std::max(i, j)].name +
+                                         ", " + clash + "; nothing is run");
+                return false;
+            }
+        }
+    return true;
+}
+
+// Before anything of a chain is run: its projects may share their outputs
+// (each is updated right after its run), but no output of one is written
+// over a project file of the chain or a file one of its projects reads. The
+// batch is refused with a box naming the entry and the file.
+bool ChainOutputsSpareItsFiles(const std::vector<BatchEntry>& entries, std::string_view path) {
+    const std::vector<InputName> inputs = BatchInputs(entries, RECORD_PATCH_FILE);
+    for (const BatchEntry& entry : entries)
+        for (std::string_view key : OUTPUT_KEYS) {
+            const std::string& output = NameOfKey(entry.names, key);
+            std::string what;
+            for (const BatchEntry& other : entries)
+                if (what.empty() && WriteReplaces(output, other.name)) what = "the project file " + other.name;
+            for (const InputName& in : inputs)
+                if (what.empty() && WriteReplaces(output, in.name)) what = in.name + ", which " + std::string(in.key) + " names";
+            if (what.empty()) continue;
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " lists " + entry.name +
+                                     ", whose run would write its " + std::string(KindOfOutput(key)) + " over " +
+                                     what + "; nothing is run");
             return false;
         }
     return true;
@@ -494,7 +565,9 @@ int RunBatch(int kind, std::string_view path) {
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(entries, kind, path)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(entries, path)) return 1;
         if (!SettleEntryNames(entries, kind)) return 1;
-        if (kind != RECORD_PATCH_FILE && !EntriesHaveTheirOwnWorkingCopies(entries, path)) return 1;
+        if (kind != RECORD_PATCH_FILE ? !EntriesHaveTheirOwnWorkingCopies(entries, path)
+                                      : !ChainOutputsSpareItsFiles(entries, path))
+            return 1;
         if (!AcceptFilesOutside(entries, path)) return 1;
         batchProgress() = BatchProgress{};
         for (const BatchEntry& entry : entries) batchProgress().entries.push_back(entry.name);

@@ -31,9 +31,13 @@ std::function<void(int slot)>& reopenProjectHook();
 // list with patches would patch, create or replace a file that is no project
 // file (a name ending in mlt, exp or edt never is), the batch file itself, a
 // file its projects read or a file another program holds, or would patch a
-// file that does not exist, or the batch file names files outside its folder
-// and the user does not want it run (in the last two cases nothing is run,
-// patched or copied).
+// file that does not exist, a list's entry would write an output over
+// another entry's project file, working copy or output of another kind, a
+// chain's entry over a project of the chain or a file its projects read, or
+// the batch file names files outside its folder and the user does not want
+// it run (in the last cases nothing is run, patched or copied). A result that
+// holds no project text is copied into no project: the log names the entry
+// left as it was.
 int RunBatch(int kind, std::string_view path);
 
 }  // namespace korvane::engine

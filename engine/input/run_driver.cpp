@@ -10,6 +10,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/record_store.hpp"
@@ -48,12 +49,13 @@ void RunStep(const std::function<void(int&)>& step, std::string_view name, int& 
     errorFlag = 1;
 }
 
-// Closes the temporary parameter file and the listing; false when either
-// could not be written whole (the log says which).
+// Closes the temporary parameter file and the listing, which is put in place
+// when it may replace what stands at its name now; false when either could
+// not be written whole (the log says which).
 bool CloseRunFiles() {
     const EngineFiles& files = engineFiles();
     const bool parameters = CloseSlot(files.parameterFileSlot);
-    const bool listing = CloseSlot(files.listFileSlot);
+    const bool listing = PutRunOutputInPlace(files.listFileSlot, "PWUT");
     return parameters && listing;
 }
 
@@ -184,10 +186,20 @@ bool RunProjectSteps(std::string projectName, int& refineFlag, const ProjectName
         refineFlag = 0;   // nothing refined reaches the parameter file
         return true;
     }
-    if (refineFlag == 1 &&
-        !CopyFileChecked(TrimRight(files.temporaryFileName), TrimRight(files.parameterFileName)))
-        WriteLogLine("Error updating output parameter file");
-    return true;
+    if (refineFlag != 1) return true;
+    // The result replaces what stands at the working copy's name only when it
+    // may now; otherwise the run has not saved all it made.
+    const OutputWriteCheck check("PWPR", files.parameterFileName, files.projectFileName);
+    if (check.Refused()) {
+        const std::string text = RefusedOutputText("PWPR", files.parameterFileName, files.projectFileName, check,
+                                                   "the result is not written");
+        ShowMessage("Error", text);
+        WriteLogLine(text);
+        return false;
+    }
+    if (CopyFileChecked(TrimRight(files.temporaryFileName), TrimRight(files.parameterFileName))) return true;
+    WriteLogLine("Error updating output parameter file");
+    return false;
 }
 
 }  // namespace

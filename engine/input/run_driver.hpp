@@ -38,9 +38,11 @@ EngineSteps& engineSteps();  // starts with the engine's own steps
 
 // Steps of one project's run, from the engine reset to the copy of a
 // refinement's result over the parameter file; false after a failing step,
-// after an output that could not be written whole (nothing is copied then),
-// and when another program holds the project or its lock file cannot be used
-// (a box says so). The run holds
+// after an output that could not be written whole (nothing is copied then)
+// or was not written because what stands at its name may not be replaced
+// (OutputWriteCheck: a box and the log name the file), after a result that
+// did not reach the parameter file, and when another program holds the
+// project or its lock file cannot be used (a box says so). The run holds
 // its project for its whole length (app/base/project_lock.hpp), and its
 // temporary parameter file goes at the end whatever the outcome, unless it
 // keeps a result too long for the record store (the listing and the log

@@ -10,6 +10,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/shell_state.hpp"
@@ -134,14 +135,6 @@ bool AtomCountFits() {
     return false;
 }
 
-// What each output is to the project, for the guard's box.
-std::string_view OutputKind(std::string_view key) {
-    if (key == "PWUT") return "listing";
-    if (key == "PWSM") return "pattern summary";
-    if (key == "PWFO") return "Fourier file";
-    return "working copy";
-}
-
 // The guard that the run of the open project writes the files the shell
 // settled for it: true when it does (or the project is not the open one);
 // false after a box naming both names of the first file that differs.
@@ -154,14 +147,44 @@ bool WritesTheShellsFiles(const std::string& projectName, const ProjectNames& na
         PrefixDirectory(open, directory);
         const std::string& run = NameOfKey(names, key);
         if (NamedLocation(run) == NamedLocation(open)) continue;
-        ShowMessage("Error", "The run of " + projectName + " would write its " + std::string(OutputKind(key)) +
+        ShowMessage("Error", "The run of " + projectName + " would write its " + std::string(KindOfOutput(key)) +
                                  " to " + run + ", while the open project's is " + open + "; nothing is run");
         return false;
     }
     return true;
 }
 
+// Before anything of the run is written: each output may replace what
+// stands at its name now (OutputWriteCheck); otherwise the run is refused,
+// with a box and a log line naming the first file that may not be replaced.
+bool OutputsMayBeWritten(const std::string& projectName, const ProjectNames& names) {
+    for (std::string_view key : OUTPUT_KEYS) {
+        const std::string& target = NameOfKey(names, key);
+        const OutputWriteCheck check(key, target, projectName);
+        if (!check.Refused()) continue;
+        const std::string text = RefusedOutputText(key, target, projectName, check, "nothing is run");
+        ShowMessage("Error", text);
+        WriteLogLine(text);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PutRunOutputInPlace(int slot, std::string_view key) {
+    if (!IsSlotOpen(slot)) return true;
+    const std::string target = SlotFileName(slot);
+    const std::string& project = engineFiles().projectFileName;
+    const OutputWriteCheck check(key, target, project);
+    if (!check.Refused()) return CloseSlot(slot);
+    AbandonSlot(slot);
+    const std::string text = RefusedOutputText(key, target, project, check,
+                                               "the " + std::string(KindOfOutput(key)) + " is not written");
+    ShowMessage("Error", text);
+    WriteLogLine(text);
+    return false;
+}
 
 void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold, const ProjectNames* names) {
     EngineFiles& files = engineFiles();
@@ -235,6 +258,10 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold, c
     const std::string& fourierName = settled.fourier;
     if (hold && !hold->HoldWorkingCopy(files.parameterFileName)) {
         hold->ShowRefusal();
+        errorFlag = 1;
+        return;
+    }
+    if (!OutputsMayBeWritten(projectName, settled)) {
         errorFlag = 1;
         return;
     }

@@ -42,4 +42,11 @@ constexpr int BACKGROUND_FILE_MARKER = 12;    // a background file is named
 void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold = nullptr,
                   const ProjectNames* names = nullptr);
 
+// Closes slot, on which the run wrote its output of key (PWUT, PWSM, PWFO),
+// and puts the file in place when what stands at its name may be replaced
+// now (OutputWriteCheck, app/base/output_write.hpp); otherwise the output is
+// not written, and a box and a log line name the file. False when it is not
+// in place whole.
+bool PutRunOutputInPlace(int slot, std::string_view key);
+
 }  // namespace korvane::engine

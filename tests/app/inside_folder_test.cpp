@@ -24,6 +24,8 @@
 #include "app/open_project.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
+#include "engine/input/run_driver.hpp"
+#include "tests/file_size_limit.hpp"
 #include "tests/other_program.hpp"
 
 namespace korvane::test {
@@ -33,9 +35,15 @@ constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr const char* PROJECT = "example.rec";
 constexpr const char* LOCK = "example.rec.lock";
 constexpr int MENU_NEW_PROJECT = 40002, MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030,
-              MENU_RUN = 40041, MENU_FOURIER = 40049, MENU_BACKUP = 40059, MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
+              MENU_RUN = 40041, MENU_UPDATE_AND_RUN = 40043, MENU_FOURIER = 40049, MENU_BACKUP = 40059,
+              MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
 constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032,
               BUTTON_REFINE = 1036;
+// A received file of a few kilobytes with a sparse tail of 2 GB, and the
+// most any file may grow to while a row with such a file runs: a command
+// that copied it would fail there instead of filling the disk.
+constexpr off_t SPARSE_TAIL = off_t(2) << 30;
+constexpr rlim_t FILE_SIZE_LIMIT = rlim_t(32) << 20;
 // A working-copy name that fits its record but not, with the folder in front, 256 characters.
 const std::string LONG_NAME = std::string(230, 'w') + ".par";
 
@@ -99,6 +107,7 @@ struct Row {
     Boxes boxes;                                // expected from the open on, "title: text", in order
     std::vector<std::string> changes = {};      // files that stood before and may change
     Command check = nullptr;                    // what else holds afterwards
+    bool underFileSizeLimit = false;            // run in a child where no file grows past FILE_SIZE_LIMIT
 };
 
 const Boxes NONE = [](const Folder&) { return std::vector<std::string>{}; };
@@ -303,21 +312,24 @@ std::string ChainBox(const Folder& f, const std::string& entry, const std::strin
     return "The batch file " + f.Path(batch) + " would " + verb + " " + entry + ", " + why + "; nothing is run";
 }
 
-// Another program, started when the row sets up, that does its body only
-// when Go() is called (in the middle of this program's command) and tells
-// whether the body succeeded. Its locks are its own, and it shares none that
-// this program takes later.
+// Another program, started when the row sets up, that does its steps one
+// at a time, each when Go() is called (in the middle of this program's
+// command, say) and tells whether the step succeeded. Its locks are its own,
+// and it shares none that this program takes later.
 class LaterProgram {
 public:
-    explicit LaterProgram(const std::function<bool()>& body) {
+    explicit LaterProgram(const std::function<bool()>& body) : LaterProgram(std::vector{body}) {}
+    explicit LaterProgram(const std::vector<std::function<bool()>>& steps) {
         if (::pipe(go_) != 0 || ::pipe(done_) != 0) return;
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ != 0) return;
-        char c = 0;
-        if (::read(go_[0], &c, 1) != 1) ::_exit(1);
-        const char done = body() ? 'y' : 'n';
-        if (::write(done_[1], &done, 1) != 1) ::_exit(1);
+        for (const std::function<bool()>& step : steps) {
+            char c = 0;
+            if (::read(go_[0], &c, 1) != 1) ::_exit(1);
+            const char done = step() ? 'y' : 'n';
+            if (::write(done_[1], &done, 1) != 1) ::_exit(1);
+        }
         for (;;) ::pause();
     }
     ~LaterProgram() {
@@ -437,6 +449,152 @@ Row ReservedName(const char* key, const char* name, const char* why, const char*
                 return std::string(key) + " names " + name + ", " + why + "; %example" + extension + " is used instead";
             }),
             {}, [](Workspace& w, const Folder&) { Refined(w); }};
+}
+
+// A list of a.rec and b.rec, with the records given, refused before
+// anything runs: the box names both and says why; nothing is written.
+Row ListRefused(const char* what, std::vector<std::string> aRecords, std::vector<std::string> bRecords,
+                const char* list, std::function<std::string(const fs::path& folder)> why) {
+    return {what,
+            [=](const Folder& f) {
+                Version(f, "a.rec", "a", aRecords);
+                Version(f, "b.rec", "b", bRecords);
+                const bool patched = std::string(list).ends_with(".edt");
+                WriteLines(f.here / list, patched ? std::vector<std::string>{"a.rec", "", "b.rec", ""}
+                                                  : std::vector<std::string>{"a.rec", "b.rec"});
+            },
+            list, RUN,
+            Box([=](const Folder& f) {
+                return "The batch file " + f.Path(list) + " lists a.rec and b.rec, " + why(fs::canonical(f.here)) +
+                       "; nothing is run";
+            }),
+            {}, [](Workspace& w, const Folder& f) {
+                EXPECT_EQ(w.Log().back(), "Refinement interupted");
+                for (const char* name : {"%a.out", "%b.out", "y.out"}) EXPECT_FALSE(fs::exists(f.here / name)) << name;
+            }};
+}
+
+// A list of a.rec and b.rec, with the records given, run and updated: each
+// holds its own result.
+Row ListUpdated(const char* what, std::vector<std::string> aRecords, std::vector<std::string> bRecords,
+                std::vector<std::string> entries) {
+    return {what,
+            [=](const Folder& f) {
+                Version(f, "a.rec", "a", aRecords);
+                Version(f, "b.rec", "b", bRecords);
+                WriteLines(f.here / "list.mlt", entries);
+            },
+            "list.mlt", RUN, [](const Folder&) { return std::vector<std::string>{UPDATE_QUESTION}; },
+            {"a.rec", "b.rec"}, [=](Workspace& w, const Folder& f) {
+                for (const std::string& entry : entries) HoldsItsOwnResult(entry, Rec("TITL", entry.substr(0, 1)))(w, f);
+            }};
+}
+
+// The names a settled output may not take even while nothing stands there:
+// the project's backup and the default name of another output. Its default,
+// with a box.
+Row KeptName(const char* key, const char* name, std::string what, const char* extension) {
+    return {name, [=](const Folder& f) { f.Project({Rec(key, name)}); }, PROJECT, OPEN_ONLY,
+            DefaultOnOpen(key, name, what, extension)};
+}
+
+// The log holds line (a box said so too).
+void Logged(Workspace& w, const std::string& line) {
+    EXPECT_NE(std::find(w.Log().begin(), w.Log().end(), line), w.Log().end()) << line;
+}
+
+const std::string NOTES = "refined twice\n";
+
+// The run of the example: the box of an output that may not replace file,
+// which holds no output of its kind, before anything is written or at its
+// write (outcome).
+Boxes OutputRefused(std::string kind, std::string file, std::string fault, std::string outcome) {
+    return Box([=](const Folder& f) {
+        return "The run of " + f.Path(PROJECT) + " would write its " + kind + " to " + f.Path(file) + ", " + fault +
+               "; " + outcome;
+    });
+}
+
+// Run, while the user saves notes at name in the middle of the run (before
+// its cycles), then a check that name holds them still.
+Command RunWhileTheUserSaves(std::string name) {
+    return [=](Workspace&, const Folder& f) {
+        engine::EngineSteps& steps = engine::engineSteps();
+        const engine::EngineSteps kept = steps;
+        steps.runLeastSquaresCycles = [&, name](int& errorFlag) {
+            WriteText(f.here / name, NOTES);
+            kept.runLeastSquaresCycles(errorFlag);
+        };
+        Choose(MENU_RUN);
+        steps = kept;
+    };
+}
+
+// The working copy replaced by a file that holds no project (by the user, or
+// a run of another program), after a Run.
+Command RunThenWorkingCopyHolds(std::function<void(const fs::path&)> replace, Command then) {
+    return [=](Workspace& w, const Folder& f) {
+        Choose(MENU_RUN);
+        replace(f.here / "%example.par");
+        then(w, f);
+    };
+}
+void AListing(const fs::path& workingCopy) {   // its project's listing
+    fs::copy_file(fs::path(workingCopy).replace_extension(".out"), workingCopy, fs::copy_options::overwrite_existing);
+}
+void TwentyMegabytesOfText(const fs::path& file) {
+    std::string text;
+    while (text.size() < (size_t(20) << 20)) text += "a line of text without a record key, and no end line\n";
+    WriteText(file, text);
+}
+void ASparseTail(const fs::path& file) { ASSERT_EQ(::truncate(file.c_str(), SPARSE_TAIL), 0); }
+// The example with a sparse tail, made beside the folder while the row sets
+// up (no file may grow so far later), and moved to file by a rename.
+const char* SPARSE_EXAMPLE = "../sparse.par";
+void TheSparseExample(const fs::path& file) { fs::rename(file.parent_path() / SPARSE_EXAMPLE, file); }
+
+// The example's working copy replaced by the example with a sparse tail of
+// 2 GB or by another file that holds no project, then the command: refused
+// with its box, and the project file as it was.
+Row CopyRefused(const char* what, std::function<void(const fs::path&)> replace, Command command, std::string box,
+                bool sparse) {
+    return {what,
+            [=](const Folder& f) {
+                if (!sparse) return;
+                WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
+                ASparseTail(f.here / SPARSE_EXAMPLE);
+            },
+            PROJECT,
+            [=](Workspace& w, const Folder& f) {
+                replace(f.here / "%example.par");
+                command(w, f);
+            },
+            Box([=](const Folder& f) {
+                std::string text = box;
+                if (const size_t at = text.find("<folder>/"); at != std::string::npos) text.replace(at, 9, f.Path(""));
+                return text;
+            }),
+            {}, [](Workspace&, const Folder& f) { EXPECT_FALSE(fs::exists(f.here / "%example.bck")); }, sparse};
+}
+
+const std::string NOT_A_PROJECT = "holds no project", TOO_LARGE = "holds more than 16777216 bytes";
+
+// The second program opens name and writes an edit into its working copy,
+// then on its next step updates the project.
+std::vector<std::function<bool()>> SecondProgramEditsAndUpdates(std::string path) {
+    auto& kit = dynamic_cast<kit::HeadlessBackend&>(kit::backend());
+    return {[&kit, path] {
+                ReleaseOpenProject();   // the first program's holds are not this one's
+                kit.fileAnswers = {path};
+                OpenProject(0);
+                return TrimmedLength(projectFiles().projectPath) > 0 &&
+                       ReplaceRecords(std::string(TrimRight(projectFiles().workingCopyFile)),
+                                      std::vector<std::string>{EDITED}) == 1;
+            },
+            [&kit] {
+                Choose(MENU_UPDATE);
+                return kit.windows.at(shellState().logWindow).lines.back() == "Project updated";
+            }};
 }
 
 const Row ROWS[] = {
@@ -986,6 +1144,266 @@ const Row ROWS[] = {
     ReservedName("PWPR", "%other.par.LOCK", "a lock file's name", ".par"),
     ReservedName("PWUT", "notes.korvane-tmp-aB3dE9", "a temporary file's name", ".out"),
     ReservedName("PWSM", "example.rec.korvane-run-aB3dE9", "a temporary file's name", ".sum"),
+    // No entry of a list writes over another entry's project, working copy
+    // or output of another kind; a listing may replace a listing.
+    ListRefused("a list: a.rec with PWPR y.out, b.rec with PWUT y.out", {Rec("PWPR", "y.out")},
+                {Rec("PWUT", "y.out")}, "list.mlt",
+                [](const fs::path& here) {
+                    return "whose runs would both write " + (here / "y.out").string() +
+                           " (a.rec its working copy, b.rec its listing)";
+                }),
+    ListRefused("a list: b.rec with PWUT %a.par", {}, {Rec("PWUT", "%a.par")}, "list.mlt",
+                [](const fs::path& here) {
+                    return "whose runs would both write " + (here / "%a.par").string() +
+                           " (a.rec its working copy, b.rec its listing)";
+                }),
+    ListRefused("a list with patches: b.rec with PWSM %a.out", {}, {Rec("PWSM", "%a.out")}, "list.edt",
+                [](const fs::path& here) {
+                    return "whose runs would both write " + (here / "%a.out").string() +
+                           " (a.rec its listing, b.rec its pattern summary)";
+                }),
+    ListUpdated("a list of two projects sharing a listing name", {Rec("PWUT", "shared.lst")},
+                {Rec("PWUT", "shared.lst")}, {"a.rec", "b.rec"}),
+    ListUpdated("a list naming a project twice", {Rec("PWUT", "own.lst")}, {}, {"a.rec", "a.rec"}),
+    // A chain's projects may share their outputs, but none is written over a project of the chain.
+    {"a chain whose first project has its own PWPR", [](const Folder& f) {
+         f.Project({Rec("PWPR", "own.par")});
+         f.Chain({"next"});
+     },
+     "chain.exp", RUN, NONE, {PROJECT},
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         HoldsItsOwnResult(PROJECT, Rec("TITL", "patched"))(w, f);
+         HoldsItsOwnResult("next.rec", Rec("TITL", "patched"))(w, f);
+         Logged(w, "example.rec updated");
+         Logged(w, "next.rec updated");
+         EXPECT_EQ(RecordOf(f.here / "own.par", "PWPR"), Rec("PWPR", "own.par"));
+     }},
+    {"a chain whose first project's listing names a later project of the chain", [](const Folder& f) {
+         f.Project({Rec("PWUT", "later.rec")});
+         f.Chain({"later", Rec("PWUT", "later.out")});
+     },
+     "chain.exp", RUN,
+     Box([](const Folder& f) {
+         return "The batch file " + f.Path("chain.exp") +
+                " lists example.rec, whose run would write its listing over the project file later.rec; nothing is run";
+     }),
+     {}, [](Workspace& w, const Folder& f) {
+         NothingRun(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "later.rec"));
+     }},
+    // A run checks what each output replaces, before anything is written and as it writes it.
+    {"PWUT notes.txt, saved by the user after the open, Run", [](const Folder& f) { f.Project({Rec("PWUT", "notes.txt")}); },
+     PROJECT,
+     [](Workspace&, const Folder& f) {
+         WriteText(f.here / "notes.txt", NOTES);
+         Choose(MENU_RUN);
+     },
+     OutputRefused("listing", "notes.txt", "which holds no listing", "nothing is run"), {},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(ReadText(f.here / "notes.txt"), NOTES);
+         EXPECT_EQ(w.Log().back(), "Refinement interupted");
+         EXPECT_FALSE(fs::exists(f.here / "%example.out"));
+     }},
+    {"PWSM notes.sum, saved by the user during the run", [](const Folder& f) { f.Project({Rec("PWSM", "notes.sum")}); },
+     PROJECT, RunWhileTheUserSaves("notes.sum"),
+     OutputRefused("pattern summary", "notes.sum", "which holds no pattern summary", "the pattern summary is not written"),
+     {},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(ReadText(f.here / "notes.sum"), NOTES);
+         Logged(w, "The run of " + f.Path(PROJECT) + " would write its pattern summary to " + f.Path("notes.sum") +
+                       ", which holds no pattern summary; the pattern summary is not written");
+         EXPECT_EQ(w.Log().back(), "Refinement interupted");
+         WorkingCopyKept(w, f);   // a run not saved in full puts no result there
+     }},
+    // Another program's working copy is replaced by no output of this one's,
+    // whatever the names when this one opened.
+    {"PWUT %b.par, b.rec opened and edited in a second program after the open, Run, its Update",
+     [](const Folder& f) {
+         Version(f, "b.rec", "b");
+         Version(f, "recv.rec", "recv", {Rec("PWUT", "%b.par")});
+     },
+     "recv.rec",
+     [](Workspace&, const Folder& f) {
+         laterProgram() = std::make_unique<LaterProgram>(SecondProgramEditsAndUpdates(f.Path("b.rec")));
+         ASSERT_TRUE(laterProgram()->Go());
+         Choose(MENU_RUN);
+         EXPECT_TRUE(laterProgram()->Go());
+     },
+     Box([](const Folder& f) {
+         return "The run of " + f.Path("recv.rec") + " would write its listing to " + f.Path("%b.par") +
+                ", which another program holds; nothing is run";
+     }),
+     {"b.rec"},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(RecordOf(f.here / "b.rec", "TITL"), EDITED);
+         EXPECT_EQ(RecordOf(f.here / "%b.par", "TITL"), EDITED);
+         EXPECT_EQ(w.Log().back(), "Refinement interupted");
+     }},
+    {"x.rec with PWUT y.out open in a second program, recv.rec with PWPR y.out opened here, the second's Run",
+     [](const Folder& f) {
+         Version(f, "x.rec", "x", {Rec("PWUT", "y.out")});
+         Version(f, "recv.rec", "recv", {Rec("PWPR", "y.out")});
+         const std::string x = f.Path("x.rec"), y = f.Path("y.out");
+         auto& kit = dynamic_cast<kit::HeadlessBackend&>(kit::backend());
+         laterProgram() = std::make_unique<LaterProgram>(std::vector<std::function<bool()>>{
+             [&kit, x] {
+                 kit.fileAnswers = {x};
+                 OpenProject(0);
+                 return TrimmedLength(projectFiles().projectPath) > 0;
+             },
+             [&kit, x, y] {
+                 kit.boxes.clear();
+                 Choose(MENU_RUN);
+                 return kit.boxes.size() == 1 &&
+                        kit.boxes[0].text == "The run of " + x + " would write its listing to " + y +
+                                                 ", which another program holds; nothing is run";
+             }});
+         ASSERT_TRUE(laterProgram()->Go());
+     },
+     "recv.rec",
+     [](Workspace&, const Folder&) {
+         EXPECT_TRUE(laterProgram()->Go());
+         Choose(MENU_UPDATE);
+     },
+     NONE, {"recv.rec"},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(w.Log().back(), "Project updated");
+         EXPECT_EQ(RecordOf(f.here / "y.out", "TITL"), Rec("TITL", "recv"));
+         EXPECT_EQ(ReadText(f.here / "recv.rec"), ReadText(f.here / "y.out"));
+     }},
+    // No output takes the project's backup or another output's default name.
+    KeptName("PWPR", "%example.out", "the default name of the project's listing", ".par"),
+    KeptName("PWUT", "%example.fou", "the default name of the project's Fourier file", ".out"),
+    {"PWUT %example.bck, no backup yet, Backup and Run", [](const Folder& f) { f.Project({Rec("PWUT", "%example.bck")}); },
+     PROJECT,
+     [](Workspace&, const Folder&) {
+         Choose(MENU_BACKUP);
+         Choose(MENU_RUN);
+     },
+     DefaultOnOpen("PWUT", "%example.bck", "the project's backup", ".out"), {},
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         EXPECT_EQ(ReadText(f.here / "%example.bck"), ReadText(f.here / PROJECT));
+         EXPECT_TRUE(fs::exists(f.here / "%example.out"));
+     }},
+    // Only project text goes into a project, and no copy is a huge file.
+    {"Update of a working copy that a listing replaced", nullptr, PROJECT,
+     RunThenWorkingCopyHolds(AListing, Menu(MENU_UPDATE)),
+     Box([](const Folder&) { return "Error updating project: %example.par " + NOT_A_PROJECT; }), {},
+     LastLog("Error updating project: %example.par " + NOT_A_PROJECT)},
+    {"Update and run of a working copy that a listing replaced", nullptr, PROJECT,
+     RunThenWorkingCopyHolds(AListing, Menu(MENU_UPDATE_AND_RUN)),
+     Box([](const Folder&) { return "Error updating project: %example.par " + NOT_A_PROJECT; }), {},
+     LastLog("Error updating project: %example.par " + NOT_A_PROJECT)},
+    {"Save as carrying a working copy that a listing replaced", nullptr, PROJECT,
+     RunThenWorkingCopyHolds(AListing,
+                             [](Workspace& w, const Folder& f) {
+                                 w.kit->boxAnswers = {kit::BOX_YES};
+                                 SaveAs("v2.rec")(w, f);
+                             }),
+     [](const Folder& f) {
+         return std::vector<std::string>{
+             "Pending changes: example.rec has pending changes: edits or a run's results that are only in its working "
+             "copy %example.par. Carry the pending changes into the new project?",
+             "Error: Error copying the project file to " + f.Path("v2.rec") + ": %example.par " + NOT_A_PROJECT};
+     },
+     {}, [](Workspace& w, const Folder& f) {
+         StillOpen(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "v2.rec"));
+     }},
+    {"a list's Yes after a listing replaced one entry's working copy",
+     [](const Folder& f) {
+         Version(f, "a.rec", "a");
+         Version(f, "b.rec", "b");
+         WriteLines(f.here / "list.mlt", {"a.rec", "b.rec"});
+     },
+     "list.mlt",
+     [](Workspace& w, const Folder& f) {
+         w.kit->whileBoxShown = [&](const kit::RecordedBox&) { AListing(f.here / "%a.par"); };
+         Choose(MENU_RUN);
+         w.kit->whileBoxShown = nullptr;
+     },
+     [](const Folder&) { return std::vector<std::string>{UPDATE_QUESTION}; }, {"b.rec"},
+     [](Workspace& w, const Folder& f) {
+         HoldsItsOwnResult("b.rec", Rec("TITL", "b"))(w, f);
+         const auto left = std::find_if(w.Log().begin(), w.Log().end(), [](const std::string& line) {
+             return line.starts_with("a.rec is left as it was: ");
+         });
+         ASSERT_NE(left, w.Log().end());
+         EXPECT_TRUE(left->ends_with("%a.par " + NOT_A_PROJECT)) << *left;
+     }},
+    CopyRefused("Update of 20 MB of text without an end line", TwentyMegabytesOfText, Menu(MENU_UPDATE),
+                "Error updating project: %example.par " + NOT_A_PROJECT + " (more than 1048576 bytes before its end line)",
+                false),
+    // A file of a few kilobytes with a sparse tail of 2 GB is copied nowhere.
+    CopyRefused("Update of a working copy with a sparse tail", TheSparseExample, Menu(MENU_UPDATE),
+                "Error updating project: %example.par " + TOO_LARGE, true),
+    CopyRefused("Update and run of a working copy with a sparse tail", TheSparseExample, Menu(MENU_UPDATE_AND_RUN),
+                "Error updating project: %example.par " + TOO_LARGE, true),
+    CopyRefused("Backup of 20 MB of text without an end line", TwentyMegabytesOfText, Menu(MENU_BACKUP),
+                "Error backing up project: <folder>/%example.par " + NOT_A_PROJECT +
+                    " (more than 1048576 bytes before its end line)",
+                false),
+    CopyRefused("Backup of a working copy with a sparse tail", TheSparseExample, Menu(MENU_BACKUP),
+                "Error backing up project: <folder>/%example.par " + TOO_LARGE, true),
+    {"Save as carrying a working copy with a sparse tail",
+     [](const Folder& f) {
+         WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
+         ASparseTail(f.here / SPARSE_EXAMPLE);
+     },
+     PROJECT,
+     [](Workspace& w, const Folder& f) {
+         TheSparseExample(f.here / "%example.par");
+         w.kit->boxAnswers = {kit::BOX_YES};
+         SaveAs("v2.rec")(w, f);
+     },
+     [](const Folder& f) {
+         return std::vector<std::string>{
+             "Pending changes: example.rec has pending changes: edits or a run's results that are only in its working "
+             "copy %example.par. Carry the pending changes into the new project?",
+             "Error: Error copying the project file to " + f.Path("v2.rec") + ": %example.par " + TOO_LARGE};
+     },
+     {}, [](Workspace& w, const Folder& f) {
+         StillOpen(w, f);
+         EXPECT_FALSE(fs::exists(f.here / "v2.rec"));
+     }, true},
+    {"Restore of a backup with a sparse tail",
+     [](const Folder& f) {
+         Version(f, "%example.bck", "backed up");
+         ASparseTail(f.here / "%example.bck");
+     },
+     PROJECT, WithFile(MENU_RESTORE, "%example.bck"),
+     Box([](const Folder& f) {
+         return f.Path("%example.bck") + " " + TOO_LARGE + "; the working copy %example.par stays as it is";
+     }),
+     {}, WorkingCopyKept, true},
+    {"a project with a sparse tail, opened", [](const Folder& f) { ASparseTail(f.here / PROJECT); }, PROJECT, OPEN_ONLY,
+     Box([](const Folder& f) {
+         return "Error reading recfile: " + f.Path(PROJECT) + " " + TOO_LARGE + ", more than any project or batch file";
+     }),
+     {}, [](Workspace&, const Folder& f) {
+         EXPECT_EQ(projectFiles().projectPath, " ");
+         EXPECT_FALSE(fs::exists(f.here / "%example.par"));
+     }, true},
+    {"a list with a sparse tail, opened",
+     [](const Folder& f) {
+         WriteLines(f.here / "list.mlt", {PROJECT});
+         ASparseTail(f.here / "list.mlt");
+     },
+     "list.mlt", OPEN_ONLY,
+     Box([](const Folder& f) {
+         return "Error reading recfile: " + f.Path("list.mlt") + " " + TOO_LARGE + ", more than any project or batch file";
+     }),
+     {}, [](Workspace&, const Folder& f) { EXPECT_FALSE(fs::exists(f.here / "%list.mlt.par")); }, true},
+    // Below the bound a project is copied whole: its working copy is the project, and Run asks nothing.
+    {"a project with a tail of 4 MB after its end line, Run",
+     [](const Folder& f) { ASSERT_EQ(::truncate((f.here / PROJECT).c_str(), off_t(4) << 20), 0); }, PROJECT,
+     [](Workspace&, const Folder& f) {
+         EXPECT_EQ(ReadText(f.here / "%example.par"), ReadText(f.here / PROJECT));
+         Choose(MENU_RUN);
+     },
+     NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }, true},
 };
 
 }  // namespace
@@ -998,21 +1416,34 @@ TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
         const Folder f(w);
         if (row.setup) row.setup(f);
         const std::map<std::string, std::string> before = Contents(f.here);
+        const auto run = [&] {
+            w.kit->fileAnswers = {f.Path(row.open)};
+            OpenProject(0);
+            row.command(w, f);
 
-        w.kit->fileAnswers = {f.Path(row.open)};
-        OpenProject(0);
-        row.command(w, f);
-
-        EXPECT_EQ(w.Boxes(), row.boxes(f));
-        const std::map<std::string, std::string> after = Contents(f.here);
-        for (const auto& [name, bytes] : before) {
-            if (std::find(row.changes.begin(), row.changes.end(), name) != row.changes.end()) continue;
-            EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
+            EXPECT_EQ(w.Boxes(), row.boxes(f));
+            const std::map<std::string, std::string> after = Contents(f.here);
+            for (const auto& [name, bytes] : before) {
+                if (std::find(row.changes.begin(), row.changes.end(), name) != row.changes.end()) continue;
+                EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
+            }
+            if (!before.count(LOCK) && fs::is_regular_file(f.here / LOCK)) {
+                EXPECT_EQ(ReadText(f.here / LOCK), "");
+            }
+            if (row.check) row.check(w, f);
+        };
+        if (!row.underFileSizeLimit) {
+            run();
+        } else {
+            // A command that copied a huge file would fail at the limit
+            // instead of filling the disk; the child reports its failures.
+            const bool failedBefore = ::testing::Test::HasFailure();
+            EXPECT_EQ(RunWithFileSizeLimit(FILE_SIZE_LIMIT, [&] {
+                          run();
+                          return ::testing::Test::HasFailure() && !failedBefore ? 1 : 0;
+                      }),
+                      0);
         }
-        if (!before.count(LOCK) && fs::is_regular_file(f.here / LOCK)) {
-            EXPECT_EQ(ReadText(f.here / LOCK), "");
-        }
-        if (row.check) row.check(w, f);
         otherProgram().reset();
         laterProgram().reset();
     }

@@ -18,6 +18,7 @@
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/file_size_limit.hpp"
+#include "tests/other_program.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -436,6 +437,28 @@ TEST(OpenProject, TitleIsCutAndAFileWithoutDirectoryOpensHere) {
     EXPECT_EQ(projectFiles().projectDirectory, "");
     EXPECT_EQ(fs::current_path(), w.data);
     EXPECT_TRUE(fs::exists(w.data / "%long.par"));
+}
+
+// A project in a folder its user cannot write (another user's, say) gets no
+// working copy there: the open is refused, and the box says why.
+TEST(OpenProject, AProjectInAFolderItsUserCannotWriteIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as another user";
+    Workspace w;
+    const fs::path folder = w.data / "theirs";
+    fs::create_directories(folder);
+    WriteLines(folder / "quartz.rec", QUARTZ);
+    for (const fs::path& dir : {w.root, w.data, folder}) fs::permissions(dir, fs::perms(0755));
+    OtherProgram user([&] {
+        if (!BecomeAnotherUser()) return false;
+        w.kit->fileAnswers = {(folder / "quartz.rec").string()};
+        OpenProject(0);
+        return w.Boxes() == std::vector<std::string>{"Error: Error initializing project: cannot write the working "
+                                                     "copy %quartz.par (the folder " + folder.string() +
+                                                     "/ cannot be written: Permission denied)"} &&
+               projectFiles().projectPath == " ";
+    });
+    EXPECT_TRUE(user.Ready());
+    EXPECT_FALSE(fs::exists(folder / "%quartz.par"));
 }
 
 TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {

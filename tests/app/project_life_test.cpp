@@ -35,12 +35,12 @@ std::vector<std::string> recentSlots() {
 TEST(UpdateProject, CopiesTheWorkingCopyOverTheProject) {
     Workspace w;
     openProject(w, "quartz.rec");
-    WriteText(w.data / "%quartz.par", "edited\n");
+    WriteText(w.data / "%quartz.par", "TITL      edited\n");
     UpdateProject();
-    EXPECT_EQ(ReadText(w.data / "quartz.rec"), "edited\n");
+    EXPECT_EQ(ReadText(w.data / "quartz.rec"), "TITL      edited\n");
     fs::remove(w.data / "%quartz.par");
     UpdateProject();
-    EXPECT_EQ(ReadText(w.data / "quartz.rec"), "edited\n");
+    EXPECT_EQ(ReadText(w.data / "quartz.rec"), "TITL      edited\n");
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
               (std::vector<std::string>{"Project updated", "Error reading %quartz.par: No such file or directory",
                                         "Error updating project"}));
@@ -118,9 +118,9 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
 
     // A working copy named by its absolute path, as Browse stores it.
     projectFiles().workingCopyFile = (w.data / "%quartz.par").string();
-    WriteText(w.data / "%quartz.par", "state 3\n");
+    WriteText(w.data / "%quartz.par", "TITL      state 3\n");
     BackupProject();
-    EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "state 3\n");
+    EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "TITL      state 3\n");
     EXPECT_EQ(w.Log().back(), "Project backed up");
 }
 

@@ -109,9 +109,9 @@ TEST(UpdateAndRun, UpdatesFirstAndRunsOnlyAfterASuccessfulCopy) {
     FakeDriver driver;
     driver.Install();
     openProject(w, "quartz.rec");
-    WriteText(w.data / "%quartz.par", "edited\n");
+    WriteText(w.data / "%quartz.par", "TITL      edited\n");
     UpdateAndRun();
-    EXPECT_EQ(ReadText(w.data / "quartz.rec"), "edited\n");
+    EXPECT_EQ(ReadText(w.data / "quartz.rec"), "TITL      edited\n");
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
               (std::vector<std::string>{"Project updated", "driver ran"}));
 

@@ -2,7 +2,11 @@
 // up as opening it would: its working copy made from it, the names of
 // ProjectFiles set, the shell's commands installed as the editors' hooks.
 #pragma once
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,13 +22,29 @@
 
 namespace korvane::test {
 
+// Files above this size (sparse ones, standing in for huge received files)
+// are known by their size, their inode and their first MiB: a new version
+// put in place has another inode.
+constexpr std::uintmax_t CONTENTS_READ_LIMIT = std::uintmax_t(64) << 20;
+
 // The regular files below dir, by path relative to it, with their bytes;
 // links are not followed and not listed.
 inline std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && !e.is_symlink())
-            files[std::filesystem::relative(e.path(), dir).string()] = ReadText(e.path());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.is_symlink()) continue;
+        std::string& bytes = files[std::filesystem::relative(e.path(), dir).string()];
+        if (e.file_size() <= CONTENTS_READ_LIMIT) {
+            bytes = ReadText(e.path());
+            continue;
+        }
+        struct stat st {};
+        ::stat(e.path().c_str(), &st);
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string head(std::size_t(1) << 20, '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        bytes = std::to_string(e.file_size()) + " bytes, inode " + std::to_string(st.st_ino) + ": " + head;
+    }
     return files;
 }
 

@@ -23,7 +23,7 @@ TEST(QtDialogs, TableOptionsBetaAndUAreOneRadioGroup) {
         const fs::path dir = program.artefacts / "table_options";
         fs::create_directories(dir);
         const std::string record = "TABL          4    1    4    2";
-        for (const char* name : {"t.rec", "%t.par"}) std::ofstream(dir / name) << record << "\nEND\n";
+        for (const char* name : {"t.rec", "%t.par"}) std::ofstream(dir / name) << record << "\nTITL      t\nEND\n";
         projectFiles().projectPath = (dir / "t.rec").string();
         projectFiles().workingCopyFile = (dir / "%t.par").string();
 

@@ -1,0 +1,28 @@
+// What the program copies into a project, its working copy or its backup:
+// only project text, for a single project, and for every project or batch
+// file no more than WHOLE_FILE_LIMIT bytes, so that a received file cannot
+// put a listing or a foreign file into a project, nor fill a disk.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// What a copy takes: project text (a single project's file, working copy or
+// backup) or any text (a batch file opened as the project, whose copies hold
+// its list).
+enum class CopiedText { Project, Any };
+
+// How the source is read: at its own name (the program's own copies, a link
+// there not followed) or wherever a link at its name leads.
+enum class CopiedFrom { AtName, FollowingLinks };
+
+// Why source must not be copied, as a clause after its name ("holds no
+// project", with the reason in brackets when more than a project comes
+// before its end line, or "holds more than 16777216 bytes"); "" when it may,
+// or when it cannot be read, which the copy then says. Project text is tested
+// first, as HoldsProjectText tests it (a record key on every line before the
+// end line, a title or job record), and nothing more of the file is read.
+std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFrom from);
+
+}  // namespace korvane
