@@ -5,8 +5,10 @@
 // parameters (the counter "points" gives the exact number). Each case also
 // times its floor: a dense normal matrix of the same shape formed by a plain
 // loop over the points, w J[a] J[b] for every pair a <= b in single precision. The counter "ratio" is the time per cycle over the floor.
-// Run by hand on a Release build: build-rel/bench/refinement_cycle_bench (the
-// time per iteration is the time per cycle, on one thread).
+// Each iteration runs CYCLES_PER_RUN cycles of one run, so that what a run
+// does between its cycles is timed too; the time reported per iteration is
+// the time per cycle. Run by hand on a Release build:
+// build-rel/bench/refinement_cycle_bench (one thread).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -229,8 +231,12 @@ double FloorSeconds(int n, int points) {
     return seconds;
 }
 
+// Cycles of one run per iteration (the convergence limit is 0: each runs).
+constexpr int CYCLES_PER_RUN = 4;
+
 void RunCycles(benchmark::State& state, void (*setUp)()) {
     setUp();
+    engineJob().maxCycles = CYCLES_PER_RUN;
     int listing = 0, parameters = 0;
     OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
     OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
@@ -246,7 +252,9 @@ void RunCycles(benchmark::State& state, void (*setUp)()) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         RunLeastSquaresCycles(error);
-        cycleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds / CYCLES_PER_RUN);
+        cycleSeconds += seconds / CYCLES_PER_RUN;
         if (error != 0) state.SkipWithError("the cycle ended the run");
     }
     const int n = engineJob().refinedCount;
@@ -261,10 +269,10 @@ void RunCycles(benchmark::State& state, void (*setUp)()) {
 }
 
 void BM_RefinementCycle(benchmark::State& state) { RunCycles(state, SetUpThreePhases); }
-BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LargeStructureCycle(benchmark::State& state) { RunCycles(state, SetUpLargeStructure); }
-BENCHMARK(BM_LargeStructureCycle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeStructureCycle)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace korvane::engine
