@@ -761,9 +761,9 @@ TEST(RefinementRun, WindowsFollowTheRefinedWidths) {
 // hundredths of its e.s.d.; one relaxation for all), the truth with its
 // ratios, and a start a little off in zero point, cell, scale, width and
 // background with each ratio on a parameter of its own. The peaks are mostly
-// Gaussian (eta 0.1): the points of a reflection are fixed from the starting
-// width, and Lorentzian tails cut further out than in the truth would pull
-// the background down by several e.s.d.s.
+// Gaussian (eta 0.1), as they were chosen while the points of a reflection
+// were fixed from its starting width (Lorentzian tails then cut further out
+// than in the truth pulled the background down by several e.s.d.s).
 std::string CorundumControls(int jobCode, const std::string& relaxation) {
     const std::string r = relaxation + " ";
     return Rec("JOBT", std::to_string(jobCode) + " 7 1 -1 0 0 1 1") + Rec("ELAM", "1.78897") +
