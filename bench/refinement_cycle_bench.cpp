@@ -7,7 +7,8 @@
 // loop over the points, w J[a] J[b] for every pair a <= b in single precision. The counter "ratio" is the time per cycle over the floor.
 // Each iteration runs CYCLES_PER_RUN cycles of one run, so that what a run
 // does between its cycles is timed too; the time reported per iteration is
-// the time per cycle. Run by hand on a Release build:
+// the time per cycle. BM_FollowWindows* time that step alone (the windows
+// compared with the peaks of a settled run), to set against the cycle. Run by hand on a Release build:
 // build-rel/bench/refinement_cycle_bench (one thread).
 #include <benchmark/benchmark.h>
 
@@ -267,6 +268,36 @@ void RunCycles(benchmark::State& state, void (*setUp)()) {
     state.counters["ratio"] = cycleSeconds / double(state.iterations()) / floor;
     engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
 }
+
+// What a run does between two cycles whose windows stay as they are: the
+// windows compared with the peaks after the shifts (FollowReflectionWindows),
+// once the pattern's cycles have settled.
+void FollowWindows(benchmark::State& state, void (*setUp)()) {
+    setUp();
+    engineJob().maxCycles = CYCLES_PER_RUN;
+    int listing = 0, parameters = 0;
+    OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
+    OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
+    SlotGuard listingGuard(listing), parameterGuard(parameters);
+    WriteSlotLine(parameters, "TITL      benchmark");
+    WriteSlotLine(parameters, "SCAL      0.001");
+    RewindSlot(parameters);
+    engineFiles().listFileSlot = listing;
+    engineFiles().parameterFileSlot = parameters;
+    int error = 0;
+    RunLeastSquaresCycles(error);
+    for (auto _ : state) benchmark::DoNotOptimize(FollowReflectionWindows(1));
+    int reflections = 0;
+    for (int count : reflectionList().phaseReflectionCount) reflections += count;
+    state.counters["reflections"] = reflections;
+    engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
+}
+
+void BM_FollowWindowsThreePhases(benchmark::State& state) { FollowWindows(state, SetUpThreePhases); }
+BENCHMARK(BM_FollowWindowsThreePhases)->Unit(benchmark::kMillisecond);
+
+void BM_FollowWindowsLargeStructure(benchmark::State& state) { FollowWindows(state, SetUpLargeStructure); }
+BENCHMARK(BM_FollowWindowsLargeStructure)->Unit(benchmark::kMillisecond);
 
 void BM_RefinementCycle(benchmark::State& state) { RunCycles(state, SetUpThreePhases); }
 BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond)->UseManualTime();
