@@ -372,9 +372,9 @@ TEST(Assignment, WindowsKeptWhereTheyWouldPassTheBoundOrTheReflectionsGenerated)
         " the window of a point";
     const std::string reach = " The peaks of phase  1 after cycle   3 reach past  50.400 degrees, beyond the reflections"
                               " generated for this run: Update and Run again to take in those past it";
-    const std::vector<std::string> said{reach, kept};
-    EXPECT_EQ(std::vector<std::string>(listing.Lines().begin() + long(listed), listing.Lines().end()), said);
-    EXPECT_EQ(std::vector<std::string>(kit.LogLines().begin() + long(logged), kit.LogLines().end()), said);
+    const std::vector<std::string> said{reach, kept}, lines = listing.Lines(), log = kit.LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(listed), lines.end()), said);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()), said);
 
     w = 0.0009f;
     EXPECT_TRUE(FollowReflectionWindows(5));
