@@ -235,19 +235,35 @@ double FloorSeconds(int n, int points) {
 // Cycles of one run per iteration (the convergence limit is 0: each runs).
 constexpr int CYCLES_PER_RUN = 4;
 
+// The listing and parameter file of a benchmark run, open while it lives.
+class RunFiles {
+public:
+    RunFiles() {
+        OpenFileOnFreeUnit(listing_, "listing", "SCRATCH");
+        OpenFileOnFreeUnit(parameters_, "parameters", "SCRATCH");
+        // The record rewrite after each cycle replaces the block from the first SCAL line.
+        WriteSlotLine(parameters_, "TITL      benchmark");
+        WriteSlotLine(parameters_, "SCAL      0.001");
+        RewindSlot(parameters_);
+        engineFiles().listFileSlot = listing_;
+        engineFiles().parameterFileSlot = parameters_;
+    }
+    ~RunFiles() {
+        engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
+        for (int slot : {listing_, parameters_})
+            if (slot > 0) CloseSlot(slot);
+    }
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+
+private:
+    int listing_ = 0, parameters_ = 0;
+};
+
 void RunCycles(benchmark::State& state, void (*setUp)()) {
     setUp();
     engineJob().maxCycles = CYCLES_PER_RUN;
-    int listing = 0, parameters = 0;
-    OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
-    OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
-    SlotGuard listingGuard(listing), parameterGuard(parameters);
-    // The record rewrite after each cycle replaces the block from the first SCAL line.
-    WriteSlotLine(parameters, "TITL      benchmark");
-    WriteSlotLine(parameters, "SCAL      0.001");
-    RewindSlot(parameters);
-    engineFiles().listFileSlot = listing;
-    engineFiles().parameterFileSlot = parameters;
+    RunFiles files;
     int error = 0;
     double cycleSeconds = 0;
     for (auto _ : state) {
@@ -266,7 +282,6 @@ void RunCycles(benchmark::State& state, void (*setUp)()) {
     state.counters["parameters"] = n;
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = cycleSeconds / double(state.iterations()) / floor;
-    engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
 }
 
 // What a run does between two cycles whose windows stay as they are: the
@@ -275,22 +290,13 @@ void RunCycles(benchmark::State& state, void (*setUp)()) {
 void FollowWindows(benchmark::State& state, void (*setUp)()) {
     setUp();
     engineJob().maxCycles = CYCLES_PER_RUN;
-    int listing = 0, parameters = 0;
-    OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
-    OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
-    SlotGuard listingGuard(listing), parameterGuard(parameters);
-    WriteSlotLine(parameters, "TITL      benchmark");
-    WriteSlotLine(parameters, "SCAL      0.001");
-    RewindSlot(parameters);
-    engineFiles().listFileSlot = listing;
-    engineFiles().parameterFileSlot = parameters;
+    RunFiles files;
     int error = 0;
     RunLeastSquaresCycles(error);
     for (auto _ : state) benchmark::DoNotOptimize(FollowReflectionWindows(1));
     int reflections = 0;
     for (int count : reflectionList().phaseReflectionCount) reflections += count;
     state.counters["reflections"] = reflections;
-    engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
 }
 
 void BM_FollowWindowsThreePhases(benchmark::State& state) { FollowWindows(state, SetUpThreePhases); }

@@ -211,25 +211,28 @@ TEST(Assignment, ErrorLinesEndTheRun) {
 
 namespace {
 
-// Silicon (Cu K-alpha1) from 20 to 106.1 degrees, peak base 8, in a
-// refinement of `cycles` cycles (more than one generates the reserve past
-// the range extension), with W as given (the FWHM is its root).
-void StartSilicon(float a, float w, int cycles = 10) {
+// One cubic phase (Cu K-alpha1) from `from` to `to` degrees in steps of
+// 0.02, in a refinement of `cycles` cycles (more than one generates the
+// reserve past the range extension), with W as given (the FWHM is its root).
+void StartCubic(const char* symbol, float a, float w, float from, float to, float peakBase, int cycles) {
     RunSetup run;
     run.jobType = 1;
-    run.rangeStart = 20.f;
+    run.rangeStart = from;
     run.rangeStep = 0.02f;
-    run.rangeEnd = 106.1f;
-    run.peakBase = 8.f;
+    run.rangeEnd = to;
+    run.peakBase = peakBase;
     StartRun(run);
     engineJob().maxCycles = cycles;
     PhaseSetup phase;
-    phase.symbol = "F d -3 m";
+    phase.symbol = symbol;
     phase.cell = {a, a, a, 90.f, 90.f, 90.f};
     phase.uvw = {0.f, 0.f, w};
     int number = 0;
     ASSERT_EQ(AddPhase(phase, number), 0);
 }
+
+// Silicon from 20 to 106.1 degrees, peak base 8.
+void StartSilicon(float a, float w, int cycles = 10) { StartCubic("F d -3 m", a, w, 20.f, 106.1f, 8.f, cycles); }
 
 // The number of the last measured point (those past it lie in the range
 // extension).
@@ -342,20 +345,7 @@ TEST(Assignment, WindowsKeptWhereTheyWouldPassTheBoundOrTheReflectionsGenerated)
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
     ListingCapture listing;
-    RunSetup run;
-    run.jobType = 1;
-    run.rangeStart = 40.f;
-    run.rangeStep = 0.02f;
-    run.rangeEnd = 50.f;
-    run.peakBase = 10.f;
-    StartRun(run);
-    engineJob().maxCycles = 10;
-    PhaseSetup phase;
-    phase.symbol = "P 1";
-    phase.cell = {20.f, 20.f, 20.f, 90.f, 90.f, 90.f};
-    phase.uvw = {0.f, 0.f, 0.0004f};
-    int number = 0;
-    ASSERT_EQ(AddPhase(phase, number), 0);
+    StartCubic("P 1", 20.f, 0.0004f, 40.f, 50.f, 10.f, 10);
     int error = 0;
     AssignReflections(error);
     ASSERT_EQ(error, 0);
