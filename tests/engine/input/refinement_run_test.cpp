@@ -713,15 +713,15 @@ std::string ExpectFixedPoint(RefinementScene& scene, const std::string& name, co
 
 // Silicon with mostly Lorentzian peaks (eta 0.6) and the example's peak base
 // of 8 widths, calculated at its true widths (0.2 degrees), then given
-// counting noise, refined from half those widths. A run that kept the points
-// of each reflection (and the reflections past the range end) where the
-// start widths put them would cut the tails the refinement widens into,
-// and bend the widths, scale, cell and background to make up for them
-// (before the windows followed the widths: W 4, the scale 9 e.s.d.s off);
-// the 440 reflection lies past the range end, where the start widths do not
-// reach but the true ones do. Following the refined widths, the run ends
-// within 3 e.s.d.s of the truth, and a second run from its result ends where
-// it did.
+// counting noise, refined from half those widths; the 440 reflection lies
+// past the range end, where the start widths do not reach but the true ones
+// do. A run that kept the points of each reflection (and the reflections
+// past the range end) where the start widths put them cut the tails the
+// refinement widened into, and the background took them up: the first
+// background coefficient ended 14 e.s.d.s above its truth and the second 5
+// below, and a second run from that result went on from Rwp 13.3 % to
+// 8.9 %. Following the refined widths, the run ends within 3 e.s.d.s of the
+// truth, and a second run from its result ends where it did.
 TEST(RefinementRun, WindowsFollowTheRefinedWidths) {
     const std::string phase = Rec("PHNA", "1") + Rec("SPGR", "F d -3 m");
     const std::string atom = Rec("XYZ", "Si     14 0 0 0 1.0 0.5 24 0 0 0");
