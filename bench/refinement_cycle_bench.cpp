@@ -5,8 +5,11 @@
 // parameters (the counter "points" gives the exact number). Each case also
 // times its floor: a dense normal matrix of the same shape formed by a plain
 // loop over the points, w J[a] J[b] for every pair a <= b in single precision. The counter "ratio" is the time per cycle over the floor.
-// Run by hand on a Release build: build-rel/bench/refinement_cycle_bench (the
-// time per iteration is the time per cycle, on one thread).
+// Each iteration runs CYCLES_PER_RUN cycles of one run, so that what a run
+// does between its cycles is timed too; the time reported per iteration is
+// the time per cycle. BM_FollowWindows* time that step alone (the windows
+// compared with the peaks of a settled run), to set against the cycle. Run by hand on a Release build:
+// build-rel/bench/refinement_cycle_bench (one thread).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -229,24 +232,46 @@ double FloorSeconds(int n, int points) {
     return seconds;
 }
 
+// Cycles of one run per iteration (the convergence limit is 0: each runs).
+constexpr int CYCLES_PER_RUN = 4;
+
+// The listing and parameter file of a benchmark run, open while it lives.
+class RunFiles {
+public:
+    RunFiles() {
+        OpenFileOnFreeUnit(listing_, "listing", "SCRATCH");
+        OpenFileOnFreeUnit(parameters_, "parameters", "SCRATCH");
+        // The record rewrite after each cycle replaces the block from the first SCAL line.
+        WriteSlotLine(parameters_, "TITL      benchmark");
+        WriteSlotLine(parameters_, "SCAL      0.001");
+        RewindSlot(parameters_);
+        engineFiles().listFileSlot = listing_;
+        engineFiles().parameterFileSlot = parameters_;
+    }
+    ~RunFiles() {
+        engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
+        for (int slot : {listing_, parameters_})
+            if (slot > 0) CloseSlot(slot);
+    }
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+
+private:
+    int listing_ = 0, parameters_ = 0;
+};
+
 void RunCycles(benchmark::State& state, void (*setUp)()) {
     setUp();
-    int listing = 0, parameters = 0;
-    OpenFileOnFreeUnit(listing, "listing", "SCRATCH");
-    OpenFileOnFreeUnit(parameters, "parameters", "SCRATCH");
-    SlotGuard listingGuard(listing), parameterGuard(parameters);
-    // The record rewrite after each cycle replaces the block from the first SCAL line.
-    WriteSlotLine(parameters, "TITL      benchmark");
-    WriteSlotLine(parameters, "SCAL      0.001");
-    RewindSlot(parameters);
-    engineFiles().listFileSlot = listing;
-    engineFiles().parameterFileSlot = parameters;
+    engineJob().maxCycles = CYCLES_PER_RUN;
+    RunFiles files;
     int error = 0;
     double cycleSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         RunLeastSquaresCycles(error);
-        cycleSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds / CYCLES_PER_RUN);
+        cycleSeconds += seconds / CYCLES_PER_RUN;
         if (error != 0) state.SkipWithError("the cycle ended the run");
     }
     const int n = engineJob().refinedCount;
@@ -257,14 +282,34 @@ void RunCycles(benchmark::State& state, void (*setUp)()) {
     state.counters["parameters"] = n;
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = cycleSeconds / double(state.iterations()) / floor;
-    engineFiles().listFileSlot = engineFiles().parameterFileSlot = 0;
 }
 
+// What a run does between two cycles whose windows stay as they are: the
+// windows compared with the peaks after the shifts (FollowReflectionWindows),
+// once the pattern's cycles have settled.
+void FollowWindows(benchmark::State& state, void (*setUp)()) {
+    setUp();
+    engineJob().maxCycles = CYCLES_PER_RUN;
+    RunFiles files;
+    int error = 0;
+    RunLeastSquaresCycles(error);
+    for (auto _ : state) benchmark::DoNotOptimize(FollowReflectionWindows(1));
+    int reflections = 0;
+    for (int count : reflectionList().phaseReflectionCount) reflections += count;
+    state.counters["reflections"] = reflections;
+}
+
+void BM_FollowWindowsThreePhases(benchmark::State& state) { FollowWindows(state, SetUpThreePhases); }
+BENCHMARK(BM_FollowWindowsThreePhases)->Unit(benchmark::kMillisecond);
+
+void BM_FollowWindowsLargeStructure(benchmark::State& state) { FollowWindows(state, SetUpLargeStructure); }
+BENCHMARK(BM_FollowWindowsLargeStructure)->Unit(benchmark::kMillisecond);
+
 void BM_RefinementCycle(benchmark::State& state) { RunCycles(state, SetUpThreePhases); }
-BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinementCycle)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_LargeStructureCycle(benchmark::State& state) { RunCycles(state, SetUpLargeStructure); }
-BENCHMARK(BM_LargeStructureCycle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeStructureCycle)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace korvane::engine

@@ -47,16 +47,18 @@ float UnitInLastPlace(float v) {
 }
 
 // The shift step of one slot (value v, multiplier f, code c). A shift larger
-// than one unit in the last place of v clears the code's shiftBelowResolution.
-// A slot that is never negative (an axial-divergence ratio) stops at 0.
-Step ShiftSlot(float& v, float f, int c, bool keepLimits, bool nonNegative = false) {
+// than one unit in the last place of v, and than fed (the unit of the values
+// the slot moves, where that is coarser), clears the code's
+// shiftBelowResolution. A slot that is never negative (an axial-divergence
+// ratio) stops at 0.
+Step ShiftSlot(float& v, float f, int c, bool keepLimits, bool nonNegative = false, float fed = 0.0f) {
     if (c < 1 || c > MAX_REFINED_PARAMETERS) return {};
     NormalEquations& normal = normalEquations();
     Step step{normal.rightHandSide[c - 1] * f, std::sqrt(std::abs(normal.normalMatrix[c - 1][c - 1])) * std::abs(f)};
     if (keepLimits && parameterLimits().limitList[0] >= 1)
         ClipParameterAtLimit(c, step.shift, normal.rightHandSide[c - 1], v);
     if (nonNegative) HoldParameterAtZero(c, step.shift, normal.rightHandSide[c - 1], v);
-    if (std::abs(step.shift) > UnitInLastPlace(v)) normal.shiftBelowResolution[c - 1] = false;
+    if (std::abs(step.shift) > std::max(UnitInLastPlace(v), fed)) normal.shiftBelowResolution[c - 1] = false;
     v += step.shift;
     return step;
 }
@@ -243,9 +245,14 @@ std::array<float, GLOBAL_SLOTS> ShiftGlobals(SlotEsds& esds) {
     GlobalParameters& g = globalParameters();
     std::array<Step, GLOBAL_SLOTS> steps{};
     std::array<float, GLOBAL_SLOTS> ratio{};
+    // The zero point, displacement and transparency move each point's
+    // corrected two-theta by their shift at most: one that moves none of them
+    // by more than a unit in its last place moves nothing.
+    const float angles = UnitInLastPlace(instrumentSettings().rangeStart);
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {
         const bool axialRatio = s == GLOBAL_AXIAL_RATIO_1 || s == GLOBAL_AXIAL_RATIO_2;
-        steps[s] = ShiftSlot(g.globalValue[s], g.globalCodeword[s], g.globalCode[s], true, axialRatio);
+        const float fed = s <= GLOBAL_TRANSPARENCY ? angles : 0.0f;
+        steps[s] = ShiftSlot(g.globalValue[s], g.globalCodeword[s], g.globalCode[s], true, axialRatio, fed);
     }
     auto refined = [&](int s) { return g.globalCode[s] >= 1 && g.globalCode[s] <= MAX_REFINED_PARAMETERS; };
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {

@@ -21,6 +21,7 @@ ScatteringTables& scatteringTables() { static ScatteringTables b; return b; }
 SymmetryData& symmetryData() { static SymmetryData b; return b; }
 ReflectionList& reflectionList() { static ReflectionList b; return b; }
 ParameterLimits& parameterLimits() { static ParameterLimits b; return b; }
+WindowBasis& windowBasis() { static WindowBasis b; return b; }
 RefinementStatistics& refinementStatistics() { static RefinementStatistics b; return b; }
 RestraintTable& restraintTable() { static RestraintTable b; return b; }
 
@@ -191,6 +192,7 @@ void ZeroEngineData() {
     ResetBlock(symmetryData());
     ResetBlock(reflectionList());
     ResetBlock(parameterLimits());
+    windowBasis() = WindowBasis{};
     ZeroStatistics(refinementStatistics());
     ResetBlock(restraintTable());
     runFailure() = RunFailure{};

@@ -343,6 +343,41 @@ struct ReflectionList {
     std::array<float, MAX_REFLECTIONS> reflectionProfileSum{};
 };
 
+// What the windows of a refinement follow the refined widths and positions
+// with (assignment.hpp, reflections.hpp). The range extension: the range end
+// and the number of excluded regions before it (extended: the first phase's
+// extension has been made). For each phase, the range end its extension set
+// (extensionEnd) and the two-theta up to which its reflections were
+// generated (generatedTo); the reflections past its
+// extension up to there, the reserve (a refinement of more than one cycle
+// generates them for the widths to grow into), with each one's position
+// before the stacking-fault shift, which the range is tested with; they join
+// the list at the assignment, behind the others. Per list entry, the
+// geometry the windows were last set from: where its peak base begins and
+// ends, in points (windowLow, windowHigh), and whether it has a window
+// (active: its position lies within its phase's extension), and the
+// intensity factor its reflectionData column 3 was last worked out with
+// (intensityFactor); empty when the windows were not set by
+// AssignReflections (they then stay as they are).
+// boundSaid and reachSaid: the run has said that the windows were kept
+// within the 1024-reflection bound, or that the widths reach past the
+// reflections generated.
+struct WindowBasis {
+    bool extended = false;
+    float rangeEndBefore = 0;
+    int regionsBefore = 0;
+    std::array<float, MAX_PHASES> extensionEnd{};
+    std::array<float, MAX_PHASES> generatedTo{};
+    std::vector<std::int32_t> reserveCode;
+    std::vector<std::array<float, 7>> reserveData;
+    std::vector<int> reserveMultiplicity;
+    std::vector<float> reserveRangePosition;
+    std::vector<float> windowLow, windowHigh, intensityFactor;
+    std::vector<char> active;
+    bool boundSaid = false;
+    bool reachSaid = false;
+};
+
 // LIMP records: limitList[0] the count, [1..50] the signed parameter numbers.
 // Axial ratios at their lower bound 0 (HoldParameterAtZero), by code - 1:
 // stoppedAtZero, this cycle's shifts stopped or held the code at 0 (and the
@@ -418,6 +453,7 @@ ScatteringTables& scatteringTables();
 SymmetryData& symmetryData();
 ReflectionList& reflectionList();
 ParameterLimits& parameterLimits();
+WindowBasis& windowBasis();
 RefinementStatistics& refinementStatistics();
 RestraintTable& restraintTable();
 

@@ -56,6 +56,7 @@ constexpr float SHARE_EDGE = 0.1f;
 // could have released it saw the data, not the way to them. Waiting for
 // convergence instead would converge twice, held and then without it.
 constexpr float SETTLED_SHIFT = 1.0f;
+constexpr const char* WINDOWS_MOVED = " Reflection windows moved with the refined widths and positions: one more cycle";
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
 void DebugLine(const char* text) {
@@ -672,7 +673,15 @@ void RunLeastSquaresCycles(int& error) {
         const float largest = std::abs(st.maxShiftOverEsd);
         const bool fixed = cycle < maxCycles && largest < std::max(SETTLED_SHIFT, job.convergenceLimit) &&
                            FixRatioHeldOnEdge(n);
-        if (!fixed && largest < job.convergenceLimit) break;
+        // The windows follow the shifts before the next cycle: the run ends
+        // converged only on windows its last shifts did not move.
+        const bool converged = !fixed && largest < job.convergenceLimit;
+        const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle);
+        if (converged && !moved) break;
+        if (converged) {
+            WriteListingLine(WINDOWS_MOVED);
+            WriteLogLine(WINDOWS_MOVED);
+        }
         DebugLine(" Shifts applied");
         if (cycle == maxCycles) break;
     }

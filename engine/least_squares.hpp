@@ -8,7 +8,11 @@ namespace korvane::engine {
 
 // Runs cycles until the largest |shift/e.s.d.| is below convergenceLimit or
 // maxCycles cycles are done; a pattern calculation (jobType 3, 4) computes the
-// pattern once. error is 1 when the run must end: a zero derivative, an error
+// pattern once. Between two cycles the reflection windows follow the refined
+// widths and positions (FollowReflectionWindows); a run whose last shifts
+// moved them goes on for another cycle on the new windows, saying so in the
+// listing and the log, and ends converged only on windows its last shifts
+// left as they were. error is 1 when the run must end: a zero derivative, an error
 // of the point calculation, too few observations, a singular or non-finite
 // normal matrix or a non-finite shift (each with its listing line naming the
 // parameters, the matrix failures in the log as well, before any record is

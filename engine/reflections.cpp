@@ -63,21 +63,41 @@ float ClampedWidth(float u, float v, float w, float t) {
     return h > 0.f ? h : 0.01f;
 }
 
-// The size broadening of the phase being generated (currentStrainSize).
-float SizeWidth(int profile, float lambda, float cosTheta) {
+// The size broadening of a phase of the given size.
+float SizeWidth(int profile, float size, float lambda, float cosTheta) {
     if (!HasSizeBroadening(profile))
         return 0.f;
-    return ComputeSizeBroadening(instrumentSettings().currentStrainSize[1], lambda, cosTheta);
+    return ComputeSizeBroadening(size, lambda, cosTheta);
+}
+
+// What a phase's widths are generated from: U, V, W of both sides (in the
+// layout of currentHalfWidth) and the size.
+struct WidthTerms {
+    std::array<float, 6> uvw{};
+    float size = 0;
+};
+
+// The generation's: the current-phase copies.
+WidthTerms CopiedWidths() {
+    const InstrumentSettings& s = instrumentSettings();
+    return {s.currentHalfWidth, s.currentStrainSize[1]};
+}
+
+// Those of phase (1-based) now: its slots.
+WidthTerms SlotWidths(int phase) {
+    const auto& v = phaseStructure().phaseValue[phase - 1];
+    return {{v[PHASE_U], v[PHASE_U + 1], v[PHASE_U + 2], v[PHASE_RIGHT_U], v[PHASE_RIGHT_U + 1], v[PHASE_RIGHT_U + 2]},
+            v[PHASE_SIZE]};
 }
 
 // Width at the end of the range for the range extension (with the size
 // broadening at the first wavelength).
-float EndWidth(int phase, float y, bool firstPhase) {
+float EndWidth(int phase, float y, bool firstPhase, const WidthTerms& widths) {
     const InstrumentSettings& s = instrumentSettings();
-    const auto& hw = s.currentHalfWidth;
+    const auto& hw = widths.uvw;
     const int profile = engineJob().profileFunction;
     const float t = std::tan(y * 3.14159265f / 360.f);
-    const float size = SizeWidth(profile, s.wavelength[0], 1.f / std::sqrt(1.f + t * t));
+    const float size = SizeWidth(profile, widths.size, s.wavelength[0], 1.f / std::sqrt(1.f + t * t));
     float h = ClampedWidth(hw[0], hw[1], hw[2], t) + size;
     if (profile == 6) {
         const float right = ClampedWidth(hw[3], hw[4], hw[5], t) + size;
@@ -89,28 +109,79 @@ float EndWidth(int phase, float y, bool firstPhase) {
     return h;
 }
 
+// The range end and the last excluded region as the extension leaves them.
+struct Extension {
+    float rangeEnd = 0;
+    int regions = 0;
+    float lastFrom = 0, lastTo = 0;
+    bool appended = false, grown = false;   // by the last step
+};
+
+Extension ExtensionNow() {
+    const InstrumentSettings& s = instrumentSettings();
+    const int regions = engineJob().excludedRegionCount;
+    return {s.rangeEnd, regions, regions > 0 ? s.excludedFrom[regions - 1] : 0.f, 0.f};
+}
+
+// The extension for phase with its widths, times scale: the first phase
+// appends an excluded region past the range end, a later one may move its end.
+void ExtendFor(Extension& x, int phase, const WidthTerms& widths, float scale) {
+    const InstrumentSettings& s = instrumentSettings();
+    x.appended = x.grown = false;
+    if (phase == 1 || x.regions == 0) {
+        const float h = scale * EndWidth(phase, x.rangeEnd, true, widths);
+        if (x.regions < EXCLUDED_REGION_ROOM) {
+            ++x.regions;
+            x.lastFrom = x.rangeEnd + s.rangeStep;
+            x.rangeEnd += s.peakBase * h / 2.f;
+            x.lastTo = x.rangeEnd;
+            x.appended = true;
+        }
+    } else {
+        const float y = x.lastFrom - s.rangeStep;
+        const float h = scale * EndWidth(phase, y, false, widths);
+        if (y + s.peakBase * h / 2.f > x.rangeEnd) {
+            x.rangeEnd = y + s.peakBase * h / 2.f;
+            x.lastTo = x.rangeEnd;
+            x.grown = true;
+        }
+    }
+    if (std::lround((x.rangeEnd - s.rangeStart) / s.rangeStep + 1.f) > MAX_POINTS - 1)
+        x.rangeEnd = s.rangeStart + 19990.f * s.rangeStep;
+}
+
 void ExtendRange(int phase) {
     InstrumentSettings& s = instrumentSettings();
     EngineJob& job = engineJob();
-    if (phase == 1 || job.excludedRegionCount == 0) {
-        const float h = EndWidth(phase, s.rangeEnd, true);
-        if (job.excludedRegionCount < EXCLUDED_REGION_ROOM) {
-            const int e = job.excludedRegionCount++;
-            s.excludedFrom[e] = s.rangeEnd + s.rangeStep;
-            s.rangeEnd += s.peakBase * h / 2.f;
-            s.excludedTo[e] = s.rangeEnd;
-        }
-    } else {
-        const int e = job.excludedRegionCount - 1;
-        const float y = s.excludedFrom[e] - s.rangeStep;
-        const float h = EndWidth(phase, y, false);
-        if (y + s.peakBase * h / 2.f > s.rangeEnd) {
-            s.rangeEnd = y + s.peakBase * h / 2.f;
-            s.excludedTo[e] = s.rangeEnd;
-        }
+    if (phase == 1) {
+        WindowBasis& basis = windowBasis();
+        basis.extended = true;
+        basis.rangeEndBefore = s.rangeEnd;
+        basis.regionsBefore = job.excludedRegionCount;
     }
-    if (std::lround((s.rangeEnd - s.rangeStart) / s.rangeStep + 1.f) > MAX_POINTS - 1)
-        s.rangeEnd = s.rangeStart + 19990.f * s.rangeStep;
+    Extension x = ExtensionNow();
+    ExtendFor(x, phase, CopiedWidths(), 1.f);
+    if (x.appended) {
+        const int e = job.excludedRegionCount++;
+        s.excludedFrom[e] = x.lastFrom;
+        s.excludedTo[e] = x.lastTo;
+    } else if (x.grown) {
+        s.excludedTo[job.excludedRegionCount - 1] = x.lastTo;
+    }
+    s.rangeEnd = x.rangeEnd;
+}
+
+// The range end after the extension of phase (1-based) and those before it,
+// made from the range end and regions before the extension with the phases'
+// widths now, times scale.
+float ExtensionEndNow(int phase, float scale) {
+    const WindowBasis& basis = windowBasis();
+    const InstrumentSettings& s = instrumentSettings();
+    Extension x{basis.rangeEndBefore, basis.regionsBefore,
+                basis.regionsBefore > 0 ? s.excludedFrom[basis.regionsBefore - 1] : 0.f, 0.f};
+    for (int p = 1; p <= phase; ++p)
+        ExtendFor(x, p, SlotWidths(p), scale);
+    return x.rangeEnd;
 }
 
 void ReduceDirections(int phase) {
@@ -151,29 +222,166 @@ int RawLStart(int variant, int h, int k, int lmax, int lStep) {
     }
 }
 
+// The absorption of a flat plate at the Guinier angle: its reference values
+// at that angle and the normalisation (the factor at two-theta = 2 degrees).
+struct FlatPlate {
+    bool present = false;
+    float c0 = 0, e0 = 0, norm = 1;
+};
+
+FlatPlate FlatPlateNow() {
+    const InstrumentSettings& s = instrumentSettings();
+    FlatPlate f;
+    const float phi = s.guinierAngle;
+    if (s.flatPlateMuT > 0.01f && phi > 0.f) {
+        f.present = true;
+        f.c0 = std::cos(phi / DEGREES_PER_RADIAN_ABSORPTION);
+        f.e0 = std::exp(-s.flatPlateMuT / f.c0);
+        const float c2 = std::cos((2.f - phi) / DEGREES_PER_RADIAN_ABSORPTION);
+        const float e2 = std::exp(-s.flatPlateMuT / c2);
+        f.norm = (e2 - f.e0) / (1.f - f.c0 / c2);
+    }
+    return f;
+}
+
 // Everything a reflection of the phase needs beyond its indices.
 struct PhaseContext {
     int phase;
     std::array<float, 3> zero;
-    float smin, smax;
-    int wavelengths;
-    float c0 = 0, e0 = 0, norm = 1;
-    bool flatPlate = false;
+    float smin = 0, smax = 0;
+    int wavelengths = 1;
+    FlatPlate plate;
 };
 
-float AbsorptionFactor(const PhaseContext& pc, float theta) {
+float AbsorptionFactor(const FlatPlate& plate, float theta) {
     const InstrumentSettings& s = instrumentSettings();
     if (s.cylinderMuR > 0.1f) {
         const int entry = std::clamp(static_cast<int>(std::lround(10.f * theta)), 0,
                                      ABSORPTION_TABLE_SIZE - 1);
         return s.absorptionTable[entry];
     }
-    if (pc.flatPlate) {
+    if (plate.present) {
         const float c = std::cos((2.f * theta - s.guinierAngle) / DEGREES_PER_RADIAN_ABSORPTION);
         const float e = std::exp(-s.flatPlateMuT / c);
-        return ((e - pc.e0) / (1.f - pc.c0 / c)) / pc.norm;
+        return ((e - plate.e0) / (1.f - plate.c0 / c)) / plate.norm;
     }
     return 1.f;
+}
+
+// The Bragg angle of a reflection at one wavelength.
+struct BraggAngle {
+    float q = 0, t = 0, theta = 0, cosTheta = 0, sin2Theta = 0;
+};
+
+// False when sin^2 theta reaches 1.
+bool AngleAt(float s4, float lambda, BraggAngle& a) {
+    a.q = s4 * lambda * lambda;
+    if (a.q >= 1.f)
+        return false;
+    a.t = std::sqrt(a.q / (1.f - a.q));
+    a.theta = std::atan(a.t) * 180.f / 3.14159f;
+    a.cosTheta = std::sqrt(1.f - a.q);
+    a.sin2Theta = std::sin(2.f * a.theta * 3.14159f / 180.f);
+    return true;
+}
+
+// The position with the zero shifts, before the stacking-fault shift: the
+// range is tested with it.
+float RangePosition(const BraggAngle& a, const std::array<float, 3>& zero) {
+    return 2.f * a.theta + zero[0] + zero[1] * a.cosTheta + zero[2] * a.sin2Theta;
+}
+
+// The position with the stacking-fault shift of a phase of fault probability fault.
+float FaultShifted(float position, float fault, int h, int k, int l) {
+    if (std::fabs(fault) > 0.f) {
+        float shiftPerFault = 0.f;
+        ComputeStackingFaultShift(position, shiftPerFault, h, k, l, fault);
+    }
+    return position;
+}
+
+// The width of one side of a peak from its U, V, W and the size broadening.
+float SideWidth(float u, float v, float w, float size, const BraggAngle& a) {
+    const float width = (ClampedWidth(u, v, w, a.t) + size) * START_ORIENTATION_FACTOR;
+    return width <= 0.f ? 0.01f : width;
+}
+
+// The width of a peak of phase (1-based) h k l (reflectionData column 1).
+float PeakWidthAt(int phase, const WidthTerms& widths, float lambda, const BraggAngle& a, int h, int k, int l) {
+    const int profile = engineJob().profileFunction;
+    if (profile == 3 || profile == 5) {
+        int clamped = 0;
+        return ComputeVoigtFwhm(phase, a.t, h, k, l, clamped);
+    }
+    const auto& hw = widths.uvw;
+    return SideWidth(hw[0], hw[1], hw[2], SizeWidth(profile, widths.size, lambda, a.cosTheta), a);
+}
+
+// The intensity factor (Lorentz-polarisation times absorption) at an angle
+// of absorption factor a.
+float IntensityFactor(const BraggAngle& angle, float a) {
+    const InstrumentSettings& s = instrumentSettings();
+    const EngineJob& job = engineJob();
+    const float q = angle.q, cosTheta = angle.cosTheta;
+    const float polar = (1.f - 2.f * q) * (1.f - 2.f * q);
+    float factor = a / (2.f * q * cosTheta);
+    if (job.jobType == 1 || job.jobType == 3)
+        factor *= 1.f + s.monochromatorCorrection * polar;
+    if (s.synchrotronPolarisation != 0.f) {
+        const float p = s.synchrotronPolarisation;
+        factor = a * ((1.f - p) + p * s.monochromatorCorrection * polar) / (q * cosTheta);
+    }
+    if (s.guinierAngle > 0.f)
+        factor /= std::cos((2.f * angle.theta - s.guinierAngle) / DEGREES_PER_RADIAN_ABSORPTION);
+    return factor;
+}
+
+// One wavelength's entry of a reflection, with the position its range is
+// tested with and its absorption factor.
+struct Entry {
+    std::int32_t code = 0;
+    std::array<float, 7> row{};
+    int multiplicity = 0;
+    float rangePosition = 0;
+    float absorption = 1;
+};
+
+// The entry of wavelength j (1 or 2) when its position passes inRange;
+// false when it has none.
+template <class InRange>
+bool MakeEntry(const PhaseContext& pc, int j, int h, int k, int l, float s4, InRange inRange, Entry& e) {
+    const InstrumentSettings& s = instrumentSettings();
+    const EngineJob& job = engineJob();
+    const int profile = job.profileFunction;
+    const auto& hw = s.currentHalfWidth;
+    const auto& shape = s.currentPeakShape;
+    const float lambda = s.wavelength[j - 1];
+    BraggAngle angle;
+    if (!AngleAt(s4, lambda, angle))
+        return false;
+    e.rangePosition = RangePosition(angle, pc.zero);
+    if (!inRange(e.rangePosition))
+        return false;
+    e.absorption = AbsorptionFactor(pc.plate, angle.theta);
+    const float factor = IntensityFactor(angle, e.absorption);
+
+    auto& row = e.row;
+    e.code = PackReflectionCode(pc.phase, j, h, k, l);
+    e.multiplicity = static_cast<int>(std::lround(ComputeMultiplicity(h, k, l)));
+    row[REFLECTION_ORIENTATION] = START_ORIENTATION_FACTOR;
+    const WidthTerms widths = CopiedWidths();
+    row[REFLECTION_WIDTH] = PeakWidthAt(pc.phase, widths, lambda, angle, h, k, l);
+    const float position = FaultShifted(e.rangePosition, s.currentStrainSize[0], h, k, l);
+    row[REFLECTION_POSITION] = position;
+    row[REFLECTION_INTENSITY] = factor;
+    if (profile != 3 && profile != 5)
+        row[REFLECTION_MIXING] = shape[0] + shape[1] * position + shape[2] * position * position;
+    if (profile == 6) {
+        row[REFLECTION_WIDTH_RIGHT] =
+            SideWidth(hw[3], hw[4], hw[5], SizeWidth(profile, widths.size, lambda, angle.cosTheta), angle);
+        row[REFLECTION_MIXING_RIGHT] = shape[3] + shape[4] * position + shape[5] * position * position;
+    }
+    return true;
 }
 
 // Stores one entry per wavelength whose position falls in the range for a
@@ -181,64 +389,17 @@ float AbsorptionFactor(const PhaseContext& pc, float theta) {
 void StoreWavelengths(const PhaseContext& pc, int h, int k, int l, float s4, int& stored) {
     InstrumentSettings& s = instrumentSettings();
     ReflectionList& list = reflectionList();
-    const EngineJob& job = engineJob();
-    const int profile = job.profileFunction;
-    const auto& hw = s.currentHalfWidth;
-    const auto& shape = s.currentPeakShape;
+    auto inRange = [&s](float position) { return !(position > s.rangeEnd || position < s.rangeStart); };
     for (int j = 1; j <= pc.wavelengths; ++j) {
-        const float lambda = s.wavelength[j - 1];
-        const float q = s4 * lambda * lambda;
-        if (q >= 1.f)
-            continue;
-        const float t = std::sqrt(q / (1.f - q));
-        const float theta = std::atan(t) * 180.f / 3.14159f;
-        const float cosTheta = std::sqrt(1.f - q);
-        const float sin2Theta = std::sin(2.f * theta * 3.14159f / 180.f);
-        float position = 2.f * theta + pc.zero[0] + pc.zero[1] * cosTheta + pc.zero[2] * sin2Theta;
-        if (position > s.rangeEnd || position < s.rangeStart)
+        Entry e;
+        if (!MakeEntry(pc, j, h, k, l, s4, inRange, e))
             continue;
         const int n = stored++;
-        const float a = AbsorptionFactor(pc, theta);
-        s.absorptionFactorMin = std::min(s.absorptionFactorMin, a);
-        s.absorptionFactorMax = std::max(s.absorptionFactorMax, a);
-        const float polar = (1.f - 2.f * q) * (1.f - 2.f * q);
-        float factor = a / (2.f * q * cosTheta);
-        if (job.jobType == 1 || job.jobType == 3)
-            factor *= 1.f + s.monochromatorCorrection * polar;
-        if (s.synchrotronPolarisation != 0.f) {
-            const float p = s.synchrotronPolarisation;
-            factor = a * ((1.f - p) + p * s.monochromatorCorrection * polar) / (q * cosTheta);
-        }
-        if (s.guinierAngle > 0.f)
-            factor /= std::cos((2.f * theta - s.guinierAngle) / DEGREES_PER_RADIAN_ABSORPTION);
-
-        auto& row = list.reflectionData[n];
-        list.reflectionCode[n] = PackReflectionCode(pc.phase, j, h, k, l);
-        list.reflectionMultiplicity[n] = static_cast<int>(std::lround(ComputeMultiplicity(h, k, l)));
-        row[REFLECTION_ORIENTATION] = START_ORIENTATION_FACTOR;
-        const float size = SizeWidth(profile, lambda, cosTheta);
-        float width = (ClampedWidth(hw[0], hw[1], hw[2], t) + size) * row[REFLECTION_ORIENTATION];
-        if (width <= 0.f) width = 0.01f;
-        if (profile == 3 || profile == 5) {
-            int clamped = 0;
-            width = ComputeVoigtFwhm(pc.phase, t, h, k, l, clamped);
-        }
-        row[REFLECTION_WIDTH] = width;
-        const float fault = s.currentStrainSize[0];
-        if (std::fabs(fault) > 0.f) {
-            float shiftPerFault = 0.f;
-            ComputeStackingFaultShift(position, shiftPerFault, h, k, l, fault);
-        }
-        row[REFLECTION_POSITION] = position;
-        row[REFLECTION_INTENSITY] = factor;
-        if (profile != 3 && profile != 5)
-            row[REFLECTION_MIXING] = shape[0] + shape[1] * position + shape[2] * position * position;
-        if (profile == 6) {
-            float right = (ClampedWidth(hw[3], hw[4], hw[5], t) + size) * row[REFLECTION_ORIENTATION];
-            if (right <= 0.f) right = 0.01f;
-            row[REFLECTION_WIDTH_RIGHT] = right;
-            row[REFLECTION_MIXING_RIGHT] = shape[3] + shape[4] * position + shape[5] * position * position;
-        }
+        s.absorptionFactorMin = std::min(s.absorptionFactorMin, e.absorption);
+        s.absorptionFactorMax = std::max(s.absorptionFactorMax, e.absorption);
+        list.reflectionCode[n] = e.code;
+        list.reflectionMultiplicity[n] = e.multiplicity;
+        list.reflectionData[n] = e.row;
     }
 }
 
@@ -252,69 +413,45 @@ int StepFloor(int start, int step) {
 
 bool Packable(int i) { return i >= MIN_PACKED_INDEX && i <= MAX_PACKED_INDEX; }
 
-}  // namespace
-
-std::int32_t PackReflectionCode(int phase, int wavelength, int h, int k, int l) {
-    return ((phase * 4 + wavelength) << 24) + ((h + 128) << 16) + ((k + 128) << 8) + (l + 128);
-}
-
-UnpackedReflection UnpackReflectionCode(std::int32_t code) {
-    return {code >> 26, (code >> 24) & 3, ((code >> 16) & 255) - 128, ((code >> 8) & 255) - 128,
-            (code & 255) - 128};
-}
-
-void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int& error) {
-    error = 0;
-    InstrumentSettings& s = instrumentSettings();
+// True when (h, k, l) is systematically absent in the phase being generated.
+bool Absent(int h, int k, int l) {
     SymmetryData& sym = symmetryData();
-    ReflectionList& list = reflectionList();
+    sym.equivalentIndices[0] = {h, k, l};
+    sym.equivalentPhases[0] = 0.f;
+    sym.absentFlag = 0;
+    CheckSystematicAbsence();
+    return sym.absentFlag == 1;
+}
 
-    PhaseContext pc{phase, zeroShifts, 0, 0, 1};
-    const float phi = s.guinierAngle;
-    if (s.flatPlateMuT > 0.01f && phi > 0.f) {
-        pc.flatPlate = true;
-        pc.c0 = std::cos(phi / DEGREES_PER_RADIAN_ABSORPTION);
-        pc.e0 = std::exp(-s.flatPlateMuT / pc.c0);
-        const float c2 = std::cos((2.f - phi) / DEGREES_PER_RADIAN_ABSORPTION);
-        const float e2 = std::exp(-s.flatPlateMuT / c2);
-        pc.norm = (e2 - pc.e0) / (1.f - pc.c0 / c2);
-    }
-    s.absorptionFactorMin = 1.f;
-    s.absorptionFactorMax = 0.f;
-    if (sym.uniqueAxis > 3) {
-        WriteFailureLine("Error K.GT.3");
-        error = 1;
-        return;
-    }
-    const Centring cen = AnalyseCentring(sym);
-    ExtendRange(phase);
+// The limits in s = (sin theta / lambda)^2 of the reflections whose positions
+// at either wavelength can lie between from and to (two-theta, degrees).
+struct SLimits {
+    float smin, smax;
+};
 
-    int earlier = 0;
-    for (int p = 0; p < phase - 1; ++p)
-        earlier += list.phaseReflectionCount[p];
-    int stored = earlier;
-
+SLimits LimitsOfS(float from, float to) {
+    const InstrumentSettings& s = instrumentSettings();
     const float lambda1 = s.wavelength[0], lambda2 = s.wavelength[1];
     auto sOf = [lambda1](float twoTheta) {
         const float v = std::sin(twoTheta * HALF_ANGLE_RADIANS_PER_DEGREE) / lambda1;
         return v * v;
     };
-    pc.smin = sOf(s.rangeStart);
-    pc.smax = sOf(s.rangeEnd);
-    if (lambda1 < lambda2) pc.smin *= (lambda1 / lambda2) * (lambda1 / lambda2);
-    if (lambda2 > 0.f && lambda1 > lambda2) pc.smax *= (lambda1 / lambda2) * (lambda1 / lambda2);
-    pc.wavelengths = (lambda2 != 0.f && lambda2 != lambda1) ? 2 : 1;
+    SLimits limits{sOf(from), sOf(to)};
+    if (lambda1 < lambda2) limits.smin *= (lambda1 / lambda2) * (lambda1 / lambda2);
+    if (lambda2 > 0.f && lambda1 > lambda2) limits.smax *= (lambda1 / lambda2) * (lambda1 / lambda2);
+    return limits;
+}
 
-    DecodeGenerators();
-    const int laue = sym.currentLaueClass;
-    WriteListingLine("");
-    const std::string_view name = laue >= 1 && laue <= 14 ? LAUE_CLASS_NAMES.substr((laue - 1) * 8, 8)
-                                                          : std::string_view("        ");
-    WriteListingLine(fixed::formatLine("(' LAUE SYMMETRY ',A8,' WILL BE USED TO GENERATE INDICES')", name));
-    ReduceDirections(phase);
-
+// Walks the index loops of the phase being generated (its Laue class,
+// centring and cell) and calls visit(h, k, l, s4) for every index triple with
+// smin <= s4 <= smax; a visit that returns false ends the walk, and the walk
+// then returns false.
+template <class Visit>
+bool WalkIndices(const Centring& cen, float smin, float smax, Visit visit) {
+    const SymmetryData& sym = symmetryData();
     const PhaseStructure& ph = phaseStructure();
-    const float root = 2.f * std::sqrt(pc.smax);
+    const int laue = sym.currentLaueClass;
+    const float root = 2.f * std::sqrt(smax);
     // An absurd cell gives bounds far past the packable indices (which end the
     // step by themselves), so they are held to a range an int can take.
     auto indexBound = [root](float edge) {
@@ -352,30 +489,163 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
                 const int rh = h, rk = cUnique ? l : k, rl = cUnique ? k : l;
                 const float s4 = (g[0][0] * rh * rh + g[1][1] * rk * rk + g[2][2] * rl * rl +
                                   g[0][1] * rh * rk + g[0][2] * rh * rl + g[1][2] * rk * rl) * 0.25f;
-                if (s4 < pc.smin || s4 > pc.smax)
+                if (s4 < smin || s4 > smax)
                     continue;
-                if (stored > REFLECTION_STORE_LIMIT) {
-                    WriteFailureLine("Too many reflections");
-                    error = 1;
-                    return;
-                }
-                if (!Packable(rh) || !Packable(rk) || !Packable(rl)) {
-                    WriteFailureLine("Reflection indices beyond -128..127");
-                    error = 1;
-                    return;
-                }
-                sym.equivalentIndices[0] = {rh, rk, rl};
-                sym.equivalentPhases[0] = 0.f;
-                sym.absentFlag = 0;
-                CheckSystematicAbsence();
-                if (sym.absentFlag == 1)
-                    continue;
-                StoreWavelengths(pc, rh, rk, rl, s4, stored);
+                if (!visit(rh, rk, rl, s4))
+                    return false;
             }
         }
     }
+    return true;
+}
+
+// A refinement that runs more than one cycle lets its windows and range
+// extension follow the refined widths, and so generates a reserve.
+bool ReserveWanted() {
+    const EngineJob& job = engineJob();
+    return (job.jobType == 1 || job.jobType == 2) && job.maxCycles > 1;
+}
+
+// The reflections of the phase of pc past its range extension, as far as
+// the extension would take them with RESERVE_WIDTHS times the phase's
+// widths (not past 180 degrees): the reserve (WindowBasis). One larger than
+// the list could ever hold is dropped.
+void GenerateReserve(const PhaseContext& pc, const Centring& cen) {
+    const InstrumentSettings& s = instrumentSettings();
+    WindowBasis& basis = windowBasis();
+    const float from = s.rangeEnd;
+    const float to = std::min(ExtensionEndNow(pc.phase, RESERVE_WIDTHS), MAX_RESERVE_ANGLE);
+    if (!(to > from))
+        return;
+    // The zero shifts move a position by at most the sum of their sizes.
+    const float moved = std::fabs(pc.zero[0]) + std::fabs(pc.zero[1]) + std::fabs(pc.zero[2]);
+    PhaseContext rc = pc;
+    const SLimits limits = LimitsOfS(std::max(from - moved, s.rangeStart), to);
+    rc.smin = limits.smin;
+    rc.smax = limits.smax;
+    const size_t before = basis.reserveCode.size();
+    auto inReserve = [from, to](float position) { return position > from && position <= to; };
+    auto reserve = [&](int h, int k, int l, float s4) {
+        if (!Packable(h) || !Packable(k) || !Packable(l) || Absent(h, k, l))
+            return true;
+        for (int j = 1; j <= rc.wavelengths; ++j) {
+            Entry e;
+            if (!MakeEntry(rc, j, h, k, l, s4, inReserve, e))
+                continue;
+            if (basis.reserveCode.size() >= static_cast<size_t>(MAX_REFLECTIONS))
+                return false;
+            basis.reserveCode.push_back(e.code);
+            basis.reserveData.push_back(e.row);
+            basis.reserveMultiplicity.push_back(e.multiplicity);
+            basis.reserveRangePosition.push_back(e.rangePosition);
+        }
+        return true;
+    };
+    if (WalkIndices(cen, rc.smin, rc.smax, reserve)) {
+        basis.generatedTo[pc.phase - 1] = to;
+        return;
+    }
+    basis.reserveCode.resize(before);
+    basis.reserveData.resize(before);
+    basis.reserveMultiplicity.resize(before);
+    basis.reserveRangePosition.resize(before);
+}
+
+}  // namespace
+
+std::int32_t PackReflectionCode(int phase, int wavelength, int h, int k, int l) {
+    return ((phase * 4 + wavelength) << 24) + ((h + 128) << 16) + ((k + 128) << 8) + (l + 128);
+}
+
+UnpackedReflection UnpackReflectionCode(std::int32_t code) {
+    return {code >> 26, (code >> 24) & 3, ((code >> 16) & 255) - 128, ((code >> 8) & 255) - 128,
+            (code & 255) - 128};
+}
+
+void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int& error) {
+    error = 0;
+    InstrumentSettings& s = instrumentSettings();
+    SymmetryData& sym = symmetryData();
+    ReflectionList& list = reflectionList();
+
+    PhaseContext pc{phase, zeroShifts, 0, 0, 1, FlatPlateNow()};
+    s.absorptionFactorMin = 1.f;
+    s.absorptionFactorMax = 0.f;
+    if (sym.uniqueAxis > 3) {
+        WriteFailureLine("Error K.GT.3");
+        error = 1;
+        return;
+    }
+    const Centring cen = AnalyseCentring(sym);
+    ExtendRange(phase);
+    WindowBasis& basis = windowBasis();
+    basis.extensionEnd[phase - 1] = basis.generatedTo[phase - 1] = s.rangeEnd;
+
+    int earlier = 0;
+    for (int p = 0; p < phase - 1; ++p)
+        earlier += list.phaseReflectionCount[p];
+    int stored = earlier;
+
+    const float lambda1 = s.wavelength[0], lambda2 = s.wavelength[1];
+    const SLimits limits = LimitsOfS(s.rangeStart, s.rangeEnd);
+    pc.smin = limits.smin;
+    pc.smax = limits.smax;
+    pc.wavelengths = (lambda2 != 0.f && lambda2 != lambda1) ? 2 : 1;
+
+    DecodeGenerators();
+    const int laue = sym.currentLaueClass;
+    WriteListingLine("");
+    const std::string_view name = laue >= 1 && laue <= 14 ? LAUE_CLASS_NAMES.substr((laue - 1) * 8, 8)
+                                                          : std::string_view("        ");
+    WriteListingLine(fixed::formatLine("(' LAUE SYMMETRY ',A8,' WILL BE USED TO GENERATE INDICES')", name));
+    ReduceDirections(phase);
+
+    auto store = [&](int h, int k, int l, float s4) {
+        if (stored > REFLECTION_STORE_LIMIT) {
+            WriteFailureLine("Too many reflections");
+            error = 1;
+            return false;
+        }
+        if (!Packable(h) || !Packable(k) || !Packable(l)) {
+            WriteFailureLine("Reflection indices beyond -128..127");
+            error = 1;
+            return false;
+        }
+        if (!Absent(h, k, l))
+            StoreWavelengths(pc, h, k, l, s4, stored);
+        return true;
+    };
+    if (!WalkIndices(cen, pc.smin, pc.smax, store))
+        return;
     list.phaseReflectionCount[phase - 1] = stored - earlier;
     SortReflections(phase);
+    if (ReserveWanted())
+        GenerateReserve(pc, cen);
+}
+
+float ExtendedRangeEnd(int phase) { return ExtensionEndNow(phase, 1.f); }
+
+ReflectionPlace PlaceListEntry(int index) {
+    const UnpackedReflection r = UnpackReflectionCode(reflectionList().reflectionCode[index]);
+    ReflectionPlace place;
+    if (r.phase < 1 || r.phase > MAX_PHASES || r.wavelength < 1 || r.wavelength > 2)
+        return place;
+    const auto& value = phaseStructure().phaseValue[r.phase - 1];
+    const float* m = &value[PHASE_METRIC_FIRST];   // A..F, as the generation's metric
+    const float s4 = (m[0] * r.h * r.h + m[1] * r.k * r.k + m[2] * r.l * r.l + m[5] * r.h * r.k +
+                      m[4] * r.h * r.l + m[3] * r.k * r.l) * 0.25f;
+    const float lambda = instrumentSettings().wavelength[r.wavelength - 1];
+    BraggAngle angle;
+    if (!AngleAt(s4, lambda, angle))
+        return place;
+    const auto& global = globalParameters().globalValue;
+    place.rangePosition = RangePosition(
+        angle, {global[GLOBAL_ZERO_POINT], global[GLOBAL_DISPLACEMENT], global[GLOBAL_TRANSPARENCY]});
+    place.position = FaultShifted(place.rangePosition, value[PHASE_FAULT_PROBABILITY], r.h, r.k, r.l);
+    place.width = PeakWidthAt(r.phase, SlotWidths(r.phase), lambda, angle, r.h, r.k, r.l);
+    place.intensityFactor = IntensityFactor(angle, AbsorptionFactor(FlatPlateNow(), angle.theta));
+    place.exists = std::isfinite(place.position) && std::isfinite(place.width);
+    return place;
 }
 
 float ComputeMultiplicity(int h, int k, int l) {

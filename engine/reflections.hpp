@@ -28,11 +28,37 @@ struct UnpackedReflection { int phase, wavelength, h, k, l; };
 std::int32_t PackReflectionCode(int phase, int wavelength, int h, int k, int l);
 UnpackedReflection UnpackReflectionCode(std::int32_t code);
 
+// A refinement of more than one cycle also generates the reflections past a
+// phase's range extension, as far as the extension would reach with this
+// many times the phase's start widths (and not past MAX_RESERVE_ANGLE), for
+// the windows to take in as the refined widths grow (WindowBasis).
+constexpr float RESERVE_WIDTHS = 4.f;
+constexpr float MAX_RESERVE_ANGLE = 180.f;
+
 // Generates the reflections of phase (1-based) behind those of the earlier
-// phases and sorts them by position. zeroShifts are the zero point, the
+// phases and sorts them by position (the reserve past the range extension
+// apart, in WindowBasis). zeroShifts are the zero point, the
 // cos(theta) and the sin(2 theta) coefficients. error is 1 after "Error
 // K.GT.3", "Too many reflections" or indices that do not fit the code.
 void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int& error);
+
+// The range end after the extensions of phases 1 .. phase, made from the
+// range end and excluded regions before the extension with the phases'
+// widths now (their slots).
+float ExtendedRangeEnd(int phase);
+
+// Where a peak of the reflection list lies and how wide it is, as the
+// generation places it, with the values now: the position with the zero
+// shifts (rangePosition, which the range is tested with), then with the
+// stacking-fault shift (position), its width (reflectionData column 1) and
+// its intensity factor (Lorentz-polarisation times absorption, without the
+// multiplicity that column 3 carries); exists is false when the entry has
+// no Bragg angle.
+struct ReflectionPlace {
+    float rangePosition = 0, position = 0, width = 0, intensityFactor = 0;
+    bool exists = false;
+};
+ReflectionPlace PlaceListEntry(int index);   // 0-based
 
 // Multiplicity of (h, k, l) in the current Laue class, as a real (the caller
 // stores the nearest integer).

@@ -72,6 +72,11 @@ void WeightByMultiplicity(int p) {
     for (int r = first; r < last; ++r)
         list.reflectionData[r][REFLECTION_INTENSITY] *=
             static_cast<float>(list.reflectionMultiplicity[r]);
+    // The phase's reserve past the range extension, likewise.
+    WindowBasis& basis = windowBasis();
+    for (size_t r = 0; r < basis.reserveCode.size(); ++r)
+        if (UnpackReflectionCode(basis.reserveCode[r]).phase == p + 1)
+            basis.reserveData[r][REFLECTION_INTENSITY] *= static_cast<float>(basis.reserveMultiplicity[r]);
 }
 
 void WriteOperators(int p) {

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "app/base/shell_state.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/reflections.hpp"
 #include "engine_fixture.hpp"
+#include "kit/headless.hpp"
 
 using namespace korvane::engine;
 using namespace korvane::engine::testing;
+using korvane::shellState;
+namespace kit = korvane::kit;
 
 namespace {
 
@@ -198,4 +205,169 @@ TEST(Assignment, ErrorLinesEndTheRun) {
         EXPECT_EQ(error, c.error) << c.limit << " " << c.code << " " << c.profile;
         EXPECT_EQ(listing.Contains(" ASYMMETRY PARAMETER USAGE INVALID"), c.error == 1);
     }
+}
+
+// ---- windows that follow a refinement ----
+
+namespace {
+
+// One cubic phase (Cu K-alpha1) from `from` to `to` degrees in steps of
+// 0.02, in a refinement of `cycles` cycles (more than one generates the
+// reserve past the range extension), with W as given (the FWHM is its root).
+void StartCubic(const char* symbol, float a, float w, float from, float to, float peakBase, int cycles) {
+    RunSetup run;
+    run.jobType = 1;
+    run.rangeStart = from;
+    run.rangeStep = 0.02f;
+    run.rangeEnd = to;
+    run.peakBase = peakBase;
+    StartRun(run);
+    engineJob().maxCycles = cycles;
+    PhaseSetup phase;
+    phase.symbol = symbol;
+    phase.cell = {a, a, a, 90.f, 90.f, 90.f};
+    phase.uvw = {0.f, 0.f, w};
+    int number = 0;
+    ASSERT_EQ(AddPhase(phase, number), 0);
+}
+
+// Silicon from 20 to 106.1 degrees, peak base 8.
+void StartSilicon(float a, float w, int cycles = 10) { StartCubic("F d -3 m", a, w, 20.f, 106.1f, 8.f, cycles); }
+
+// The number of the last measured point (those past it lie in the range
+// extension).
+int LastMeasured() {
+    const PatternArrays& p = patternArrays();
+    return static_cast<int>((p.dataEnd - p.dataStart) / p.dataStep + 1.5f);
+}
+
+// The windows of the measured points.
+std::vector<int> Windows() {
+    const PatternArrays& p = patternArrays();
+    return {p.reflectionWindow.begin(), p.reflectionWindow.begin() + LastMeasured()};
+}
+
+int Listed() {
+    int n = 0;
+    for (int count : reflectionList().phaseReflectionCount) n += count;
+    return n;
+}
+
+// The list number (1-based) of h k l of phase 1, 0 when it is not listed.
+int Listed(int h, int k, int l) {
+    const int code = PackReflectionCode(1, 1, h, k, l);
+    for (int r = 0; r < Listed(); ++r)
+        if (reflectionList().reflectionCode[r] == code) return r + 1;
+    return 0;
+}
+
+bool Covers(int point, int r) {
+    const int w = Window(point);
+    return w != 8000 && w % 8000 <= r && r <= w / 8000;
+}
+
+}  // namespace
+
+// Silicon's 440 reflection lies at 106.71 degrees, past the range end: with
+// a FWHM of 0.1 the range extension (4 widths) ends at 106.5, with 0.2 at
+// 106.9. Refined from a = 5.4309 and W = 0.01 to a = 5.4363 and W = 0.04,
+// the windows, the reflections within the extension and their intensity
+// factors are those the generation gives the refined values; back at the
+// start values they are those of the start again, and a change within half
+// a point moves nothing. A calculation, or a refinement of one cycle,
+// generates nothing past the extension.
+TEST(Assignment, WindowsFollowTheRefinedWidthsAndPositions) {
+    ListingCapture listing;
+    StartSilicon(5.4363f, 0.04f);
+    int error = 0;
+    AssignReflections(error);
+    ASSERT_EQ(error, 0);
+    const std::vector<int> refinedWindows = Windows();
+    const int refinedCount = Listed();
+    ASSERT_GT(Listed(0, 4, 4), 0);
+    const auto refinedSlots = phaseStructure().phaseValue[0];
+    std::vector<std::int32_t> refinedCodes;
+    std::vector<float> refinedIntensities;
+    for (int r = 0; r < refinedCount; ++r) {
+        refinedCodes.push_back(reflectionList().reflectionCode[r]);
+        refinedIntensities.push_back(reflectionList().reflectionData[r][REFLECTION_INTENSITY]);
+    }
+
+    StartSilicon(5.4309f, 0.01f);
+    AssignReflections(error);
+    ASSERT_EQ(error, 0);
+    const std::vector<int> startWindows = Windows();
+    const int start440 = Listed(0, 4, 4);
+    ASSERT_GT(start440, 0);   // in the list, without a window
+    for (int i = 1; i <= patternArrays().pointCount; ++i) EXPECT_FALSE(Covers(i, start440)) << i;
+    const size_t listed = listing.Lines().size();
+
+    phaseStructure().phaseValue[0] = refinedSlots;
+    EXPECT_TRUE(FollowReflectionWindows(1));
+    EXPECT_EQ(Windows(), refinedWindows);
+    for (int r = 0; r < refinedCount; ++r) {
+        ASSERT_EQ(reflectionList().reflectionCode[r], refinedCodes[r]) << r;
+        EXPECT_NEAR(reflectionList().reflectionData[r][REFLECTION_INTENSITY], refinedIntensities[r],
+                    2e-5f * refinedIntensities[r])
+            << r;
+    }
+    EXPECT_TRUE(Covers(LastMeasured(), Listed(0, 4, 4)));
+    EXPECT_FALSE(FollowReflectionWindows(2));
+
+    phaseStructure().phaseValue[0][PHASE_U + 2] = 0.01f;
+    phaseStructure().phaseValue[0][PHASE_METRIC_FIRST] = phaseStructure().phaseValue[0][PHASE_METRIC_FIRST + 1] =
+        phaseStructure().phaseValue[0][PHASE_METRIC_FIRST + 2] = 1.f / (5.4309f * 5.4309f);
+    EXPECT_TRUE(FollowReflectionWindows(3));
+    EXPECT_EQ(Windows(), startWindows);
+    EXPECT_EQ(Listed(0, 4, 4), start440);
+    phaseStructure().phaseValue[0][PHASE_U + 2] = 0.01001f;   // the widest window's ends move 0.26 points
+    EXPECT_FALSE(FollowReflectionWindows(4));
+    EXPECT_EQ(Windows(), startWindows);
+    EXPECT_EQ(listing.Lines().size(), listed);   // nothing to say
+
+    for (int cycles : {0, 1}) {
+        StartSilicon(5.4309f, 0.01f, cycles);
+        AssignReflections(error);
+        EXPECT_EQ(Listed(0, 4, 4), 0) << cycles;
+    }
+    StartSilicon(5.4309f, 0.01f);
+    engineJob().jobType = 3;
+    AssignReflections(error);
+    EXPECT_GT(Listed(0, 4, 4), 0);
+}
+
+// A point that would lie in the windows of more than 1024 reflections as the
+// widths grow (a P 1 cell of 20 Angstrom from 40 to 50 degrees, peak base 10,
+// about 120 reflections a degree): the windows stay as they were, the
+// listing and the log say so once, and windows that fit again follow. Peaks
+// that reach past the reflections generated for the run say so once.
+TEST(Assignment, WindowsKeptWhereTheyWouldPassTheBoundOrTheReflectionsGenerated) {
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    ListingCapture listing;
+    StartCubic("P 1", 20.f, 0.0004f, 40.f, 50.f, 10.f, 10);
+    int error = 0;
+    AssignReflections(error);
+    ASSERT_EQ(error, 0);
+    const std::vector<int> start = Windows();
+    const size_t logged = kit.LogLines().size(), listed = listing.Lines().size();
+
+    float& w = phaseStructure().phaseValue[0][PHASE_U + 2];
+    w = 0.25f;   // a FWHM of 0.5: 10 degrees of reflections in a window
+    EXPECT_FALSE(FollowReflectionWindows(3));
+    EXPECT_FALSE(FollowReflectionWindows(4));
+    EXPECT_EQ(Windows(), start);
+    const std::string kept =
+        " Reflection windows kept as they were: the peaks after cycle   3 would put more than 1024 reflections in"
+        " the window of a point";
+    const std::string reach = " The peaks of phase  1 after cycle   3 reach past  50.400 degrees, beyond the reflections"
+                              " generated for this run: Update and Run again to take in those past it";
+    const std::vector<std::string> said{reach, kept}, lines = listing.Lines(), log = kit.LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(listed), lines.end()), said);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + long(logged), log.end()), said);
+
+    w = 0.0009f;
+    EXPECT_TRUE(FollowReflectionWindows(5));
+    EXPECT_NE(Windows(), start);
+    EXPECT_EQ(listing.Lines().size(), listed + 2);
 }

@@ -567,10 +567,10 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
     EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
-    EXPECT_EQ(LoggedCycles(scene), 10);
-    EXPECT_TRUE(scene.LogLines().end() !=
-                std::find_if(scene.LogLines().begin(), scene.LogLines().end(), [](const std::string& line) {
-                    return line.rfind(" Rp = 15.02   Rwp = 18.91", 0) == 0;
+    EXPECT_EQ(LoggedCycles(scene), 12);
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_TRUE(log.end() != std::find_if(log.begin(), log.end(), [](const std::string& line) {
+                    return line.rfind(" Rp = 14.40   Rwp = 18.08", 0) == 0;
                 }));
     EXPECT_LT(refinementStatistics().rwp, 20.f);
     EXPECT_LT(refinementStatistics().chi2, 2.f);
@@ -658,6 +658,101 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
         }
 }
 
+// ---- a run that ends done is where the next run ends ----
+
+// The refined values of two result files: every value with an e.s.d. above
+// zero in the first (a refined one) lies within `esds` of its e.s.d. of the
+// same value in the second; the Rwp of RVAL agree within `rwpShare` of the
+// first's.
+void ExpectSameFit(const std::string& first, const std::string& second, double esds, double rwpShare) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"SCAL", "SDSC"}, {"CELL", "SDCE"}, {"HWTH", "SDHW"}, {"STSZ", "SDTZ"}, {"ASYM", "SDAS"},
+        {"PKSH", "SDPK"}, {"XYZ ", "SDXY"}, {"BETA", "SDBE"}, {"BKGR", "SDBK"}, {"ZETT", "ZETT"}, {"AXID", "AXID"}};
+    int compared = 0;
+    for (const auto& [key, esdKey] : keys)
+        for (int n = 0;; ++n) {
+            const std::vector<double> a = ResultValues(first, key, n), b = ResultValues(second, key, n);
+            const std::vector<double> esd = ResultValues(first, esdKey, n);
+            if (a.empty()) break;
+            ASSERT_EQ(a.size(), b.size()) << key << " " << n;
+            // ZETT and AXID carry their e.s.d.s after their three values.
+            const size_t offset = std::string(key) == esdKey ? 3 : 0, count = offset ? 3 : a.size();
+            for (size_t i = 0; i < count && i + offset < esd.size(); ++i) {
+                if (esd[i + offset] <= 0) continue;
+                ++compared;
+                EXPECT_LE(std::fabs(b[i] - a[i]), esds * esd[i + offset])
+                    << key << " " << n << " item " << i << ": " << a[i] << " then " << b[i] << " +- " << esd[i + offset];
+            }
+        }
+    EXPECT_GT(compared, 0);
+    const std::vector<double> r1 = ResultValues(first, "RVAL"), r2 = ResultValues(second, "RVAL");
+    ASSERT_GE(r1.size(), 5u);
+    ASSERT_GE(r2.size(), 5u);
+    EXPECT_LE(std::fabs(r2[4] - r1[4]), rwpShare * r1[4]) << "Rwp " << r1[4] << " then " << r2[4];
+}
+
+// Refines project name.rec, then its result as a new project (what Update
+// and Run do): the second run ends done within two cycles where the first
+// ended, every refined value within a tenth of its e.s.d. and Rwp within
+// 0.02 % of the first's. The first run's result.
+std::string ExpectFixedPoint(RefinementScene& scene, const std::string& name, const std::string& records) {
+    if (!scene.Run(name, records)) {
+        ADD_FAILURE() << "the first run of " << name << " failed";
+        return "";
+    }
+    const std::string first = scene.Read("%" + name + ".par");
+    const int before = LoggedCycles(scene);
+    if (!scene.Run(name + "2", first)) {
+        ADD_FAILURE() << "the second run of " << name << " failed";
+        return first;
+    }
+    EXPECT_LE(LoggedCycles(scene) - before, 2);
+    ExpectSameFit(first, scene.Read("%" + name + "2.par"), 0.1, 0.0002);
+    return first;
+}
+
+// Silicon with mostly Lorentzian peaks (eta 0.6) and the example's peak base
+// of 8 widths, calculated at its true widths (0.2 degrees), then given
+// counting noise, refined from half those widths; the 440 reflection lies
+// past the range end, where the start widths do not reach but the true ones
+// do. A run that kept the points of each reflection (and the reflections
+// past the range end) where the start widths put them cut the tails the
+// refinement widened into, and the background took them up: the first
+// background coefficient ended 14 e.s.d.s above its truth and the second 5
+// below, and a second run from that result went on from Rwp 13.3 % to
+// 8.9 %. Following the refined widths, the run ends within 3 e.s.d.s of the
+// truth, and a second run from its result ends where it did.
+TEST(RefinementRun, WindowsFollowTheRefinedWidths) {
+    const std::string phase = Rec("PHNA", "1") + Rec("SPGR", "F d -3 m");
+    const std::string atom = Rec("XYZ", "Si     14 0 0 0 1.0 0.5 24 0 0 0");
+    auto controls = [](int jobCode, const char* to) {
+        return Rec("JOBT", std::to_string(jobCode) + " 1 1 -1 0 0 1 1") + Rec("ELAM", "1.5406") +
+               Rec("RLIM", "8 0 0 0 0 0 0 0") + Rec("RELX", std::string("40 0.01 1 1 1 1 20 0.02 ") + to);
+    };
+    const std::string truth = Rec("ZETT", "0.03") + Rec("BKGR", "40") + phase +
+                              Rec("CELL", "5.4309 5.4309 5.4309 90 90 90") + atom + Rec("SCAL", "0.02") +
+                              Rec("HWTH", "0 0 0.04") + Rec("PKSH", "0.6");
+    const std::string start = Rec("PWDT", "silicon.gdf") + Rec("ZETT", "0") + Rec("CZET", "11") + Rec("BKGR", "35") +
+                              Rec("CBKG", "21 31") + phase + Rec("CELL", "5.4280 5.4280 5.4280 90 90 90") + atom +
+                              Rec("SCAL", "0.018") + Rec("HWTH", "0 0 0.01") + Rec("PKSH", "0.6") + Rec("CSCA", "41") +
+                              Rec("CCEL", "51") + Rec("CHWT", "0 0 61") + Rec("CPKS", "71");
+    RefinementScene scene;
+    // 440 lies at 106.74 degrees (with the zero point), 0.64 past the end.
+    Pattern p = CalculatedPattern(scene, controls(2, "106.1") + truth);
+    while (!p.twoTheta.empty() && p.twoTheta.back() > 106.1f + 0.01f) {
+        p.twoTheta.pop_back();
+        p.counts.pop_back();
+    }
+    ASSERT_GT(p.counts.size(), 4300u);
+    AddNoise(p, 5);
+    WriteGdf(scene, "silicon.gdf", p);
+    const std::string result = ExpectFixedPoint(scene, "silicon", controls(0, "106.1") + start);
+    CheckRecovered(result, {{"a", "CELL", 0, 0, 5.4309}, {"scale", "SCAL", 0, 0, 0.02}, {"zero", "ZETT", 0, 0, 0.03},
+                            {"W", "HWTH", 0, 2, 0.04}, {"eta", "PKSH", 0, 0, 0.6},
+                            {"background 1", "BKGR", 0, 0, 40.0}, {"background 2", "BKGR", 0, 1, 0.0}},
+                   3);
+}
+
 // ---- corundum with axial divergence ----
 
 // Corundum (R -3 c on hexagonal axes) with Co K-alpha1 and profile function
@@ -666,9 +761,9 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
 // hundredths of its e.s.d.; one relaxation for all), the truth with its
 // ratios, and a start a little off in zero point, cell, scale, width and
 // background with each ratio on a parameter of its own. The peaks are mostly
-// Gaussian (eta 0.1): the points of a reflection are fixed from the starting
-// width, and Lorentzian tails cut further out than in the truth would pull
-// the background down by several e.s.d.s.
+// Gaussian (eta 0.1), as they were chosen while the points of a reflection
+// were fixed from its starting width (Lorentzian tails then cut further out
+// than in the truth pulled the background down by several e.s.d.s).
 std::string CorundumControls(int jobCode, const std::string& relaxation) {
     const std::string r = relaxation + " ";
     return Rec("JOBT", std::to_string(jobCode) + " 7 1 -1 0 0 1 1") + Rec("ELAM", "1.78897") +
@@ -851,6 +946,17 @@ bool HasBackground(const std::string& result) {
     return false;
 }
 
+// The example refined, updated (its result made the project) and refined
+// again ends where the first run ended. (While each run kept the windows its
+// start widths gave, the second went on for 6 cycles from 18.91 % to
+// 18.05 %, moving SiC's W by 7.4 e.s.d.s, its scale by 5.2 and the first
+// background coefficient by 13.8.)
+TEST(RefinementRun, ExampleRefinedAgainEndsWhereItEnded) {
+    RefinementScene scene;
+    if (!CopyExampleData(scene)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    ExpectFixedPoint(scene, "example", ExampleProject());
+}
+
 // The example as an axial-divergence project (profile function 7) with both
 // ratios on one parameter, in either direction: the pattern asks for no
 // axial divergence, so the ratios stop at zero and are held there, and the
@@ -876,7 +982,7 @@ TEST(RefinementRun, ExampleRatiosOnOneParameterStopAtZero) {
         EXPECT_GE(axid[1], 0.0);
         const std::string listing = scene.Read(std::string("%") + c.name + ".out");
         EXPECT_NE(listing.find(" Shift stopped at zero for           AXID 1"), std::string::npos);
-        EXPECT_NEAR(refinementStatistics().rwp, 18.91f, 0.05f);
+        EXPECT_NEAR(refinementStatistics().rwp, 18.08f, 0.05f);
     }
 }
 
@@ -901,7 +1007,7 @@ TEST(RefinementRun, ExampleRatiosOnTheirOwnParametersEndAtTheFit) {
         ASSERT_EQ(axid.size(), 6u);
         EXPECT_GE(axid[0], 0.0);
         EXPECT_GE(axid[1], 0.0);
-        EXPECT_NEAR(refinementStatistics().rwp, 18.91f, 0.05f);
+        EXPECT_NEAR(refinementStatistics().rwp, 18.08f, 0.05f);
     }
 }
 
