@@ -1,6 +1,7 @@
 // Opening a project and making its working copy.
 #include "app/open_project.hpp"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <vector>
@@ -39,10 +40,13 @@ std::string recordData(const std::string& line) {
     return trimmed(std::string_view(line).substr(0, RECORD_DATA_LENGTH));
 }
 
-// The data of the next record of key, or "" when the record is missing.
+// The data of the next record of key, or "" when the record is missing;
+// a file name (a key of OUTPUT_KEYS or INPUT_KEYS) as every reader takes it.
 std::string takeRecordData(std::string_view key, bool& found) {
     std::string line;
-    found = FindRecord(key, line) == 1;
+    const bool name = std::find(std::begin(OUTPUT_KEYS), std::end(OUTPUT_KEYS), key) != std::end(OUTPUT_KEYS) ||
+                      std::find(std::begin(INPUT_KEYS), std::end(INPUT_KEYS), key) != std::end(INPUT_KEYS);
+    found = (name ? FindNameRecord(key, line) : FindRecord(key, line)) == 1;
     return found ? recordData(line) : std::string();
 }
 

@@ -86,12 +86,13 @@ bool readFiles(std::string& wholeTitle) {
     if (!ReadJobRecord(JOBT_DEFAULTS)) return false;
     wholeTitle = NextRecord("TITL", data) ? Trimmed(data) : "";
     f.projectTitle = Trimmed(wholeTitle.substr(0, TITLE_READ_LENGTH));
-    f.rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
-    f.backgroundFile = NextRecord("PWBG", data) ? Trimmed(data) : "";
-    f.weightingFile = NextRecord("PWWG", data) ? Trimmed(data) : "";
-    // As the records give them: outputNamesSettled settles them.
-    for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = NextRecord(o.key, data) ? Trimmed(data) : "";
+    // The names as every reader takes them; outputNamesSettled settles the outputs.
+    auto name = [&data](std::string_view key) { return FindNameRecord(key, data) ? data : std::string(); };
+    f.rawDataPresent = FindNameRecord("PWDT", data);
+    f.rawDataFile = f.rawDataPresent ? data : "";
+    f.backgroundFile = name("PWBG");
+    f.weightingFile = name("PWWG");
+    for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = name(o.key);
     std::array<int, 1> format{1};
     std::array<float, 1> scale{0.0f}, codeword{0.0f}, environment{0.0f};
     if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
