@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -60,6 +61,7 @@ void SetRunDriver(RunDriver driver) {
 }
 
 void RunProject() {
+    if (RefusedWithoutProject("Refinement interupted")) return;
     std::string path = projectFiles().projectPath;                              // 1
     int debugFlag = preferences().debugMode != 0 ? 1 : 0;
     engine::reopenProjectHook() = OpenProject;   // a batch reopens the project it updated last
@@ -77,6 +79,7 @@ void RunProject() {
 
 void UpdateAndRun() {
     const ProjectFiles& files = projectFiles();
+    if (RefusedWithoutProject("Error updating project")) return;
     if (CopyFileAtNameChecked(TrimRight(files.workingCopyFile), TrimRight(files.projectPath)) == 0) {
         WriteLogLine("Error updating project");
         return;
