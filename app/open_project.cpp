@@ -11,6 +11,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/project_title.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int RECORD_DATA_LENGTH = 246;   // data part of a record line
-constexpr int TITLE_LENGTH = 60;
 constexpr int ALL_CURVES = 31;            // observed, sum, difference, background, Bragg
 constexpr int CURVES_WITHOUT_SUM = 29;
 
@@ -226,8 +226,8 @@ void InitialiseProject(int& status) {
     if (found) files.rawDataFile = data;
     std::vector<InputName> inputs = {{"PWDT", data}};   // the files a run reads
     for (std::string_view key : {"PWBG", "PWWG"}) inputs.push_back({key, record(key, found)});
-    std::string title = record("TITL", found).substr(0, TITLE_LENGTH);          // 5
-    files.projectTitle = TrimmedLength(title) == 0 ? "UNTITLED" : trimmed(title);
+    data = record("TITL", found);                                               // 5
+    files.projectTitle = ProjectTitle(found, data);
     data = record("JOBT", found);                                               // 6
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7

@@ -16,6 +16,7 @@
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/project_title.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -343,7 +344,7 @@ void EditFiles() {
         return keepAsRead();
     }
     if (move) move->Commit();
-    ShowStatusBarTitle(files.projectTitle);
+    ShowWorkingCopyTitle();
     if (exitCode == 2) CallUpdateAndRun();
 }
 
