@@ -308,12 +308,19 @@ void EditFiles() {
     }
     const ProjectFiles filesAsRead = files;
     const JobControls jobsAsRead = jobControls();
+    // Until the records are written the files in use stay the shell's: the
+    // working copy it holds and made, and the outputs its runs write, even
+    // where the records settle otherwise now.
+    auto keepFilesInUse = [&] {
+        for (const OutputFile& o : OUTPUT_FILES) files.*(o.name) = filesInUse.*(o.name);
+    };
     ShowFilesDialog();
     const int exitCode = uiRequest().dialogExitCode;
-    if (exitCode == 0) return;
-    auto keepAsRead = [&] {   // nothing is written: the names and values stay those of the records
+    if (exitCode == 0) return keepFilesInUse();
+    auto keepAsRead = [&] {   // nothing is written: the values stay those of the records
         files = filesAsRead;
         jobControls() = jobsAsRead;
+        keepFilesInUse();
     };
     if (!outputNamesSettled()) return keepAsRead();
     // A title the user left as it was shown keeps all of it; the field
