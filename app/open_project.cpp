@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "app/base/output_names.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/project_title.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
@@ -33,7 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int RECORD_DATA_LENGTH = 246;   // data part of a record line
-constexpr int TITLE_LENGTH = 60;
 constexpr int ALL_CURVES = 31;            // observed, sum, difference, background, Bragg
 constexpr int CURVES_WITHOUT_SUM = 29;
 
@@ -44,10 +45,13 @@ std::string recordData(const std::string& line) {
     return trimmed(std::string_view(line).substr(0, RECORD_DATA_LENGTH));
 }
 
-// The data of the next record of key, or "" when the record is missing.
+// The data of the next record of key, or "" when the record is missing;
+// a file name (a key of OUTPUT_KEYS or INPUT_KEYS) as every reader takes it.
 std::string takeRecordData(std::string_view key, bool& found) {
     std::string line;
-    found = FindRecord(key, line) == 1;
+    const bool name = std::find(std::begin(OUTPUT_KEYS), std::end(OUTPUT_KEYS), key) != std::end(OUTPUT_KEYS) ||
+                      std::find(std::begin(INPUT_KEYS), std::end(INPUT_KEYS), key) != std::end(INPUT_KEYS);
+    found = (name ? FindNameRecord(key, line) : FindRecord(key, line)) == 1;
     return found ? recordData(line) : std::string();
 }
 
@@ -250,8 +254,8 @@ void InitialiseProject(int& status) {
     if (found) files.rawDataFile = data;
     std::vector<InputName> inputs = {{"PWDT", data}};   // the files a run reads
     for (std::string_view key : {"PWBG", "PWWG"}) inputs.push_back({key, record(key, found)});
-    std::string title = record("TITL", found).substr(0, TITLE_LENGTH);          // 5
-    files.projectTitle = TrimmedLength(title) == 0 ? "UNTITLED" : trimmed(title);
+    data = record("TITL", found);                                               // 5
+    files.projectTitle = ProjectTitle(found, data);
     data = record("JOBT", found);                                               // 6
     readJobControls(found, data);
     FreeProjectRecords();                                                       // 7

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/project_title.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -61,10 +62,14 @@ void SetRunDriver(RunDriver driver) {
 }
 
 void RunProject() {
+    if (RefusedWithoutProject("Refinement interupted")) return;
     std::string path = projectFiles().projectPath;                              // 1
     int debugFlag = preferences().debugMode != 0 ? 1 : 0;
     engine::reopenProjectHook() = OpenProject;   // a batch reopens the project it updated last
     int result = runDriver()(debugFlag, path);
+    // The run's result replaced the working copy, or it did not: the title
+    // shown is the one it holds now.
+    ShowWorkingCopyTitle();
     if (result != 0) {                                                          // 2
         explainMissingScale(projectFiles());
         WriteLogLine("Refinement interupted");

@@ -16,6 +16,7 @@
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/project_title.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -86,12 +87,13 @@ bool readFiles(std::string& wholeTitle) {
     if (!ReadJobRecord(JOBT_DEFAULTS)) return false;
     wholeTitle = NextRecord("TITL", data) ? Trimmed(data) : "";
     f.projectTitle = Trimmed(wholeTitle.substr(0, TITLE_READ_LENGTH));
-    f.rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    f.rawDataFile = f.rawDataPresent ? Trimmed(data) : "";
-    f.backgroundFile = NextRecord("PWBG", data) ? Trimmed(data) : "";
-    f.weightingFile = NextRecord("PWWG", data) ? Trimmed(data) : "";
-    // As the records give them: outputNamesSettled settles them.
-    for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = NextRecord(o.key, data) ? Trimmed(data) : "";
+    // The names as every reader takes them; outputNamesSettled settles the outputs.
+    auto name = [&data](std::string_view key) { return FindNameRecord(key, data) ? data : std::string(); };
+    f.rawDataPresent = FindNameRecord("PWDT", data);
+    f.rawDataFile = f.rawDataPresent ? data : "";
+    f.backgroundFile = name("PWBG");
+    f.weightingFile = name("PWWG");
+    for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = name(o.key);
     std::array<int, 1> format{1};
     std::array<float, 1> scale{0.0f}, codeword{0.0f}, environment{0.0f};
     if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
@@ -306,12 +308,19 @@ void EditFiles() {
     }
     const ProjectFiles filesAsRead = files;
     const JobControls jobsAsRead = jobControls();
+    // Until the records are written the files in use stay the shell's: the
+    // working copy it holds and made, and the outputs its runs write, even
+    // where the records settle otherwise now.
+    auto keepFilesInUse = [&] {
+        for (const OutputFile& o : OUTPUT_FILES) files.*(o.name) = filesInUse.*(o.name);
+    };
     ShowFilesDialog();
     const int exitCode = uiRequest().dialogExitCode;
-    if (exitCode == 0) return;
-    auto keepAsRead = [&] {   // nothing is written: the names and values stay those of the records
+    if (exitCode == 0) return keepFilesInUse();
+    auto keepAsRead = [&] {   // nothing is written: the values stay those of the records
         files = filesAsRead;
         jobControls() = jobsAsRead;
+        keepFilesInUse();
     };
     if (!outputNamesSettled()) return keepAsRead();
     // A title the user left as it was shown keeps all of it; the field
@@ -342,7 +351,7 @@ void EditFiles() {
         return keepAsRead();
     }
     if (move) move->Commit();
-    ShowStatusBarTitle(files.projectTitle);
+    ShowWorkingCopyTitle();
     if (exitCode == 2) CallUpdateAndRun();
 }
 

@@ -56,8 +56,6 @@ void readRestraints(TableState& t) {
     }
 }
 
-std::string dataPart(const std::string& text) { return std::string(TrimRight(text)); }
-
 void writeValueLine(ListingWriter& out, std::string_view label, std::string_view layout, float value) {
     out.Write(label);
     out.Write(layout, value);
@@ -115,9 +113,9 @@ void WriteTableGlobalSection() {
     const float rangeStart = relx[6], rangeEnd = relx[8];
     t.iclt = -1;
     if (FindRecord("ICLT", text)) fixed::read(text, "(i5)", t.iclt);
-    if (FindRecord("PWDT", text)) t.rawDataFile = dataPart(text);
-    if (FindRecord("PWBG", text)) t.backgroundFile = dataPart(text);
-    if (t.weightingScheme() == 2 && FindRecord("PWWG", text)) t.weightingFile = dataPart(text);
+    if (FindNameRecord("PWDT", text)) t.rawDataFile = text;
+    if (FindNameRecord("PWBG", text)) t.backgroundFile = text;
+    if (t.weightingScheme() == 2 && FindNameRecord("PWWG", text)) t.weightingFile = text;
 
     bool hasWave = false, hasElam = false;
     float wave = 0, waveEsd = 0;

@@ -25,6 +25,20 @@ constexpr int MAX_SPLINE_RECORDS = 50;
 constexpr float EXACT_LIMIT = 8388608.0f;   // 2^23: floats from here on are whole numbers
 constexpr float RELATIVE_INTENSITY_TOP = 999.0f;
 
+// The Fourier file of the project the table is made of: for the open
+// project (its working copy, or its project file) the name its open settled,
+// which its runs write; for another file the name its PWFO record gives, or
+// its base name with ".fou".
+std::string fourierFileOf(const TableState& t) {
+    const ProjectFiles& files = projectFiles();
+    if (TrimmedLength(files.projectPath) > 0 &&
+        (SameFileName(t.projectPath, files.workingCopyFile) || SameFileName(t.projectPath, files.projectPath)))
+        return std::string(TrimRight(files.fourierFile));
+    std::string name;
+    if (FindNameRecord("PWFO", name)) return name;
+    return std::string(TrimRight(GetBaseName(t.projectPath))) + ".fou";
+}
+
 }  // namespace
 
 TableState& tableState() {
@@ -144,14 +158,7 @@ void WriteTableExtractedIntensities() {
     TableState& t = tableState();
     if (t.mode != TABLE_MODE_TABLE_PLUS || t.listMode) return;
     ListingWriter& out = t.tabFile;
-    std::string name;
-    std::string text;
-    if (FindRecord("PWFO", text))
-        name = std::string(TrimRight(text));
-    else if (SameFileName(t.projectPath, projectFiles().workingCopyFile))
-        name = DerivedFileName(projectFiles().baseName, ".fou");   // the open project's own
-    else
-        name = std::string(TrimRight(GetBaseName(t.projectPath))) + ".fou";
+    const std::string name = fourierFileOf(t);
     int slot = 0;
     if (OpenFileOnFreeUnit(slot, name, "old") != 1) {
         out.Write("(a)", " Error opening Fourier file");

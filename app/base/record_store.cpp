@@ -231,7 +231,11 @@ std::string RecordData(std::string_view line) {
     return std::string(TrimRight(data));
 }
 
-bool FindRecordInText(std::string_view bytes, std::string_view key, std::string& data) {
+namespace {
+
+// The line of the first record of key in the text of a project file, before
+// its end line, cut as the loader cuts it; false when there is none.
+bool FindLineInText(std::string_view bytes, std::string_view key, std::string_view& found) {
     const std::string wanted = KeyOf(key);
     for (size_t begin = 0; begin < bytes.size();) {
         size_t end = bytes.find('\n', begin);
@@ -242,12 +246,40 @@ bool FindRecordInText(std::string_view bytes, std::string_view key, std::string&
         const std::string lineKey = KeyOf(line);
         if (IsEndKey(lineKey)) return false;
         if (lineKey == wanted) {
-            data = RecordData(line);
+            found = line;
             return true;
         }
         begin = end + 1;
     }
     return false;
+}
+
+// A record line as FindRecord hands it out: values from column 1 (a label
+// key's label in columns 1-10, its values from column 11), numeric values
+// joined by commas except for LRES.
+std::string HandedOutValues(const std::string& key, std::string_view stored) {
+    std::string result = key + std::string(6, ' ') + std::string(stored.substr(DataStart(stored)));
+    result.resize(RECORD_LINE_LENGTH, ' ');
+    const bool labelled = IsLabelKey(key);
+    if (labelled) SeparateLabel(result, key);
+    if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
+    return result.substr(10) + std::string(10, ' ');
+}
+
+}  // namespace
+
+bool FindRecordInText(std::string_view bytes, std::string_view key, std::string& data) {
+    std::string_view line;
+    if (!FindLineInText(bytes, key, line)) return false;
+    data = RecordData(line);
+    return true;
+}
+
+bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::string& line) {
+    std::string_view found;
+    if (!FindLineInText(bytes, key, found)) return false;
+    line = HandedOutValues(KeyOf(key), found);
+    return true;
 }
 
 RecordStore& recordStore() {
@@ -328,14 +360,18 @@ int FindRecordLine(std::string_view keyText, std::string& line) {
     return 1;
 }
 
+int FindNameRecord(std::string_view key, std::string& name) {
+    std::string line;
+    if (!HandOutRecord(KeyOf(key), line)) return 0;
+    name = RecordData(line);
+    return 1;
+}
+
 int FindRecord(std::string_view keyText, std::string& line) {
-    std::string key = KeyOf(keyText);
-    std::string result;
-    if (!HandOutRecord(key, result)) return 0;
-    bool labelled = IsLabelKey(key);
-    if (labelled) SeparateLabel(result, key);
-    if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
-    line = result.substr(10) + std::string(10, ' ');
+    const std::string key = KeyOf(keyText);
+    std::string handed;
+    if (!HandOutRecord(key, handed)) return 0;
+    line = HandedOutValues(key, handed);
     return 1;
 }
 

@@ -99,6 +99,9 @@ std::string RecordData(std::string_view line);
 // project file held whole, before its end line; false when there is none.
 // Reads as the store would, without loading it and without a box.
 bool FindRecordInText(std::string_view bytes, std::string_view key, std::string& data);
+// The first record of key in such text as FindRecord hands it out (values
+// from column 1, numbers joined), without the store; false when there is none.
+bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::string& line);
 
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each
@@ -115,6 +118,13 @@ int FindRecord(std::string_view key, std::string& line);
 // as a whole record line the way the file holds it (key in upper case, data
 // from column 11, trailing blanks removed), for a record kept as it is.
 int FindRecordLine(std::string_view key, std::string& line);
+
+// The next not yet handed-out record of key as the name of a file: its data
+// as RecordData takes them (as written, moved left, no numbers joined), the
+// one reading of the records that name files (PWPR, PWUT, PWSM, PWFO, PWDT,
+// PWBG, PWWG) wherever they are read, from the store or (FindRecordInText)
+// from a file's text. 1 with name set, 0 when none is left.
+int FindNameRecord(std::string_view key, std::string& name);
 
 // The same without handing the record out: the next FindRecord of key still
 // finds it.

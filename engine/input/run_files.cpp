@@ -23,13 +23,11 @@
 namespace korvane::engine {
 namespace {
 
-// The data text of the next record of key, without blanks around it; blank
-// when the record is missing.
+// The file name the next record of key gives, as every reader takes it;
+// blank when the record is missing.
 std::string RecordName(std::string_view key) {
-    std::string text;
-    if (!FindRecord(key, text)) return {};
-    AdjustLeft(text);
-    return std::string(TrimRight(text));
+    std::string name;
+    return FindNameRecord(key, name) ? name : std::string();
 }
 
 bool Fits(const std::string& name) { return name.size() <= size_t(FILE_NAME_LENGTH); }

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/shell_state.hpp"
@@ -35,8 +37,8 @@ constexpr const char* PATTERN = EXAMPLE_PATTERN;
 constexpr const char* PROJECT = "example.rec";
 constexpr const char* LOCK = "example.rec.lock";
 constexpr int MENU_NEW_PROJECT = 40002, MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030,
-              MENU_RUN = 40041, MENU_UPDATE_AND_RUN = 40043, MENU_FOURIER = 40049, MENU_BACKUP = 40059,
-              MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
+              MENU_RUN = 40041, MENU_UPDATE_AND_RUN = 40043, MENU_FOURIER = 40049, MENU_TABLE_PLUS = 40055,
+              MENU_BACKUP = 40059, MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
 constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032,
               BUTTON_REFINE = 1036;
 // A received file of a few kilobytes with a sparse tail of 2 GB, and the
@@ -1406,11 +1408,153 @@ const Row ROWS[] = {
      NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }, true},
 };
 
-}  // namespace
+// The title the status bar shows (its first 20 characters).
+Command StatusBarTitle(std::string title) {
+    return [=](Workspace& w, const Folder&) { EXPECT_EQ(w.kit->statusBar[STATUS_PART_TITLE - 1], title.substr(0, 20)); };
+}
 
-TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
+// The Files editor closed with Cancel.
+void CancelFilesEditor(Workspace& w, const Folder&) {
+    w.kit->ScriptDialog(DIALOG_FILES).Press(kit::DIALOG_CANCEL);
+    Choose(MENU_FILES);
+}
+
+// Table+ of the open project: its extracted intensities, one row for each
+// reflection of the Fourier file the run wrote.
+void ExtractedIntensitiesOfTheRun(Workspace&, const Folder& f) {
+    const std::vector<std::string> reflections = ReadLines(f.here / "%example.fou");
+    const std::vector<std::string> table = ReadLines(f.here / "%example.tab");
+    const auto heading = std::find(table.begin(), table.end(), " Extracted Bragg intensities : ");
+    ASSERT_NE(heading, table.end());
+    ASSERT_GT(table.end() - heading, 4);
+    const long rows = std::count_if(heading + 4, table.end(), [](const std::string& l) { return !l.empty(); });
+    EXPECT_EQ(rows, long(reflections.size()) - 1);   // the file ends with its end mark
+}
+
+// A file that holds no project, opened: refused, so that no project is open.
+void NoProject(const Folder& f) { WriteText(f.here / "broken.rec", ""); }
+const Boxes RECFILE_REFUSED = [](const Folder&) { return std::vector<std::string>{"Error: Error reading recfile"}; };
+
+// Each name record is read one way wherever it is read (the name as written,
+// moved left), every command that reads an output reads the one the open
+// settled, a command with no project open says so, and the status bar shows
+// the title the working copy holds.
+const Row READING_ROWS[] = {
+    {"PWPR right of column 11: one working copy, opened twice without a box, Run, Update",
+     [](const Folder& f) { f.Project({Rec("PWPR", "     wc.par")}); }, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         w.kit->fileAnswers = {f.Path(PROJECT)};
+         OpenProject(0);
+         Choose(MENU_RUN);
+         Choose(MENU_UPDATE);
+     },
+     NONE, {PROJECT},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(projectFiles().workingCopyFile, "wc.par");
+         EXPECT_FALSE(fs::exists(f.here / "     wc.par"));
+         RefinedUnderItsTitle(w, f);
+     }},
+    {"PWPR of number-like words, opened twice", [](const Folder& f) { f.Project({Rec("PWPR", "1 2")}); }, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         w.kit->fileAnswers = {f.Path(PROJECT)};
+         OpenProject(0);
+     },
+     NONE, {},
+     [](Workspace&, const Folder& f) {
+         EXPECT_EQ(projectFiles().workingCopyFile, "1 2");
+         EXPECT_TRUE(fs::exists(f.here / "1 2"));
+         EXPECT_FALSE(fs::exists(f.here / "1,2"));
+     }},
+    {"a list of a project whose PWPR starts right of column 11: the reopen takes the list's working copy",
+     [](const Folder& f) {
+         f.Project({Rec("PWPR", "     wc.par")});
+         WriteLines(f.here / "one.mlt", {PROJECT});
+     },
+     "one.mlt", RUN, [](const Folder&) { return std::vector<std::string>{UPDATE_QUESTION}; }, {PROJECT},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(projectFiles().workingCopyFile, "wc.par");
+         HoldsItsOwnResult(PROJECT, ExampleLines()[0])(w, f);
+     }},
+    {"PWDT right of column 11 and PWUT naming the pattern",
+     [](const Folder& f) { f.Project({Rec("PWDT", std::string("     ") + PATTERN), Rec("PWUT", PATTERN)}); }, PROJECT,
+     RUN, DefaultOnOpen("PWUT", PATTERN, "which PWDT names too", ".out"), {},
+     [](Workspace& w, const Folder&) { Refined(w); }},
+    {"PWDT of number-like words, Run",
+     [](const Folder& f) {
+         fs::copy_file(f.here / PATTERN, f.here / "1 2");
+         f.Project({Rec("PWDT", "1 2")});
+     },
+     PROJECT, RUN, NONE, {}, [](Workspace& w, const Folder&) { Refined(w); }},
+    {"Files editor: PWUT right of column 11 kept, Run",
+     [](const Folder& f) { f.Project({Rec("PWUT", "     run.lst")}); }, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         w.kit->ScriptDialog(DIALOG_FILES).Set(FIELD_TITLE, "edited title").Press(kit::DIALOG_OK);
+         Choose(MENU_FILES);
+         Choose(MENU_RUN);
+     },
+     [](const Folder&) { return std::vector<std::string>{RunPendingBox("%example.par")}; }, {PROJECT},
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         EXPECT_EQ(projectFiles().listingFile, "run.lst");
+         EXPECT_TRUE(fs::exists(f.here / "run.lst"));
+         EXPECT_FALSE(fs::exists(f.here / "     run.lst"));
+     }},
+    {"Table+ with a PWFO the open refused",
+     [](const Folder& f) {
+         WriteText(f.here / "../outside/other.fou", "the other folder's reflections\n");
+         f.Project({Rec("PWFO", "../outside/other.fou")});
+     },
+     PROJECT,
+     [](Workspace&, const Folder&) {
+         Choose(MENU_RUN);
+         Choose(MENU_TABLE_PLUS);
+     },
+     DefaultOnOpen("PWFO", "../outside/other.fou", "outside the project directory", ".fou"), {},
+     ExtractedIntensitiesOfTheRun},
+    {"Run after a refused open", NoProject, "broken.rec", RUN, RECFILE_REFUSED, {},
+     LastLog("Refinement interupted: no project is open")},
+    {"Update and run after a refused open", NoProject, "broken.rec", Menu(MENU_UPDATE_AND_RUN), RECFILE_REFUSED, {},
+     LastLog("Error updating project: no project is open")},
+    {"Files editor: a new title, Run of a refinement answered No: the project's title",
+     nullptr, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         w.kit->ScriptDialog(DIALOG_FILES).Set(FIELD_TITLE, "edited title").Press(kit::DIALOG_OK);
+         Choose(MENU_FILES);
+         w.kit->boxAnswers = {kit::BOX_NO};
+         Choose(MENU_RUN);
+     },
+     [](const Folder&) { return std::vector<std::string>{RunPendingBox("%example.par")}; }, {},
+     StatusBarTitle(ExampleLines()[0].substr(10))},
+    {"Files editor: a new title, Run of a calculation answered No: the edited title",
+     [](const Folder& f) { f.Project({Rec("JOBT", "    2    1    2   -1    0    0    1    1")}); }, PROJECT,
+     [](Workspace& w, const Folder& f) {
+         w.kit->ScriptDialog(DIALOG_FILES).Set(FIELD_TITLE, "edited title").Press(kit::DIALOG_OK);
+         Choose(MENU_FILES);
+         w.kit->boxAnswers = {kit::BOX_NO};
+         Choose(MENU_RUN);
+     },
+     [](const Folder&) { return std::vector<std::string>{RunPendingBox("%example.par", false)}; }, {},
+     StatusBarTitle("edited title")},
+    // The working copy in use stays the shell's until the editor writes.
+    {"Restore of a backup whose PWPR names another file, the Files editor cancelled, Update",
+     [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("PWPR", "other.par")})); },
+     PROJECT,
+     [](Workspace& w, const Folder& f) {
+         WithFile(MENU_RESTORE, "%example.bck")(w, f);
+         CancelFilesEditor(w, f);
+         Choose(MENU_UPDATE);
+     },
+     NONE, {PROJECT},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(projectFiles().workingCopyFile, "%example.par");
+         EXPECT_EQ(w.Log().back(), "Project updated");
+         EXPECT_EQ(ReadText(f.here / PROJECT), ReadText(f.here / "%example.bck"));
+     }},
+};
+
+void PlayRows(std::span<const Row> rows) {
     if (!fs::exists(EXAMPLES / PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
-    for (const Row& row : ROWS) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Workspace w;
         const Folder f(w);
@@ -1448,5 +1592,11 @@ TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) {
         laterProgram().reset();
     }
 }
+
+}  // namespace
+
+TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) { PlayRows(ROWS); }
+
+TEST(InsideFolder, NamesReadOneWayAndOutputsReadWhereSettled) { PlayRows(READING_ROWS); }
 
 }  // namespace korvane::test

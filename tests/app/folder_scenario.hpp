@@ -1,0 +1,827 @@
+// Generated scenarios of a user's folder: two or three projects and a few
+// files of the user's, each project's output names drawn from the folder's
+// names, and a sequence of commands given through the menu (open, the Files
+// editor, Run, Update, Backup, Restore, a list run answered Yes or No), a
+// second program that opens, edits and updates a project of the folder, and
+// user files that appear between the commands. After every step an oracle
+// compares the folder with a model of what each command may change:
+// - every project file holds project text with a title the model allows
+//   (its own, a title edited in either program, a backup's that was
+//   restored), and changes only with a line saying it was updated;
+// - after "Project updated" the project holds what the working copy held,
+//   after "<project> updated" of a list that project's refined values,
+//   after "Project backed up" the backup what the working copy held, after
+//   "Project restored" the working copy what the chosen backup held;
+// - every backup holds what the last Backup of it wrote;
+// - every file of the user's (the pattern and the list among them) stays
+//   byte for byte, every lock file empty;
+// - the working copy of a project open in either program holds project text;
+// - a project opened twice in a row shows no box about its names the first
+//   open did not show.
+// The choices come from a seeded generator (the property test) or from
+// libFuzzer's bytes (the fuzz target): one generator serves both.
+#pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/project_lock.hpp"
+#include "app/base/regular_file.hpp"
+#include "app/menu_commands.hpp"
+#include "tests/app/workspace.hpp"
+
+namespace korvane::test::scenario {
+
+namespace fs = std::filesystem;
+
+// The choices of one scenario: bytes of libFuzzer's (0 once they run out) or
+// numbers of a generator seeded with a fixed seed.
+class Choices {
+public:
+    explicit Choices(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit Choices(uint32_t seed) : random_(std::mt19937(seed)) {}
+
+    // A number from 0 to n - 1 (n at most 256).
+    int Below(int n) {
+        if (n <= 1) return 0;
+        int chosen = 0;
+        if (random_) chosen = int((*random_)() % uint32_t(n));
+        else if (next_ < bytes_.size()) chosen = bytes_[next_++] % n;
+        made_.push_back(uint8_t(chosen));
+        return chosen;
+    }
+    bool OneIn(int n) { return Below(n) == 0; }
+    template <class T>
+    const T& Pick(const std::vector<T>& among) {
+        return among[size_t(Below(int(among.size())))];
+    }
+    // The bytes that make the same choices (a seed's scenario as an input
+    // of the fuzz target).
+    const std::vector<uint8_t>& Made() const { return made_; }
+
+private:
+    std::vector<uint8_t> made_;
+    std::span<const uint8_t> bytes_;
+    size_t next_ = 0;
+    std::optional<std::mt19937> random_;
+};
+
+constexpr const char* PATTERN = "data/pat.gdf";
+constexpr const char* LIST = "list.mlt";
+// The record keys of the outputs, in the order of the Files editor's rows below.
+constexpr const char* OUTPUT_RECORDS[] = {"PWPR", "PWUT", "PWSM", "PWFO"};
+
+// A project of the folder: its file, whether it is a calculation, and the
+// data of its PWPR, PWUT, PWSM and PWFO records (blank: no record).
+struct Project {
+    std::string name;
+    bool calculation = false;
+    std::array<std::string, 4> outputs;
+};
+
+enum class Act {
+    Open,          // the first program opens file (a project or the list)
+    Reopen,        // ... opens the project it has open again
+    FilesEditor,   // a new title, and maybe a new output name, closed with button
+    Run,
+    UpdateAndRun,
+    Update,
+    Backup,
+    Restore,       // of file
+    ListRun,       // the list opened and run
+    SecondOpen,    // a second program opens file
+    SecondEdit,    // ... puts a new title into its working copy
+    SecondUpdate,
+    UserFile,      // the user saves a file at name file
+};
+
+struct Step {
+    Act act = Act::Open;
+    std::string file;     // what is opened or restored, the user file's name, the Files editor's output name
+    int key = -1;         // Files editor: the output name changed (index of OUTPUT_RECORDS), -1 none
+    int button = 1;       // Files editor: OK (1), Refine (1036) or Calculate (1037)
+    int pending = 1;      // the answer to the pending-changes box: Yes 1, No 0, Cancel -1
+    int update = 1;       // the answer to a list's update question: Yes 1, No 0
+};
+
+struct Scenario {
+    std::vector<Project> projects;
+    std::vector<std::string> userFiles;   // those that stand in the folder from the start
+    std::vector<std::string> listed;      // the entries of list.mlt
+    std::vector<Step> steps;
+};
+
+inline std::string AnswerName(int answer) { return answer == 1 ? "Yes" : answer == 0 ? "No" : "Cancel"; }
+
+inline std::string Describe(const Step& s) {
+    switch (s.act) {
+    case Act::Open: return "open " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::Reopen: return "open it again (pending: " + AnswerName(s.pending) + ")";
+    case Act::FilesEditor:
+        return std::string("Files editor: new title") +
+               (s.key >= 0 ? ", " + std::string(OUTPUT_RECORDS[s.key]) + " '" + s.file + "'" : std::string()) +
+               (s.button == 1 ? ", OK" : s.button == 1036 ? ", Refine" : ", Calculate");
+    case Act::Run: return "Run (pending: " + AnswerName(s.pending) + ", update: " + AnswerName(s.update) + ")";
+    case Act::UpdateAndRun: return "Update and run";
+    case Act::Update: return "Update";
+    case Act::Backup: return "Backup";
+    case Act::Restore: return "Restore " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::ListRun: return "open list.mlt and Run (update: " + AnswerName(s.update) + ")";
+    case Act::SecondOpen: return "second program opens " + s.file;
+    case Act::SecondEdit: return "second program edits its title";
+    case Act::SecondUpdate: return "second program: Update";
+    case Act::UserFile: return "the user saves '" + s.file + "'";
+    }
+    return "";
+}
+
+inline std::string Describe(const Scenario& s) {
+    std::ostringstream out;
+    for (const Project& p : s.projects) {
+        out << p.name << (p.calculation ? " (calculation)" : "") << ":";
+        for (size_t k = 0; k < 4; ++k)
+            if (!p.outputs[k].empty()) out << " " << OUTPUT_RECORDS[k] << " '" << p.outputs[k] << "'";
+        out << "\n";
+    }
+    out << "user files:";
+    for (const std::string& u : s.userFiles) out << " " << u;
+    out << "\nlist.mlt:";
+    for (const std::string& e : s.listed) out << " " << e;
+    out << "\n";
+    for (size_t i = 0; i < s.steps.size(); ++i) out << i + 1 << ". " << Describe(s.steps[i]) << "\n";
+    return out.str();
+}
+
+// The folder's files of the user's: at the start, and later ones. None is
+// at a name the program keeps for itself ("%..."), none in an output's layout.
+inline const std::vector<std::string>& FirstUserFiles() {
+    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par"};
+    return names;
+}
+inline const std::vector<std::string>& LaterUserFiles() {
+    static const std::vector<std::string> names = {"y.out", "new.par", "w.sum", "z.fou", "shared.par", "later.txt",
+                                                   "1 2"};
+    return names;
+}
+
+inline std::string Stem(const std::string& project) { return project.substr(0, project.size() - 4); }
+
+// An output name drawn for key of project p: its default, a name of the
+// folder (another project's files and derived names, its own backup and
+// other defaults, the user's files, names that appear later or never), in
+// one of its spellings.
+inline std::string DrawOutputName(Choices& c, const std::vector<std::string>& projects, const std::string& p, int key) {
+    if (c.Below(5) < 2) return "";
+    static const char* const EXTENSIONS[] = {".par", ".out", ".sum", ".fou", ".bck"};
+    std::vector<std::string> names;
+    for (const std::string& q : projects) {
+        for (const char* e : EXTENSIONS) names.push_back("%" + Stem(q) + e);
+        if (q != p) names.push_back(q);
+    }
+    names.push_back("%" + Stem(p) + EXTENSIONS[key]);   // its own default, written out
+    for (const std::string& u : FirstUserFiles()) names.push_back(u);
+    for (const std::string& u : LaterUserFiles()) names.push_back(u);
+    names.push_back("never.out");
+    std::string name = c.Pick(names);
+    switch (c.Below(8)) {   // another spelling of the same name
+    case 0: return "./" + name;
+    case 1: return "data/../" + name;
+    case 2: return "     " + name;   // right of column 11 in the record
+    default: return name;
+    }
+}
+
+inline Scenario Generate(Choices& c) {
+    Scenario s;
+    static const std::vector<std::string> PROJECTS = {"a.rec", "b.rec", "recv.v2.rec"};
+    const int projectCount = 2 + c.Below(2);
+    std::vector<std::string> projects(PROJECTS.begin(), PROJECTS.begin() + projectCount);
+    for (const std::string& p : projects) {
+        Project project{p, c.OneIn(4), {}};
+        for (int k = 0; k < 4; ++k) project.outputs[size_t(k)] = DrawOutputName(c, projects, p, k);
+        s.projects.push_back(project);
+    }
+    for (const std::string& u : FirstUserFiles())
+        if (!c.OneIn(3)) s.userFiles.push_back(u);
+    const int entries = 1 + c.Below(3);
+    for (int i = 0; i < entries; ++i) s.listed.push_back(c.Pick(projects));
+
+    std::vector<std::string> openable = projects;
+    openable.push_back(LIST);
+    std::vector<std::string> restorable;
+    for (const std::string& p : projects) restorable.push_back("%" + Stem(p) + ".bck");
+    restorable.push_back("notes.txt");
+    std::set<std::string> userFiles(s.userFiles.begin(), s.userFiles.end());
+    const int steps = 5 + c.Below(16);
+    for (int i = 0; i < steps; ++i) {
+        Step step;
+        const int pending[] = {1, 1, 1, 1, 0, 0, 0, -1};
+        step.pending = pending[c.Below(8)];
+        step.update = c.OneIn(3) ? 0 : 1;
+        const int roll = c.Below(100);
+        if (roll < 14 || i == 0) {
+            step.file = i == 0 || c.OneIn(4) ? c.Pick(projects) : c.Pick(openable);
+        } else if (roll < 19) {
+            step.act = Act::Reopen;
+        } else if (roll < 29) {
+            step.act = Act::FilesEditor;
+            if (!c.OneIn(3)) {
+                step.key = c.Below(4);
+                step.file = DrawOutputName(c, projects, projects.front(), step.key);
+            }
+            const int buttons[] = {1, 1, 1036, 1037};
+            step.button = buttons[c.Below(4)];
+        } else if (roll < 47) {
+            step.act = Act::Run;
+        } else if (roll < 51) {
+            step.act = Act::UpdateAndRun;
+        } else if (roll < 60) {
+            step.act = Act::Update;
+        } else if (roll < 67) {
+            step.act = Act::Backup;
+        } else if (roll < 72) {
+            step.act = Act::Restore;
+            step.file = c.Pick(restorable);
+        } else if (roll < 80) {
+            step.act = Act::ListRun;
+        } else if (roll < 86) {
+            step.act = Act::SecondOpen;
+            step.file = c.Pick(projects);
+        } else if (roll < 90) {
+            step.act = Act::SecondEdit;
+        } else if (roll < 94) {
+            step.act = Act::SecondUpdate;
+        } else {
+            step.act = Act::UserFile;
+            std::vector<std::string> free;
+            for (const std::string& u : LaterUserFiles())
+                if (!userFiles.count(u)) free.push_back(u);
+            if (free.empty()) continue;
+            step.file = c.Pick(free);
+            userFiles.insert(step.file);
+        }
+        s.steps.push_back(step);
+    }
+    return s;
+}
+
+// --- the folder ---
+
+// A one-phase project (3C-SiC) refined on a short pattern in one cycle.
+inline std::vector<std::string> ProjectLines(const Project& p, const std::string& title) {
+    auto rec = [](std::string key, const std::string& data) {
+        key.resize(10, ' ');
+        return key + data;
+    };
+    std::vector<std::string> lines = {
+        rec("TITL", title),
+        rec("JOBT", p.calculation ? "    2    1    1   -1    0    0    1    1" : "    0    1    1   -1    0    0    1    1"),
+        rec("PWDT", PATTERN),
+    };
+    for (size_t k = 0; k < 4; ++k)
+        if (!p.outputs[k].empty()) lines.push_back(rec(OUTPUT_RECORDS[k], p.outputs[k]));
+    const std::vector<std::string> rest = {
+        rec("ELAM", "1.54051"),
+        rec("RLIM", "8.0       0.0      0.0      0.0      0.0      0.0      0.0      0.0"),
+        rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     30.0      0.04      46.0"),
+        rec("ZETT", "0.0       0.0       0.0"),
+        rec("CZET", "11.0      0.0       0.0"),
+        rec("BKGR", "40.0      0.0       0.0       0.0       0.0"),
+        rec("CBKG", "21.0      31.0      0.0       0.0       0.0"),
+        rec("CBKG", "0.0       0.0       0.0       0.0       0.0"),
+        rec("PHTI", "3C-SiC"),
+        rec("PHNA", "    2"),
+        rec("SPGR", "F -4 3 M"),
+        rec("CELL", "4.3596    4.3596    4.3596    90.0      90.0      90.0"),
+        rec("XYZ ", "Si       14 0.0      0.0      0.0      1.0      0.5       24  0  0  0"),
+        rec("XYZ ", "C         6 0.25     0.25     0.25     1.0      0.5       24  0  0  0"),
+        rec("SCAL", "0.01"),
+        rec("HWTH", "0.0       0.0       0.02"),
+        rec("PKSH", "0.5       0.0       0.0"),
+        rec("CSCA", "41.0      0.0"),
+        rec("CCEL", "51.0"),
+        rec("CHWT", "0.0       0.0       61.0"),
+        rec("CASY", "0.0       0.0       0.0"),
+        rec("CPKS", "0.0"),
+    };
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
+// 3C-SiC's (111) and (200) peaks on a flat background, 30 to 46 degrees.
+inline std::string PatternText() {
+    std::ostringstream s;
+    for (int i = 0; i < 9; ++i) s << "scenario pattern\n";
+    s << "<endc>\n   30.0000\n   46.0000\n    0.0400\n\n\n\n";
+    for (int i = 0; i <= 400; ++i) {
+        const double x = 30.0 + 0.04 * i;
+        auto peak = [x](double at, double height) { return height * std::exp(-std::pow((x - at) / 0.08, 2)); };
+        s << long(std::lround(40 + peak(35.64, 900) + peak(41.38, 200))) << "\n";
+    }
+    return s.str();
+}
+
+inline std::string Title(const std::string& project, const std::string& what) { return project + " " + what; }
+
+inline std::string UserText(const std::string& name) { return "the user's own " + name + "\nkept by hand\n"; }
+
+inline std::string ReadAll(const fs::path& file) {
+    std::string bytes;
+    ReadRegularFile(file.string(), bytes);
+    return bytes;
+}
+
+inline bool IsRegular(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(file, ec));
+}
+
+// The title of project text ("" when it holds none).
+inline std::string TitleOf(const std::string& bytes) {
+    std::string title;
+    FindRecordInText(bytes, "TITL", title);
+    return title;
+}
+
+inline bool HoldsResult(const std::string& bytes) {
+    std::string data;
+    return FindRecordInText(bytes, "RVAL", data);
+}
+
+// The menu items the scenarios give.
+constexpr int MENU_OPEN = 40016, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041,
+              MENU_UPDATE_AND_RUN = 40043, MENU_BACKUP = 40059, MENU_RESTORE = 40060;
+constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012;
+// The Files editor's field and "Def." box of each output, in the order of OUTPUT_RECORDS.
+constexpr int OUTPUT_FIELDS[] = {1017, 1016, 1018, 1019};
+constexpr int OUTPUT_DEFAULT_BOXES[] = {1032, 1031, 1033, 1034};
+
+inline void Choose(int id) {
+    int quit = 0;
+    DispatchMenuCommand(id, quit);
+}
+
+// A second program: a child process that opens, edits and updates a project
+// of the folder when told to, and reports its names and log lines. Its holds
+// are its own; it starts as a copy of this program with no project open.
+class SecondProgram {
+public:
+    struct Reply {
+        std::string project, workingCopy;   // absolute; blank when none is open
+        std::vector<std::string> log;       // the lines its command wrote
+    };
+
+    explicit SecondProgram(kit::HeadlessBackend& kit) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(in[1]);
+            ::close(out[0]);
+            Serve(kit, in[0], out[1]);
+            ::_exit(0);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~SecondProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (to_ >= 0) ::close(to_);
+        if (from_ >= 0) ::close(from_);
+    }
+    SecondProgram(const SecondProgram&) = delete;
+    SecondProgram& operator=(const SecondProgram&) = delete;
+
+    // 'o' opens argument, 'e' puts the title argument into the working copy,
+    // 'u' updates; 'n' only reports.
+    Reply Do(char command, const std::string& argument = "") {
+        Reply reply;
+        std::string text;
+        if (!Send(to_, std::string(1, command) + argument) || !Receive(from_, text)) return reply;
+        std::istringstream lines(text);
+        std::getline(lines, reply.project);
+        std::getline(lines, reply.workingCopy);
+        for (std::string line; std::getline(lines, line);) reply.log.push_back(line);
+        return reply;
+    }
+
+private:
+    static bool Send(int fd, const std::string& text) {
+        const uint32_t size = uint32_t(text.size());
+        return ::write(fd, &size, sizeof size) == sizeof size &&
+               ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    }
+    static bool Receive(int fd, std::string& text) {
+        uint32_t size = 0;
+        if (::read(fd, &size, sizeof size) != sizeof size) return false;
+        text.assign(size, '\0');
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = ::read(fd, text.data() + got, size - got);
+            if (n <= 0) return false;
+            got += size_t(n);
+        }
+        return true;
+    }
+
+    static void Serve(kit::HeadlessBackend& kit, int in, int out) {
+        ReleaseOpenProject();   // the first program's holds are not this one's
+        projectFiles() = ProjectFiles{};
+        projectFiles().projectPath = " ";
+        kit.whileBoxShown = nullptr;
+        kit.boxAnswers.clear();
+        for (std::string command; Receive(in, command) && !command.empty();) {
+            const size_t logged = kit.LogLines().size();
+            kit.boxes.clear();
+            kit.dialogScripts.clear();
+            const std::string argument = command.substr(1);
+            if (command[0] == 'o') {
+                kit.fileAnswers = {argument};
+                Choose(MENU_OPEN);
+            } else if (command[0] == 'e') {
+                const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
+                std::string line = "TITL      " + argument;
+                if (TrimmedLength(projectFiles().projectPath) > 0 && projectFiles().projectKind == 0)
+                    ReplaceRecords(workingCopy, std::vector<std::string>{line});
+            } else if (command[0] == 'u') {
+                Choose(MENU_UPDATE);
+            }
+            const ProjectFiles& f = projectFiles();
+            std::string reply;
+            const bool open = TrimmedLength(f.projectPath) > 0 && f.projectKind == 0;
+            reply += (open ? std::string(TrimRight(f.projectPath)) : "") + "\n";
+            reply += (open ? (fs::current_path() / std::string(TrimRight(f.workingCopyFile))).lexically_normal().string()
+                           : "") + "\n";
+            for (size_t i = logged; i < kit.LogLines().size(); ++i) reply += kit.LogLines()[i] + "\n";
+            if (!Send(out, reply)) return;
+        }
+    }
+
+    pid_t pid_ = 0;
+    int to_ = -1, from_ = -1;
+};
+
+// What the model allows, and the run of a scenario against it.
+class Player {
+public:
+    explicit Player(const Scenario& s) : s_(s), here_(w_.data / "folder") {}
+
+    // The first fault the oracle finds, "" when none: "step n (what): why".
+    std::string Play() {
+        std::string fault = PlaySteps();
+        // Named within the folder, so that the faults of two runs compare.
+        std::error_code ec;
+        for (const std::string& folder : {here_.string() + "/", fs::canonical(here_, ec).string() + "/"})
+            for (size_t at; !folder.empty() && (at = fault.find(folder)) != std::string::npos;)
+                fault.erase(at, folder.size());
+        return fault;
+    }
+
+private:
+    std::string PlaySteps() {
+        Setup();
+        if (std::string fault = CheckFolder(); !fault.empty()) return "setup: " + fault;
+        for (size_t i = 0; i < s_.steps.size(); ++i) {
+            const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
+            const std::string fault = PlayStep(s_.steps[i], int(i));
+            if (std::getenv("KORVANE_SCENARIO_TRACE")) Trace(s_.steps[i], logged, boxed);
+            if (!fault.empty()) return "step " + std::to_string(i + 1) + " (" + Describe(s_.steps[i]) + "): " + fault;
+        }
+        return "";
+    }
+
+    // By hand: what a step showed and logged, and the folder after it.
+    void Trace(const Step& step, size_t logged, size_t boxed) const {
+        std::fprintf(stderr, "== %s\n", Describe(step).c_str());
+        for (size_t i = boxed; i < w_.kit->boxes.size(); ++i)
+            std::fprintf(stderr, "  box %s: %s\n", w_.kit->boxes[i].title.c_str(), w_.kit->boxes[i].text.c_str());
+        for (const std::string& line : NewLog(logged)) std::fprintf(stderr, "  log %s\n", line.c_str());
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(here_, ec))
+            std::fprintf(stderr, "  file '%s'\n", e.path().filename().c_str());
+    }
+
+    std::string Path(const std::string& name) const { return (here_ / name).lexically_normal().string(); }
+
+    void Setup() {
+        fs::create_directories(here_ / "data");
+        WriteText(here_ / PATTERN, PatternText());
+        users_[PATTERN] = PatternText();
+        for (const Project& p : s_.projects) {
+            WriteLines(here_ / p.name, ProjectLines(p, Title(p.name, "as received")));
+            titles_[p.name].insert(Title(p.name, "as received"));
+        }
+        for (const std::string& u : s_.userFiles) {
+            if (u == "v2.par") {   // a project saved by hand under another name: no working copy
+                Project saved = s_.projects.front();
+                saved.outputs = {};
+                WriteLines(here_ / u, ProjectLines(saved, "saved by hand as v2.par"));
+            } else {
+                WriteText(here_ / u, UserText(u));
+            }
+            users_[u] = ReadAll(here_ / u);
+        }
+        std::string list;
+        for (const std::string& e : s_.listed) list += e + "\n";
+        WriteText(here_ / LIST, list);
+        users_[LIST] = list;
+        fs::current_path(here_);
+    }
+
+    // The first program's open project and working copy ("" when none is open).
+    std::string OpenPath() const {
+        const ProjectFiles& f = projectFiles();
+        return TrimmedLength(f.projectPath) > 0 ? std::string(TrimRight(f.projectPath)) : "";
+    }
+    bool OpenIsProject() const { return !OpenPath().empty() && projectFiles().projectKind == 0; }
+    std::string WorkingCopy() const {
+        if (OpenPath().empty()) return "";
+        return (fs::current_path() / std::string(TrimRight(projectFiles().workingCopyFile))).lexically_normal().string();
+    }
+    std::string ProjectName(const std::string& path) const {
+        for (const Project& p : s_.projects)
+            if (Path(p.name) == fs::path(path).lexically_normal().string()) return p.name;
+        return "";
+    }
+
+    // The answers of the boxes a command asks, by their title.
+    void Answer(const Step& step) {
+        w_.kit->whileBoxShown = [this, step](const kit::RecordedBox& box) {
+            w_.kit->boxAnswers.clear();
+            if (box.title == "Pending changes") w_.kit->boxAnswers.push_back(step.pending);
+            else if (box.title == "Update") w_.kit->boxAnswers.push_back(step.update);
+            else w_.kit->boxAnswers.push_back(kit::BOX_NO);   // files outside the folder
+        };
+    }
+
+    std::vector<std::string> NewLog(size_t from) const {
+        const std::vector<std::string>& log = w_.Log();
+        return std::vector<std::string>(log.begin() + long(std::min(from, log.size())), log.end());
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    // The boxes about output names shown since box from.
+    std::vector<std::string> NameBoxes(size_t from) const {
+        std::vector<std::string> boxes;
+        for (size_t i = from; i < w_.kit->boxes.size(); ++i) {
+            const std::string& text = w_.kit->boxes[i].text;
+            for (const char* key : OUTPUT_RECORDS)
+                if (text.rfind(std::string(key) + " ", 0) == 0) boxes.push_back(text);
+        }
+        return boxes;
+    }
+
+    std::string PlayStep(const Step& step, int index) {
+        std::map<std::string, std::string> before;   // the project files
+        for (const Project& p : s_.projects)
+            if (IsRegular(here_ / p.name)) before[p.name] = ReadAll(here_ / p.name);
+        const std::string project = OpenPath(), workingCopy = WorkingCopy();
+        const std::string workingBefore = IsRegular(workingCopy) ? ReadAll(workingCopy) : "";
+        const std::string backup = project.empty() ? ""
+                                   : Path(DerivedFileName(projectFiles().baseName, ".bck"));
+        const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
+        std::vector<std::string> secondLog;
+        std::string secondProject, secondWorkingBefore;
+        std::string restored;   // what the chosen backup held
+        Answer(step);
+        switch (step.act) {
+        case Act::Open:
+        case Act::Reopen:
+            w_.kit->fileAnswers = {step.act == Act::Open ? Path(step.file) : project};
+            if (step.act == Act::Reopen && project.empty()) break;
+            Choose(MENU_OPEN);
+            break;
+        case Act::FilesEditor: {
+            const std::string title = Title(ProjectName(project), "edited " + std::to_string(index + 1));
+            if (OpenIsProject()) titles_[ProjectName(project)].insert(title);
+            auto& dialog = w_.kit->ScriptDialog(DIALOG_FILES).Set(FIELD_TITLE, title);
+            if (step.key >= 0) {
+                const size_t k = size_t(step.key);
+                dialog.Change(OUTPUT_DEFAULT_BOXES[k], step.file.empty() ? "1" : "0");
+                if (!step.file.empty()) dialog.Set(OUTPUT_FIELDS[k], step.file);
+            }
+            dialog.Press(step.button);
+            Choose(MENU_FILES);
+            break;
+        }
+        case Act::Run: Choose(MENU_RUN); break;
+        case Act::UpdateAndRun: Choose(MENU_UPDATE_AND_RUN); break;
+        case Act::Update: Choose(MENU_UPDATE); break;
+        case Act::Backup: Choose(MENU_BACKUP); break;
+        case Act::Restore:
+            restored = IsRegular(here_ / step.file) ? ReadAll(here_ / step.file) : "";
+            w_.kit->fileAnswers = {Path(step.file)};
+            Choose(MENU_RESTORE);
+            break;
+        case Act::ListRun:
+            w_.kit->fileAnswers = {Path(LIST)};
+            Choose(MENU_OPEN);
+            if (OpenPath() == Path(LIST)) Choose(MENU_RUN);
+            break;
+        case Act::SecondOpen:
+        case Act::SecondEdit:
+        case Act::SecondUpdate: {
+            if (!second_ && step.act != Act::SecondOpen) break;
+            if (!second_) second_ = std::make_unique<SecondProgram>(*w_.kit);
+            const SecondProgram::Reply now = second_->Do('n');
+            secondProject = now.project;
+            if (IsRegular(now.workingCopy)) secondWorkingBefore = ReadAll(now.workingCopy);
+            SecondProgram::Reply reply;
+            if (step.act == Act::SecondOpen) reply = second_->Do('o', Path(step.file));
+            if (step.act == Act::SecondEdit && !now.project.empty()) {
+                const std::string title = Title(ProjectName(now.project), "second " + std::to_string(index + 1));
+                titles_[ProjectName(now.project)].insert(title);
+                reply = second_->Do('e', title);
+            }
+            if (step.act == Act::SecondUpdate) reply = second_->Do('u');
+            secondLog = reply.log;
+            secondNow_ = reply.project.empty() && step.act != Act::SecondOpen ? now : reply;
+            break;
+        }
+        case Act::UserFile: {   // never over a file that stands there: that is the program's own then
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(here_ / step.file, ec))) break;
+            WriteText(here_ / step.file, UserText(step.file));
+            users_[step.file] = UserText(step.file);
+            break;
+        }
+        }
+        w_.kit->whileBoxShown = nullptr;
+        w_.kit->boxAnswers.clear();
+        w_.kit->fileAnswers.clear();
+        w_.kit->dialogScripts.clear();
+
+        const std::vector<std::string> log = NewLog(logged);
+        // The files the step's lines say were updated, with what each must
+        // hold: a list's update, the last write, first.
+        std::set<std::string> updated;
+        for (const std::string& line : log) {
+            const std::string suffix = " updated";
+            if (line.size() <= suffix.size() || line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+                line == "Project updated")
+                continue;
+            const std::string entry = line.substr(0, line.size() - suffix.size());
+            const std::string name = ProjectName(Path(entry));
+            if (name.empty()) return "\"" + line + "\" names no project of the folder";
+            updated.insert(Path(entry));
+            const std::string now = ReadAll(here_ / name);
+            if (!HoldsProjectText(now) || !HoldsResult(now))
+                return "\"" + line + "\" but " + name + " holds no refined values of it";
+        }
+        if (Has(log, "Project updated") && !project.empty() && !updated.count(project)) {
+            updated.insert(project);
+            const std::string now = ReadAll(project);
+            if (step.act == Act::FilesEditor) {
+                if (TitleOf(now).rfind(ProjectName(project) + " edited", 0) != 0)
+                    return "\"Project updated\" but " + project + " lacks the title just edited";
+            } else if (now != workingBefore) {
+                return "\"Project updated\" but " + project + " does not hold what the working copy held";
+            }
+        }
+        if (Has(secondLog, "Project updated")) {
+            updated.insert(secondProject);
+            if (ReadAll(secondProject) != secondWorkingBefore)
+                return "the second program's \"Project updated\" but " + secondProject +
+                       " does not hold what its working copy held";
+        }
+        if (Has(log, "Project backed up")) {
+            if (ReadAll(backup) != workingBefore)
+                return "\"Project backed up\" but " + backup + " does not hold what the working copy held";
+            backups_[backup] = workingBefore;
+        }
+        if (Has(log, "Project restored")) {
+            if (ReadAll(WorkingCopy()) != restored)
+                return "\"Project restored\" but the working copy does not hold what " + step.file + " held";
+            if (HoldsProjectText(restored)) titles_[ProjectName(project)].insert(TitleOf(restored));
+        }
+        // Project files change only with a line saying so.
+        for (const Project& p : s_.projects) {
+            const auto was = before.find(p.name);
+            if (was != before.end() && !updated.count(Path(p.name)) && ReadAll(here_ / p.name) != was->second)
+                return p.name + " changed with no line saying it was updated";
+        }
+        // Opened twice in a row: no new box about its names.
+        const bool open = step.act == Act::Open || step.act == Act::Reopen;
+        const bool started = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.rfind("Started project: ", 0) == 0;
+        });
+        if (step.act == Act::Reopen && started && !project.empty() && lastOpen_ == project) {
+            for (const std::string& box : NameBoxes(boxed))
+                if (std::find(lastOpenBoxes_.begin(), lastOpenBoxes_.end(), box) == lastOpenBoxes_.end())
+                    return "opened again, a box the first open did not show: " + box;
+        }
+        lastOpen_ = open && started && OpenIsProject() ? OpenPath() : "";
+        lastOpenBoxes_ = NameBoxes(boxed);
+        return CheckFolder();
+    }
+
+    // What holds after every step.
+    std::string CheckFolder() {
+        for (const Project& p : s_.projects) {
+            if (!IsRegular(here_ / p.name)) return p.name + " is gone";
+            const std::string bytes = ReadAll(here_ / p.name);
+            if (!HoldsProjectText(bytes)) return p.name + " holds no project: \"" + bytes.substr(0, 60) + "\"";
+            if (!titles_[p.name].count(TitleOf(bytes)))
+                return p.name + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
+        }
+        for (const auto& [name, bytes] : users_) {
+            if (!IsRegular(here_ / name)) return "the user's " + name + " is gone";
+            if (ReadAll(here_ / name) != bytes) return "the user's " + name + " changed";
+        }
+        for (const auto& [name, bytes] : backups_)
+            if (ReadAll(name) != bytes) return "the backup " + name + " no longer holds what Backup wrote";
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(here_, ec))
+            if (e.path().extension() == ".lock" && IsRegular(e.path()) && fs::file_size(e.path(), ec) != 0)
+                return "the lock file " + e.path().filename().string() + " was written";
+        if (OpenIsProject() && IsRegular(WorkingCopy()) && !HoldsProjectText(ReadAll(WorkingCopy())))
+            return "the working copy " + WorkingCopy() + " holds no project";
+        if (second_ && !secondNow_.workingCopy.empty() && IsRegular(secondNow_.workingCopy) &&
+            !HoldsProjectText(ReadAll(secondNow_.workingCopy)))
+            return "the second program's working copy " + secondNow_.workingCopy + " holds no project";
+        return "";
+    }
+
+    const Scenario& s_;
+    Workspace w_;
+    fs::path here_;
+    std::map<std::string, std::set<std::string>> titles_;   // project name -> titles allowed
+    std::map<std::string, std::string> users_;              // the user's files -> bytes
+    std::map<std::string, std::string> backups_;            // backup path -> what Backup wrote
+    std::unique_ptr<SecondProgram> second_;
+    SecondProgram::Reply secondNow_;
+    std::string lastOpen_;
+    std::vector<std::string> lastOpenBoxes_;
+};
+
+inline std::string Play(const Scenario& s) {
+    Player player(s);
+    return player.Play();
+}
+
+// The fault without the step that met it: two faults are the same when this is.
+inline std::string FaultKind(const std::string& fault) {
+    const size_t colon = fault.find("): ");
+    return colon == std::string::npos ? fault : fault.substr(colon + 3);
+}
+
+// A smaller scenario that still meets the same fault: steps, output records
+// and user files left out one by one while the fault stays.
+inline Scenario Minimise(Scenario s, const std::string& fault) {
+    const std::string kind = FaultKind(fault);
+    auto same = [&](const Scenario& t) {
+        const std::string f = Play(t);
+        return !f.empty() && FaultKind(f) == kind;
+    };
+    for (bool smaller = true; smaller;) {
+        smaller = false;
+        for (size_t i = s.steps.size(); i-- > 0;) {
+            Scenario t = s;
+            t.steps.erase(t.steps.begin() + long(i));
+            if (same(t)) s = t, smaller = true;
+        }
+        for (Project& p : s.projects)
+            for (std::string& o : p.outputs)
+                if (!o.empty()) {
+                    const std::string was = o;
+                    o.clear();
+                    if (same(s)) smaller = true;
+                    else o = was;
+                }
+        for (size_t i = s.userFiles.size(); i-- > 0;) {
+            Scenario t = s;
+            t.userFiles.erase(t.userFiles.begin() + long(i));
+            if (same(t)) s = t, smaller = true;
+        }
+    }
+    return s;
+}
+
+}  // namespace korvane::test::scenario

@@ -1,0 +1,54 @@
+// Generated scenarios of a user's folder (tests/app/folder_scenario.hpp),
+// from fixed seeds: after every step each project, backup and file of the
+// user's holds what the model of the commands allows. A failing seed is
+// shown with the smallest scenario that still meets its fault.
+// By hand: KORVANE_SCENARIO_SEEDS=first-last runs other seeds;
+// KORVANE_SCENARIO_INPUTS=folder writes each seed's scenario there as an
+// input of the fuzz target (tests/fuzz/folder_scenario_fuzz.cpp);
+// KORVANE_SCENARIO_TRACE=1 prints each step's boxes and log lines and the
+// folder after it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "tests/app/folder_scenario.hpp"
+
+namespace korvane::test::scenario {
+namespace {
+
+constexpr uint32_t FIRST_SEED = 1, LAST_SEED = 150;
+
+std::pair<uint32_t, uint32_t> Seeds() {
+    const char* range = std::getenv("KORVANE_SCENARIO_SEEDS");
+    if (!range) return {FIRST_SEED, LAST_SEED};
+    const std::string text = range;
+    const size_t dash = text.find('-');
+    const uint32_t first = uint32_t(std::stoul(text.substr(0, dash)));
+    return {first, dash == std::string::npos ? first : uint32_t(std::stoul(text.substr(dash + 1)))};
+}
+
+TEST(FolderScenarios, EveryFileHoldsWhatTheModelAllows) {
+    const auto [first, last] = Seeds();
+    std::set<std::string> shown;   // each fault made smallest once
+    for (uint32_t seed = first; seed <= last; ++seed) {
+        Choices choices(seed);
+        const Scenario scenario = Generate(choices);
+        if (const char* inputs = std::getenv("KORVANE_SCENARIO_INPUTS"))
+            WriteText(fs::path(inputs) / ("seed" + std::to_string(seed)),
+                      std::string(choices.Made().begin(), choices.Made().end()));
+        const std::string fault = Play(scenario);
+        if (fault.empty()) continue;
+        if (!shown.insert(FaultKind(fault)).second) {
+            ADD_FAILURE() << "seed " << seed << ": " << fault;
+            continue;
+        }
+        const Scenario smallest = Minimise(scenario, fault);
+        ADD_FAILURE() << "seed " << seed << ": " << fault << "\n" << Describe(scenario)
+                      << "smallest scenario with this fault (" << Play(smallest) << "):\n" << Describe(smallest);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test::scenario
