@@ -15,7 +15,7 @@ std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFro
         std::string bytes;
         const FileRead read = atName ? ReadProjectTextAtName(name, bytes) : ReadProjectText(name, bytes);
         if (read == FileRead::TooLarge) return "holds no project (" + TooLongForAProject() + ")";
-        if (read == FileRead::Whole && !HoldsProjectText(bytes)) return "holds no project";
+        if (read == FileRead::Whole && !IsProjectFileText(bytes)) return "holds no project";
     }
     struct stat st {};
     const int looked = atName ? ::lstat(name.c_str(), &st) : ::stat(name.c_str(), &st);

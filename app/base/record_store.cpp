@@ -5,6 +5,7 @@
 #include "kit/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_content.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/text_routines.hpp"
 
@@ -156,7 +157,9 @@ bool IsProjectFileText(std::string_view bytes) {
         keyFound = HoldsRecordKey(bytes.substr(begin, end - begin));
         begin = end + 1;
     }
-    return keyFound;
+    // A run's listing has lines that begin like records ("Symmetry
+    // operators:"); it, a pattern summary and a reflection file are outputs.
+    return keyFound && !IsListingText(bytes) && !IsPatternSummaryText(bytes) && !IsReflectionFileText(bytes);
 }
 
 namespace {

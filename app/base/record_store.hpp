@@ -44,9 +44,11 @@ RecordStore& recordStore();   // the program's one store
 bool IsLabelKey(std::string_view key);
 
 // False for bytes that are no project file: a NUL byte or another control
-// character besides tab, CR and LF, or no line with a record key in columns
-// 1-4 (a letter, then letters, digits or blanks). Batch files are judged by
-// their extension, not by this.
+// character besides tab, CR and LF, no line with a record key in columns
+// 1-4 (a letter, then letters, digits or blanks), or the text of a run's
+// output (a listing, a pattern summary, a reflection file). The open takes
+// a project by this test and Update puts back only what passes it. Batch
+// files are judged by their extension, not by this.
 bool IsProjectFileText(std::string_view bytes);
 
 // The stricter test for a file that a command would replace with a project

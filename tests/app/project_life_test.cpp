@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/menu_state.hpp"
 #include "app/open_project.hpp"
 #include "app/project_life.hpp"
+#include "engine/input/run_driver.hpp"
+#include "tests/app/example_project.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/file_size_limit.hpp"
 
@@ -44,6 +48,40 @@ TEST(UpdateProject, CopiesTheWorkingCopyOverTheProject) {
     EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
               (std::vector<std::string>{"Project updated", "Error reading %quartz.par: No such file or directory",
                                         "Error updating project"}));
+}
+
+// Update puts back what the open takes as a project: a hand-written project
+// (a note line, no title) is updated after an edit.
+TEST(UpdateProject, TakesWhatTheOpenTakes) {
+    Workspace w;
+    const std::vector<std::string> byHand = {"! refined on Monday", Rec("CELL", "4.9 4.9 5.4"), "END"};
+    openProject(w, "hand.rec", byHand);
+    WriteText(w.data / "%hand.par", "! refined on Tuesday\nCELL      4.91 4.91 5.40\n");
+    UpdateProject();
+    EXPECT_EQ(ReadText(w.data / "hand.rec"), "! refined on Tuesday\nCELL      4.91 4.91 5.40\n");
+    EXPECT_EQ(w.Log().back(), "Project updated");
+}
+
+// A listing a run wrote (its "Symmetry operators:" lines begin like records)
+// is no project: it is not put into the project by Update, nor opened.
+TEST(UpdateProject, AListingIsNoProject) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    ProjectScene scene(ExampleWithOneCycle());
+    ASSERT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
+    const std::string listing = ReadText(scene.dir / "%p.out");
+    ASSERT_NE(listing.find("\nSymmetry operators:"), std::string::npos);
+    EXPECT_FALSE(IsProjectFileText(listing));
+    const std::string project = ReadText(scene.Project());
+    WriteText(scene.WorkingCopy(), listing);
+    UpdateProject();
+    EXPECT_EQ(ReadText(scene.Project()), project);
+    EXPECT_EQ(scene.Log().back(), "Error updating project: %p.par holds no project");
+    scene.kit->boxes.clear();
+    scene.kit->fileAnswers.push_back((scene.dir / "%p.out").string());
+    OpenProject(0);
+    ASSERT_FALSE(scene.kit->boxes.empty());
+    EXPECT_EQ(scene.kit->boxes.front().text, "Error reading recfile");
+    EXPECT_EQ(ReadText(scene.dir / "%p.out"), listing);
 }
 
 // A copy that cannot be written (no file may grow past 16 bytes, as on a
