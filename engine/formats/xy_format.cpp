@@ -172,7 +172,7 @@ int ReadXyLines(int slot, XyFile kind, const PointColumns& columns) {
         if (blank && ends) break;
         if (blank || !HoldsNumber(line)) continue;   // a heading is no point at 0 degrees
         float angle = 0, value = 0;
-        if (fixed::read(line, "(2f15.0)", angle, value) != fixed::READ_OK) {
+        if (fixed::readColumns(line, "(2f15.0)", angle, value) != fixed::READ_OK) {
             if (ends) break;
             continue;
         }
@@ -210,7 +210,7 @@ int ReadEpfLines(int slot, const PointColumns& columns) {
         if (blank && n > 0) break;
         if (blank || !HoldsNumber(line)) continue;   // a heading does not end the data
         float angle = 0, value = 0, deviation = 0;
-        if (fixed::read(line, "(3f15.0)", angle, value, deviation) != fixed::READ_OK) {
+        if (fixed::readColumns(line, "(3f15.0)", angle, value, deviation) != fixed::READ_OK) {
             if (n > 0) break;
             continue;   // a heading before the data, such as "2Theta I sigma"
         }
