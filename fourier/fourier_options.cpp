@@ -67,14 +67,14 @@ bool ReadFlimRecord(std::array<float, 6>& limits) {
 }
 
 std::string FormatFordRecord(const OptionRecords& o) {
-    return fourier::RecordLine(fixed::formatLine("('FORD      ',3I5,F10.0,3F10.2)", o.synthesisType,
+    return fourier::RecordLine(fixed::formatLineWithLeadingBlanks("('FORD      ',3I5,F10.0,3F10.2)", o.synthesisType,
                                                  o.positiveScanLevel, o.negativeScanLevel, o.f000,
                                                  o.maxSinThetaOverLambda, o.minSinThetaOverLambda,
                                                  o.sigmaCutoff));
 }
 
 std::string FormatFlimRecord(const OptionRecords& o) {
-    return fourier::RecordLine(fixed::formatLine("('FLIM      ',6F10.2)", o.mapLimits));
+    return fourier::RecordLine(fixed::formatLineWithLeadingBlanks("('FLIM      ',6F10.2)", o.mapLimits));
 }
 
 std::string FormatPtitRecord(const OptionRecords& o) {

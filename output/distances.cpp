@@ -183,7 +183,7 @@ void EditDistanceOptions() {
 
     ShowDistanceOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    UpdateProjectWith(pending, {fixed::formatLine("('DIST      ',4f10.5,i5)", o.distMaxDistance,
+    UpdateProjectWith(pending, {fixed::formatLineWithLeadingBlanks("('DIST      ',4f10.5,i5)", o.distMaxDistance,
                                                   o.distMaxAngleDistance, o.distMinDistance,
                                                   o.distMinAngleDistance, o.distOutputMode)});
 }

@@ -1,0 +1,12 @@
+// Record lines checked before they are written.
+#include "app/base/record_lines.hpp"
+
+namespace korvane {
+
+void RecordLines::take(fixed::RecordText record) {
+    if (!record.ReadsBack() && refusal_.empty())
+        refusal_ = fixed::LostValueText(std::string_view(record.line).substr(0, 4), record);
+    lines_.push_back(std::move(record.line));
+}
+
+}  // namespace korvane
