@@ -277,15 +277,15 @@ void fillBlank(std::string& text, std::string_view replacement, std::string_view
 
 std::string phaseLabel(int p) { return "Phase " + std::to_string(p) + ": the "; }
 
-std::vector<std::string> restraintBatch() {
+RecordLines restraintBatch() {
     ProjectModel& model = projectModel();
-    std::vector<std::string> lines;
-    lines.push_back(fixed::formatLine(WRES_LAYOUT, model.restraintWeightOverall));
+    RecordLines lines;
+    lines.Add(WRES_LAYOUT, model.restraintWeightOverall);
     for (int r = 0; r < std::clamp(model.restraintCount, 0, MAX_RESTRAINTS); ++r) {
         ModelRestraint& line = model.restraints[r];
         fillBlank(line.restraintLabels[0], "X", "Restraint " + std::to_string(r + 1) + ": the central atom label");
-        lines.push_back(fixed::formatLine(CRES_LAYOUT, fitted(line.restraintLabels[0], LABEL_LENGTH),
-                                          line.restraintDistances, line.restraintWeights));
+        lines.Add(CRES_LAYOUT, fitted(line.restraintLabels[0], LABEL_LENGTH), line.restraintDistances,
+                  line.restraintWeights);
         std::vector<fixed::Value> values;
         std::array<std::string, 6> labels;
         for (int k = 0; k < 6; ++k) labels[k] = fitted(line.restraintLabels[k + 1], LABEL_LENGTH);
@@ -293,7 +293,7 @@ std::vector<std::string> restraintBatch() {
             values.emplace_back(std::string_view(labels[k]));
             values.emplace_back(static_cast<long long>(line.restraintCodes[k + 1]));
         }
-        lines.push_back(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
+        lines.AddLine(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
     }
     return lines;
 }
@@ -432,7 +432,8 @@ bool ReadProjectModel() {
 bool WriteProjectModel() {
     const RecordLines keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues);
     const RecordLines values = PhaseValueBatch(0, WeightsPlace::WithValues);
-    for (const RecordLines* batch : {&keywords, &values}) {
+    const RecordLines restraints = projectModel().restraintCount > 0 ? restraintBatch() : RecordLines();
+    for (const RecordLines* batch : {&keywords, &values, &restraints}) {
         if (batch->ReadsBack()) continue;
         ShowMessage("Error", batch->Refusal() + "; nothing is written");
         return false;
@@ -444,7 +445,7 @@ bool WriteProjectModel() {
         return false;
     if (projectModel().restraintCount <= 0) {
         if (!writes.Delete("WRES") || !writes.Delete("LRES") || !writes.Delete("CRES")) return false;
-    } else if (!writes.Batch(batchLines(restraintBatch()))) {
+    } else if (!writes.Batch(batchLines(restraints.Lines()))) {
         return false;
     }
     return !projectModel().atomSequenceChanged || RemoveRunResultRecords(writes);

@@ -590,6 +590,21 @@ double Number(const Value& value) {
 
 }  // namespace detail
 
+std::vector<DataField> DataFields(std::string_view layoutText) {
+    std::vector<DataField> fields;
+    for (const Item& item : Parsed(layoutText).items) {
+        switch (item.kind) {
+        case Kind::A: fields.push_back({'A', item.width, 0}); break;
+        case Kind::I: fields.push_back({'I', item.width, item.decimals}); break;
+        case Kind::F: fields.push_back({'F', item.width, item.decimals}); break;
+        case Kind::E: fields.push_back({'E', item.width, item.decimals}); break;
+        case Kind::G: fields.push_back({'G', item.width, item.decimals}); break;
+        default: break;
+        }
+    }
+    return fields;
+}
+
 std::string LostValueText(std::string_view key, const RecordText& record) {
     char number[40];
     std::snprintf(number, sizeof number, "%.8G", record.lost);

@@ -123,6 +123,16 @@ std::string formatLineWithLeadingBlanks(std::string_view layout, const Args&... 
     return detail::Join(FormatValues(layout, values, Decimals::LeadingBlank), false);
 }
 
+// The data descriptors of a layout in their order, repeat counts and groups
+// expanded: 'A', 'I', 'F', 'E' or 'G', the width (-1 for A without one) and
+// the decimals. Empty for a layout that cannot be parsed.
+struct DataField {
+    char kind;
+    int width;
+    int decimals;
+};
+std::vector<DataField> DataFields(std::string_view layout);
+
 // A record line and whether every number of it reads back.
 struct RecordText {
     std::string line;

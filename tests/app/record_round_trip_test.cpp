@@ -1,0 +1,549 @@
+// The round trip of every record kind: for each writer of a record (the
+// editors, New project, Add atoms, the options commands, the run's rewrite
+// and its result records) and each reader of it (the refinement's input,
+// TABLE, DISTAN, the Fourier synthesis, the editors), values at the edges of
+// each field, generated from the writer's own layout, are read back as
+// written or refused by the writer: a field filled exactly, negative and
+// filled, the widest value that still fits, one digit beyond, a value with
+// more decimals than the layout, no number at all, and a hand-typed value
+// wider than its field. A layout changed on one side only fails its row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/base/fixed_format.hpp"
+#include "app/base/job_controls.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/new_project.hpp"
+#include "editors/controls_editor.hpp"
+#include "editors/crystallinity.hpp"
+#include "editors/globals_editor.hpp"
+#include "editors/project_model.hpp"
+#include "editors/record_values.hpp"
+#include "engine/input/record_layouts.hpp"
+#include "engine/parameter_rewrite.hpp"
+#include "engine/result_records.hpp"
+#include "fourier/fourier_atoms.hpp"
+#include "fourier/fourier_options.hpp"
+#include "kit/headless.hpp"
+#include "output/distances.hpp"
+#include "output/record_reads.hpp"
+#include "output/tables.hpp"
+
+namespace korvane::test {
+namespace {
+
+using fixed::Decimals;
+
+// What a reader took from a record: its numbers in order, and its label.
+struct Taken {
+    bool ok = false;
+    std::vector<double> numbers;
+    std::string label;
+};
+
+// A reader of a record from the record store: it looks the record up itself.
+struct Reader {
+    std::string name;
+    std::function<Taken(std::string_view key)> read;
+};
+
+std::string Key4(std::string_view key) {
+    std::string k(key.substr(0, 4));
+    k.resize(4, ' ');
+    return k;
+}
+
+// A reader through a layout, as the refinement, TABLE and DISTAN read.
+Reader LayoutReader(std::string name, std::string_view layout) {
+    return {std::move(name), [layout](std::string_view key) {
+                Taken t;
+                std::string data;
+                if (!FindRecord(key, data)) return t;
+                const std::vector<fixed::DataField> fields = fixed::DataFields(layout);
+                std::vector<std::string> texts(fields.size());
+                std::vector<int> integers(fields.size());
+                std::vector<float> reals(fields.size());
+                std::vector<fixed::Target> targets;
+                for (size_t k = 0; k < fields.size(); ++k) {
+                    if (fields[k].kind == 'A') targets.emplace_back(&texts[k]);
+                    else if (fields[k].kind == 'I') targets.emplace_back(&integers[k]);
+                    else targets.emplace_back(&reals[k]);
+                }
+                fixed::detail::TextLines source(data);
+                t.ok = fixed::ReadValues(source, layout, targets, fixed::Fields::Separated) == fixed::READ_OK;
+                for (size_t k = 0; k < fields.size(); ++k) {
+                    if (fields[k].kind == 'A') {
+                        if (t.label.empty()) t.label = texts[k];
+                    } else {
+                        t.numbers.push_back(fields[k].kind == 'I' ? double(integers[k]) : double(reals[k]));
+                    }
+                }
+                return t;
+            }};
+}
+
+// The editors' reader: the values after the label field, each up to the
+// next comma or blank.
+Reader EditorReader() {
+    return {"the editors", [](std::string_view key) {
+                Taken t;
+                std::string data;
+                if (!NextRecord(key, data)) return t;
+                if (IsLabelKey(Key4(key))) {
+                    t.label = data.substr(0, 10);
+                    data = data.size() > 10 ? data.substr(10) : std::string();
+                }
+                std::vector<float> values(40);
+                t.ok = ReadRealValues(data, values);
+                t.numbers.assign(values.begin(), values.end());
+                return t;
+            }};
+}
+
+Reader CellReader() {
+    return {"DISTAN and the Fourier synthesis (ParseCellRecord)", [](std::string_view key) {
+                Taken t;
+                std::string data;
+                if (!FindRecord(key, data)) return t;
+                std::array<float, 6> cell{};
+                float leading = 0;
+                ParseCellRecord(data, cell, leading);
+                t.ok = cell[0] != 0 || cell[1] != 0;   // a cell the record cannot give is all 0
+                t.numbers.assign(cell.begin(), cell.end());
+                return t;
+            }};
+}
+
+Reader AtomReader() {
+    return {"DISTAN and the CIF export (ParseAtomRecord)", [](std::string_view key) {
+                Taken t;
+                std::string data;
+                if (!FindRecord(key, data)) return t;
+                AtomRecord atom;
+                ParseAtomRecord(data, atom);
+                t.ok = atom.type >= 0;
+                t.label = atom.label;
+                t.numbers = {double(atom.type), atom.x, atom.y, atom.z, atom.occupancy, atom.b};
+                return t;
+            }};
+}
+
+Reader FordReader() {
+    return {"the Fourier synthesis (ReadFordRecord)", [](std::string_view) {
+                Taken t;
+                int type = 0, positive = 0, negative = 0;
+                float f000 = 0, maxStl = 0, minStl = 0, sigma = 0;
+                t.ok = ReadFordRecord(type, positive, negative, f000, maxStl, minStl, sigma);
+                t.numbers = {double(type), double(positive), double(negative), f000, maxStl, minStl, sigma};
+                return t;
+            }};
+}
+
+Reader FlimReader() {
+    return {"the Fourier synthesis (ReadFlimRecord)", [](std::string_view) {
+                Taken t;
+                std::array<float, 6> limits{};
+                t.ok = ReadFlimRecord(limits);
+                t.numbers.assign(limits.begin(), limits.end());
+                return t;
+            }};
+}
+
+// A writer of a record kind and the readers of that record.
+struct Row {
+    std::string writer;
+    std::string_view layout;
+    Decimals decimals;
+    std::vector<Reader> readers;
+};
+
+// One case of a field: the value the writer gets, and whether the writer must
+// write it (true) or may refuse it (false: then, when written, it reads back).
+struct Case {
+    const char* what;
+    double value;
+    bool mustFit;
+    bool keepsDecimals = false;   // written with all the layout's decimals
+};
+
+// The largest float below limit.
+double FloatBelow(double limit) {
+    float f = float(limit);
+    while (double(f) >= limit) f = std::nextafter(f, 0.0f);
+    return f;
+}
+
+// The cases of a field; a field that holds no negative value (the scattering
+// set of XYZ, whose label field the record lookup ends at its first digit)
+// gets none.
+std::vector<Case> CasesOf(const fixed::DataField& f, bool negative) {
+    const double w = f.width, d = f.decimals;
+    if (f.kind == 'I') {
+        std::vector<Case> cases = {{"the widest that fits", std::pow(10, w - 1) - 1, true},
+                                   {"filling the field", std::pow(10, w - 1), false},
+                                   {"one digit beyond", std::pow(10, w), false}};
+        if (negative) {
+            cases.push_back({"negative, the widest that fits", -(std::pow(10, w - 2) - 1), true});
+            cases.push_back({"negative and filling", -std::pow(10, w - 2), false});
+        }
+        return cases;
+    }
+    if (f.kind == 'E' || f.kind == 'G') {
+        return {{"small", 1.234567e-30, true}, {"negative and large", -7.654321e30, true},
+                {"no number", std::nan(""), false}};
+    }
+    std::vector<Case> cases = {
+        {"the widest that fits", FloatBelow(std::pow(10, w - 2) - 0.5), true},
+        {"negative, the widest that fits", -FloatBelow(std::pow(10, w - 3) - 0.5), true},
+        {"one digit beyond", std::pow(10, w - 2), false},
+        {"negative, one digit beyond", -std::pow(10, w - 3), false},
+        {"more decimals than the layout", 1.23456789, true, true},
+        {"no number", std::nan(""), false},
+    };
+    if (d >= 1) {
+        cases.push_back({"filling the field", std::pow(10, w - d - 2) + 0.25, true});
+        cases.push_back({"negative and filling", -(std::pow(10, w - d - 3) + 0.25), true});
+    }
+    return cases;
+}
+
+// The values of a layout's data fields when none is under test: labels, 1
+// for integers, 1.5 for reals.
+std::vector<fixed::Value> BaseValues(const std::vector<fixed::DataField>& fields, std::vector<std::string>& texts) {
+    std::vector<fixed::Value> values;
+    texts.assign(fields.size(), std::string());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (fields[k].kind == 'A') {
+            texts[k] = std::string("Zn1 ").substr(0, size_t(std::max(fields[k].width, 1)));
+            values.emplace_back(std::string_view(texts[k]));
+        } else if (fields[k].kind == 'I') {
+            values.emplace_back(1LL);
+        } else {
+            values.emplace_back(1.5);
+        }
+    }
+    return values;
+}
+
+// The record store holding line alone, as a load would leave it.
+void Hold(const std::string& line) {
+    std::string stored = line.substr(0, RECORD_LINE_LENGTH);
+    stored.resize(RECORD_LINE_LENGTH, ' ');
+    std::string end = "END";
+    end.resize(RECORD_LINE_LENGTH, ' ');
+    recordStore().lines = {stored, end};
+}
+
+// The values a record line holds, as the record lookup separates them (at
+// commas, or at blanks in a data part with a text in it, which the lookup
+// leaves in its columns), after its label: the label field of a label key,
+// or the texts a layout begins with.
+std::vector<std::string> Tokens(const std::string& line, int leadingTexts) {
+    const std::string key = Key4(line);
+    Hold(line);
+    std::string data;
+    if (!FindRecord(key, data)) return {};
+    if (IsLabelKey(key)) data = data.size() > 10 ? data.substr(10) : std::string();
+    std::replace(data.begin(), data.end(), ',', ' ');
+    std::vector<std::string> tokens;
+    std::istringstream in(data);
+    for (std::string t; in >> t;) tokens.push_back(t);
+    if (!IsLabelKey(key)) tokens.erase(tokens.begin(), tokens.begin() + std::min<long>(leadingTexts, long(tokens.size())));
+    return tokens;
+}
+
+// Texts at the start of a layout's data fields.
+int LeadingTexts(const std::vector<fixed::DataField>& fields) {
+    int n = 0;
+    while (size_t(n) < fields.size() && fields[size_t(n)].kind == 'A') ++n;
+    return n;
+}
+
+int DecimalsOf(const std::string& token) {
+    const size_t point = token.find('.');
+    if (point == std::string::npos || token.find_first_of("Ee") != std::string::npos) return -1;
+    return int(token.size() - point - 1);
+}
+
+// Every reader takes from line the numbers its tokens hold, as single
+// precision reads them; the label as written.
+void ExpectReadBack(const Row& row, const std::string& line, const std::string& label, int leadingTexts) {
+    const std::vector<std::string> tokens = Tokens(line, leadingTexts);
+    const std::string key = Key4(line);
+    for (const Reader& reader : row.readers) {
+        SCOPED_TRACE("read by " + reader.name + ": [" + line + "]");
+        Hold(line);
+        const Taken t = reader.read(key);
+        ASSERT_TRUE(t.ok);
+        for (size_t k = 0; k < std::min(tokens.size(), t.numbers.size()); ++k) {
+            char* end = nullptr;
+            const float written = std::strtof(tokens[k].c_str(), &end);
+            ASSERT_EQ(*end, '\0') << "value " << k + 1 << " [" << tokens[k] << "] is no number";
+            EXPECT_EQ(float(t.numbers[k]), written) << "value " << k + 1;
+        }
+        if (!label.empty() && !t.label.empty())
+            EXPECT_EQ(t.label.substr(0, label.size()), label);
+    }
+}
+
+void CheckRow(const Row& row) {
+    const std::vector<fixed::DataField> fields = fixed::DataFields(row.layout);
+    ASSERT_FALSE(fields.empty()) << row.layout;
+    std::vector<std::string> texts;
+    const std::vector<fixed::Value> base = BaseValues(fields, texts);
+    const std::string label = fields[0].kind == 'A' ? texts[0] : std::string();
+    const std::string key = Key4(fixed::formatLine(row.layout, 1));
+    // Texts the data part begins with (not the label CXYZ and CBET carry in
+    // the key's columns).
+    const std::string baseLine = fixed::detail::Join(fixed::FormatValues(row.layout, base, row.decimals), false);
+    const bool textInData = !label.empty() && baseLine.size() > 10 &&
+                            baseLine.compare(10, TrimRight(label).size(), TrimRight(label)) == 0;
+    const int texts0 = textInData ? LeadingTexts(fields) : 0;
+    int numeric = 0;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (fields[k].kind == 'A') continue;
+        const int token = numeric++;
+        const bool setOfXyz = key == "XYZ " && k == 1;
+        for (const Case& c : CasesOf(fields[k], !setOfXyz)) {
+            SCOPED_TRACE(row.writer + " " + std::string(row.layout) + ", value " + std::to_string(k + 1) + ", " +
+                         c.what);
+            std::vector<fixed::Value> values = base;
+            // As the writers hold them: integers as integers, reals in single precision.
+            if (fields[k].kind == 'I') values[k] = static_cast<long long>(c.value);
+            else values[k] = double(float(c.value));
+            const fixed::Output out = fixed::FormatValues(row.layout, values, row.decimals);
+            const std::string line = fixed::detail::Join(out, false);
+            if (out.lostValue >= 0) {
+                EXPECT_FALSE(c.mustFit) << "refused: [" << line << "]";
+                EXPECT_EQ(out.lostValue, int(k)) << "another value refused: [" << line << "]";
+                continue;
+            }
+            ASSERT_FALSE(std::isnan(c.value)) << "written: [" << line << "]";
+            // The writer wrote the value to the decimals it shows, all of the
+            // layout's where it fits.
+            const std::vector<std::string> tokens = Tokens(line, texts0);
+            ASSERT_LT(size_t(token), tokens.size()) << line;
+            const double written = std::strtod(tokens[size_t(token)].c_str(), nullptr);
+            const int shown = DecimalsOf(tokens[size_t(token)]);
+            const double v = fields[k].kind == 'I' ? c.value : double(float(c.value));
+            if (shown >= 0) {
+                EXPECT_LE(std::fabs(written - v), 0.5 * std::pow(10.0, -shown) + 1e-7 * std::fabs(v)) << line;
+                if (c.keepsDecimals) EXPECT_GE(shown, fields[k].decimals) << line;
+            } else {
+                EXPECT_LE(std::fabs(written - v), 1e-3 * std::fabs(v)) << line;
+            }
+            ExpectReadBack(row, line, label, texts0);
+        }
+        // A hand-typed value wider than its field, blanks around it, in a
+        // record whose values the record lookup separates.
+        if ((fields[k].kind == 'F' || fields[k].kind == 'I') && (texts0 == 0 || IsLabelKey(key))) {
+            const std::string wide = fields[k].kind == 'I' ? "1" + std::string(size_t(fields[k].width), '0')
+                                                             : "4." + std::string(size_t(fields[k].width), '3');
+            const std::string written = fixed::detail::Join(fixed::FormatValues(row.layout, base, row.decimals), false);
+            std::vector<std::string> tokens = Tokens(written, texts0);
+            ASSERT_LT(size_t(token), tokens.size());
+            tokens[size_t(token)] = wide;
+            std::string line = key + std::string(6, ' ');
+            if (IsLabelKey(key)) {
+                std::string label10(label);
+                label10.resize(10, ' ');
+                line += label10;
+            }
+            for (const std::string& t : tokens) line += " " + t;
+            SCOPED_TRACE(row.writer + " " + std::string(row.layout) + ", value " + std::to_string(k + 1) +
+                         " hand-typed wider than its field");
+            ExpectReadBack(row, line, label, texts0);
+        }
+    }
+}
+
+TEST(RecordRoundTrip, EveryWriterAndReaderOfARecordAgree) {
+    kit::InstallHeadless();
+    namespace eng = engine::reads;
+    namespace tab = table_reads;
+    namespace dis = distan_reads;
+    namespace rew = engine::rewrite_layouts;
+    namespace res = engine::result_layouts;
+    const Reader editors = EditorReader();
+    auto engine = [](std::string_view layout) { return LayoutReader("the refinement", layout); };
+    auto table = [](std::string_view layout) { return LayoutReader("TABLE", layout); };
+    auto distan = [](std::string_view layout) { return LayoutReader("DISTAN", layout); };
+    const Decimals blank = Decimals::LeadingBlank, digits = Decimals::KeepDigits;
+
+    // The readers of each record kind, whoever wrote it.
+    std::map<std::string, std::vector<Reader>> readersOf = {
+        {"JOBT", {engine(eng::JOBT), table(tab::JOBT), distan(dis::JOBT), editors}},
+        {"UTPT", {engine(eng::UTPT), editors}},
+        {"ELAM", {engine(eng::ELAM), table(tab::ELAM), editors}},
+        {"RLIM", {engine(eng::RLIM), table(tab::RLIM), editors}},
+        {"RELX", {engine(eng::RELX), table(tab::RELX), editors}},
+        {"DAMP", {engine(eng::DAMP), table(tab::DAMP), editors}},
+        {"ICLT", {engine(eng::ICLT), table(tab::ICLT), editors}},
+        {"POLY", {engine(eng::POLY), table(tab::POLY), editors}},
+        {"ANOM", {engine(eng::ANOM), editors}},
+        {"EXRG", {engine(eng::EXRG), table(tab::EXRG), editors}},
+        {"WRES", {table(tab::WRES), editors}},
+        {"ZETT", {engine(eng::ZETT), table(tab::ZETT), editors}},
+        {"AXID", {engine(eng::AXID), table(tab::PROFILE), editors}},
+        {"WAVE", {engine(eng::WAVE), table(tab::WAVE), editors}},
+        {"BGSC", {engine(eng::BGSC), table(tab::BGSC)}},
+        {"BKGR", {engine(eng::BKGR), table(tab::BKGR), editors}},
+        {"SDBK", {table(tab::BKGR)}},
+        {"CZET", {engine(eng::CZET), editors}},
+        {"CAXI", {engine(eng::CAXI), editors}},
+        {"CWAV", {engine(eng::CWAV), editors}},
+        {"CBKG", {engine(eng::CBKG), editors}},
+        {"PHNA", {engine(eng::PHNA), table(tab::PHNA), distan(dis::PHNA), editors}},
+        {"PHMW", {table(tab::PHMW), editors}},
+        {"SCAL", {engine(eng::SCAL), table(tab::SCAL), editors}},
+        {"SDSC", {table(tab::SCAL)}},
+        {"CELL", {engine(eng::CELL), table(tab::CELL), CellReader(), editors}},
+        {"SDCE", {table(tab::CELL), distan(dis::SDCE)}},
+        {"ASYM", {engine(eng::ASYM), table(tab::ASYM), editors}},
+        {"SDAS", {table(tab::ASYM)}},
+        {"HWTH", {engine(eng::HWTH), table(tab::PROFILE), editors}},
+        {"SDHW", {table(tab::PROFILE)}},
+        {"STSZ", {engine(eng::STSZ), table(tab::PROFILE), editors}},
+        {"SDTZ", {table(tab::PROFILE)}},
+        {"PKSH", {engine(eng::PKSH), table(tab::PROFILE), editors}},
+        {"SDPK", {table(tab::PROFILE)}},
+        {"CSCA", {engine(eng::CSCA), editors}},
+        {"CCEL", {engine(eng::CCEL), editors}},
+        {"CASY", {engine(eng::CASY), editors}},
+        {"CHWT", {engine(eng::CHWT), editors}},
+        {"CSTS", {engine(eng::CSTS), editors}},
+        {"CPKS", {engine(eng::CPKS), editors}},
+        {"XYZ ", {engine(eng::XYZ), table(tab::XYZ), AtomReader(), editors}},
+        {"SDXY", {table(tab::BETA), distan(dis::SDXY)}},
+        {"BETA", {engine(eng::BETA), table(tab::BETA), editors}},
+        {"SDBE", {table(tab::BETA)}},
+        {"CXYZ", {engine(eng::CXYZ), editors}},
+        {"CBET", {engine(eng::CBET), editors}},
+        {"CNOM", {table(tab::CNOM)}},
+        {"RVAL", {table(tab::RVAL)}},
+        {"CIF2", {table(tab::CIF2)}},
+        {"CRYS", {engine(eng::CRYS), table(tab::CRYS), editors}},
+        {"DIST", {LayoutReader("the distance options", DIST_READ_LAYOUT), distan(dis::DIST)}},
+        {"TABL", {LayoutReader("the table options", TABL_READ_LAYOUT), table(tab::TABL)}},
+        {"FORD", {FordReader()}},
+        {"FLIM", {FlimReader()}},
+    };
+    struct Written {
+        const char* writer;
+        std::string_view layout;
+        Decimals decimals;
+    };
+    const std::vector<Written> writers = {
+        {"the controls editor", JOBT_LAYOUT, blank},
+        {"the controls editor", controls_layouts::UTPT, blank},
+        {"the controls editor", controls_layouts::ELAM, blank},
+        {"the controls editor", controls_layouts::RLIM, blank},
+        {"the controls editor", controls_layouts::RELX, blank},
+        {"the controls editor", controls_layouts::DAMP, blank},
+        {"the controls editor", controls_layouts::ICLT, blank},
+        {"the controls editor", controls_layouts::POLY, blank},
+        {"the controls editor", controls_layouts::ANOM, blank},
+        {"the controls editor", controls_layouts::EXRG, blank},
+        {"the controls editor", controls_layouts::WRES, blank},
+        {"the globals editor", globals_layouts::ZETT, blank},
+        {"the globals editor", globals_layouts::AXID, blank},
+        {"the globals editor", globals_layouts::WAVE, blank},
+        {"the globals editor", globals_layouts::BKGR, digits},
+        {"the globals editor", globals_layouts::CZET, blank},
+        {"the globals editor", globals_layouts::CAXI, blank},
+        {"the globals editor", globals_layouts::CWAV, blank},
+        {"the globals editor", globals_layouts::CBKG, blank},
+        {"the phase editor", phase_layouts::PHNA, blank},
+        {"the phase editor", phase_layouts::PHMW, blank},
+        {"the phase editor", phase_layouts::SCAL, blank},
+        {"the phase editor", phase_layouts::CSCA, blank},
+        {"the phase editor", phase_layouts::CELL, blank},
+        {"the phase editor", phase_layouts::CCEL, blank},
+        {"the phase editor", phase_layouts::ASYM, blank},
+        {"the phase editor", phase_layouts::ASYM_FLAG, blank},
+        {"the phase editor", phase_layouts::CASY, blank},
+        {"the phase editor", phase_layouts::HWTH, digits},
+        {"the phase editor", phase_layouts::CHWT, blank},
+        {"the phase editor", phase_layouts::STSZ, digits},
+        {"the phase editor", phase_layouts::CSTS, blank},
+        {"the phase editor", phase_layouts::PKSH, blank},
+        {"the phase editor", phase_layouts::CPKS, blank},
+        {"the atom editors", phase_layouts::XYZ, blank},
+        {"the atom editors", phase_layouts::BETA, digits},
+        {"the atom editors", phase_layouts::CXYZ, blank},
+        {"the atom editors", phase_layouts::CBET, blank},
+        {"New project and the CIF import", new_project_layouts::PHNA, blank},
+        {"New project and the CIF import", new_project_layouts::CELL, blank},
+        {"New project and the CIF import", new_project_layouts::SDCE, blank},
+        {"New project and the CIF import", new_project_layouts::XYZ, blank},
+        {"New project and the CIF import", new_project_layouts::SDXY, blank},
+        {"New project and the CIF import", new_project_layouts::BETA, digits},
+        {"New project and the CIF import", new_project_layouts::SDBE, blank},
+        {"Add atoms", fourier_atom_layouts::PHNA, blank},
+        {"Add atoms", fourier_atom_layouts::XYZ, blank},
+        {"Add atoms", fourier_atom_layouts::BETA, digits},
+        {"Add atoms", fourier_atom_layouts::CXYZ, blank},
+        {"Add atoms", fourier_atom_layouts::CBET, blank},
+        {"the crystallinity command", CRYS_LAYOUT, blank},
+        {"the distance options", DIST_LAYOUT, blank},
+        {"the table options", TABL_LAYOUT, blank},
+        {"the Fourier options", FORD_LAYOUT, blank},
+        {"the Fourier options", FLIM_LAYOUT, blank},
+        {"the run's rewrite", rew::SCAL, blank},
+        {"the run's rewrite", rew::SDSC, blank},
+        {"the run's rewrite", rew::CELL, blank},
+        {"the run's rewrite", rew::SDCE, blank},
+        {"the run's rewrite", rew::PHMW, blank},
+        {"the run's rewrite", rew::ASYM, blank},
+        {"the run's rewrite", rew::SDAS, blank},
+        {"the run's rewrite", rew::STSZ, digits},
+        {"the run's rewrite", rew::SDTZ, digits},
+        {"the run's rewrite", rew::HWTH3, digits},
+        {"the run's rewrite", rew::SDHW3, digits},
+        {"the run's rewrite", rew::PKSH3, blank},
+        {"the run's rewrite", rew::SDPK3, blank},
+        {"the run's rewrite", rew::HWTH6, digits},
+        {"the run's rewrite", rew::SDHW6, digits},
+        {"the run's rewrite", rew::PKSH6, blank},
+        {"the run's rewrite", rew::SDPK6, blank},
+        {"the run's rewrite", rew::CNOM, blank},
+        {"the run's rewrite", rew::XYZ, blank},
+        {"the run's rewrite", rew::BETA, digits},
+        {"the run's rewrite", rew::SDXY, blank},
+        {"the run's rewrite", rew::SDBE, digits},
+        {"the run's rewrite", rew::ZETT, blank},
+        {"the run's rewrite", rew::AXID, blank},
+        {"the run's rewrite", rew::WAVE, blank},
+        {"the run's rewrite", rew::BGSC, blank},
+        {"the run's rewrite", rew::BKGR, digits},
+        {"the run's rewrite", rew::SDBK, digits},
+        {"the result records", res::RVAL, blank},
+        {"the result records", res::CIF2, blank},
+        {"the result records", res::CRYS, blank},
+    };
+    int rows = 0;
+    for (const Written& w : writers) {
+        const std::string key = Key4(fixed::formatLine(w.layout, 1));
+        const auto readers = readersOf.find(key);
+        ASSERT_NE(readers, readersOf.end()) << "no readers listed for " << key;
+        // One row per writer and reader.
+        for (const Reader& reader : readers->second) {
+            CheckRow({w.writer, w.layout, w.decimals, {reader}});
+            ++rows;
+        }
+    }
+    EXPECT_GT(rows, 150);
+    FreeProjectRecords();
+}
+
+}  // namespace
+}  // namespace korvane::test
