@@ -33,10 +33,13 @@
 #include "engine/result_records.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "fourier/fourier_options.hpp"
+#include "editors/project_editors.hpp"
+#include "kit/dialogs.hpp"
 #include "kit/headless.hpp"
 #include "output/distances.hpp"
 #include "output/record_reads.hpp"
 #include "output/tables.hpp"
+#include "project_scene.hpp"
 
 namespace korvane::test {
 namespace {
@@ -240,7 +243,10 @@ void Hold(const std::string& line) {
     stored.resize(RECORD_LINE_LENGTH, ' ');
     std::string end = "END";
     end.resize(RECORD_LINE_LENGTH, ' ');
-    recordStore().lines = {stored, end};
+    std::vector<std::string>& lines = recordStore().lines;
+    lines.assign(MAX_RECORD_LINES, std::string(RECORD_LINE_LENGTH, ' '));
+    lines[0] = stored;
+    lines[1] = end;
 }
 
 // The values a record line holds, as the record lookup separates them (at
@@ -543,6 +549,136 @@ TEST(RecordRoundTrip, EveryWriterAndReaderOfARecordAgree) {
     }
     EXPECT_GT(rows, 150);
     FreeProjectRecords();
+}
+
+// The numbers of the record lines of a file in their order, each with the
+// key of its line.
+std::vector<std::pair<std::string, std::string>> RecordNumbers(const std::filesystem::path& file) {
+    std::vector<std::pair<std::string, std::string>> numbers;
+    for (const std::string& line : ReadLines(file)) {
+        if (line.size() < 11 || line == "END") continue;
+        for (const std::string& t : Tokens(line, 0)) numbers.emplace_back(Key4(line), t);
+    }
+    return numbers;
+}
+
+// A ranged field of an editor: the dialog, and how a value reaches it (a
+// field, or a grid cell of a sub-dialog that a button opens).
+struct RangedField {
+    int dialog;
+    int field;
+    std::string name;
+    std::string low, high;
+    int grid = 0, column = 0, opener = 0;
+};
+
+std::vector<RangedField> RangedFields(int dialog) {
+    std::vector<RangedField> fields;
+    kit::DialogTemplate t;
+    std::string error;
+    EXPECT_TRUE(kit::LoadDialogResource(dialog, t, error)) << error;
+    for (const kit::DialogControl& c : t.controls) {
+        if (c.ranged) fields.push_back({dialog, c.id, c.name.empty() ? c.caption : c.name, c.lowText, c.highText});
+        std::vector<kit::DialogControl> columns;
+        if (c.kind != kit::ControlKind::Grid || !kit::LoadGridColumns(c, columns, error)) continue;
+        for (size_t k = 0; k < columns.size(); ++k)
+            if (columns[k].ranged)
+                fields.push_back({dialog, c.id, columns[k].caption, columns[k].lowText, columns[k].highText, c.id,
+                                  int(k) + 1});
+    }
+    return fields;
+}
+
+// Beyond a range's limits: one digit more than the wider limit, below a
+// lower limit of 0 or more.
+std::string BeyondLow(const std::string& limit) {
+    const double v = std::strtod(limit.c_str(), nullptr);
+    std::ostringstream out;
+    out << (v > 0 ? v - 1 : v == 0 ? -1 : v * 10);
+    return out.str();
+}
+std::string BeyondHigh(const std::string& limit) {
+    std::ostringstream out;
+    out << std::strtod(limit.c_str(), nullptr) * 10;
+    return out.str();
+}
+
+// Every ranged field of the controls, globals and phase editors (and the
+// grid of the atom types) typed at the two ends of its range is written as
+// typed: OK changes one number of the working copy, to that value. One digit
+// beyond either end gives the range box and changes nothing.
+TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
+    struct Editor {
+        int dialog;
+        std::function<void()> open;
+        int grid = 0, gridDialog = 0, opener = 0;
+    };
+    const Editor editors[] = {
+        {104, EditControls},
+        {112, EditGlobals},
+        {113, [] { uiRequest().editPhaseNumber = 1; EditPhase(); }},
+        {104, EditControls, 1139, 108, 1092},
+    };
+    // The example with the Rietveld asymmetry (its limit enabled), profile
+    // and background terms, and one atom type.
+    ProjectScene scene(ExampleWithOneCycle({Rec("JOBT", "    0    1    2   -1    0    1    1    1"),
+                                            Rec("ANOM", "Zn          0.10000   0.20000")}));
+    int checked = 0;
+    for (const Editor& e : editors) {
+        // An OK with nothing changed first: what the editor writes anyway.
+        std::filesystem::copy_file(scene.Project(), scene.WorkingCopy(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (e.grid) scene.kit->ScriptDialog(e.dialog).Press(e.opener).Press(1), scene.kit->ScriptDialog(e.gridDialog).Press(1);
+        else scene.kit->ScriptDialog(e.dialog).Press(1);
+        e.open();
+        const std::string asWritten = ReadText(scene.WorkingCopy());
+        const auto unchanged = RecordNumbers(scene.WorkingCopy());
+        const kit::RecordedDialog* shown = scene.kit->LastDialog(e.dialog);
+        for (const RangedField& f : e.grid ? RangedFields(e.gridDialog) : RangedFields(e.dialog)) {
+            if (f.grid != e.grid || (!e.grid && !shown->IsEnabled(f.field))) continue;   // kept as read
+            SCOPED_TRACE("dialog " + std::to_string(f.dialog) + " field " + std::to_string(f.field) + " (" + f.name +
+                         ") column " + std::to_string(f.column));
+            // The value typed and OK; after a refusal, Cancel.
+            auto run = [&](const std::string& value) {
+                WriteText(scene.WorkingCopy(), asWritten);
+                scene.kit->boxes.clear();
+                if (e.grid) {
+                    scene.kit->ScriptDialog(e.dialog).Press(e.opener).Press(1);
+                    scene.kit->ScriptDialog(e.gridDialog).Cell(e.grid, 1, f.column, value).Press(1).Press(2);
+                } else {
+                    scene.kit->ScriptDialog(e.dialog).Set(f.field, value).Press(1).Press(2);
+                }
+                e.open();
+                return RecordNumbers(scene.WorkingCopy());
+            };
+            for (const std::string& typed : {f.low, f.high}) {
+                const auto numbers = run(typed);
+                ASSERT_TRUE(scene.kit->boxes.empty()) << typed << ": " << scene.kit->boxes[0].text;
+                ASSERT_EQ(numbers.size(), unchanged.size()) << typed;
+                // The value as typed among the numbers that changed (the phase
+                // editor may change others with it: a cell edge changes the
+                // site flags of atoms on special positions), or among those
+                // that were there.
+                const float value = std::strtof(typed.c_str(), nullptr);
+                auto is = [&](const std::pair<std::string, std::string>& n) {
+                    return std::strtof(n.second.c_str(), nullptr) == value;
+                };
+                bool found = std::any_of(unchanged.begin(), unchanged.end(), is);
+                for (size_t k = 0; k < numbers.size(); ++k) found = found || (numbers[k] != unchanged[k] && is(numbers[k]));
+                EXPECT_TRUE(found) << typed << " is not among the numbers written";
+            }
+            ++checked;
+            // One digit beyond (the range box is the kit's, the same for every
+            // field: the phase editor's many fields are left to the others).
+            if (e.dialog == 113) continue;
+            const std::string beyond = BeyondHigh(f.high);
+            run(beyond);
+            ASSERT_EQ(scene.kit->boxes.size(), 1u) << beyond;
+            EXPECT_NE(scene.kit->boxes[0].text.find(" must be a "), std::string::npos) << beyond;
+            EXPECT_TRUE(ReadText(scene.WorkingCopy()) == asWritten) << beyond;
+        }
+    }
+    EXPECT_GT(checked, 80);
 }
 
 }  // namespace
