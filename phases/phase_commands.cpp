@@ -347,6 +347,7 @@ void AddPhase() {
             projectFiles().cifSourceFile, imported, std::span(projectModel().atoms).subspan(size_t(offset), size_t(atoms)));
         if (!refused.empty()) {
             ShowMessage("Error", refused + "; the phase is not added");
+            jobs.phaseCount = n - 1;   // nothing was written
             return;
         }
         setAddedPhaseValues(projectModel().phases[n - 1], "CIF phase");
