@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,8 +29,10 @@
 #include "editors/globals_editor.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
+#include "engine/engine_state.hpp"
 #include "engine/input/record_layouts.hpp"
 #include "engine/parameter_rewrite.hpp"
+#include "engine/restraints.hpp"
 #include "engine/result_records.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "fourier/fourier_options.hpp"
@@ -562,6 +565,13 @@ std::vector<std::pair<std::string, std::string>> RecordNumbers(const std::filesy
     return numbers;
 }
 
+// The numbers of each record kind in their order.
+std::map<std::string, std::vector<std::string>> ByKey(const std::vector<std::pair<std::string, std::string>>& numbers) {
+    std::map<std::string, std::vector<std::string>> byKey;
+    for (const auto& [key, number] : numbers) byKey[key].push_back(number);
+    return byKey;
+}
+
 // A ranged field of an editor: the dialog, and how a value reaches it (a
 // field, or a grid cell of a sub-dialog that a button opens).
 struct RangedField {
@@ -620,9 +630,11 @@ TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
         {104, EditControls, 1139, 108, 1092},
     };
     // The example with the Rietveld asymmetry (its limit enabled), profile
-    // and background terms, and one atom type.
+    // and background terms, one atom type and a restraint (the restraint
+    // weight enabled).
     ProjectScene scene(ExampleWithOneCycle({Rec("JOBT", "    0    1    2   -1    0    1    1    1"),
-                                            Rec("ANOM", "Zn          0.10000   0.20000")}));
+                                            Rec("ANOM", "Zn          0.10000   0.20000"), Rec("WRES", "      1.00"),
+                                            Rec("CRES", "Si             1.890     2500."), Rec("LRES", "C        1")}));
     int checked = 0;
     for (const Editor& e : editors) {
         // An OK with nothing changed first: what the editor writes anyway.
@@ -675,10 +687,78 @@ TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
             run(beyond);
             ASSERT_EQ(scene.kit->boxes.size(), 1u) << beyond;
             EXPECT_NE(scene.kit->boxes[0].text.find(" must be a "), std::string::npos) << beyond;
-            EXPECT_TRUE(ReadText(scene.WorkingCopy()) == asWritten) << beyond;
+            // Each record kind as it was (a sub-dialog's Cancel leaves its
+            // records where they stood, so lines of other kinds may move).
+            EXPECT_TRUE(ByKey(RecordNumbers(scene.WorkingCopy())) == ByKey(unchanged)) << beyond;
         }
     }
     EXPECT_GT(checked, 80);
+}
+
+// A restraint made in the restraints dialog (the example's bond Si-C), its
+// CRES record written by the phase editor's OK and read back by the phase
+// editor and the refinement: distances and weights at the ends of their
+// fields' ranges, and a weight with decimals. A weight beyond its range is
+// refused in the dialog with the range box.
+TEST(RecordRoundTrip, RestraintRecordsAsTheDialogWritesThem) {
+    struct Row {
+        const char* distance;
+        const char* weight;
+        // Rows that pass once the restraint weight keeps its decimals (its
+        // record's layout is mended on another branch): a pending row that
+        // passes fails the test, so that its mark is taken away.
+        bool pending = false;
+    } rows[] = {
+        {"1.890", "2500"},
+        {"99999.999", "9999999"},
+        {"-9999.999", "-9999999"},
+        {"1.890", "0.4", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.distance) + " " + r.weight);
+        ProjectScene scene(ExampleWithOneCycle({Rec("WRES", "      1.00")}));
+        uiRequest().editPhaseNumber = 1;
+        scene.kit->ScriptDialog(113).Press(1310).Press(1);
+        scene.kit->ScriptDialog(120)
+            .Change(1339, "1").Set(1342, "1.8").Set(1343, "1.95").Set(1344, r.distance).Set(1345, r.weight)
+            .Press(1348).Cell(1349, 1, 4, "1").Press(1346).Press(1);
+        EditPhase();
+        ASSERT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes[0].text;
+        const float distance = std::strtof(r.distance, nullptr), weight = std::strtof(r.weight, nullptr);
+
+        ASSERT_GE(LoadProjectRecords(scene.WorkingCopy().string()), 1);
+        ASSERT_TRUE(ReadProjectModel());
+        FreeProjectRecords();
+        const ModelRestraint& read = projectModel().restraints[0];
+        ASSERT_GE(LoadProjectRecords(scene.WorkingCopy().string()), 1);
+        int error = 0;
+        engine::ReadRestraints(0, 0, error);   // the values are read before the atoms are looked up
+        FreeProjectRecords();
+        const engine::RestraintTable& t = engine::restraintTable();
+        const bool same = read.restraintDistances == distance && read.restraintWeights == weight &&
+                          t.restraintDistance1[0] == distance && t.restraintWeight1[0] == weight;
+        if (r.pending) {
+            EXPECT_FALSE(same) << "this row passes now: take its pending mark away";
+            continue;
+        }
+        EXPECT_EQ(read.restraintDistances, distance);
+        EXPECT_EQ(read.restraintWeights, weight);
+        EXPECT_EQ(t.restraintDistance1[0], distance);
+        EXPECT_EQ(t.restraintWeight1[0], weight);
+    }
+    // A weight of 1E+08 (or 1E+09) is refused where it is typed.
+    ProjectScene scene(ExampleWithOneCycle({Rec("WRES", "      1.00")}));
+    const std::string before = ReadText(scene.WorkingCopy());
+    uiRequest().editPhaseNumber = 1;
+    scene.kit->ScriptDialog(113).Press(1310).Press(2);
+    scene.kit->ScriptDialog(120)
+        .Change(1339, "1").Set(1342, "1.8").Set(1343, "1.95").Set(1344, "1.890").Set(1345, "1E+08").Press(1348)
+        .Set(1345, "1E+09").Press(1348).Press(2);
+    EditPhase();
+    EXPECT_EQ(scene.kit->boxes.size(), 2u);
+    for (const auto& box : scene.kit->boxes)
+        EXPECT_EQ(box.text, "Restraint weight must be a number from -9999999 to 9999999");
+    EXPECT_TRUE(ReadText(scene.WorkingCopy()) == before);
 }
 
 }  // namespace
