@@ -299,8 +299,9 @@ void ExpectReadBack(const Row& row, const std::string& line, const std::string& 
             ASSERT_EQ(*end, '\0') << "value " << k + 1 << " [" << tokens[k] << "] is no number";
             EXPECT_EQ(float(t.numbers[k]), written) << "value " << k + 1;
         }
-        if (!label.empty() && !t.label.empty())
+        if (!label.empty() && !t.label.empty()) {
             EXPECT_EQ(t.label.substr(0, label.size()), label);
+        }
     }
 }
 
@@ -346,7 +347,9 @@ void CheckRow(const Row& row) {
             const double v = fields[k].kind == 'I' ? c.value : double(float(c.value));
             if (shown >= 0) {
                 EXPECT_LE(std::fabs(written - v), 0.5 * std::pow(10.0, -shown) + 1e-7 * std::fabs(v)) << line;
-                if (c.keepsDecimals) EXPECT_GE(shown, fields[k].decimals) << line;
+                if (c.keepsDecimals) {
+                    EXPECT_GE(shown, fields[k].decimals) << line;
+                }
             } else {
                 EXPECT_LE(std::fabs(written - v), 1e-3 * std::fabs(v)) << line;
             }
@@ -599,14 +602,7 @@ std::vector<RangedField> RangedFields(int dialog) {
     return fields;
 }
 
-// Beyond a range's limits: one digit more than the wider limit, below a
-// lower limit of 0 or more.
-std::string BeyondLow(const std::string& limit) {
-    const double v = std::strtod(limit.c_str(), nullptr);
-    std::ostringstream out;
-    out << (v > 0 ? v - 1 : v == 0 ? -1 : v * 10);
-    return out.str();
-}
+// One digit beyond a range's upper limit.
 std::string BeyondHigh(const std::string& limit) {
     std::ostringstream out;
     out << std::strtod(limit.c_str(), nullptr) * 10;
