@@ -611,8 +611,8 @@ std::string BeyondHigh(const std::string& limit) {
 
 // Every ranged field of the controls, globals and phase editors (and the
 // grid of the atom types) typed at the two ends of its range is written as
-// typed: OK changes one number of the working copy, to that value. One digit
-// beyond either end gives the range box and changes nothing.
+// typed: after OK the working copy holds that value. One digit beyond its
+// upper end gives the range box and changes no record.
 TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
     struct Editor {
         int dialog;
