@@ -155,7 +155,7 @@ RecordText formatRecord(Decimals decimals, std::string_view layout, const Args&.
     return record;
 }
 
-// Why a record cannot be written, for its messages: "RLIM: 1.0E+09 does not
+// Why a record cannot be written, for its messages: "RLIM: 1E+09 does not
 // fit its 10 columns".
 std::string LostValueText(std::string_view key, const RecordText& record);
 

@@ -610,9 +610,9 @@ std::string BeyondHigh(const std::string& limit) {
 }
 
 // Every ranged field of the controls, globals and phase editors (and the
-// grid of the atom types) typed at the two ends of its range is written as
-// typed: after OK the working copy holds that value. One digit beyond its
-// upper end gives the range box and changes no record.
+// grids of the atom types and of the phase's atoms) typed at the two ends of
+// its range is written as typed: after OK the working copy holds that value.
+// One digit beyond its upper end gives the range box and changes no record.
 TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
     struct Editor {
         int dialog;
@@ -624,6 +624,7 @@ TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
         {112, EditGlobals},
         {113, [] { uiRequest().editPhaseNumber = 1; EditPhase(); }},
         {104, EditControls, 1139, 108, 1092},
+        {113, [] { uiRequest().editPhaseNumber = 1; EditPhase(); }, 1292, 113},
     };
     // The example with the Rietveld asymmetry (its limit enabled), profile
     // and background terms, one atom type and a restraint (the restraint
@@ -636,7 +637,7 @@ TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
         // An OK with nothing changed first: what the editor writes anyway.
         std::filesystem::copy_file(scene.Project(), scene.WorkingCopy(),
                                    std::filesystem::copy_options::overwrite_existing);
-        if (e.grid) scene.kit->ScriptDialog(e.dialog).Press(e.opener).Press(1), scene.kit->ScriptDialog(e.gridDialog).Press(1);
+        if (e.opener) scene.kit->ScriptDialog(e.dialog).Press(e.opener).Press(1), scene.kit->ScriptDialog(e.gridDialog).Press(1);
         else scene.kit->ScriptDialog(e.dialog).Press(1);
         e.open();
         const std::string asWritten = ReadText(scene.WorkingCopy());
@@ -650,9 +651,11 @@ TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
             auto run = [&](const std::string& value) {
                 WriteText(scene.WorkingCopy(), asWritten);
                 scene.kit->boxes.clear();
-                if (e.grid) {
+                if (e.opener) {
                     scene.kit->ScriptDialog(e.dialog).Press(e.opener).Press(1);
                     scene.kit->ScriptDialog(e.gridDialog).Cell(e.grid, 1, f.column, value).Press(1).Press(2);
+                } else if (e.grid) {
+                    scene.kit->ScriptDialog(e.dialog).Cell(e.grid, 1, f.column, value).Press(1).Press(2);
                 } else {
                     scene.kit->ScriptDialog(e.dialog).Set(f.field, value).Press(1).Press(2);
                 }
