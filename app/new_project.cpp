@@ -14,6 +14,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -28,6 +29,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "phases/cif_import.hpp"
+#include "phases/cif_items.hpp"
 
 namespace korvane {
 namespace fs = std::filesystem;
@@ -41,14 +43,7 @@ constexpr int TITLE_PREFIX = 20;
 constexpr std::array<float, 6> PHNA_VECTORS = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
 constexpr std::array<float, 3> PHNA_VOIGT = {0.0f, 0.0f, 1.0f};
 
-constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
 constexpr const char* SPGR_LAYOUT = "('SPGR      ',A20)";
-constexpr const char* CELL_LAYOUT = "('CELL      ',6F10.5)";
-constexpr const char* SDCE_LAYOUT = "('SDCE      ',6F10.5)";
-constexpr const char* XYZ_LAYOUT = "('XYZ       ',A4,3X,I3,5F10.5)";
-constexpr const char* SDXY_LAYOUT = "('SDXY      ',A4,6X,5F10.5)";
-constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F10.5)";
-constexpr const char* SDBE_LAYOUT = "('SDBE      ',A4,6X,6F10.5)";
 
 // The keys of phase 1's records after the walk: step 15's and those the
 // phase editor writes with JOBT. Phase 1 has sixteen records of the phase
@@ -120,31 +115,54 @@ bool hasAnisotropicTerm(const ModelPhase& phase) {
     return false;
 }
 
-// The records of the phase in their order; false when they would not fit
-// the list.
-bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso,
-                       std::vector<std::string>& records) {
+// The records of the phase in their order, each value with a blank before
+// it; false when they would not fit the list.
+bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso, RecordLines& records) {
+    namespace layout = new_project_layouts;
     const int atoms = std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS);
     const int perAtom = 1 + (fromCif ? 1 : 0) + (fromCif || aniso ? 1 : 0) + (fromCif && aniso ? 1 : 0);
     if (4 + (fromCif ? 1 : 0) + atoms * perAtom > NEW_PROJECT_RECORDS) return false;
-    records.push_back("PHTI      " + trimmed(phase.phaseTitle));
-    records.push_back(fixed::formatLine(PHNA_LAYOUT, phase.phaseAtomCount,
-                                        std::span(phase.orientationVectors).first(3), phase.voigtVector,
-                                        std::span(phase.orientationVectors).last(3)));
-    records.push_back(fixed::formatLine(SPGR_LAYOUT, padded(phase.spaceGroup, SPACE_GROUP_LENGTH)));
-    records.push_back(fixed::formatLine(CELL_LAYOUT, phase.cell));
-    if (fromCif) records.push_back(fixed::formatLine(SDCE_LAYOUT, phase.cellEsds));
+    records.AddLine("PHTI      " + trimmed(phase.phaseTitle));
+    records.Add(layout::PHNA, phase.phaseAtomCount, std::span(phase.orientationVectors).first(3), phase.voigtVector,
+                std::span(phase.orientationVectors).last(3));
+    records.AddLine(fixed::formatLine(SPGR_LAYOUT, padded(phase.spaceGroup, SPACE_GROUP_LENGTH)));
+    records.Add(layout::CELL, phase.cell);
+    if (fromCif) records.Add(layout::SDCE, phase.cellEsds);
     for (int a = 0; a < atoms; ++a) {
         const ModelAtom& atom = projectModel().atoms[a];
         const std::string label = padded(atom.atomLabel, LABEL_LENGTH);
         auto first5 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).first(5); };
         auto aniso6 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).last(6); };
-        records.push_back(fixed::formatLine(XYZ_LAYOUT, label, atom.atomType, first5(atom.atomValues)));
-        if (fromCif) records.push_back(fixed::formatLine(SDXY_LAYOUT, label, first5(atom.atomEsds)));
-        if (fromCif || aniso) records.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, aniso6(atom.atomValues)));
-        if (fromCif && aniso) records.push_back(fixed::formatLine(SDBE_LAYOUT, label, aniso6(atom.atomEsds)));
+        records.Add(layout::XYZ, label, atom.atomType, first5(atom.atomValues));
+        if (fromCif) records.Add(layout::SDXY, label, first5(atom.atomEsds));
+        if (fromCif || aniso) records.AddKeepingDigits(layout::BETA, label, aniso6(atom.atomValues));
+        if (fromCif && aniso) records.Add(layout::SDBE, label, aniso6(atom.atomEsds));
     }
     return true;
+}
+
+// The refusal for the first value of the imported phase that a record of
+// New project or of the phase editor cannot hold, naming its CIF item; empty
+// when every one fits.
+std::string importedValuesRefusal(const ModelPhase& phase) {
+    namespace layout = new_project_layouts;
+    const std::string cif = trimmed(projectFiles().cifSourceFile);
+    const int atoms = std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS);
+    const std::span<const ModelAtom> imported(projectModel().atoms.data(), size_t(atoms));
+    std::string refusal = ImportedPhaseRefusal(cif, phase, imported);
+    if (!refusal.empty()) return refusal;
+    const fixed::RecordText sdce = fixed::formatRecord(fixed::Decimals::LeadingBlank, layout::SDCE, phase.cellEsds);
+    if (!sdce.ReadsBack()) return CifValueRefusal(cif, "SDCE", "", sdce);
+    for (const ModelAtom& atom : imported) {
+        const std::string label = padded(atom.atomLabel, LABEL_LENGTH);
+        for (const auto& [key, layout, first, count] :
+             {std::tuple{"SDXY", layout::SDXY, 0, 5}, std::tuple{"SDBE", layout::SDBE, ATOM_ANISO_FIRST, 6}}) {
+            const fixed::RecordText record = fixed::formatRecord(
+                fixed::Decimals::LeadingBlank, layout, label, std::span(atom.atomEsds).subspan(size_t(first), size_t(count)));
+            if (!record.ReadsBack()) return CifValueRefusal(cif, key, label, record);
+        }
+    }
+    return std::string();
 }
 
 // The lines the project holds after the walk when every editor is left with
@@ -267,12 +285,14 @@ bool importFirstPhase(const ProjectFiles& openProject) {
     int phaseNumber = 1;
     const int result = ImportCIF(phaseNumber, trimmed(files.cifSourceFile));
     progress("Returned from importCIF");
-    if (result == CIF_IMPORT_OK && fitsTheProject(projectModel().phases[0])) return true;
+    const std::string refused = result == CIF_IMPORT_OK ? importedValuesRefusal(projectModel().phases[0]) : "";
+    if (result == CIF_IMPORT_OK && refused.empty() && fitsTheProject(projectModel().phases[0])) return true;
     const std::string cif = trimmed(files.cifSourceFile);
     projectModel() = model;
     jobControls() = jobs;
     files = openProject;
     if (result != CIF_IMPORT_OK) ShowMessage("Error", "Error importing CIF " + cif);
+    else if (!refused.empty()) ShowMessage("Error", refused + "; no project is made");
     return false;
 }
 
@@ -391,13 +411,17 @@ void NewProject() {
     phase.voigtVector = PHNA_VOIGT;
     progress("Ready for storing data");                                         // 14
 
-    std::vector<std::string> records;                                           // 15
+    RecordLines records;                                                        // 15
     if (!buildPhaseRecords(phase, fromCif, aniso, records)) {
         abandonNewProject("Too many atoms for a new project", createdFile, createdWorkingCopy);
         return;
     }
+    if (!records.ReadsBack()) {
+        abandonNewProject(records.Refusal() + "; no project is made", createdFile, createdWorkingCopy);
+        return;
+    }
     progress("Ready for jAddRec");                                              // 16
-    if (RecordWriteRefused(jAddRec(trimmed(files.workingCopyFile), records))) {
+    if (RecordWriteRefused(jAddRec(trimmed(files.workingCopyFile), records.Lines()))) {
         abandonNewProject("", createdFile, createdWorkingCopy);   // the store showed why
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
@@ -216,28 +217,27 @@ int gridRowsThatFit(std::string_view what, std::string_view key, int count, cons
 
 // The record block written where JOBT stood, and the keys whose records go.
 struct ControlRecords {
-    std::vector<std::string> lines;
+    RecordLines lines;
     std::vector<std::string_view> deleted;
 };
 
 ControlRecords controlRecords(const ControlEdits& edits) {
+    namespace layout = controls_layouts;
     const JobControls& j = jobControls();
     ControlRecords out;
-    std::vector<std::string>& lines = out.lines;
-    lines.push_back(JobRecordLine(j));
-    lines.push_back(fixed::formatLine("('UTPT      ',2I5)", j.printControl, j.correlationLimit));
-    lines.push_back(fixed::formatLine("('ELAM      ',3F10.6)", j.lambda1, j.lambda2, j.alpha2Ratio));
-    lines.push_back(fixed::formatLine("('RLIM      ',8F10.5)", j.peakBaseHalfwidths, j.monochromatorPolarisation,
-                                      j.cylinderMuR, j.asymmetryLimitAngle, j.synchrotronPolarisation,
-                                      j.guinierAngle, j.autoDivergenceSlit, j.flatPlateMuT));
-    lines.push_back(fixed::formatLine("('RELX      ',I5,5F5.2,3F10.5)", j.maxCycles, j.convergenceLimit,
-                                      j.relaxAtomic, j.relaxThermal, j.relaxProfile, j.relaxOther,
-                                      j.twoThetaStart, j.twoThetaStep, j.twoThetaEnd));
-    lines.push_back(fixed::formatLine("('DAMP      ',F10.5)", j.dampingFactor));
-    lines.push_back(fixed::formatLine("('ICLT      ',I5)", j.calibrationKind));
+    RecordLines& lines = out.lines;
+    lines.Add(JOBT_LAYOUT, JobItems(j));
+    lines.Add(layout::UTPT, j.printControl, j.correlationLimit);
+    lines.Add(layout::ELAM, j.lambda1, j.lambda2, j.alpha2Ratio);
+    lines.Add(layout::RLIM, j.peakBaseHalfwidths, j.monochromatorPolarisation, j.cylinderMuR, j.asymmetryLimitAngle,
+              j.synchrotronPolarisation, j.guinierAngle, j.autoDivergenceSlit, j.flatPlateMuT);
+    lines.Add(layout::RELX, j.maxCycles, j.convergenceLimit, j.relaxAtomic, j.relaxThermal, j.relaxProfile,
+              j.relaxOther, j.twoThetaStart, j.twoThetaStep, j.twoThetaEnd);
+    lines.Add(layout::DAMP, j.dampingFactor);
+    lines.Add(layout::ICLT, j.calibrationKind);
     if (j.calibrationKind > 0) {
-        lines.push_back(fixed::formatLine("('POLY      ',5E14.6)", std::span(j.calibrationCoefficients).first(5)));
-        lines.push_back(fixed::formatLine("('POLY      ',5E14.6)", std::span(j.calibrationCoefficients).last(5)));
+        lines.Add(layout::POLY, std::span(j.calibrationCoefficients).first(5));
+        lines.Add(layout::POLY, std::span(j.calibrationCoefficients).last(5));
     } else if (edits.polynomialRead) {
         out.deleted.push_back("POLY");
     }
@@ -245,22 +245,21 @@ ControlRecords controlRecords(const ControlEdits& edits) {
         for (int k = 0; k < shownRows(j.scatteringSetCount, j.scatteringSetsBeyond); ++k) {
             std::string symbol = j.scatteringSymbols[k];
             symbol.resize(2, ' ');
-            lines.push_back(fixed::formatLine("('ANOM      ',A2,8X,2F10.5)", symbol, j.fPrime[k], j.fDoublePrime[k]));
+            lines.Add(layout::ANOM, symbol, j.fPrime[k], j.fDoublePrime[k]);
         }
-        lines.insert(lines.end(), j.scatteringSetsBeyond.lines.begin(), j.scatteringSetsBeyond.lines.end());
+        for (const std::string& kept : j.scatteringSetsBeyond.lines) lines.AddLine(kept);
     } else if (edits.atomTypes) {
         out.deleted.push_back("ANOM");
     }
     if (edits.regions && j.excludedRegionCount > 0) {
         for (int k = 0; k < shownRows(j.excludedRegionCount, j.excludedRegionsBeyond); ++k)
-            lines.push_back(fixed::formatLine("('EXRG      ',2F10.3)", j.excludedRegions[k]));
-        lines.insert(lines.end(), j.excludedRegionsBeyond.lines.begin(), j.excludedRegionsBeyond.lines.end());
+            lines.Add(layout::EXRG, j.excludedRegions[k]);
+        for (const std::string& kept : j.excludedRegionsBeyond.lines) lines.AddLine(kept);
     } else if (edits.regions) {
         out.deleted.push_back("EXRG");
     }
-    if (projectModel().restraintCount > 0)
-        lines.push_back(fixed::formatLine("('WRES      ',F10.2)", projectModel().restraintWeightOverall));
-    if (lines.size() > size_t(MAX_CONTROL_LINES)) lines.resize(MAX_CONTROL_LINES);
+    if (projectModel().restraintCount > 0) lines.AddKeepingDigits(layout::WRES, projectModel().restraintWeightOverall);
+    if (lines.Lines().size() > size_t(MAX_CONTROL_LINES)) lines.Lines().resize(MAX_CONTROL_LINES);
     return out;
 }
 
@@ -459,9 +458,14 @@ void EditControls() {
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode == 0) return;
     const ControlRecords records = controlRecords(controlEdits());
+    if (!records.lines.ReadsBack()) {
+        ShowMessage("Error", records.lines.Refusal() + "; nothing is written");
+        jobControls() = asRead;
+        return;
+    }
     RecordWrites writes(path);
     for (std::string_view key : records.deleted) writes.Delete(key);
-    if (!writes.Batch(records.lines)) {
+    if (!writes.Batch(records.lines.Lines())) {
         jobControls() = asRead;   // nothing was written
         return;
     }

@@ -11,6 +11,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
@@ -190,10 +191,14 @@ void EditCrystallinity() {
     ShowCrystallinityDialog();
     if (uiRequest().dialogExitCode != 1) return;                                    // 6
     const OptionRecords& o = optionRecords();
-    const std::vector<std::string> line = {
-        fixed::formatLine("('CRYS      ',4F10.2)", o.crystallinityLowLimit, o.crystallinityHighLimit,
-                          o.crystallinityWeighted, o.crystallinityUnweighted)};
-    WriteRecordBatch(workingCopy, line);
+    RecordLines line;
+    line.Add(CRYS_LAYOUT, o.crystallinityLowLimit, o.crystallinityHighLimit, o.crystallinityWeighted,
+             o.crystallinityUnweighted);
+    if (!line.ReadsBack()) {
+        ShowMessage("Error", line.Refusal() + "; nothing is written");
+        return;
+    }
+    WriteRecordBatch(workingCopy, line.Lines());
 }
 
 }  // namespace korvane

@@ -2,8 +2,13 @@
 // CRYS record, and the integration over the pattern summary file of the last
 // run of the intensity above the background, weighted with s^2 ds and plain.
 #pragma once
+#include <string_view>
 
 namespace korvane {
+
+// The CRYS record the command writes: the limits and the two
+// crystallinities, each with a blank before it.
+inline constexpr std::string_view CRYS_LAYOUT = "('CRYS      ',4F10.2)";
 
 constexpr int DIALOG_CRYSTALLINITY = 123;
 constexpr int MAX_SUMMARY_LINES = 20000;   // lines of the summary file read at most

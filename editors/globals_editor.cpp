@@ -12,6 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
@@ -83,27 +84,27 @@ bool readGlobals() {
     return true;
 }
 
-std::vector<std::string> valueLines() {
+RecordLines valueLines() {
+    namespace layout = globals_layouts;
     const JobControls& j = jobControls();
-    std::vector<std::string> lines;
-    lines.push_back(JobRecordLine(j));
-    lines.push_back(fixed::formatLine("('ZETT      ',3F10.5)", j.twoThetaZero));
-    lines.push_back(fixed::formatLine("('AXID      ',3F10.5)", j.asymmetryParameters));
-    lines.push_back(fixed::formatLine("('WAVE      ',2F10.6)", j.wavelength, j.wavelengthEsd));
+    RecordLines lines;
+    lines.Add(JOBT_LAYOUT, JobItems(j));
+    lines.Add(layout::ZETT, j.twoThetaZero);
+    lines.Add(layout::AXID, j.asymmetryParameters);
+    lines.Add(layout::WAVE, j.wavelength, j.wavelengthEsd);
     for (int r = 0; r < 5; ++r)
-        lines.push_back(fixed::formatLineKeepingDigits("('BKGR      ',5F10.1)",
-                                                       std::span(j.backgroundCoefficients).subspan(5 * r, 5)));
+        lines.AddKeepingDigits(layout::BKGR, std::span(j.backgroundCoefficients).subspan(5 * r, 5));
     return lines;
 }
 
-std::vector<std::string> codewordLines() {
+RecordLines codewordLines() {
+    namespace layout = globals_layouts;
     const JobControls& j = jobControls();
-    std::vector<std::string> lines;
-    lines.push_back(fixed::formatLine("('CZET      ',3F10.3)", j.twoThetaZeroCodewords));
-    lines.push_back(fixed::formatLine("('CAXI      ',3F10.3)", j.asymmetryCodewords));
-    lines.push_back(fixed::formatLine("('CWAV      ',F10.3)", j.wavelengthCodeword));
-    for (int r = 0; r < 5; ++r)
-        lines.push_back(fixed::formatLine("('CBKG      ',5F10.3)", std::span(j.backgroundCodewords).subspan(5 * r, 5)));
+    RecordLines lines;
+    lines.Add(layout::CZET, j.twoThetaZeroCodewords);
+    lines.Add(layout::CAXI, j.asymmetryCodewords);
+    lines.Add(layout::CWAV, j.wavelengthCodeword);
+    for (int r = 0; r < 5; ++r) lines.Add(layout::CBKG, std::span(j.backgroundCodewords).subspan(5 * r, 5));
     return lines;
 }
 
@@ -227,8 +228,15 @@ void EditGlobals() {
     ShowGlobalsDialog();
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode != 1 && exitCode != 2) return;
+    const RecordLines values = valueLines(), codewords = codewordLines();
+    for (const RecordLines* lines : {&values, &codewords}) {
+        if (lines->ReadsBack()) continue;
+        ShowMessage("Error", lines->Refusal() + "; nothing is written");
+        jobControls() = asRead;
+        return;
+    }
     RecordWrites writes(path);
-    if (!writes.Batch(valueLines()) || !writes.Batch(codewordLines())) {
+    if (!writes.Batch(values.Lines()) || !writes.Batch(codewords.Lines())) {
         jobControls() = asRead;   // nothing was written
         return;
     }

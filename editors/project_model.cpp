@@ -11,6 +11,7 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
@@ -23,25 +24,6 @@ namespace {
 
 constexpr int MAX_BATCH_LINES = 5000;
 
-constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
-constexpr const char* PHMW_LAYOUT = "('PHMW      ',I5,3F10.2)";
-constexpr const char* SCAL_LAYOUT = "('SCAL      ',E12.4,F10.3)";
-constexpr const char* CSCA_LAYOUT = "('CSCA      ',2F10.3)";
-constexpr const char* CELL_LAYOUT = "('CELL      ',6F10.5)";
-constexpr const char* CCEL_LAYOUT = "('CCEL      ',6F10.3)";
-constexpr const char* ASYM_LAYOUT = "('ASYM      ',3F10.5)";
-constexpr const char* ASYM_FLAG_LAYOUT = "('ASYM      ',3F10.5,I5)";
-constexpr const char* CASY_LAYOUT = "('CASY      ',3F10.3)";
-constexpr const char* HWTH_LAYOUT = "('HWTH      ',6F10.5)";
-constexpr const char* CHWT_LAYOUT = "('CHWT      ',6F10.3)";
-constexpr const char* STSZ_LAYOUT = "('STSZ      ',2F10.5)";
-constexpr const char* CSTS_LAYOUT = "('CSTS      ',2F10.3)";
-constexpr const char* PKSH_LAYOUT = "('PKSH      ',6F10.5)";
-constexpr const char* CPKS_LAYOUT = "('CPKS      ',6F10.3)";
-constexpr const char* XYZ_LAYOUT = "('XYZ       ',A4,3X,I3,5F9.5,4I3)";
-constexpr const char* BETA_LAYOUT = "('BETA      ',A4,6X,6F9.5)";
-constexpr const char* CXYZ_LAYOUT = "('CXYZ ',A4,1X,5F10.3)";
-constexpr const char* CBET_LAYOUT = "('CBET ',A4,1X,6F10.3)";
 constexpr const char* WRES_LAYOUT = "('WRES      ',F10.2)";
 // The distance before the weight, as the refinement reads them; the weight
 // as a whole number with its point ("2500.") or with the decimals it has.
@@ -308,8 +290,8 @@ std::vector<std::string> batchLines(std::vector<std::string> lines) {
     return lines;
 }
 
-std::string weightsLine(const ModelPhase& ph) {
-    return fixed::formatLineWithLeadingBlanks(PHMW_LAYOUT, ph.phaseMult, ph.formulaWeight, ph.absorptionCoefficient, ph.electronCount);
+void addWeightsLine(RecordLines& lines, const ModelPhase& ph) {
+    lines.Add(phase_layouts::PHMW, ph.phaseMult, ph.formulaWeight, ph.absorptionCoefficient, ph.electronCount);
 }
 
 // The atoms of phase p as index range [first, last).
@@ -330,16 +312,16 @@ void fillBlank(std::string& text, std::string_view replacement, std::string_view
 
 std::string phaseLabel(int p) { return "Phase " + std::to_string(p) + ": the "; }
 
-std::vector<std::string> restraintBatch() {
+RecordLines restraintBatch() {
     ProjectModel& model = projectModel();
-    std::vector<std::string> lines;
-    lines.push_back(fixed::formatLine(WRES_LAYOUT, model.restraintWeightOverall));
+    RecordLines lines;
+    lines.AddKeepingDigits(WRES_LAYOUT, model.restraintWeightOverall);
     for (int r = 0; r < std::clamp(model.restraintCount, 0, MAX_RESTRAINTS); ++r) {
         ModelRestraint& line = model.restraints[r];
         fillBlank(line.restraintLabels[0], "X", "Restraint " + std::to_string(r + 1) + ": the central atom label");
-        lines.push_back(fixed::formatLine(CRES_LAYOUT, fitted(line.restraintLabels[0], LABEL_LENGTH),
-                                          line.restraintDistances) +
-                        fixed::formatLineKeepingDigits(CRES_WEIGHT_LAYOUT, line.restraintWeights));
+        lines.AddJoined(fixed::formatRecord(fixed::Decimals::LeadingBlank, CRES_LAYOUT,
+                                            fitted(line.restraintLabels[0], LABEL_LENGTH), line.restraintDistances),
+                        fixed::formatRecord(fixed::Decimals::KeepDigits, CRES_WEIGHT_LAYOUT, line.restraintWeights));
         std::vector<fixed::Value> values;
         std::array<std::string, 6> labels;
         for (int k = 0; k < 6; ++k) labels[k] = fitted(line.restraintLabels[k + 1], LABEL_LENGTH);
@@ -347,22 +329,22 @@ std::vector<std::string> restraintBatch() {
             values.emplace_back(std::string_view(labels[k]));
             values.emplace_back(static_cast<long long>(line.restraintCodes[k + 1]));
         }
-        lines.push_back(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
+        lines.AddLine(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
     }
     return lines;
 }
 
-void appendCodewordLines(std::vector<std::string>& lines, const ModelAtom& a) {
+void appendCodewordLines(RecordLines& lines, const ModelAtom& a) {
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-    lines.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
-    lines.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
+    lines.Add(phase_layouts::CXYZ, label, std::span(a.atomCodewords).first(5));
+    lines.Add(phase_layouts::CBET, label, std::span(a.atomCodewords).last(6));
 }
 
-void appendPositionLines(std::vector<std::string>& lines, ModelAtom& a) {
+void appendPositionLines(RecordLines& lines, ModelAtom& a) {
     if (Trimmed(a.atomLabel).empty()) a.atomLabel = 'X';
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
-    lines.push_back(fixed::formatLineWithLeadingBlanks(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
-    lines.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
+    lines.Add(phase_layouts::XYZ, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags);
+    lines.AddKeepingDigits(phase_layouts::BETA, label, std::span(a.atomValues).last(6));
 }
 
 }  // namespace
@@ -420,9 +402,10 @@ bool ReadAtomRecords(AtomLayout layout) {
 
 bool ReadRestraintRecords() { return readRestraintRecords(); }
 
-std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) {
+RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights) {
+    namespace layout = phase_layouts;
     ProjectModel& model = projectModel();
-    std::vector<std::string> lines;
+    RecordLines lines;
     for (int p = 1; p <= phaseLimit(); ++p) {
         if (p == skipPhase) continue;
         ModelPhase& ph = model.phases[p - 1];
@@ -430,51 +413,50 @@ std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights) 
         const auto& c = ph.halfWidthCodewords;
         fillBlank(ph.phaseTitle, ModelPhase{}.phaseTitle, phaseLabel(p) + "title");
         fillBlank(ph.spaceGroup, ModelPhase{}.spaceGroup, phaseLabel(p) + "space-group symbol");
-        lines.push_back(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
-        lines.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
-                                          std::span(v).last(3)));
-        if (weights == WeightsPlace::WithKeywords) lines.push_back(weightsLine(ph));
-        lines.push_back(RecordLine("SPGR", Trimmed(ph.spaceGroup)));
-        lines.push_back(fixed::formatLine(CSCA_LAYOUT, ph.scaleCodeword, ph.overallBCodeword));
-        lines.push_back(fixed::formatLine(CCEL_LAYOUT, ph.cellCodewords));
-        lines.push_back(fixed::formatLine(CASY_LAYOUT, ph.orientationParameter1Codeword, ph.asymmetryCodeword,
-                                          ph.orientationParameter2Codeword));
-        lines.push_back(fixed::formatLine(CHWT_LAYOUT, std::span(c).first(6)));
-        lines.push_back(fixed::formatLine(CSTS_LAYOUT, c[6], c[7]));
-        lines.push_back(fixed::formatLine(CPKS_LAYOUT, ph.peakShapeCodewords));
+        lines.AddLine(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
+        lines.Add(layout::PHNA, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector, std::span(v).last(3));
+        if (weights == WeightsPlace::WithKeywords) addWeightsLine(lines, ph);
+        lines.AddLine(RecordLine("SPGR", Trimmed(ph.spaceGroup)));
+        lines.Add(layout::CSCA, ph.scaleCodeword, ph.overallBCodeword);
+        lines.Add(layout::CCEL, ph.cellCodewords);
+        lines.Add(layout::CASY, ph.orientationParameter1Codeword, ph.asymmetryCodeword,
+                  ph.orientationParameter2Codeword);
+        lines.Add(layout::CHWT, std::span(c).first(6));
+        lines.Add(layout::CSTS, c[6], c[7]);
+        lines.Add(layout::CPKS, ph.peakShapeCodewords);
         auto [first, last] = atomRange(p);
         for (int i = first; i < last; ++i) appendCodewordLines(lines, model.atoms[i]);
     }
     for (const ModelAtom& a : model.uncountedAtoms) appendCodewordLines(lines, a);
-    lines.insert(lines.end(), model.unmatchedCodewordLines.begin(), model.unmatchedCodewordLines.end());
+    for (const std::string& line : model.unmatchedCodewordLines) lines.AddLine(line);
     return lines;
 }
 
-std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights) {
+RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights) {
+    namespace layout = phase_layouts;
     ProjectModel& model = projectModel();
-    std::vector<std::string> lines;
+    RecordLines lines;
     bool firstWritten = true;
     for (int p = 1; p <= phaseLimit(); ++p) {
         if (p == skipPhase) continue;
         const ModelPhase& ph = model.phases[p - 1];
-        lines.push_back(fixed::formatLineWithLeadingBlanks(SCAL_LAYOUT, ph.scaleFactor, ph.overallB));
-        lines.push_back(fixed::formatLineWithLeadingBlanks(CELL_LAYOUT, ph.cell));
-        if (weights == WeightsPlace::WithValues) lines.push_back(weightsLine(ph));
+        lines.Add(layout::SCAL, ph.scaleFactor, ph.overallB);
+        lines.Add(layout::CELL, ph.cell);
+        if (weights == WeightsPlace::WithValues) addWeightsLine(lines, ph);
         if (firstWritten)
-            lines.push_back(fixed::formatLineWithLeadingBlanks(ASYM_FLAG_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
-                                              ph.orientationParameter2, model.orientationKindFlag));
+            lines.Add(layout::ASYM_FLAG, ph.orientationParameter1, ph.asymmetryCorrection, ph.orientationParameter2,
+                      model.orientationKindFlag);
         else
-            lines.push_back(fixed::formatLineWithLeadingBlanks(ASYM_LAYOUT, ph.orientationParameter1, ph.asymmetryCorrection,
-                                              ph.orientationParameter2));
+            lines.Add(layout::ASYM, ph.orientationParameter1, ph.asymmetryCorrection, ph.orientationParameter2);
         firstWritten = false;
-        lines.push_back(fixed::formatLineKeepingDigits(HWTH_LAYOUT, std::span(ph.halfWidths).first(6)));
-        lines.push_back(fixed::formatLineKeepingDigits(STSZ_LAYOUT, ph.halfWidths[6], ph.halfWidths[7]));
-        lines.push_back(fixed::formatLineWithLeadingBlanks(PKSH_LAYOUT, ph.peakShapes));
+        lines.AddKeepingDigits(layout::HWTH, std::span(ph.halfWidths).first(6));
+        lines.AddKeepingDigits(layout::STSZ, ph.halfWidths[6], ph.halfWidths[7]);
+        lines.Add(layout::PKSH, ph.peakShapes);
         auto [first, last] = atomRange(p);
         for (int i = first; i < last; ++i) appendPositionLines(lines, model.atoms[i]);
     }
     for (ModelAtom& a : model.uncountedAtoms) appendPositionLines(lines, a);
-    lines.insert(lines.end(), model.unmatchedValueLines.begin(), model.unmatchedValueLines.end());
+    for (const std::string& line : model.unmatchedValueLines) lines.AddLine(line);
     return lines;
 }
 
@@ -487,15 +469,22 @@ bool ReadProjectModel() {
 }
 
 bool WriteProjectModel() {
+    const RecordLines keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues);
+    const RecordLines values = PhaseValueBatch(0, WeightsPlace::WithValues);
+    const RecordLines restraints = projectModel().restraintCount > 0 ? restraintBatch() : RecordLines();
+    for (const RecordLines* batch : {&keywords, &values, &restraints}) {
+        if (batch->ReadsBack()) continue;
+        ShowMessage("Error", batch->Refusal() + "; nothing is written");
+        return false;
+    }
     RecordWrites writes(Trimmed(projectFiles().workingCopyFile));
     std::vector<std::string> first = {JobRecordLine(jobControls())};
-    std::vector<std::string> keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues);
-    first.insert(first.end(), keywords.begin(), keywords.end());
-    if (!writes.Batch(batchLines(first)) || !writes.Batch(batchLines(PhaseValueBatch(0, WeightsPlace::WithValues))))
+    first.insert(first.end(), keywords.Lines().begin(), keywords.Lines().end());
+    if (!writes.Batch(batchLines(first)) || !writes.Batch(batchLines(values.Lines())))
         return false;
     if (projectModel().restraintCount <= 0) {
         if (!writes.Delete("WRES") || !writes.Delete("LRES") || !writes.Delete("CRES")) return false;
-    } else if (!writes.Batch(batchLines(restraintBatch()))) {
+    } else if (!writes.Batch(batchLines(restraints.Lines()))) {
         return false;
     }
     return !projectModel().atomSequenceChanged || RemoveRunResultRecords(writes);

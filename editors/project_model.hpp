@@ -5,9 +5,11 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/record_lines.hpp"
 #include "editors/record_values.hpp"
 
 namespace korvane {
@@ -150,8 +152,35 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // atom label would leave its record out and shift the records after it to
 // the wrong phase or atom: it is written (and kept in the model) as
 // "untitled", "P 1" or "X", with a log line for a title or symbol.
-std::vector<std::string> PhaseKeywordBatch(int skipPhase, WeightsPlace weights);
-std::vector<std::string> PhaseValueBatch(int skipPhase, WeightsPlace weights);
+// Every value is written with a blank before it; a value too wide for its
+// field even without decimals is named by the batch's Refusal, and the
+// caller writes nothing then.
+RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights);
+RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights);
+
+// The layouts of the phase and atom records the phase editor and the phase
+// commands write (the restraint records aside).
+namespace phase_layouts {
+inline constexpr std::string_view PHNA = "('PHNA      ',I5,9F5.1)";
+inline constexpr std::string_view PHMW = "('PHMW      ',I5,3F10.2)";
+inline constexpr std::string_view SCAL = "('SCAL      ',E12.4,F10.3)";
+inline constexpr std::string_view CSCA = "('CSCA      ',2F10.3)";
+inline constexpr std::string_view CELL = "('CELL      ',6F10.5)";
+inline constexpr std::string_view CCEL = "('CCEL      ',6F10.3)";
+inline constexpr std::string_view ASYM = "('ASYM      ',3F10.5)";
+inline constexpr std::string_view ASYM_FLAG = "('ASYM      ',3F10.5,I5)";
+inline constexpr std::string_view CASY = "('CASY      ',3F10.3)";
+inline constexpr std::string_view HWTH = "('HWTH      ',6F10.5)";
+inline constexpr std::string_view CHWT = "('CHWT      ',6F10.3)";
+inline constexpr std::string_view STSZ = "('STSZ      ',2F10.5)";
+inline constexpr std::string_view CSTS = "('CSTS      ',2F10.3)";
+inline constexpr std::string_view PKSH = "('PKSH      ',6F10.5)";
+inline constexpr std::string_view CPKS = "('CPKS      ',6F10.3)";
+inline constexpr std::string_view XYZ = "('XYZ       ',A4,3X,I3,5F9.5,4I3)";
+inline constexpr std::string_view BETA = "('BETA      ',A4,6X,6F9.5)";
+inline constexpr std::string_view CXYZ = "('CXYZ ',A4,1X,5F10.3)";
+inline constexpr std::string_view CBET = "('CBET ',A4,1X,6F10.3)";
+}  // namespace phase_layouts
 
 // Writes JOBT and the records of all phases, atoms and restraints into the
 // working copy in three batches, all or none; removes the e.s.d. records of

@@ -178,6 +178,20 @@ void ZeroStatistics(RefinementStatistics& s) {
 
 }  // namespace
 
+void NoteUnwritableValue(const fixed::RecordText& record) {
+    std::string& noted = runFailure().unwritable;
+    if (!record.ReadsBack() && noted.empty())
+        noted = fixed::LostValueText(std::string_view(record.line).substr(0, 4), record);
+}
+
+bool RecordsReadBack(int& error) {
+    const std::string& noted = runFailure().unwritable;
+    if (noted.empty()) return true;
+    WriteFailureLine(" " + noted + "; the run ends, the parameter file is not updated");
+    error = 1;
+    return false;
+}
+
 void ZeroEngineData() {
     ZeroFiles(engineFiles());      // names only; the slots stay
     ZeroJob(engineJob());          // engineDebug stays

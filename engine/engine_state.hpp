@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/base/fixed_format.hpp"
+
 namespace korvane::engine {
 
 constexpr int MAX_PHASES = 10;
@@ -479,8 +481,20 @@ struct RunFailure {
     std::vector<std::string> lines;
     std::string triedPath;   // absolute
     std::string triedReason;
+    // The first value the run's rewrite of the parameter records or its
+    // result records could not write so that it reads back
+    // (fixed::LostValueText); the run ends with it.
+    std::string unwritable;
 };
 RunFailure& runFailure();
+
+// Notes the first value of a record line that does not read back; the line
+// is written as it is (the run then ends before its result is used).
+void NoteUnwritableValue(const fixed::RecordText& record);
+// False, after the listing and log line that names the record and its value
+// (" BKGR: -12345678 does not fit its 10 columns; the run ends, the
+// parameter file is not updated"), when a value was noted.
+bool RecordsReadBack(int& error);
 
 // A failing step's complaint: a listing line that the log of the failed run
 // repeats.

@@ -274,6 +274,9 @@ void WriteFinalOutput(int& error) {
     if (error != 0)
         return;
     WriteCrystallinity(frame);
+    // A refinement's result replaces the parameter file: only when every
+    // record of it reads back.
+    if (engineJob().jobType <= 2) RecordsReadBack(error);
 }
 
 }  // namespace korvane::engine

@@ -666,6 +666,7 @@ void RunLeastSquaresCycles(int& error) {
 
         PrepareAxialRatioShifts(n);
         ApplyShiftsAndWriteCycle(cycle);
+        if (!RecordsReadBack(error)) return;
         ReportLargestShift(n);
         // A ratio still held on the edge once the run has settled (every
         // shift within its e.s.d., or converged) is fixed at zero, and the

@@ -25,14 +25,17 @@ Element ElementOfSet(const std::string& name) {
     return {z, z > 0 ? crystal::GetAtomicWeight(z) : 0.0f};
 }
 
-void Write(const std::string& line) { WriteSlotLine(engineFiles().parameterFileSlot, line); }
+void Write(const fixed::RecordText& record) {
+    NoteUnwritableValue(record);
+    WriteSlotLine(engineFiles().parameterFileSlot, record.line);
+}
 
 // A record of the block: every F field keeps a blank before its value (a
 // cell edge of 100 A or more takes one decimal fewer), so the record lookup,
 // which joins the values at their blanks, reads back what was written.
 template <class... Args>
 void Record(std::string_view layout, const Args&... args) {
-    Write(fixed::formatLineWithLeadingBlanks(layout, args...));
+    Write(fixed::formatRecord(fixed::Decimals::LeadingBlank, layout, args...));
 }
 
 // A record of refined values that the editors rewrite too (BKGR, STSZ, BETA,
@@ -41,7 +44,7 @@ void Record(std::string_view layout, const Args&... args) {
 // decimals of their values' records, which keep their layouts.
 template <class... Args>
 void RefinedRecord(std::string_view layout, const Args&... args) {
-    Write(fixed::formatLineKeepingDigits(layout, args...));
+    Write(fixed::formatRecord(fixed::Decimals::KeepDigits, layout, args...));
 }
 
 // Values of phase slots (1-based numbers) of one phase.
@@ -119,11 +122,11 @@ void WritePhaseCellRecords(int p, const SlotEsds& esds, const PhaseComposition& 
     const auto& value = phaseStructure().phaseValue[p];
     const auto& e = esds.phase[p];
     const auto& cell = phaseStructure().directCell[p];
-    Record("('SCAL      ',E12.5,F10.3)", value[PHASE_SCALE], value[PHASE_OVERALL_B]);
-    Record("('SDSC      ',E12.5,F10.3)", e[PHASE_SCALE], e[PHASE_OVERALL_B]);
-    Record("('CELL      ',3F10.6,3F10.5)", cell);
-    Record("('SDCE      ',3F10.6,3F10.5)", e[5], e[6], e[7], e[8], e[9], e[10]);
-    Record("('PHMW      ',I5,3F10.3)", symmetryData().operatorCount[p], sums.cellMass, sums.absorption,
+    Record(rewrite_layouts::SCAL, value[PHASE_SCALE], value[PHASE_OVERALL_B]);
+    Record(rewrite_layouts::SDSC, e[PHASE_SCALE], e[PHASE_OVERALL_B]);
+    Record(rewrite_layouts::CELL, cell);
+    Record(rewrite_layouts::SDCE, e[5], e[6], e[7], e[8], e[9], e[10]);
+    Record(rewrite_layouts::PHMW, symmetryData().operatorCount[p], sums.cellMass, sums.absorption,
            sums.electronCount);
 }
 
@@ -132,20 +135,20 @@ void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
     const auto& e = esds.phase[p];
     const int kind = phaseStructure().orientationKind[p];
     auto asym = [&] {
-        Record("('ASYM      ',3F10.6,I5)", PhaseSlots(value, ORIENTATION), kind);
-        Record("('SDAS      ',3F10.6)", PhaseSlots(e, ORIENTATION));
+        Record(rewrite_layouts::ASYM, PhaseSlots(value, ORIENTATION), kind);
+        Record(rewrite_layouts::SDAS, PhaseSlots(e, ORIENTATION));
     };
     auto strain = [&](bool withEsds) {
-        RefinedRecord("('STSZ      ',2F10.6)", PhaseSlots(value, STRAIN_SIZE));
-        if (withEsds) RefinedRecord("('SDTZ      ',2F10.6)", PhaseSlots(e, STRAIN_SIZE));
+        RefinedRecord(rewrite_layouts::STSZ, PhaseSlots(value, STRAIN_SIZE));
+        if (withEsds) RefinedRecord(rewrite_layouts::SDTZ, PhaseSlots(e, STRAIN_SIZE));
     };
     auto width3 = [&] {
-        RefinedRecord("('HWTH      ',3F10.6)", PhaseSlots(value, WIDTH3));
-        RefinedRecord("('SDHW      ',3F10.6)", PhaseSlots(e, WIDTH3));
+        RefinedRecord(rewrite_layouts::HWTH3, PhaseSlots(value, WIDTH3));
+        RefinedRecord(rewrite_layouts::SDHW3, PhaseSlots(e, WIDTH3));
     };
     auto shape3 = [&] {
-        Record("('PKSH      ',3F10.6)", PhaseSlots(value, SHAPE3));
-        Record("('SDPK      ',3F10.6)", PhaseSlots(e, SHAPE3));
+        Record(rewrite_layouts::PKSH3, PhaseSlots(value, SHAPE3));
+        Record(rewrite_layouts::SDPK3, PhaseSlots(e, SHAPE3));
     };
     switch (engineJob().profileFunction) {
     case 3:
@@ -156,12 +159,12 @@ void WritePhaseProfileRecords(int p, const SlotEsds& esds) {
         strain(false);
         break;
     case 6:
-        RefinedRecord("('HWTH      ',6F10.6)", PhaseSlots(value, WIDTH6));
-        RefinedRecord("('SDHW      ',6F10.6)", PhaseSlots(e, WIDTH6));
+        RefinedRecord(rewrite_layouts::HWTH6, PhaseSlots(value, WIDTH6));
+        RefinedRecord(rewrite_layouts::SDHW6, PhaseSlots(e, WIDTH6));
         strain(true);
         asym();
-        Record("('PKSH      ',6F10.6)", PhaseSlots(value, SHAPE6));
-        Record("('SDPK      ',6F10.6)", PhaseSlots(e, SHAPE6));
+        Record(rewrite_layouts::PKSH6, PhaseSlots(value, SHAPE6));
+        Record(rewrite_layouts::SDPK6, PhaseSlots(e, SHAPE6));
         break;
     default:
         width3();
@@ -178,7 +181,7 @@ void WriteScatteringRecords() {
         if (s.formFactorCoeff[set][0] == 0) continue;
         std::string name = s.scatteringName[set].substr(0, 2);
         name.resize(2, ' ');
-        Record("('CNOM      ',A2,8X,2F10.4)", name, s.fPrime[set], s.fDoublePrime[set]);
+        Record(rewrite_layouts::CNOM, name, s.fPrime[set], s.fDoublePrime[set]);
     }
 }
 
@@ -186,39 +189,39 @@ void WriteAtomRecords(int a) {
     const AtomTable& t = atomTable();
     const auto& v = t.atomValue[a];
     const float occupancy = v[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
-    Record("('XYZ       ',A4,3X,I3,5F9.5,4I3)", AtomNameField(a), t.atomScatteringSet[a], v[ATOM_X],
+    Record(rewrite_layouts::XYZ, AtomNameField(a), t.atomScatteringSet[a], v[ATOM_X],
            v[ATOM_Y], v[ATOM_Z], occupancy, v[ATOM_B], t.atomFlags[a]);
-    RefinedRecord("('BETA      ',A4,6X,6F9.5)", AtomNameField(a), std::span(v).subspan(ATOM_BETA_FIRST, 6));
+    RefinedRecord(rewrite_layouts::BETA, AtomNameField(a), std::span(v).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WriteAtomEsdRecords(int a, const SlotEsds& esds) {
     const AtomTable& t = atomTable();
     const auto& e = esds.atom[a];
     const float occupancy = e[ATOM_OCCUPANCY] * static_cast<float>(t.atomFlags[a][0]);
-    Record("('SDXY      ',A4,6X,5F9.5)", AtomNameField(a), e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
+    Record(rewrite_layouts::SDXY, AtomNameField(a), e[ATOM_X], e[ATOM_Y], e[ATOM_Z], occupancy,
            e[ATOM_B]);
-    RefinedRecord("('SDBE      ',A4,6X,6F9.5)", AtomNameField(a), std::span(e).subspan(ATOM_BETA_FIRST, 6));
+    RefinedRecord(rewrite_layouts::SDBE, AtomNameField(a), std::span(e).subspan(ATOM_BETA_FIRST, 6));
 }
 
 void WritePatternRecords(const SlotEsds& esds) {
     const GlobalParameters& g = globalParameters();
     const auto& v = g.globalValue;
     const auto& e = esds.global;
-    Record("('ZETT      ',6F10.6)", v[0], v[1], v[2], e[0], e[1], e[2]);
-    Record("('AXID      ',6F10.6)", v[28], v[29], v[30], e[28], e[29], e[30]);
+    Record(rewrite_layouts::ZETT, v[0], v[1], v[2], e[0], e[1], e[2]);
+    Record(rewrite_layouts::AXID, v[28], v[29], v[30], e[28], e[29], e[30]);
     // The input step needs WAVE whenever the wavelength carries a codeword.
     if (WavelengthCoded()) {
         const bool refined = Refined(g.globalCode[GLOBAL_WAVELENGTH]);
         const float wavelength = refined ? v[GLOBAL_WAVELENGTH] : instrumentSettings().wavelength[0];
-        Record("('WAVE      ',2F10.6)", wavelength, refined ? e[GLOBAL_WAVELENGTH] : 0.0f);
+        Record(rewrite_layouts::WAVE, wavelength, refined ? e[GLOBAL_WAVELENGTH] : 0.0f);
     }
     if (v[GLOBAL_BACKGROUND_SCALE] > 0)
-        Record("('BGSC      ',2F10.6)", v[GLOBAL_BACKGROUND_SCALE], e[GLOBAL_BACKGROUND_SCALE]);
+        Record(rewrite_layouts::BGSC, v[GLOBAL_BACKGROUND_SCALE], e[GLOBAL_BACKGROUND_SCALE]);
     if (engineJob().backgroundType < 1) {
         for (int r = 0; r < 5; ++r)
-            RefinedRecord("('BKGR      ',5F10.1)", std::span(v).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
+            RefinedRecord(rewrite_layouts::BKGR, std::span(v).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
         for (int r = 0; r < 5; ++r)
-            RefinedRecord("('SDBK      ',5F10.1)", std::span(e).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
+            RefinedRecord(rewrite_layouts::SDBK, std::span(e).subspan(GLOBAL_BACKGROUND_FIRST + 5 * r, 5));
     }
 }
 

@@ -13,10 +13,11 @@ namespace {
 
 constexpr float TWO_THETA_TO_THETA_RADIANS = 114.59156f;   // divisor
 
-void AppendRecord(const std::string& record) {
+void AppendRecord(const fixed::RecordText& record) {
+    NoteUnwritableValue(record);
     const int slot = engineFiles().parameterFileSlot;
     if (slot > 0 && IsSlotOpen(slot))
-        WriteSlotLine(slot, record);
+        WriteSlotLine(slot, record.line);
 }
 
 bool IsCalculation() { return engineJob().jobType == 3 || engineJob().jobType == 4; }
@@ -35,9 +36,9 @@ float ComputeRestraintR() {
     return 100.f * st.restraintSumAbsDifference / st.restraintSumTarget;
 }
 
-std::string FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR) {
+fixed::RecordText FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR) {
     const RefinementStatistics& st = refinementStatistics();
-    return fixed::formatLineWithLeadingBlanks("('RVAL      ',I4,I6,I5,5F10.4,I5)", engineJob().refinedCount,
+    return fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::RVAL, engineJob().refinedCount,
                              patternArrays().pointCount, reflectionsTaken, st.rp, st.rwp, st.chi2,
                              braggR, restraintR, restraintTable().restraintCount);
 }
@@ -53,9 +54,9 @@ void WriteCifRecords(const OutputFrame& frame) {
     // No cycle of a pattern calculation computes shifts.
     const float maxShift = IsCalculation() ? 0.f : st.maxShiftOverEsd;
     const float averageShift = IsCalculation() ? 0.f : st.averageShiftOverEsd;
-    AppendRecord(fixed::formatLineWithLeadingBlanks("('CIF1      ',4F10.3)", maxShift, averageShift,
+    AppendRecord(fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::CIF1, maxShift, averageShift,
                                    s.absorptionFactorMin, s.absorptionFactorMax));
-    AppendRecord(fixed::formatLineWithLeadingBlanks("('CIF2      ',6F10.5)", points.dataStart, points.dataEnd,
+    AppendRecord(fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::CIF2, points.dataStart, points.dataEnd,
                                    points.dataStep, s.rangeStart - frame.angleCorrection,
                                    s.rangeEnd - frame.angleCorrection, s.rangeStep));
 }
@@ -119,8 +120,8 @@ void WriteCrystallinity(const OutputFrame& frame) {
     WriteListingLine(fixed::formatLine("(F14.2,4F8.2)", c.fromIntegral, limits[0], limits[1],
                                        c.integralObserved - c.integralBackground, c.integralObserved));
     WriteListingLine(fixed::formatLine("(F14.2,2F8.2)", c.fromSums, limits[0], limits[1]));
-    AppendRecord(fixed::formatLine("('CRYS      ',4F10.2)", limits[0], limits[1], c.fromIntegral,
-                                   c.fromSums));
+    AppendRecord(fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::CRYS, limits[0], limits[1],
+                                     c.fromIntegral, c.fromSums));
 }
 
 }  // namespace korvane::engine

@@ -3,14 +3,26 @@
 // crystallinities integrated over the reported pattern.
 #pragma once
 #include <string>
+#include <string_view>
 
+#include "app/base/fixed_format.hpp"
 #include "engine/final_output.hpp"
 
 namespace korvane::engine {
 
+// The layouts of the result records, every F field with a blank before its
+// value; a value too wide for its field even without decimals is noted
+// (NoteUnwritableValue) and ends a refinement before its result is used.
+namespace result_layouts {
+inline constexpr std::string_view RVAL = "('RVAL      ',I4,I6,I5,5F10.4,I5)";
+inline constexpr std::string_view CIF1 = "('CIF1      ',4F10.3)";
+inline constexpr std::string_view CIF2 = "('CIF2      ',6F10.5)";
+inline constexpr std::string_view CRYS = "('CRYS      ',4F10.2)";
+}  // namespace result_layouts
+
 // "RVAL      " refinedCount, pointCount, the reflections taken for the phase,
 // Rp, Rwp, chi2, the phase's Bragg R, the restraint R and restraintCount.
-std::string FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR);
+fixed::RecordText FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR);
 // 100 sum|D - d| / sum D of the restraints, 0 without restraints.
 float ComputeRestraintR();
 void WriteRvalRecord(int reflectionsTaken, float braggR);

@@ -12,6 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
@@ -32,11 +33,6 @@ constexpr int COLOUR_WHITE = 0xFFFFFF, COLOUR_BLUE = 0xFF0000, COLOUR_BLACK = 0;
 constexpr int CARBON = 6;
 
 constexpr const char* PEAK_FILE_ERROR = "Error opening Fourier peak file";
-constexpr const char* PHNA_LAYOUT = "('PHNA      ',I5,9F5.1)";
-constexpr const char* XYZ_LAYOUT = "('XYZ',7X,A4,3X,I3,5F10.5,4I3)";
-constexpr const char* BETA_LAYOUT = "('BETA',6X,A4,6X,6F10.5)";
-constexpr const char* CXYZ_LAYOUT = "('CXYZ ',A4,1X,5F10.3)";
-constexpr const char* CBET_LAYOUT = "('CBET ',A4,1X,6F10.3)";
 constexpr const char* PEAK_LAYOUT = "('XYZ',7X,A4,5X,'1',5F10.5)";
 
 std::string peakFileName() { return DerivedFileName(projectFiles().baseName, ".prm"); }
@@ -89,37 +85,45 @@ void insertPeakAsAtom(int peak) {
     atom.atomFlags = {};
 }
 
-void appendAtomLines(std::vector<std::string>& atoms, std::vector<std::string>& codewords, ModelAtom& a) {
+void appendAtomLines(RecordLines& atoms, RecordLines& codewords, ModelAtom& a) {
+    namespace layout = fourier_atom_layouts;
     if (TrimmedLength(a.atomLabel) == 0) a.atomLabel = "X";
     const std::string label = label4(a.atomLabel);
-    atoms.push_back(fixed::formatLine(XYZ_LAYOUT, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags));
-    atoms.push_back(fixed::formatLineKeepingDigits(BETA_LAYOUT, label, std::span(a.atomValues).last(6)));
-    codewords.push_back(fixed::formatLine(CXYZ_LAYOUT, label, std::span(a.atomCodewords).first(5)));
-    codewords.push_back(fixed::formatLine(CBET_LAYOUT, label, std::span(a.atomCodewords).last(6)));
+    atoms.Add(layout::XYZ, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags);
+    atoms.AddKeepingDigits(layout::BETA, label, std::span(a.atomValues).last(6));
+    codewords.Add(layout::CXYZ, label, std::span(a.atomCodewords).first(5));
+    codewords.Add(layout::CBET, label, std::span(a.atomCodewords).last(6));
 }
 
 // PHNA of every phase, the atoms with their codewords (atoms after phase 1
 // moved up by one, so their codeword records move with them), all or none;
 // the e.s.d. records of the last run no longer pair with the atoms and go.
+// A value the records cannot hold writes nothing, after its box.
 bool writeProject() {
     ProjectModel& model = projectModel();
     const int phases = std::clamp(jobControls().phaseCount, 0, MAX_PHASES);
-    std::vector<std::string> phna, atoms, codewords;
+    RecordLines phna, atoms, codewords;
     int first = 0;
     for (int p = 0; p < phases; ++p) {
         const ModelPhase& ph = model.phases[p];
         const auto& v = ph.orientationVectors;
-        phna.push_back(fixed::formatLine(PHNA_LAYOUT, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
-                                         std::span(v).last(3)));
+        phna.Add(fourier_atom_layouts::PHNA, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
+                 std::span(v).last(3));
         const int last = std::min(first + std::max(ph.phaseAtomCount, 0), MAX_ATOMS);
         for (int i = first; i < last; ++i) appendAtomLines(atoms, codewords, model.atoms[i]);
         first = last;
     }
     for (ModelAtom& a : model.uncountedAtoms) appendAtomLines(atoms, codewords, a);
-    atoms.insert(atoms.end(), model.unmatchedValueLines.begin(), model.unmatchedValueLines.end());
-    codewords.insert(codewords.end(), model.unmatchedCodewordLines.begin(), model.unmatchedCodewordLines.end());
+    for (const std::string& line : model.unmatchedValueLines) atoms.AddLine(line);
+    for (const std::string& line : model.unmatchedCodewordLines) codewords.AddLine(line);
+    for (const RecordLines* lines : {&phna, &atoms, &codewords}) {
+        if (lines->ReadsBack()) continue;
+        ShowMessage("Error", lines->Refusal() + "; no atom is added");
+        return false;
+    }
     RecordWrites writes(std::string(TrimRight(projectFiles().workingCopyFile)));
-    return writes.Batch(phna) && writes.Batch(atoms) && writes.Batch(codewords) && RemoveRunResultRecords(writes);
+    return writes.Batch(phna.Lines()) && writes.Batch(atoms.Lines()) && writes.Batch(codewords.Lines()) &&
+           RemoveRunResultRecords(writes);
 }
 
 // The peak file without the chosen peak, as a new version of the file; false

@@ -46,7 +46,7 @@ bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, 
     if (!data) return false;
     int t = 0, p = 0, n = 0;
     float f = 0, mx = 0, mn = 0, s = 0;
-    if (fixed::read(*data, "(3I15,4F15.0)", t, p, n, f, mx, mn, s) == fixed::READ_ERROR) return false;
+    if (fixed::read(*data, FORD_READ_LAYOUT, t, p, n, f, mx, mn, s) == fixed::READ_ERROR) return false;
     synthesisType = t;
     positiveLevel = p;
     negativeLevel = n;
@@ -61,20 +61,20 @@ bool ReadFlimRecord(std::array<float, 6>& limits) {
     auto data = fourier::NextRecordData("FLIM");
     if (!data) return false;
     std::array<float, 6> read{};
-    if (fixed::read(*data, "(6F15.0)", read) == fixed::READ_ERROR) return false;
+    if (fixed::read(*data, FLIM_READ_LAYOUT, read) == fixed::READ_ERROR) return false;
     limits = read;
     return true;
 }
 
 std::string FormatFordRecord(const OptionRecords& o) {
-    return fourier::RecordLine(fixed::formatLine("('FORD      ',3I5,F10.0,3F10.2)", o.synthesisType,
+    return fourier::RecordLine(fixed::formatLineWithLeadingBlanks(FORD_LAYOUT, o.synthesisType,
                                                  o.positiveScanLevel, o.negativeScanLevel, o.f000,
                                                  o.maxSinThetaOverLambda, o.minSinThetaOverLambda,
                                                  o.sigmaCutoff));
 }
 
 std::string FormatFlimRecord(const OptionRecords& o) {
-    return fourier::RecordLine(fixed::formatLine("('FLIM      ',6F10.2)", o.mapLimits));
+    return fourier::RecordLine(fixed::formatLineWithLeadingBlanks(FLIM_LAYOUT, o.mapLimits));
 }
 
 std::string FormatPtitRecord(const OptionRecords& o) {

@@ -19,6 +19,13 @@ constexpr float FOURIER_DEFAULT_MIN_STL = 0.0f;
 constexpr float FOURIER_DEFAULT_SIGMA_CUTOFF = -2.0f;
 constexpr std::array<float, 6> FOURIER_DEFAULT_LIMITS = {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f};
 
+// The FORD and FLIM records as the options command writes them (each value
+// with a blank before it) and as they are read back.
+inline constexpr std::string_view FORD_LAYOUT = "('FORD      ',3I5,F10.0,3F10.2)";
+inline constexpr std::string_view FLIM_LAYOUT = "('FLIM      ',6F10.2)";
+inline constexpr std::string_view FORD_READ_LAYOUT = "(3I15,4F15.0)";
+inline constexpr std::string_view FLIM_READ_LAYOUT = "(6F15.0)";
+
 // Reads FORD from the loaded record store into the seven values; false
 // (values unchanged) when the record is missing or cannot be read.
 bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,

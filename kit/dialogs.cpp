@@ -202,19 +202,42 @@ bool LoadGridColumns(const DialogControl& grid, std::vector<DialogControl>& colu
     return true;
 }
 
-std::string RangeRefusal(const DialogTemplate& dialog,
-                         const std::function<bool(int field, std::string& text)>& fieldText) {
+std::string RangeRefusal(
+    const DialogTemplate& dialog, const std::function<bool(int field, std::string& text)>& fieldText,
+    const std::function<bool(int grid, int row, int column, std::string& text)>& cellText) {
+    auto outside = [](const DialogControl& c, const std::string& text) {
+        double value = 0.0;
+        return !(fieldNumber(text, c.kind, value) && value >= c.low && value <= c.high);
+    };
+    auto must = [](const DialogControl& c, const std::string& name) {
+        const char* kind = c.kind == ControlKind::Integer ? "a whole number" : "a number";
+        return name + " must be " + kind + " from " + c.lowText + " to " + c.highText;
+    };
     for (const DialogControl& c : dialog.controls) {
         if (!c.ranged) continue;
         std::string text;
-        if (!fieldText(c.id, text)) continue;
-        double value = 0.0;
-        if (fieldNumber(text, c.kind, value) && value >= c.low && value <= c.high) continue;
+        if (!fieldText(c.id, text) || !outside(c, text)) continue;
         const std::string name = !c.name.empty()      ? c.name
                                  : !c.caption.empty() ? c.caption
                                                       : "Field " + std::to_string(c.id);
-        const char* kind = c.kind == ControlKind::Integer ? "a whole number" : "a number";
-        return name + " must be " + kind + " from " + c.lowText + " to " + c.highText;
+        return must(c, name);
+    }
+    if (!cellText) return std::string();
+    for (const DialogControl& grid : dialog.controls) {
+        std::vector<DialogControl> columns;
+        std::string error;
+        if (grid.kind != ControlKind::Grid || grid.columnTemplate == 0 || !LoadGridColumns(grid, columns, error))
+            continue;
+        for (size_t column = 0; column < columns.size(); ++column) {
+            const DialogControl& c = columns[column];
+            if (!c.ranged) continue;
+            std::string text;
+            for (int row = 1; cellText(grid.id, row, int(column) + 1, text); ++row) {
+                if (!outside(c, text)) continue;
+                const std::string name = !c.name.empty() ? c.name : c.caption;
+                return must(c, name + " in row " + std::to_string(row));
+            }
+        }
     }
     return std::string();
 }

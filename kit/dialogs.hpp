@@ -65,10 +65,13 @@ bool LoadDialogResource(int id, DialogTemplate& dialog, std::string& error);
 
 // The check made when a push button other than Cancel is pressed: the text
 // of the box that refuses the first ranged field whose text (read by
-// fieldText) is no number within its range, empty when every one is. A
-// blank field counts as 0, as the dialogs read it.
-std::string RangeRefusal(const DialogTemplate& dialog,
-                         const std::function<bool(int field, std::string& text)>& fieldText);
+// fieldText; false for a field not to check) is no number within its range,
+// or else the first cell of a grid column with a range (its column template
+// gives it; read by cellText, rows from 1 until it gives false), empty when
+// every one is. A blank field or cell counts as 0, as the dialogs read it.
+std::string RangeRefusal(
+    const DialogTemplate& dialog, const std::function<bool(int field, std::string& text)>& fieldText,
+    const std::function<bool(int grid, int row, int column, std::string& text)>& cellText = {});
 constexpr const char* RANGE_BOX_TITLE = "Error";
 
 // The columns of a grid: the controls of its column template, one column

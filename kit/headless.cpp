@@ -231,6 +231,17 @@ void HeadlessBackend::SetDialogFieldEnabled(int dialog, int field, bool enabled)
     if (it != dialogs.end()) it->second.enabled[field] = enabled;
 }
 
+bool HeadlessBackend::DialogFieldEnabled(int dialog, int field) {
+    auto it = dialogs.find(dialog);
+    return it != dialogs.end() && it->second.IsEnabled(field);
+}
+
+int HeadlessBackend::GridRowCount(int dialog, int grid) {
+    auto it = dialogs.find(dialog);
+    if (it == dialogs.end() || !it->second.layout.HasGrid(grid)) return 0;
+    return it->second.grids[grid].rows;
+}
+
 bool HeadlessBackend::DialogField(int dialog, int field, std::string& value) {
     auto it = dialogs.find(dialog);
     if (it == dialogs.end() || !it->second.layout.HasField(field)) {

@@ -237,6 +237,8 @@ public:
     int OpenDialog(int templateId, DialogMode mode) override;
     bool SetDialogField(int dialog, int field, std::string_view value) override;
     void SetDialogFieldEnabled(int dialog, int field, bool enabled) override;
+    bool DialogFieldEnabled(int dialog, int field) override;
+    int GridRowCount(int dialog, int grid) override;
     bool DialogField(int dialog, int field, std::string& value) override;
     bool SetGridCell(int dialog, int grid, int row, int column, std::string_view value) override;
     bool GridCell(int dialog, int grid, int row, int column, std::string& value) override;

@@ -246,8 +246,14 @@ Message Backend::NextDialogMessage(int dialog) {
         if (m.type != MSG_PUSH_BUTTON || m.value == DIALOG_CANCEL) return m;
         const DialogTemplate* layout = DialogLayout(dialog);
         if (!layout) return m;
-        const std::string refusal =
-            RangeRefusal(*layout, [&](int field, std::string& text) { return DialogField(dialog, field, text); });
+        const std::string refusal = RangeRefusal(
+            *layout,
+            [&](int field, std::string& text) {
+                return DialogFieldEnabled(dialog, field) && DialogField(dialog, field, text);
+            },
+            [&](int grid, int row, int column, std::string& text) {
+                return row <= GridRowCount(dialog, grid) && GridCell(dialog, grid, row, column, text);
+            });
         if (refusal.empty()) return m;
         MessageBox(BoxKind::Ok, RANGE_BOX_TITLE, refusal);
     }

@@ -158,18 +158,21 @@ public:
     virtual bool GridCell(int dialog, int field, int row, int column,
                           std::string& value) { return false; }
     virtual void SetDialogFieldEnabled(int dialog, int field, bool enabled) {}
+    virtual bool DialogFieldEnabled(int dialog, int field) { return true; }
     // Grids: the number of rows shown, the row of the cell cursor (from 1;
     // -1 when there is none) and the colours of a row's text and background.
     virtual void SetGridRows(int dialog, int grid, int rows) {}
+    virtual int GridRowCount(int dialog, int grid) { return 0; }
     virtual int GridCurrentRow(int dialog, int grid) { return -1; }
     virtual void SetGridRowColours(int dialog, int grid, int row, int foreground, int background) {}
     // The next push button, field change (value = the field or grid) or
     // expose of the dialog; push buttons that
     // are not OK or Cancel (1 and 2) leave the dialog open. A close request
     // means the dialog was closed with its close box. A push button other
-    // than Cancel that finds a field outside the range its template gives is
-    // refused here: a box names the field and its range, and the dialog
-    // stays open for the next message.
+    // than Cancel that finds an enabled field, or a grid cell, outside the
+    // range its template gives is refused here: a box names the field (the
+    // column and row) and its range, and the dialog stays open for the next
+    // message.
     Message NextDialogMessage(int dialog);
     // The template a dialog was opened from, or nullptr.
     virtual const DialogTemplate* DialogLayout(int dialog) { return nullptr; }

@@ -14,6 +14,7 @@
 #include "crystal/space_group_parser.hpp"
 #include "crystal/symmetry_text.hpp"
 #include "output/distan_steps.hpp"
+#include "output/record_reads.hpp"
 
 namespace korvane {
 namespace {
@@ -42,7 +43,7 @@ void readDistOptions(DistanData& dd) {
     if (FindRecord("DIST", text)) {
         float v[4] = {};
         int m = 0;
-        if (fixed::read(text, "(4f10.0,i5)", v[0], v[1], v[2], v[3], m) == fixed::READ_OK) {
+        if (fixed::read(text, distan_reads::DIST, v[0], v[1], v[2], v[3], m) == fixed::READ_OK) {
             dd.maxDistance = v[0];
             dd.maxAngleDistance = v[1];
             dd.minDistance = v[2];
@@ -100,7 +101,7 @@ void ReadDistanHeader(int& phaseCount, int& error) {
     phaseCount = 1;
     if (FindRecord("JOBT", text)) {
         int job = 0, profile = 0, phases = 1;
-        if (fixed::read(text, "(3i5)", job, profile, phases) == fixed::READ_OK) phaseCount = phases;
+        if (fixed::read(text, distan_reads::JOBT, job, profile, phases) == fixed::READ_OK) phaseCount = phases;
     }
     phaseCount = std::clamp(phaseCount, 1, DISTAN_MAX_PHASES);
 
@@ -109,7 +110,7 @@ void ReadDistanHeader(int& phaseCount, int& error) {
         if (FindRecord("PHTI", text)) dd.phaseTitle[p] = firstColumns(text, TITLE_WIDTH);
         dd.phaseAtomCount[p] = DISTAN_MAX_ATOMS;
         int count = 0;
-        if (FindRecord("PHNA", text) && fixed::read(text, "(i5)", count) == fixed::READ_OK)
+        if (FindRecord("PHNA", text) && fixed::read(text, distan_reads::PHNA, count) == fixed::READ_OK)
             dd.phaseAtomCount[p] = count;
     }
     readDistOptions(dd);
@@ -151,7 +152,7 @@ void ReadDistanAtoms(int phaseCount, int& error) {
     dd.atomSigmaZ.fill(0.0f);
     for (int i = 0; i < DISTAN_MAX_ATOMS && FindRecord("SDXY", text); ++i) {
         float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        fixed::read(text, "(10x,3f10.0)", sx, sy, sz);
+        fixed::read(text, distan_reads::SDXY, sx, sy, sz);
         if (sx > SDXY_NO_ESD) break;
         dd.atomSigmaX[i] = sx;
         dd.atomSigmaY[i] = sy;
@@ -173,7 +174,7 @@ void ReadDistanCell(int& error) {
     float leading = 0.0f;
     ParseCellRecord(text, dd.cell, leading);
     dd.cellEsd.fill(0.0f);
-    if (FindRecord("SDCE", text)) fixed::read(text, "(6F10.0)", dd.cellEsd);
+    if (FindRecord("SDCE", text)) fixed::read(text, distan_reads::SDCE, dd.cellEsd);
 
     DeriveCellTerms(dd);
 

@@ -177,13 +177,13 @@ void EditDistanceOptions() {
     o.distOutputMode = MODE_ANGLES;
     std::string text;
     if (FindRecord("DIST", text))
-        fixed::read(text, "(4f10.5,i5)", o.distMaxDistance, o.distMaxAngleDistance,
+        fixed::read(text, DIST_READ_LAYOUT, o.distMaxDistance, o.distMaxAngleDistance,
                     o.distMinDistance, o.distMinAngleDistance, o.distOutputMode);
     FreeProjectRecords();
 
     ShowDistanceOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    UpdateProjectWith(pending, {fixed::formatLine("('DIST      ',4f10.5,i5)", o.distMaxDistance,
+    UpdateProjectWith(pending, {fixed::formatLineWithLeadingBlanks(DIST_LAYOUT, o.distMaxDistance,
                                                   o.distMaxAngleDistance, o.distMinDistance,
                                                   o.distMinAngleDistance, o.distOutputMode)});
 }

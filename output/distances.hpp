@@ -6,6 +6,9 @@
 namespace korvane {
 
 constexpr int DIALOG_DISTANCE_OPTIONS = 126;
+// The DIST record as the options command writes it and reads it back.
+inline constexpr std::string_view DIST_LAYOUT = "('DIST      ',4f10.5,i5)";
+inline constexpr std::string_view DIST_READ_LAYOUT = "(4f10.5,i5)";
 
 void StartDistan();           // menu Distances and angles (Ctrl+D)
 void EditDistanceOptions();   // menu Distans options: the DIST record

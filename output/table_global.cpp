@@ -10,6 +10,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "output/table_state.hpp"
+#include "output/record_reads.hpp"
 
 namespace korvane {
 namespace {
@@ -34,7 +35,7 @@ void readRestraints(TableState& t) {
     t.restraintWeight = 0.0f;
     t.restraintCount = 0;
     std::string text;
-    if (FindRecord("WRES", text)) fixed::read(text, "(f10.0)", t.restraintWeight);
+    if (FindRecord("WRES", text)) fixed::read(text, table_reads::WRES, t.restraintWeight);
     if (t.restraintWeight <= 0.0f) return;
     while (FindRecord("ARES", text)) {
         std::array<int, ARES_CODES> codes{};
@@ -69,7 +70,7 @@ void ReadTableOptions() {
     std::string text;
     if (FindRecord("TABL", text)) {
         std::array<int, 14> all{};
-        if (fixed::read(text, "(14i5)", all) == fixed::READ_OK)
+        if (fixed::read(text, table_reads::TABL, all) == fixed::READ_OK)
             std::copy_n(all.begin(), 4, v.begin());
     }
     t.coordinateDecimals = std::clamp(v[0], 2, 5);
@@ -93,26 +94,26 @@ void WriteTableGlobalSection() {
     float rp = 0, rwp = 0, chi2 = 0, rb = 0, rRestraint = 0;
     if (FindRecord("RVAL", text)) {
         hasRval = true;
-        fixed::read(text, "(I4,I6,i5,5f10.0,i5)", parameters, observations, braggCount, rp, rwp, chi2, rb,
+        fixed::read(text, table_reads::RVAL, parameters, observations, braggCount, rp, rwp, chi2, rb,
                     rRestraint, unused);
     }
     t.firstRb = hasRval ? rb : 0.0f;
     t.firstBraggCount = hasRval ? braggCount : 0;
 
     t.jobControls = {0, 4, 1, 0, 0, 0, 0};
-    if (FindRecord("JOBT", text)) fixed::read(text, "(7i5)", t.jobControls);
+    if (FindRecord("JOBT", text)) fixed::read(text, table_reads::JOBT, t.jobControls);
     std::array<float, 8> rlim{};
-    if (FindRecord("RLIM", text)) fixed::read(text, "(8f9.0)", rlim);
+    if (FindRecord("RLIM", text)) fixed::read(text, table_reads::RLIM, rlim);
     std::array<float, 9> relx{};
     if (FindRecord("RELX", text)) {
         int cycles = 0;
         std::array<float, 8> rest{};
-        fixed::read(text, "(i5,5f5.0,3f10.0)", cycles, rest);
+        fixed::read(text, table_reads::RELX, cycles, rest);
         std::copy(rest.begin(), rest.end(), relx.begin() + 1);
     }
     const float rangeStart = relx[6], rangeEnd = relx[8];
     t.iclt = -1;
-    if (FindRecord("ICLT", text)) fixed::read(text, "(i5)", t.iclt);
+    if (FindRecord("ICLT", text)) fixed::read(text, table_reads::ICLT, t.iclt);
     if (FindNameRecord("PWDT", text)) t.rawDataFile = text;
     if (FindNameRecord("PWBG", text)) t.backgroundFile = text;
     if (t.weightingScheme() == 2 && FindNameRecord("PWWG", text)) t.weightingFile = text;
@@ -122,11 +123,11 @@ void WriteTableGlobalSection() {
     std::array<float, 3> elam{};
     if (FindRecord("WAVE", text)) {
         hasWave = true;
-        fixed::read(text, "(2f10.0)", wave, waveEsd);
+        fixed::read(text, table_reads::WAVE, wave, waveEsd);
         t.wavelength1 = wave;
     } else if (FindRecord("ELAM", text)) {
         hasElam = true;
-        fixed::read(text, "(3f10.0)", elam);
+        fixed::read(text, table_reads::ELAM, elam);
         t.wavelength1 = elam[0];
     } else {
         t.wavelength1 = 0.0f;
@@ -135,12 +136,12 @@ void WriteTableGlobalSection() {
     float damping = 0;
     if (FindRecord("DAMP", text)) {
         hasDamp = true;
-        fixed::read(text, "(f10.0)", damping);
+        fixed::read(text, table_reads::DAMP, damping);
     }
     float correctedStart = rangeStart, correctedEnd = rangeEnd, correctedStep = 0.0f;
     if (FindRecord("CIF2", text)) {
         std::array<float, 6> cif2{};
-        fixed::read(text, "(6f10.0)", cif2);
+        fixed::read(text, table_reads::CIF2, cif2);
         correctedStart = cif2[3];
         correctedEnd = cif2[4];
         correctedStep = cif2[5];
@@ -149,7 +150,7 @@ void WriteTableGlobalSection() {
     float poly[2] = {};
     if (t.iclt > 0 && FindRecord("POLY", text)) {
         hasPoly = true;
-        fixed::read(text, "(2f14.0)", poly[0], poly[1]);
+        fixed::read(text, table_reads::POLY, poly[0], poly[1]);
     }
 
     // Lines, in their order.
@@ -225,7 +226,7 @@ void WriteTableGlobalSection() {
     for (int k = 0; k < t.excludedRegionCount(); ++k) {
         float from = 0, to = 0;
         if (FindRecord("EXRG", text)) {
-            fixed::read(text, "(2f10.0)", from, to);
+            fixed::read(text, table_reads::EXRG, from, to);
             out.Write("(' Excluded region                   : ',$)");
             out.Write("(f10.6,' - ',f10.6,' deg.')", from, to);
         } else {
@@ -236,7 +237,7 @@ void WriteTableGlobalSection() {
     while (FindRecord("CNOM", text)) {
         std::string name;
         float fPrime = 0, fDoublePrime = 0;
-        fixed::read(text, "(a4,6x,2f10.0)", name, fPrime, fDoublePrime);
+        fixed::read(text, table_reads::CNOM, name, fPrime, fDoublePrime);
         if (first) out.Write("(/' Anomalous dispersion corrections  : ')");
         first = false;
         out.Write("(5x,a4,f12.6,f12.6)", name, fPrime, fDoublePrime);

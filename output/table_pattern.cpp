@@ -13,6 +13,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "output/table_state.hpp"
+#include "output/record_reads.hpp"
 
 namespace korvane {
 namespace {
@@ -87,7 +88,7 @@ void WriteTableGlobalParameters() {
     std::string text;
     if (FindRecord("ZETT", text)) {
         std::array<float, 6> z{};
-        fixed::read(text, "(6f10.0)", z);
+        fixed::read(text, table_reads::ZETT, z);
         const float shift = z[1] * PI / (-360.0f);
         const float muR = std::fabs(z[2]) >= 0.0001f ? -90.0f / (z[2] * PI) : 0.0f;
         out.Write("(//' Two-theta zero               : ',$)");
@@ -101,7 +102,7 @@ void WriteTableGlobalParameters() {
     }
     if (FindRecord("BGSC", text) && TrimmedLength(t.backgroundFile) > 0) {
         float g = 0, eg = 0;
-        fixed::read(text, "(2f10.0)", g, eg);
+        fixed::read(text, table_reads::BGSC, g, eg);
         out.Write("(' Background scale factor      : ',$)");
         out.Write("(f8.4,'(',f5.4,')'/)", g, eg);
     }
@@ -109,12 +110,12 @@ void WriteTableGlobalParameters() {
     std::array<float, BACKGROUND_TERMS> b{}, sb{};
     for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
         std::array<float, 5> five{};
-        if (FindRecord("BKGR", text)) fixed::read(text, "(5f10.0)", five);
+        if (FindRecord("BKGR", text)) fixed::read(text, table_reads::BKGR, five);
         std::copy(five.begin(), five.end(), b.begin() + 5 * k);
     }
     for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
         std::array<float, 5> five{};
-        if (FindRecord("SDBK", text)) fixed::read(text, "(5f10.0)", five);
+        if (FindRecord("SDBK", text)) fixed::read(text, table_reads::BKGR, five);
         std::copy(five.begin(), five.end(), sb.begin() + 5 * k);
     }
     int n = 1;
@@ -137,7 +138,7 @@ void WriteTableGlobalParameters() {
 
     if (FindRecord("CRYS", text)) {
         std::array<float, 4> c{};
-        fixed::read(text, "(4f10.0)", c);
+        fixed::read(text, table_reads::CRYS, c);
         out.Write("(/' Crystallinity  '/)");
         out.Write("(a,f14.2,2f8.2)", "s-weighted:", c[2], c[0], c[1]);
         out.Write("(a,f14.2,2f8.2)", "unweighted:", c[3], c[0], c[1]);

@@ -10,6 +10,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "output/table_state.hpp"
+#include "output/record_reads.hpp"
 
 namespace korvane {
 namespace {
@@ -76,7 +77,7 @@ void WriteTablePhaseHeader() {
     t.atomCount = MAX_TABLE_ATOMS;
     t.phnaValues.fill(0.0f);
     if (FindRecord("PHNA", text)) {
-        fixed::read(text, "(i5,9f5.0)", t.atomCount, t.phnaValues);
+        fixed::read(text, table_reads::PHNA, t.atomCount, t.phnaValues);
     } else {
         out.Write("(a)", "PHNA record missing");
     }
@@ -94,7 +95,7 @@ void WriteTablePhaseHeader() {
         if (FindRecord("RVAL", text)) {
             int parameters = 0, observations = 0, unused = 0;
             float rp = 0, rwp = 0, chi2 = 0, rRestraint = 0;
-            fixed::read(text, "(i4,i6,i5,5f10.0,i5)", parameters, observations, bragg, rp, rwp, chi2, rb,
+            fixed::read(text, table_reads::RVAL, parameters, observations, bragg, rp, rwp, chi2, rb,
                         rRestraint, unused);
         }
     }
@@ -113,8 +114,8 @@ void WriteTablePhaseHeader() {
     if (!FindRecord("CELL", text)) {
         out.Write("(a)", "CELL record missing");
     } else {
-        fixed::read(text, "(6f10.0)", cell);
-        if (FindRecord("SDCE", text)) fixed::read(text, "(6f10.0)", cellEsd);
+        fixed::read(text, table_reads::CELL, cell);
+        if (FindRecord("SDCE", text)) fixed::read(text, table_reads::CELL, cellEsd);
         out.Write("(' Unit cell     : ',$)");
         out.Write("(3(f10.6,'(',f7.6,')'),' A')", cell[0], cellEsd[0], cell[1], cellEsd[1], cell[2], cellEsd[2]);
         out.Write("(16x,3(f10.5,'(',f7.5,')'),' deg.')", cell[3], cellEsd[3], cell[4], cellEsd[4], cell[5],
@@ -140,8 +141,8 @@ void WriteTablePhaseHeader() {
 
     t.scale = t.overallB = t.sdScale = t.sdOverallB = 0.0f;
     if (FindRecord("SCAL", text)) {
-        fixed::read(text, "(2f15.0)", t.scale, t.overallB);
-        if (FindRecord("SDSC", text)) fixed::read(text, "(2f15.0)", t.sdScale, t.sdOverallB);
+        fixed::read(text, table_reads::SCAL, t.scale, t.overallB);
+        if (FindRecord("SDSC", text)) fixed::read(text, table_reads::SCAL, t.sdScale, t.sdOverallB);
         out.Write("(' Scale factor                : ',$)");
         out.Write("(f11.8,'(',f9.8,')')", t.scale, t.sdScale);
         out.Write("(' Overall temp. fact. coeff.  : ',$)");
@@ -155,7 +156,7 @@ void WriteTablePhaseHeader() {
         return;
     }
     int unused = 0;
-    fixed::read(text, "(i5,2f12.0)", unused, t.molecularWeight[p], t.absorption[p]);
+    fixed::read(text, table_reads::PHMW, unused, t.molecularWeight[p], t.absorption[p]);
     const float v = t.volume;
     const float density = v > 0.0f ? t.molecularWeight[p] / v / AVOGADRO_SCALE : 0.0f;
     t.weightTerm[p] = t.scale * t.molecularWeight[p] * v;
@@ -173,7 +174,7 @@ void WriteTableProfileParameters() {
     ListingWriter& out = t.tabFile;
     std::string text;
     auto take = [&](const char* key, auto& values) {
-        if (FindRecord(key, text)) fixed::read(text, "(6f10.0)", values);
+        if (FindRecord(key, text)) fixed::read(text, table_reads::PROFILE, values);
     };
     std::array<float, 6> h{}, sh{}, strain{}, sstrain{}, pk{}, spk{}, axid{};
     std::array<float, 3> asym = {1.0f, 0.0f, 1.0f}, sasym{};
@@ -185,9 +186,9 @@ void WriteTableProfileParameters() {
     take("SDPK", spk);
     if (FindRecord("ASYM", text)) {
         asym = {};
-        fixed::read(text, "(3f10.0)", asym);
+        fixed::read(text, table_reads::ASYM, asym);
     }
-    if (FindRecord("SDAS", text)) fixed::read(text, "(3f10.0)", sasym);
+    if (FindRecord("SDAS", text)) fixed::read(text, table_reads::ASYM, sasym);
     take("AXID", axid);
 
     const char* three = "(3(f8.5,'(',f6.5,')'))";
@@ -266,18 +267,18 @@ void WriteTableAtoms() {
         TableAtom& a = atoms[n];
         a = TableAtom{};
         int type = 0, trailing = 0;
-        fixed::read(text, "(a4,6x,i4,5f9.0,i3)", a.label, type, a.x, a.y, a.z, a.occupancy, a.b, trailing);
+        fixed::read(text, table_reads::XYZ, a.label, type, a.x, a.y, a.z, a.occupancy, a.b, trailing);
         a.label = firstColumns(a.label, 4);
         std::array<float, 6> values{};
         if (FindRecord("BISO", text) && fixed::read(text, "(10x,6f10.0)", values) != fixed::READ_ERROR)
             a.b = values[0];
-        if (FindRecord("BETA", text)) fixed::read(text, "(10x,6f9.0)", a.beta);
+        if (FindRecord("BETA", text)) fixed::read(text, table_reads::BETA, a.beta);
     }
     t.atomCount = n;
     for (int i = 0; i < n; ++i) {
         TableAtom& a = atoms[i];
         std::array<float, 6> e{};
-        if (FindRecord("SDXY", text)) fixed::read(text, "(10x,6f9.0)", e);
+        if (FindRecord("SDXY", text)) fixed::read(text, table_reads::BETA, e);
         a.sx = e[0];
         a.sy = e[1];
         a.sz = e[2];
@@ -286,7 +287,7 @@ void WriteTableAtoms() {
         float sbiso = 0.0f;
         if (FindRecord("SDBI", text) && fixed::read(text, "(10x,f10.0)", sbiso) != fixed::READ_ERROR)
             a.sb = sbiso;
-        if (FindRecord("SDBE", text)) fixed::read(text, "(10x,6f9.0)", a.sbeta);
+        if (FindRecord("SDBE", text)) fixed::read(text, table_reads::BETA, a.sbeta);
         if (t.cellPresent == 1 && a.beta[0] != 0.0f && a.beta[1] != 0.0f) foldEquivalentB(t, a);
     }
     const int skipped = n == wanted ? skipSurplusAtoms(declared - wanted) : 0;

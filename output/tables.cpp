@@ -153,13 +153,13 @@ void EditTableOptions() {
     o.tablThermalFactorType = 1;
     std::string text;
     if (FindRecord("TABL", text))
-        fixed::read(text, "(4i5)", o.tablCoordinateDecimals, o.tablOccupancyDecimals,
+        fixed::read(text, TABL_READ_LAYOUT, o.tablCoordinateDecimals, o.tablOccupancyDecimals,
                     o.tablAnisotropicDecimals, o.tablThermalFactorType);
     FreeProjectRecords();
 
     ShowTableOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    UpdateProjectWith(pending, {fixed::formatLine("('TABL      ',4i5)", o.tablCoordinateDecimals,
+    UpdateProjectWith(pending, {fixed::formatLine(TABL_LAYOUT, o.tablCoordinateDecimals,
                                                   o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
                                                   o.tablThermalFactorType)});
 }

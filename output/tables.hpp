@@ -6,6 +6,9 @@
 namespace korvane {
 
 constexpr int DIALOG_TABLE_OPTIONS = 127;
+// The TABL record as the options command writes it and reads it back.
+inline constexpr std::string_view TABL_LAYOUT = "('TABL      ',4i5)";
+inline constexpr std::string_view TABL_READ_LAYOUT = "(4i5)";
 
 void StartTable(int mode);   // 1 menu Tables (Ctrl+T), 2 menu Table+
 void EditTableOptions();     // menu Table options: the TABL record

@@ -27,6 +27,7 @@
 #include "kit/kit.hpp"
 #include "plot/redraw.hpp"
 #include "phases/cif_import.hpp"
+#include "phases/cif_items.hpp"
 #include "phases/phase_records.hpp"
 
 namespace korvane {
@@ -170,16 +171,27 @@ bool readImportedPhase(ModelPhase& phase) {
 
 // The two phase batches of Add phase: the keywords and codewords, then the values.
 struct PhaseBatches {
-    std::vector<std::string> keywords, values;
+    RecordLines keywords, values;
 };
+
+// False, after the box naming the first value the batches cannot hold
+// ("RLIM: 1E+09 does not fit its 10 columns; the phase is not added").
+bool batchesReadBack(const PhaseBatches& batches, std::string_view outcome) {
+    for (const RecordLines* batch : {&batches.keywords, &batches.values}) {
+        if (batch->ReadsBack()) continue;
+        ShowMessage("Error", batch->Refusal() + "; " + std::string(outcome));
+        return false;
+    }
+    return true;
+}
 
 // Writes JOBT and the phase batches of Add phase, all or none, and removes
 // the e.s.d. records that no longer pair with their atoms and phases.
 bool writeAddedPhase(const std::string& workingCopy, const PhaseBatches& batches) {
     RecordWrites writes(workingCopy);
     return writes.Batch({JobRecordLine(jobControls())}) &&                               // 9
-           writes.Batch(batches.keywords) &&                                              // 10
-           writes.Batch(batches.values) &&                                                // 11
+           writes.Batch(batches.keywords.Lines()) &&                                      // 10
+           writes.Batch(batches.values.Lines()) &&                                        // 11
            RemoveRunResultRecords(writes);
 }
 
@@ -193,11 +205,11 @@ bool addedPhaseFits(const std::string& source, const PhaseBatches& batches, int 
     if (!ReadRegularFile(source, bytes)) return true;   // the writes report the file
     std::vector<std::string> keys = {"JOBT"};
     for (const auto* batch : {&batches.keywords, &batches.values})
-        for (const std::string& line : *batch) keys.push_back(line.substr(0, 4));
+        for (const std::string& line : batch->Lines()) keys.push_back(line.substr(0, 4));
     std::vector<std::string_view> written(keys.begin(), keys.end());
     for (std::string_view key : RunResultKeys()) written.push_back(key);
     const int lines =
-        RecordLinesOfOtherKeys(bytes, written) + 1 + int(batches.keywords.size() + batches.values.size());
+        RecordLinesOfOtherKeys(bytes, written) + 1 + int(batches.keywords.Lines().size() + batches.values.Lines().size());
     if (lines <= MAX_RECORD_LINES) return true;
     const int fit = std::max(0, (MAX_RECORD_LINES - (lines - ATOM_RECORDS * atoms)) / ATOM_RECORDS);
     ShowMessage("Add phase", "Too many atoms for the project: with the " + std::to_string(atoms) +
@@ -329,6 +341,15 @@ void AddPhase() {
         const int result = ImportCIF(slot, projectFiles().cifSourceFile);
         if (preferences().debugMode) ShowMessage("Progress", "ImportCIF return");
         if (result != CIF_IMPORT_OK) return;
+        const ModelPhase& imported = projectModel().phases[n - 1];
+        const int atoms = std::clamp(imported.phaseAtomCount, 0, MAX_ATOMS - offset);
+        const std::string refused = ImportedPhaseRefusal(
+            projectFiles().cifSourceFile, imported, std::span(projectModel().atoms).subspan(size_t(offset), size_t(atoms)));
+        if (!refused.empty()) {
+            ShowMessage("Error", refused + "; the phase is not added");
+            jobs.phaseCount = n - 1;   // nothing was written
+            return;
+        }
         setAddedPhaseValues(projectModel().phases[n - 1], "CIF phase");
     } else {
         setDefaultPhase(n, offset);
@@ -342,7 +363,8 @@ void AddPhase() {
                                                          MAX_ATOMS - first))));
     const PhaseBatches batches = {PhaseKeywordBatch(0, WeightsPlace::WithKeywords),
                                   PhaseValueBatch(0, WeightsPlace::WithKeywords)};
-    if (!addedPhaseFits(pending.Source(), batches, projectModel().phases[n - 1].phaseAtomCount) ||
+    if (!batchesReadBack(batches, "the phase is not added") ||
+        !addedPhaseFits(pending.Source(), batches, projectModel().phases[n - 1].phaseAtomCount) ||
         !pending.DropIfAsked() || !writeAddedPhase(workingCopy, batches)) {          // 9-11
         jobs.phaseCount = n - 1;   // nothing was written
         return;
@@ -373,10 +395,12 @@ void DeletePhase() {
     const std::string title = trimmed(projectModel().phases[size_t(d - 1)].phaseTitle);
     if (AskYesNo("Delete phase", "Delete phase " + std::to_string(d) + " (" + title + ") from the project?") == 0)
         return;
-    if (!pending.DropIfAsked()) return;
+    const PhaseBatches batches = {PhaseKeywordBatch(d, WeightsPlace::WithKeywords),
+                                  PhaseValueBatch(d, WeightsPlace::WithKeywords)};
+    if (!batchesReadBack(batches, "the phase is not deleted") || !pending.DropIfAsked()) return;
     RecordWrites writes(workingCopy);
-    const bool written = writes.Batch(PhaseKeywordBatch(d, WeightsPlace::WithKeywords)) &&   // 7
-                         writes.Batch(PhaseValueBatch(d, WeightsPlace::WithKeywords));       // 8
+    const bool written = writes.Batch(batches.keywords.Lines()) &&                  // 7
+                         writes.Batch(batches.values.Lines());                      // 8
     --jobs.phaseCount;                                                              // 9
     if (!written || !writes.Replace({JobRecordLine(jobs)}) || !RemoveRunResultRecords(writes)) {
         ++jobs.phaseCount;   // nothing was written

@@ -85,10 +85,10 @@ int readSummary(const std::string& name, int phaseCount) {
         float t = 0, obs = 0, calc = 0, back = 0;
         int status = 0;
         if (phases <= 1) {
-            status = fixed::read(line, SUMMARY_LAYOUT, t, obs, calc, back);
+            status = fixed::readColumns(line, SUMMARY_LAYOUT, t, obs, calc, back);
         } else {
             std::span<float> some(phase.data(), size_t(phases));
-            status = fixed::read(line, SUMMARY_PHASES_LAYOUT, t, obs, calc, back, some);
+            status = fixed::readColumns(line, SUMMARY_PHASES_LAYOUT, t, obs, calc, back, some);
         }
         if (status != fixed::READ_OK) break;
         a.patternTwoTheta[size_t(points)] = t;

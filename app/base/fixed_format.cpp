@@ -491,6 +491,18 @@ bool Store(const Target& target, const Item& item, std::string_view field) {
     }, target);
 }
 
+// True unless the number just written from start on is one no reader would
+// read back: asterisks, a NaN or Infinity, or a field filled up to its first
+// column right after the value before it. Texts are always read back.
+bool ReadsBack(const std::string& line, size_t start, const Item& item, const Value& value) {
+    if (std::holds_alternative<std::string_view>(value) || item.kind == Kind::A) return true;
+    const std::string_view field = std::string_view(line).substr(start);
+    if (field.empty()) return true;
+    if (field.find('*') != std::string_view::npos) return false;
+    if (const double* real = std::get_if<double>(&value); real && !std::isfinite(*real)) return false;
+    return field.front() == ' ' || start == 0 || line[start - 1] == ' ';
+}
+
 }  // namespace
 
 Output FormatValues(std::string_view layoutText, std::span<const Value> values, Decimals decimals) {
@@ -518,11 +530,18 @@ Output FormatValues(std::string_view layoutText, std::span<const Value> values, 
                 pendingBlanks = 0;
                 break;
             case Kind::Dollar: result.keepOpen = true; break;
-            default:
+            default: {
                 if (next == values.size()) goto done;
                 line.append(pendingBlanks, ' ');
                 pendingBlanks = 0;
-                WriteValue(line, item, values[next++], decimals);
+                const size_t start = line.size();
+                WriteValue(line, item, values[next], decimals);
+                if (result.lostValue < 0 && !ReadsBack(line, start, item, values[next])) {
+                    result.lostValue = int(next);
+                    result.lostWidth = item.width;
+                }
+                ++next;
+            }
             }
         }
         if (next == values.size() || !layout.hasData) break;
@@ -563,9 +582,44 @@ bool TextLines::Next(std::string& line) {
 
 bool SlotLines::Next(std::string& line) { return ReadSlotLine(slot_, line); }
 
+double Number(const Value& value) {
+    if (const long long* whole = std::get_if<long long>(&value)) return double(*whole);
+    if (const double* real = std::get_if<double>(&value)) return *real;
+    return 0;
+}
+
 }  // namespace detail
 
-int ReadValues(LineSource& source, std::string_view layoutText, std::span<const Target> targets) {
+std::vector<DataField> DataFields(std::string_view layoutText) {
+    std::vector<DataField> fields;
+    for (const Item& item : Parsed(layoutText).items) {
+        switch (item.kind) {
+        case Kind::A: fields.push_back({'A', item.width, 0}); break;
+        case Kind::I: fields.push_back({'I', item.width, item.decimals}); break;
+        case Kind::F: fields.push_back({'F', item.width, item.decimals}); break;
+        case Kind::E: fields.push_back({'E', item.width, item.decimals}); break;
+        case Kind::G: fields.push_back({'G', item.width, item.decimals}); break;
+        default: break;
+        }
+    }
+    return fields;
+}
+
+std::string LostValueText(std::string_view key, const RecordText& record) {
+    char number[40];
+    std::snprintf(number, sizeof number, "%.8G", record.lost);
+    std::string text(key.substr(0, key.find_last_not_of(' ') + 1));
+    text += ": ";
+    text += number;
+    if (std::isfinite(record.lost)) {
+        text += " does not fit its " + std::to_string(record.lostWidth) + " columns";
+    } else {
+        text += " is no number";
+    }
+    return text;
+}
+
+int ReadValues(LineSource& source, std::string_view layoutText, std::span<const Target> targets, Fields fields) {
     const Layout& layout = Parsed(layoutText);
     if (!layout.ok) return READ_ERROR;
     std::string line;
@@ -594,11 +648,19 @@ int ReadValues(LineSource& source, std::string_view layoutText, std::span<const 
                     pos += item.width < 0 ? line.size() : size_t(item.width);
                 } else {
                     int width = item.width > 0 ? item.width : int(line.size());
+                    const size_t start = pos;
                     text = field(width);
                     size_t comma = text.find(',');
                     if (comma != std::string_view::npos) {
                         text = text.substr(0, comma);
                         pos += comma + 1;
+                    } else if (fields == Fields::Separated && start + size_t(width) < line.size() &&
+                               text.back() != ' ') {
+                        // The value fills its field: it goes on up to its separator.
+                        size_t end = start + size_t(width);
+                        while (end < line.size() && line[end] != ',' && line[end] != ' ') ++end;
+                        text = std::string_view(line).substr(start, end - start);
+                        pos = end < line.size() && line[end] == ',' ? end + 1 : end;
                     } else {
                         pos += size_t(width);
                     }

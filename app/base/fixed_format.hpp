@@ -22,6 +22,13 @@ struct Output {
     std::vector<std::string> lines;   // the lines written, without line ends
     bool keepOpen = false;            // "$" was met: the last line stays open
     bool layoutError = false;         // the layout could not be parsed
+    // The first number that no reader would read back as written: written as
+    // asterisks (too wide for its field), as NaN or Infinity, or filling its
+    // field up to its first column right after the value before it, so that
+    // the two run together. Its index among the values and its field's
+    // width; -1 and 0 when every number reads back.
+    int lostValue = -1;
+    int lostWidth = 0;
 };
 
 // How F fields take their decimals.
@@ -34,7 +41,7 @@ enum class Decimals {
 // Writes values through layout. Output stops at the first data descriptor
 // that has no value left; values left over at the end of the layout start a
 // new line from the layout's beginning. A number that does not fit its field
-// is written as asterisks over the whole field.
+// is written as asterisks over the whole field (and named by lostValue).
 //
 // With Decimals::KeepDigits an F field keeps the digits of its value, taken
 // as a single-precision number: where the layout's decimals would round it to
@@ -80,6 +87,7 @@ std::vector<Value> Collect(const Args&... args) {
 }
 
 std::string Join(const Output& out, bool finalLineEnd);
+double Number(const Value& value);   // 0 for a text
 }  // namespace detail
 
 // The lines written, each followed by a line end (none after the last when
@@ -115,6 +123,42 @@ std::string formatLineWithLeadingBlanks(std::string_view layout, const Args&... 
     return detail::Join(FormatValues(layout, values, Decimals::LeadingBlank), false);
 }
 
+// The data descriptors of a layout in their order, repeat counts and groups
+// expanded: 'A', 'I', 'F', 'E' or 'G', the width (-1 for A without one) and
+// the decimals. Empty for a layout that cannot be parsed.
+struct DataField {
+    char kind;
+    int width;
+    int decimals;
+};
+std::vector<DataField> DataFields(std::string_view layout);
+
+// A record line and whether every number of it reads back.
+struct RecordText {
+    std::string line;
+    int lostValue = -1;   // as Output::lostValue
+    int lostWidth = 0;
+    double lost = 0;      // that value
+    bool ReadsBack() const { return lostValue < 0; }
+};
+
+// A record line written through layout with decimals (LeadingBlank or
+// KeepDigits): what a writer of a record checks before it writes, since a
+// value too wide for its field even without decimals must not reach a file
+// a reader will read.
+template <class... Args>
+RecordText formatRecord(Decimals decimals, std::string_view layout, const Args&... args) {
+    auto values = detail::Collect(args...);
+    const Output out = FormatValues(layout, values, decimals);
+    RecordText record{detail::Join(out, false), out.lostValue, out.lostWidth, 0};
+    if (record.lostValue >= 0) record.lost = detail::Number(values[size_t(record.lostValue)]);
+    return record;
+}
+
+// Why a record cannot be written, for its messages: "RLIM: 1E+09 does not
+// fit its 10 columns".
+std::string LostValueText(std::string_view key, const RecordText& record);
+
 // ---- reading ----
 
 // Read results, as the status of a read: 0 all targets read, END_OF_FILE when
@@ -134,11 +178,27 @@ public:
     virtual bool Next(std::string& line) = 0;   // false at the end
 };
 
-// Reads targets through layout. A field takes the text of its columns; a comma
-// ends a numeric field early (the next field starts after it); blanks are
-// ignored and a blank field reads 0; an F, E or G field written without a
-// decimal point gets the layout's implied decimals.
-int ReadValues(LineSource& source, std::string_view layout, std::span<const Target> targets);
+// How numeric fields end.
+enum class Fields {
+    // A field takes the text of its columns, ended early by a comma: lines
+    // written in fixed columns, such as the lines of the pattern formats and
+    // of the files the program writes in columns (summary, Fourier files).
+    Columns,
+    // The same, but a value that fills its field without meeting a comma
+    // goes on up to its separator (a comma, a blank or the end of the line),
+    // and that comma is its own: the data of a record as the record lookup
+    // hands it out, whose values it separates with commas, so that a value
+    // filling or overflowing its field is read as one value
+    // ("4.359600012,4.3596" through 2F9.0 gives 4.359600012 and 4.3596).
+    Separated,
+};
+
+// Reads targets through layout. A field takes the text of its columns (see
+// Fields); a comma ends a numeric field early (the next field starts after
+// it); blanks are ignored and a blank field reads 0; an F, E or G field
+// written without a decimal point gets the layout's implied decimals.
+int ReadValues(LineSource& source, std::string_view layout, std::span<const Target> targets,
+               Fields fields = Fields::Columns);
 
 namespace detail {
 template <class T>
@@ -180,16 +240,26 @@ private:
 };
 }  // namespace detail
 
-// Reads from text (lines separated by "\n"; a layout with "/" moves on to the
-// next line).
+// Reads the data of a record, as the record lookup hands it out, from text
+// (lines separated by "\n"; a layout with "/" moves on to the next line):
+// each value up to its separator, whatever its width (Fields::Separated).
 template <class... Args>
 int read(std::string_view text, std::string_view layout, Args&... targets) {
     detail::TextLines source(text);
     auto list = detail::CollectTargets(targets...);
-    return ReadValues(source, layout, list);
+    return ReadValues(source, layout, list, Fields::Separated);
 }
 
-// Reads the next line(s) of a file open on slot.
+// Reads a line written in fixed columns, such as a line of a pattern file,
+// from text: each field the text of its columns (Fields::Columns).
+template <class... Args>
+int readColumns(std::string_view text, std::string_view layout, Args&... targets) {
+    detail::TextLines source(text);
+    auto list = detail::CollectTargets(targets...);
+    return ReadValues(source, layout, list, Fields::Columns);
+}
+
+// Reads the next line(s) of a file open on slot, in fixed columns.
 template <class... Args>
 int readSlot(int slot, std::string_view layout, Args&... targets) {
     detail::SlotLines source(slot);

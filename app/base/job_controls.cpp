@@ -27,7 +27,7 @@ void SetJobItems(JobControls& j, const std::array<int, JOBT_ITEMS>& items) {
 }
 
 std::string JobRecordLine(const JobControls& j) {
-    return fixed::formatLine("('JOBT      ',8I5)", JobItems(j));
+    return fixed::formatLine(JOBT_LAYOUT, JobItems(j));
 }
 
 }  // namespace korvane

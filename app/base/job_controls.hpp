@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -77,5 +78,7 @@ void SetJobItems(JobControls& j, const std::array<int, JOBT_ITEMS>& items);
 
 // The JOBT record line of the job controls: "JOBT" and the items as 8I5.
 std::string JobRecordLine(const JobControls& j);
+// Its layout: eight integers of five columns.
+inline constexpr std::string_view JOBT_LAYOUT = "('JOBT      ',8I5)";
 
 }  // namespace korvane

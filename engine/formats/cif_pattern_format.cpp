@@ -77,7 +77,7 @@ int ReadCounts(int slot, std::span<float> counts) {
         }
         if (line[0] == '_' || line[0] == '#') break;
         float value = 0;
-        if (fixed::read(line, "(f20.0)", value) != fixed::READ_OK) break;
+        if (fixed::readColumns(line, "(f20.0)", value) != fixed::READ_OK) break;
         for (; blanksHeld > 0; --blanksHeld) store(0.f);
         store(value);
     }

@@ -40,7 +40,7 @@ int ReadScanLine(int slot, float& start, float& step) {
     line = FirstColumns(line);
     if (CleanNumberList(line) == 1) return STEP_BLANK;
     if (CountListValues(line) < 2) return STEP_VALUES;   // no step: no scan
-    if (fixed::read(line, "(2f15.0)", start, step) != fixed::READ_OK) return STEP_VALUES;
+    if (fixed::readColumns(line, "(2f15.0)", start, step) != fixed::READ_OK) return STEP_VALUES;
     return 0;
 }
 

@@ -55,7 +55,7 @@ bool FindMarker(int slot) {
 
 bool ReadScanValue(int slot, float& value) {
     std::string line;
-    return ReadPatternLine(slot, line) && fixed::read(line, "(f10.0)", value) == fixed::READ_OK;
+    return ReadPatternLine(slot, line) && fixed::readColumns(line, "(f10.0)", value) == fixed::READ_OK;
 }
 
 // Reads the header; returns 0 or the number of the step that failed.
@@ -88,7 +88,7 @@ void ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
             continue;
         }
         int value = 0;
-        if (fixed::read(line, "(i8)", value) != fixed::READ_OK)
+        if (fixed::readColumns(line, "(i8)", value) != fixed::READ_OK)
             break;
         for (; blanksHeld > 0; --blanksHeld)
             store(0.f);

@@ -67,7 +67,7 @@ int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> cou
         }
         std::array<float, MAX_FIELDS_PER_LINE> values{};
         std::span<float> lineValues(values.data(), size_t(perLine));
-        if (fixed::read(line, layout.layout, lineValues) != fixed::READ_OK) break;
+        if (fixed::readColumns(line, layout.layout, lineValues) != fixed::READ_OK) break;
         for (; blanksHeld > 0; --blanksHeld) {
             for (int k = n; k < std::min(n + perLine, room); ++k) counts[k] = 0.f;
             n += perLine;
@@ -117,7 +117,7 @@ bool ReadColumnsValue(std::string_view line, int first, std::string_view layout,
         value = 0.f;
         return true;
     }
-    return fixed::read(rest, layout, value) == fixed::READ_OK;
+    return fixed::readColumns(rest, layout, value) == fixed::READ_OK;
 }
 
 }  // namespace korvane::engine

@@ -69,7 +69,7 @@ int ReadDataLines(int slot, std::span<float> counts) {
     while (ReadPatternLine(slot, line)) {
         if (CleanNumberList(line) == 1 || !HoldsNumber(line)) break;
         float twoTheta = 0, count = 0;
-        if (fixed::read(line, "(2f15.0)", twoTheta, count) != fixed::READ_OK) break;
+        if (fixed::readColumns(line, "(2f15.0)", twoTheta, count) != fixed::READ_OK) break;
         if (n < room) counts[n++] = count;
         else ++dropped;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/input/engine_input.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/input/record_layouts.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -22,7 +23,7 @@ bool ReadAtom(int a) {
     auto& flags = t.atomFlags[a];
     std::string label;
     int set = 0;
-    if (!ReadRequiredRecord("XYZ", "(a4,6x,i4,5f9.0,4i3)", label, set, value[ATOM_X],
+    if (!ReadRequiredRecord("XYZ", reads::XYZ, label, set, value[ATOM_X],
                             value[ATOM_Y], value[ATOM_Z], value[ATOM_OCCUPANCY], value[ATOM_B],
                             flags))
         return false;
@@ -44,7 +45,7 @@ bool ReadAtom(int a) {
 
     std::span<float> betas(value.begin() + ATOM_BETA_FIRST, 6);
     std::fill(betas.begin(), betas.end(), 0.f);
-    return ReadRecord("BETA", "(A4,6X,6F9.0)", unused, betas) != RecordResult::Failed;
+    return ReadRecord("BETA", reads::BETA, unused, betas) != RecordResult::Failed;
 }
 
 void WriteAnisotropicTable(int first, int count) {

@@ -1,6 +1,7 @@
 #include "engine/input/calibration_input.hpp"
 
 #include "engine/input/engine_input.hpp"
+#include "engine/input/record_layouts.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -36,8 +37,8 @@ bool ReadPolynomial(InputStepValues& v) {
     WriteListing("(/' POLYNOMIAL CALIBRATION COEFFICIENTS'/)");
     auto& c = v.polynomialCoefficients;
     std::span<double> first(c.begin(), 5), second(c.begin() + 5, 5);
-    if (!ReadRequiredRecord("POLY", "(5E14.7)", first)) return false;
-    if (!ReadOptionalRecord("POLY", "(5E14.7)", second)) return false;
+    if (!ReadRequiredRecord("POLY", reads::POLY, first)) return false;
+    if (!ReadOptionalRecord("POLY", reads::POLY, second)) return false;
     v.coefficientCount = 0;
     for (int k = MAX_POLYNOMIAL_COEFFICIENTS; k >= 1 && v.coefficientCount == 0; --k)
         if (c[k - 1] != 0) v.coefficientCount = k;
@@ -54,7 +55,7 @@ bool ReadPolynomial(InputStepValues& v) {
 bool ReadCalibrationRecords() {
     InputStepValues& v = inputStepValues();
     v.calibrationKind = 0;
-    if (!ReadOptionalRecord("ICLT", "(I5)", v.calibrationKind)) return false;
+    if (!ReadOptionalRecord("ICLT", reads::ICLT, v.calibrationKind)) return false;
     if (v.calibrationKind < 0) return ReadSplineKnots(v);
     if (v.calibrationKind > 0) return ReadPolynomial(v);
     return true;

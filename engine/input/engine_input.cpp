@@ -10,6 +10,7 @@
 #include "engine/input/input_end.hpp"
 #include "engine/input/phase_input.hpp"
 #include "engine/input/point_grid.hpp"
+#include "engine/input/record_layouts.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -148,7 +149,7 @@ bool ReadJobRecords(int& refineFlag) {
     }
     int jobCode = 0;
     const bool readOk =
-        fixed::read(text, "(8I5)", jobCode, job.profileFunction, job.phaseCount, job.backgroundType,
+        fixed::read(text, reads::JOBT, jobCode, job.profileFunction, job.phaseCount, job.backgroundType,
                     job.excludedRegionCount, job.scatteringSetCount, job.weightingScheme,
                     v.binningFactor) == fixed::READ_OK;
     WriteLogLine(fixed::formatLine("(a,i5)", "jobtype = ", jobCode));

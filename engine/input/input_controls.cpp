@@ -8,6 +8,7 @@
 #include "app/base/text_routines.hpp"
 #include "crystal/absorption.hpp"
 #include "crystal/elements.hpp"
+#include "engine/input/record_layouts.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -60,7 +61,7 @@ bool ReadGivenSet(int n, const std::string& text, float wavelength) {
     const CrystalServices& services = crystalServices();
     std::string name;
     float fPrime = 0, fDoublePrime = 0;
-    if (fixed::read(text, "(A4,6X,2F9.0)", name, fPrime, fDoublePrime) != fixed::READ_OK) {
+    if (fixed::read(text, reads::ANOM, name, fPrime, fDoublePrime) != fixed::READ_OK) {
         WriteReadError(text);
         return false;
     }
@@ -146,7 +147,7 @@ void ReadElementSets(float wavelength) {
     while (FindRecord("ANOM", text)) {
         std::string name;
         float fPrime = 0, fDoublePrime = 0;
-        if (fixed::read(text, "(A4,6X,2F9.0)", name, fPrime, fDoublePrime) != fixed::READ_OK)
+        if (fixed::read(text, reads::ANOM, name, fPrime, fDoublePrime) != fixed::READ_OK)
             continue;
         const int z = services.elementNumber(Padded4(name));
         if (z >= 1) {
@@ -188,7 +189,7 @@ bool ReadOutputControls() {
     EngineJob& job = engineJob();
     job.printControl = 0;
     job.correlationLimit = 0;
-    if (!ReadOptionalRecord("UTPT", "(2I5)", job.printControl, job.correlationLimit)) return false;
+    if (!ReadOptionalRecord("UTPT", reads::UTPT, job.printControl, job.correlationLimit)) return false;
     if (job.printControl == 0) job.printControl = DEFAULT_PRINT_CONTROL;
     if (job.correlationLimit < 50 || job.correlationLimit > 100)
         job.correlationLimit = DEFAULT_CORRELATION_LIMIT;
@@ -208,13 +209,13 @@ bool ReadWavelengths() {
     InstrumentSettings& inst = instrumentSettings();
     InputStepValues& v = inputStepValues();
     v.wavelengthCodeword = 0;
-    if (!ReadOptionalRecord("CWAV", "(f10.0)", v.wavelengthCodeword)) return false;
+    if (!ReadOptionalRecord("CWAV", reads::CWAV, v.wavelengthCodeword)) return false;
     if (v.wavelengthCodeword == 0) {
-        if (!ReadRequiredRecord("ELAM", "(3f10.0)", inst.wavelength[0], inst.wavelength[1],
+        if (!ReadRequiredRecord("ELAM", reads::ELAM, inst.wavelength[0], inst.wavelength[1],
                                 inst.wavelengthWeight[1]))
             return false;
     } else {
-        if (!ReadRequiredRecord("WAVE", "(f10.0)", inst.wavelength[0])) return false;
+        if (!ReadRequiredRecord("WAVE", reads::WAVE, inst.wavelength[0])) return false;
         inst.wavelength[1] = inst.wavelength[0];
         inst.wavelengthWeight[1] = 1.0f;
     }
@@ -233,7 +234,7 @@ bool ReadWavelengths() {
 bool ReadCorrections() {
     InstrumentSettings& inst = instrumentSettings();
     InputStepValues& v = inputStepValues();
-    if (!ReadRequiredRecord("RLIM", "(8F9.0)", inst.peakBase, inst.monochromatorCorrection,
+    if (!ReadRequiredRecord("RLIM", reads::RLIM, inst.peakBase, inst.monochromatorCorrection,
                             inst.cylinderMuR, inst.asymmetryLimitAngle,
                             inst.synchrotronPolarisation, inst.guinierAngle,
                             v.autoDivergenceFootprint, inst.flatPlateMuT))
@@ -266,7 +267,7 @@ bool ReadCycleControls() {
     InstrumentSettings& inst = instrumentSettings();
     InputStepValues& v = inputStepValues();
     auto& relax = v.relaxationFactors;
-    if (!ReadRequiredRecord("RELX", "(I5,5F5.0,3F10.0)", job.maxCycles, job.convergenceLimit, relax,
+    if (!ReadRequiredRecord("RELX", reads::RELX, job.maxCycles, job.convergenceLimit, relax,
                             inst.rangeStart, inst.rangeStep, inst.rangeEnd))
         return false;
     for (float& f : relax) f = std::max(f, 0.f);
@@ -287,7 +288,7 @@ bool ReadCycleControls() {
     WriteListing("(F10.4)", job.convergenceLimit);
 
     inst.diagonalDamping = 1.0f;
-    RecordResult damp = ReadRecord("DAMP", "(F10.0)", inst.diagonalDamping);
+    RecordResult damp = ReadRecord("DAMP", reads::DAMP, inst.diagonalDamping);
     if (damp == RecordResult::Failed) return false;
     if (damp == RecordResult::Read) {
         inst.diagonalDamping = std::max(inst.diagonalDamping, 1.0f);
@@ -335,7 +336,7 @@ bool ReadCycleControls() {
 bool ReadExcludedRegions() {
     InstrumentSettings& inst = instrumentSettings();
     for (int i = 0; i < engineJob().excludedRegionCount; ++i) {
-        if (!ReadRequiredRecord("EXRG", "(2F10.0)", inst.excludedFrom[i], inst.excludedTo[i]))
+        if (!ReadRequiredRecord("EXRG", reads::EXRG, inst.excludedFrom[i], inst.excludedTo[i]))
             return false;
         WriteListing("(' EXCLUDED REGION',$)");
         WriteListing("(32X,F5.1,' -',F5.1)", inst.excludedFrom[i], inst.excludedTo[i]);
@@ -370,10 +371,10 @@ bool ReadGlobalParameters() {
     job.refinedCount = 0;
 
     value[GLOBAL_ZERO_POINT] = value[GLOBAL_DISPLACEMENT] = value[GLOBAL_TRANSPARENCY] = 0;
-    if (!ReadOptionalRecord("ZETT", "(6F10.0)", value[GLOBAL_ZERO_POINT],
+    if (!ReadOptionalRecord("ZETT", reads::ZETT, value[GLOBAL_ZERO_POINT],
                             value[GLOBAL_DISPLACEMENT], value[GLOBAL_TRANSPARENCY]))
         return false;
-    if (!ReadCodewordRecord("CZET", "(6F10.0)", otherOn, code[GLOBAL_ZERO_POINT],
+    if (!ReadCodewordRecord("CZET", reads::CZET, otherOn, code[GLOBAL_ZERO_POINT],
                             code[GLOBAL_DISPLACEMENT], code[GLOBAL_TRANSPARENCY]))
         return false;
     WriteListing("(/' GLOBAL PARAMETERS AND CODEWORDS '/)");
@@ -383,8 +384,8 @@ bool ReadGlobalParameters() {
     const int ax1 = GLOBAL_AXIAL_RATIO_1, ax2 = GLOBAL_AXIAL_RATIO_2;
     const int asym = GLOBAL_TRANSPARENCY_ASYMMETRY;
     value[ax1] = value[ax2] = value[asym] = 0;
-    if (!ReadOptionalRecord("AXID", "(6F10.0)", value[ax1], value[ax2], value[asym])) return false;
-    if (!ReadCodewordRecord("CAXI", "(6F10.0)", profileOn, code[ax1], code[ax2], code[asym]))
+    if (!ReadOptionalRecord("AXID", reads::AXID, value[ax1], value[ax2], value[asym])) return false;
+    if (!ReadCodewordRecord("CAXI", reads::CAXI, profileOn, code[ax1], code[ax2], code[asym]))
         return false;
     if (job.profileFunction != 7) code[ax1] = code[ax2] = 0;
     if (job.profileFunction != 8 && job.profileFunction != 9) code[asym] = 0;
@@ -401,7 +402,7 @@ bool ReadGlobalParameters() {
 
     const int bgs = GLOBAL_BACKGROUND_SCALE;
     if (!ReadCodewordRecord("CBGS", "(F10.0)", otherOn, code[bgs])) return false;
-    if (!ReadOptionalRecord("BGSC", "(F10.0)", value[bgs])) return false;
+    if (!ReadOptionalRecord("BGSC", reads::BGSC, value[bgs])) return false;
     if (code[bgs] > 0)
         WriteListing("(' Background factor will be refined',f10.7,f10.2)", value[bgs], code[bgs]);
 
@@ -410,12 +411,12 @@ bool ReadGlobalParameters() {
     };
     for (int r = 0; r < BACKGROUND_RECORDS; ++r) {
         std::span<float> codewords = group(code, r);
-        if (!ReadCodewordRecord("CBKG", "(5F10.0)", otherOn, codewords)) return false;
+        if (!ReadCodewordRecord("CBKG", reads::CBKG, otherOn, codewords)) return false;
     }
     for (int r = 0; r < BACKGROUND_RECORDS; ++r) {
         std::span<float> values = group(value, r);
         std::fill(values.begin(), values.end(), 0.f);
-        if (!ReadOptionalRecord("BKGR", "(5F10.0)", values)) return false;
+        if (!ReadOptionalRecord("BKGR", reads::BKGR, values)) return false;
     }
     for (int r = 0; r < BACKGROUND_RECORDS; ++r) {
         WriteListing("(' BACKGROUND    ',5F12.1)", group(value, r));
@@ -426,7 +427,7 @@ bool ReadGlobalParameters() {
     crys[0] = crys[1] = 0;
     std::string text;
     if (FindRecord("CRYS", text)) {
-        if (fixed::read(text, "(4f10.0)", crys) == fixed::READ_OK)
+        if (fixed::read(text, reads::CRYS, crys) == fixed::READ_OK)
             WriteListing("(/' Crystallity calculation limits ',2f10.2)", crys[0], crys[1]);
         else
             crys.fill(0.f);

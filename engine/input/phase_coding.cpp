@@ -10,6 +10,7 @@
 #include "engine/input/coding_listing.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/input/record_layouts.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -54,11 +55,11 @@ bool ReadAtomCodewords(int a) {
     auto& c = atomTable().atomCodeword[a];
     const bool atomic = RelaxationOn(RelaxGroup::Atomic);
     const bool thermal = RelaxationOn(RelaxGroup::Thermal);
-    if (!ReadCodewords("CXYZ", "(5F10.0)", atomic, c[ATOM_X], c[ATOM_Y], c[ATOM_Z],
+    if (!ReadCodewords("CXYZ", reads::CXYZ, atomic, c[ATOM_X], c[ATOM_Y], c[ATOM_Z],
                        c[ATOM_OCCUPANCY], c[ATOM_B]))
         return false;
     if (!thermal) c[ATOM_B] = 0;
-    return ReadCodewords("CBET", "(6F10.0)", thermal,
+    return ReadCodewords("CBET", reads::CBET, thermal,
                          std::span<float>(c.data() + ATOM_BETA_FIRST, 6));
 }
 
@@ -173,25 +174,25 @@ bool ReadPhaseCodewords(int p) {
     };
     std::fill(c.begin(), c.end(), 0.f);
 
-    if (!ReadCodewords("CSCA", "(2F10.0)", true, c[PHASE_SCALE], c[PHASE_OVERALL_B]))
+    if (!ReadCodewords("CSCA", reads::CSCA, true, c[PHASE_SCALE], c[PHASE_OVERALL_B]))
         return false;
     if (!RelaxationOn(RelaxGroup::Thermal)) c[PHASE_OVERALL_B] = 0;
     if (!other) c[PHASE_SCALE] = 0;
 
     const bool cellOn = other && inputStepValues().wavelengthCodeword == 0;
-    if (!ReadCodewords("CCEL", "(6F10.0)", cellOn, slots(PHASE_METRIC_FIRST, 6))) return false;
+    if (!ReadCodewords("CCEL", reads::CCEL, cellOn, slots(PHASE_METRIC_FIRST, 6))) return false;
     SwitchCellCodewords(p, slots(PHASE_METRIC_FIRST, 6));
 
-    if (!ReadCodewords("CHWT", "(6F10.0)", profileOn, slots(PHASE_U, 3), slots(PHASE_RIGHT_U, 3)))
+    if (!ReadCodewords("CHWT", reads::CHWT, profileOn, slots(PHASE_U, 3), slots(PHASE_RIGHT_U, 3)))
         return false;
-    if (!ReadCodewords("CASY", "(3F10.0)", profileOn, c[PHASE_ORIENTATION_1], c[PHASE_ASYMMETRY],
+    if (!ReadCodewords("CASY", reads::CASY, profileOn, c[PHASE_ORIENTATION_1], c[PHASE_ASYMMETRY],
                        c[PHASE_ORIENTATION_2]))
         return false;
     if (profile == 6 || profile == 7) c[PHASE_ASYMMETRY] = 0;
-    if (!ReadCodewords("CPKS", "(6F10.0)", profileOn, slots(PHASE_SHAPE_FIRST, 3),
+    if (!ReadCodewords("CPKS", reads::CPKS, profileOn, slots(PHASE_SHAPE_FIRST, 3),
                        slots(PHASE_RIGHT_SHAPE_FIRST, 3)))
         return false;
-    if (!ReadCodewords("CSTS", "(6F10.0)", profileOn, c[PHASE_FAULT_PROBABILITY], c[PHASE_SIZE]))
+    if (!ReadCodewords("CSTS", reads::CSTS, profileOn, c[PHASE_FAULT_PROBABILITY], c[PHASE_SIZE]))
         return false;
     if (profile != 6) Zero(slots(PHASE_RIGHT_SHAPE_FIRST, 3));
     return true;

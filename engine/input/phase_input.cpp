@@ -12,6 +12,7 @@
 #include "engine/metric.hpp"
 #include "engine/input/phase_coding.hpp"
 #include "engine/space_group.hpp"
+#include "engine/input/record_layouts.hpp"
 
 namespace korvane::engine {
 namespace {
@@ -47,7 +48,7 @@ bool ReadAtomCountAndVectors(int p, int first) {
     auto& anisotropy = ph.halfWidthAnisotropy[p];
     std::span<float> firstVector(vectors.data(), 3), secondVector(vectors.data() + 3, 3);
     const RecordResult r =
-        ReadRecord("PHNA", "(I5,9F5.0)", ph.atomCount[p], firstVector, anisotropy, secondVector);
+        ReadRecord("PHNA", reads::PHNA, ph.atomCount[p], firstVector, anisotropy, secondVector);
     if (r == RecordResult::Missing) WriteFailure("(A)", "PHNA record missing");
     if (r != RecordResult::Read) return false;
     if (ph.atomCount[p] < 0 || first + ph.atomCount[p] > MAX_ATOMS) {
@@ -88,29 +89,29 @@ bool ReadPhaseSlots(int p) {
 
     s[PHASE_SCALE] = 1;
     s[PHASE_OVERALL_B] = 0;
-    if (!ReadOptionalRecord("SCAL", "(2F15.0)", s[PHASE_SCALE], s[PHASE_OVERALL_B])) return false;
+    if (!ReadOptionalRecord("SCAL", reads::SCAL, s[PHASE_SCALE], s[PHASE_OVERALL_B])) return false;
 
     std::span<float> widths = Slots(p, PHASE_U, 3), rightWidths = Slots(p, PHASE_RIGHT_U, 3);
     for (auto span : {widths, rightWidths}) {
         span[0] = span[1] = 0;
         span[2] = 0.03f;
     }
-    if (!ReadOptionalRecord("HWTH", "(6F10.0)", widths, rightWidths)) return false;
+    if (!ReadOptionalRecord("HWTH", reads::HWTH, widths, rightWidths)) return false;
     if (profile != 6) std::fill(rightWidths.begin(), rightWidths.end(), 0.f);
 
     s[PHASE_FAULT_PROBABILITY] = s[PHASE_SIZE] = 0;
-    if (!ReadOptionalRecord("STSZ", "(6F10.0)", s[PHASE_FAULT_PROBABILITY], s[PHASE_SIZE]))
+    if (!ReadOptionalRecord("STSZ", reads::STSZ, s[PHASE_FAULT_PROBABILITY], s[PHASE_SIZE]))
         return false;
 
     std::span<float> cell = Slots(p, PHASE_METRIC_FIRST, 6);
-    if (!ReadRequiredRecord("CELL", "(6F10.0)", cell)) return false;
+    if (!ReadRequiredRecord("CELL", reads::CELL, cell)) return false;
     std::copy(cell.begin(), cell.end(), ph.inputCell[p].begin());
 
     s[PHASE_ORIENTATION_1] = 1;
     s[PHASE_ASYMMETRY] = 0;
     s[PHASE_ORIENTATION_2] = 1;
     int kind = 0;
-    const RecordResult asym = ReadRecord("ASYM", "(3F10.0,I5)", s[PHASE_ORIENTATION_1],
+    const RecordResult asym = ReadRecord("ASYM", reads::ASYM, s[PHASE_ORIENTATION_1],
                                          s[PHASE_ASYMMETRY], s[PHASE_ORIENTATION_2], kind);
     if (asym == RecordResult::Failed) return false;
     if (asym == RecordResult::Read) ph.celluloseOrientation = ph.orientationKind[p] = kind;
@@ -125,7 +126,7 @@ bool ReadPhaseSlots(int p) {
         span[0] = 0.5f;
         span[1] = span[2] = 0;
     }
-    if (!ReadOptionalRecord("PKSH", "(6F10.0)", shape, rightShape)) return false;
+    if (!ReadOptionalRecord("PKSH", reads::PKSH, shape, rightShape)) return false;
     if (profile != 6) std::fill(rightShape.begin(), rightShape.end(), 0.f);
     return true;
 }

@@ -417,6 +417,10 @@ public:
         const std::vector<DialogControl>& columns = gridColumns_[id];
         return column >= 1 && column <= int(columns.size()) && columns[size_t(column - 1)].kind == ControlKind::Check;
     }
+    bool FieldEnabled(int id) {
+        QWidget* w = field(id);
+        return !w || w->isEnabled();
+    }
     void SetFieldEnabled(int id, bool enabled) {
         if (QWidget* w = field(id)) w->setEnabled(enabled);
         auto b = buttons_.find(id);
@@ -808,6 +812,15 @@ public:
     }
     void SetDialogFieldEnabled(int dialog, int field, bool enabled) override {
         if (TemplateDialog* d = this->dialog(dialog)) d->SetFieldEnabled(field, enabled);
+    }
+    bool DialogFieldEnabled(int dialog, int field) override {
+        TemplateDialog* d = this->dialog(dialog);
+        return d && d->FieldEnabled(field);
+    }
+    int GridRowCount(int dialog, int grid) override {
+        TemplateDialog* d = this->dialog(dialog);
+        QTableWidget* t = d ? d->Grid(grid) : nullptr;
+        return t ? t->rowCount() : 0;
     }
     bool SetGridCell(int dialog, int grid, int row, int column, std::string_view value) override {
         TemplateDialog* d = this->dialog(dialog);

@@ -207,5 +207,23 @@ TEST(RestraintWeight, TheFirstRestraintAppliesAndKeepsADecimalWeight) {
     EXPECT_TRUE(holds(ReadLines(scene.dir / "%p.out"), " D1 = 1.890 A,  W1 =       0.4 D2 = 0.000 A,  W2 =       0.0"));
 }
 
+// The overall restraints weight keeps the digits typed in Controls, which
+// shows two decimals: 0.004 is written as 0.004 (not 0.00, which would leave
+// the restraints out), and an untouched OK keeps it.
+TEST(RestraintWeight, TheOverallWeightKeepsItsDigits) {
+    ProjectScene scene(ExampleWithOneCycle({Rec("WRES", "      1.00"), Rec("CRES", "Si        " "     1.890" "     2500."), LIGAND}));
+    ASSERT_GE(LoadProjectRecords(scene.WorkingCopy().string()), 1);   // the model as an open reads it
+    ASSERT_TRUE(ReadProjectModel());
+    FreeProjectRecords();
+    ASSERT_EQ(projectModel().restraintCount, 1);
+    scene.kit->ScriptDialog(104).Set(1078, "0.004").Press(1);
+    EditControls();
+    ASSERT_TRUE(scene.kit->boxes.empty());
+    EXPECT_EQ(recordsOf(scene.WorkingCopy(), "WRES"), std::vector<std::string>{Rec("WRES", "     0.004")});
+    scene.kit->ScriptDialog(104).Press(1);
+    EditControls();
+    EXPECT_EQ(recordsOf(scene.WorkingCopy(), "WRES"), std::vector<std::string>{Rec("WRES", "     0.004")});
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -386,3 +386,49 @@ TEST(NewProject, AnExistingFileCountsWithItsRecords) {
     EXPECT_EQ(ReadLines(w.data / "old.rec"), old);
     EXPECT_FALSE(fs::exists(w.data / "%old.par"));
 }
+
+// A CIF value that no field of its record can hold refuses the import with
+// a box naming the CIF item, before anything is written: a cell edge, an
+// isotropic B (in XYZ) and a coordinate's e.s.d. (in SDXY); a value
+// that fits with fewer decimals is imported.
+TEST(NewProject, ACifValueNoRecordCanHoldRefusesTheImportNamingItsItem) {
+    struct Case {
+        const char* cell;
+        const char* atom;
+        const char* box;   // nullptr: imported
+    } cases[] = {
+        {"_cell_length_a 123456789", "C1 C 0.1 0.2 0.3 0.01",
+         "The value of _cell_length_a in %s, 1.2345679E+08, does not fit the 10 columns of the CELL record"},
+        {"_cell_length_a 5.0", "C1 C 0.1 0.2 0.3 12345678",
+         "The value of _atom_site_U_iso_or_equiv (or B) of C1 in %s, 12345678, does not fit the 9 columns of the XYZ "
+         "record"},
+        {"_cell_length_a 5.0", "C1 C 0.1(1234567890) 0.2 0.3 0.01",
+         "The e.s.d. of _atom_site_fract_x of C1 in %s, 1.2345679E+08, does not fit the 10 columns of the SDXY record"},
+        {"_cell_length_a 5000.123456", "C1 C 0.1 0.2 0.3 1.5", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atom);
+        Workspace w;
+        const fs::path cif = w.data / "wide.cif";
+        WriteText(cif, "_symmetry_space_group_name_H-M 'P 1'\n" + std::string(c.cell) +
+                           "\n_cell_length_b 5.0\n_cell_length_c 5.0\nloop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                           "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_B_iso_or_equiv\n" +
+                           c.atom + "\n");
+        scriptCifDialog(w, cif, w.data / "wide");
+        scriptWalkWithOk(w);
+        newProject(2);
+        if (!c.box) {
+            EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
+            const std::vector<std::string> lines = trimmedLines(w.data / "wide.rec");
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                "CELL       5000.1235   5.00000   5.00000  90.00000  90.00000  90.00000"),
+                      lines.end());
+            continue;
+        }
+        char text[400];
+        std::snprintf(text, sizeof text, c.box, cif.string().c_str());
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: " + std::string(text) + "; no project is made"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(w.data), fs::directory_iterator()), 1) << "only the CIF";
+        EXPECT_EQ(w.kit->LastDialog(101), nullptr);   // no walk
+    }
+}

@@ -77,11 +77,11 @@ std::vector<std::vector<int>> ReadMapRows(const fs::path& plot, float& rmax) {
     size_t at = 2;
     for (int section = 0; section < 28; ++section) {
         float zero = 0;
-        fixed::read(lines.at(at++), "(2F10.5)", zero, rmax);
+        fixed::readColumns(lines.at(at++), "(2F10.5)", zero, rmax);
         if (section == 0) ++at;
         for (int j = 0; j < 28; ++j) {
             std::vector<int> row(28);
-            fixed::read(lines.at(at++), "(28I4)", row);
+            fixed::readColumns(lines.at(at++), "(28I4)", row);
             rows.push_back(row);
         }
     }
@@ -125,7 +125,7 @@ TEST(FourierCalculation, MapsAndPeaksAgreeWithDirectSummation) {
             ASSERT_EQ(line.substr(0, 11), "XYZ       P");
             std::array<float, 3> p{};
             float occupancy = 0, b = 0;
-            fixed::read(line.substr(20), "(5F10.4)", p, occupancy, b);
+            fixed::readColumns(line.substr(20), "(5F10.4)", p, occupancy, b);
             EXPECT_EQ(line.substr(14, 6), "     1");
             EXPECT_FLOAT_EQ(occupancy, 0.1f);
             EXPECT_FLOAT_EQ(b, 1.0f);

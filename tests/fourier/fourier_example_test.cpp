@@ -45,7 +45,7 @@ std::vector<std::array<float, 3>> Peaks(const fs::path& file) {
     std::vector<std::array<float, 3>> peaks;
     for (const std::string& line : ReadLines(file)) {
         std::array<float, 3> p{};
-        if (fixed::read(line.substr(20), "(3F10.4)", p) == fixed::READ_OK) peaks.push_back(p);
+        if (fixed::readColumns(line.substr(20), "(3F10.4)", p) == fixed::READ_OK) peaks.push_back(p);
     }
     return peaks;
 }

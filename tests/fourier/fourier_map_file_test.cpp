@@ -82,7 +82,7 @@ TEST(FourierSummation, ConstantAndCosineMaps) {
     lines = SumCoefficients(ws, {{1, 0, 0, 3}}, {0, 0.5f, 0, 0.5f, 0, 0}, status);
     for (int j = 0; j < 26; ++j) {
         std::vector<int> row(26);
-        fixed::read(lines[2 + j], "(26I4)", row);
+        fixed::readColumns(lines[2 + j], "(26I4)", row);
         EXPECT_EQ(row[0], 999);
         EXPECT_EQ(row[25], -999);
         EXPECT_NEAR(row[5], 999 * std::cos(2 * M_PI * 0.1), 1);
@@ -174,7 +174,7 @@ TEST(FourierPeaks, SearchRules) {
     std::vector<std::string> peaks = SearchMap(ws, map, 500, 0);
     ASSERT_EQ(peaks.size(), 1u);
     float x = 0, y = 0, z = 0;
-    fixed::read(peaks[0].substr(20), "(3F10.4)", x, y, z);
+    fixed::readColumns(peaks[0].substr(20), "(3F10.4)", x, y, z);
     EXPECT_NEAR(x, 0.23f, 0.002f);
     EXPECT_NEAR(y, 0.18f, 0.002f);
     EXPECT_NEAR(z, 0.21f, 0.002f);
@@ -190,7 +190,7 @@ TEST(FourierPeaks, SearchRules) {
     peaks = SearchMap(ws, plateau, 300, 0);
     ASSERT_EQ(peaks.size(), 1u);
     EXPECT_EQ(peaks[0].substr(0, 20), "XYZ       P700     1");
-    fixed::read(peaks[0].substr(20), "(3F10.4)", x, y, z);
+    fixed::readColumns(peaks[0].substr(20), "(3F10.4)", x, y, z);
     EXPECT_LT(x, 0.15f);   // at the first of the two (0.1), shifted towards the second
 
     // Minima below the negative level are "N" lines with positive heights, after the positive ones.

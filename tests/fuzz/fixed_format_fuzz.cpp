@@ -1,6 +1,7 @@
 // Fuzz target: text through the fixed-column reader with the layouts the
-// readers of records and patterns use (the first byte chooses one), and the
-// values read back through the writer with the same layout.
+// readers of records and patterns use (the first byte chooses one, and
+// whether its fields are columns or separated values), and the values read
+// back through the writer with the same layout.
 #include <array>
 #include <string>
 #include <string_view>
@@ -44,6 +45,7 @@ constexpr std::array<LayoutCase, 18> LAYOUTS = {{
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const LayoutCase& c = LAYOUTS[data[0] % LAYOUTS.size()];
+    const fixed::Fields fields = (data[0] / LAYOUTS.size()) % 2 ? fixed::Fields::Separated : fixed::Fields::Columns;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     std::vector<std::string> texts(c.targets.size());
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else targets.emplace_back(&reals[k]);
     }
     fixed::detail::TextLines lines(text);
-    fixed::ReadValues(lines, c.layout, targets);
+    fixed::ReadValues(lines, c.layout, targets, fields);
 
     std::vector<fixed::Value> values;
     for (size_t k = 0; k < c.targets.size(); ++k) {
@@ -64,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (c.targets[k] == 'i') values.emplace_back(static_cast<long long>(integers[k]));
         else values.emplace_back(static_cast<double>(reals[k]));
     }
-    fixed::FormatValues(c.layout, values);
+    fixed::FormatValues(c.layout, values,
+                        fields == fixed::Fields::Separated ? fixed::Decimals::LeadingBlank : fixed::Decimals::Layout);
     return 0;
 }

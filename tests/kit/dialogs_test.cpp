@@ -207,6 +207,30 @@ TEST(HeadlessDialogs, RangedFieldsRefuseValuesOutsideTheirRange) {
     EXPECT_TRUE(kit.boxes.empty());
 }
 
+// A grid column whose template gives a range refuses a cell outside it,
+// naming the column and the row; rows the grid does not show are not read.
+// A disabled field is not checked: the user could not put it right.
+TEST(HeadlessDialogs, RangedGridCellsAndDisabledFields) {
+    HeadlessBackend& kit = InstallHeadless();
+    kit.ScriptDialog(108).Cell(1139, 2, 2, "-100.5").Press(1).Cell(1139, 2, 2, "-99.5").Press(1);
+    int d = kit.OpenDialog(108, DialogMode::SemiModal);
+    kit.SetGridRows(d, 1139, 20);
+    kit.SetGridCell(d, 1139, 21, 3, "5000");   // beyond the rows shown
+    EXPECT_EQ(kit.NextDialogMessage(d).value, 1);
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].text, "f' in row 2 must be a number from -99.99999 to 999.99999");
+    EXPECT_EQ(kit.dialogs.at(d).pressed, (std::vector<int>{1, 1}));
+
+    kit.boxes.clear();
+    kit.ScriptDialog(104).Press(1);
+    d = kit.OpenDialog(104, DialogMode::SemiModal);
+    kit.SetDialogField(d, 1087, "1");
+    kit.SetDialogField(d, 1063, "400");   // the asymmetry limit, disabled
+    kit.SetDialogFieldEnabled(d, 1063, false);
+    EXPECT_EQ(kit.NextDialogMessage(d).value, 1);
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
 // A range or name is an option of a real or integer field only, and a range
 // has two numbers, the lower first.
 TEST(DialogResources, RangesBelongToNumericFields) {
@@ -219,7 +243,7 @@ TEST(DialogResources, RangesBelongToNumericFields) {
         EXPECT_EQ(c->low, -2.0);
         EXPECT_EQ(c->high, 2.0);
     }
-    EXPECT_FALSE(options.Find(1411)->ranged);
+    EXPECT_EQ(options.Find(1411)->high, 9999999.0);   // F(000), an F10.0 field of FORD
 
     const fs::path dir = fs::temp_directory_path() / ("korvane-ranges-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -98,6 +98,51 @@ TEST(QtDialogs, AValueOutsideItsRangeIsRefusedAndTheDialogStays) {
     Shutdown();
 }
 
+// Under Qt too, a grid cell outside its column's range refuses OK with the
+// box naming the column and the row (a picture of it in the artefacts), and
+// a disabled field outside its range is not checked.
+TEST(QtDialogs, AGridCellOutsideItsRangeIsRefused) {
+    test::QtProgram program;
+    kit::Backend& kit = kit::backend();
+    const int d = kit.OpenDialog(108, kit::DialogMode::SemiModal);
+    ASSERT_GE(d, 0);
+    kit.SetGridRows(d, 1139, 20);
+    kit.SetGridCell(d, 1139, 2, 1, "Zn");
+    kit.SetGridCell(d, 1139, 2, 2, "-100.5");
+    std::vector<std::string> boxes;
+    bool grabbed = false;
+    kit::QtWhenDialogWaits([](int dialog) { kit::QtClickDialogButton(dialog, 1); });
+    kit::QtWhenBoxShows([&](const std::string& title, const std::string& text) {
+        boxes.push_back(title + ": " + text);
+        const fs::path png = program.artefacts / "grid_range_box.png";
+        grabbed = kit::QtGrabShownBox(png.string()) && fs::file_size(png) > 1000;
+        kit::backend().SetGridCell(d, 1139, 2, 2, "-10.5");
+        kit::QtClickDialogButton(d, 1);
+        return kit::BOX_YES;
+    });
+    const kit::Message m = kit.NextDialogMessage(d);
+    kit::QtWhenDialogWaits(nullptr);
+    kit::QtWhenBoxShows(nullptr);
+    EXPECT_EQ(m.value, 1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Error: f' in row 2 must be a number from -99.99999 to 999.99999"}));
+    EXPECT_TRUE(grabbed);
+    kit.CloseDialog(d);
+
+    const int controls = kit.OpenDialog(104, kit::DialogMode::SemiModal);
+    kit.SetDialogField(controls, 1087, "1");
+    kit.SetDialogField(controls, 1063, "400");
+    kit.SetDialogFieldEnabled(controls, 1063, false);
+    kit::QtWhenDialogWaits([](int dialog) { kit::QtClickDialogButton(dialog, 1); });
+    int shown = 0;
+    kit::QtWhenBoxShows([&](const std::string&, const std::string&) { ++shown; return kit::BOX_YES; });
+    EXPECT_EQ(kit.NextDialogMessage(controls).value, 1);
+    kit::QtWhenDialogWaits(nullptr);
+    kit::QtWhenBoxShows(nullptr);
+    EXPECT_EQ(shown, 0);
+    kit.CloseDialog(controls);
+    Shutdown();
+}
+
 // A box naming a long file shows it broken into the kit's lines, after its
 // folders, in a box narrower than the screen, so that the end of its text
 // ("over 256 characters with its folder") is in sight (a picture of it in

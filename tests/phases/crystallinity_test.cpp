@@ -108,6 +108,31 @@ TEST(Crystallinity, DialogAndRecord) {
     EXPECT_TRUE(ws.kit->boxes.empty());
 }
 
+// A crystallinity of -100000 % (a background a thousand times the counts)
+// is written with one decimal fewer and read back as calculated; one of
+// -1E+08 % cannot be written and is refused with the range box, nothing
+// written.
+TEST(Crystallinity, ResultsTooWideForTheirFieldsAreRefusedWhereShown) {
+    CrystallinityWorkspace ws;
+    WriteLines(projectFiles().workingCopyFile, {Rec("TITL", "t"), Rec("ELAM", "1.54051 0.0 0.5")});
+    WriteLines(projectFiles().summaryFile, {"  20.00        1.00      117.00     1001.00", "  21.00        1.00      117.00     1001.00"});
+    ws.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Set(1364, "20").Set(1365, "30").Press(1367).Press(1);
+    EditCrystallinity();
+    EXPECT_TRUE(ws.kit->boxes.empty());
+    // The s-weighted integral of single precision gives -99999.99.
+    const std::vector<std::string> written = ws.Crys();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].substr(0, 30), "CRYS           20.00     30.00");
+    EXPECT_NEAR(std::stod(written[0].substr(30, 10)), -100000.0, 0.015) << written[0];
+    EXPECT_EQ(written[0].substr(40), " -100000.0");
+
+    WriteLines(projectFiles().summaryFile, {"  20.00        1.00      117.00  1000001.00", "  21.00        1.00      117.00  1000001.00"});
+    ws.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Press(1367).Press(1).Press(2);
+    EditCrystallinity();
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Error: s-weighted crystallinity must be a number from -9999999 to 9999999"});
+    EXPECT_EQ(ws.Crys(), written);
+}
+
 // Limits that hold no point give 0 and 0, and a box says why.
 TEST(Crystallinity, LimitsThatHoldNoPointSayWhy) {
     struct Case { const char* low; const char* high; const char* box; } cases[] = {

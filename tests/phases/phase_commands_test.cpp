@@ -342,6 +342,40 @@ TEST(AddPhase, StructureTooLargeForTheProjectIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// Add phase of a CIF holding a value that no field of its record can hold
+// (an x of 1.2E+07 in the nine columns of XYZ): refused with a box naming
+// the CIF item, nothing written; Delete phase of a project whose records
+// hold such a value (a hand-typed cell edge) is refused the same way.
+TEST(AddPhase, ACifValueNoRecordCanHoldRefusesThePhase) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    WriteLines(projectFiles().projectPath, Project({{"First", {"Si1 "}}}));   // no pending changes
+    const std::vector<std::string> before = ws.Lines();
+    const fs::path cif = ws.data / "wide.cif";
+    WriteLines(cif, {"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
+                     "loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                     "C1 12000000 0 0"});
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1").Set(1337, cif.string()).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Error: The value of _atom_site_fract_x of C1 in " + cif.string() +
+                                                   ", 12000000, does not fit the 9 columns of the XYZ record; the "
+                                                   "phase is not added"});
+    EXPECT_EQ(ws.Lines(), before);
+    EXPECT_EQ(jobControls().phaseCount, 1);
+
+    ws.kit->boxes.clear();
+    std::vector<std::string> two = Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}});
+    std::replace(two.begin(), two.end(), Rec("CELL", std::to_string(5.0f) + "  6.00000  7.00000  90.00000  100.00000  90.00000"),
+                 Rec("CELL", "123456789. 6.0 7.0 90.0 100.0 90.0"));
+    ws.WriteWorkingCopy(two);
+    WriteLines(projectFiles().projectPath, two);
+    uiRequest().deletePhaseNumber = 2;
+    ws.kit->boxAnswers = {kit::BOX_YES};
+    DeletePhase();
+    EXPECT_EQ(ws.Boxes().back(), "Error: CELL: 1.2345679E+08 does not fit its 10 columns; the phase is not deleted");
+    EXPECT_EQ(ReadLines(projectFiles().workingCopyFile), two);
+}
+
 TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {
     PhaseWorkspace ws;
     uiRequest().deletePhaseNumber = 1;

@@ -175,6 +175,90 @@ TEST(FixedFormat, FieldsWithALeadingBlank) {
               "PHMW        192 123456.79     1.500 60000.000");
 }
 
+// A record's values, as the record lookup hands them out joined by commas,
+// are each read up to their separator whatever their width: a value that
+// fills its field, or overflows it, is one value, and the comma after it is
+// its own. Lines in fixed columns (pattern files) keep their columns.
+TEST(FixedFormat, RecordValuesAreReadUpToTheirSeparators) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* layout;
+        std::vector<float> values;   // empty: a read error
+    } cases[] = {
+        {"a value wider than its field", "4.359600012,4.3596,4.3596,90,90,90", "(6F10.0)",
+         {4.359600012f, 4.3596f, 4.3596f, 90, 90, 90}},
+        {"a value filling its field", "4.3596000,4.3596", "(2F9.0)", {4.3596f, 4.3596f}},
+        {"RLIM of 10 columns through 9", "8.00000,0.80000,0.00000,100.00000,0.95000,1.00000", "(8F9.0)",
+         {8, 0.8f, 0, 100, 0.95f, 1, 0, 0}},
+        {"a vector component filling its field", "1.0,1.0,-10.0,0.0", "(4F5.0)", {1, 1, -10, 0}},
+        {"an exponent", "1.0E+09,2.5", "(2F9.0)", {1.0e9f, 2.5f}},
+        {"fields in columns with blanks", "1.0       3.0       4.0", "(3F10.0)", {1, 3, 4}},
+        {"a value ending at the line's end", "1.5,123456789012", "(2F5.0)", {1.5f, 123456789012.0f}},
+        {"two values run together", "5.431000102.838448,3.0", "(2F10.0)", {}},
+        {"a vector component run into the one before", "1.0,1.0-10.0,0.0", "(4F5.0)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> read(c.values.empty() ? 2 : c.values.size(), -1.0f);
+        const int status = fixed::read(c.text, c.layout, read);
+        if (c.values.empty()) {
+            EXPECT_EQ(status, fixed::READ_ERROR);
+            continue;
+        }
+        ASSERT_EQ(status, fixed::READ_OK);
+        for (size_t k = 0; k < c.values.size(); ++k) EXPECT_EQ(read[k], c.values[k]) << "value " << k + 1;
+    }
+    // The same texts in fixed columns: each field its columns.
+    std::array<float, 2> columns{};
+    EXPECT_EQ(fixed::readColumns("4.3596000,4.3596", "(2F9.0)", columns), fixed::READ_OK);
+    EXPECT_EQ(columns, (std::array<float, 2>{4.3596f, 0.0f}));
+    EXPECT_EQ(fixed::readColumns("123456789123456789", "(2F9.0)", columns), fixed::READ_OK);
+    EXPECT_EQ(columns, (std::array<float, 2>{123456789.0f, 123456789.0f}));
+    // A label field keeps its columns; the values after it are separated.
+    std::string label;
+    std::array<float, 2> anom{};
+    EXPECT_EQ(fixed::read("Zn        -10.50000,2.50000", "(A4,6X,2F9.0)", label, anom), fixed::READ_OK);
+    EXPECT_EQ(label, "Zn  ");
+    EXPECT_EQ(anom, (std::array<float, 2>{-10.5f, 2.5f}));
+}
+
+// A writer learns which number would not read back: asterisks, a NaN or
+// Infinity, or a field filled up to its first column after another value.
+TEST(FixedFormat, NumbersThatDoNotReadBackAreNamed) {
+    using D = fixed::Decimals;
+    struct Case {
+        const char* layout;
+        std::vector<fixed::Value> values;
+        D decimals;
+        int lost, width;
+    } cases[] = {
+        {"('RLIM      ',2F10.5)", {1000.0, 1.0}, D::Layout, -1, 0},   // the first, after the key
+        {"('RLIM      ',2F10.5)", {1.0, 1000.0}, D::Layout, 1, 10},
+        {"('RLIM      ',2F10.5)", {1.0, 1000.0}, D::LeadingBlank, -1, 0},
+        {"('RLIM      ',2F10.5)", {1.0, 99999999.0}, D::LeadingBlank, -1, 0},
+        {"('RLIM      ',2F10.5)", {1.0, 1.0e8}, D::LeadingBlank, 1, 10},
+        {"('RLIM      ',2F10.5)", {1.0, -9999999.0}, D::LeadingBlank, -1, 0},
+        {"('RLIM      ',2F10.5)", {1.0, -1.0e7}, D::LeadingBlank, 1, 10},
+        {"('BKGR      ',2F10.1)", {1.0e12, 1.0}, D::KeepDigits, 0, 10},
+        {"('ZETT      ',2F10.6)", {1.0, std::nan("")}, D::LeadingBlank, 1, 10},
+        {"('PHNA      ',I5,2F5.1)", {2LL, 1.0, -10.5}, D::Layout, 2, 5},
+        {"('PHNA      ',I5,2F5.1)", {2LL, 1.0, -10.0}, D::LeadingBlank, -1, 0},
+        {"('JOBT      ',2I5)", {1LL, 123456LL}, D::Layout, 1, 5},
+        {"('SCAL      ',E12.4,F10.3)", {1.0e-30, 1.0}, D::LeadingBlank, -1, 0},
+    };
+    for (const Case& c : cases) {
+        const fixed::Output out = fixed::FormatValues(c.layout, c.values, c.decimals);
+        EXPECT_EQ(out.lostValue, c.lost) << c.layout << " [" << out.lines[0] << "]";
+        EXPECT_EQ(out.lostWidth, c.width) << c.layout;
+    }
+    const fixed::RecordText bkgr =
+        fixed::formatRecord(D::KeepDigits, "('BKGR      ',5F10.1)", 1.0, 2.0, -12345678.0, 4.0, 5.0);
+    EXPECT_FALSE(bkgr.ReadsBack());
+    EXPECT_EQ(fixed::LostValueText("BKGR", bkgr), "BKGR: -12345678 does not fit its 10 columns");
+    EXPECT_TRUE(fixed::formatRecord(D::LeadingBlank, "('XYZ       ',A4,3X,I3,F9.5)", "Si1 ", 100, 0.5).ReadsBack());
+}
+
 // Reading: layouts that move on to further lines, targets left over, the end
 // of the input, and a read error keeping the values read before it.
 TEST(FixedFormat, ReadsOverSeveralLines) {

@@ -519,7 +519,7 @@ TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
         for (const std::string& line : SplitLines(scene.Read("%fit.fou"))) {
             int h = 0, k = 0, l = 0, phaseNumber = 0;
             std::vector<float> r(7);
-            if (fixed::read(line, "(4i4,2f12.1,f12.5,f12.1,2f12.5,f12.4)", h, k, l, phaseNumber, r) !=
+            if (fixed::readColumns(line, "(4i4,2f12.1,f12.5,f12.1,2f12.5,f12.4)", h, k, l, phaseNumber, r) !=
                     fixed::READ_OK || h == 999)
                 break;
             EXPECT_NEAR(r[6], BraggAngle(cell, h, k, l), 0.003) << h << " " << k << " " << l;
@@ -550,10 +550,10 @@ TEST(RefinementRun, LongXrdmlScanKeepsItsAnglesInTheSummary) {
     ASSERT_GT(lines.size(), static_cast<size_t>(POINTS - 10));   // the whole scan, up to its ends
     // Counts that lie n steps apart stand 0.005 n degrees apart.
     float firstAngle = 0, firstCount = 0;
-    ASSERT_EQ(fixed::read(lines[0], "(f7.3,f12.1)", firstAngle, firstCount), fixed::READ_OK);
+    ASSERT_EQ(fixed::readColumns(lines[0], "(f7.3,f12.1)", firstAngle, firstCount), fixed::READ_OK);
     for (size_t i = 0; i < lines.size(); i += 997) {
         float twoTheta = 0, observed = 0;
-        ASSERT_EQ(fixed::read(lines[i], "(f7.3,f12.1)", twoTheta, observed), fixed::READ_OK) << lines[i];
+        ASSERT_EQ(fixed::readColumns(lines[i], "(f7.3,f12.1)", twoTheta, observed), fixed::READ_OK) << lines[i];
         EXPECT_NEAR((observed - firstCount) * 0.005f, twoTheta - firstAngle, 1e-3) << lines[i];
     }
 }
