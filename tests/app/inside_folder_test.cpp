@@ -581,6 +581,35 @@ Row CopyRefused(const char* what, std::function<void(const fs::path&)> replace, 
 
 const std::string NOT_A_PROJECT = "holds no project", TOO_LARGE = "holds more than 16777216 bytes";
 
+// Save as, carrying the pending changes of a working copy that replace made
+// hold no project (or too much): refused with its box, nothing saved.
+Row SaveAsCarryingRefused(const char* what, Command replace, std::string fault, bool sparse) {
+    return {what,
+            [=](const Folder& f) {
+                if (!sparse) return;
+                WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
+                ASparseTail(f.here / SPARSE_EXAMPLE);
+            },
+            PROJECT,
+            [=](Workspace& w, const Folder& f) {
+                replace(w, f);
+                w.kit->boxAnswers = {kit::BOX_YES};
+                SaveAs("v2.rec")(w, f);
+            },
+            [=](const Folder& f) {
+                return std::vector<std::string>{
+                    "Pending changes: example.rec has pending changes: edits or a run's results that are only in its "
+                    "working copy %example.par. Carry the pending changes into the new project?",
+                    "Error: Error copying the project file to " + f.Path("v2.rec") + ": %example.par " + fault};
+            },
+            {},
+            [](Workspace& w, const Folder& f) {
+                StillOpen(w, f);
+                EXPECT_FALSE(fs::exists(f.here / "v2.rec"));
+            },
+            sparse};
+}
+
 // The second program opens name and writes an edit into its working copy,
 // then on its next step updates the project.
 std::vector<std::function<bool()>> SecondProgramEditsAndUpdates(std::string path) {
@@ -1298,22 +1327,8 @@ const Row ROWS[] = {
      RunThenWorkingCopyHolds(AListing, Menu(MENU_UPDATE_AND_RUN)),
      Box([](const Folder&) { return "Error updating project: %example.par " + NOT_A_PROJECT; }), {},
      LastLog("Error updating project: %example.par " + NOT_A_PROJECT)},
-    {"Save as carrying a working copy that a listing replaced", nullptr, PROJECT,
-     RunThenWorkingCopyHolds(AListing,
-                             [](Workspace& w, const Folder& f) {
-                                 w.kit->boxAnswers = {kit::BOX_YES};
-                                 SaveAs("v2.rec")(w, f);
-                             }),
-     [](const Folder& f) {
-         return std::vector<std::string>{
-             "Pending changes: example.rec has pending changes: edits or a run's results that are only in its working "
-             "copy %example.par. Carry the pending changes into the new project?",
-             "Error: Error copying the project file to " + f.Path("v2.rec") + ": %example.par " + NOT_A_PROJECT};
-     },
-     {}, [](Workspace& w, const Folder& f) {
-         StillOpen(w, f);
-         EXPECT_FALSE(fs::exists(f.here / "v2.rec"));
-     }},
+    SaveAsCarryingRefused("Save as carrying a working copy that a listing replaced",
+                          RunThenWorkingCopyHolds(AListing, [](Workspace&, const Folder&) {}), NOT_A_PROJECT, false),
     {"a list's Yes after a listing replaced one entry's working copy",
      [](const Folder& f) {
          Version(f, "a.rec", "a");
@@ -1349,27 +1364,9 @@ const Row ROWS[] = {
                 false),
     CopyRefused("Backup of a working copy with a sparse tail", TheSparseExample, Menu(MENU_BACKUP),
                 "Error backing up project: <folder>/%example.par " + TOO_LARGE, true),
-    {"Save as carrying a working copy with a sparse tail",
-     [](const Folder& f) {
-         WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
-         ASparseTail(f.here / SPARSE_EXAMPLE);
-     },
-     PROJECT,
-     [](Workspace& w, const Folder& f) {
-         TheSparseExample(f.here / "%example.par");
-         w.kit->boxAnswers = {kit::BOX_YES};
-         SaveAs("v2.rec")(w, f);
-     },
-     [](const Folder& f) {
-         return std::vector<std::string>{
-             "Pending changes: example.rec has pending changes: edits or a run's results that are only in its working "
-             "copy %example.par. Carry the pending changes into the new project?",
-             "Error: Error copying the project file to " + f.Path("v2.rec") + ": %example.par " + TOO_LARGE};
-     },
-     {}, [](Workspace& w, const Folder& f) {
-         StillOpen(w, f);
-         EXPECT_FALSE(fs::exists(f.here / "v2.rec"));
-     }, true},
+    SaveAsCarryingRefused("Save as carrying a working copy with a sparse tail",
+                          [](Workspace&, const Folder& f) { TheSparseExample(f.here / "%example.par"); }, TOO_LARGE,
+                          true),
     {"Restore of a backup with a sparse tail",
      [](const Folder& f) {
          Version(f, "%example.bck", "backed up");
