@@ -48,7 +48,8 @@ const char* StartName(Start s);
 const char* EndName(End e);
 
 // The set-ups of the table: spinel with Mo K-alpha1, quartz with Cu
-// K-alpha1+2, rutile with neutrons.
+// K-alpha1+2, rutile with neutrons of 1.594 A, spinel with neutrons of
+// 1.70 A.
 std::vector<SetUp> SetUps();
 // The set-ups of the suite's earlier axial-divergence rows, as this table
 // builds them: silicon with Cu K-alpha1, corundum with Co K-alpha1.
