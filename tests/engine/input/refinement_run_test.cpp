@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <sstream>
 
 #include "engine/final_output.hpp"
@@ -22,6 +21,7 @@
 #include "engine/input/run_driver.hpp"
 #include "metric_reference.hpp"
 #include "run_support.hpp"
+#include "synthetic_pattern.hpp"
 
 namespace korvane::engine::testing {
 namespace {
@@ -75,43 +75,9 @@ std::string Controls(int jobCode, int phases, float from, float step, float to, 
 }
 
 // The calculated pattern of a calculation project: the points of its grid.
-struct Pattern {
-    std::vector<float> twoTheta, counts;
-};
-
 Pattern CalculatedPattern(RefinementScene& scene, const std::string& records) {
-    Pattern p;
-    if (!scene.Run("truth", records)) return p;
-    const PatternArrays& a = patternArrays();
-    for (int i = 0; i < a.pointCount; ++i) {
-        float y = a.backgroundCalc[i];
-        for (int ph = 0; ph < engineJob().phaseCount; ++ph) y += a.phaseIntensity[i][ph];
-        p.twoTheta.push_back(a.twoTheta[i]);
-        p.counts.push_back(y);
-    }
-    return p;
-}
-
-// Poisson-like counting noise (normal with variance y) from a fixed seed.
-void AddNoise(Pattern& p, unsigned seed) {
-    std::mt19937 generator(seed);
-    auto uniform = [&] { return (generator() + 0.5) / 4294967296.0; };
-    for (float& y : p.counts) {
-        const double z = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * PI * uniform());
-        y = static_cast<float>(std::max(0.0, std::round(y + std::sqrt(std::max(y, 1.f)) * z)));
-    }
-}
-
-// The pattern as a gdf file (point i lies at start + (i - 1) step).
-void WriteGdf(RefinementScene& scene, const std::string& name, const Pattern& p) {
-    const float step = p.twoTheta[1] - p.twoTheta[0];
-    std::ostringstream s;
-    for (int i = 0; i < 9; ++i) s << "test pattern\n";
-    s << "<endc>\n";
-    s << fixed::format("(F10.4/F10.4/F10.4)", p.twoTheta[0], p.twoTheta.back(), step);
-    s << "\n\n\n";
-    for (float y : p.counts) s << fixed::format("(I8)", static_cast<long long>(y));
-    scene.Write(name, s.str());
+    if (!scene.Run("truth", records)) return {};
+    return PatternOfTheCalculation();
 }
 
 // The pattern with an angle on every line: xy (two columns) or epf (with
