@@ -11,7 +11,9 @@
 // --runs prints every run, --wrong every wrong one; --earlier takes the
 // set-ups of the suite's earlier rows (silicon, corundum) instead of the
 // table's, --pairs true ratio pairs of one's own, --start one start for
-// every run; --keep copies each run's listing into the folder. The suite's
+// every run; --keep copies each run's records (.rec) and listing (.out), and
+// each pattern with its reference's (s<set-up>_t<truth>_reference_seed<n>:
+// the records read the pattern as axial.gdf), into the folder. The suite's
 // table is --seeds 1 --truths 0,1,2,3,4,5; the study's, --seeds 4. The
 // floor of a class is the larger of its right runs on two builds.
 #include <sys/wait.h>
@@ -104,7 +106,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
             spec.relaxations.clear();
             for (const std::string& s : SplitList(value)) spec.relaxations.push_back(std::stof(s));
         } else if (a == "--keep") {
-            spec.keepListings = value;
+            spec.keepFiles = value;
         } else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return false;

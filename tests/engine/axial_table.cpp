@@ -27,6 +27,7 @@ std::string Number(double v) {
 // The phase records common to truth and start (space group, atoms, shape).
 struct Structure {
     std::string symbol, atoms, eta;
+    int atomCount = 1;   // the XYZ records of atoms
 };
 
 // A set-up from its structure: the truth's cell, scale and width, the
@@ -35,7 +36,8 @@ SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelen
                 float to, float background, const Structure& s, const std::string& cell,
                 const std::string& startCell, const std::string& cellCodes, double scale, double width,
                 float peakBase = 10) {
-    const std::string common = Rec("PHNA", "1") + Rec("SPGR", s.symbol) + s.atoms + Rec("PKSH", s.eta);
+    const std::string common =
+        Rec("PHNA", std::to_string(s.atomCount)) + Rec("SPGR", s.symbol) + s.atoms + Rec("PKSH", s.eta);
     SetUp u;
     u.name = name;
     u.jobCode = jobCode;
@@ -100,8 +102,15 @@ std::vector<double> RecordValues(const std::string& text, const std::string& key
     return {};
 }
 
+// Copies file of the scene to path, when there is one.
+void Keep(const TableScene& scene, const std::string& file, const std::string& path) {
+    if (scene.Exists(file))
+        std::filesystem::copy_file(scene.path(file), path, std::filesystem::copy_options::overwrite_existing);
+}
+
 // Refines the pattern file from the start with ratios r (refined, or fixed
-// as the reference has them); the listing is copied to keep when given.
+// as the reference has them); its records and listing are copied to keep
+// (with the extensions .rec and .out) when given.
 Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratiosRefined, float relaxation,
                   const std::string& keep = "") {
     const std::string par = std::string("%") + PROJECT + ".par", listing = std::string("%") + PROJECT + ".out";
@@ -110,8 +119,10 @@ Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratio
     Refinement result;
     const bool ran = RunEngine(0, scene.path(std::string(PROJECT) + ".rec")) == 0;
     for (const std::string& line : SplitLines(scene.Read(listing))) result.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
-    if (!keep.empty() && scene.Exists(listing))
-        std::filesystem::copy_file(scene.path(listing), keep, std::filesystem::copy_options::overwrite_existing);
+    if (!keep.empty()) {
+        Keep(scene, std::string(PROJECT) + ".rec", keep + ".rec");
+        Keep(scene, listing, keep + ".out");
+    }
     if (!ran || !scene.Exists(par)) return result;
     const std::string text = scene.Read(par);
     const std::vector<double> rval = RecordValues(text, "RVAL"), axid = RecordValues(text, "AXID");
@@ -123,13 +134,18 @@ Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratio
     return result;
 }
 
-// The listing's name for a run in the folder of keepListings.
-std::string KeptListing(const TableSpec& spec, const TableRun& run) {
-    if (spec.keepListings.empty()) return "";
+// The name (without its extension) that the files of a run are kept under
+// in the folder of keepFiles; those of the pattern's reference refinement
+// when reference is set.
+std::string KeptName(const TableSpec& spec, const TableRun& run, bool reference = false) {
+    if (spec.keepFiles.empty()) return "";
     char name[128];
-    std::snprintf(name, sizeof name, "/s%d_t%d_%s_%.1f_seed%u.out", run.setUp, run.truth, StartName(run.start),
-                  run.relaxation, run.seed);
-    return spec.keepListings + name;
+    if (reference)
+        std::snprintf(name, sizeof name, "/s%d_t%d_reference_seed%u", run.setUp, run.truth, run.seed);
+    else
+        std::snprintf(name, sizeof name, "/s%d_t%d_%s_%.1f_seed%u", run.setUp, run.truth, StartName(run.start),
+                      run.relaxation, run.seed);
+    return spec.keepFiles + name;
 }
 
 }  // namespace
@@ -158,35 +174,35 @@ std::vector<SetUp> SetUps() {
                            Rec("XYZ", "Mg     12 0 0 0 1.0 0.5 24 0 0 0") +
                                Rec("XYZ", "Al     13 0.625 0.625 0.625 1.0 0.5 12 0 0 0") +
                                Rec("XYZ", "O       8 0.387 0.387 0.387 1.0 0.7 6 0 0 0"),
-                           "0.1"};
+                           "0.1", 3};
     // Alpha quartz (P 32 2 1): Si 3a, O 6c.
     const Structure quartz{"P 32 2 1",
                            Rec("XYZ", "Si     14 0.4701 0 0.6667 1.0 0.5 2 0 0 0") +
                                Rec("XYZ", "O       8 0.4139 0.2674 0.7856 1.0 0.9 1 0 0 0"),
-                           "0.2"};
+                           "0.2", 2};
     // Rutile TiO2 (P 42/m n m): Ti 2a, O 4f.
     const Structure rutile{"P 42/m n m",
                            Rec("XYZ", "Ti     22 0 0 0 1.0 0.4 8 0 0 0") +
                                Rec("XYZ", "O       8 0.3053 0.3053 0 1.0 0.6 4 0 0 0"),
-                           "0.1"};
+                           "0.1", 2};
+    // The scales give highest peaks of about 12700 counts with Mo, 5600 with
+    // Cu, 6700 (rutile) and 109000 (spinel) with neutrons.
     return {
         MakeSetUp("spinel Mo", 0, "0.7093", 8, 0.015f, 26, 60, spinel, "8.0836 8.0836 8.0836 90 90 90",
-                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.004, 0.005, 20),
+                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.00008, 0.005, 20),
         MakeSetUp("quartz CuKa12", 0, "1.5406 1.5444 0.5", 18, 0.02f, 56, 40, quartz,
-                  "4.9124 4.9124 5.4039 90 90 120", "4.9110 4.9110 5.4055 90 90 120", "c0c", 0.02, 0.010),
+                  "4.9124 4.9124 5.4039 90 90 120", "4.9110 4.9110 5.4055 90 90 120", "c0c", 0.0086, 0.010, 20),
         MakeSetUp("rutile n", 1, "1.594", 15, 0.04f, 105, 200, rutile, "4.5937 4.5937 2.9581 90 90 90",
-                  "4.5920 4.5920 2.9590 90 90 90", "c0c", 1.0, 0.05),
+                  "4.5920 4.5920 2.9590 90 90 90", "c0c", 0.16, 0.05, 20),
         MakeSetUp("spinel n", 1, "1.70", 15, 0.04f, 120, 200, spinel, "8.0836 8.0836 8.0836 90 90 90",
-                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.5, 0.05),
+                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.01, 0.05, 20),
     };
 }
 
 std::vector<SetUp> EarlierSetUps() {
     const Structure silicon{"F d -3 m", Rec("XYZ", "Si     14 0 0 0 1.0 0.5 24 0 0 0"), "0.4"};
-    const Structure corundum{"R -3 c",
-                             Rec("XYZ", "Al     13 0 0 0.3522 1.0 0.3 3 0 0 0") +
-                                 Rec("XYZ", "O       8 0.3064 0 0.25 1.0 0.4 2 0 0 0"),
-                             "0.1"};
+    // Corundum's aluminium site alone, as the suite's corundum rows have it.
+    const Structure corundum{"R -3 c", Rec("XYZ", "Al     13 0 0 0.3522 1.0 0.3 3 0 0 0"), "0.1"};
     return {
         MakeSetUp("silicon Cu", 0, "1.5406", 20, 0.02f, 120, 40, silicon, "5.4309 5.4309 5.4309 90 90 90",
                   "5.4280 5.4280 5.4280 90 90 90", "c", 0.02, 0.012),
@@ -212,10 +228,13 @@ Ratios StartRatios(const Ratios& t, Start start) {
     return t;
 }
 
-bool Judge(const Refinement& run, double referenceRwp) {
-    if (run.end == End::Failed) return false;
+bool WithinFitAllowance(double rwp, double referenceRwp) {
     // Both Rwp are read from four decimals; the allowance is formed likewise.
-    return run.rwp <= std::round(referenceRwp * (1 + RWP_ALLOWANCE) * 1e4) / 1e4 + 1e-9;
+    return rwp <= std::round(referenceRwp * (1 + RWP_ALLOWANCE) * 1e4) / 1e4 + 1e-9;
+}
+
+bool Judge(const Refinement& run, double referenceRwp) {
+    return run.end != End::Failed && WithinFitAllowance(run.rwp, referenceRwp);
 }
 
 TableScene::TableScene() {
@@ -231,7 +250,13 @@ std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int s
     if (p.counts.size() < 2) return runs;
     AddNoise(p, seed);
     WriteGdf(scene, PATTERN, p);
-    const Refinement reference = Refine(scene, u, t, false, 1.0f);
+    TableRun pattern;
+    pattern.setUp = setUp;
+    pattern.truth = truth;
+    pattern.seed = seed;
+    const std::string reference = KeptName(spec, pattern, true);
+    if (!reference.empty()) Keep(scene, PATTERN, reference + ".gdf");
+    const Refinement referenceRun = Refine(scene, u, t, false, 1.0f, reference);
     for (Start start : spec.starts)
         for (float relaxation : spec.relaxations) {
             TableRun run;
@@ -241,10 +266,10 @@ std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int s
             run.relaxation = relaxation;
             run.seed = seed;
             run.refinement = Refine(scene, u, spec.start ? *spec.start : StartRatios(t, start), true, relaxation,
-                                    KeptListing(spec, run));
-            run.referenceRwp = reference.rwp;
-            run.referenceDone = reference.end == End::Done;
-            run.right = reference.end != End::Failed && Judge(run.refinement, reference.rwp);
+                                    KeptName(spec, run));
+            run.referenceRwp = referenceRun.rwp;
+            run.referenceDone = referenceRun.end == End::Done;
+            run.right = referenceRun.end != End::Failed && Judge(run.refinement, referenceRun.rwp);
             runs.push_back(run);
         }
     return runs;

@@ -88,6 +88,10 @@ struct TableRun {
     bool right = false;
 };
 
+// Rwp no more than RWP_ALLOWANCE above referenceRwp, both as result records
+// give them (four decimals).
+bool WithinFitAllowance(double rwp, double referenceRwp);
+
 // Right when the run ended and its Rwp is within the allowance of the
 // reference's.
 bool Judge(const Refinement& run, double referenceRwp);
@@ -105,7 +109,7 @@ struct TableSpec {
     std::vector<float> relaxations{1.0f, 0.5f};
     std::vector<unsigned> seeds;
     std::optional<Ratios> start;   // one start for every run instead of the three
-    std::string keepListings;      // a folder the runs' listings are copied to
+    std::string keepFiles;         // a folder the runs' records and listings are copied to
 };
 
 // A scratch scene with the real element tables, in which the table's
