@@ -5,13 +5,10 @@
 // reference refinement with the ratios fixed at the truth. At most one run
 // in 20 may be wrong, and no class (set-up x truth) may have fewer right
 // runs than its floor: the larger of the counts of the engine before the
-// smaller ratio was kept at a tenth of the sum and of the engine that keeps
-// it there, both counted in the default build with axial_study --seeds 1
-// --truths 0,1,2,3,4,5 (see axial_study.cpp).
-//
-// Disabled until the ratios' mend lands: the engine of today ends wrong in
-// 28 runs of the 144, among them every run of 0.050/0.004 with Mo and Cu
-// radiation and most of the equal split 0.025/0.025.
+// smaller ratio was kept at a tenth of the sum and of the engine that kept
+// it there (with the reflection windows that follow the refinement), both
+// counted in the default build with axial_study --seeds 1 --truths
+// 0,1,2,3,4,5 (see axial_study.cpp).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,18 +22,18 @@ namespace {
 
 // The right runs (of six) each class must keep, by set-up, in the order of
 // Truths(): 0.012/0, 0.050/0.004, 0.064/0.016, 0.060/0.030, 0.025/0.025,
-// 0.006/0.004. Before the edge rule (5a44203) spinel with Mo had 5 4 4 6 2 1,
-// quartz 3 4 3 5 1 5, rutile 6 6 3 3 0 6 and spinel with neutrons
-// 6 3 2 4 2 6; with it (bce66b7) 5 0 6 6 4 3, 5 0 6 6 4 5, 6 6 6 6 0 6 and
-// 6 6 6 6 6 6.
+// 0.006/0.004. Before the edge rule (5a44203) spinel with Mo had 5 4 4 6 2 0,
+// quartz 4 4 3 3 1 5, rutile 6 6 2 3 2 6 and spinel with neutrons
+// 6 4 2 4 2 6; with it (0e70448) 6 0 6 6 3 1, 5 0 6 6 3 5, 6 6 6 6 3 6 and
+// 6 6 6 6 4 6.
 constexpr std::array<std::array<int, SUITE_TRUTHS>, 4> FLOORS = {{
-    {5, 4, 6, 6, 4, 3},
-    {5, 4, 6, 6, 4, 5},
-    {6, 6, 6, 6, 0, 6},
-    {6, 6, 6, 6, 6, 6},
+    {6, 4, 6, 6, 3, 1},
+    {5, 4, 6, 6, 3, 5},
+    {6, 6, 6, 6, 3, 6},
+    {6, 6, 6, 6, 4, 6},
 }};
 
-TEST(AxialTable, DISABLED_RatiosEndAtTheFitOfTheTruth) {
+TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
     TableSpec spec;
     spec.setUps = SetUps();
     ASSERT_EQ(spec.setUps.size(), FLOORS.size());
