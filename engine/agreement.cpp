@@ -53,20 +53,36 @@ float EsdMultiplier(const std::vector<float>& d, float weightedSum) {
     return std::sqrt(Quotient(A, weightedSum));
 }
 
+// yObs minus the calculated pattern (background and every phase), by point.
+std::vector<float> Differences() {
+    const PatternArrays& pattern = patternArrays();
+    const EngineJob& job = engineJob();
+    std::vector<float> d(static_cast<size_t>(std::max(pattern.pointCount, 0)));
+    for (int i = 0; i < pattern.pointCount; ++i) {
+        float yc = pattern.backgroundCalc[i];
+        for (int p = 0; p < job.phaseCount; ++p) yc += pattern.phaseIntensity[i][p];
+        d[i] = pattern.yObs[i] - yc;
+    }
+    return d;
+}
+
 }  // namespace
+
+float WeightedSquaredDifferences() {
+    const PatternArrays& pattern = patternArrays();
+    const std::vector<float> d = Differences();
+    float sum = 0;
+    for (int i = 0; i < pattern.pointCount; ++i)
+        if (TakesPart(pattern.reflectionWindow[i], engineJob().backgroundType)) sum += pattern.weight[i] * d[i] * d[i];
+    return sum;
+}
 
 void ComputeAgreementFactors() {
     const PatternArrays& pattern = patternArrays();
     const EngineJob& job = engineJob();
     RefinementStatistics& st = refinementStatistics();
     const int n = pattern.pointCount;
-
-    std::vector<float> d(static_cast<size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) {
-        float yc = pattern.backgroundCalc[i];
-        for (int p = 0; p < job.phaseCount; ++p) yc += pattern.phaseIntensity[i][p];
-        d[i] = pattern.yObs[i] - yc;
-    }
+    const std::vector<float> d = Differences();
 
     st.sumAbsDifference = st.sumWeightedDifferenceSquared = st.sumObserved = 0;
     st.sumWeightedObservedSquared = st.sumObservedMinusBackground = 0;

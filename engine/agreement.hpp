@@ -11,4 +11,8 @@ namespace korvane::engine {
 // the e.s.d. multiplier to the listing. A zero denominator gives 0.
 void ComputeAgreementFactors();
 
+// The weighted sum of squared differences of the calculated pattern from
+// yObs over the points that take part, as ComputeAgreementFactors forms it.
+float WeightedSquaredDifferences();
+
 }  // namespace korvane::engine

@@ -387,19 +387,13 @@ struct WindowBasis {
 // cycle: every cycle decouples it, as it does a parameter stopped at a
 // limit, until a shift would take it above its e.s.d. (the next cycle turns
 // stopped into held); fixedAtZero, the code's ratios are fixed at 0 for the
-// rest of the run (the normal equations could not be solved with them);
-// heldAtEdge, the code's ratio is the smaller of two that carry the shape,
-// held at a tenth of their sum, the least share at which the quadrature
-// tells the two ratios apart (least_squares.cpp); releasedFromEdge, it has
-// been released from there once in this run, and is not again.
+// rest of the run (the normal equations could not be solved with them).
 struct ParameterLimits {
     std::array<float, MAX_PARAMETER_LIMITS> limitValue{};   // [entry - 1]
     std::array<int, MAX_PARAMETER_LIMITS + 1> limitList{};
     std::array<bool, MAX_REFINED_PARAMETERS> stoppedAtZero{};
     std::array<bool, MAX_REFINED_PARAMETERS> heldAtZero{};
     std::array<bool, MAX_REFINED_PARAMETERS> fixedAtZero{};
-    std::array<bool, MAX_REFINED_PARAMETERS> heldAtEdge{};
-    std::array<bool, MAX_REFINED_PARAMETERS> releasedFromEdge{};
 };
 
 // Per-cycle state.

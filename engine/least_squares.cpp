@@ -38,24 +38,30 @@ constexpr double SINGULAR_PIVOT = 1e-14;
 // precision of the pattern, and a starting value of 0 may carry the trial
 // shift (1e-20) of the input's limits.
 constexpr float RATIO_AT_ZERO = 1e-6f;
-// Two axial ratios refined on parameters of their own act on the profile
-// alike while the smaller is below a few per cent of the other (6.8 % at the
-// 6-point rule): no node of the quadrature then lies between 2phi_min and
-// the inflection, every node's weight depends on the sum alone and the two
-// columns are equal. A ratio at 0 beside the other sits on a flat of the
-// profile that no derivative sees, and near it the two shifts are large and
-// opposite. While the sum carries the shape (CARRIED_SUM or more) the
-// smaller ratio therefore keeps SHARE_EDGE of the sum at least. Below
-// CARRIED_SUM the sum itself is near zero (at 10 degrees two-theta the rays
-// reach a peak from less than 0.02 degrees below it): a ratio stops, is held
-// and is fixed at zero.
-constexpr float CARRIED_SUM = 0.01f;
-constexpr float SHARE_EDGE = 0.1f;
-// A ratio held on the edge is fixed at zero once the run has settled there:
-// every shift within its e.s.d. (SETTLED_SHIFT), so that the solutions that
-// could have released it saw the data, not the way to them. Waiting for
-// convergence instead would converge twice, held and then without it.
-constexpr float SETTLED_SHIFT = 1.0f;
+// Two axial ratios refined on parameters of their own (SolvePairWithinBounds)
+// are stepped in their sum s and the smaller one's share of it. A step keeps
+// the sum within [s (1 - b), s (1 + PAIR_SUM_GROWTH b)] and moves the share
+// by at most b' times its distance from the nearer end (0 or 1/2): always
+// near an end (a share below NEAR_ZERO_SHARE or within NEAR_EQUAL_SHARE of
+// 1/2, before or after the step), elsewhere only once the share's moves have
+// turned back (b' below PAIR_BOUND). Between those shares (the smaller ratio
+// between a seventh and seven ninths of the larger) the data tell the two
+// ratios apart, and a step of the share is taken as solved.
+constexpr double NEAR_ZERO_SHARE = 0.125;
+constexpr double NEAR_EQUAL_SHARE = 0.0625;
+constexpr double PAIR_BOUND = 0.5;
+constexpr double PAIR_SUM_GROWTH = 4.0;
+// A bound is multiplied by BOUND_SHRINK when the pair's move reverses the
+// last one while the fit settles, by BOUND_GROWTH (up to PAIR_BOUND) when it
+// does not.
+constexpr double BOUND_SHRINK = 0.5;
+constexpr double BOUND_GROWTH = 1.25;
+// The fit settles once a cycle's weighted squared differences are no more
+// than this share below the last cycle's; until then the split waits.
+constexpr float SETTLING_FALL = 0.02f;
+// A pair that starts with the smaller ratio at 0 or the two equal (where the
+// split has no derivative) starts this share of the sum off that end.
+constexpr double START_OFF_END = 0.02;
 constexpr const char* WINDOWS_MOVED = " Reflection windows moved with the refined widths and positions: one more cycle";
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
@@ -176,79 +182,6 @@ bool RefinedRatioPair(int n, RatioPair& pair) {
     return pair.code[0] != pair.code[1];
 }
 
-bool Carried(const std::array<float, 2>& v) { return v[0] + v[1] >= CARRIED_SUM; }
-
-// The smaller ratio's value on the edge of its share beside the other's.
-float EdgeValue(float other) { return SHARE_EDGE / (1.0f - SHARE_EDGE) * other; }
-
-// Of two values that carry the shape, the smaller (0 or 1) when it lies
-// below the edge; -1 otherwise.
-int SmallerBelowEdge(const std::array<float, 2>& v) {
-    if (!Carried(v)) return -1;
-    const int k = v[1] < v[0] ? 1 : 0;
-    return v[k] < SHARE_EDGE * (v[0] + v[1]) ? k : -1;
-}
-
-void ListHeldAtEdge(int code) {
-    WriteListingLine(fixed::formatLine("(' Held at a tenth of the sum of the ratios  ',A20)", GetParameterLabel(code)));
-}
-
-// The ratios' values after the shifts of rightHandSide (a ratio held at zero
-// does not move, none goes below zero).
-std::array<float, 2> ShiftedRatios(const RatioPair& pair) {
-    std::array<float, 2> v{};
-    for (int k = 0; k < 2; ++k) {
-        const int c = pair.code[k] - 1;
-        const float shift = normalEquations().rightHandSide[c] * pair.factor[k];
-        v[k] = parameterLimits().heldAtZero[c] ? pair.value[k] : std::max(pair.value[k] + shift, 0.0f);
-    }
-    return v;
-}
-
-// Before the first cycle: the smaller of two ratios that carry the shape,
-// below the edge, starts on it, held there.
-void StartSmallerRatioOnEdge(int n) {
-    RatioPair pair;
-    if (!RefinedRatioPair(n, pair)) return;
-    const int k = SmallerBelowEdge(pair.value);
-    if (k < 0) return;
-    globalParameters().globalValue[GLOBAL_AXIAL_RATIO_1 + k] = EdgeValue(pair.value[1 - k]);
-    parameterLimits().heldAtEdge[pair.code[k] - 1] = true;
-    ListHeldAtEdge(pair.code[k]);
-}
-
-// The ratios' shifts of a cycle for two ratios that carry the shape: the
-// smaller stops on the edge of its share and is held there; while held it
-// follows the edge, whatever its own equation gives. When the sum falls
-// below CARRIED_SUM a ratio held on the edge stops at zero instead, the
-// other taking its share, and the hold at zero takes over.
-void KeepSmallerRatioOnEdge(int n) {
-    RatioPair pair;
-    if (!RefinedRatioPair(n, pair)) return;
-    ParameterLimits& limits = parameterLimits();
-    NormalEquations& normal = normalEquations();
-    const std::array<float, 2> v = ShiftedRatios(pair);
-    int k = SmallerBelowEdge(v);
-    for (int j = 0; j < 2; ++j)
-        if (limits.heldAtEdge[pair.code[j] - 1]) k = j;
-    for (int j = 0; j < 2; ++j)
-        if (j != k) limits.heldAtEdge[pair.code[j] - 1] = false;
-    if (k < 0) return;
-    const int c = pair.code[k] - 1, o = pair.code[1 - k] - 1;
-    if (!Carried(v)) {
-        normal.rightHandSide[c] = -pair.value[k] / pair.factor[k];
-        normal.rightHandSide[o] = (v[0] + v[1] - pair.value[1 - k]) / pair.factor[1 - k];
-        limits.heldAtEdge[c] = false;
-        limits.stoppedAtZero[c] = true;
-        WriteListingLine(fixed::formatLine("(' Shift stopped at zero for  ',A20)", GetParameterLabel(c + 1)));
-        return;
-    }
-    normal.rightHandSide[c] = (EdgeValue(v[1 - k]) - pair.value[k]) / pair.factor[k];
-    limits.heldAtEdge[c] = true;
-    limits.heldAtZero[c] = limits.stoppedAtZero[c] = false;
-    ListHeldAtEdge(c + 1);
-}
-
 // Step 11: decouple parameters clipped in the previous cycle, remove marks;
 // decouple the axial ratios held at zero as well, for as long as they are.
 void ReleaseLimitMarks(int n) {
@@ -310,16 +243,6 @@ std::vector<int> AxialRatiosToFix(int n) {
     return {refined[0].code};
 }
 
-// The code of the smaller of two ratios that carry the shape, to hold on the
-// edge when the normal equations cannot be solved; 0 when there are none or
-// it is held there already.
-int SmallerRatioToHold(int n) {
-    RatioPair pair;
-    if (!RefinedRatioPair(n, pair) || !Carried(pair.value)) return 0;
-    const int code = pair.code[pair.value[1] < pair.value[0] ? 1 : 0];
-    return parameterLimits().heldAtEdge[code - 1] ? 0 : code;
-}
-
 // The rows and columns 1..n of the normal matrix and the right-hand side.
 struct SavedEquations {
     std::vector<float> matrix, rhs;
@@ -334,11 +257,15 @@ SavedEquations SaveEquations(int n) {
     return saved;
 }
 
-void RestoreEquations(const SavedEquations& saved, int n) {
+void RestoreMatrix(const SavedEquations& saved, int n) {
     NormalEquations& normal = normalEquations();
     for (int i = 0; i < n; ++i)
         std::copy_n(saved.matrix.begin() + static_cast<long>(i) * n, n, normal.normalMatrix[i].begin());
-    std::copy(saved.rhs.begin(), saved.rhs.end(), normal.rightHandSide.begin());
+}
+
+void RestoreEquations(const SavedEquations& saved, int n) {
+    RestoreMatrix(saved, n);
+    std::copy(saved.rhs.begin(), saved.rhs.end(), normalEquations().rightHandSide.begin());
 }
 
 // Steps 18 and 19: the largest and average shift/e.s.d. and the log line.
@@ -380,94 +307,275 @@ void StopNaming(int& error, std::string_view layout, int code) {
     WriteLogLine(line);
 }
 
-// A ratio held on the edge moves with the other: its code h is tied to the
-// other's code o by x_h = k x_o (k = f_o / (9 f_h), the multipliers f), so
-// that the solution for o knows that h follows it. Row and column o take
-// k times those of h, h is decoupled; after the inversion (TakeTiedRatio)
-// h's shift and its row and column of the inverse are k times o's. A ratio
-// that was only decoupled would take a shift that the solution did not
-// reckon with (the two columns are nearly equal there), and its e.s.d.
-// would be the small one of its own equation: the sum overshoots, and the
-// follower's shift/e.s.d. keeps the run from converging.
+// The smaller ratio's code s is tied to the larger's code l by the affine
+// relation x_s = k x_l + c of their shifts (least-squares shifts, before the
+// relaxation factor), so that the solution for l and every other parameter
+// knows how s follows: the right-hand side takes c times column s off, row
+// and column l take k times those of s, and s is decoupled. After the
+// inversion (TakeTiedRatio) s's row and column of the inverse are k times
+// l's; its shift is k times l's plus c.
 struct RatioTie {
-    int held = 0, other = 0;   // codes, 1-based; 0: none
+    int tied = 0, other = 0;   // codes, 1-based; 0: none
     float factor = 0.0f;
 };
 
 void TieRatio(const RatioTie& tie, int n) {
     auto& matrix = normalEquations().normalMatrix;
     auto& rhs = normalEquations().rightHandSide;
-    const int h = tie.held - 1, o = tie.other - 1;
+    const int h = tie.tied - 1, o = tie.other - 1;
     const float k = tie.factor;
     matrix[o][o] += 2.0f * k * matrix[o][h] + k * k * matrix[h][h];
     for (int j = 0; j < n; ++j)
         if (j != o && j != h) matrix[o][j] = matrix[j][o] = matrix[o][j] + k * matrix[h][j];
     rhs[o] += k * rhs[h];
-    Decouple(tie.held, n);
+    Decouple(tie.tied, n);
 }
 
 void TakeTiedRatio(const RatioTie& tie, int n) {
     auto& matrix = normalEquations().normalMatrix;
-    const int h = tie.held - 1, o = tie.other - 1;
+    const int h = tie.tied - 1, o = tie.other - 1;
     const float k = tie.factor;
     for (int j = 0; j < n; ++j)
         if (j != h) matrix[h][j] = matrix[j][h] = k * matrix[o][j];
     matrix[h][h] = k * k * matrix[o][o];
 }
 
-// A ratio held on the edge takes part in the solution once more: when that
-// solution takes it above the edge and leaves the other above it too, with
-// the sum still carrying the shape, it is released (once in a run) and the
-// equations are solved (true). Otherwise it is tied to the other and the
-// equations are solved so (true); when they cannot be, they are as they
-// were, with the ratio decoupled (false). (A solution that would take the
-// other below the edge is one of the large opposite shifts of two nearly
-// equal columns.)
-bool SolveReleasingRatioOnEdge(int n) {
+// The profile is symmetric in the two ratios, and at both ends of the share
+// (one ratio at 0, the two equal) it changes with the square of the distance
+// from the end: a linear step from near an end goes about twice as far as
+// the data ask, past the end or onto the flat near 0 where the quadrature no
+// longer tells the two apart; and far from the fit the split takes up the
+// misfit of parameters that have not yet settled. The bounds of the pair's
+// steps over a run, and what the last cycle saw:
+struct PairSteps {
+    double sumBound = PAIR_BOUND, shareBound = PAIR_BOUND;
+    double lastSumMove = 0, lastShareMove = 0;
+    float lastSquares = 0;      // the weighted squared differences of the last cycle; 0: none yet
+    bool bounded = false;       // the last cycle's step was not the solution's
+    bool holdsOpen = false;     // this cycle cannot end the run
+};
+
+// The smaller of two values (0 or 1; 0 when they are equal).
+int Smaller(const std::array<float, 2>& v) { return v[1] < v[0] ? 1 : 0; }
+
+// The pair's values after the shifts of rightHandSide (relaxed, before any
+// other rule of the shift step).
+std::array<double, 2> ShiftedPair(const RatioPair& pair) {
+    std::array<double, 2> w{};
+    for (int k = 0; k < 2; ++k)
+        w[k] = static_cast<double>(pair.value[k]) +
+               static_cast<double>(normalEquations().rightHandSide[pair.code[k] - 1]) * pair.factor[k];
+    return w;
+}
+
+// The share of ratio s in the values w (the share as it stands, given as
+// share, when their sum is not above 0).
+double ShareOf(const std::array<double, 2>& w, int s, double share) {
+    const double sum = w[0] + w[1];
+    return sum > 0 ? w[s] / sum : share;
+}
+
+// A share of the smaller ratio near an end: near 0, or near 1/2 (the two
+// ratios nearly equal), or past it.
+bool NearAnEnd(double share) { return share < NEAR_ZERO_SHARE || share > 0.5 - NEAR_EQUAL_SHARE; }
+
+// Brings the values w that a step would give the pair into its bounds (the
+// smaller ratio s of the pair as it stands); true when it did.
+bool BoundPairStep(const RatioPair& pair, int s, const PairSteps& steps, std::array<double, 2>& w) {
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
+    const double share = pair.value[s] / sum, reach = steps.shareBound * std::min(share, 0.5 - share);
+    const double low = sum * (1 - steps.sumBound), high = sum * (1 + PAIR_SUM_GROWTH * steps.sumBound);
+    double newSum = w[0] + w[1], newShare = ShareOf(w, s, share);
+    // The rounding of the values does not count as a step past a bound.
+    constexpr double SLACK = 1e-9;
+    bool bounded = false;
+    if (newSum < low * (1 - SLACK) || newSum > high * (1 + SLACK)) {
+        newSum = std::clamp(newSum, low, high);
+        bounded = true;
+    }
+    const bool shareBounded = NearAnEnd(share) || NearAnEnd(newShare) || steps.shareBound < PAIR_BOUND;
+    if (shareBounded && (newShare < (share - reach) * (1 - SLACK) || newShare > (share + reach) * (1 + SLACK))) {
+        newShare = std::clamp(newShare, share - reach, share + reach);
+        bounded = true;
+    }
+    if (bounded) {
+        w[s] = newSum * newShare;
+        w[1 - s] = newSum * (1 - newShare);
+    }
+    return bounded;
+}
+
+// After a cycle's step to w while the fit settles: a bound halves when the
+// move of its quantity reverses the last move, and grows back otherwise.
+void FollowPairMoves(const RatioPair& pair, const std::array<double, 2>& w, PairSteps& steps) {
+    const int s = Smaller(pair.value);
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1], newSum = w[0] + w[1];
+    if (!(sum > 0) || !(newSum > 0)) return;
+    auto follow = [](double move, double& last, double& bound) {
+        if (move * last < 0)
+            bound *= BOUND_SHRINK;
+        else if (move != 0)
+            bound = std::min(bound * BOUND_GROWTH, PAIR_BOUND);
+        if (move != 0) last = move;
+    };
+    follow(newSum - sum, steps.lastSumMove, steps.sumBound);
+    follow(w[s] / newSum - pair.value[s] / sum, steps.lastShareMove, steps.shareBound);
+}
+
+// The saved equations solved with the pair's (relaxed) values after the
+// step given as w: every other parameter reckons with them. 0, or the
+// parameter where the inversion failed.
+int SolveWithPairGiven(const SavedEquations& saved, const RatioPair& pair, const std::array<double, 2>& w, int n) {
+    RestoreEquations(saved, n);
+    NormalEquations& normal = normalEquations();
+    auto& matrix = normal.normalMatrix;
+    auto& rhs = normal.rightHandSide;
+    std::array<double, 2> shift{}, unrelaxed{};
+    std::array<int, 2> c{};
+    for (int k = 0; k < 2; ++k) {
+        c[k] = pair.code[k] - 1;
+        shift[k] = (w[k] - pair.value[k]) / pair.factor[k];
+        const float relaxation = normal.relaxationFactor[c[k]];
+        unrelaxed[k] = relaxation != 0 ? shift[k] / relaxation : 0.0;
+    }
+    for (int i = 0; i < n; ++i)
+        if (i != c[0] && i != c[1])
+            rhs[i] = static_cast<float>(rhs[i] - matrix[i][c[0]] * unrelaxed[0] - matrix[i][c[1]] * unrelaxed[1]);
+    for (int k = 0; k < 2; ++k) {
+        Decouple(c[k] + 1, n);
+        rhs[c[k]] = static_cast<float>(matrix[c[k]][c[k]] * unrelaxed[k]);
+    }
+    const int failed = InvertNormalMatrix(n);
+    if (failed == 0)
+        for (int k = 0; k < 2; ++k) rhs[c[k]] = static_cast<float>(shift[k]);
+    return failed;
+}
+
+// The saved equations solved with the pair tied so that, after the
+// (relaxed) shifts, the smaller ratio s keeps the given share of the sum.
+// 0, or the parameter where the inversion failed.
+int SolveAtShare(const SavedEquations& saved, const RatioPair& pair, int s, double share, int n) {
+    RestoreEquations(saved, n);
+    NormalEquations& normal = normalEquations();
+    const int l = 1 - s, cs = pair.code[s] - 1, cl = pair.code[l] - 1;
+    // v_s + f_s x_s = kappa (v_l + f_l x_l)
+    const double kappa = share / (1 - share);
+    const double k = kappa * pair.factor[l] / pair.factor[s];
+    const double c = (kappa * pair.value[l] - pair.value[s]) / pair.factor[s];
+    const float relaxation = normal.relaxationFactor[cl] != 0 ? normal.relaxationFactor[cl] : 1.0f;
+    for (int i = 0; i < n; ++i)
+        normal.rightHandSide[i] =
+            static_cast<float>(normal.rightHandSide[i] - c / relaxation * normal.normalMatrix[i][cs]);
+    const RatioTie tie{cs + 1, cl + 1, static_cast<float>(k)};
+    TieRatio(tie, n);
+    if (!NonFiniteEquations(n).empty()) return cs + 1;
+    const int failed = InvertNormalMatrix(n);
+    if (failed != 0) return failed;
+    TakeTiedRatio(tie, n);
+    normal.rightHandSide[cs] = static_cast<float>(k * normal.rightHandSide[cl] + c);
+    return 0;
+}
+
+// Solves the equations of a cycle with two ratios on parameters of their
+// own, neither held at zero, whose sum is above 0 (true; false, with the
+// equations as they were, when there is no such pair or they cannot be
+// solved). The plain solution stands when it keeps the pair within its
+// bounds. Otherwise the equations are solved again with the pair tied at
+// the share on the bound, so that the sum and every other parameter reckon
+// with the split taken, and when the sum still passes its bound, once more
+// with both ratios' values given there. While the fit still falls by more
+// than SETTLING_FALL a cycle (and in the first cycle) the split waits: a
+// step near an end, or one that passes a bound, keeps the share where it
+// is. Neither such a cycle nor one that finds the fit worse than before the
+// last bounded step ends the run. The e.s.d.s are those of the plain
+// solution whenever the equations can be inverted as they are; when they
+// cannot, the pair moves at its share.
+bool SolvePairWithinBounds(int n, PairSteps& steps) {
+    steps.holdsOpen = false;
     RatioPair pair;
     if (!RefinedRatioPair(n, pair)) return false;
-    ParameterLimits& limits = parameterLimits();
-    int k = -1;
-    for (int j = 0; j < 2; ++j)
-        if (limits.heldAtEdge[pair.code[j] - 1]) k = j;
-    if (k < 0) return false;
-    const int c = pair.code[k] - 1;
+    for (int k = 0; k < 2; ++k)
+        if (parameterLimits().heldAtZero[pair.code[k] - 1]) return false;
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
+    if (!(sum > 0)) return false;
+    const int s = Smaller(pair.value);
+    const float squares = WeightedSquaredDifferences();
+    const bool settling = steps.lastSquares > 0 && steps.lastSquares <= squares * (1 + SETTLING_FALL);
+    // A fit worse than before the last bounded step is no place to end.
+    steps.holdsOpen = steps.bounded && squares > steps.lastSquares;
+    steps.bounded = false;
+    steps.lastSquares = squares;
+
     const SavedEquations saved = SaveEquations(n);
-    if (!limits.releasedFromEdge[c] && InvertNormalMatrix(n) == 0) {
-        const std::array<float, 2> v = ShiftedRatios(pair);
-        if (Carried(v) && std::min(v[0], v[1]) >= SHARE_EDGE * (v[0] + v[1])) {
-            limits.heldAtEdge[c] = false;
-            limits.releasedFromEdge[c] = true;
+    const bool plain = InvertNormalMatrix(n) == 0;
+    double share = pair.value[s] / sum;
+    SavedEquations inverse;
+    if (plain) {
+        std::array<double, 2> w = ShiftedPair(pair);
+        const bool nearEnd = NearAnEnd(share) || NearAnEnd(ShareOf(w, s, share));
+        bool bounded = BoundPairStep(pair, s, steps, w);
+        if (!settling && (bounded || nearEnd)) {
+            steps.holdsOpen = true;
+            const double newSum = w[0] + w[1];
+            w[s] = newSum * share;
+            w[1 - s] = newSum * (1 - share);
+            bounded = true;
+        }
+        if (!bounded) {
+            if (settling) FollowPairMoves(pair, w, steps);
             return true;
         }
+        steps.bounded = true;
+        share = w[s] / (w[0] + w[1]);
+        inverse = SaveEquations(n);
     }
-    RestoreEquations(saved, n);
-    const RatioTie tie{pair.code[k], pair.code[1 - k],
-                       pair.factor[1 - k] * SHARE_EDGE / ((1.0f - SHARE_EDGE) * pair.factor[k])};
-    TieRatio(tie, n);
-    if (NonFiniteEquations(n).empty() && InvertNormalMatrix(n) == 0) {
-        TakeTiedRatio(tie, n);
-        return true;
+    if (SolveAtShare(saved, pair, s, share, n) != 0) {
+        RestoreEquations(saved, n);
+        return false;
     }
-    RestoreEquations(saved, n);
-    Decouple(c + 1, n);
-    return false;
+    std::array<double, 2> w = ShiftedPair(pair);
+    if (BoundPairStep(pair, s, steps, w)) {
+        const SavedEquations tied = SaveEquations(n);
+        if (SolveWithPairGiven(saved, pair, w, n) != 0) {
+            RestoreEquations(saved, n);
+            return false;
+        }
+        if (!plain) RestoreMatrix(tied, n);
+    }
+    if (plain) RestoreMatrix(inverse, n);
+    if (settling) FollowPairMoves(pair, w, steps);
+    return true;
+}
+
+// Before the first cycle: a pair that starts where the split has no
+// derivative (the smaller ratio at 0, or the two equal) starts a little off
+// that end.
+void StartPairOffTheEnds(int n) {
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair)) return;
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
+    if (!(sum > 0)) return;
+    const int s = Smaller(pair.value);
+    const double share = std::clamp(pair.value[s] / sum, START_OFF_END, 0.5 - START_OFF_END);
+    if (share == pair.value[s] / sum) return;
+    GlobalParameters& global = globalParameters();
+    global.globalValue[GLOBAL_AXIAL_RATIO_1 + s] = static_cast<float>(sum * share);
+    global.globalValue[GLOBAL_AXIAL_RATIO_1 + 1 - s] = static_cast<float>(sum * (1 - share));
 }
 
 // Steps 11 and 12: the parameters at a limit or held at zero decoupled, the
-// equations inverted. When they hold values that are not finite, or cannot
-// be inverted, while an axial ratio is refined, a ratio is decoupled and the
-// same equations are inverted again: the smaller of two that carry the
-// shape, which is then held on the edge of its share; otherwise the smaller
-// ratio (both when both are 0), which is then fixed at zero for the rest of
-// the run, named in the listing and the log. When that fails too, the first
-// failure ends the run.
-bool SolveNormalEquations(int n, int& error) {
+// equations inverted; two ratios on parameters of their own within the
+// bounds of their step (SolvePairWithinBounds). When the equations hold
+// values that are not finite, or cannot be inverted, while an axial ratio
+// is refined, the smaller ratio (both when both are 0) is decoupled and the
+// same equations are inverted again; it is then fixed at zero for the rest
+// of the run, named in the listing and the log. When that fails too, the
+// first failure ends the run.
+bool SolveNormalEquations(int n, PairSteps& pairSteps, int& error) {
     const std::vector<int> nonFinite = NonFiniteEquations(n);
     ReleaseLimitMarks(n);
-    if (nonFinite.empty() && SolveReleasingRatioOnEdge(n)) return true;
-    const int held = SmallerRatioToHold(n);
-    const std::vector<int> ratios = held != 0 ? std::vector<int>{held} : AxialRatiosToFix(n);
+    if (nonFinite.empty() && SolvePairWithinBounds(n, pairSteps)) return true;
+    const std::vector<int> ratios = AxialRatiosToFix(n);
     int failed = 0;
     if (nonFinite.empty()) {
         const SavedEquations saved = ratios.empty() ? SavedEquations{} : SaveEquations(n);
@@ -478,10 +586,6 @@ bool SolveNormalEquations(int n, int& error) {
     if (!ratios.empty()) {
         for (int code : ratios) SetAsideFixedRatio(code, n);
         if (NonFiniteEquations(n).empty() && InvertNormalMatrix(n) == 0) {
-            if (held != 0) {
-                parameterLimits().heldAtEdge[held - 1] = true;
-                return true;
-            }
             for (int code : ratios) {
                 parameterLimits().fixedAtZero[code - 1] = true;
                 parameterLimits().heldAtZero[code - 1] = false;
@@ -500,29 +604,6 @@ bool SolveNormalEquations(int n, int& error) {
         Stop(error, SINGULAR_MATRIX);
         WriteLogLine(SINGULAR_MATRIX);
         StopNaming(error, "(' Pivot failed for  ',A20)", failed);
-    }
-    return false;
-}
-
-// Once the run has settled a ratio held on the edge is fixed at zero for the
-// rest of the run, the other taking over the sum (within the flat the profile
-// depends on the sum alone): true when one was.
-bool FixRatioHeldOnEdge(int n) {
-    RatioPair pair;
-    if (!RefinedRatioPair(n, pair)) return false;
-    for (int k = 0; k < 2; ++k) {
-        const int c = pair.code[k] - 1;
-        if (!parameterLimits().heldAtEdge[c]) continue;
-        parameterLimits().heldAtEdge[c] = false;
-        parameterLimits().fixedAtZero[c] = true;
-        GlobalParameters& global = globalParameters();
-        global.globalValue[GLOBAL_AXIAL_RATIO_1 + 1 - k] += pair.value[k];
-        global.globalValue[GLOBAL_AXIAL_RATIO_1 + k] = 0.0f;
-        const std::string line =
-            fixed::formatLine("(' Fixed at zero for the rest of the run  ',A20)", GetParameterLabel(c + 1));
-        WriteListingLine(line);
-        WriteLogLine(line);
-        return true;
     }
     return false;
 }
@@ -563,8 +644,7 @@ void ReportRatioAtZero(int n) {
 // shifts scaled alike): from s = 0 to sqrt(h D), where the linear step
 // would be the square of the wanted sum over h. (Near zero the two ratios'
 // derivatives are nearly equal, and their shifts large and opposite: the one
-// that stops at zero leaves the other's to the sum.) Then the smaller of two
-// ratios that carry the shape keeps a tenth of their sum (KeepSmallerRatioOnEdge).
+// that stops at zero leaves the other's to the sum.)
 void PrepareAxialRatioShifts(int n) {
     const GlobalParameters& global = globalParameters();
     NormalEquations& normal = normalEquations();
@@ -596,7 +676,6 @@ void PrepareAxialRatioShifts(int n) {
             for (int code : codes) normal.rightHandSide[code - 1] *= scale;
         }
     }
-    KeepSmallerRatioOnEdge(n);
 }
 
 float DampOscillation(float d, float q) {
@@ -618,9 +697,8 @@ void RunLeastSquaresCycles(int& error) {
     parameterLimits().stoppedAtZero.fill(false);
     parameterLimits().heldAtZero.fill(false);
     parameterLimits().fixedAtZero.fill(false);
-    parameterLimits().heldAtEdge.fill(false);
-    parameterLimits().releasedFromEdge.fill(false);
-    StartSmallerRatioOnEdge(n);
+    PairSteps pairSteps;
+    StartPairOffTheEnds(n);
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -646,7 +724,7 @@ void RunLeastSquaresCycles(int& error) {
                                           st.observationCount, n));
             return;
         }
-        if (!SolveNormalEquations(n, error)) return;
+        if (!SolveNormalEquations(n, pairSteps, error)) return;
         ComputeAgreementFactors();
 
         const float s = st.sumWeightedDifferenceSquared / static_cast<float>(st.observationCount - n);
@@ -668,15 +746,10 @@ void RunLeastSquaresCycles(int& error) {
         ApplyShiftsAndWriteCycle(cycle);
         if (!RecordsReadBack(error)) return;
         ReportLargestShift(n);
-        // A ratio still held on the edge once the run has settled (every
-        // shift within its e.s.d., or converged) is fixed at zero, and the
-        // cycles go on.
-        const float largest = std::abs(st.maxShiftOverEsd);
-        const bool fixed = cycle < maxCycles && largest < std::max(SETTLED_SHIFT, job.convergenceLimit) &&
-                           FixRatioHeldOnEdge(n);
         // The windows follow the shifts before the next cycle: the run ends
-        // converged only on windows its last shifts did not move.
-        const bool converged = !fixed && largest < job.convergenceLimit;
+        // converged only on windows its last shifts did not move, and not
+        // in a cycle whose split of two ratios waited for the fit.
+        const bool converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
         const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle);
         if (converged && !moved) break;
         if (converged) {

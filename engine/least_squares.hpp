@@ -16,18 +16,19 @@ namespace korvane::engine {
 // of the point calculation, too few observations, a singular or non-finite
 // normal matrix or a non-finite shift (each with its listing line naming the
 // parameters, the matrix failures in the log as well, before any record is
-// rewritten with the cycle's values). When the normal equations cannot be
-// solved while an axial ratio is refined, a ratio is set aside instead: the
-// smaller of two that carry the shape (each on its own parameter, a sum of
-// 0.01 or more) is held at a tenth of their sum, otherwise the smaller ratio
-// (both when both are 0) is fixed at zero for the rest of the run, with a
-// line naming it in the listing and the log. The smaller of two ratios that
-// carry the shape starts at a tenth of their sum at least; held there at
-// convergence, it is fixed at zero for the rest of the run, the other taking
-// over the sum, and the cycles go on. A refined ratio that ends at zero
-// beside one that does not says so in the listing and the log. A parameter
-// whose shift moved no value by more than one unit in its last place counts
-// as not shifted in the convergence test.
+// rewritten with the cycle's values). Two axial ratios on parameters of
+// their own with a sum above 0 step in their sum and the smaller one's
+// share of it within bounds: near an end of the share (one ratio near 0, the
+// two nearly equal) a step moves the share at most half way to that end, and
+// while the fit still falls fast the share waits there; a pair that starts
+// at an end starts a little off it, and when the normal equations cannot be
+// solved the pair moves at its share. When they cannot be solved otherwise
+// while an axial ratio is refined, the smaller ratio (both when both are 0)
+// is fixed at zero for the rest of the run, with a line naming it in the
+// listing and the log. A refined ratio that ends at zero beside one that
+// does not says so in the listing and the log. A parameter whose shift moved
+// no value by more than one unit in its last place counts as not shifted in
+// the convergence test.
 void RunLeastSquaresCycles(int& error);
 
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,
@@ -59,11 +60,7 @@ void HoldParameterAtZero(int code, float& shift, float& lsShift, float value);
 // (the e.s.d.s of normalMatrix); an increase D of the sum s of the ratios
 // goes no further than the curve the profile follows near zero takes it,
 // to sqrt(s^2 + (2 s + AXIAL_STEP) D) (from s = 0: sqrt(D x AXIAL_STEP)),
-// the ratios' shifts scaled alike. Of two ratios on parameters of their own
-// whose sum after the shifts is 0.01 or more, the smaller stops at a tenth
-// of that sum (heldAtEdge) and, while held, follows it; when the sum falls
-// below 0.01 a ratio held there stops at zero instead, the other taking its
-// share.
+// the ratios' shifts scaled alike.
 void PrepareAxialRatioShifts(int n);
 
 // Oscillation damping of one shift d against the previous cycle's q: halved

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -217,67 +218,48 @@ TEST(LeastSquares, ClipParameterAtLimit) {
 // The axial ratios' shifts of a cycle: PrepareAxialRatioShifts, then the
 // shift step of each ratio slot (HoldParameterAtZero). Ratio 1 on code 1,
 // ratio 2 on code 2 (or on code 1 with it), every e.s.d. 0.001 (variance
-// 1e-6). Beside a ratio that carries the shape (a sum of 0.01 or more after
-// the shifts) the smaller ratio keeps a tenth of the sum, r = R / 9, held
-// there (and following R) while the solution would take it lower; held
-// there when the sum falls below 0.01, it stops at zero and the other takes
-// its share. With a sum near zero a code held at zero stays there while its
-// shift would not take it above its e.s.d. An increase D of the sum s of the
-// ratios goes as far as sqrt(s^2 + (2 s + 0.0001) D) - s when that is
-// shorter, the shifts scaled alike (hand-worked values); a fixed code goes
-// to 0.
+// 1e-6). A shift that would take a ratio below zero stops it there, and a
+// code held at zero stays there while its shift would not take it above its
+// e.s.d., whatever the other ratio. An increase D of the sum s of the ratios
+// goes as far as sqrt(s^2 + (2 s + 0.0001) D) - s when that is shorter, the
+// shifts scaled alike (hand-worked values); a fixed code goes to 0.
 TEST(LeastSquares, AxialRatiosHeldReleasedAndMovedFromZero) {
     struct Case {
         const char* what;
         float r1, r2, f2;   // the values, and ratio 2's multiplier
         int code2;          // 0: not refined
         float shift1, shift2;   // rightHandSide of codes 1 and 2
-        bool held2, edge2, fixed2;   // code 2 held at zero, held on the edge, fixed
+        bool held2, fixed2;     // code 2 held at zero, fixed
         float expected1, expected2;
         bool heldAfter;     // code 2 held (or stopped) at zero afterwards
-        bool edgeAfter;     // code 2 held on the edge afterwards
         int stopLines;      // " Shift stopped at zero for" lines
-        int edgeLines;      // " Held at a tenth of the sum of the ratios" lines
     } cases[] = {
-        {"held at zero beside a large ratio: onto the edge", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.0008f, true, false,
-         false, 0.03f, 0.0033333f, false, true, 0, 1},
-        // Released, sqrt(0.03^2 + 0.0601 x 0.002) - 0.03 = 0.0019406: below
-        // the edge.
-        {"released beside a large ratio, below the edge", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, false,
-         0.03f, 0.0033333f, false, true, 0, 1},
-        {"stopped below zero beside a large ratio: on the edge", 0.03f, 0.001f, 1.0f, 2, 0.0f, -0.002f, false,
-         false, false, 0.03f, 0.0033333f, false, true, 0, 1},
-        {"just above the edge, as solved", 0.03f, 0.004f, 1.0f, 2, 0.0f, -0.0005f, false, false, false, 0.03f,
-         0.0035f, false, false, 0, 0},
-        {"held on the edge, following the other", 0.03f, 0.0033333f, 1.0f, 2, -0.003f, 0.002f, false, true, false,
-         0.027f, 0.003f, false, true, 0, 1},
-        // The sum 0.0085 + 0.0010556 is below 0.01.
-        {"held on the edge, the sum near zero: at zero", 0.0095f, 0.0010556f, 1.0f, 2, -0.001f, 0.0f, false, true,
-         false, 0.0095556f, 0.0f, true, false, 1, 0},
-        {"held at zero, the sum near zero: stays", 0.008f, 0.0f, 1.0f, 2, 0.0f, 0.0008f, true, false, false, 0.008f,
-         0.0f, true, false, 1, 0},
+        {"held at zero beside a large ratio: stays", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.0008f, true, false, 0.03f, 0.0f,
+         true, 1},
+        // sqrt(0.03^2 + 0.0601 x 0.002) - 0.03
+        {"held at zero beside a large ratio: released", 0.03f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, 0.03f,
+         0.0019406f, false, 0},
+        {"stopped below zero beside a large ratio", 0.03f, 0.001f, 1.0f, 2, 0.0f, -0.002f, false, false, 0.03f, 0.0f,
+         true, 1},
+        {"above zero, as solved", 0.03f, 0.004f, 1.0f, 2, 0.0f, -0.0005f, false, false, 0.03f, 0.0035f, false, 0},
         // sqrt(0.008^2 + 0.0161 x 0.002) - 0.008
-        {"held at zero, the sum near zero: released", 0.008f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, false,
-         0.008f, 0.0018082f, false, false, 0, 0},
-        {"an increase below the step, as solved", 0.03f, 0.0f, 1.0f, 0, 0.00005f, 0.0f, false, false, false,
-         0.03005f, 0.0f, false, false, 0, 0},
+        {"held at zero, the sum near zero: released", 0.008f, 0.0f, 1.0f, 2, 0.0f, 0.002f, true, false, 0.008f,
+         0.0018082f, false, 0},
+        {"an increase below the step, as solved", 0.03f, 0.0f, 1.0f, 0, 0.00005f, 0.0f, false, false, 0.03005f, 0.0f,
+         false, 0},
         // sqrt(0.04 x 0.0001)
-        {"one ratio from a sum of 0", 0.0f, 0.0f, 1.0f, 0, 0.04f, 0.0f, false, false, false, 0.002f, 0.0f, false,
-         false, 0, 0},
+        {"one ratio from a sum of 0", 0.0f, 0.0f, 1.0f, 0, 0.04f, 0.0f, false, false, 0.002f, 0.0f, false, 0},
         // sqrt(0.0001^2 + 0.0003 x 0.05)
-        {"one ratio near 0", 0.0001f, 0.0f, 1.0f, 0, 0.05f, 0.0f, false, false, false, 0.0038743f, 0.0f, false, false,
-         0, 0},
+        {"one ratio near 0", 0.0001f, 0.0f, 1.0f, 0, 0.05f, 0.0f, false, false, 0.0038743f, 0.0f, false, 0},
         // sqrt(0.06 x 0.0001) in the proportion 1 : 0.5
-        {"both on code 1 from a sum of 0", 0.0f, 0.0f, 0.5f, 1, 0.04f, 0.0f, false, false, false, 0.0016330f,
-         0.0008165f, false, false, 0, 0},
+        {"both on code 1 from a sum of 0", 0.0f, 0.0f, 0.5f, 1, 0.04f, 0.0f, false, false, 0.0016330f, 0.0008165f,
+         false, 0},
         // The decrease of ratio 2 would stop at zero: D = 1.35 - 0.001
         // reaches 0.087763, and ratio 1 moves by 1.35 x 0.087763 / 1.349 to
-        // 0.0898279, a sum that carries the shape: ratio 2 on the edge.
-        {"large opposite shifts", 0.002f, 0.001f, 1.0f, 2, 1.35f, -1.3f, false, false, false, 0.0898279f,
-         0.0099809f, false, true, 0, 1},
-        {"both on code 1, stopped once", 0.002f, 0.001f, 0.5f, 1, -0.005f, 0.0f, false, false, false, 0.0f, 0.0f,
-         false, false, 1, 0},
-        {"fixed at zero", 0.03f, 0.0004f, 1.0f, 2, 0.0f, 0.01f, false, false, true, 0.03f, 0.0f, false, false, 0, 0},
+        // 0.0898279; ratio 2 stops at zero.
+        {"large opposite shifts", 0.002f, 0.001f, 1.0f, 2, 1.35f, -1.3f, false, false, 0.0898279f, 0.0f, true, 1},
+        {"both on code 1, stopped once", 0.002f, 0.001f, 0.5f, 1, -0.005f, 0.0f, false, false, 0.0f, 0.0f, false, 1},
+        {"fixed at zero", 0.03f, 0.0004f, 1.0f, 2, 0.0f, 0.01f, false, true, 0.03f, 0.0f, false, 0},
     };
     for (const Case& c : cases) {
         ResetEngine();
@@ -295,7 +277,6 @@ TEST(LeastSquares, AxialRatiosHeldReleasedAndMovedFromZero) {
         normal.rightHandSide[1] = c.shift2;
         normal.normalMatrix[0][0] = normal.normalMatrix[1][1] = 1e-6f;
         limits.heldAtZero[1] = c.held2;
-        limits.heldAtEdge[1] = c.edge2;
         limits.fixedAtZero[1] = c.fixed2;
         PrepareAxialRatioShifts(2);
         for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
@@ -309,15 +290,10 @@ TEST(LeastSquares, AxialRatiosHeldReleasedAndMovedFromZero) {
         EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_2], c.expected2, 1e-7f) << c.what;
         if (c.code2 == 2) {
             EXPECT_EQ(limits.heldAtZero[1] || limits.stoppedAtZero[1], c.heldAfter) << c.what;
-            EXPECT_EQ(limits.heldAtEdge[1], c.edgeAfter) << c.what;
         }
-        int stopLines = 0, edgeLines = 0;
-        for (const std::string& line : listing.Lines()) {
-            stopLines += line.rfind(" Shift stopped at zero for  ", 0) == 0;
-            edgeLines += line.rfind(" Held at a tenth of the sum of the ratios  ", 0) == 0;
-        }
+        int stopLines = 0;
+        for (const std::string& line : listing.Lines()) stopLines += line.rfind(" Shift stopped at zero for  ", 0) == 0;
         EXPECT_EQ(stopLines, c.stopLines) << c.what;
-        EXPECT_EQ(edgeLines, c.edgeLines) << c.what;
     }
 }
 
@@ -515,69 +491,118 @@ TEST(LeastSquares, AxialRatioStopsAtZero) {
     }
 }
 
-// The rig's chain with O2 at x = 0.3, ratio 1 on code 1 (O1's x, Newton
-// step -0.05) and ratio 2 on code 2 (O2's x, Newton step +0.1); ratio 2
-// starts below a tenth of the sum, so on the edge (a ninth of ratio 1) and
-// held there. The solution with it taking part is kept, and it released,
-// when it leaves both ratios above the edge; one that takes ratio 1 below
-// zero (as the large opposite shifts of two nearly equal columns do) is not:
-// ratio 2 stays held and follows ratio 1, here to 0.
-TEST(LeastSquares, ARatioOnTheEdgeIsReleasedOnlyWithBothAboveIt) {
-    struct Case {
-        const char* what;
-        float r1;
-        bool released;
-        float expected1, expected2;
-    } cases[] = {
-        // The increase 0.05 of the sum 1.0 shortened to sqrt(1 + 2.0001 x 0.05) - 1.
-        {"both above the edge", 0.9f, true, 0.8511888f, 0.1976224f},
-        {"ratio 1 below zero", 0.03f, false, 0.0f, 0.0f},
-    };
-    for (const Case& c : cases) {
-        RestraintRig rig(2, 1, 0.0f);
-        rig.RefineChain();
+// The rig's chain with O2 at x = 0.3 and an axial ratio on each code, ratio
+// 2 with multiplier -1: the Newton steps -0.05 and +0.1 take ratio 1 down by
+// 0.05 and ratio 2 by 0.1. A step that leaves the smaller ratio between an
+// eighth of the sum and 7/16 of it, before and after, is taken as solved,
+// and a run whose convergence limit it meets ends there. Near an end of the
+// share, near 0 or near an equal split, the first cycle keeps the share (the
+// fit has not settled) and cannot end the run; the next takes the share half
+// way to the end, where the solution would pass it. Each time the other
+// parameters (here the atoms) follow the pair: the ratios and positions
+// after each cycle are those of the least-squares solution with the pair
+// tied at that share (tests/reference/make_axial_pair_reference.py). A pair
+// that starts at an end, the smaller ratio at 0 or the two equal, starts 2 %
+// of the sum off it, and its first cycle keeps that share.
+struct PairRig : RestraintRig {
+    PairRig(float r1, float r2, int maxCycles) : RestraintRig(2, maxCycles, 1e9f) {
+        RefineChain();
         atomTable().atomValue[2][ATOM_X] = 0.3f;
         GlobalParameters& global = globalParameters();
-        global.globalValue[GLOBAL_AXIAL_RATIO_1] = c.r1;
-        global.globalValue[GLOBAL_AXIAL_RATIO_2] = 0.001f;
-        for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
-            global.globalCode[slot] = slot - GLOBAL_AXIAL_RATIO_1 + 1;
-            global.globalCodeword[slot] = 1.0f;
-        }
+        global.globalValue[GLOBAL_AXIAL_RATIO_1] = r1;
+        global.globalValue[GLOBAL_AXIAL_RATIO_2] = r2;
+        for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) global.globalCode[slot] = slot - GLOBAL_AXIAL_RATIO_1 + 1;
+        global.globalCodeword[GLOBAL_AXIAL_RATIO_1] = 1.0f;
+        global.globalCodeword[GLOBAL_AXIAL_RATIO_2] = -1.0f;
+    }
+    // The ratios and the positions of atoms 2 and 3.
+    static std::vector<double> Values() {
+        const GlobalParameters& global = globalParameters();
+        return {global.globalValue[GLOBAL_AXIAL_RATIO_1], global.globalValue[GLOBAL_AXIAL_RATIO_2],
+                atomTable().atomValue[1][ATOM_X], atomTable().atomValue[2][ATOM_X]};
+    }
+};
+
+TEST(LeastSquares, TwoRatiosStepWithinBoundsNearTheEndsOfTheirShare) {
+    {
+        PairRig rig(0.6f, 0.25f, 5);
         int error = -1;
         RunLeastSquaresCycles(error);
-        ASSERT_EQ(error, 0) << c.what;
-        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_1], c.expected1, 1e-6f) << c.what;
-        EXPECT_NEAR(global.globalValue[GLOBAL_AXIAL_RATIO_2], c.expected2, 1e-6f) << c.what;
-        EXPECT_EQ(parameterLimits().releasedFromEdge[1], c.released) << c.what;
-        EXPECT_EQ(parameterLimits().heldAtEdge[1], !c.released) << c.what;
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(rig.Cycles(), 1);
+        const std::vector<double> v = PairRig::Values();
+        EXPECT_NEAR(v[0], 0.55, 1e-6);
+        EXPECT_NEAR(v[1], 0.15, 1e-6);
     }
+    for (const std::array<float, 3>& c : {std::array<float, 3>{0.6f, 0.0f, 0.02f}, {0.3f, 0.3f, 0.48f}}) {
+        PairRig rig(c[0], c[1], 1);
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        ASSERT_EQ(error, 0);
+        const std::vector<double> v = PairRig::Values();
+        EXPECT_NEAR(std::min(v[0], v[1]) / (v[0] + v[1]), c[2], 1e-6) << c[0] << " " << c[1];
+        EXPECT_NE(v[0] + v[1], c[0] + c[1]) << c[0] << " " << c[1];
+    }
+    const auto cases = ReadReference("axial_pair_reference.txt", "pair");
+    ASSERT_EQ(cases.size(), 2u);
+    for (const auto& c : cases) {
+        const float r1 = static_cast<float>(c.left[1]), r2 = static_cast<float>(c.left[2]);
+        const double plain = c.right[0];
+        // The solution would take the share past the bound of the second cycle.
+        EXPECT_TRUE(plain < 0.0 || plain > 0.5) << c.left[0];
+        for (int cycles : {1, 2}) {
+            PairRig rig(r1, r2, cycles == 1 ? 1 : 5);
+            int error = -1;
+            RunLeastSquaresCycles(error);
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(rig.Cycles(), cycles) << c.left[0];
+            const std::vector<double> v = PairRig::Values();
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(v[k], c.right[1 + 4 * (cycles - 1) + k], 2e-6) << "case " << c.left[0] << ", cycle "
+                                                                           << cycles << ", value " << k;
+        }
+    }
+}
+
+// Both ratios of the rig's chain refined from 0 on codes of their own (each
+// with multiplier 1): ratio 1's step of -0.05 stops it at zero, ratio 2
+// rises along the curve near zero, and ratio 1, held there while its shift
+// stays within its e.s.d., ends at zero beside ratio 2, which the listing
+// and the log say at the end.
+TEST(LeastSquares, ARatioEndingAtZeroBesideTheOtherIsNamed) {
+    const std::string atZero = " AXID 1 ends at zero beside AXID 2: the two axial-divergence ratios could not be told"
+                               " apart there; refine them from another start, at a smaller relaxation or on one"
+                               " parameter";
+    kit::HeadlessBackend& kit = kit::InstallHeadless();
+    shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+    PairRig rig(0.0f, 0.0f, 3);
+    globalParameters().globalCodeword[GLOBAL_AXIAL_RATIO_2] = 1.0f;
+    engineJob().convergenceLimit = 0.0f;
+    int error = -1;
+    RunLeastSquaresCycles(error);
+    shellState().logWindow = -1;
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(globalParameters().globalValue[GLOBAL_AXIAL_RATIO_1], 0.0f);
+    EXPECT_GT(globalParameters().globalValue[GLOBAL_AXIAL_RATIO_2], 0.0f);
+    EXPECT_TRUE(rig.listing.Contains(atZero));
+    EXPECT_NE(std::find(kit.LogLines().begin(), kit.LogLines().end(), atZero), kit.LogLines().end());
 }
 
 // The rig's unresolved pair: O1 and O2's x (codes 1 and 2) cannot both be
 // solved for. With an axial ratio on each code (whose label then names the
-// code) a ratio is set aside and the cycles go on. Beside a ratio that
-// carries the shape (a sum of 0.01 or more) the smaller is held at a tenth
-// of the sum, a ninth of the other, with a listing line in each cycle, until
-// the run has settled (here after the first cycle); then, as at once with a
-// sum near zero, the smaller ratio's code, or both when both ratios are 0,
-// is fixed at zero for the rest of the run, named in the listing and the
-// log; a ratio that ends at zero beside one that does not says so at the
-// end, in the listing and the log.
-TEST(LeastSquares, UnsolvableEquationsSetTheSmallerAxialRatioAside) {
-    const std::string atZero = " AXID 2 ends at zero beside AXID 1: the two axial-divergence ratios could not be told"
-                               " apart there; refine them from another start, at a smaller relaxation or on one"
-                               " parameter";
+// code) the equations cannot be solved as they are. Two ratios with a sum
+// move at their share, tied, and the cycles go on with nothing fixed; two
+// ratios at zero (no share) are both fixed at zero for the rest of the run,
+// named in the listing and the log.
+TEST(LeastSquares, UnsolvableEquationsMoveTwoRatiosAtTheirShare) {
     struct Case {
         const char* what;
         float r1, r2;
         std::vector<std::string> fixed;
-        int heldLines;   // " Held at a tenth of the sum of the ratios" lines for AXID 2
-        bool endsAtZero;  // the line of a ratio at zero beside another
     } cases[] = {
-        {"the smaller ratio, the sum near zero", 0.004f, 0.001f, {"         AXID 2     "}, 0, true},
-        {"both ratios at zero", 0.0f, 0.0f, {"         AXID 1     ", "         AXID 2     "}, 0, false},
-        {"the smaller beside a ratio that carries the shape", 0.04f, 0.01f, {"         AXID 2     "}, 1, true},
+        {"a sum near zero", 0.004f, 0.001f, {}},
+        {"a larger sum", 0.04f, 0.01f, {}},
+        {"both ratios at zero", 0.0f, 0.0f, {"         AXID 1     ", "         AXID 2     "}},
     };
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
@@ -597,24 +622,25 @@ TEST(LeastSquares, UnsolvableEquationsSetTheSmallerAxialRatioAside) {
         EXPECT_EQ(error, 0) << c.what;
         EXPECT_EQ(rig.Cycles(), 2) << c.what;
         const float r1 = global.globalValue[GLOBAL_AXIAL_RATIO_1], r2 = global.globalValue[GLOBAL_AXIAL_RATIO_2];
-        EXPECT_TRUE(std::isfinite(r1)) << c.what;
-        EXPECT_EQ(r2, 0.0f) << c.what;
-        std::vector<std::string> listed;
-        int held = 0;
-        for (const std::string& line : rig.listing.Lines()) {
-            if (line.rfind(" Fixed at zero", 0) == 0) listed.push_back(line);
-            held += line == " Held at a tenth of the sum of the ratios           AXID 2     ";
+        EXPECT_TRUE(std::isfinite(r1) && std::isfinite(r2)) << c.what;
+        if (c.fixed.empty()) {
+            EXPECT_NEAR(r2 / (r1 + r2), c.r2 / (c.r1 + c.r2), 1e-6) << c.what;
+            EXPECT_NE(r1 + r2, c.r1 + c.r2) << c.what;
+        } else {
+            EXPECT_EQ(r1, 0.0f) << c.what;
+            EXPECT_EQ(r2, 0.0f) << c.what;
         }
+        std::vector<std::string> listed;
+        for (const std::string& line : rig.listing.Lines())
+            if (line.rfind(" Fixed at zero", 0) == 0) listed.push_back(line);
         std::vector<std::string> expected;
         for (const std::string& label : c.fixed) expected.push_back(" Fixed at zero for the rest of the run  " + label);
         EXPECT_EQ(listed, expected) << c.what;
-        EXPECT_EQ(held, c.heldLines) << c.what;
         const std::vector<std::string> log(kit.LogLines().begin() + long(logged0), kit.LogLines().end());
         for (const std::string& line : expected)
             EXPECT_NE(std::find(log.begin(), log.end(), line.substr(0, line.find_last_not_of(' ') + 1)), log.end())
                 << c.what;
-        EXPECT_EQ(rig.listing.Contains(atZero), c.endsAtZero) << c.what;
-        EXPECT_EQ(std::find(log.begin(), log.end(), atZero) != log.end(), c.endsAtZero) << c.what;
+        EXPECT_FALSE(rig.listing.Contains(" ends at zero beside ")) << c.what;
     }
     shellState().logWindow = -1;
 }

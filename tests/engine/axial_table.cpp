@@ -1,0 +1,306 @@
+// The table of synthetic axial-divergence refinements; see axial_table.hpp.
+#include "axial_table.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "engine/engine_state.hpp"
+#include "engine/input/run_driver.hpp"
+#include "synthetic_pattern.hpp"
+
+namespace korvane::engine::testing::axial {
+namespace {
+
+constexpr const char* PATTERN = "axial.gdf";
+constexpr const char* PROJECT = "axial";
+
+// A value as a record gives it, short enough that a record's values stay
+// within its 80 columns.
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+// The phase records common to truth and start (space group, atoms, shape).
+struct Structure {
+    std::string symbol, atoms, eta;
+    int atomCount = 1;   // the XYZ records of atoms
+};
+
+// A set-up from its structure: the truth's cell, scale and width, the
+// start's a little off, with the codewords of the cell given.
+SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelengths, float from, float step,
+                float to, float background, const Structure& s, const std::string& cell,
+                const std::string& startCell, const std::string& cellCodes, double scale, double width,
+                float peakBase = 10) {
+    const std::string common =
+        Rec("PHNA", std::to_string(s.atomCount)) + Rec("SPGR", s.symbol) + s.atoms + Rec("PKSH", s.eta);
+    SetUp u;
+    u.name = name;
+    u.jobCode = jobCode;
+    u.wavelengths = wavelengths;
+    u.from = from;
+    u.step = step;
+    u.to = to;
+    u.background = background;
+    u.peakBase = peakBase;
+    u.truthPhase = common + Rec("CELL", cell) + Rec("SCAL", Number(scale)) + Rec("HWTH", "0 0 " + Number(width));
+    // Parameters 1 zero point, 2 and 3 background, 4 scale, then the cell's,
+    // the width and the two ratios.
+    int next = 5;
+    for (char c : cellCodes)
+        if (c == 'c') ++next;
+    std::string codes;
+    int code = 5;
+    for (char c : cellCodes) codes += c == 'c' ? std::to_string(10 * code++ + 1) + " " : std::string("0 ");
+    u.startPhase = common + Rec("CELL", startCell) + Rec("SCAL", Number(0.9 * scale)) +
+                   Rec("HWTH", "0 0 " + Number(1.25 * width)) + Rec("CSCA", "41") + Rec("CCEL", codes) +
+                   Rec("CHWT", "0 0 " + std::to_string(10 * next + 1));
+    u.ratioCodes = {next + 1, next + 2};
+    return u;
+}
+
+// The records of a run of set-up u with ratios r: a calculation of the
+// truth, or a refinement of the pattern file from the start (ratios refined
+// on parameters of their own, or fixed).
+std::string Records(const SetUp& u, const Ratios& r, bool calculation, bool ratiosRefined, float relaxation) {
+    const std::string x = Number(relaxation) + " ";
+    const std::string range = Number(u.from) + " " + Number(u.step) + " " + Number(u.to);
+    std::string s = Rec("JOBT", std::to_string(u.jobCode + (calculation ? 2 : 0)) + " 7 1 -1 0 0 1 1") +
+                    Rec("ELAM", u.wavelengths) + Rec("RLIM", Number(u.peakBase) + " 0 0 0 0 0 0 0") +
+                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + Number(CONVERGENCE_LIMIT) + " " + x + x + x + x +
+                                    range);
+    const std::string axid = Rec("AXID", Number(r.r1) + " " + Number(r.r2) + " 0");
+    if (calculation)
+        return s + Rec("ZETT", "0.03") + Rec("BKGR", Number(u.background)) + axid + u.truthPhase;
+    s += Rec("PWDT", PATTERN) + Rec("ZETT", "0.01") + Rec("CZET", "11") + Rec("BKGR", Number(0.9 * u.background)) +
+         Rec("CBKG", "21 31") + axid;
+    if (ratiosRefined)
+        s += Rec("CAXI", std::to_string(10 * u.ratioCodes[0] + 1) + " " + std::to_string(10 * u.ratioCodes[1] + 1) +
+                             " 0");
+    return s + u.startPhase;
+}
+
+Pattern Calculate(TableScene& scene, const SetUp& u, const Ratios& truth) {
+    scene.Write("truth.rec", Records(u, truth, true, false, 1.0f));
+    if (RunEngine(0, scene.path("truth.rec")) != 0) return {};
+    return PatternOfTheCalculation();
+}
+
+// The numbers of the first record of key in a result file.
+std::vector<double> RecordValues(const std::string& text, const std::string& key) {
+    for (const std::string& line : SplitLines(text)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::istringstream in(line.size() > 10 ? line.substr(10) : "");
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        return values;
+    }
+    return {};
+}
+
+// Copies file of the scene to path, when there is one.
+void Keep(const TableScene& scene, const std::string& file, const std::string& path) {
+    if (scene.Exists(file))
+        std::filesystem::copy_file(scene.path(file), path, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Refines the pattern file from the start with ratios r (refined, or fixed
+// as the reference has them); its records and listing are copied to keep
+// (with the extensions .rec and .out) when given.
+Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratiosRefined, float relaxation,
+                  const std::string& keep = "") {
+    const std::string par = std::string("%") + PROJECT + ".par", listing = std::string("%") + PROJECT + ".out";
+    std::filesystem::remove(scene.path(par));
+    scene.Write(std::string(PROJECT) + ".rec", Records(u, r, false, ratiosRefined, relaxation));
+    Refinement result;
+    const bool ran = RunEngine(0, scene.path(std::string(PROJECT) + ".rec")) == 0;
+    for (const std::string& line : SplitLines(scene.Read(listing))) result.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    if (!keep.empty()) {
+        Keep(scene, std::string(PROJECT) + ".rec", keep + ".rec");
+        Keep(scene, listing, keep + ".out");
+    }
+    if (!ran || !scene.Exists(par)) return result;
+    const std::string text = scene.Read(par);
+    const std::vector<double> rval = RecordValues(text, "RVAL"), axid = RecordValues(text, "AXID");
+    if (rval.size() < 5 || axid.size() < 2) return result;
+    result.rwp = rval[4];
+    result.ratios = {axid[0], axid[1]};
+    const bool converged = std::abs(refinementStatistics().maxShiftOverEsd) < CONVERGENCE_LIMIT;
+    result.end = result.cycles < MAX_CYCLES || converged ? End::Done : End::CycleCount;
+    return result;
+}
+
+// The name (without its extension) that the files of a run are kept under
+// in the folder of keepFiles; those of the pattern's reference refinement
+// when reference is set.
+std::string KeptName(const TableSpec& spec, const TableRun& run, bool reference = false) {
+    if (spec.keepFiles.empty()) return "";
+    char name[128];
+    if (reference)
+        std::snprintf(name, sizeof name, "/s%d_t%d_reference_seed%u", run.setUp, run.truth, run.seed);
+    else
+        std::snprintf(name, sizeof name, "/s%d_t%d_%s_%.1f_seed%u", run.setUp, run.truth, StartName(run.start),
+                      run.relaxation, run.seed);
+    return spec.keepFiles + name;
+}
+
+}  // namespace
+
+const char* StartName(Start s) {
+    switch (s) {
+    case Start::Above: return "above";
+    case Start::Below: return "below";
+    case Start::Swapped: return "swapped";
+    }
+    return "";
+}
+
+const char* EndName(End e) {
+    switch (e) {
+    case End::Done: return "done";
+    case End::CycleCount: return "cycles";
+    case End::Failed: return "failed";
+    }
+    return "";
+}
+
+std::vector<SetUp> SetUps() {
+    // Spinel MgAl2O4 (F d -3 m, origin at -4 3 m): Mg 8a, Al 16d, O 32e.
+    const Structure spinel{"F d -3 m",
+                           Rec("XYZ", "Mg     12 0 0 0 1.0 0.5 24 0 0 0") +
+                               Rec("XYZ", "Al     13 0.625 0.625 0.625 1.0 0.5 12 0 0 0") +
+                               Rec("XYZ", "O       8 0.387 0.387 0.387 1.0 0.7 6 0 0 0"),
+                           "0.1", 3};
+    // Alpha quartz (P 32 2 1): Si 3a, O 6c.
+    const Structure quartz{"P 32 2 1",
+                           Rec("XYZ", "Si     14 0.4701 0 0.6667 1.0 0.5 2 0 0 0") +
+                               Rec("XYZ", "O       8 0.4139 0.2674 0.7856 1.0 0.9 1 0 0 0"),
+                           "0.2", 2};
+    // Rutile TiO2 (P 42/m n m): Ti 2a, O 4f.
+    const Structure rutile{"P 42/m n m",
+                           Rec("XYZ", "Ti     22 0 0 0 1.0 0.4 8 0 0 0") +
+                               Rec("XYZ", "O       8 0.3053 0.3053 0 1.0 0.6 4 0 0 0"),
+                           "0.1", 2};
+    // The scales give highest peaks of about 12700 counts with Mo, 5600 with
+    // Cu, 6700 (rutile) and 109000 (spinel) with neutrons.
+    return {
+        MakeSetUp("spinel Mo", 0, "0.7093", 8, 0.015f, 26, 60, spinel, "8.0836 8.0836 8.0836 90 90 90",
+                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.00008, 0.005, 20),
+        MakeSetUp("quartz CuKa12", 0, "1.5406 1.5444 0.5", 18, 0.02f, 56, 40, quartz,
+                  "4.9124 4.9124 5.4039 90 90 120", "4.9110 4.9110 5.4055 90 90 120", "c0c", 0.0086, 0.010, 20),
+        MakeSetUp("rutile n", 1, "1.594", 15, 0.04f, 105, 200, rutile, "4.5937 4.5937 2.9581 90 90 90",
+                  "4.5920 4.5920 2.9590 90 90 90", "c0c", 0.16, 0.05, 20),
+        MakeSetUp("spinel n", 1, "1.70", 15, 0.04f, 120, 200, spinel, "8.0836 8.0836 8.0836 90 90 90",
+                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.01, 0.05, 20),
+    };
+}
+
+std::vector<SetUp> EarlierSetUps() {
+    const Structure silicon{"F d -3 m", Rec("XYZ", "Si     14 0 0 0 1.0 0.5 24 0 0 0"), "0.4"};
+    // Corundum's aluminium site alone, as the suite's corundum rows have it.
+    const Structure corundum{"R -3 c", Rec("XYZ", "Al     13 0 0 0.3522 1.0 0.3 3 0 0 0"), "0.1"};
+    return {
+        MakeSetUp("silicon Cu", 0, "1.5406", 20, 0.02f, 120, 40, silicon, "5.4309 5.4309 5.4309 90 90 90",
+                  "5.4280 5.4280 5.4280 90 90 90", "c", 0.02, 0.012),
+        MakeSetUp("corundum Co", 0, "1.78897", 20, 0.02f, 120, 40, corundum, "4.759 4.759 12.993 90 90 120",
+                  "4.758 4.758 12.991 90 90 120", "c0c", 0.02, 0.012),
+    };
+}
+
+std::vector<Ratios> Truths() {
+    return {{0.012, 0.0}, {0.050, 0.004}, {0.064, 0.016}, {0.060, 0.030}, {0.025, 0.025}, {0.006, 0.004},
+            {0.016, 0.004}, {0.084, 0.006}, {0.020, 0.010}, {0.045, 0.045}};
+}
+
+// A true ratio of 0 starts at 0 from below, and the swapped start of
+// 0.006/0.004 is an equal pair (0.0054 each): both points where the split
+// has no derivative.
+Ratios StartRatios(const Ratios& t, Start start) {
+    switch (start) {
+    case Start::Above: return {1.2 * t.r1 + 0.002, 1.2 * t.r2 + 0.001};
+    case Start::Below: return {0.8 * t.r1, 0.6 * t.r2};
+    case Start::Swapped: return {1.1 * t.r2 + 0.001, 0.9 * t.r1};
+    }
+    return t;
+}
+
+bool WithinFitAllowance(double rwp, double referenceRwp) {
+    // Both Rwp are read from four decimals; the allowance is formed likewise.
+    return rwp <= std::round(referenceRwp * (1 + RWP_ALLOWANCE) * 1e4) / 1e4 + 1e-9;
+}
+
+bool Judge(const Refinement& run, double referenceRwp) {
+    return run.end != End::Failed && WithinFitAllowance(run.rwp, referenceRwp);
+}
+
+TableScene::TableScene() {
+    inputStageHooks() = DefaultInputStageHooks();
+    crystalServices() = DefaultCrystalServices();
+}
+
+std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int setUp, int truth, unsigned seed) {
+    const SetUp& u = spec.setUps[setUp];
+    const Ratios& t = spec.truths[truth];
+    Pattern p = Calculate(scene, u, t);
+    std::vector<TableRun> runs;
+    if (p.counts.size() < 2) return runs;
+    AddNoise(p, seed);
+    WriteGdf(scene, PATTERN, p);
+    TableRun pattern;
+    pattern.setUp = setUp;
+    pattern.truth = truth;
+    pattern.seed = seed;
+    const std::string reference = KeptName(spec, pattern, true);
+    if (!reference.empty()) Keep(scene, PATTERN, reference + ".gdf");
+    const Refinement referenceRun = Refine(scene, u, t, false, 1.0f, reference);
+    for (Start start : spec.starts)
+        for (float relaxation : spec.relaxations) {
+            TableRun run;
+            run.setUp = setUp;
+            run.truth = truth;
+            run.start = start;
+            run.relaxation = relaxation;
+            run.seed = seed;
+            run.refinement = Refine(scene, u, spec.start ? *spec.start : StartRatios(t, start), true, relaxation,
+                                    KeptName(spec, run));
+            run.referenceRwp = referenceRun.rwp;
+            run.referenceDone = referenceRun.end == End::Done;
+            run.right = referenceRun.end != End::Failed && Judge(run.refinement, referenceRun.rwp);
+            runs.push_back(run);
+        }
+    return runs;
+}
+
+std::vector<std::vector<ClassCount>> CountClasses(const TableSpec& spec, const std::vector<TableRun>& runs) {
+    std::vector<std::vector<ClassCount>> counts(spec.setUps.size(), std::vector<ClassCount>(spec.truths.size()));
+    for (const TableRun& run : runs) {
+        ClassCount& c = counts[run.setUp][run.truth];
+        ++(run.right ? c.right : c.wrong);
+        c.cycleCount += run.refinement.end == End::CycleCount;
+        c.failed += run.refinement.end == End::Failed;
+    }
+    return counts;
+}
+
+std::string ClassName(const TableSpec& spec, int setUp, int truth) {
+    const Ratios& t = spec.truths[truth];
+    char text[96];
+    std::snprintf(text, sizeof text, "%-14s %.3f/%.3f", spec.setUps[setUp].name.c_str(), t.r1, t.r2);
+    return text;
+}
+
+std::string RunLine(const TableSpec& spec, const TableRun& run) {
+    const Refinement& r = run.refinement;
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %-7s %.1f seed %2u: %-6s %2d cycles Rwp %8.4f ref %8.4f%s ratios %.5f/%.5f %s",
+                  ClassName(spec, run.setUp, run.truth).c_str(), StartName(run.start), run.relaxation, run.seed,
+                  EndName(r.end), r.cycles, r.rwp, run.referenceRwp, run.referenceDone ? "" : " (not done)",
+                  r.ratios.r1, r.ratios.r2, run.right ? "right" : "WRONG");
+    return text;
+}
+
+}  // namespace korvane::engine::testing::axial

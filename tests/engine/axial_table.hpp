@@ -1,0 +1,133 @@
+// A table of synthetic refinements with both axial-divergence ratios refined
+// on parameters of their own. Each pattern is calculated by the engine at
+// true ratios (profile function 7) and given counting noise; it is refined
+// from starts above the truth, below it and swapped, at relaxation 1.0 and
+// 0.5, and each run is judged against a reference refinement of the same
+// pattern from the same start with the ratios fixed at the truth. The profile
+// is symmetric in the two ratios, and some splits cannot be told apart, so no
+// split is asked for: a run is right when it ends (done or at its cycle
+// count) with an Rwp, to the four decimals of the result record, no more
+// than 0.1 % (relative) above the reference's; otherwise, or when it fails,
+// it is wrong. A run with both ratios free has more freedom than the
+// reference, so at the best fit it ends no higher.
+// Serves the suite's table test and the study program (axial_study), which
+// runs more seeds and every class.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_support.hpp"
+
+namespace korvane::engine::testing::axial {
+
+// One structure with one radiation: its phase records at the truth and at
+// the start (with the codewords of the start's refined values), the pattern
+// range and the parameter numbers of the two ratios.
+struct SetUp {
+    std::string name;
+    int jobCode = 0;           // refinement: 0 X-ray, 1 neutrons (the calculation adds 2)
+    std::string wavelengths;   // ELAM data
+    float from = 0, step = 0, to = 0;
+    float background = 0;      // the truth's flat background
+    float peakBase = 10;       // RLIM item 1: the window, in full widths either side
+    std::string truthPhase, startPhase;
+    std::array<int, 2> ratioCodes{};
+};
+
+struct Ratios {
+    double r1 = 0, r2 = 0;
+};
+
+enum class Start { Above, Below, Swapped };
+enum class End { Done, CycleCount, Failed };
+
+const char* StartName(Start s);
+const char* EndName(End e);
+
+// The set-ups of the table: spinel with Mo K-alpha1, quartz with Cu
+// K-alpha1+2, rutile with neutrons of 1.594 A, spinel with neutrons of
+// 1.70 A.
+std::vector<SetUp> SetUps();
+// The set-ups of the suite's earlier axial-divergence rows, as this table
+// builds them: silicon with Cu K-alpha1, corundum with Co K-alpha1.
+std::vector<SetUp> EarlierSetUps();
+// True ratio pairs: shares of the sum from 0 to 50 %, sums 0.01 to 0.09;
+// the first six are the suite's.
+std::vector<Ratios> Truths();
+constexpr int SUITE_TRUTHS = 6;
+// The starting ratios of a truth: both above it, both below it, or the
+// pair swapped (and a little off).
+Ratios StartRatios(const Ratios& truth, Start start);
+
+// The cycle count and convergence limit of every run.
+constexpr int MAX_CYCLES = 40;
+constexpr float CONVERGENCE_LIMIT = 0.05f;
+// A run is right up to this relative excess of Rwp over its reference's.
+constexpr double RWP_ALLOWANCE = 0.001;
+
+// How one refinement ended.
+struct Refinement {
+    End end = End::Failed;
+    int cycles = 0;
+    double rwp = 0;   // the result record's Rwp (four decimals)
+    Ratios ratios;
+};
+
+// One run of the table with its judgement.
+struct TableRun {
+    int setUp = 0, truth = 0;
+    Start start = Start::Above;
+    float relaxation = 1;
+    unsigned seed = 0;
+    Refinement refinement;
+    double referenceRwp = 0;
+    bool referenceDone = false;
+    bool right = false;
+};
+
+// Rwp no more than RWP_ALLOWANCE above referenceRwp, both as result records
+// give them (four decimals).
+bool WithinFitAllowance(double rwp, double referenceRwp);
+
+// Right when the run ended and its Rwp is within the allowance of the
+// reference's.
+bool Judge(const Refinement& run, double referenceRwp);
+
+// The runs of one class (truth x set-up) counted.
+struct ClassCount {
+    int right = 0, wrong = 0, cycleCount = 0, failed = 0;
+};
+
+// What the table runs.
+struct TableSpec {
+    std::vector<SetUp> setUps;
+    std::vector<Ratios> truths;
+    std::vector<Start> starts{Start::Above, Start::Below, Start::Swapped};
+    std::vector<float> relaxations{1.0f, 0.5f};
+    std::vector<unsigned> seeds;
+    std::optional<Ratios> start;   // one start for every run instead of the three
+    std::string keepFiles;         // a folder the runs' records and listings are copied to
+};
+
+// A scratch scene with the real element tables, in which the table's
+// patterns are calculated and refined.
+struct TableScene : RunScene {
+    TableScene();
+};
+
+// The runs of one pattern (set-up, truth and seed): the pattern calculated
+// and given noise, its reference refinement, then every start and
+// relaxation of the spec.
+std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int setUp, int truth, unsigned seed);
+
+// The counts per class, indexed [setUp][truth].
+std::vector<std::vector<ClassCount>> CountClasses(const TableSpec& spec, const std::vector<TableRun>& runs);
+
+// The name of a class (set-up and truth), and one line of a run.
+std::string ClassName(const TableSpec& spec, int setUp, int truth);
+std::string RunLine(const TableSpec& spec, const TableRun& run);
+
+}  // namespace korvane::engine::testing::axial

@@ -1,0 +1,66 @@
+// The table of synthetic axial-divergence refinements (axial_table.hpp) as
+// the suite runs it: each set-up with the first six truths (shares of 0,
+// 7 %, 20 %, 33 %, 50 % and 40 %, sums 0.010 to 0.090), the three starts at
+// relaxation 1.0 and 0.5, one noise seed: 144 runs, each judged against its
+// reference refinement with the ratios fixed at the truth. At most one run
+// in 20 may be wrong, and no class (set-up x truth) may have fewer right
+// runs than its floor: the larger of the counts of the engine before the
+// smaller ratio was kept at a tenth of the sum and of the engine that kept
+// it there (with the reflection windows that follow the refinement), both
+// counted in the default build with axial_study --seeds 1 --truths
+// 0,1,2,3,4,5 (see axial_study.cpp).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "axial_table.hpp"
+
+namespace korvane::engine::testing::axial {
+namespace {
+
+// The right runs (of six) each class must keep, by set-up, in the order of
+// Truths(): 0.012/0, 0.050/0.004, 0.064/0.016, 0.060/0.030, 0.025/0.025,
+// 0.006/0.004. Before the edge rule (5a44203) spinel with Mo had 5 4 4 6 2 0,
+// quartz 4 4 3 3 1 5, rutile 6 6 2 3 2 6 and spinel with neutrons
+// 6 4 2 4 2 6; with it (0e70448) 6 0 6 6 3 1, 5 0 6 6 3 5, 6 6 6 6 3 6 and
+// 6 6 6 6 4 6.
+constexpr std::array<std::array<int, SUITE_TRUTHS>, 4> FLOORS = {{
+    {6, 4, 6, 6, 3, 1},
+    {5, 4, 6, 6, 3, 5},
+    {6, 6, 6, 6, 3, 6},
+    {6, 6, 6, 6, 4, 6},
+}};
+
+TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
+    TableSpec spec;
+    spec.setUps = SetUps();
+    ASSERT_EQ(spec.setUps.size(), FLOORS.size());
+    const std::vector<Ratios> truths = Truths();
+    spec.truths.assign(truths.begin(), truths.begin() + SUITE_TRUTHS);
+    spec.seeds = {1};
+    TableScene scene;
+    std::vector<TableRun> runs;
+    for (int s = 0; s < static_cast<int>(spec.setUps.size()); ++s)
+        for (int t = 0; t < SUITE_TRUTHS; ++t) {
+            const std::vector<TableRun> pattern = RunPattern(scene, spec, s, t, 1);
+            ASSERT_EQ(pattern.size(), 6u) << ClassName(spec, s, t) << ": the pattern was not calculated";
+            runs.insert(runs.end(), pattern.begin(), pattern.end());
+        }
+    std::string wrongRuns;
+    int wrong = 0;
+    for (const TableRun& run : runs)
+        if (!run.right) {
+            ++wrong;
+            wrongRuns += "\n" + RunLine(spec, run);
+        }
+    EXPECT_LE(20 * wrong, static_cast<int>(runs.size())) << wrongRuns;
+    const auto counts = CountClasses(spec, runs);
+    for (size_t s = 0; s < FLOORS.size(); ++s)
+        for (int t = 0; t < SUITE_TRUTHS; ++t)
+            EXPECT_GE(counts[s][t].right, FLOORS[s][t]) << ClassName(spec, int(s), t) << wrongRuns;
+}
+
+}  // namespace
+}  // namespace korvane::engine::testing::axial
