@@ -555,17 +555,23 @@ void ASparseTail(const fs::path& file) { ASSERT_EQ(::truncate(file.c_str(), SPAR
 const char* SPARSE_EXAMPLE = "../sparse.par";
 void TheSparseExample(const fs::path& file) { fs::rename(file.parent_path() / SPARSE_EXAMPLE, file); }
 
+// When sparse, puts the example with a sparse tail of 2 GB beside the folder
+// (at SPARSE_EXAMPLE), for a row's step to move into place.
+std::function<void(const Folder&)> SparseExampleBeside(bool sparse) {
+    return [=](const Folder& f) {
+        if (!sparse) return;
+        WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
+        ASparseTail(f.here / SPARSE_EXAMPLE);
+    };
+}
+
 // The example's working copy replaced by the example with a sparse tail of
 // 2 GB or by another file that holds no project, then the command: refused
 // with its box, and the project file as it was.
 Row CopyRefused(const char* what, std::function<void(const fs::path&)> replace, Command command, std::string box,
                 bool sparse) {
     return {what,
-            [=](const Folder& f) {
-                if (!sparse) return;
-                WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
-                ASparseTail(f.here / SPARSE_EXAMPLE);
-            },
+            SparseExampleBeside(sparse),
             PROJECT,
             [=](Workspace& w, const Folder& f) {
                 replace(f.here / "%example.par");
@@ -585,11 +591,7 @@ const std::string NOT_A_PROJECT = "holds no project", TOO_LARGE = "holds more th
 // hold no project (or too much): refused with its box, nothing saved.
 Row SaveAsCarryingRefused(const char* what, Command replace, std::string fault, bool sparse) {
     return {what,
-            [=](const Folder& f) {
-                if (!sparse) return;
-                WriteLines(f.here / SPARSE_EXAMPLE, ExampleWithOneCycle());
-                ASparseTail(f.here / SPARSE_EXAMPLE);
-            },
+            SparseExampleBeside(sparse),
             PROJECT,
             [=](Workspace& w, const Folder& f) {
                 replace(w, f);
