@@ -20,6 +20,7 @@
 #include "engine/input/engine_input.hpp"
 #include "engine/input/input_controls.hpp"
 #include "engine/input/run_driver.hpp"
+#include "fit_change.hpp"
 #include "metric_reference.hpp"
 #include "run_support.hpp"
 #include "synthetic_pattern.hpp"
@@ -93,20 +94,6 @@ void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern
             s << fixed::format("(F10.4,F10.0)", p.twoTheta[i], p.counts[i]);
     }
     scene.Write(name, s.str());
-}
-
-// The numbers of the n-th record of key in a result file; the label field of
-// XYZ, SDXY, BETA and SDBE (with the set number of XYZ: columns 11-20) is skipped.
-std::vector<double> ResultValues(const std::string& text, const std::string& key, int n = 0) {
-    for (const std::string& line : SplitLines(text)) {
-        if (line.compare(0, key.size(), key) != 0 || n-- > 0) continue;
-        const bool labelled = key == "SDXY" || key == "XYZ " || key == "BETA" || key == "SDBE";
-        std::istringstream in(line.substr(labelled ? 20 : 10));
-        std::vector<double> values;
-        for (double v; in >> v;) values.push_back(v);
-        return values;
-    }
-    return {};
 }
 
 // |value - truth| within four e.s.d.s, or as many as given (and a rounding
@@ -650,30 +637,13 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
 // same value in the second; the Rwp of RVAL agree within `rwpShare` of the
 // first's.
 void ExpectSameFit(const std::string& first, const std::string& second, double esds, double rwpShare) {
-    const std::pair<const char*, const char*> keys[] = {
-        {"SCAL", "SDSC"}, {"CELL", "SDCE"}, {"HWTH", "SDHW"}, {"STSZ", "SDTZ"}, {"ASYM", "SDAS"},
-        {"PKSH", "SDPK"}, {"XYZ ", "SDXY"}, {"BETA", "SDBE"}, {"BKGR", "SDBK"}, {"ZETT", "ZETT"}, {"AXID", "AXID"}};
-    int compared = 0;
-    for (const auto& [key, esdKey] : keys)
-        for (int n = 0;; ++n) {
-            const std::vector<double> a = ResultValues(first, key, n), b = ResultValues(second, key, n);
-            const std::vector<double> esd = ResultValues(first, esdKey, n);
-            if (a.empty()) break;
-            ASSERT_EQ(a.size(), b.size()) << key << " " << n;
-            // ZETT and AXID carry their e.s.d.s after their three values.
-            const size_t offset = std::string(key) == esdKey ? 3 : 0, count = offset ? 3 : a.size();
-            for (size_t i = 0; i < count && i + offset < esd.size(); ++i) {
-                if (esd[i + offset] <= 0) continue;
-                ++compared;
-                EXPECT_LE(std::fabs(b[i] - a[i]), esds * esd[i + offset])
-                    << key << " " << n << " item " << i << ": " << a[i] << " then " << b[i] << " +- " << esd[i + offset];
-            }
-        }
-    EXPECT_GT(compared, 0);
-    const std::vector<double> r1 = ResultValues(first, "RVAL"), r2 = ResultValues(second, "RVAL");
-    ASSERT_GE(r1.size(), 5u);
-    ASSERT_GE(r2.size(), 5u);
-    EXPECT_LE(std::fabs(r2[4] - r1[4]), rwpShare * r1[4]) << "Rwp " << r1[4] << " then " << r2[4];
+    const FitChange change = CompareFits(first, second);
+    EXPECT_TRUE(change.sameLayout);
+    EXPECT_GT(change.compared, 0);
+    EXPECT_LE(change.largestEsds, esds) << change.largest;
+    ASSERT_GT(change.rwpFirst, 0);
+    ASSERT_GT(change.rwpSecond, 0);
+    EXPECT_LE(change.RwpShare(), rwpShare) << "Rwp " << change.rwpFirst << " then " << change.rwpSecond;
 }
 
 // Refines project name.rec, then its result as a new project (what Update
