@@ -747,10 +747,11 @@ void RunLeastSquaresCycles(int& error) {
         if (!RecordsReadBack(error)) return;
         ReportLargestShift(n);
         // The windows follow the shifts before the next cycle: the run ends
-        // converged only on windows its last shifts did not move, and not
-        // in a cycle whose split of two ratios waited for the fit.
+        // converged only on the windows its values give (set exactly after a
+        // cycle that meets the limit), and not in a cycle whose split of two
+        // ratios waited for the fit.
         const bool converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
-        const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle);
+        const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle, converged);
         if (converged && !moved) break;
         if (converged) {
             WriteListingLine(WINDOWS_MOVED);

@@ -62,5 +62,32 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
             EXPECT_GE(counts[s][t].right, FLOORS[s][t]) << ClassName(spec, int(s), t) << wrongRuns;
 }
 
+// A run that ends done is a fixed point: refined once more from its result
+// (as Update and Run do), it ends within 2 cycles, every refined value
+// within 0.1 e.s.d. of where it ended and Rwp within 0.02 %. Silicon and
+// corundum with shares the data tell apart (20 % and 33 %), every start at
+// relaxation 1.0 and 0.5: each run ends done, and is such a fixed point.
+// (While a converged run ended on windows set up to half a point from those
+// its values give, a few window ends lay a point off those a new run starts
+// with: 15 of these 24 runs were no fixed points, the second run moving Rwp
+// by up to 0.09 % with every value within 0.13 e.s.d.)
+TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
+    TableSpec spec;
+    spec.setUps = EarlierSetUps();
+    spec.truths = {{0.064, 0.016}, {0.060, 0.030}};
+    spec.seeds = {1};
+    spec.again = true;
+    TableScene scene;
+    for (int s = 0; s < static_cast<int>(spec.setUps.size()); ++s)
+        for (int t = 0; t < static_cast<int>(spec.truths.size()); ++t) {
+            const std::vector<TableRun> runs = RunPattern(scene, spec, s, t, 1);
+            ASSERT_EQ(runs.size(), 6u) << ClassName(spec, s, t) << ": the pattern was not calculated";
+            for (const TableRun& run : runs) {
+                EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
+                EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
+            }
+        }
+}
+
 }  // namespace
 }  // namespace korvane::engine::testing::axial

@@ -521,7 +521,7 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
     EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
-    EXPECT_EQ(LoggedCycles(scene), 12);
+    EXPECT_EQ(LoggedCycles(scene), 14);
     const std::vector<std::string> log = scene.LogLines();
     EXPECT_TRUE(log.end() != std::find_if(log.begin(), log.end(), [](const std::string& line) {
                     return line.rfind(" Rp = 14.40   Rwp = 18.08", 0) == 0;
@@ -539,15 +539,6 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
 }
 
-// The Rwp of project name's result refined once more as a project of its
-// own (as Update and Run do): that run starts on the windows of the widths
-// and positions the first ended at. 0 when it fails.
-double RwpRefinedAgain(RefinementScene& scene, const std::string& name) {
-    if (!scene.Run(name + "2", scene.Read("%" + name + ".par"))) return 0;
-    const std::vector<double> rval = ResultValues(scene.Read("%" + name + "2.par"), "RVAL");
-    return rval.size() > 4 ? rval[4] : 0;
-}
-
 // Silicon with profile function 7, calculated at the ratios 0.025 and 0.002
 // and given counting noise, refined with both ratios from 0.030 and 0.006.
 // Near zero the second ratio acts on the profile as the first does (while no
@@ -556,13 +547,13 @@ double RwpRefinedAgain(RefinementScene& scene, const std::string& name) {
 // shares from 0 to 43 % with sums from 0.020 to 0.030. Whatever the noise,
 // at relaxation 0.5 and 1.0, the run ends with its parameter file, no ratio
 // is negative, every refined value but the ratios lies within 3 e.s.d.s of
-// its truth, and the ratios stand at the fit of the truth: refined once more
-// from its result, the run ends with an Rwp no more than 0.1 % (relative)
-// above that of a reference refinement from the same start with the ratios
-// fixed at 0.025 and 0.002, refined once more likewise. (The windows a run
-// ends on followed its widths to within half a point, which here moves Rwp
-// by up to 0.13 %: the same ratios ended at 8.7674 % and at 8.7784 %, and
-// at 8.7674 % again from the second.) A ratio that ends at zero is named in
+// its truth, and the ratios stand at the fit of the truth: the run ends
+// with an Rwp no more than 0.1 % (relative) above that of a reference
+// refinement from the same start with the ratios fixed at 0.025 and 0.002.
+// (While a converged run ended on windows that followed its widths only to
+// within half a point, Rwp moved by up to 0.13 % that way, and the test
+// compared both runs refined once more: the same ratios ended at 8.7674 %
+// and at 8.7784 %.) A ratio that ends at zero is named in
 // the listing. At relaxation 1.0 every run ends done within its 40 cycles
 // (seed 1 went on to the cycle count, zero point and first ratio swinging
 // with a period of three cycles, once the windows followed the widths while
@@ -594,7 +585,7 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
         AddNoise(p, seed);
         WriteGdf(scene, "silicon.gdf", p);
         ASSERT_TRUE(scene.Run("reference", controls("1.0") + Rec("AXID", "0.025 0.002 0") + start));
-        const double reference = RwpRefinedAgain(scene, "reference");
+        const double reference = ResultValues(scene.Read("%reference.par"), "RVAL")[4];
         for (const char* relaxation : {"0.5", "1.0"}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", relaxation " + relaxation);
             std::filesystem::remove(scene.path("%silicon.par"));
@@ -615,7 +606,7 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
                 EXPECT_TRUE(listing.find(" Shift stopped at zero for           AXID") != std::string::npos ||
                             listing.find(" Fixed at zero for the rest of the run           AXID") != std::string::npos);
             }
-            const double rwp = RwpRefinedAgain(scene, "silicon");
+            const double rwp = ResultValues(result, "RVAL")[4];
             EXPECT_TRUE(axial::WithinFitAllowance(rwp, reference))
                 << "Rwp " << rwp << ", the truth's " << reference << "; ratios " << axid[0] << " " << axid[1];
             // A ratio held or fixed at zero is still refined: its codeword
