@@ -549,13 +549,16 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
 
 // Before the first cycle: a pair that starts where the split has no
 // derivative (the smaller ratio at 0, or the two equal) starts a little off
-// that end.
+// that end; one that starts near an end stays where it is.
 void StartPairOffTheEnds(int n) {
     RatioPair pair;
     if (!RefinedRatioPair(n, pair)) return;
     const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
     if (!(sum > 0)) return;
     const int s = Smaller(pair.value);
+    // A share near an end but off it has a derivative: the pair starts
+    // there (where the run it came from may have ended).
+    if (pair.value[s] >= RATIO_AT_ZERO && pair.value[s] != pair.value[1 - s]) return;
     const double share = std::clamp(pair.value[s] / sum, START_OFF_END, 0.5 - START_OFF_END);
     if (share == pair.value[s] / sum) return;
     GlobalParameters& global = globalParameters();
