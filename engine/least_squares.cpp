@@ -59,6 +59,10 @@ constexpr double BOUND_GROWTH = 1.25;
 // The fit settles once a cycle's weighted squared differences are no more
 // than this share below the last cycle's; until then the split waits.
 constexpr float SETTLING_FALL = 0.02f;
+// A fit is worse than the last one once its weighted squared differences
+// exceed the last cycle's by this share: at a fit they wander by less with
+// the last small shifts and the rounding of their single-precision sums.
+constexpr float WORSE_FIT = 1e-4f;
 // A pair that starts with the smaller ratio at 0 or the two equal (where the
 // split has no derivative) starts this share of the sum off that end.
 constexpr double START_OFF_END = 0.02;
@@ -502,7 +506,7 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
     const float squares = WeightedSquaredDifferences();
     const bool settling = steps.lastSquares > 0 && steps.lastSquares <= squares * (1 + SETTLING_FALL);
     // A fit worse than before the last bounded step is no place to end.
-    steps.holdsOpen = steps.bounded && squares > steps.lastSquares;
+    steps.holdsOpen = steps.bounded && squares > steps.lastSquares * (1 + WORSE_FIT);
     steps.bounded = false;
     steps.lastSquares = squares;
 
