@@ -155,11 +155,18 @@ void FollowIntensityFactor(int r, const ReflectionPlace& place) {
 // A window moves with its peak once an end of its peak base has moved by
 // this many points since the windows were set, and a reflection past the
 // range extension of its phase gains or loses its window once its position
-// lies this many points beyond the extension's end: finer movements (a
-// converged run's last shifts) leave the windows as they are.
+// lies this many points beyond the extension's end: finer movements leave
+// the windows as they are while the run goes on. A run that converges does
+// not end on them: small movements add up over cycles, and windows a
+// fraction of a point off those of its values would give a new run from its
+// result another function to fit (one point more or less at the ends of a
+// few windows moved Rwp by 0.1 %).
 constexpr float WINDOW_SLACK = 0.5f;
 
-bool StaysActive(bool active, float pointsWithin) {
+// Whether a reflection keeps (or gains) its window; exactly, as the range
+// extension of a new run would take it in.
+bool StaysActive(bool active, float pointsWithin, bool exact) {
+    if (exact) return pointsWithin >= 0.f;
     return active ? pointsWithin > -WINDOW_SLACK : pointsWithin > WINDOW_SLACK;
 }
 
@@ -312,7 +319,7 @@ void AssignReflections(int& error) {
     }
 }
 
-bool FollowReflectionWindows(int cycle) {
+bool FollowReflectionWindows(int cycle, bool exact) {
     WindowBasis& basis = windowBasis();
     const int total = ListedReflections();
     if (total == 0 || basis.active.size() != static_cast<size_t>(total) ||
@@ -330,7 +337,7 @@ bool FollowReflectionWindows(int cycle) {
         FollowIntensityFactor(r, place);
         const int phase = std::clamp(UnpackReflectionCode(list.reflectionCode[r]).phase, 1, MAX_PHASES);
         const bool active =
-            place.exists && StaysActive(basis.active[r], (ends[phase - 1] - place.rangePosition) / step);
+            place.exists && StaysActive(basis.active[r], (ends[phase - 1] - place.rangePosition) / step, exact);
         spans[r] = SpanOf(place.position, place.width, active);
         key[r] = place.exists ? place.position : std::numeric_limits<float>::infinity();
         if (active != static_cast<bool>(basis.active[r]))
@@ -339,7 +346,7 @@ bool FollowReflectionWindows(int cycle) {
                              std::abs(spans[r].high - basis.windowHigh[r]) < WINDOW_SLACK))
             moved = true;
     }
-    if (!moved)
+    if (!moved && !exact)
         return false;
 
     // The reflections with windows first, in order of position (equal ones

@@ -30,7 +30,11 @@ void AssignReflections(int& error);
 // windows stay as they were, and the first time the listing and the log say
 // so; likewise, once, when a phase's extension reaches past the reflections
 // generated for the run. Windows that AssignReflections did not set stay.
-bool FollowReflectionWindows(int cycle);
+// With exact (after a cycle whose shifts met the convergence limit) no
+// movement is too small: the windows are set as AssignReflections would set
+// them from the peaks now, so that a run that ends on them ends on the
+// windows a new run from its result starts with.
+bool FollowReflectionWindows(int cycle, bool exact = false);
 
 // Orders the reflections of phase (1-based) by ascending position; equal
 // positions keep their order.

@@ -59,6 +59,10 @@ constexpr double BOUND_GROWTH = 1.25;
 // The fit settles once a cycle's weighted squared differences are no more
 // than this share below the last cycle's; until then the split waits.
 constexpr float SETTLING_FALL = 0.02f;
+// A fit is worse than the last one once its weighted squared differences
+// exceed the last cycle's by this share: at a fit they wander by less with
+// the last small shifts and the rounding of their single-precision sums.
+constexpr float WORSE_FIT = 1e-4f;
 // A pair that starts with the smaller ratio at 0 or the two equal (where the
 // split has no derivative) starts this share of the sum off that end.
 constexpr double START_OFF_END = 0.02;
@@ -502,7 +506,7 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
     const float squares = WeightedSquaredDifferences();
     const bool settling = steps.lastSquares > 0 && steps.lastSquares <= squares * (1 + SETTLING_FALL);
     // A fit worse than before the last bounded step is no place to end.
-    steps.holdsOpen = steps.bounded && squares > steps.lastSquares;
+    steps.holdsOpen = steps.bounded && squares > steps.lastSquares * (1 + WORSE_FIT);
     steps.bounded = false;
     steps.lastSquares = squares;
 
@@ -549,13 +553,16 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
 
 // Before the first cycle: a pair that starts where the split has no
 // derivative (the smaller ratio at 0, or the two equal) starts a little off
-// that end.
+// that end; one that starts near an end stays where it is.
 void StartPairOffTheEnds(int n) {
     RatioPair pair;
     if (!RefinedRatioPair(n, pair)) return;
     const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
     if (!(sum > 0)) return;
     const int s = Smaller(pair.value);
+    // A share near an end but off it has a derivative: the pair starts
+    // there (where the run it came from may have ended).
+    if (pair.value[s] >= RATIO_AT_ZERO && pair.value[s] != pair.value[1 - s]) return;
     const double share = std::clamp(pair.value[s] / sum, START_OFF_END, 0.5 - START_OFF_END);
     if (share == pair.value[s] / sum) return;
     GlobalParameters& global = globalParameters();
@@ -747,10 +754,11 @@ void RunLeastSquaresCycles(int& error) {
         if (!RecordsReadBack(error)) return;
         ReportLargestShift(n);
         // The windows follow the shifts before the next cycle: the run ends
-        // converged only on windows its last shifts did not move, and not
-        // in a cycle whose split of two ratios waited for the fit.
+        // converged only on the windows its values give (set exactly after a
+        // cycle that meets the limit), and not in a cycle whose split of two
+        // ratios waited for the fit.
         const bool converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
-        const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle);
+        const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle, converged);
         if (converged && !moved) break;
         if (converged) {
             WriteListingLine(WINDOWS_MOVED);

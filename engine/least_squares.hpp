@@ -12,7 +12,8 @@ namespace korvane::engine {
 // widths and positions (FollowReflectionWindows); a run whose last shifts
 // moved them goes on for another cycle on the new windows, saying so in the
 // listing and the log, and ends converged only on windows its last shifts
-// left as they were. error is 1 when the run must end: a zero derivative, an error
+// left as they were: after a cycle that meets the limit they are set as a
+// new run from its values would set them. error is 1 when the run must end: a zero derivative, an error
 // of the point calculation, too few observations, a singular or non-finite
 // normal matrix or a non-finite shift (each with its listing line naming the
 // parameters, the matrix failures in the log as well, before any record is

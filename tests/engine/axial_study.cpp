@@ -6,7 +6,7 @@
 //   axial_study [--seeds N] [--first-seed S] [--jobs J] [--runs] [--wrong]
 //               [--setups 0,2] [--earlier] [--truths 1,4 | --pairs 0.035/0.012,0/0]
 //               [--starts above,below,swapped | --start 0.024/0.006]
-//               [--relaxations 1.0,0.5] [--keep folder]
+//               [--relaxations 1.0,0.5] [--keep folder] [--again]
 //
 // --runs prints every run, --wrong every wrong one; --earlier takes the
 // set-ups of the suite's earlier rows (silicon, corundum) instead of the
@@ -14,7 +14,10 @@
 // every run; --keep copies each run's records (.rec) and listing (.out), and
 // each pattern with its reference's (s<set-up>_t<truth>_reference_seed<n>:
 // the records read the pattern as axial.gdf), into the folder. The suite's
-// table is --seeds 1 --truths 0,1,2,3,4,5; the study's, --seeds 4. The
+// table is --seeds 1 --truths 0,1,2,3,4,5; the study's, --seeds 4. --again
+// refines each done run once more from its result (as Update and Run do)
+// and counts the done runs that are fixed points: the second run ends within
+// 2 cycles, every refined value within 0.1 e.s.d., Rwp within 0.02 %. The
 // floor of a class is the larger of its right runs on two builds.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +74,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     TableSpec& spec = o.spec;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool flag = a == "--runs" || a == "--wrong" || a == "--earlier";
+        const bool flag = a == "--runs" || a == "--wrong" || a == "--earlier" || a == "--again";
         if (!flag && i + 1 >= argc) {
             std::fprintf(stderr, "%s wants a value\n", a.c_str());
             return false;
@@ -81,6 +84,8 @@ bool ReadOptions(int argc, char** argv, Options& o) {
             o.allRuns = true;
         } else if (a == "--wrong") {
             o.wrongRuns = true;
+        } else if (a == "--again") {
+            spec.again = true;
         } else if (a == "--earlier") {
             earlier = true;
         } else if (a == "--seeds") {
@@ -126,7 +131,8 @@ std::string Serialise(const TableRun& r) {
     s << r.setUp << ' ' << r.truth << ' ' << static_cast<int>(r.start) << ' ' << r.relaxation << ' ' << r.seed << ' '
       << static_cast<int>(r.refinement.end) << ' ' << r.refinement.cycles << ' ' << r.refinement.rwp << ' '
       << r.refinement.ratios.r1 << ' ' << r.refinement.ratios.r2 << ' ' << r.referenceRwp << ' '
-      << r.referenceDone << ' ' << r.right;
+      << r.referenceDone << ' ' << r.right << ' ' << r.refinement.againCycles << ' ' << r.refinement.againRwp << ' '
+      << r.refinement.againEsds;
     return s.str();
 }
 
@@ -135,7 +141,8 @@ TableRun Deserialise(const std::string& line) {
     TableRun r;
     int start = 0, end = 0;
     s >> r.setUp >> r.truth >> start >> r.relaxation >> r.seed >> end >> r.refinement.cycles >> r.refinement.rwp >>
-        r.refinement.ratios.r1 >> r.refinement.ratios.r2 >> r.referenceRwp >> r.referenceDone >> r.right;
+        r.refinement.ratios.r1 >> r.refinement.ratios.r2 >> r.referenceRwp >> r.referenceDone >> r.right >> r.refinement.againCycles >> r.refinement.againRwp >>
+        r.refinement.againEsds;
     r.start = static_cast<Start>(start);
     r.refinement.end = static_cast<End>(end);
     return r;
@@ -214,11 +221,14 @@ int main(int argc, char** argv) {
     for (const TableRun& run : runs)
         if (o.allRuns || (o.wrongRuns && !run.right)) std::printf("%s\n", RunLine(o.spec, run).c_str());
     PrintClasses(o.spec, runs);
-    int wrong = 0, referencesNotDone = 0;
+    int wrong = 0, referencesNotDone = 0, done = 0, fixed = 0;
     for (const TableRun& run : runs) {
         wrong += !run.right;
         referencesNotDone += !run.referenceDone;
+        done += run.refinement.end == End::Done;
+        fixed += FixedPoint(run.refinement);
     }
+    if (o.spec.again) std::printf("done runs %d, fixed points %d\n", done, fixed);
     std::printf("runs %zu, wrong %.1f %%, references not done %d, %.1f s with %d workers\n", runs.size(),
                 runs.empty() ? 0.0 : 100.0 * wrong / double(runs.size()), referencesNotDone, seconds, o.jobs);
     return 0;

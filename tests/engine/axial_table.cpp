@@ -8,6 +8,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/input/run_driver.hpp"
+#include "fit_change.hpp"
 #include "synthetic_pattern.hpp"
 
 namespace korvane::engine::testing::axial {
@@ -122,6 +123,7 @@ Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratio
     if (!keep.empty()) {
         Keep(scene, std::string(PROJECT) + ".rec", keep + ".rec");
         Keep(scene, listing, keep + ".out");
+        Keep(scene, par, keep + ".par");
     }
     if (!ran || !scene.Exists(par)) return result;
     const std::string text = scene.Read(par);
@@ -132,6 +134,26 @@ Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratio
     const bool converged = std::abs(refinementStatistics().maxShiftOverEsd) < CONVERGENCE_LIMIT;
     result.end = result.cycles < MAX_CYCLES || converged ? End::Done : End::CycleCount;
     return result;
+}
+
+// The result of the last refinement refined once more as a project of its
+// own (as Update and Run do); its files are kept as keep_again.* when given.
+void RefineAgain(TableScene& scene, Refinement& run, const std::string& keep) {
+    const std::string first = scene.Read(std::string("%") + PROJECT + ".par");
+    std::filesystem::remove(scene.path("%again.par"));
+    scene.Write("again.rec", first);
+    const bool ran = RunEngine(0, scene.path("again.rec")) == 0;
+    if (!keep.empty()) {
+        Keep(scene, "%again.out", keep + "_again.out");
+        Keep(scene, "%again.par", keep + "_again.par");
+    }
+    if (!ran || !scene.Exists("%again.par")) return;
+    int cycles = 0;
+    for (const std::string& line : SplitLines(scene.Read("%again.out"))) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    const FitChange change = CompareFits(first, scene.Read("%again.par"));
+    run.againCycles = cycles;
+    run.againRwp = change.rwpSecond;
+    run.againEsds = change.sameLayout ? change.largestEsds : 1e9;
 }
 
 // The name (without its extension) that the files of a run are kept under
@@ -233,6 +255,11 @@ bool WithinFitAllowance(double rwp, double referenceRwp) {
     return rwp <= std::round(referenceRwp * (1 + RWP_ALLOWANCE) * 1e4) / 1e4 + 1e-9;
 }
 
+bool FixedPoint(const Refinement& run) {
+    return run.end == End::Done && run.againCycles >= 0 && run.againCycles <= 2 && run.againEsds <= 0.1 &&
+           std::abs(run.againRwp - run.rwp) <= 0.0002 * run.rwp;
+}
+
 bool Judge(const Refinement& run, double referenceRwp) {
     return run.end != End::Failed && WithinFitAllowance(run.rwp, referenceRwp);
 }
@@ -267,6 +294,7 @@ std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int s
             run.seed = seed;
             run.refinement = Refine(scene, u, spec.start ? *spec.start : StartRatios(t, start), true, relaxation,
                                     KeptName(spec, run));
+            if (spec.again && run.refinement.end == End::Done) RefineAgain(scene, run.refinement, KeptName(spec, run));
             run.referenceRwp = referenceRun.rwp;
             run.referenceDone = referenceRun.end == End::Done;
             run.right = referenceRun.end != End::Failed && Judge(run.refinement, referenceRun.rwp);
@@ -300,7 +328,15 @@ std::string RunLine(const TableSpec& spec, const TableRun& run) {
                   ClassName(spec, run.setUp, run.truth).c_str(), StartName(run.start), run.relaxation, run.seed,
                   EndName(r.end), r.cycles, r.rwp, run.referenceRwp, run.referenceDone ? "" : " (not done)",
                   r.ratios.r1, r.ratios.r2, run.right ? "right" : "WRONG");
-    return text;
+    std::string line = text;
+    if (spec.again && r.end == End::Done && r.againCycles < 0) {
+        line += "; again failed NOT FIXED";
+    } else if (r.againCycles >= 0) {
+        std::snprintf(text, sizeof text, "; again %2d cycles Rwp %8.4f largest %.3f esd%s", r.againCycles,
+                      r.againRwp, r.againEsds, FixedPoint(r) ? "" : " NOT FIXED");
+        line += text;
+    }
+    return line;
 }
 
 }  // namespace korvane::engine::testing::axial

@@ -74,7 +74,16 @@ struct Refinement {
     int cycles = 0;
     double rwp = 0;   // the result record's Rwp (four decimals)
     Ratios ratios;
+    // The run refined once more from its result (Update, then Run), when
+    // asked: its cycles (-1 when not run or failed), its Rwp, and the
+    // largest move of a refined value in e.s.d.s of the first's.
+    int againCycles = -1;
+    double againRwp = 0, againEsds = 0;
 };
+
+// A done run whose second run ends within 2 cycles, every refined value
+// within 0.1 e.s.d. of where it ended and Rwp within 0.02 % (relative).
+bool FixedPoint(const Refinement& run);
 
 // One run of the table with its judgement.
 struct TableRun {
@@ -109,7 +118,8 @@ struct TableSpec {
     std::vector<float> relaxations{1.0f, 0.5f};
     std::vector<unsigned> seeds;
     std::optional<Ratios> start;   // one start for every run instead of the three
-    std::string keepFiles;         // a folder the runs' records and listings are copied to
+    std::string keepFiles;         // a folder the runs' records, listings and results are copied to
+    bool again = false;            // each done run refined once more from its result
 };
 
 // A scratch scene with the real element tables, in which the table's

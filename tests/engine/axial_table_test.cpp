@@ -62,5 +62,37 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
             EXPECT_GE(counts[s][t].right, FLOORS[s][t]) << ClassName(spec, int(s), t) << wrongRuns;
 }
 
+// A run that ends done is a fixed point: refined once more from its result
+// (as Update and Run do), it ends within 2 cycles, every refined value
+// within 0.1 e.s.d. of where it ended (beyond the rounding of the records)
+// and Rwp within 0.02 %. Silicon and corundum with shares the data tell
+// apart (20 % and 33 %), and silicon with a share near zero (7 %), every
+// start at relaxation 1.0 and 0.5: each run ends done, and is such a fixed
+// point. (While a converged run ended on windows set up to half a point from
+// those its values give, a few window ends lay a point off those a new run
+// starts with: 14 of the first 24 runs were no fixed points, the second run
+// moving Rwp by up to 0.09 %. Near zero all 6 were none; with the windows
+// set exactly, 3 still took 3 cycles, a fit worse only by the rounding of
+// its sums after a bounded step holding the second run open.)
+TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
+    TableSpec spec;
+    spec.setUps = EarlierSetUps();
+    spec.truths = {{0.064, 0.016}, {0.060, 0.030}, {0.084, 0.006}};
+    spec.again = true;
+    const struct {
+        int setUp, truth;
+        unsigned seed;
+    } patterns[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 2, 2}};
+    TableScene scene;
+    for (const auto& p : patterns) {
+        const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, p.truth, p.seed);
+        ASSERT_EQ(runs.size(), 6u) << ClassName(spec, p.setUp, p.truth) << ": the pattern was not calculated";
+        for (const TableRun& run : runs) {
+            EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
+            EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane::engine::testing::axial

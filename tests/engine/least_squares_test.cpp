@@ -503,7 +503,8 @@ TEST(LeastSquares, AxialRatioStopsAtZero) {
 // after each cycle are those of the least-squares solution with the pair
 // tied at that share (tests/reference/make_axial_pair_reference.py). A pair
 // that starts at an end, the smaller ratio at 0 or the two equal, starts 2 %
-// of the sum off it, and its first cycle keeps that share.
+// of the sum off it, and its first cycle keeps that share; one that starts
+// near an end but off it (as a run may have ended) keeps its own share.
 struct PairRig : RestraintRig {
     PairRig(float r1, float r2, int maxCycles) : RestraintRig(2, maxCycles, 1e9f) {
         RefineChain();
@@ -534,7 +535,10 @@ TEST(LeastSquares, TwoRatiosStepWithinBoundsNearTheEndsOfTheirShare) {
         EXPECT_NEAR(v[0], 0.55, 1e-6);
         EXPECT_NEAR(v[1], 0.15, 1e-6);
     }
-    for (const std::array<float, 3>& c : {std::array<float, 3>{0.6f, 0.0f, 0.02f}, {0.3f, 0.3f, 0.48f}}) {
+    for (const std::array<float, 3>& c : {std::array<float, 3>{0.6f, 0.0f, 0.02f},
+                                          {0.3f, 0.3f, 0.48f},
+                                          {0.6f, 0.006f, 0.006f / 0.606f},
+                                          {0.3f, 0.29f, 0.29f / 0.59f}}) {
         PairRig rig(c[0], c[1], 1);
         int error = -1;
         RunLeastSquaresCycles(error);

@@ -20,6 +20,7 @@
 #include "engine/input/engine_input.hpp"
 #include "engine/input/input_controls.hpp"
 #include "engine/input/run_driver.hpp"
+#include "fit_change.hpp"
 #include "metric_reference.hpp"
 #include "run_support.hpp"
 #include "synthetic_pattern.hpp"
@@ -93,20 +94,6 @@ void WriteColumns(RefinementScene& scene, const std::string& name, const Pattern
             s << fixed::format("(F10.4,F10.0)", p.twoTheta[i], p.counts[i]);
     }
     scene.Write(name, s.str());
-}
-
-// The numbers of the n-th record of key in a result file; the label field of
-// XYZ, SDXY, BETA and SDBE (with the set number of XYZ: columns 11-20) is skipped.
-std::vector<double> ResultValues(const std::string& text, const std::string& key, int n = 0) {
-    for (const std::string& line : SplitLines(text)) {
-        if (line.compare(0, key.size(), key) != 0 || n-- > 0) continue;
-        const bool labelled = key == "SDXY" || key == "XYZ " || key == "BETA" || key == "SDBE";
-        std::istringstream in(line.substr(labelled ? 20 : 10));
-        std::vector<double> values;
-        for (double v; in >> v;) values.push_back(v);
-        return values;
-    }
-    return {};
 }
 
 // |value - truth| within four e.s.d.s, or as many as given (and a rounding
@@ -534,7 +521,7 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples/example.rec", scene.path("example.rec"));
     ASSERT_EQ(RunEngine(0, scene.path("example.rec")), 0);
     EXPECT_EQ(patternArrays().pointCount, 4001);   // 20 to 100 degrees: the whole scan
-    EXPECT_EQ(LoggedCycles(scene), 12);
+    EXPECT_EQ(LoggedCycles(scene), 14);
     const std::vector<std::string> log = scene.LogLines();
     EXPECT_TRUE(log.end() != std::find_if(log.begin(), log.end(), [](const std::string& line) {
                     return line.rfind(" Rp = 14.40   Rwp = 18.08", 0) == 0;
@@ -552,15 +539,6 @@ TEST(RefinementRun, ExampleProjectRefinesTheMeasuredPattern) {
     for (const char* file : {"%example.out", "%example.sum", "%example.fou"}) EXPECT_TRUE(scene.Exists(file)) << file;
 }
 
-// The Rwp of project name's result refined once more as a project of its
-// own (as Update and Run do): that run starts on the windows of the widths
-// and positions the first ended at. 0 when it fails.
-double RwpRefinedAgain(RefinementScene& scene, const std::string& name) {
-    if (!scene.Run(name + "2", scene.Read("%" + name + ".par"))) return 0;
-    const std::vector<double> rval = ResultValues(scene.Read("%" + name + "2.par"), "RVAL");
-    return rval.size() > 4 ? rval[4] : 0;
-}
-
 // Silicon with profile function 7, calculated at the ratios 0.025 and 0.002
 // and given counting noise, refined with both ratios from 0.030 and 0.006.
 // Near zero the second ratio acts on the profile as the first does (while no
@@ -569,13 +547,13 @@ double RwpRefinedAgain(RefinementScene& scene, const std::string& name) {
 // shares from 0 to 43 % with sums from 0.020 to 0.030. Whatever the noise,
 // at relaxation 0.5 and 1.0, the run ends with its parameter file, no ratio
 // is negative, every refined value but the ratios lies within 3 e.s.d.s of
-// its truth, and the ratios stand at the fit of the truth: refined once more
-// from its result, the run ends with an Rwp no more than 0.1 % (relative)
-// above that of a reference refinement from the same start with the ratios
-// fixed at 0.025 and 0.002, refined once more likewise. (The windows a run
-// ends on followed its widths to within half a point, which here moves Rwp
-// by up to 0.13 %: the same ratios ended at 8.7674 % and at 8.7784 %, and
-// at 8.7674 % again from the second.) A ratio that ends at zero is named in
+// its truth, and the ratios stand at the fit of the truth: the run ends
+// with an Rwp no more than 0.1 % (relative) above that of a reference
+// refinement from the same start with the ratios fixed at 0.025 and 0.002.
+// (While a converged run ended on windows that followed its widths only to
+// within half a point, Rwp moved by up to 0.13 % that way, and the test
+// compared both runs refined once more: the same ratios ended at 8.7674 %
+// and at 8.7784 %.) A ratio that ends at zero is named in
 // the listing. At relaxation 1.0 every run ends done within its 40 cycles
 // (seed 1 went on to the cycle count, zero point and first ratio swinging
 // with a period of three cycles, once the windows followed the widths while
@@ -607,7 +585,7 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
         AddNoise(p, seed);
         WriteGdf(scene, "silicon.gdf", p);
         ASSERT_TRUE(scene.Run("reference", controls("1.0") + Rec("AXID", "0.025 0.002 0") + start));
-        const double reference = RwpRefinedAgain(scene, "reference");
+        const double reference = ResultValues(scene.Read("%reference.par"), "RVAL")[4];
         for (const char* relaxation : {"0.5", "1.0"}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", relaxation " + relaxation);
             std::filesystem::remove(scene.path("%silicon.par"));
@@ -628,7 +606,7 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
                 EXPECT_TRUE(listing.find(" Shift stopped at zero for           AXID") != std::string::npos ||
                             listing.find(" Fixed at zero for the rest of the run           AXID") != std::string::npos);
             }
-            const double rwp = RwpRefinedAgain(scene, "silicon");
+            const double rwp = ResultValues(result, "RVAL")[4];
             EXPECT_TRUE(axial::WithinFitAllowance(rwp, reference))
                 << "Rwp " << rwp << ", the truth's " << reference << "; ratios " << axid[0] << " " << axid[1];
             // A ratio held or fixed at zero is still refined: its codeword
@@ -650,30 +628,13 @@ TEST(RefinementRun, SiliconAxialRatiosNearZeroEndDone) {
 // same value in the second; the Rwp of RVAL agree within `rwpShare` of the
 // first's.
 void ExpectSameFit(const std::string& first, const std::string& second, double esds, double rwpShare) {
-    const std::pair<const char*, const char*> keys[] = {
-        {"SCAL", "SDSC"}, {"CELL", "SDCE"}, {"HWTH", "SDHW"}, {"STSZ", "SDTZ"}, {"ASYM", "SDAS"},
-        {"PKSH", "SDPK"}, {"XYZ ", "SDXY"}, {"BETA", "SDBE"}, {"BKGR", "SDBK"}, {"ZETT", "ZETT"}, {"AXID", "AXID"}};
-    int compared = 0;
-    for (const auto& [key, esdKey] : keys)
-        for (int n = 0;; ++n) {
-            const std::vector<double> a = ResultValues(first, key, n), b = ResultValues(second, key, n);
-            const std::vector<double> esd = ResultValues(first, esdKey, n);
-            if (a.empty()) break;
-            ASSERT_EQ(a.size(), b.size()) << key << " " << n;
-            // ZETT and AXID carry their e.s.d.s after their three values.
-            const size_t offset = std::string(key) == esdKey ? 3 : 0, count = offset ? 3 : a.size();
-            for (size_t i = 0; i < count && i + offset < esd.size(); ++i) {
-                if (esd[i + offset] <= 0) continue;
-                ++compared;
-                EXPECT_LE(std::fabs(b[i] - a[i]), esds * esd[i + offset])
-                    << key << " " << n << " item " << i << ": " << a[i] << " then " << b[i] << " +- " << esd[i + offset];
-            }
-        }
-    EXPECT_GT(compared, 0);
-    const std::vector<double> r1 = ResultValues(first, "RVAL"), r2 = ResultValues(second, "RVAL");
-    ASSERT_GE(r1.size(), 5u);
-    ASSERT_GE(r2.size(), 5u);
-    EXPECT_LE(std::fabs(r2[4] - r1[4]), rwpShare * r1[4]) << "Rwp " << r1[4] << " then " << r2[4];
+    const FitChange change = CompareFits(first, second);
+    EXPECT_TRUE(change.sameLayout);
+    EXPECT_GT(change.compared, 0);
+    EXPECT_LE(change.largestEsds, esds) << change.largest;
+    ASSERT_GT(change.rwpFirst, 0);
+    ASSERT_GT(change.rwpSecond, 0);
+    EXPECT_LE(change.RwpShare(), rwpShare) << "Rwp " << change.rwpFirst << " then " << change.rwpSecond;
 }
 
 // Refines project name.rec, then its result as a new project (what Update
