@@ -12,24 +12,24 @@ namespace korvane::engine {
 // widths and positions (FollowReflectionWindows); a run whose last shifts
 // moved them goes on for another cycle on the new windows, saying so in the
 // listing and the log, and ends converged only on windows its last shifts
-// left as they were: after a cycle that meets the limit they are set as a
-// new run from its values would set them. error is 1 when the run must end: a zero derivative, an error
-// of the point calculation, too few observations, a singular or non-finite
-// normal matrix or a non-finite shift (each with its listing line naming the
-// parameters, the matrix failures in the log as well, before any record is
-// rewritten with the cycle's values). Two axial ratios on parameters of
-// their own with a sum above 0 step in their sum and the smaller one's
-// share of it within bounds: near an end of the share (one ratio near 0, the
-// two nearly equal) a step moves the share at most half way to that end, and
-// while the fit still falls fast the share waits there; a pair that starts
-// at an end starts a little off it, and when the normal equations cannot be
-// solved the pair moves at its share. When they cannot be solved otherwise
-// while an axial ratio is refined, the smaller ratio (both when both are 0)
-// is fixed at zero for the rest of the run, with a line naming it in the
-// listing and the log. A refined ratio that ends at zero beside one that
-// does not says so in the listing and the log. A parameter whose shift moved
-// no value by more than one unit in its last place counts as not shifted in
-// the convergence test.
+// left as they were: after a cycle that meets the limit they are set as a new
+// run from its values would set them. error is 1 when the run must end: a
+// zero derivative, an error of the point calculation, too few observations, a
+// singular or non-finite normal matrix or a non-finite shift (each with its
+// listing line naming the parameters, the matrix failures in the log as well,
+// before any record is rewritten with the cycle's values). Two axial ratios
+// on parameters of their own with a sum above 0 step in their sum and the
+// smaller one's share of it within bounds: near an end of the share (one
+// ratio near 0, the two nearly equal) a step moves the share at most half way
+// to that end, and while the fit still falls fast the share waits there; a
+// pair that starts at an end starts a little off it, and when the normal
+// equations cannot be solved the pair moves at its share. When they cannot be
+// solved otherwise while an axial ratio is refined, the smaller ratio (both
+// when both are 0) is fixed at zero for the rest of the run, with a line
+// naming it in the listing and the log. A refined ratio that ends at zero
+// beside one that does not says so in the listing and the log. A parameter
+// whose shift moved no value by more than one unit in its last place counts
+// as not shifted in the convergence test.
 void RunLeastSquaresCycles(int& error);
 
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,

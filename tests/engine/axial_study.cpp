@@ -148,8 +148,8 @@ TableRun Deserialise(const std::string& line) {
     return r;
 }
 
-// Every pattern of the spec, shared out round the workers (processes of
-// their own: the engine's state is the process's); each writes its runs to
+// Every pattern the table asks for, shared out round the workers (processes
+// of their own: the engine's state is the process's); each writes its runs to
 // a file of its own in dir, read back here.
 std::vector<TableRun> RunShared(const TableSpec& spec, int jobs, const std::filesystem::path& dir) {
     std::vector<std::tuple<int, int, unsigned>> patterns;

@@ -130,7 +130,7 @@ struct TableScene : RunScene {
 
 // The runs of one pattern (set-up, truth and seed): the pattern calculated
 // and given noise, its reference refinement, then every start and
-// relaxation of the spec.
+// relaxation the table asks for.
 std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int setUp, int truth, unsigned seed);
 
 // The counts per class, indexed [setUp][truth].
