@@ -98,8 +98,8 @@ std::string_view ValueAt(std::string_view line, size_t from) {
 }
 
 // One number written with a sign, a decimal point or an exponent ("-10.5",
-// "0.0012345", "+2", ".5", "1D-3"): no label ends so, while "1" (in "O 1"),
-// "3+" and "2-" do.
+// "0.0012345", "+2", ".5", "1D-3"), which begins the values where it follows
+// a label; "1" (as in "O 1"), "3+" and "2-" are none and stay in a label.
 bool IsSignedOrDecimalNumber(std::string_view text) {
     size_t i = 0;
     const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
@@ -368,8 +368,8 @@ std::string LabelRefusal(std::string_view label) {
     if (typed.find(',') != std::string::npos) return quoted + "a comma ends the label of a record";
     if (std::any_of(typed.begin(), typed.end(), IsControl))
         return quoted + "a control character ends the label of a record";
-    for (const std::string key : {"XYZ ", "BETA"}) {
-        std::string line = key + std::string(6, ' ') + typed + "  0.50000";
+    for (std::string_view key : {"XYZ ", "BETA"}) {
+        std::string line = std::string(key) + std::string(6, ' ') + typed + "  0.50000";
         line.resize(RECORD_LINE_LENGTH, ' ');
         SeparateLabel(line, key);
         const std::string read(TrimRight(line.substr(LABEL_FIELD_FIRST, typed.size())));
