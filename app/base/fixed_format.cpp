@@ -395,6 +395,16 @@ std::string Compact(std::string_view field) {
     return s;
 }
 
+// Two values apart inside one field ("1 2 3 1Q-3"): in the data of a record
+// whose numbers the record lookup could not join (a character no number
+// holds), which a read that leaves blanks out would take for one number.
+bool HoldsValuesApart(std::string_view field) {
+    const size_t first = field.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    const size_t last = field.find_last_not_of(" \t");
+    return field.substr(first, last - first).find_first_of(" \t") != std::string_view::npos;
+}
+
 bool ReadWhole(std::string_view field, long long& v) {
     std::string s = Compact(field);
     if (s.empty()) { v = 0; return true; }
@@ -664,6 +674,7 @@ int ReadValues(LineSource& source, std::string_view layoutText, std::span<const 
                     } else {
                         pos += size_t(width);
                     }
+                    if (fields == Fields::Separated && HoldsValuesApart(text)) return READ_ERROR;
                 }
                 if (!Store(targets[next], item, text)) return READ_ERROR;
                 ++next;

@@ -190,6 +190,9 @@ enum class Fields {
     // hands it out, whose values it separates with commas, so that a value
     // filling or overflowing its field is read as one value
     // ("4.359600012,4.3596" through 2F9.0 gives 4.359600012 and 4.3596).
+    // A numeric field that holds two values apart ("1 2 3 4" through F10.0,
+    // in data the lookup left unjoined because of a character no number
+    // holds) is a read error, not the one number its digits would make.
     Separated,
 };
 

@@ -43,6 +43,14 @@ RecordStore& recordStore();   // the program's one store
 
 bool IsLabelKey(std::string_view key);
 
+// Why a label cannot stand in the label field of a record as written (in
+// columns 11 on, blanks up to column 20, the values after it): it holds a
+// comma or a control character, which end a label, or a blank and then a
+// number with a sign, a point or an exponent ("O -1"), where the record
+// lookup begins the values. Empty when every label key reads it back whole.
+// The editors refuse such a label where it is typed.
+std::string LabelRefusal(std::string_view label);
+
 // False for bytes that are no project file: a NUL byte or another control
 // character besides tab, CR and LF, no line with a record key in columns
 // 1-4 (a letter, then letters, digits or blanks), or the text of a run's

@@ -197,6 +197,11 @@ TEST(FixedFormat, RecordValuesAreReadUpToTheirSeparators) {
         {"a value ending at the line's end", "1.5,123456789012", "(2F5.0)", {1.5f, 123456789012.0f}},
         {"two values run together", "5.431000102.838448,3.0", "(2F10.0)", {}},
         {"a vector component run into the one before", "1.0,1.0-10.0,0.0", "(4F5.0)", {}},
+        // Data the lookup left unjoined (a character no number holds): two
+        // values apart in one field are no one number.
+        {"values apart in a field, a Q exponent after them", "1 2 3 1Q-3 0", "(5F10.0)", {}},
+        {"values apart in a field, a note after them", "100 200 300 400 500 ! bg", "(5F10.0)", {}},
+        {"one value to a field, a note after them", "100       200       ! bg", "(2F10.0)", {100, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
