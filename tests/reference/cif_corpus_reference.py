@@ -161,7 +161,7 @@ def operators(block, cell):
         sg = gemmi.find_spacegroup_by_name(reference)
         if sg is not None and setting_code(block)[2]:
             sg = group_setting(sg.number, block, cell)
-        elif sg is not None:
+        elif sg is not None and ":" not in reference:
             sg = with_mark(sg, origin, lattice)
     elif number is not None and number.isdigit():
         sg = group_setting(int(number), block, cell)
