@@ -5,11 +5,13 @@
 #include "../app/workspace.hpp"
 #include "app/command_hooks_install.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/menu_state.hpp"
 #include "editors/project_model.hpp"
 #include "phases/phase_commands.hpp"
+#include "exported_atoms.hpp"
 
 namespace korvane::test {
 namespace {
@@ -374,6 +376,75 @@ TEST(AddPhase, ACifValueNoRecordCanHoldRefusesThePhase) {
     DeletePhase();
     EXPECT_EQ(ws.Boxes().back(), "Error: CELL: 1.2345679E+08 does not fit its 10 columns; the phase is not deleted");
     EXPECT_EQ(ReadLines(projectFiles().workingCopyFile), two);
+}
+
+// Add phase of a CIF whose labels hold commas, as the mixed sites of
+// database exports do ("Ta,Sn1"): the labels written hold none, the working
+// copy reads back through the project reader with each atom's label, type and
+// occupancy, and Output > CIF gives the atoms with their occupancies and types.
+TEST(AddPhase, CommaLabelsReadBackAndExport) {
+    PhaseWorkspace ws;
+    // JOBT item 6 of 0: the scattering sets are the elements, as the export names their types.
+    std::vector<std::string> project = Project({{"First", {"Si1 "}}});
+    std::replace(project.begin(), project.end(), Rec("JOBT", "0  1  1  -1  0  1  0  1"), Rec("JOBT", "0  1  1  -1  0  0  0  1"));
+    ws.WriteWorkingCopy(project);
+    WriteLines(projectFiles().projectPath, project);   // no pending changes
+    const fs::path cif = ws.data / "mixed.cif";
+    WriteLines(cif, {"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
+                     "loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+                     "_atom_site_fract_z", "_atom_site_occupancy", "Ta,Sn1 Ta 0 0 0 0.6", "Ta,Sn2 Sn 0 0 0 0.4",
+                     "O1 O 0.25 0.25 0.25 1"});
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1").Set(1337, cif.string()).Press(1);
+    ws.kit->ScriptDialog(113).Press(1);   // the phase editor on the new phase: OK
+    AddPhase();
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+    const std::vector<std::string> xyz = ws.Records("XYZ");
+    ASSERT_EQ(xyz.size(), 4u);
+    EXPECT_EQ(xyz[1].substr(0, 20), "XYZ       TaSn    73");
+    EXPECT_EQ(xyz[2].substr(0, 20), "XYZ       TaS1    50");
+
+    ASSERT_GT(LoadProjectRecords(projectFiles().workingCopyFile), 0);
+    ASSERT_TRUE(ReadProjectModel());
+    FreeProjectRecords();
+    const struct {
+        const char* label;
+        int type;
+        float occupancy;
+    } expected[] = {{"Si1", 8, 1.0f}, {"TaSn", 73, 0.6f}, {"TaS1", 50, 0.4f}, {"O1", 8, 1.0f}};
+    ASSERT_EQ(projectModel().totalAtomCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(projectModel().atoms[i].atomLabel, expected[i].label);
+        EXPECT_EQ(projectModel().atoms[i].atomType, expected[i].type);
+        EXPECT_FLOAT_EQ(projectModel().atoms[i].atomValues[3], expected[i].occupancy);
+    }
+    const std::vector<ExportedAtom> exported = ExportedAtoms(projectFiles().workingCopyFile, ws.data / "export.cif");
+    ASSERT_EQ(exported.size(), 4u);
+    const char* types[] = {"O", "Ta", "Sn", "O"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(exported[i].label, expected[i].label);
+        EXPECT_NEAR(std::stof(exported[i].occupancy), expected[i].occupancy, 1e-4);
+        EXPECT_EQ(exported[i].type, types[i]);
+    }
+}
+
+// A CIF file the import refuses gives Add phase its one box, with the text
+// in the log after the file's name; nothing is written.
+TEST(AddPhase, ARefusedCifGivesOneBoxAndALogLine) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    WriteLines(projectFiles().projectPath, Project({{"First", {"Si1 "}}}));
+    const std::vector<std::string> before = ws.Lines();
+    const fs::path cif = ws.data / "ops.cif";
+    WriteLines(cif, {"loop_", "_space_group_symop_operation_xyz", "x,y", "loop_", "_atom_site_label",
+                     "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "C1 0 0 0"});
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1").Set(1337, cif.string()).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Problem: Cannot read the symmetry operator x,y"});
+    EXPECT_EQ(ws.Log().back(), cif.string() + ": Cannot read the symmetry operator x,y");
+    EXPECT_EQ(ws.Lines(), before);
+    EXPECT_EQ(jobControls().phaseCount, 1);
 }
 
 TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {
