@@ -193,30 +193,25 @@ struct User {
     std::function<bool(const Folder&, const std::string& text)> tookAsProject;
 };
 
+// A command that copies the working copy, holding text, to target.
+User CopyOfTheWorkingCopy(const char* what, int menu, std::string target) {
+    return {what, [=](const Folder& f, const std::string& text) {
+                f.Open();
+                f.Write("%p.par", text);
+                Choose(menu);
+                return f.Read(target) == text;
+            }};
+}
+
 const User USERS[] = {
     {"the open", [](const Folder& f, const std::string& text) {
          f.Write("t.rec", text);
          f.Open("t.rec");
          return std::string(TrimRight(projectFiles().projectPath)) == f.Path("t.rec");
      }},
-    {"Update", [](const Folder& f, const std::string& text) {
-         f.Open();
-         f.Write("%p.par", text);
-         Choose(MENU_UPDATE);
-         return f.Read("p.rec") == text;
-     }},
-    {"Update and run", [](const Folder& f, const std::string& text) {
-         f.Open();
-         f.Write("%p.par", text);
-         Choose(MENU_UPDATE_AND_RUN);
-         return f.Read("p.rec") == text;
-     }},
-    {"Backup", [](const Folder& f, const std::string& text) {
-         f.Open();
-         f.Write("%p.par", text);
-         Choose(MENU_BACKUP);
-         return f.Read("%p.bck") == text;
-     }},
+    CopyOfTheWorkingCopy("Update", MENU_UPDATE, "p.rec"),
+    CopyOfTheWorkingCopy("Update and run", MENU_UPDATE_AND_RUN, "p.rec"),
+    CopyOfTheWorkingCopy("Backup", MENU_BACKUP, "%p.bck"),
     {"Restore", [](const Folder& f, const std::string& text) {
          f.Open();
          f.Write("%p.bck", text);
