@@ -42,19 +42,6 @@ size_t DataStart(std::string_view line) {
     return std::min<size_t>(10, line.size());
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Columns 1-4 of line hold a record key: a letter, then letters, digits or
-// blanks (a line shorter than four columns counts as blank-filled).
-bool HoldsRecordKey(std::string_view line) {
-    if (line.empty() || !IsAsciiLetter(line[0])) return false;
-    for (size_t i = 1; i < 4 && i < line.size(); ++i) {
-        const char c = line[i];
-        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != ' ') return false;
-    }
-    return true;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsValueCharacter(char c) {
@@ -223,21 +210,6 @@ bool HasKey(const std::vector<std::string>& keys, const std::string& key) {
 
 }  // namespace
 
-bool IsProjectFileText(std::string_view bytes) {
-    for (char c : bytes)
-        if (IsControl(c) && c != '\t' && c != '\r' && c != '\n') return false;
-    bool keyFound = false;
-    for (size_t begin = 0; begin < bytes.size() && !keyFound;) {
-        size_t end = bytes.find('\n', begin);
-        if (end == std::string_view::npos) end = bytes.size();
-        keyFound = HoldsRecordKey(bytes.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    // A run's listing has lines that begin like records ("Symmetry
-    // operators:"); it, a pattern summary and a reflection file are outputs.
-    return keyFound && !IsListingText(bytes) && !IsPatternSummaryText(bytes) && !IsReflectionFileText(bytes);
-}
-
 namespace {
 
 // Calls each(line) for the lines of bytes before the loader's end line, a
@@ -247,21 +219,29 @@ void ForEachLineBeforeEnd(std::string_view bytes, Each each) {
     ForEachTextLine(bytes, [&](std::string_view line) { return !IsLoaderEnd(line) && each(line); });
 }
 
-bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+// A title or job record as the lookup finds it, its key in any case: the
+// key alone in columns 1-4, then a blank, a comma, a control character (a
+// tab) or the line's end, as the record format has it ("Title of my notes"
+// begins no title record).
+bool IsTitleOrJobRecord(std::string_view line) {
+    if (line.size() < 4) return false;
+    const std::string key = KeyOf(line);
+    if (key != "TITL" && key != "JOBT") return false;
+    return line.size() == 4 || line[4] == ' ' || line[4] == ',' || IsControl(line[4]);
+}
 
 }  // namespace
 
-bool HoldsProjectText(std::string_view bytes) {
-    bool fits = true, titled = false;
+bool IsProjectFileText(std::string_view bytes) {
+    bool fits = true, titled = false, listed = true;   // listed: before the lookup's end line
     ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
         for (char c : line)
             if (IsControl(c) && c != '\t' && c != '\r') fits = false;
-        if (!IsBlankLine(line) && !HoldsRecordKey(line)) fits = false;
-        const std::string_view key = line.substr(0, 4);
-        titled = titled || key == "TITL" || key == "JOBT" || key == "titl" || key == "jobt";
+        listed = listed && !IsEndKey(KeyOf(line));
+        titled = titled || (listed && IsTitleOrJobRecord(line));
         return fits;
     });
-    return fits && titled;
+    return fits && titled && !IsProgramOutputText(bytes);
 }
 
 std::string TooLongForAProject() {
@@ -285,7 +265,7 @@ bool NamesBatchFile(std::string_view name) {
 }
 
 bool IsProjectTarget(std::string_view name, std::string_view bytes) {
-    return !NamesBatchFile(name) && HoldsProjectText(bytes);
+    return !NamesBatchFile(name) && IsProjectFileText(bytes);
 }
 
 int RecordLinesBeforeEnd(std::string_view bytes) {

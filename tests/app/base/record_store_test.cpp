@@ -216,32 +216,14 @@ TEST_F(RecordStoreTest, LoadFailures) {
     EXPECT_EQ(FindRecord("CELL", line), 0);
 }
 
-// Which bytes are a project file: control characters other than tab, CR and
-// LF, or no line with a record key, make a file no project.
-TEST(ProjectFileText, ControlBytesOrNoKeyLineMakeNoProject) {
-    struct Case { std::string bytes; bool project; } cases[] = {
-        {"TITL quartz\n", true},
-        {"TITL\r\nCELL      4.9 4.9 5.4\r\n", true},
-        {"\n\n  indented\nXYZ       Si1 0.47 0 0\n", true},
-        {"TITL\tquartz", true},
-        {"pwdt", true},
-        {"", false},
-        {"   \n\n", false},
-        {"1234 numbers only\n-5.0\n", false},
-        {"TITL quartz\n" + std::string(1, '\0') + "\n", false},
-        {"TITL quartz\x1b[0m\n", false},
-        {"\x89PNG\r\n\x1a\n", false},
-        {"T#TL\n", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.bytes;
-}
-
-// The stricter test of the files a command would replace with a project:
-// before the end line a record key on every non-blank line, no control
-// character, a TITL or JOBT record; a batch file's name is never a project.
-// Real files on both sides: the example, a working copy the rewriters wrote,
-// hand-written projects, each pattern format's sample, a CIF, a listing.
-TEST(ProjectFileText, ProjectTextForTheFilesACommandReplaces) {
+// What a project is, the one test every command takes: before the end line
+// no control character besides tab, CR and LF, a TITL or JOBT record (its
+// key in any case, then a blank, comma, tab or the line's end) before the
+// lookup's end, whatever else the lines hold, and none of the program's
+// outputs; a batch file's name is never a project to replace. Real files on
+// both sides: the example, a working copy the rewriters wrote, hand-written
+// projects, each pattern format's sample, a CIF, a listing.
+TEST(ProjectFileText, OneTestSaysWhatAProjectIs) {
     const fs::path source = KORVANE_SOURCE_DIR;
     test::TempDir dir;
     const std::string written = dir.file("%written.par");   // a working copy as the rewriters leave it
@@ -255,23 +237,45 @@ TEST(ProjectFileText, ProjectTextForTheFilesACommandReplaces) {
     } cases[] = {
         {"example.rec", test::ReadText(source / "examples/example.rec"), true},
         {"%written.par", test::ReadText(written), true},
-        {"notes.rec", Lines({"TITL      by hand", "", "CELL 4.9", "END", "1. refined on Monday", "\x01"}), true},
-        {"unknown.rec", Lines({"JOBT      0", "ZZZ9      a key no part reads", "END"}), true},
+        {"short.rec", "TITL quartz\n", true},
+        {"key.rec", "TITL", true},
+        {"tab.rec", "TITL\tquartz", true},
+        {"comma.rec", "JOBT,0,1,1", true},
         {"crlf.rec", "JOBT      0\r\n\r\nSCAL      1.0\r\n", true},
         {"lower.rec", Lines({"titl      lower case", "jobt      0"}), true},
         {"lower-jobt.rec", Lines({"jobt      0    1    1", "cell      4.9 4.9 5.4"}), true},
-        {"mixed.rec", Lines({"Titl      mixed case", "Jobt      0"}), false},
-        {"my-notes.rec", Lines({"Title of my notes", "END"}), false},
-        {"notitle.rec", Lines({"CELL      4.9 4.9 5.4", "END"}), false},
+        {"mixed.rec", Lines({"Titl      mixed case", "Jobt      0"}), true},
+        {"notes.rec", Lines({"TITL      by hand", "", "CELL 4.9", "END", "1. refined on Monday", "\x01"}), true},
+        {"unkeyed.rec", Lines({"! weighed on Monday", " 12.5 mg weighed", "TITL      quartz", "1234 5"}), true},
+        {"unknown.rec", Lines({"JOBT      0", "ZZZ9      a key no part reads", "END"}), true},
+        {"said.txt", "Quartz, second run\n- the zero point first\nTITL as before\n", true},
+        {"my-notes.rec", Lines({"Title of my notes", "Jobtitle: none", "END"}), false},
+        {"notitle.rec", Lines({"CELL      4.9 4.9 5.4", "", "  indented", "XYZ       Si1 0.47 0 0", "END"}), false},
+        {"after-end.rec", Lines({"CELL      4.9 4.9 5.4", "End", "TITL      after the end"}), false},
+        {"key-only.rec", "pwdt", false},
+        {"empty.rec", "", false},
+        {"blank.rec", "   \n\n", false},
+        {"numbers.rec", "1234 numbers only\n-5.0\n", false},
+        {"nul.rec", "TITL quartz\n" + std::string(1, '\0') + "\n", false},
         {"control.rec", Lines({"TITL      quartz\x1b[0m", "END"}), false},
+        {"png.rec", "\x89PNG\r\n\x1a\nTITL\n", false},
+        {"hash.rec", "T#TL\n", false},
         {"chain.mlt", Lines({"TITL      a list is never a project"}), false},
         {"chain.EXP", Lines({"TITL      nor a patch file"}), false},
         {"chain.edt", Lines({"JOBT      0"}), false},
         {"listing.out", test::ReadText(source / "tests/engine/data/run_head_xray_refinement.out"), false},
         {"quartz.cif", test::ReadText(source / "tests/fuzz/corpus/cif_import/quartz.cif"), false},
-        {"notes.txt", "Quartz, second run\n- the zero point first\nTITL as before\n", false},
+        // A CIF that carries a program's input, whose first line is TITL.
+        {"res.cif", Lines({"data_quartz", "_shelx_res_file", ";", "TITL quartz in P3(2)21", "CELL 0.71073 4.9 4.9 5.4",
+                           ";"}),
+         false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsProjectTarget(c.name, c.bytes), c.project) << c.name;
+    for (const Case& c : cases) {
+        const bool batch = c.name.find(".mlt") != std::string::npos || c.name.find(".EXP") != std::string::npos ||
+                           c.name.find(".edt") != std::string::npos;
+        if (!batch) EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.name;
+        EXPECT_EQ(IsProjectTarget(c.name, c.bytes), c.project) << c.name;
+    }
     for (const char* format : {"cif", "dat", "epf", "gdf", "txt", "udf", "uxd", "xrdml", "xy"}) {
         const fs::path pattern = source / "tests/engine/data" / (std::string("angles_five.") + format);
         EXPECT_FALSE(IsProjectTarget(pattern.filename().string(), test::ReadText(pattern))) << pattern;
