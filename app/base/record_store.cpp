@@ -285,6 +285,10 @@ bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::s
     return true;
 }
 
+std::string HandedOutRecord(std::string_view line) {
+    return HandedOutValues(KeyOf(line), line.substr(0, RECORD_LINE_LENGTH));
+}
+
 RecordStore& recordStore() {
     static RecordStore store;
     return store;
