@@ -25,6 +25,7 @@
 #include "fourier/fourier_options.hpp"
 #include "output/distances.hpp"
 #include "output/tables.hpp"
+#include "field_edges.hpp"
 #include "project_scene.hpp"
 
 namespace korvane::test {
@@ -53,24 +54,6 @@ const std::map<std::string, RunRecord>& RunRecords() {
         {"BGSC", {rew::BGSC, Decimals::LeadingBlank}},  {"BKGR", {rew::BKGR, Decimals::KeepDigits}},
     };
     return records;
-}
-
-bool Writable(const fixed::DataField& f, Decimals form, double v) {
-    const std::string layout = std::string("(") + f.kind + std::to_string(f.width) + "." + std::to_string(f.decimals) + ")";
-    const std::vector<fixed::Value> values = {double(float(v))};
-    return fixed::FormatValues(layout, values, form).lostValue < 0;
-}
-
-// The largest (sign +1) or most negative (sign -1) value a run writes into
-// the field: the last float that still reads back.
-double Extreme(const fixed::DataField& f, Decimals form, int sign) {
-    double inside = 0, outside = sign * 1e12;
-    for (int i = 0; i < 200; ++i) {
-        const double middle = double(float((inside + outside) / 2));
-        if (middle == inside || middle == outside) break;
-        (Writable(f, form, middle) ? inside : outside) = middle;
-    }
-    return inside;
 }
 
 // One edge, as a value for each field kind; a value the field cannot take
