@@ -334,6 +334,19 @@ RecordLines restraintBatch(HeldRecords& held) {
     return lines;
 }
 
+// The records of phase p in held, which a batch that leaves the phase out
+// passes over so that the later phases meet their own: its records of the
+// phase keys (PHMW only with weights), and of the atom keys once per atom.
+void passHeldRecords(HeldRecords* held, int p, std::initializer_list<std::string_view> keys,
+                     std::initializer_list<std::string_view> atomKeys, bool weights) {
+    if (!held) return;
+    for (std::string_view key : keys)
+        if (key != "PHMW" || weights) held->Next(key);
+    auto [first, last] = atomRange(p);
+    for (int i = first; i < last; ++i)
+        for (std::string_view key : atomKeys) held->Next(key);
+}
+
 void appendCodewordLines(RecordLines& lines, const ModelAtom& a) {
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
     lines.Add(phase_layouts::CXYZ, label, std::span(a.atomCodewords).first(5));
@@ -407,7 +420,11 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* 
     ProjectModel& model = projectModel();
     RecordLines lines(held);
     for (int p = 1; p <= phaseLimit(); ++p) {
-        if (p == skipPhase) continue;
+        if (p == skipPhase) {
+            passHeldRecords(held, p, {"PHTI", "PHNA", "PHMW", "SPGR", "CSCA", "CCEL", "CASY", "CHWT", "CSTS", "CPKS"},
+                            {"CXYZ", "CBET"}, weights == WeightsPlace::WithKeywords);
+            continue;
+        }
         ModelPhase& ph = model.phases[p - 1];
         const auto& v = ph.orientationVectors;
         const auto& c = ph.halfWidthCodewords;
@@ -438,7 +455,11 @@ RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* he
     RecordLines lines(held);
     bool firstWritten = true;
     for (int p = 1; p <= phaseLimit(); ++p) {
-        if (p == skipPhase) continue;
+        if (p == skipPhase) {
+            passHeldRecords(held, p, {"SCAL", "CELL", "PHMW", "ASYM", "HWTH", "STSZ", "PKSH"}, {"XYZ", "BETA"},
+                            weights == WeightsPlace::WithValues);
+            continue;
+        }
         const ModelPhase& ph = model.phases[p - 1];
         lines.Add(layout::SCAL, ph.scaleFactor, ph.overallB);
         lines.Add(layout::CELL, ph.cell);

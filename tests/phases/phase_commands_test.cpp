@@ -124,6 +124,22 @@ TEST(DeletePhase, FirstOfTwoPhases) {
     EXPECT_FALSE(ws.Enabled(40067));
 }
 
+// The phases left keep every digit their records hold, typed by hand beyond
+// the layout's decimals: the first phase's records, left out, are passed over
+// so that the second phase's are compared with its own.
+TEST(DeletePhase, ThePhasesLeftKeepTheDigitsTheirRecordsHold) {
+    PhaseWorkspace ws;
+    std::vector<std::string> lines = Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}});
+    int cells = 0;
+    for (std::string& line : lines)
+        if (line.rfind("CELL", 0) == 0 && cells++ == 1) line = Rec("CELL", "6.0000123 6.0 7.0 90.0 100.0 90.0");
+    ws.WriteWorkingCopy(lines);
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    ASSERT_EQ(ws.Records("CELL").size(), 1u);
+    EXPECT_EQ(std::strtof(ws.Records("CELL")[0].substr(10, 10).c_str(), nullptr), 6.0000123f) << ws.Records("CELL")[0];
+}
+
 TEST(DeletePhase, MiddlePhaseAndOnePhase) {
     PhaseWorkspace ws;
     ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}, {"Third", {"C1  ", "    "}}}));
