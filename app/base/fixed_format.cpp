@@ -687,9 +687,24 @@ RecordText RecordOf(const Output& out, std::span<const Value> values) {
     return record;
 }
 
-std::string LostValueText(std::string_view key, const RecordText& record) {
+// A value for a message: with the digits of its single-precision number
+// where it is one ("0.0045", not "0.0044999998"), else with eight.
+static std::string MessageNumber(double v) {
+    int digits = 8;
+    const float f = static_cast<float>(v);
+    if (std::isfinite(f) && double(f) == v) {
+        char shortest[40];
+        const auto r = std::to_chars(shortest, shortest + sizeof shortest, f, std::chars_format::scientific);
+        digits = int(std::count_if(shortest, r.ptr, [](char c) { return c >= '0' && c <= '9'; }));
+        digits -= int(r.ptr - std::find(shortest, r.ptr, 'e')) - 2;   // the exponent's digits
+    }
     char number[40];
-    std::snprintf(number, sizeof number, "%.8G", record.lost);
+    std::snprintf(number, sizeof number, "%.*G", std::clamp(digits, 1, 9), v);
+    return number;
+}
+
+std::string LostValueText(std::string_view key, const RecordText& record) {
+    const std::string number = MessageNumber(record.lost);
     std::string text(key.substr(0, key.find_last_not_of(' ') + 1));
     text += ": ";
     if (record.lostKind == Lost::Apart && record.lostValue >= 0 && !record.lostText.empty())

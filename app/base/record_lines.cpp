@@ -70,6 +70,7 @@ struct Written {
     std::vector<std::string> pieces;
     std::vector<int> values;
     std::vector<std::string> valueText;   // per value: its field's text without blanks
+    std::vector<int> valueWidth;          // per value: its field's width
 };
 
 Written WrittenOn(const fixed::Output& out, std::span<const fixed::Value> values) {
@@ -77,12 +78,16 @@ Written WrittenOn(const fixed::Output& out, std::span<const fixed::Value> values
     const bool labelled = IsLabelKey(KeyOfLine(line));
     Written w;
     w.valueText.resize(values.size());
+    w.valueWidth.resize(values.size());
     for (const fixed::Placed& p : out.placed) {
         if (p.line != 0 || p.end <= DATA_COLUMN) continue;   // the key's columns are no reader's
         const size_t from = std::max(p.start, DATA_COLUMN);
         const std::string_view text = std::string_view(line).substr(from, p.end - from);
         const bool text_value = p.value >= 0 && IsText(values[size_t(p.value)]);
-        if (p.value >= 0 && !text_value) w.valueText[size_t(p.value)] = std::string(Trimmed(text));
+        if (p.value >= 0 && !text_value) {
+            w.valueText[size_t(p.value)] = std::string(Trimmed(text));
+            w.valueWidth[size_t(p.value)] = int(p.end - p.start);
+        }
         if (labelled && text_value && from < LABEL_END) {
             w.label += text;
             w.labelValue = p.value;
@@ -100,6 +105,7 @@ Written WrittenOn(const fixed::Output& out, std::span<const fixed::Value> values
 struct Checked {
     fixed::RecordText record;
     std::vector<std::string> valueText;
+    std::vector<int> valueWidth;
 };
 
 // The line lost at value k (Lost::Apart): a number, or the text of a label.
@@ -114,10 +120,11 @@ void LostApart(fixed::RecordText& record, std::span<const fixed::Value> values, 
 Checked CheckedLine(std::string_view layout, std::span<const fixed::Value> values,
                     std::span<const fixed::Decimals> forms) {
     const fixed::Output out = fixed::FormatValues(layout, values, fixed::Decimals::LeadingBlank, forms);
-    Checked c{fixed::RecordOf(out, values), {}};
+    Checked c{fixed::RecordOf(out, values), {}, {}};
     if (!c.record.ReadsBack() || out.lines.size() != 1) return c;
     const Written w = WrittenOn(out, values);
     c.valueText = w.valueText;
+    c.valueWidth = w.valueWidth;
     const Taken t = TakenFrom(c.record.line);
     if (t.label != w.label) {
         LostApart(c.record, values, w.labelValue, w.label);
@@ -145,6 +152,72 @@ std::string Shortest(float v) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, r.ptr);
+}
+
+float GivenNumber(const fixed::Value& v) { return static_cast<float>(fixed::detail::Number(v)); }
+
+// Which values are the numbers the held record holds at their places (all
+// texts count as kept): the values the command left as it read them.
+std::vector<bool> KeptValues(std::span<const fixed::Value> values, const std::string* held) {
+    const std::vector<std::string> before = held ? TakenFrom(*held).pieces : std::vector<std::string>();
+    std::vector<bool> kept(values.size(), true);
+    for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
+        if (IsText(values[k])) continue;
+        kept[k] = ordinal < before.size() && NumberOf(before[ordinal]) == GivenNumber(values[k]);
+        ++ordinal;
+    }
+    return kept;
+}
+
+bool WrittenAsGiven(const Checked& c, std::span<const fixed::Value> values, size_t k) {
+    return NumberOf(c.valueText[k]) == GivenNumber(values[k]);
+}
+
+// Kept values whose form writes them with fewer digits take the form that
+// keeps their digits; true when one did.
+bool KeepingDigits(std::span<const fixed::Value> values, const std::vector<bool>& kept, const Checked& c,
+                   std::vector<fixed::Decimals>& forms) {
+    bool changed = false;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (IsText(values[k]) || !kept[k] || WrittenAsGiven(c, values, k) || forms[k] == fixed::Decimals::KeepDigits)
+            continue;
+        forms[k] = fixed::Decimals::KeepDigits;
+        changed = true;
+    }
+    return changed;
+}
+
+// The first kept value that its field still writes with fewer digits than
+// the file holds; -1 when none.
+int FirstShortened(std::span<const fixed::Value> values, const std::vector<bool>& kept, const Checked& c) {
+    for (size_t k = 0; k < values.size(); ++k)
+        if (!IsText(values[k]) && kept[k] && !WrittenAsGiven(c, values, k)) return int(k);
+    return -1;
+}
+
+// The line lost at value k for the digits the file holds.
+void LostDigits(Checked& c, std::span<const fixed::Value> values, int k) {
+    c.record.lostValue = k;
+    c.record.lost = fixed::detail::Number(values[size_t(k)]);
+    c.record.lostKind = fixed::Lost::Digits;
+    c.record.lostWidth = c.valueWidth[size_t(k)];
+}
+
+// The notes of the values the command changed that their fields write with
+// fewer digits than they were given.
+void AddNotes(std::vector<std::string>& notes, const std::string& key, std::span<const fixed::Value> values,
+              const std::vector<bool>& kept, const Checked& c) {
+    const std::string label = TakenFrom(c.record.line).label;
+    for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
+        if (IsText(values[k])) continue;
+        ++ordinal;
+        const float given = GivenNumber(values[k]);
+        const float written = NumberOf(c.valueText[k]);
+        if (kept[k] || !std::isfinite(given) || std::fabs(written - given) <= 1e-6f * std::fabs(given)) continue;
+        notes.push_back(std::string(TrimRight(key)) + (label.empty() ? "" : " " + label) + ": value " +
+                         std::to_string(ordinal) + " (" + Shortest(given) + ") is written as " + c.valueText[k] +
+                         ", the digits its field keeps");
+    }
 }
 
 }  // namespace
@@ -200,71 +273,20 @@ void RecordLines::add(std::string_view layout, std::vector<fixed::Value> values,
     Checked c = CheckedLine(layout, values, forms);
     const std::string key = KeyOfLine(c.record.line);
     const std::string* held = held_ ? held_->Next(key) : nullptr;
-    if (!c.record.ReadsBack() || !held_) {
-        if (!c.record.ReadsBack()) refuse(key, c.record);
-        lines_.push_back(std::move(c.record.line));
-        return;
-    }
-    // The numbers the file holds in this record, in order, and which of the
-    // values are those numbers still (left as they were read).
-    const std::vector<std::string> before = held ? TakenFrom(*held).pieces : std::vector<std::string>();
-    std::vector<bool> kept(values.size(), false);
-    auto writtenAs = [&](size_t k) { return NumberOf(c.valueText[k]) == static_cast<float>(fixed::detail::Number(values[k])); };
-    bool again = false;
-    size_t n = 0;
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (IsText(values[k])) continue;
-        const size_t ordinal = n++;
-        kept[k] = ordinal < before.size() && NumberOf(before[ordinal]) == static_cast<float>(fixed::detail::Number(values[k]));
-        if (kept[k] && !writtenAs(k) && forms[k] != fixed::Decimals::KeepDigits) {
-            forms[k] = fixed::Decimals::KeepDigits;
-            again = true;
-        }
-    }
-    if (again) {
-        c = CheckedLine(layout, values, forms);
-        if (!c.record.ReadsBack()) {
-            refuse(key, c.record);
-            lines_.push_back(std::move(c.record.line));
+    if (held_ && c.record.ReadsBack()) {
+        // The values the command left as the file holds them keep every digit.
+        const std::vector<bool> kept = KeptValues(values, held);
+        if (KeepingDigits(values, kept, c, forms)) c = CheckedLine(layout, values, forms);
+        const int shortened = c.record.ReadsBack() ? FirstShortened(values, kept, c) : -1;
+        if (shortened >= 0 && std::all_of(kept.begin(), kept.end(), [](bool k) { return k; }) &&
+            TakenFrom(*held).label == TakenFrom(c.record.line).label) {
+            lines_.emplace_back(TrimRight(*held));   // the record as it stands
             return;
         }
+        if (shortened >= 0) LostDigits(c, values, shortened);
+        else if (c.record.ReadsBack()) AddNotes(notes_, key, values, kept, c);
     }
-    const std::string label = IsLabelKey(key) ? TakenFrom(c.record.line).label : std::string();
-    bool allKept = true, digitsLost = false;
-    int lostAt = -1;
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (IsText(values[k])) continue;
-        allKept = allKept && kept[k];
-        if (kept[k] && !writtenAs(k) && lostAt < 0) lostAt = int(k), digitsLost = true;
-    }
-    if (digitsLost) {
-        // The layout cannot hold what the file holds: the record stays as it
-        // is when the command changed none of it, else nothing is written.
-        if (allKept && (!IsLabelKey(key) || TakenFrom(*held).label == label)) {
-            lines_.emplace_back(TrimRight(*held));
-            return;
-        }
-        fixed::RecordText lost = c.record;
-        lost.lostValue = lostAt;
-        lost.lost = fixed::detail::Number(values[size_t(lostAt)]);
-        lost.lostKind = fixed::Lost::Digits;
-        const fixed::Output out = fixed::FormatValues(layout, values, fixed::Decimals::LeadingBlank, forms);
-        for (const fixed::Placed& p : out.placed)
-            if (p.value == lostAt) lost.lostWidth = int(p.end - p.start);
-        refuse(key, lost);
-        lines_.push_back(std::move(c.record.line));
-        return;
-    }
-    for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
-        if (IsText(values[k])) continue;
-        ++ordinal;
-        const float given = static_cast<float>(fixed::detail::Number(values[k]));
-        const float written = NumberOf(c.valueText[k]);
-        if (kept[k] || !std::isfinite(given) || std::fabs(written - given) <= 1e-6f * std::fabs(given)) continue;
-        notes_.push_back(std::string(TrimRight(key)) + (label.empty() ? "" : " " + label) + ": value " +
-                         std::to_string(ordinal) + " (" + Shortest(given) + ") is written as " + c.valueText[k] +
-                         ", the digits its field keeps");
-    }
+    if (!c.record.ReadsBack()) refuse(key, c.record);
     lines_.push_back(std::move(c.record.line));
 }
 

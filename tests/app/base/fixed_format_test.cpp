@@ -183,7 +183,7 @@ TEST(FixedFormat, SmallValuesKeepThreeSignificantDigits) {
     // Nothing keeps a digit of 0.0004 in five columns: it is lost, not written as 0.00.
     const fixed::RecordText lost = fixed::formatRecord(Decimals::LeadingBlank, "('RELX      ',I5,F5.2)", 20, 0.0004f);
     EXPECT_EQ(lost.lostValue, 1);
-    EXPECT_EQ(fixed::LostValueText("RELX", lost), "RELX: 0.00039999999 would be written as zero in its 5 columns");
+    EXPECT_EQ(fixed::LostValueText("RELX", lost), "RELX: 0.0004 would be written as zero in its 5 columns");
 }
 
 // Records a run rewrites keep a blank before every F field, so the record

@@ -35,7 +35,7 @@ TEST(RecordLines, EveryValueAndTextReadsBackApart) {
         {"a quoted text among the values", "('XYZ',7X,A4,5X,'1',2F10.5)", {"P1  ", 0.5, 0.25}, {BLANK, BLANK, BLANK},
          ""},
         {"a relaxation no form of five columns keeps", "('RELX      ',I5,F5.2)", {20LL, double(0.0004f)},
-         {BLANK, BLANK}, "RELX: 0.00039999999 would be written as zero in its 5 columns"},
+         {BLANK, BLANK}, "RELX: 0.0004 would be written as zero in its 5 columns"},
         {"a background term in the E form", "('BKGR      ',5F10.1)", {1.5123e-6, -2.5e-9, 30.0, 0.0, 15231947.0},
          {DIGITS, DIGITS, DIGITS, DIGITS, DIGITS}, ""},
     };
@@ -77,7 +77,7 @@ TEST(RecordLines, ValuesLeftAsReadKeepTheDigitsTheFileHolds) {
                                  "XYZ Si: value 5 (0.333333) is written as 0.33333, the digits its field keeps"});
     // The second RELX with its cycles changed: 0.0045 cannot stay as it was.
     lines.Add(RELX, 30, 0.05f, 0.0045f, 1.0f, 1.0f, 1.0f, 20.0f, 0.02f, 100.0f);
-    EXPECT_EQ(lines.Refusal(), "RELX: 0.0044999998 would keep fewer digits in its 5 columns than the file holds");
+    EXPECT_EQ(lines.Refusal(), "RELX: 0.0045 would keep fewer digits in its 5 columns than the file holds");
 }
 
 }  // namespace
