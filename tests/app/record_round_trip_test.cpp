@@ -614,6 +614,11 @@ TEST(RecordRoundTrip, ValuesAtTheMagnitudesRealDataGive) {
         {"the phase editor", phase_layouts::SCAL, blank, 0, scale},
         {"the run's rewrite", rew::BGSC, blank, 0, backgroundScale},
         {"the files editor", files_layouts::BGSC, blank, 0, backgroundScale},
+        // The e.s.d.s beside them, read by TABLE and DISTAN.
+        {"the run's rewrite", rew::SDCE, blank, 0, cell},
+        {"the run's rewrite", rew::SDXY, blank, 2, occupancy},
+        {"the run's rewrite", rew::SDBK, digits, 0, background},
+        {"the run's rewrite", rew::SDPK3, blank, 1, shape},
     };
     int checked = 0;
     for (const Row& row : rows) {
