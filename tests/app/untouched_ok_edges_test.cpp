@@ -324,6 +324,8 @@ TEST(UnchangedOk, HandTypedValuesAreKeptOrRefusedNamingTheirRecord) {
         const std::string before = ReadText(scene.WorkingCopy());
         row.dialog.script(*scene.kit);
         row.dialog.command();
+        for (const std::string& line : scene.Log())   // read in today's order
+            EXPECT_EQ(line.find("earlier versions"), std::string::npos) << line;
         if (row.box) {
             ASSERT_EQ(scene.kit->boxes.size(), 1u);
             EXPECT_EQ(scene.kit->boxes[0].text, row.box);
