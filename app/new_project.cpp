@@ -159,13 +159,13 @@ std::string importedValuesRefusal(const ModelPhase& phase) {
     const std::span<const ModelAtom> imported(projectModel().atoms.data(), size_t(atoms));
     std::string refusal = ImportedPhaseRefusal(cif, phase, imported);
     if (!refusal.empty()) return refusal;
-    const fixed::RecordText sdce = fixed::formatRecord(fixed::Decimals::LeadingBlank, layout::SDCE, phase.cellEsds);
+    const fixed::RecordText sdce = FormatRecord(fixed::Decimals::LeadingBlank, layout::SDCE, phase.cellEsds);
     if (!sdce.ReadsBack()) return CifValueRefusal(cif, "SDCE", "", sdce);
     for (const ModelAtom& atom : imported) {
         const std::string label = padded(atom.atomLabel, LABEL_LENGTH);
         for (const auto& [key, layout, first, count] :
              {std::tuple{"SDXY", layout::SDXY, 0, 5}, std::tuple{"SDBE", layout::SDBE, ATOM_ANISO_FIRST, 6}}) {
-            const fixed::RecordText record = fixed::formatRecord(
+            const fixed::RecordText record = FormatRecord(
                 fixed::Decimals::LeadingBlank, layout, label, std::span(atom.atomEsds).subspan(size_t(first), size_t(count)));
             if (!record.ReadsBack()) return CifValueRefusal(cif, key, label, record);
         }

@@ -565,8 +565,8 @@ void SetCellFieldStates(DialogFields& d, int laue) {
         d.PutReal(FIELD_CELL_CW[k], 0.0f, 2);
         set(k, false);
     };
-    auto followA = [&](int k) {
-        d.PutText(FIELD_CELL[k], d.GetText(FIELD_CELL[0]));
+    auto followA = [&](int k) {   // a's value to every digit, not its shown decimals
+        d.PutReal(FIELD_CELL[k], d.GetReal(FIELD_CELL[0]), 5);
         set(k, false);
     };
     if (laue < 1 || laue > 16) return;

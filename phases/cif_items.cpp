@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "editors/record_values.hpp"
@@ -99,15 +100,15 @@ std::string CifValueRefusal(std::string_view file, std::string_view key, std::st
 
 std::string ImportedPhaseRefusal(std::string_view file, const ModelPhase& phase, std::span<const ModelAtom> atoms) {
     using fixed::Decimals;
-    const fixed::RecordText cell = fixed::formatRecord(Decimals::LeadingBlank, phase_layouts::CELL, phase.cell);
+    const fixed::RecordText cell = FormatRecord(Decimals::LeadingBlank, phase_layouts::CELL, phase.cell);
     if (!cell.ReadsBack()) return CifValueRefusal(file, "CELL", "", cell);
     for (const ModelAtom& a : atoms) {
         const std::string label = Label4(a.atomLabel);
-        const fixed::RecordText xyz = fixed::formatRecord(Decimals::LeadingBlank, phase_layouts::XYZ, label,
+        const fixed::RecordText xyz = FormatRecord(Decimals::LeadingBlank, phase_layouts::XYZ, label,
                                                           a.atomType, std::span(a.atomValues).first(5), a.atomFlags);
         if (!xyz.ReadsBack()) return CifValueRefusal(file, "XYZ", label, xyz);
         const fixed::RecordText beta =
-            fixed::formatRecord(Decimals::KeepDigits, phase_layouts::BETA, label, std::span(a.atomValues).last(6));
+            FormatRecord(Decimals::KeepDigits, phase_layouts::BETA, label, std::span(a.atomValues).last(6));
         if (!beta.ReadsBack()) return CifValueRefusal(file, "BETA", label, beta);
     }
     return std::string();

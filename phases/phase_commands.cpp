@@ -374,8 +374,9 @@ void AddPhase() {
     SetSiteFlags(n, std::span(projectModel().atoms).subspan(
                         size_t(first), size_t(std::clamp(projectModel().phases[n - 1].phaseAtomCount, 0,
                                                          MAX_ATOMS - first))));
-    const PhaseBatches batches = {PhaseKeywordBatch(0, WeightsPlace::WithKeywords),
-                                  PhaseValueBatch(0, WeightsPlace::WithKeywords)};
+    HeldRecords held(pending.Source());   // the phases there keep every digit they have
+    const PhaseBatches batches = {PhaseKeywordBatch(0, WeightsPlace::WithKeywords, &held),
+                                  PhaseValueBatch(0, WeightsPlace::WithKeywords, &held)};
     if (!batchesReadBack(batches, "the phase is not added") ||
         (ui.addPhaseSource == 3 && !cifPhaseReadsBack(batches)) ||
         !addedPhaseFits(pending.Source(), batches, projectModel().phases[n - 1].phaseAtomCount) ||
@@ -409,8 +410,9 @@ void DeletePhase() {
     const std::string title = trimmed(projectModel().phases[size_t(d - 1)].phaseTitle);
     if (AskYesNo("Delete phase", "Delete phase " + std::to_string(d) + " (" + title + ") from the project?") == 0)
         return;
-    const PhaseBatches batches = {PhaseKeywordBatch(d, WeightsPlace::WithKeywords),
-                                  PhaseValueBatch(d, WeightsPlace::WithKeywords)};
+    HeldRecords held(pending.Source());
+    const PhaseBatches batches = {PhaseKeywordBatch(d, WeightsPlace::WithKeywords, &held),
+                                  PhaseValueBatch(d, WeightsPlace::WithKeywords, &held)};
     if (!batchesReadBack(batches, "the phase is not deleted") || !pending.DropIfAsked()) return;
     RecordWrites writes(workingCopy);
     const bool written = writes.Batch(batches.keywords.Lines()) &&                  // 7

@@ -359,6 +359,10 @@ std::string LabelRefusal(std::string_view label) {
     return std::string();
 }
 
+std::string HandedOutRecord(std::string_view line) {
+    return HandedOutValues(KeyOf(line), line.substr(0, RECORD_LINE_LENGTH));
+}
+
 RecordStore& recordStore() {
     static RecordStore store;
     return store;

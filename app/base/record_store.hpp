@@ -109,6 +109,10 @@ bool FindRecordInText(std::string_view bytes, std::string_view key, std::string&
 // The first record of key in such text as FindRecord hands it out (values
 // from column 1, numbers joined), without the store; false when there is none.
 bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::string& line);
+// One record line as FindRecord would hand it out: values from column 1 (a
+// label key's label in columns 1-10), numbers joined, blank-filled to
+// RECORD_LINE_LENGTH. What every reader of the record takes from it.
+std::string HandedOutRecord(std::string_view line);
 
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each

@@ -423,7 +423,7 @@ TEST(NewProject, ACifValueNoRecordCanHoldRefusesTheImportNamingItsItem) {
             EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
             const std::vector<std::string> lines = trimmedLines(w.data / "wide.rec");
             EXPECT_NE(std::find(lines.begin(), lines.end(),
-                                "CELL       5000.1235   5.00000   5.00000  90.00000  90.00000  90.00000"),
+                                "CELL       5000.1235  5.000000  5.000000  90.00000  90.00000  90.00000"),
                       lines.end());
             continue;
         }

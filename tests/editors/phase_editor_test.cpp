@@ -36,7 +36,7 @@ std::vector<std::string> threePhases(const std::string& jobt = "    0    1    3 
         lines.push_back(Rec("SCAL", "  0.1000E-02     0.000"));
         lines.push_back(Rec("CELL", "   5.00000   6.00000   7.00000  90.00000  90.00000  90.00000"));
         lines.push_back(Rec("HWTH", "   0.00000   0.00000   0.02000   0.00000   0.00000   0.00000"));
-        lines.push_back(Rec("STSZ", "   0.10000   0.00000"));
+        lines.push_back(Rec("STSZ", "  0.100000  0.000000"));
     }
     const char* labels = "ABCDEFGHI";
     for (int i = 0; i < 9; ++i) lines.push_back(xyz(std::string(1, labels[i]), 0.1f * float(i % 5), 0.2f, 0.3f));
@@ -97,8 +97,8 @@ TEST(PhaseEditor, OkWritesAllPhasesAfterAtomsWereDeleted) {
     EXPECT_EQ(f.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", "p 21/c"), Rec("SPGR", "p -1"),
                                                            Rec("SPGR", "F M 3 M")}));
     // Strain is read back as 0 where the symbol rules it out, kept for F M 3 M.
-    EXPECT_EQ(f.Records("STSZ")[0], Rec("STSZ", "   0.00000   0.00000"));
-    EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", "   0.10000   0.00000"));
+    EXPECT_EQ(f.Records("STSZ")[0], Rec("STSZ", "  0.000000  0.000000"));
+    EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", "  0.100000  0.000000"));
     EXPECT_EQ(f.runs, 0);
 
     // The next opening shows the symbol upper-cased.
