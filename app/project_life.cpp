@@ -288,7 +288,7 @@ bool LogSaveSparesTheProject(const std::string& name) {
     // Nor is any other project replaced by the log: one another program
     // holds is refused as every write of a held project is.
     std::string bytes;
-    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !HoldsProjectText(bytes)) return true;
+    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !IsProjectFileText(bytes)) return true;
     if (const ProjectWriteGuard guard(name); !guard.Refused())
         ShowMessage("Error", "Log save would destroy " + name + ", which holds a project");
     return false;

@@ -103,7 +103,9 @@ void appendAtomLines(RecordLines& atoms, RecordLines& codewords, ModelAtom& a) {
 bool writeProject() {
     ProjectModel& model = projectModel();
     const int phases = std::clamp(jobControls().phaseCount, 0, MAX_PHASES);
-    RecordLines phna, atoms, codewords;
+    const std::string path(TrimRight(projectFiles().workingCopyFile));
+    HeldRecords held(path);   // the atoms already there keep every digit they have
+    RecordLines phna(&held), atoms(&held), codewords(&held);
     int first = 0;
     for (int p = 0; p < phases; ++p) {
         const ModelPhase& ph = model.phases[p];
@@ -122,7 +124,7 @@ bool writeProject() {
         ShowMessage("Error", lines->Refusal() + "; no atom is added");
         return false;
     }
-    RecordWrites writes(std::string(TrimRight(projectFiles().workingCopyFile)));
+    RecordWrites writes(path);
     return writes.Batch(phna.Lines()) && writes.Batch(atoms.Lines()) && writes.Batch(codewords.Lines()) &&
            RemoveRunResultRecords(writes);
 }

@@ -9,6 +9,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -163,9 +164,11 @@ void EditTableOptions() {
 
     ShowTableOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    UpdateProjectWith(pending, {fixed::formatLine(TABL_LAYOUT, o.tablCoordinateDecimals,
-                                                  o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
-                                                  o.tablThermalFactorType)});
+    RecordLines line;
+    line.Add(TABL_LAYOUT, o.tablCoordinateDecimals, o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
+             o.tablThermalFactorType);
+    if (!line.ReadsBack()) return ShowMessage("Error", line.Refusal() + "; nothing is written");
+    UpdateProjectWith(pending, line.Lines());
 }
 
 }  // namespace korvane

@@ -129,7 +129,7 @@ std::string WorkingCopyFault(std::string_view name, bool exists) {
     std::string bytes;
     const FileRead read = ReadProjectText(name, bytes);
     if (read == FileRead::TooLarge) return "which holds no project (" + TooLongForAProject() + ")";
-    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which holds no project";
+    if (read != FileRead::Whole || !IsProjectFileText(bytes)) return "which holds no project";
     if (HeldByAnotherProgram(name)) return "which another program holds";
     return {};
 }

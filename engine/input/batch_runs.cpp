@@ -332,7 +332,7 @@ std::string BatchTargetFault(const std::string& target, bool mayBeNew, std::stri
     std::string bytes;
     const FileRead read = ReadProjectText(target, bytes);
     if (read == FileRead::TooLarge) return "which is not a project file (" + TooLongForAProject() + ")";
-    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which is not a project file";
+    if (read != FileRead::Whole || !IsProjectFileText(bytes)) return "which is not a project file";
     if (HeldByAnotherProgram(target)) return "which another program holds";
     return {};
 }

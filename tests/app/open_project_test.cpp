@@ -175,7 +175,7 @@ TEST(OpenProject, AProjectWithoutAPatternShowsAnEmptyPlot) {
 TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     Workspace w;
     fs::path project = w.data / "garnet.REC";
-    WriteLines(project, {Rec("PWPR", "work.par"), Rec("PWSM", "  "), "END"});
+    WriteLines(project, {Rec("TITL", ""), Rec("PWPR", "work.par"), Rec("PWSM", "  "), "END"});
     projectFiles().projectKind = 2;
     StartUp({(w.program / "korvane").string(), project.string()});
     const ProjectFiles& f = projectFiles();
@@ -183,7 +183,7 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(f.projectKind, 0);
     EXPECT_EQ(f.workingCopyFile, "work.par");
     EXPECT_EQ(f.summaryFile, "%garnet.sum");   // blank data: the default
-    EXPECT_EQ(f.projectTitle, "UNTITLED");
+    EXPECT_EQ(f.projectTitle, "UNTITLED");   // a blank title
     EXPECT_EQ(f.rawDataPresent, 0);
     // No JOBT: the plot load after the opening sets its own defaults (no scattering sets).
     EXPECT_EQ(jobt(), (std::vector<int>{0, 1, 1, -1, 0, 0, 0, 1}));
@@ -515,7 +515,7 @@ TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
     ASSERT_TRUE(projectMenusEnabled(w));
 
     fs::path broken = w.data / "broken.rec";
-    WriteLines(broken, {Rec("PWPR", "no-such-dir/broken.par"), "END"});
+    WriteLines(broken, {Rec("TITL", "broken"), Rec("PWPR", "no-such-dir/broken.par"), "END"});
     w.kit->fileAnswers = {broken.string()};
     OpenProject(0);
     EXPECT_EQ(w.Log().back(), "Error initializing project 1: cannot write the working copy no-such-dir/broken.par");

@@ -23,7 +23,11 @@ using korvane::test::WriteText;
 
 namespace {
 
-const std::string LISTING = " a title\n\n RIETVELD ANALYSIS PROGRAM QOLT 1\n";
+// The head of a real run's listing.
+const std::string LISTING =
+    korvane::test::ReadText(std::filesystem::path(KORVANE_SOURCE_DIR) / "tests/engine/data/run_head_xray_refinement.out");
+// A note that begins as the listing of a run failed at its job record does, then goes on.
+const std::string FAILED_NOTE = " Notes\n\n Error reading the manual\n then the cell\n";
 const std::string SUMMARY = " 20.000       120.0       117.5        10.0 1\n";
 const std::string REFLECTIONS =
     " 999   1   0   1      1234.5        17.2     0.12345       -55.5     0.50000    -0.25000     26.6000\n";
@@ -48,6 +52,7 @@ TEST(OutputWriteCheck, AnOutputReplacesItsOwnKindOrNothingUnderAnotherName) {
         {"PWUT", "run.lst", &LISTING, ""},
         {"PWUT", "run.lst", &NOTES, "which holds no listing"},
         {"PWUT", "run.lst", &PROJECT_TEXT, "which holds no listing"},
+        {"PWUT", "run.lst", &FAILED_NOTE, "which holds no listing"},
         {"PWSM", "run.sm", &SUMMARY, ""},
         {"PWSM", "run.sm", &LISTING, "which holds no pattern summary"},
         {"PWFO", "run.fo", &REFLECTIONS, ""},
