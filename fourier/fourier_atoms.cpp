@@ -11,6 +11,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
@@ -35,7 +36,7 @@ constexpr int CARBON = 6;
 constexpr const char* PEAK_FILE_ERROR = "Error opening Fourier peak file";
 constexpr const char* PEAK_LAYOUT = "('XYZ',7X,A4,5X,'1',5F10.5)";
 
-std::string peakFileName() { return DerivedFileName(projectFiles().baseName, ".prm"); }
+std::string peakFileName() { return OpenProjectOutputName(CommandOutput::FourierPeaks); }
 
 std::string label4(const std::string& label) {
     std::string field = label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH));
@@ -206,6 +207,10 @@ void AddFourierAtoms() {
     }
     ShowFourierPeaksDialog();                                                       // 4
     if (list.selectedPeak < 1) return;
+    // The peak file is rewritten after the atom is added: what stands at its
+    // name is looked at before either is written, and held until it is done.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::FourierPeaks, peakFileName());
+    if (!check) return;
     if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {        // 5
         std::cerr << " Error opening parfile " << std::endl;
         return;

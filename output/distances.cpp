@@ -6,6 +6,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/pending_question.hpp"
 #include "app/base/project_update.hpp"
@@ -102,6 +103,9 @@ int DISTAN(std::string_view input, std::string_view output) {
         return 1;
     }
     SlotGuard listGuard(listSlot);
+    // Held from here until the file is in place.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Distances, output);
+    if (!check) return 1;
     int slot = 0;
     if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
         WriteLogLine(" Error opening distan list file");
@@ -135,7 +139,7 @@ int DISTAN(std::string_view input, std::string_view output) {
 void StartDistan() {
     WriteLogLine("Starting DISTAN");
     const std::string input = OutputCommandInput();
-    const std::string output = OutputCommandFileName(".dis");
+    const std::string output = OpenProjectOutputName(CommandOutput::Distances);
     if (DISTAN(input, output) == 0)
         OpenInTextEditor(output);
     else

@@ -15,6 +15,7 @@
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "editors/project_editors.hpp"
+#include "kit/resources.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/file_size_limit.hpp"
@@ -347,6 +348,50 @@ TEST(OpenProject, AfterARefusedOpenTheCommandsSayNoProjectIsOpen) {
             if (w.Boxes() == row.boxes && log == row.log && Contents(w.data) == before) return 0;
             for (const std::string& line : w.Boxes()) std::fprintf(stderr, "box: %s\n", line.c_str());
             for (const std::string& line : log) std::fprintf(stderr, "log: %s\n", line.c_str());
+            return 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// After a refused open no command of the menus greyed then (Edit project,
+// Run, Plot, Fourier, Output) nor a graphics export shows a box or writes a
+// file, named from the project before or from none: each says that no
+// project is open, the files standing as they were with every write failing
+// as on a full disk. Every item of those popups is given, from the menu.
+TEST(OpenProject, AfterARefusedOpenNoProjectCommandShowsABoxOrWritesAFile) {
+    constexpr int SAVE_GRAPHICS = 40003;
+    kit::MenuNode root;
+    std::string error;
+    ASSERT_TRUE(kit::LoadMenuResource(MENU_MAIN, root, error)) << error;
+    std::vector<const kit::MenuNode*> items;
+    for (const kit::MenuNode* node : kit::MenuEntries(root)) {
+        if (std::find(PROJECT_MENUS.begin(), PROJECT_MENUS.end(), node->id) == PROJECT_MENUS.end() &&
+            node->id != SAVE_GRAPHICS)
+            continue;
+        for (const kit::MenuNode* entry : kit::MenuEntries(*node))
+            if (entry->kind == kit::MenuNode::Kind::Item) items.push_back(entry);
+    }
+    ASSERT_GT(items.size(), 40u);
+    Workspace w;
+    WriteLines(w.data / "quartz.rec", QUARTZ);
+    WriteText(w.data / "notes.rec", "1 2 3\n");   // no project
+    w.kit->fileAnswers = {(w.data / "quartz.rec").string()};
+    OpenProject(0);
+    for (const kit::MenuNode* item : items) {
+        SCOPED_TRACE(item->caption);
+        w.kit->fileAnswers = {(w.data / "notes.rec").string()};
+        OpenProject(0);
+        ASSERT_EQ(projectFiles().projectPath, " ");
+        const std::map<std::string, std::string> before = Contents(w.data);
+        w.kit->boxes.clear();
+        const int result = RunWithFileSizeLimit(0, [&] {
+            int quit = 0;
+            DispatchMenuCommand(item->id, quit);
+            const std::string& last = w.Log().back();
+            if (w.Boxes().empty() && last.ends_with(": no project is open") && Contents(w.data) == before) return 0;
+            for (const std::string& line : w.Boxes()) std::fprintf(stderr, "box: %s\n", line.c_str());
+            std::fprintf(stderr, "log: %s\n", last.c_str());
             return 1;
         });
         EXPECT_EQ(result, 0);

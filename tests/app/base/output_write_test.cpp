@@ -1,5 +1,6 @@
-// What a run's output may replace at the moment it is written: under its
-// default name anything but a file another program holds; under another
+// What an output may replace at the moment it is written: under its default
+// or derived name anything but a file another program holds (and, for a
+// command's output, the project's own files); a run's output under another
 // name only a file holding that output (a working copy: project text) or
 // nothing; and while the check lives no other program takes the file.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "app/base/output_write.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/shell_state.hpp"
 #include "test_support.hpp"
 #include "tests/other_program.hpp"
 
@@ -99,4 +101,65 @@ TEST(OutputWriteCheck, NothingAnotherProgramHoldsIsReplacedAndTheCheckHoldsItsTa
         EXPECT_FALSE(LockableBy(listing + ".lock"));
     }
     EXPECT_TRUE(LockableBy(listing + ".lock"));
+}
+
+// A command's output of the open project takes its derived name whatever
+// stands there, but never the project file, the working copy or the backup
+// (Backup itself writes the backup).
+TEST(OutputWriteCheck, ACommandsOutputSparesTheProjectsOwnFiles) {
+    const TempDir dir;
+    ProjectFiles& files = projectFiles();
+    files = ProjectFiles{};
+    files.projectPath = dir.file("p.rec");
+    files.projectDirectory = dir.file("");
+    files.baseName = "p";
+    files.workingCopyFile = "work.par";
+    WriteText(files.projectPath, "TITL      p\nEND\n");
+    struct Case {
+        CommandOutput output;
+        const char* name;
+        const char* fault;
+    } cases[] = {
+        {CommandOutput::Cif, "%p.cif", ""},
+        {CommandOutput::Cif, "p.rec", "which is the project file"},
+        {CommandOutput::Table, "work.par", "which is the project's working copy"},
+        {CommandOutput::Jpg, "%p.bck", "which is the project's backup"},
+        {CommandOutput::Backup, "%p.bck", ""},
+        {CommandOutput::Backup, "work.par", "which is the project's working copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir.file(c.name), NOTES);
+        EXPECT_EQ(OutputWriteCheck(c.output, dir.file(c.name)).Fault(), c.fault);
+    }
+    files = ProjectFiles{};
+}
+
+// The check holds its target from the check until the file is in place,
+// whether a lock file stood there or not: meanwhile no other program opens a
+// project whose working copy the output would replace. The lock file made
+// for it stays, empty, as every lock file does.
+TEST(OutputWriteCheck, TheHoldLastsWhetherALockFileStoodThereOrNot) {
+    const TempDir dir;
+    const std::string project = dir.file("p.rec");
+    WriteText(project, "TITL      p\nEND\n");
+    struct Case {
+        const char* name;
+        bool lockFileBefore;
+    } cases[] = {{"%p.out", false}, {"%p.out", true}, {"run.lst", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.lockFileBefore ? " with a lock file" : " without a lock file"));
+        const std::string target = dir.file(c.name), lock = target + ".lock";
+        fs::remove(lock);
+        if (c.lockFileBefore) WriteText(lock, "");
+        {
+            const OutputWriteCheck check("PWUT", target, project);
+            EXPECT_FALSE(check.Refused());
+            OtherProgram other([&] { return HoldOpenProject(target); });
+            EXPECT_FALSE(other.Ready());
+        }
+        OtherProgram later([&] { return HoldOpenProject(target); });
+        EXPECT_TRUE(later.Ready());
+        EXPECT_EQ(fs::file_size(lock), 0u);
+    }
 }
