@@ -78,7 +78,7 @@ std::string ReadBackProblem(std::string_view layout, const std::string& label, s
     const std::string field = data.substr(0, 10);
     std::string rest = data.substr(10);
     std::vector<double> read;
-    for (size_t at = 0; at < TrimmedLength(rest);) {
+    for (size_t at = 0; at < size_t(TrimmedLength(rest));) {
         const size_t comma = std::min(rest.find(',', at), size_t(TrimmedLength(rest)));
         char* end = nullptr;
         const std::string token = rest.substr(at, comma - at);

@@ -90,7 +90,9 @@ TEST(OutputContent, EachOutputKnowsItsOwnFilesOnly) {
         EXPECT_EQ(IsListingText(c.bytes), c.listing);
         EXPECT_EQ(IsPatternSummaryText(c.bytes), c.summary);
         EXPECT_EQ(IsReflectionFileText(c.bytes), c.reflections);
-        if (c.listing || c.summary || c.reflections) EXPECT_TRUE(IsProgramOutputText(c.bytes));
+        if (c.listing || c.summary || c.reflections) {
+            EXPECT_TRUE(IsProgramOutputText(c.bytes));
+        }
     }
     for (const char* format : {"cif", "dat", "epf", "gdf", "txt", "udf", "uxd", "xrdml", "xy"}) {
         const std::string bytes = Data(std::string("angles_five.") + format);

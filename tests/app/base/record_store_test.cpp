@@ -273,7 +273,9 @@ TEST(ProjectFileText, OneTestSaysWhatAProjectIs) {
     for (const Case& c : cases) {
         const bool batch = c.name.find(".mlt") != std::string::npos || c.name.find(".EXP") != std::string::npos ||
                            c.name.find(".edt") != std::string::npos;
-        if (!batch) EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.name;
+        if (!batch) {
+            EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.name;
+        }
         EXPECT_EQ(IsProjectTarget(c.name, c.bytes), c.project) << c.name;
     }
     for (const char* format : {"cif", "dat", "epf", "gdf", "txt", "udf", "uxd", "xrdml", "xy"}) {
