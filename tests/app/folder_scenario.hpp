@@ -21,11 +21,14 @@
 //   file (or, its pending changes carried, the working copy) held;
 // - every backup holds what the last Backup of it wrote;
 // - every file of the user's (the pattern, the list and the logs saved among
-//   them) stays byte for byte, every lock file empty;
+//   them) stays byte for byte (the list opened as the project changes
+//   only with "Project updated", to what its working copy held), every lock
+//   file empty;
 // - the working copy of a project open in either program holds project text;
 // - the Fourier file a project's table or Fourier calculation reads, when a
 //   run wrote it and it bears a name the program derives for a project, was
-//   written by that project's own run;
+//   written by that project's own run (or that of a project saved from the
+//   same one by Save as, which shares its names);
 // - no box or log line says a file holds no project when the one test takes
 //   it for one, no box is empty, and no file is named from an empty stem;
 // - a project opened twice in a row shows no box about its names the first
@@ -319,6 +322,7 @@ inline Scenario Generate(Choices& c) {
     for (const std::string& p : projects) restorable.push_back("%" + Stem(p) + ".bck");
     restorable.push_back("notes.txt");
     restorable.push_back("v1.bck");
+    restorable.push_back("%" + std::string(LIST) + ".bck");   // the list's own backup
     std::set<std::string> userFiles(s.userFiles.begin(), s.userFiles.end());
     // A name of the user's where nothing stands yet, for a file the user
     // saves or a log; "" when there is none left.
@@ -872,6 +876,9 @@ private:
                 return "\"Project updated\" but " + project + " does not hold what the working copy held";
             }
         }
+        // The list opened as the project and updated holds what its working
+        // copy held (checked above) from then on.
+        if (!project.empty() && fs::path(project).lexically_normal().string() == Path(LIST) && updated.count(project)) users_[LIST] = ReadAll(project);
         if (Has(secondLog, "Project updated")) {
             updated.insert(secondProject);
             if (ReadAll(secondProject) != secondWorkingBefore)
@@ -899,6 +906,7 @@ private:
             if (saved != (carried ? workingBefore : before[ProjectName(project)]))
                 return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held";
             projects_.push_back(step.file);
+            origin_[step.file] = Origin(ProjectName(project));
             titles_[step.file].insert(TitleOf(saved));
         }
         // Project files change only with a line saying so.
@@ -926,6 +934,13 @@ private:
         return CheckFolder();
     }
 
+    // The scenario's project a project file was saved from by Save as (a
+    // copy shares its origin's output names and so its run's files).
+    std::string Origin(const std::string& name) const {
+        const auto from = origin_.find(name);
+        return from == origin_.end() ? name : from->second;
+    }
+
     // Whether anything stands at the folder's name.
     bool Stands(const std::string& name) const {
         std::error_code ec;
@@ -939,7 +954,7 @@ private:
         if (!OpenIsProject()) return "";
         const std::string fourier = Absolute(projectFiles().fourierFile), project = ProjectName(OpenPath());
         const auto written = fourierBy_.find(fourier);
-        if (written == fourierBy_.end() || written->second.project == project || !IsRegular(fourier) ||
+        if (written == fourierBy_.end() || Origin(written->second.project) == Origin(project) || !IsRegular(fourier) ||
             ReadAll(fourier) != written->second.bytes)
             return "";
         for (const std::string& p : projects_)
@@ -1028,6 +1043,7 @@ private:
     std::map<std::string, std::string> backups_;            // backup path -> what Backup wrote
     std::vector<Run> runs_;                                 // the runs of this step
     std::map<std::string, Written> fourierBy_;              // Fourier file path -> its last run's
+    std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
     bool pendingAsked_ = false;                             // the pending-changes box was shown in this step
     std::unique_ptr<SecondProgram> second_;
     SecondProgram::Reply secondNow_;
