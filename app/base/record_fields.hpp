@@ -22,10 +22,11 @@ bool HoldsRunTogetherValues(std::string_view key, std::string_view text);
 // Reads a, b, c, alpha, beta, gamma (Angstrom, degrees). When the record holds
 // seven values and the first is below 2.5, that first value is the leading
 // value and the cell follows it; otherwise leadingValue keeps what it was.
-// An angle of exactly 0 becomes 90. Run-together values show the box
-// "Error" / "Error reading CELL record" and give a cell of no volume, which
-// the callers refuse.
-void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
+// An angle of exactly 0 becomes 90. False, with a cell of no volume, for a
+// record that cannot be read as written (run-together values, a letter in a
+// number, two values apart in one field): its callers read it through
+// ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
+bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
 
 struct AtomRecord {
     std::string label;   // 4 characters
@@ -34,9 +35,10 @@ struct AtomRecord {
 };
 
 // Reads "label, type, x, y, z, occupancy, B" (the type as I4); when the type is missing or not a
-// whole number, "label, x, y, z, occupancy, type, B". An unreadable line shows
-// the box "Error" with the line and gives type -1.
-void ParseAtomRecord(std::string_view text, AtomRecord& atom);
+// whole number, "label, x, y, z, occupancy, type, B". False, with type -1,
+// for a line that reads in neither: its callers read it through
+// ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
+bool ParseAtomRecord(std::string_view text, AtomRecord& atom);
 
 // A distance restraint's record (CRES): the central atom's label, the target
 // distance in Angstrom and the restraint's weight.
