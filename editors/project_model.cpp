@@ -144,8 +144,9 @@ bool readThirdPass(ModelPhase& phase, bool first) {
 // XYZ data as the phase editor reads it: the label field of 10 columns, then
 // type, five values and four flags.
 bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
-    std::array<float, 10> values{};
-    if (!ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), values))
+    std::array<float, ATOM_RECORD_VALUES> values{};
+    if (HoldsSurplusValues("XYZ", data) ||
+        !ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), values))
         return false;
     atom.atomLabel = Trimmed(data.substr(0, LABEL_LENGTH));
     atom.atomType = std::clamp(static_cast<int>(std::lround(values[0])), 1, MAX_ATOM_TYPE);

@@ -117,7 +117,15 @@ bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& l
     return true;
 }
 
+bool HoldsSurplusValues(std::string_view key, std::string_view text) {
+    return TrimRight(key) == "XYZ" && CountValues(text.substr(std::min<size_t>(text.size(), 10))) > ATOM_RECORD_VALUES;
+}
+
 bool ParseAtomRecord(std::string_view text, AtomRecord& atom) {
+    if (HoldsSurplusValues("XYZ", text)) {
+        atom.type = -1;
+        return false;
+    }
     int status = fixed::read(text, ATOM_LAYOUT, atom.label, atom.type, atom.x, atom.y, atom.z,
                              atom.occupancy, atom.b);
     if (status == fixed::READ_OK && atom.type > 0) return true;

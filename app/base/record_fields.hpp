@@ -19,6 +19,17 @@ constexpr int END_OF_REFLECTIONS = 999;   // first integer of the closing line
 // label field of a label key is not looked at.
 bool HoldsRunTogetherValues(std::string_view key, std::string_view text);
 
+// The values an XYZ record holds after its label: the type, x, y, z,
+// occupancy, B and four flags.
+constexpr int ATOM_RECORD_VALUES = 10;
+
+// True when a record's data, as the record lookup returns it, holds more
+// values than the record has: an XYZ record with more than
+// ATOM_RECORD_VALUES after its label field, as when a comma typed in the
+// label ("Si,1") ended the label there and moved every value a place on.
+// Other keys are not looked at (their readers take the values they need).
+bool HoldsSurplusValues(std::string_view key, std::string_view text);
+
 // Reads a, b, c, alpha, beta, gamma (Angstrom, degrees). When the record holds
 // seven values and the first is below 2.5, that first value is the leading
 // value and the cell follows it; otherwise leadingValue keeps what it was.
@@ -36,7 +47,7 @@ struct AtomRecord {
 
 // Reads "label, type, x, y, z, occupancy, B" (the type as I4); when the type is missing or not a
 // whole number, "label, x, y, z, occupancy, type, B". False, with type -1,
-// for a line that reads in neither: its callers read it through
+// for a line that reads in neither or holds surplus values (HoldsSurplusValues): its callers read it through
 // ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
 bool ParseAtomRecord(std::string_view text, AtomRecord& atom);
 

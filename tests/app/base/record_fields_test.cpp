@@ -87,9 +87,12 @@ TEST(RecordFields, ParseAtomRecord) {
     }
     EXPECT_TRUE(kit.boxes.empty());
 
-    // Unreadable lines, and types that no int can hold, take the error path.
+    // Unreadable lines, types that no int can hold, and more values than the
+    // record has ("Si,1" typed as a label: the comma ends it and every value
+    // moves a place on) take the error path.
     const char* unreadable[] = {
         "O1        0.1.2,x,y",
+        "Si        1,14,0.0,0.0,0.0,1.0,1.0,24,0,0,0",
         "O1        0,0.1,0.2,0.3,3333333333,0.5",
         "O1        0,0.1,0.2,0.3,-5e9,0.5",
         "O1        0,0.1,0.2,0.3,1e39,0.5",
