@@ -7,6 +7,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_content.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -375,6 +376,8 @@ bool IsLabelKey(std::string_view key) {
 int LoadProjectRecords(std::string_view path) {
     RecordStore& store = recordStore();
     if (store.lines.empty()) store.lines.assign(MAX_RECORD_LINES, BlankLine());
+    store.path = std::string(TrimRight(path));
+    ForgetUnreadableRecord();
     int slot = 0;
     if (!OpenFileOnFreeUnit(slot, path, "old")) {
         ShowMessage("Error opening", TrimRight(path));
@@ -413,6 +416,8 @@ int LoadProjectRecords(std::string_view path) {
 
 void FreeProjectRecords() {
     std::vector<std::string>().swap(recordStore().lines);
+    recordStore().path.clear();
+    ForgetUnreadableRecord();
 }
 
 namespace {
