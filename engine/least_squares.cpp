@@ -57,7 +57,8 @@ constexpr double PAIR_SUM_GROWTH = 4.0;
 constexpr double BOUND_SHRINK = 0.5;
 constexpr double BOUND_GROWTH = 1.25;
 // The fit settles once a cycle's weighted squared differences are no more
-// than this share below the last cycle's; until then the split waits.
+// than this share below the last cycle's, and no more than this share above
+// them; until then the split waits.
 constexpr float SETTLING_FALL = 0.02f;
 // A fit is worse than the last one once its weighted squared differences
 // exceed the last cycle's by this share: at a fit they wander by less with
@@ -359,6 +360,16 @@ struct PairSteps {
     bool holdsOpen = false;     // this cycle cannot end the run
 };
 
+// Whether the fit settles: a cycle's weighted squared differences neither
+// fell by more than SETTLING_FALL from the last cycle's (the fit still falls
+// fast) nor rose by more (the last step made it worse, as a step far from
+// the fit may: then the split is no better known than before). A rise
+// within the rounding of the sums is no rise.
+bool Settling(float squares, float lastSquares) {
+    return lastSquares > 0 && lastSquares <= squares * (1 + SETTLING_FALL) &&
+           squares <= lastSquares * (1 + SETTLING_FALL);
+}
+
 // The smaller of two values (0 or 1; 0 when they are equal).
 int Smaller(const std::array<float, 2>& v) { return v[1] < v[0] ? 1 : 0; }
 
@@ -487,10 +498,10 @@ int SolveAtShare(const SavedEquations& saved, const RatioPair& pair, int s, doub
 // bounds. Otherwise the equations are solved again with the pair tied at
 // the share on the bound, so that the sum and every other parameter reckon
 // with the split taken, and when the sum still passes its bound, once more
-// with both ratios' values given there. While the fit still falls by more
-// than SETTLING_FALL a cycle (and in the first cycle) the split waits: a
-// step near an end, or one that passes a bound, keeps the share where it
-// is. Neither such a cycle nor one that finds the fit worse than before the
+// with both ratios' values given there. Until the fit settles (Settling: in
+// the first cycle, while it still falls by more than SETTLING_FALL a cycle,
+// and after a cycle that made it worse by more) the split waits: a step
+// near an end, or one that passes a bound, keeps the share where it is. Neither such a cycle nor one that finds the fit worse than before the
 // last bounded step ends the run. The e.s.d.s are those of the plain
 // solution whenever the equations can be inverted as they are; when they
 // cannot, the pair moves at its share.
@@ -504,7 +515,7 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
     if (!(sum > 0)) return false;
     const int s = Smaller(pair.value);
     const float squares = WeightedSquaredDifferences();
-    const bool settling = steps.lastSquares > 0 && steps.lastSquares <= squares * (1 + SETTLING_FALL);
+    const bool settling = Settling(squares, steps.lastSquares);
     // A fit worse than before the last bounded step is no place to end.
     steps.holdsOpen = steps.bounded && squares > steps.lastSquares * (1 + WORSE_FIT);
     steps.bounded = false;

@@ -21,7 +21,8 @@ namespace korvane::engine {
 // on parameters of their own with a sum above 0 step in their sum and the
 // smaller one's share of it within bounds: near an end of the share (one
 // ratio near 0, the two nearly equal) a step moves the share at most half way
-// to that end, and while the fit still falls fast the share waits there; a
+// to that end, and while the fit still falls fast (or after a cycle that
+// made it worse) the share waits there; a
 // pair that starts at an end starts a little off it, and when the normal
 // equations cannot be solved the pair moves at its share. When they cannot be
 // solved otherwise while an axial ratio is refined, the smaller ratio (both

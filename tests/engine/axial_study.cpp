@@ -4,14 +4,18 @@
 // ended at the cycle count and those that failed, then the totals.
 //
 //   axial_study [--seeds N] [--first-seed S] [--jobs J] [--runs] [--wrong]
-//               [--setups 0,2] [--earlier] [--truths 1,4 | --pairs 0.035/0.012,0/0]
+//               [--setups 0,2] [--earlier | --held-out [--widths]]
+//               [--truths 1,4 | --pairs 0.035/0.012,0/0]
 //               [--starts above,below,swapped | --start 0.024/0.006]
 //               [--relaxations 1.0,0.5] [--keep folder] [--again]
 //
 // --runs prints every run, --wrong every wrong one; --earlier takes the
 // set-ups of the suite's earlier rows (silicon, corundum) instead of the
-// table's, --pairs true ratio pairs of one's own, --start one start for
-// every run; --keep copies each run's records (.rec) and listing (.out), and
+// table's, --held-out the held-out set-ups and truths (spinel with Mo,
+// ZrO2 with Cu, spinel with neutrons; with --seeds 2, 216 runs), with
+// --widths refining U, V and W from twice the true width as well; --pairs
+// true ratio pairs of one's own, --start one start for every run; --keep
+// copies each run's records (.rec) and listing (.out), and
 // each pattern with its reference's (s<set-up>_t<truth>_reference_seed<n>:
 // the records read the pattern as axial.gdf), into the folder. The suite's
 // table is --seeds 1 --truths 0,1,2,3,4,5; the study's, --seeds 4. --again
@@ -69,12 +73,13 @@ struct Options {
 bool ReadOptions(int argc, char** argv, Options& o) {
     int seeds = 4;
     unsigned firstSeed = 1;
-    bool earlier = false;
+    bool earlier = false, heldOut = false, widths = false;
     std::string setUps, truths;
     TableSpec& spec = o.spec;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool flag = a == "--runs" || a == "--wrong" || a == "--earlier" || a == "--again";
+        const bool flag = a == "--runs" || a == "--wrong" || a == "--earlier" || a == "--again" ||
+                          a == "--held-out" || a == "--widths";
         if (!flag && i + 1 >= argc) {
             std::fprintf(stderr, "%s wants a value\n", a.c_str());
             return false;
@@ -88,6 +93,10 @@ bool ReadOptions(int argc, char** argv, Options& o) {
             spec.again = true;
         } else if (a == "--earlier") {
             earlier = true;
+        } else if (a == "--held-out") {
+            heldOut = true;
+        } else if (a == "--widths") {
+            widths = true;
         } else if (a == "--seeds") {
             seeds = std::stoi(value);
         } else if (a == "--first-seed") {
@@ -117,9 +126,10 @@ bool ReadOptions(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    spec.setUps = earlier ? EarlierSetUps() : SetUps();
+    spec.setUps = earlier ? EarlierSetUps() : heldOut ? HeldOutSetUps(widths) : SetUps();
     if (!setUps.empty()) spec.setUps = Pick(spec.setUps, setUps);
-    if (spec.truths.empty()) spec.truths = truths.empty() ? Truths() : Pick(Truths(), truths);
+    const std::vector<Ratios> all = heldOut ? HeldOutTruths() : Truths();
+    if (spec.truths.empty()) spec.truths = truths.empty() ? all : Pick(all, truths);
     for (int k = 0; k < seeds; ++k) spec.seeds.push_back(firstSeed + static_cast<unsigned>(k));
     return true;
 }

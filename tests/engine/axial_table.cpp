@@ -31,14 +31,39 @@ struct Structure {
     int atomCount = 1;   // the XYZ records of atoms
 };
 
+// What a start refines beyond the table's own: with shape, the peak shape
+// and every atom's B (from a B of 1.0); with widths, U and V as well, from
+// U = V = 0 and twice the true W, where the truth has U 0.004 and V -0.003.
+struct Extra {
+    bool shape = false, widths = false;
+};
+
+// The XYZ records of atoms with every B (the fifth number after the
+// scattering set) replaced by b.
+std::string WithB(const std::string& atoms, const std::string& b) {
+    std::string result;
+    std::istringstream in(atoms);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line.substr(std::min<size_t>(line.size(), 14)));
+        std::vector<std::string> f;
+        for (std::string x; fields >> x;) f.push_back(x);
+        if (f.size() > 5) f[5] = b;
+        std::string data = line.substr(10, 4);
+        for (const std::string& x : f) data += " " + x;
+        result += Rec(line.substr(0, 4), data);
+    }
+    return result;
+}
+
+std::string Code(int parameter) { return std::to_string(10 * parameter + 1); }
+
 // A set-up from its structure: the truth's cell, scale and width, the
 // start's a little off, with the codewords of the cell given.
 SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelengths, float from, float step,
                 float to, float background, const Structure& s, const std::string& cell,
                 const std::string& startCell, const std::string& cellCodes, double scale, double width,
-                float peakBase = 10) {
-    const std::string common =
-        Rec("PHNA", std::to_string(s.atomCount)) + Rec("SPGR", s.symbol) + s.atoms + Rec("PKSH", s.eta);
+                float peakBase = 10, Extra extra = {}) {
+    const std::string head = Rec("PHNA", std::to_string(s.atomCount)) + Rec("SPGR", s.symbol);
     SetUp u;
     u.name = name;
     u.jobCode = jobCode;
@@ -48,19 +73,27 @@ SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelen
     u.to = to;
     u.background = background;
     u.peakBase = peakBase;
-    u.truthPhase = common + Rec("CELL", cell) + Rec("SCAL", Number(scale)) + Rec("HWTH", "0 0 " + Number(width));
+    u.truthPhase = head + s.atoms + Rec("PKSH", s.eta) + Rec("CELL", cell) + Rec("SCAL", Number(scale)) +
+                   Rec("HWTH", (extra.widths ? "0.004 -0.003 " : "0 0 ") + Number(width));
     // Parameters 1 zero point, 2 and 3 background, 4 scale, then the cell's,
-    // the width and the two ratios.
+    // the width and the two ratios; then the shape, the atoms' B, U and V.
     int next = 5;
     for (char c : cellCodes)
         if (c == 'c') ++next;
     std::string codes;
     int code = 5;
-    for (char c : cellCodes) codes += c == 'c' ? std::to_string(10 * code++ + 1) + " " : std::string("0 ");
-    u.startPhase = common + Rec("CELL", startCell) + Rec("SCAL", Number(0.9 * scale)) +
-                   Rec("HWTH", "0 0 " + Number(1.25 * width)) + Rec("CSCA", "41") + Rec("CCEL", codes) +
-                   Rec("CHWT", "0 0 " + std::to_string(10 * next + 1));
+    for (char c : cellCodes) codes += c == 'c' ? Code(code++) + " " : std::string("0 ");
     u.ratioCodes = {next + 1, next + 2};
+    const int uv = next + 4 + s.atomCount;
+    u.startPhase = head + (extra.shape ? WithB(s.atoms, "1.0") : s.atoms) + Rec("PKSH", s.eta) +
+                   Rec("CELL", startCell) + Rec("SCAL", Number(0.9 * scale)) +
+                   Rec("HWTH", "0 0 " + Number((extra.widths ? 2.0 : 1.25) * width)) + Rec("CSCA", "41") +
+                   Rec("CCEL", codes) +
+                   Rec("CHWT", (extra.widths ? Code(uv) + " " + Code(uv + 1) + " " : "0 0 ") + Code(next));
+    if (extra.shape) {
+        u.startPhase += Rec("CPKS", Code(next + 3));
+        for (int a = 0; a < s.atomCount; ++a) u.startPhase += Rec("CXYZ", "0 0 0 0 " + Code(next + 4 + a));
+    }
     return u;
 }
 
@@ -190,13 +223,28 @@ const char* EndName(End e) {
     return "";
 }
 
+namespace {
+
+// Spinel MgAl2O4 (F d -3 m, origin at -4 3 m): Mg 8a, Al 16d, O 32e.
+const Structure SPINEL{"F d -3 m",
+                       Rec("XYZ", "Mg     12 0 0 0 1.0 0.5 24 0 0 0") +
+                           Rec("XYZ", "Al     13 0.625 0.625 0.625 1.0 0.5 12 0 0 0") +
+                           Rec("XYZ", "O       8 0.387 0.387 0.387 1.0 0.7 6 0 0 0"),
+                       "0.1", 3};
+
+SetUp SpinelMo(Extra extra = {}) {
+    return MakeSetUp("spinel Mo", 0, "0.7093", 8, 0.015f, 26, 60, SPINEL, "8.0836 8.0836 8.0836 90 90 90",
+                     "8.0810 8.0810 8.0810 90 90 90", "c", 0.00008, 0.005, 20, extra);
+}
+
+SetUp SpinelNeutrons(Extra extra = {}) {
+    return MakeSetUp("spinel n", 1, "1.70", 15, 0.04f, 120, 200, SPINEL, "8.0836 8.0836 8.0836 90 90 90",
+                     "8.0810 8.0810 8.0810 90 90 90", "c", 0.01, 0.05, 20, extra);
+}
+
+}  // namespace
+
 std::vector<SetUp> SetUps() {
-    // Spinel MgAl2O4 (F d -3 m, origin at -4 3 m): Mg 8a, Al 16d, O 32e.
-    const Structure spinel{"F d -3 m",
-                           Rec("XYZ", "Mg     12 0 0 0 1.0 0.5 24 0 0 0") +
-                               Rec("XYZ", "Al     13 0.625 0.625 0.625 1.0 0.5 12 0 0 0") +
-                               Rec("XYZ", "O       8 0.387 0.387 0.387 1.0 0.7 6 0 0 0"),
-                           "0.1", 3};
     // Alpha quartz (P 32 2 1): Si 3a, O 6c.
     const Structure quartz{"P 32 2 1",
                            Rec("XYZ", "Si     14 0.4701 0 0.6667 1.0 0.5 2 0 0 0") +
@@ -210,14 +258,12 @@ std::vector<SetUp> SetUps() {
     // The scales give highest peaks of about 12700 counts with Mo, 5600 with
     // Cu, 6700 (rutile) and 109000 (spinel) with neutrons.
     return {
-        MakeSetUp("spinel Mo", 0, "0.7093", 8, 0.015f, 26, 60, spinel, "8.0836 8.0836 8.0836 90 90 90",
-                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.00008, 0.005, 20),
+        SpinelMo(),
         MakeSetUp("quartz CuKa12", 0, "1.5406 1.5444 0.5", 18, 0.02f, 56, 40, quartz,
                   "4.9124 4.9124 5.4039 90 90 120", "4.9110 4.9110 5.4055 90 90 120", "c0c", 0.0086, 0.010, 20),
         MakeSetUp("rutile n", 1, "1.594", 15, 0.04f, 105, 200, rutile, "4.5937 4.5937 2.9581 90 90 90",
                   "4.5920 4.5920 2.9590 90 90 90", "c0c", 0.16, 0.05, 20),
-        MakeSetUp("spinel n", 1, "1.70", 15, 0.04f, 120, 200, spinel, "8.0836 8.0836 8.0836 90 90 90",
-                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.01, 0.05, 20),
+        SpinelNeutrons(),
     };
 }
 
@@ -231,6 +277,26 @@ std::vector<SetUp> EarlierSetUps() {
         MakeSetUp("corundum Co", 0, "1.78897", 20, 0.02f, 120, 40, corundum, "4.759 4.759 12.993 90 90 120",
                   "4.758 4.758 12.991 90 90 120", "c0c", 0.02, 0.012),
     };
+}
+
+std::vector<SetUp> HeldOutSetUps(bool widths) {
+    // Baddeleyite ZrO2 (P 21/c): Zr, O1 and O2 on the general position 4e.
+    const Structure baddeleyite{"P 21/c",
+                                Rec("XYZ", "Zr     40 0.2754 0.0395 0.2083 1.0 0.4 1 0 0 0") +
+                                    Rec("XYZ", "O1      8 0.0700 0.3317 0.3447 1.0 0.6 1 0 0 0") +
+                                    Rec("XYZ", "O2      8 0.4496 0.7569 0.4792 1.0 0.6 1 0 0 0"),
+                                "0.2", 3};
+    const Extra extra{true, widths};
+    // The scale gives highest peaks of about 30000 counts.
+    return {SpinelMo(extra),
+            MakeSetUp("ZrO2 CuKa12", 0, "1.5406 1.5444 0.5", 20, 0.02f, 70, 40, baddeleyite,
+                      "5.1505 5.2116 5.3173 90 99.23 90", "5.1490 5.2130 5.3160 90 99.23 90", "ccc0c0", 0.012,
+                      0.010, 20, extra),
+            SpinelNeutrons(extra)};
+}
+
+std::vector<Ratios> HeldOutTruths() {
+    return {{0.050, 0.004}, {0.025, 0.025}, {0.060, 0.030}, {0.012, 0.0}, {0.020, 0.002}, {0.006, 0.004}};
 }
 
 std::vector<Ratios> Truths() {

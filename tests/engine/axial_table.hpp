@@ -54,6 +54,14 @@ std::vector<SetUp> SetUps();
 // The set-ups of the suite's earlier axial-divergence rows, as this table
 // builds them: silicon with Cu K-alpha1, corundum with Co K-alpha1.
 std::vector<SetUp> EarlierSetUps();
+// The held-out set-ups, refined by hand (axial_study --held-out) and not
+// tuned to: spinel with Mo K-alpha1, ZrO2 (P 21/c) with Cu K-alpha1+2,
+// spinel with neutrons of 1.70 A, each start refining the peak shape and
+// every atom's B as well (from 1.0); with widths, U, V and W (from U = V = 0
+// and twice the true W; the truth has U 0.004 and V -0.003). And their true
+// ratio pairs: shares of 7 %, 50 %, 33 %, 0, 9 % and 40 %.
+std::vector<SetUp> HeldOutSetUps(bool widths = false);
+std::vector<Ratios> HeldOutTruths();
 // True ratio pairs: shares of the sum from 0 to 50 %, sums 0.01 to 0.09;
 // the first six are the suite's.
 std::vector<Ratios> Truths();
