@@ -387,6 +387,13 @@ std::string ClassName(const TableSpec& spec, int setUp, int truth) {
     return text;
 }
 
+std::string EndLine(const TableSpec& spec, const TableRun& run) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %-7s %.1f seed %2u: %-6s Rwp %.4f", ClassName(spec, run.setUp, run.truth).c_str(),
+                  StartName(run.start), run.relaxation, run.seed, EndName(run.refinement.end), run.refinement.rwp);
+    return text;
+}
+
 std::string RunLine(const TableSpec& spec, const TableRun& run) {
     const Refinement& r = run.refinement;
     char text[256];

@@ -147,5 +147,8 @@ std::vector<std::vector<ClassCount>> CountClasses(const TableSpec& spec, const s
 // The name of a class (set-up and truth), and one line of a run.
 std::string ClassName(const TableSpec& spec, int setUp, int truth);
 std::string RunLine(const TableSpec& spec, const TableRun& run);
+// How a run ended: its class, start, relaxation and seed, how it ended and
+// its Rwp to the four decimals of the result record.
+std::string EndLine(const TableSpec& spec, const TableRun& run);
 
 }  // namespace korvane::engine::testing::axial

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "axial_table.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::engine::testing::axial {
 namespace {
@@ -48,13 +49,18 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
             ASSERT_EQ(pattern.size(), 6u) << ClassName(spec, s, t) << ": the pattern was not calculated";
             runs.insert(runs.end(), pattern.begin(), pattern.end());
         }
-    std::string wrongRuns;
+    std::string wrongRuns, ends;
     int wrong = 0;
-    for (const TableRun& run : runs)
+    for (const TableRun& run : runs) {
         if (!run.right) {
             ++wrong;
             wrongRuns += "\n" + RunLine(spec, run);
         }
+        ends += EndLine(spec, run) + "\n";
+    }
+    // How each run ended, for scripts/test to compare with the same table
+    // run by the Release build for the processor at hand.
+    korvane::test::WriteText(std::string(KORVANE_BINARY_DIR) + "/axial_table_ends.txt", ends);
     EXPECT_LE(20 * wrong, static_cast<int>(runs.size())) << wrongRuns;
     const auto counts = CountClasses(spec, runs);
     for (size_t s = 0; s < FLOORS.size(); ++s)
