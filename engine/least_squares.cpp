@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ constexpr float WORSE_FIT = 1e-4f;
 // A pair that starts with the smaller ratio at 0 or the two equal (where the
 // split has no derivative) starts this share of the sum off that end.
 constexpr double START_OFF_END = 0.02;
+// A run that ends converged at an Rwp more than this times the lowest of its
+// cycles says so: the convergence test sees the shifts, not the fit.
+constexpr float WORSE_END = 1.2f;
 constexpr const char* WINDOWS_MOVED = " Reflection windows moved with the refined widths and positions: one more cycle";
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
@@ -650,6 +654,25 @@ void ReportRatioAtZero(int n) {
     }
 }
 
+// The lowest Rwp of a run's cycles and its cycle.
+struct LowestFit {
+    float rwp = std::numeric_limits<float>::infinity();
+    int cycle = 0;
+};
+
+// At the end of a run that converged: an Rwp more than WORSE_END times the
+// lowest of its cycles says so, in the listing and the log.
+void ReportWorseEnd(const LowestFit& lowest) {
+    const float rwp = refinementStatistics().rwp;
+    if (!(rwp > WORSE_END * lowest.rwp)) return;
+    const std::string line =
+        fixed::formatLine("(' Converged at Rwp =',F7.2,' %, more than',F4.1,' times the',F7.2,' % of cycle',I4,"
+                          "': a fit the run passed was better; check the result before using it')",
+                          rwp, WORSE_END, lowest.rwp, lowest.cycle);
+    WriteListingLine(line);
+    WriteLogLine(line);
+}
+
 }  // namespace
 
 // The axial ratios' shifts of the cycle, before they are applied. A code
@@ -717,6 +740,8 @@ void RunLeastSquaresCycles(int& error) {
     parameterLimits().fixedAtZero.fill(false);
     PairSteps pairSteps;
     StartPairOffTheEnds(n);
+    LowestFit lowest;
+    bool converged = false;
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -744,6 +769,7 @@ void RunLeastSquaresCycles(int& error) {
         }
         if (!SolveNormalEquations(n, pairSteps, error)) return;
         ComputeAgreementFactors();
+        if (st.rwp < lowest.rwp) lowest = {st.rwp, cycle};
 
         const float s = st.sumWeightedDifferenceSquared / static_cast<float>(st.observationCount - n);
         for (int i = 0; i < n; ++i)
@@ -768,7 +794,7 @@ void RunLeastSquaresCycles(int& error) {
         // converged only on the windows its values give (set exactly after a
         // cycle that meets the limit), and not in a cycle whose split of two
         // ratios waited for the fit.
-        const bool converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
+        converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
         const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle, converged);
         if (converged && !moved) break;
         if (converged) {
@@ -779,6 +805,7 @@ void RunLeastSquaresCycles(int& error) {
         if (cycle == maxCycles) break;
     }
     ReportRatioAtZero(n);
+    if (converged) ReportWorseEnd(lowest);
 }
 
 int InvertNormalMatrix(int n) {

@@ -28,7 +28,9 @@ namespace korvane::engine {
 // solved otherwise while an axial ratio is refined, the smaller ratio (both
 // when both are 0) is fixed at zero for the rest of the run, with a line
 // naming it in the listing and the log. A refined ratio that ends at zero
-// beside one that does not says so in the listing and the log. A parameter
+// beside one that does not says so in the listing and the log, as does a
+// run that converges at an Rwp more than 1.2 times the lowest of its cycles
+// (its end is not changed). A parameter
 // whose shift moved no value by more than one unit in its last place counts
 // as not shifted in the convergence test.
 void RunLeastSquaresCycles(int& error);
