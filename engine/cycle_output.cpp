@@ -48,7 +48,8 @@ float UnitInLastPlace(float v) {
 
 // The shift step of one slot (value v, multiplier f, code c). A shift larger
 // than one unit in the last place of v, and than fed (the unit of the values
-// the slot moves, where that is coarser), clears the code's
+// the slot moves, where that is coarser; infinite for a slot whose caller
+// judges its shift by the values it moves), clears the code's
 // shiftBelowResolution. A slot that is never negative (an axial-divergence
 // ratio) stops at 0.
 Step ShiftSlot(float& v, float f, int c, bool keepLimits, bool nonNegative = false, float fed = 0.0f) {
@@ -136,17 +137,38 @@ void ShiftAtoms(CycleWork& work, int p, int firstAtom, PhaseComposition& sums, f
     }
 }
 
+// The metric coefficients' shifts of phase p and the cell they give: the
+// code of coefficient i (a*^2, b*^2, c*^2, then the three products) counts
+// as shifted when the refined cell parameter i (a, b, c, alpha, beta,
+// gamma) lies more than one unit in the last place from its
+// single-precision value as it stands. A coefficient's shift that moves
+// none does not move the cell the run holds and writes, whatever it is in
+// its own units: below a cell's stored precision the computed shifts are
+// the rounding of the sums, a few units of the coefficients.
+void FollowCellShifts(int p, const CellVector& cell) {
+    const PhaseStructure& phases = phaseStructure();
+    for (int i = 0; i < 6; ++i) {
+        const int slot = PHASE_METRIC_FIRST + i, code = phases.phaseCode[p][slot];
+        if (code >= 1 && code <= MAX_REFINED_PARAMETERS && phases.phaseCodeword[p][slot] != 0 &&
+            std::abs(cell[i] - phases.directCell[p][i]) > UnitInLastPlace(phases.directCell[p][i]))
+            normalEquations().shiftBelowResolution[code - 1] = false;
+    }
+}
+
 // Steps 3.4 to 3.7: phase shifts, the cell with its e.s.d.s, the ratios.
 void ShiftPhase(CycleWork& work, int p, PhaseComposition& sums) {
     PhaseStructure& phases = phaseStructure();
     auto& v = phases.phaseValue[p];
+    constexpr float BY_THE_CELL = std::numeric_limits<float>::infinity();
     for (int s = 0; s < PHASE_SLOTS; ++s) {
         const bool metric = s >= PHASE_METRIC_FIRST && s < PHASE_METRIC_FIRST + 6;
-        work.phaseStep[s] = ShiftSlot(v[s], phases.phaseCodeword[p][s], phases.phaseCode[p][s], !metric);
+        work.phaseStep[s] = ShiftSlot(v[s], phases.phaseCodeword[p][s], phases.phaseCode[p][s], !metric, false,
+                                      metric ? BY_THE_CELL : 0.0f);
     }
     CellMatrix V{};
     CellVector cell{};
     ComputeCellEsds(V, cell, p + 1);
+    FollowCellShifts(p, cell);
     for (int i = 0; i < 6; ++i) {
         Step& step = work.phaseStep[PHASE_METRIC_FIRST + i];
         step.shift = cell[i] - phases.directCell[p][i];
@@ -246,9 +268,13 @@ std::array<float, GLOBAL_SLOTS> ShiftGlobals(SlotEsds& esds) {
     std::array<Step, GLOBAL_SLOTS> steps{};
     std::array<float, GLOBAL_SLOTS> ratio{};
     // The zero point, displacement and transparency move each point's
-    // corrected two-theta by their shift at most: one that moves none of them
-    // by more than a unit in its last place moves nothing.
-    const float angles = UnitInLastPlace(instrumentSettings().rangeStart);
+    // corrected two-theta by their shift at most: one that moves them by no
+    // more than the unit in the last place of the highest of them lies below
+    // the precision the pattern's angles are held to (the computed shifts of
+    // a converged run, the rounding of its peaks' positions, are about
+    // that).
+    const InstrumentSettings& settings = instrumentSettings();
+    const float angles = UnitInLastPlace(std::max(std::abs(settings.rangeStart), std::abs(settings.rangeEnd)));
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {
         const bool axialRatio = s == GLOBAL_AXIAL_RATIO_1 || s == GLOBAL_AXIAL_RATIO_2;
         const float fed = s <= GLOBAL_TRANSPARENCY ? angles : 0.0f;

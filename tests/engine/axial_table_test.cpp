@@ -100,5 +100,38 @@ TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
     }
 }
 
+// At a convergence limit of 0.01 the computed shifts of a converged run are
+// far above the limit where a value's e.s.d. is a few units of its single
+// precision: one unit of forsterite's b (10.19 A) is 9.5e-7 A, 0.09 of its
+// e.s.d., and the rounding of the sums moves the metric coefficients by
+// about that, cycle after cycle. Forsterite and
+// corundum refined with profile 1 from half the true width (the shape
+// refined as well) end done, and refined again end within 2 cycles where
+// they ended. (While every coefficient's shift counted whatever cell it
+// gave, forsterite seed 2 took 11 cycles again and corundum seeds 1 and 2
+// 5 and 3, no value moving by more than 0.04 e.s.d.)
+TEST(AxialTable, RunsAtALimitOfOneHundredthRefinedAgainEndAtOnce) {
+    TableSpec spec;
+    spec.setUps = ProfileSetUps(1, 0.5);
+    spec.truths = {{0.030, 0.010}};
+    spec.start = spec.truths[0];
+    spec.starts = {Start::Above};
+    spec.relaxations = {1.0f};
+    spec.reference = false;
+    spec.limit = 0.01f;
+    spec.again = true;
+    const struct {
+        int setUp;
+        unsigned seed;
+    } patterns[] = {{0, 2}, {1, 1}, {1, 2}};
+    TableScene scene;
+    for (const auto& p : patterns) {
+        const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, 0, p.seed);
+        ASSERT_EQ(runs.size(), 1u) << ClassName(spec, p.setUp, 0) << ": the pattern was not calculated";
+        EXPECT_EQ(runs[0].refinement.end, End::Done) << RunLine(spec, runs[0]);
+        EXPECT_TRUE(FixedPoint(runs[0].refinement)) << RunLine(spec, runs[0]);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::engine::testing::axial
