@@ -100,6 +100,37 @@ TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
     }
 }
 
+// Held-out kinds (axial_study --held-out, 2 noise seeds of 12 counted
+// here) that the engine before the windows followed the fit (6bde99c) ended
+// right, each run judged against its reference as in the table above:
+// spinel with Mo K-alpha1, truth 0.020/0.002, from below at relaxation 1.0
+// with U, V and W refined as well (--widths): 6bde99c was right for seeds
+// 8, 9 and 10; the engine that counted any rise of the fit as the pair's
+// settling ended seed 9 at Rwp 3.6140 against 3.5922 (right for 4, 5 and 10
+// of 12; now all but 8 and 11). ZrO2
+// (P 21/c) with Cu K-alpha1+2, truth 0.060/0.030, from above at 1.0, the
+// shape and the atoms' B refined: right for every seed on every engine
+// since, and kept so.
+TEST(AxialTable, HeldOutKindsEndWhereTheEngineBeforeEndedThem) {
+    const struct {
+        bool widths;
+        int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
+        Start start;
+        unsigned seed;
+    } rows[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1}, {false, 1, 2, Start::Above, 2}};
+    TableScene scene;
+    for (const auto& row : rows) {
+        TableSpec spec;
+        spec.setUps = HeldOutSetUps(row.widths);
+        spec.truths = HeldOutTruths();
+        spec.starts = {row.start};
+        spec.relaxations = {1.0f};
+        const std::vector<TableRun> runs = RunPattern(scene, spec, row.setUp, row.truth, row.seed);
+        ASSERT_EQ(runs.size(), 1u) << ClassName(spec, row.setUp, row.truth) << ": the pattern was not calculated";
+        EXPECT_TRUE(runs[0].right) << RunLine(spec, runs[0]);
+    }
+}
+
 // At a convergence limit of 0.01 the computed shifts of a converged run are
 // far above the limit where a value's e.s.d. is a few units of its single
 // precision: one unit of forsterite's b (10.19 A) is 9.5e-7 A, 0.09 of its
