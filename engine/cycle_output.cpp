@@ -2,6 +2,7 @@
 #include "engine/cycle_output.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -137,21 +138,32 @@ void ShiftAtoms(CycleWork& work, int p, int firstAtom, PhaseComposition& sums, f
     }
 }
 
-// The metric coefficients' shifts of phase p and the cell they give: the
-// code of coefficient i (a*^2, b*^2, c*^2, then the three products) counts
-// as shifted when the refined cell parameter i (a, b, c, alpha, beta,
-// gamma) lies more than one unit in the last place from its
-// single-precision value as it stands. A coefficient's shift that moves
-// none does not move the cell the run holds and writes, whatever it is in
-// its own units: below a cell's stored precision the computed shifts are
-// the rounding of the sums, a few units of the coefficients.
-void FollowCellShifts(int p, const CellVector& cell) {
-    const PhaseStructure& phases = phaseStructure();
+// The metric coefficients' shifts of phase p, from the values before them,
+// and the cell they give: the code of a coefficient counts as shifted when
+// its shift alone moves a cell parameter (a, b, c, alpha, beta, gamma) by
+// more than one unit in the last place of its single-precision value, that
+// is when the cell with that coefficient as it was differs from the cell
+// by more. A shift that moves none does not move the cell the run holds and
+// writes, whatever it is in the coefficient's own units: below a cell's
+// stored precision the computed shifts are the rounding of the sums.
+void FollowCellShifts(int p, const CellVector& cell, const std::array<float, 6>& before) {
+    PhaseStructure& phases = phaseStructure();
     for (int i = 0; i < 6; ++i) {
         const int slot = PHASE_METRIC_FIRST + i, code = phases.phaseCode[p][slot];
-        if (code >= 1 && code <= MAX_REFINED_PARAMETERS && phases.phaseCodeword[p][slot] != 0 &&
-            std::abs(cell[i] - phases.directCell[p][i]) > UnitInLastPlace(phases.directCell[p][i]))
-            normalEquations().shiftBelowResolution[code - 1] = false;
+        float& value = phases.phaseValue[p][slot];
+        if (code < 1 || code > MAX_REFINED_PARAMETERS || phases.phaseCodeword[p][slot] == 0 || value == before[i])
+            continue;
+        const float shifted = value;
+        value = before[i];
+        CellMatrix V{};
+        CellVector without{};
+        ComputeCellEsds(V, without, p + 1);
+        value = shifted;
+        for (int j = 0; j < 6; ++j)
+            if (std::abs(cell[j] - without[j]) > UnitInLastPlace(cell[j])) {
+                normalEquations().shiftBelowResolution[code - 1] = false;
+                break;
+            }
     }
 }
 
@@ -160,6 +172,8 @@ void ShiftPhase(CycleWork& work, int p, PhaseComposition& sums) {
     PhaseStructure& phases = phaseStructure();
     auto& v = phases.phaseValue[p];
     constexpr float BY_THE_CELL = std::numeric_limits<float>::infinity();
+    std::array<float, 6> before{};
+    std::copy_n(v.begin() + PHASE_METRIC_FIRST, 6, before.begin());
     for (int s = 0; s < PHASE_SLOTS; ++s) {
         const bool metric = s >= PHASE_METRIC_FIRST && s < PHASE_METRIC_FIRST + 6;
         work.phaseStep[s] = ShiftSlot(v[s], phases.phaseCodeword[p][s], phases.phaseCode[p][s], !metric, false,
@@ -168,7 +182,7 @@ void ShiftPhase(CycleWork& work, int p, PhaseComposition& sums) {
     CellMatrix V{};
     CellVector cell{};
     ComputeCellEsds(V, cell, p + 1);
-    FollowCellShifts(p, cell);
+    FollowCellShifts(p, cell, before);
     for (int i = 0; i < 6; ++i) {
         Step& step = work.phaseStep[PHASE_METRIC_FIRST + i];
         step.shift = cell[i] - phases.directCell[p][i];
