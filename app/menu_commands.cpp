@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
+#include "app/base/project_update.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -23,6 +25,7 @@
 #include "editors/project_editors.hpp"
 #include "fourier/fourier_commands.hpp"
 #include "kit/kit.hpp"
+#include "kit/resources.hpp"
 #include "output/cif_export.hpp"
 #include "output/distances.hpp"
 #include "output/tables.hpp"
@@ -110,10 +113,11 @@ void reportSaveFailure(const std::string& name) {
     else WriteLogLine(SAVE_ERROR + name);
 }
 
-void saveImage(const char* extension) {
+void saveImage(CommandOutput image) {
     kit::backend().SelectWindow(shellState().mainWindow);
-    std::string name = baseName() + extension;
-    if (!kit::backend().SaveImage(name)) reportSaveFailure(name);
+    const std::string name = OpenProjectOutputName(image);
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(image, name);
+    if (check && !kit::backend().SaveImage(name)) reportSaveFailure(name);
 }
 
 void printGraphics() {
@@ -131,9 +135,11 @@ void printGraphics() {
 void saveEps() {
     kit::Backend& kit = kit::backend();
     kit.SelectWindow(shellState().mainWindow);
+    const std::string name = OpenProjectOutputName(CommandOutput::Eps);
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Eps, name);
+    if (!check) return;
     plotState().printMode = 1;
     useUnits(PAGE_UNITS_ACROSS, PAGE_UNITS_UP);
-    std::string name = baseName() + ".eps";
     kit.BeginHardcopy(kit::HardcopyDevice::EncapsulatedPostScript, name);
     RedrawPlot(0);
     if (!kit.EndHardcopy()) reportSaveFailure(name);
@@ -188,6 +194,47 @@ void plotFourierMaps() {
     ShowFourierPlotDialog();   // switches them on again when it closes
 }
 
+// The commands on the open project that have no test of their own for one:
+// those of the popups greyed while no project is open (Edit project, Run,
+// Plot, Fourier, Output) and the graphics exports, named after the project.
+bool needsOpenProject(A action) {
+    switch (action) {
+    case A::SaveImage: case A::SaveEps:
+    case A::EditFiles: case A::EditControls: case A::EditGlobals: case A::EditPhase: case A::AddPhase:
+    case A::DeletePhase: case A::EditAll: case A::ViewRawdata: case A::ViewOutput:
+    case A::FullPattern: case A::PlotOptions: case A::PlotHalfwidths: case A::PlotStructure:
+    case A::FourierCalculation: case A::FourierOptions: case A::AddFourierPeaks: case A::AddFourierAtoms:
+    case A::FourierMaps: case A::Table: case A::TableOptions: case A::Distances: case A::DistanceOptions:
+    case A::Cif: case A::CifRawdata: case A::Crystallinity:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The caption of item id in popup as the menu shows it, its key name left
+// out, after prefix and the captions of the popups on the way ("Save
+// graphics jpg"); "" when it is not there.
+std::string captionIn(const kit::MenuNode& popup, int id, const std::string& prefix) {
+    for (const kit::MenuNode& child : popup.children) {
+        const std::string caption(kit::CaptionText(child.caption));
+        if (child.kind == kit::MenuNode::Kind::Item && child.id == id) return prefix + caption;
+        if (child.kind != kit::MenuNode::Kind::Popup) continue;
+        if (std::string found = captionIn(child, id, prefix + caption + " "); !found.empty()) return found;
+    }
+    return {};
+}
+
+// The caption of a menu item of the menu bar's popups.
+std::string itemCaption(int id) {
+    kit::MenuNode root;
+    std::string error;
+    if (kit::LoadMenuResource(MENU_MAIN, root, error))
+        for (const kit::MenuNode& bar : root.children)
+            if (std::string caption = captionIn(bar, id, ""); !caption.empty()) return caption;
+    return "Menu item " + std::to_string(id);
+}
+
 }  // namespace
 
 MenuCommand FindMenuCommand(int id) {
@@ -199,6 +246,9 @@ MenuCommand FindMenuCommand(int id) {
 void DispatchMenuCommand(int id, int& quitRequested) {
     InstallCommandHooks();
     const MenuCommand c = FindMenuCommand(id);
+    // After a refused open no project is open, whatever names the one before
+    // left: such a command says so and touches no file.
+    if (needsOpenProject(c.action) && RefusedWithoutProject(itemCaption(id))) return;
     switch (c.action) {
     case A::None: break;
     case A::NewProject:
@@ -212,7 +262,7 @@ void DispatchMenuCommand(int id, int& quitRequested) {
     case A::UpdateProject: UpdateProject(); break;
     case A::SaveProjectAs: SaveProjectAs(); break;
     case A::PrintGraphics: printGraphics(); break;
-    case A::SaveImage: saveImage(c.argument == 1 ? ".jpg" : ".bmp"); break;
+    case A::SaveImage: saveImage(c.argument == 1 ? CommandOutput::Jpg : CommandOutput::Bmp); break;
     case A::SaveEps: saveEps(); break;
     case A::LogPrint:
         onLogWindow([](kit::Backend& kit, int log) { kit.PrintTextWindow(log, baseName()); });

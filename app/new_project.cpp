@@ -107,6 +107,13 @@ void setDefaultPhase(ModelPhase& phase) {
     h.atomValues[4] = 1.0f;   // B
 }
 
+// Step 13: the first phase's title and its orientation and Voigt vectors.
+void setFirstPhaseValues(ModelPhase& phase) {
+    phase.phaseTitle = FIRST_PHASE_TITLE;
+    phase.orientationVectors = PHNA_VECTORS;
+    phase.voigtVector = PHNA_VOIGT;
+}
+
 // Phase 1's atoms start the atom sequence.
 bool hasAnisotropicTerm(const ModelPhase& phase) {
     for (int a = 0; a < std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS); ++a)
@@ -142,8 +149,9 @@ bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso, Record
 }
 
 // The refusal for the first value of the imported phase that a record of
-// New project or of the phase editor cannot hold, naming its CIF item; empty
-// when every one fits.
+// New project or of the phase editor cannot hold, naming its CIF item, or
+// for the first record of step 15 that the project reader would not read
+// back as written; empty when every one fits and reads back.
 std::string importedValuesRefusal(const ModelPhase& phase) {
     namespace layout = new_project_layouts;
     const std::string cif = trimmed(projectFiles().cifSourceFile);
@@ -151,18 +159,24 @@ std::string importedValuesRefusal(const ModelPhase& phase) {
     const std::span<const ModelAtom> imported(projectModel().atoms.data(), size_t(atoms));
     std::string refusal = ImportedPhaseRefusal(cif, phase, imported);
     if (!refusal.empty()) return refusal;
-    const fixed::RecordText sdce = fixed::formatRecord(fixed::Decimals::LeadingBlank, layout::SDCE, phase.cellEsds);
+    const fixed::RecordText sdce = FormatRecord(fixed::Decimals::LeadingBlank, layout::SDCE, phase.cellEsds);
     if (!sdce.ReadsBack()) return CifValueRefusal(cif, "SDCE", "", sdce);
     for (const ModelAtom& atom : imported) {
         const std::string label = padded(atom.atomLabel, LABEL_LENGTH);
         for (const auto& [key, layout, first, count] :
              {std::tuple{"SDXY", layout::SDXY, 0, 5}, std::tuple{"SDBE", layout::SDBE, ATOM_ANISO_FIRST, 6}}) {
-            const fixed::RecordText record = fixed::formatRecord(
+            const fixed::RecordText record = FormatRecord(
                 fixed::Decimals::LeadingBlank, layout, label, std::span(atom.atomEsds).subspan(size_t(first), size_t(count)));
             if (!record.ReadsBack()) return CifValueRefusal(cif, key, label, record);
         }
     }
-    return std::string();
+    // The records of step 15 as the project reader reads them back.
+    ModelPhase titled = phase;
+    setFirstPhaseValues(titled);
+    RecordLines records;
+    if (!buildPhaseRecords(titled, true, hasAnisotropicTerm(titled), records))
+        return std::string();   // too many atoms: refused apart
+    return RecordsReadBackRefusal(cif, records.Lines());
 }
 
 // The lines the project holds after the walk when every editor is left with
@@ -196,10 +210,12 @@ bool fitsTheProject(const ModelPhase& phase) {
     const int total = lines.fixed + atoms * lines.perAtom;
     if (total <= MAX_RECORD_LINES) return true;
     const int fit = std::max(0, (MAX_RECORD_LINES - lines.fixed) / lines.perAtom);
-    ShowMessage("Error", "Too many atoms for a new project: the " + std::to_string(atoms) + " atoms of " +
-                             trimmed(files.cifSourceFile) + " would give it " + std::to_string(total) +
-                             " lines, more than the " + std::to_string(MAX_RECORD_LINES) +
-                             " a project holds; about " + std::to_string(fit) + " atoms fit");
+    const std::string cif = trimmed(files.cifSourceFile);
+    ShowCifRefusal("Error", cif,
+                   "Too many atoms for a new project: the " + std::to_string(atoms) + " atoms of " + cif +
+                       " would give it " + std::to_string(total) + " lines, more than the " +
+                       std::to_string(MAX_RECORD_LINES) + " a project holds; about " + std::to_string(fit) +
+                       " atoms fit");
     return false;
 }
 
@@ -275,9 +291,10 @@ void abandonNewProject(std::string_view reason, bool createdFile, bool createdWo
 }
 
 // Step 10: phase 1 of the model from the CIF file. A file that cannot be
-// imported, or whose structure the project could not hold, leaves the model,
-// the job controls and the open project as they were, after the box; false
-// then.
+// imported, or whose structure the project could not hold or would not read
+// back, leaves the model, the job controls and the open project as they
+// were, after one box (the import's own for a file it refused, "Error
+// importing CIF" for one it could not open); false then.
 bool importFirstPhase(const ProjectFiles& openProject) {
     ProjectFiles& files = projectFiles();
     const ProjectModel model = projectModel();
@@ -291,8 +308,8 @@ bool importFirstPhase(const ProjectFiles& openProject) {
     projectModel() = model;
     jobControls() = jobs;
     files = openProject;
-    if (result != CIF_IMPORT_OK) ShowMessage("Error", "Error importing CIF " + cif);
-    else if (!refused.empty()) ShowMessage("Error", refused + "; no project is made");
+    if (result == CIF_IMPORT_NOT_OPENED) ShowMessage("Error", "Error importing CIF " + cif);
+    else if (!refused.empty()) ShowCifRefusal("Error", cif, refused + "; no project is made");
     return false;
 }
 
@@ -406,9 +423,7 @@ void NewProject() {
 
     if (!fromCif) setDefaultPhase(phase);                                       // 11
     const bool aniso = hasAnisotropicTerm(phase);                               // 12
-    phase.phaseTitle = FIRST_PHASE_TITLE;                                       // 13
-    phase.orientationVectors = PHNA_VECTORS;
-    phase.voigtVector = PHNA_VOIGT;
+    setFirstPhaseValues(phase);                                                 // 13
     progress("Ready for storing data");                                         // 14
 
     RecordLines records;                                                        // 15

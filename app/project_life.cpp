@@ -8,8 +8,10 @@
 
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_title.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/project_twins.hpp"
 #include "app/base/record_store.hpp"
@@ -96,8 +98,14 @@ void showRecentFiles() {
 
 // The project's backup, "%" + its stem + ".bck" in its folder.
 std::string backupName() {
+    return trimmed(projectFiles().projectDirectory) + OpenProjectOutputName(CommandOutput::Backup);
+}
+
+// The working copy, in the project's folder when its name has none of its own.
+std::string workingCopyPath() {
     const ProjectFiles& files = projectFiles();
-    return trimmed(files.projectDirectory) + DerivedFileName(files.baseName, ".bck");
+    const std::string workingCopy = trimmed(files.workingCopyFile);
+    return fs::path(workingCopy).is_absolute() ? workingCopy : trimmed(files.projectDirectory) + workingCopy;
 }
 
 // The files of the open project that Save as must not write over, each
@@ -280,7 +288,7 @@ bool LogSaveSparesTheProject(const std::string& name) {
     // Nor is any other project replaced by the log: one another program
     // holds is refused as every write of a held project is.
     std::string bytes;
-    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !HoldsProjectText(bytes)) return true;
+    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !IsProjectFileText(bytes)) return true;
     if (const ProjectWriteGuard guard(name); !guard.Refused())
         ShowMessage("Error", "Log save would destroy " + name + ", which holds a project");
     return false;
@@ -289,10 +297,8 @@ bool LogSaveSparesTheProject(const std::string& name) {
 void BackupProject() {
     const ProjectFiles& files = projectFiles();
     if (RefusedWithoutProject("Error backing up project")) return;
-    std::string directory = trimmed(files.projectDirectory);
     // An absolute working-copy name (as Browse stores it) stands as it is.
-    const std::string workingCopy = trimmed(files.workingCopyFile);
-    std::string source = fs::path(workingCopy).is_absolute() ? workingCopy : directory + workingCopy;
+    const std::string source = workingCopyPath();
     // A backup is what Restore takes back: project text (a batch file opened
     // as the project backs up its list), no more than a whole-file read.
     const CopiedText text = files.projectKind == 0 ? CopiedText::Project : CopiedText::Any;
@@ -302,7 +308,10 @@ void BackupProject() {
         WriteLogLine(line);
         return;
     }
-    if (CopyFileAtNameChecked(source, backupName()) == 1)
+    // The backup replaces what stands at its name as every output of the
+    // project does, held until it is in place.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Backup, backupName());
+    if (check && CopyFileAtNameChecked(source, backupName()) == 1)
         WriteLogLine("Project backed up");
     else
         WriteLogLine("Error backing up project");
@@ -321,14 +330,28 @@ void RestoreProject() {
     }
     if (!isRestorable(trimmed(name))) return;
     const std::string chosen = fs::path(trimmed(name)).filename().string();
-    if (chosen != ownBackup &&
-        AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
-                                        fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
+    if (chosen != ownBackup) {
+        if (AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
+                                            fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
+            return;
+        // The file may have changed while the question was open.
+        if (!isRestorable(trimmed(name))) return;
+    }
+    // The working copy is replaced as a run's result replaces it: held, and
+    // only when what stands there now may be.
+    const OutputWriteCheck check("PWPR", workingCopyPath(), files.projectPath);
+    if (check.Refused()) {
+        const std::string line = "Error restoring project: " + trimmed(files.workingCopyFile) + " " + check.Fault();
+        ShowMessage("Error", line);
+        WriteLogLine(line);
         return;
-    if (CopyFileAtNameChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1)
+    }
+    if (CopyFileAtNameChecked(trimmed(name), trimmed(files.workingCopyFile)) == 1) {
         WriteLogLine("Project restored");
-    else
+        ShowWorkingCopyTitle();
+    } else {
         WriteLogLine("Error restoring project");
+    }
 }
 
 void SaveProjectAs() {

@@ -67,6 +67,13 @@ std::vector<const TablesSetting*> FindSettingsByCompactName(std::string_view com
     return found;
 }
 
+std::vector<const TablesSetting*> FindSettingsByNumber(int number) {
+    std::vector<const TablesSetting*> found;
+    for (const TablesSetting& s : TABLES_SETTINGS)
+        if (s.number == number) found.push_back(&s);
+    return found;
+}
+
 const TablesSetting* FindSettingByHall(std::string_view hall) {
     const std::string wanted = ComparedForm(hall);
     for (const TablesSetting& s : TABLES_SETTINGS)

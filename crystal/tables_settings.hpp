@@ -20,6 +20,13 @@ namespace korvane::crystal {
 struct TablesSetting {
     std::string_view name;   // "P 1 21/c 1", "P n n n:1", "R 3:H"
     std::string_view hall;   // "-P 2ybc"
+    int number = 0;          // the space group, 1-230
+    // The axes of a setting among the group's others, as the Tables' codes
+    // name them without origin: "b1", "-c2", "cab"; "b", "c", "a" for the
+    // unique axis of a monoclinic group without cell choices; blank for the
+    // reference axes of an orthorhombic group and for the groups that have
+    // one setting of axes.
+    std::string_view axes;
 };
 
 // Coordinates of the program's operators are those of the Tables plus the
@@ -45,6 +52,9 @@ const TablesSetting* FindSettingByHall(std::string_view hall);
 // The shift of a setting named as the Tables name it ("P 21 2 21", "P n n n:1");
 // nullopt when the program builds it at the Tables' origin.
 std::optional<std::array<float, 3>> TablesOriginShift(std::string_view name);
+
+// The settings of the space group with that number, in the Tables' order.
+std::vector<const TablesSetting*> FindSettingsByNumber(int number);
 
 // The setting whose name the program stores as `symbol` (as StoreFileSymbol
 // gives it) with the setting suffix ("1", "2", "H", "R"; a blank suffix also

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/ui_request.hpp"
 #include "editors/dialog_fields.hpp"
 #include "editors/record_values.hpp"
@@ -62,6 +64,16 @@ std::array<float, 3> positionOf(DialogFields& d) {
     return {d.GetReal(FIELD_EDIT_VALUES[0]), d.GetReal(FIELD_EDIT_VALUES[1]), d.GetReal(FIELD_EDIT_VALUES[2])};
 }
 
+// The label of a label field as the atom records take it (its first four
+// characters); false, after a box naming the field, when they cannot hold it
+// as typed.
+bool labelFits(DialogFields& d, int field) {
+    const std::string refusal = LabelRefusal(Trimmed(d.GetText(field).substr(0, LABEL_LENGTH)));
+    if (refusal.empty()) return true;
+    ShowMessage("Error", "Label: " + refusal);
+    return false;
+}
+
 }  // namespace
 
 void ShowEditAtomDialog(ModelAtom& atom) {
@@ -96,7 +108,7 @@ void ShowEditAtomDialog(ModelAtom& atom) {
         }
         if (m.type != kit::MSG_PUSH_BUTTON) continue;
         if (m.value == kit::DIALOG_CANCEL) return;
-        if (m.value == kit::DIALOG_OK) break;
+        if (m.value == kit::DIALOG_OK && labelFits(d, FIELD_EDIT_LABEL)) break;
     }
     uiRequest().dialogExitCode = 1;
     atom.atomLabel = Trimmed(d.GetText(FIELD_EDIT_LABEL).substr(0, LABEL_LENGTH));
@@ -120,7 +132,9 @@ void ShowAddAtomDialog(ModelAtom& atom) {
         d.PutReal(FIELD_ADD_VALUES[k], atom.atomValues[k], VALUE_DECIMALS);
         d.PutReal(FIELD_ADD_CODEWORDS[k], atom.atomCodewords[k], 2);
     }
-    if (d.WaitForClose() != kit::DIALOG_OK) return;
+    do {
+        if (d.WaitForClose() != kit::DIALOG_OK) return;
+    } while (!labelFits(d, FIELD_ADD_LABEL));
     atom.atomLabel = Trimmed(d.GetText(FIELD_ADD_LABEL).substr(0, LABEL_LENGTH));
     atom.atomType = d.GetInteger(FIELD_ADD_TYPE);
     for (int k = 0; k < 5; ++k) {

@@ -221,10 +221,10 @@ struct ControlRecords {
     std::vector<std::string_view> deleted;
 };
 
-ControlRecords controlRecords(const ControlEdits& edits) {
+ControlRecords controlRecords(const ControlEdits& edits, HeldRecords& held) {
     namespace layout = controls_layouts;
     const JobControls& j = jobControls();
-    ControlRecords out;
+    ControlRecords out{RecordLines(&held), {}};
     RecordLines& lines = out.lines;
     lines.Add(JOBT_LAYOUT, JobItems(j));
     lines.Add(layout::UTPT, j.printControl, j.correlationLimit);
@@ -457,7 +457,8 @@ void EditControls() {
     ShowControlsDialog();
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode == 0) return;
-    const ControlRecords records = controlRecords(controlEdits());
+    HeldRecords held(path);
+    const ControlRecords records = controlRecords(controlEdits(), held);
     if (!records.lines.ReadsBack()) {
         ShowMessage("Error", records.lines.Refusal() + "; nothing is written");
         jobControls() = asRead;
@@ -469,6 +470,7 @@ void EditControls() {
         jobControls() = asRead;   // nothing was written
         return;
     }
+    records.lines.LogNotes();
     CallSetPhaseMenuState();
     if (exitCode == 2) CallUpdateAndRun();
 }

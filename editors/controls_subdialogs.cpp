@@ -10,6 +10,7 @@
 
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/sorting.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -25,8 +26,9 @@ constexpr int DIALOG_CALIBRATION = 110, GRID_CALIBRATION = 1140;
 constexpr int REGION_DECIMALS = 2;   // f8.2
 
 // Waits for OK or Cancel while the highlight follows the grid's cell cursor;
-// true on OK.
-bool runGrid(DialogFields& d, int grid) {
+// true on OK. An OK that refusal (when given) gives a text for shows it in a
+// box and leaves the dialog open.
+bool runGrid(DialogFields& d, int grid, const std::function<std::string()>& refusal = {}) {
     int highlighted = 1;
     d.ColourRow(grid, highlighted, true);
     for (;;) {
@@ -38,7 +40,10 @@ bool runGrid(DialogFields& d, int grid) {
             d.ColourRow(grid, highlighted, true);
         } else if (m.type == kit::MSG_PUSH_BUTTON) {
             if (m.value == kit::DIALOG_CANCEL) return false;
-            if (m.value == kit::DIALOG_OK) return true;
+            if (m.value != kit::DIALOG_OK) continue;
+            const std::string refused = refusal ? refusal() : std::string();
+            if (refused.empty()) return true;
+            ShowMessage("Error", refused);
         }
     }
 }
@@ -103,7 +108,15 @@ void ShowAtomTypesDialog(int rows) {
         ok = d.PutCellReal(GRID_ATOM_TYPES, r, 2, j.fPrime[r - 1]) && ok;
         return d.PutCellReal(GRID_ATOM_TYPES, r, 3, j.fDoublePrime[r - 1]) && ok;
     });
-    if (!runGrid(d, GRID_ATOM_TYPES)) return;
+    // A symbol the ANOM records cannot hold as typed (a comma) is refused.
+    const auto symbolRefusal = [&]() -> std::string {
+        for (int r = 1; r <= rows; ++r) {
+            const std::string refusal = LabelRefusal(Trimmed(d.GetCell(GRID_ATOM_TYPES, r, 1).substr(0, 2)));
+            if (!refusal.empty()) return "Atom type in row " + std::to_string(r) + ": " + refusal;
+        }
+        return std::string();
+    };
+    if (!runGrid(d, GRID_ATOM_TYPES, symbolRefusal)) return;
     uiRequest().dialogExitCode = 1;
 
     int kept = 0;

@@ -15,6 +15,7 @@
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/shown_reals.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "editors/record_values.hpp"
@@ -41,9 +42,23 @@ std::string fieldText(float value) {
     return text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '));
 }
 
+// The values the dialog's fields show: a value left as shown keeps its digits.
+ShownReals<int>& shownValues() {
+    static ShownReals<int> shown;
+    return shown;
+}
+
+void putField(kit::Backend& kit, int dialog, int field, float value) {
+    const std::string text = fieldText(value);
+    kit.SetDialogField(dialog, field, text);
+    shownValues().Put(field, text, value);
+}
+
 void readField(kit::Backend& kit, int dialog, int field, float& value) {
     std::string text;
-    if (kit.DialogField(dialog, field, text)) ReadBlankOrReal(text, value);
+    if (!kit.DialogField(dialog, field, text)) return;
+    if (const auto kept = shownValues().Kept(field, text)) value = *kept;
+    else ReadBlankOrReal(text, value);
 }
 
 // False (after the box) when a region cannot be read.
@@ -149,10 +164,11 @@ void ShowCrystallinityDialog() {
     ui.dialogExitCode = 0;                                                          // 1
     const int dialog = kit.OpenDialog(DIALOG_CRYSTALLINITY, kit::DialogMode::SemiModal);
     if (dialog < 0) return;
-    kit.SetDialogField(dialog, FIELD_LOW, fieldText(o.crystallinityLowLimit));      // 2
-    kit.SetDialogField(dialog, FIELD_HIGH, fieldText(o.crystallinityHighLimit));
-    kit.SetDialogField(dialog, FIELD_WEIGHTED, fieldText(o.crystallinityWeighted));
-    kit.SetDialogField(dialog, FIELD_UNWEIGHTED, fieldText(o.crystallinityUnweighted));
+    shownValues() = {};
+    putField(kit, dialog, FIELD_LOW, o.crystallinityLowLimit);                       // 2
+    putField(kit, dialog, FIELD_HIGH, o.crystallinityHighLimit);
+    putField(kit, dialog, FIELD_WEIGHTED, o.crystallinityWeighted);
+    putField(kit, dialog, FIELD_UNWEIGHTED, o.crystallinityUnweighted);
     for (;;) {                                                                      // 4
         const kit::Message m = NextDialogMessageRedrawing(dialog);
         if (m.type == kit::MSG_CLOSE_REQUEST) break;
@@ -173,8 +189,8 @@ void ShowCrystallinityDialog() {
             int status = 0;
             ComputeCrystallinity(status);
             if (status == CRYSTALLINITY_DONE) {
-                kit.SetDialogField(dialog, FIELD_WEIGHTED, fieldText(o.crystallinityWeighted));
-                kit.SetDialogField(dialog, FIELD_UNWEIGHTED, fieldText(o.crystallinityUnweighted));
+                putField(kit, dialog, FIELD_WEIGHTED, o.crystallinityWeighted);
+                putField(kit, dialog, FIELD_UNWEIGHTED, o.crystallinityUnweighted);
             }
         }
     }
@@ -191,14 +207,15 @@ void EditCrystallinity() {
     ShowCrystallinityDialog();
     if (uiRequest().dialogExitCode != 1) return;                                    // 6
     const OptionRecords& o = optionRecords();
-    RecordLines line;
+    HeldRecords held(workingCopy);
+    RecordLines line(&held);
     line.Add(CRYS_LAYOUT, o.crystallinityLowLimit, o.crystallinityHighLimit, o.crystallinityWeighted,
              o.crystallinityUnweighted);
     if (!line.ReadsBack()) {
         ShowMessage("Error", line.Refusal() + "; nothing is written");
         return;
     }
-    WriteRecordBatch(workingCopy, line.Lines());
+    if (WriteRecordBatch(workingCopy, line.Lines())) line.LogNotes();
 }
 
 }  // namespace korvane

@@ -49,12 +49,8 @@ DialogFields::~DialogFields() {
     if (handle_ >= 0) kit::backend().CloseDialog(handle_);
 }
 
-float DialogFields::readBack(const std::string& text, const ShownReal* shown) const {
-    return shown && shown->text == text ? shown->value : ParseReal(text);
-}
-
 void DialogFields::PutText(int field, std::string_view text) {
-    shownFields_.erase(field);
+    shownFields_.Forget(field);
     kit::backend().SetDialogField(handle_, field, text);
 }
 
@@ -67,7 +63,7 @@ std::string DialogFields::GetText(int field) {
 void DialogFields::PutReal(int field, float value, int decimals) {
     const std::string text = RealText(value, decimals);
     PutText(field, text);
-    shownFields_[field] = {text, value};
+    shownFields_.Put(field, text, value);
 }
 
 void DialogFields::PutReal(int field, float value, std::string_view format) {
@@ -77,8 +73,8 @@ void DialogFields::PutReal(int field, float value, std::string_view format) {
 }
 
 float DialogFields::GetReal(int field) {
-    const auto it = shownFields_.find(field);
-    return readBack(GetText(field), it == shownFields_.end() ? nullptr : &it->second);
+    const std::string text = GetText(field);
+    return shownFields_.Kept(field, text).value_or(ParseReal(text));
 }
 
 void DialogFields::PutInteger(int field, int value) { PutText(field, std::to_string(value)); }
@@ -106,14 +102,14 @@ void DialogFields::Enable(int field, bool enabled) {
 void DialogFields::SetGridRows(int grid, int rows) { kit::backend().SetGridRows(handle_, grid, rows); }
 
 bool DialogFields::PutCell(int grid, int row, int column, std::string_view text) {
-    shownCells_.erase({grid, row, column});
+    shownCells_.Forget({grid, row, column});
     return kit::backend().SetGridCell(handle_, grid, row, column, text);
 }
 
 bool DialogFields::PutCellReal(int grid, int row, int column, float value, int decimals) {
     const std::string text = RealText(value, decimals);
     const bool ok = PutCell(grid, row, column, text);
-    shownCells_[{grid, row, column}] = {text, value};
+    shownCells_.Put({grid, row, column}, text, value);
     return ok;
 }
 
@@ -128,8 +124,8 @@ std::string DialogFields::GetCell(int grid, int row, int column) {
 }
 
 float DialogFields::GetCellReal(int grid, int row, int column) {
-    const auto it = shownCells_.find({grid, row, column});
-    return readBack(GetCell(grid, row, column), it == shownCells_.end() ? nullptr : &it->second);
+    const std::string text = GetCell(grid, row, column);
+    return shownCells_.Kept({grid, row, column}, text).value_or(ParseReal(text));
 }
 
 int DialogFields::GetCellInteger(int grid, int row, int column) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/base/shown_reals.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 
@@ -66,16 +67,9 @@ public:
     int WaitForClose() { return WaitForButton({kit::DIALOG_OK, kit::DIALOG_CANCEL}); }
 
 private:
-    // A real as it was shown: the text put into the field and the value.
-    struct ShownReal {
-        std::string text;
-        float value = 0.0f;
-    };
-    float readBack(const std::string& text, const ShownReal* shown) const;
-
     int handle_ = -1;
-    std::map<int, ShownReal> shownFields_;
-    std::map<std::tuple<int, int, int>, ShownReal> shownCells_;   // grid, row, column
+    ShownReals<int> shownFields_;
+    ShownReals<std::tuple<int, int, int>> shownCells_;   // grid, row, column
 };
 
 // The text of a real as a field shows it (see PutReal).

@@ -17,6 +17,7 @@
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_title.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -95,13 +96,15 @@ bool readFiles(std::string& wholeTitle) {
     f.weightingFile = name("PWWG");
     for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = name(o.key);
     std::array<int, 1> format{1};
-    std::array<float, 1> scale{0.0f}, codeword{0.0f}, environment{0.0f};
+    std::array<float, 2> scale{};   // the value and the e.s.d. a run wrote beside it
+    std::array<float, 1> codeword{0.0f}, environment{0.0f};
     if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
-    if (NextRecord("BGSC", data) && !ReadRealValues(data, scale)) scale = {0.0f};
+    if (NextRecord("BGSC", data) && !ReadRealValues(data, scale)) scale = {};
     if (NextRecord("CBGS", data) && !ReadRealValues(data, codeword)) codeword = {0.0f};
     if (NextRealRecord("ENVI", environment) == RecordRead::Unreadable) return false;
     j.rawDataFormat = format[0];
     j.backgroundScale = scale[0];
+    j.backgroundScaleEsd = scale[1];
     j.backgroundScaleCodeword = codeword[0];
     j.environmentalInfo = environment[0];
     return true;
@@ -129,25 +132,25 @@ std::string nameLine(std::string_view key, const std::string& name) {
     return RecordLine(key, Trimmed(name.substr(0, std::min(name.size(), NAME_LENGTH))));
 }
 
-// The thirteen records, the title written as title.
-std::vector<std::string> fileLines(const std::string& title) {
+// The thirteen records, the title written as title, replacing those of held.
+RecordLines fileLines(const std::string& title, HeldRecords& held) {
     const ProjectFiles& f = projectFiles();
     const JobControls& j = jobControls();
-    std::vector<std::string> lines;
+    RecordLines lines(&held);
     std::string titleLine = RecordLine("TITL", title);
-    lines.push_back(titleLine.substr(0, std::min<size_t>(titleLine.size(), 256)));
-    lines.push_back(JobRecordLine(j));
-    lines.push_back(RecordLine("FRMT", FormatInteger(j.rawDataFormat, 5, 1)));
-    lines.push_back(RecordLine("BGSC", FormatReal(j.backgroundScale, 10, 5)));
-    lines.push_back(RecordLine("CBGS", FormatReal(j.backgroundScaleCodeword, 10, 5)));
-    lines.push_back(nameLine("PWDT", f.rawDataFile));
-    lines.push_back(nameLine("PWBG", f.backgroundFile));
-    lines.push_back(nameLine("PWWG", f.weightingFile));
+    lines.AddLine(titleLine.substr(0, std::min<size_t>(titleLine.size(), 256)));
+    lines.AddLine(JobRecordLine(j));
+    lines.AddLine(RecordLine("FRMT", FormatInteger(j.rawDataFormat, 5, 1)));
+    lines.Add(files_layouts::BGSC, j.backgroundScale, j.backgroundScaleEsd);
+    lines.Add(files_layouts::CBGS, j.backgroundScaleCodeword);
+    lines.AddLine(nameLine("PWDT", f.rawDataFile));
+    lines.AddLine(nameLine("PWBG", f.backgroundFile));
+    lines.AddLine(nameLine("PWWG", f.weightingFile));
     for (const OutputFile& o : OUTPUT_FILES) {
         const std::string name = Trimmed(f.*(o.name));
-        lines.push_back(name.empty() || name == stem() + o.extension ? RecordLine(o.key, "") : nameLine(o.key, name));
+        lines.AddLine(name.empty() || name == stem() + o.extension ? RecordLine(o.key, "") : nameLine(o.key, name));
     }
-    lines.push_back(RecordLine("ENVI", FormatReal(j.environmentalInfo, 10, 3)));
+    lines.Add(files_layouts::ENVI, j.environmentalInfo);
     return lines;
 }
 
@@ -326,7 +329,12 @@ void EditFiles() {
     // A title the user left as it was shown keeps all of it; the field
     // holds only its first 60 characters.
     const bool titleKept = Trimmed(files.projectTitle) == Trimmed(filesAsRead.projectTitle);
-    const std::vector<std::string> lines = fileLines(titleKept ? wholeTitle : Trimmed(files.projectTitle));
+    HeldRecords held(oldName);
+    const RecordLines lines = fileLines(titleKept ? wholeTitle : Trimmed(files.projectTitle), held);
+    if (!lines.ReadsBack()) {
+        ShowMessage("Error", lines.Refusal() + "; nothing is written");
+        return keepAsRead();
+    }
     const std::string newName = Trimmed(files.workingCopyFile);
     std::optional<FileSnapshot> replaced;   // the file the new name named before the copy
     // The new working copy is held as the old one was, never one that
@@ -346,11 +354,12 @@ void EditFiles() {
             return keepAsRead();   // the old working copy stays in use, and held
         }
     }
-    if (!WriteRecordBatch(newName, lines)) {
+    if (!WriteRecordBatch(newName, lines.Lines())) {
         if (replaced) replaced->Restore();
         return keepAsRead();
     }
     if (move) move->Commit();
+    lines.LogNotes();
     ShowWorkingCopyTitle();
     if (exitCode == 2) CallUpdateAndRun();
 }

@@ -11,12 +11,12 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
-#include "app/base/number_text.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "editors/codeword_box.hpp"
+#include "editors/controls_editor.hpp"
 #include "editors/dialog_fields.hpp"
 #include "app/base/command_hooks.hpp"
 #include "editors/project_editors.hpp"
@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
 constexpr float DEFAULT_WAVELENGTH = 1.54051f;
-constexpr int ELAM_LINE_LENGTH = 50;
 
 constexpr int DIALOG_GLOBALS = 112;
 constexpr std::array<int, 3> FIELD_ZERO = {1156, 1157, 1158};
@@ -60,10 +59,14 @@ bool readGlobals() {
     JobControls& j = jobControls();
     std::string data;
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
-    if (!ReadJobRecord(JOBT_DEFAULTS) || !readValues("ZETT", j.twoThetaZero) ||
-        !readValues("CZET", j.twoThetaZeroCodewords) || !readValues("AXID", j.asymmetryParameters) ||
-        !readValues("CAXI", j.asymmetryCodewords))
+    std::array<float, 6> zett{}, axid{};   // the values, then their e.s.d.s
+    if (!ReadJobRecord(JOBT_DEFAULTS) || !readValues("ZETT", zett) || !readValues("CZET", j.twoThetaZeroCodewords) ||
+        !readValues("AXID", axid) || !readValues("CAXI", j.asymmetryCodewords))
         return false;
+    std::copy(zett.begin(), zett.begin() + 3, j.twoThetaZero.begin());
+    std::copy(zett.begin() + 3, zett.end(), j.twoThetaZeroEsds.begin());
+    std::copy(axid.begin(), axid.begin() + 3, j.asymmetryParameters.begin());
+    std::copy(axid.begin() + 3, axid.end(), j.asymmetryEsds.begin());
     std::array<float, 2> wave{};
     const RecordRead waveRead = NextRealRecord("WAVE", wave);
     if (waveRead == RecordRead::Unreadable) return false;
@@ -84,23 +87,23 @@ bool readGlobals() {
     return true;
 }
 
-RecordLines valueLines() {
+RecordLines valueLines(HeldRecords& held) {
     namespace layout = globals_layouts;
     const JobControls& j = jobControls();
-    RecordLines lines;
+    RecordLines lines(&held);
     lines.Add(JOBT_LAYOUT, JobItems(j));
-    lines.Add(layout::ZETT, j.twoThetaZero);
-    lines.Add(layout::AXID, j.asymmetryParameters);
+    lines.Add(layout::ZETT, j.twoThetaZero, j.twoThetaZeroEsds);
+    lines.Add(layout::AXID, j.asymmetryParameters, j.asymmetryEsds);
     lines.Add(layout::WAVE, j.wavelength, j.wavelengthEsd);
     for (int r = 0; r < 5; ++r)
         lines.AddKeepingDigits(layout::BKGR, std::span(j.backgroundCoefficients).subspan(5 * r, 5));
     return lines;
 }
 
-RecordLines codewordLines() {
+RecordLines codewordLines(HeldRecords& held) {
     namespace layout = globals_layouts;
     const JobControls& j = jobControls();
-    RecordLines lines;
+    RecordLines lines(&held);
     lines.Add(layout::CZET, j.twoThetaZeroCodewords);
     lines.Add(layout::CAXI, j.asymmetryCodewords);
     lines.Add(layout::CWAV, j.wavelengthCodeword);
@@ -182,12 +185,16 @@ private:
         return false;
     }
 
-    // The refined wavelength as a single wavelength in ELAM, at once.
+    // The refined wavelength as a single wavelength in ELAM, at once (the
+    // second wavelength the same, no ratio).
     void updateWavelength() {
-        const std::string lambda = FormatReal(d_.GetReal(FIELD_WAVELENGTH), 10, 6);
-        std::string line = RecordLine("ELAM", lambda + lambda + "   0.00000");
-        line.resize(ELAM_LINE_LENGTH, ' ');
-        WriteRecordBatch(Trimmed(projectFiles().workingCopyFile), {line});   // a refusal has its box
+        const std::string path = Trimmed(projectFiles().workingCopyFile);
+        HeldRecords held(path);
+        RecordLines lines(&held);
+        const float lambda = d_.GetReal(FIELD_WAVELENGTH);
+        lines.Add(controls_layouts::ELAM, lambda, lambda, 0.0f);
+        if (!lines.ReadsBack()) return ShowMessage("Error", lines.Refusal() + "; nothing is written");
+        if (WriteRecordBatch(path, lines.Lines())) lines.LogNotes();   // a refusal has its box
     }
 
     void close(int exitCode) {
@@ -228,7 +235,8 @@ void EditGlobals() {
     ShowGlobalsDialog();
     const int exitCode = uiRequest().dialogExitCode;
     if (exitCode != 1 && exitCode != 2) return;
-    const RecordLines values = valueLines(), codewords = codewordLines();
+    HeldRecords held(path);
+    const RecordLines values = valueLines(held), codewords = codewordLines(held);
     for (const RecordLines* lines : {&values, &codewords}) {
         if (lines->ReadsBack()) continue;
         ShowMessage("Error", lines->Refusal() + "; nothing is written");
@@ -240,6 +248,8 @@ void EditGlobals() {
         jobControls() = asRead;   // nothing was written
         return;
     }
+    values.LogNotes();
+    codewords.LogNotes();
     if (exitCode == 2) CallUpdateAndRun();
 }
 

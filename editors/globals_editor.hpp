@@ -3,15 +3,19 @@
 #pragma once
 #include <string_view>
 
+#include "app/base/parameter_layouts.hpp"
+
 namespace korvane {
 
 // The layouts of the records the globals editor writes, each value with a
 // blank before it (see RecordLines); BKGR keeps the digits of its values.
+// ZETT, AXID, WAVE and BKGR are the run's own: the values with the e.s.d.s
+// the last run wrote beside them.
 namespace globals_layouts {
-inline constexpr std::string_view ZETT = "('ZETT      ',3F10.5)";
-inline constexpr std::string_view AXID = "('AXID      ',3F10.5)";
-inline constexpr std::string_view WAVE = "('WAVE      ',2F10.6)";
-inline constexpr std::string_view BKGR = "('BKGR      ',5F10.1)";
+inline constexpr std::string_view ZETT = parameter_layouts::ZETT;
+inline constexpr std::string_view AXID = parameter_layouts::AXID;
+inline constexpr std::string_view WAVE = parameter_layouts::WAVE;
+inline constexpr std::string_view BKGR = parameter_layouts::BKGR;
 inline constexpr std::string_view CZET = "('CZET      ',3F10.3)";
 inline constexpr std::string_view CAXI = "('CAXI      ',3F10.3)";
 inline constexpr std::string_view CWAV = "('CWAV      ',F10.3)";

@@ -14,6 +14,7 @@
 
 #include "app/base/cell_geometry.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "crystal/laue_class.hpp"
@@ -296,10 +297,16 @@ private:
         JobControls& j = jobControls();
         switch (id) {
         case kit::DIALOG_CANCEL: uiRequest().dialogExitCode = 0; return true;
-        case kit::DIALOG_OK: close(1); return true;
-        case BUTTON_CALCULATE: j.jobCode = JobCodeForCalculate(j.jobCode); close(2); return true;
-        case BUTTON_COMPARE: j.jobCode = JobCodeForCompare(j.jobCode); close(2); return true;
-        case BUTTON_REFINE: j.jobCode = JobCodeForRefine(j.jobCode); close(2); return true;
+        case kit::DIALOG_OK:
+        case BUTTON_CALCULATE:
+        case BUTTON_COMPARE:
+        case BUTTON_REFINE:
+            if (!labelsFit()) return false;
+            if (id == BUTTON_CALCULATE) j.jobCode = JobCodeForCalculate(j.jobCode);
+            if (id == BUTTON_COMPARE) j.jobCode = JobCodeForCompare(j.jobCode);
+            if (id == BUTTON_REFINE) j.jobCode = JobCodeForRefine(j.jobCode);
+            close(id == kit::DIALOG_OK ? 1 : 2);
+            return true;
         case BUTTON_RESTRAINTS: ShowRestraintsDialog(); break;
         case BUTTON_EDIT: editAtom(); break;
         case BUTTON_ADD: addAtom(); break;
@@ -316,6 +323,18 @@ private:
         default: break;
         }
         return false;
+    }
+
+    // False, after a box naming the row, when the label of a row cannot
+    // stand in the atom records as it is typed; the dialog stays open.
+    bool labelsFit() {
+        for (int r = 1; r <= n_; ++r) {
+            const std::string refusal = LabelRefusal(readRow(r).atomLabel);
+            if (refusal.empty()) continue;
+            ShowMessage("Error", "Atom in row " + std::to_string(r) + ": " + refusal);
+            return false;
+        }
+        return true;
     }
 
     void editAtom() {
@@ -546,8 +565,8 @@ void SetCellFieldStates(DialogFields& d, int laue) {
         d.PutReal(FIELD_CELL_CW[k], 0.0f, 2);
         set(k, false);
     };
-    auto followA = [&](int k) {
-        d.PutText(FIELD_CELL[k], d.GetText(FIELD_CELL[0]));
+    auto followA = [&](int k) {   // a's value to every digit, not its shown decimals
+        d.PutReal(FIELD_CELL[k], d.GetReal(FIELD_CELL[0]), 5);
         set(k, false);
     };
     if (laue < 1 || laue > 16) return;

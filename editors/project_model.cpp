@@ -27,8 +27,7 @@ constexpr int MAX_BATCH_LINES = 5000;
 constexpr const char* WRES_LAYOUT = "('WRES      ',F10.2)";
 // The distance before the weight, as the refinement reads them; the weight
 // as a whole number with its point ("2500.") or with the decimals it has.
-constexpr const char* CRES_LAYOUT = "('CRES      ',A4,6X,F10.3)";
-constexpr const char* CRES_WEIGHT_LAYOUT = "(F10.0)";
+constexpr const char* CRES_LAYOUT = "('CRES      ',A4,6X,F10.3,F10.0)";
 constexpr const char* LRES_LAYOUT = "('LRES      ',6(A4,I6,1X))";
 constexpr const char* LRES_READ_LAYOUT = "(6(A4,I6,1X))";
 
@@ -125,7 +124,8 @@ bool readThirdPass(ModelPhase& phase, bool first) {
     phase.orientationParameter1 = asym[0];
     phase.asymmetryCorrection = asym[1];
     phase.orientationParameter2 = asym[2];
-    if (first) projectModel().orientationKindFlag = static_cast<int>(std::lround(asym[3]));
+    phase.orientationKind = static_cast<int>(std::lround(asym[3]));
+    if (first) projectModel().orientationKindFlag = phase.orientationKind;
 
     if (!readOrDefault("CELL", phase.cell, defaults.cell)) return false;
     for (int k = 3; k < 6; ++k)   // a missing or zero angle is 90 degrees, as the refinement reads it
@@ -312,16 +312,16 @@ void fillBlank(std::string& text, std::string_view replacement, std::string_view
 
 std::string phaseLabel(int p) { return "Phase " + std::to_string(p) + ": the "; }
 
-RecordLines restraintBatch() {
+RecordLines restraintBatch(HeldRecords& held) {
     ProjectModel& model = projectModel();
-    RecordLines lines;
+    RecordLines lines(&held);
     lines.AddKeepingDigits(WRES_LAYOUT, model.restraintWeightOverall);
     for (int r = 0; r < std::clamp(model.restraintCount, 0, MAX_RESTRAINTS); ++r) {
         ModelRestraint& line = model.restraints[r];
         fillBlank(line.restraintLabels[0], "X", "Restraint " + std::to_string(r + 1) + ": the central atom label");
-        lines.AddJoined(fixed::formatRecord(fixed::Decimals::LeadingBlank, CRES_LAYOUT,
-                                            fitted(line.restraintLabels[0], LABEL_LENGTH), line.restraintDistances),
-                        fixed::formatRecord(fixed::Decimals::KeepDigits, CRES_WEIGHT_LAYOUT, line.restraintWeights));
+        const std::string label = fitted(line.restraintLabels[0], LABEL_LENGTH);
+        lines.AddValues(CRES_LAYOUT, {std::string_view(label), double(line.restraintDistances), double(line.restraintWeights)},
+                        {fixed::Decimals::LeadingBlank, fixed::Decimals::LeadingBlank, fixed::Decimals::KeepDigits});
         std::vector<fixed::Value> values;
         std::array<std::string, 6> labels;
         for (int k = 0; k < 6; ++k) labels[k] = fitted(line.restraintLabels[k + 1], LABEL_LENGTH);
@@ -332,6 +332,19 @@ RecordLines restraintBatch() {
         lines.AddLine(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
     }
     return lines;
+}
+
+// The records of phase p in held, which a batch that leaves the phase out
+// passes over so that the later phases meet their own: its records of the
+// phase keys (PHMW only with weights), and of the atom keys once per atom.
+void passHeldRecords(HeldRecords* held, int p, std::initializer_list<std::string_view> keys,
+                     std::initializer_list<std::string_view> atomKeys, bool weights) {
+    if (!held) return;
+    for (std::string_view key : keys)
+        if (key != "PHMW" || weights) held->Next(key);
+    auto [first, last] = atomRange(p);
+    for (int i = first; i < last; ++i)
+        for (std::string_view key : atomKeys) held->Next(key);
 }
 
 void appendCodewordLines(RecordLines& lines, const ModelAtom& a) {
@@ -402,12 +415,16 @@ bool ReadAtomRecords(AtomLayout layout) {
 
 bool ReadRestraintRecords() { return readRestraintRecords(); }
 
-RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights) {
+RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* held) {
     namespace layout = phase_layouts;
     ProjectModel& model = projectModel();
-    RecordLines lines;
+    RecordLines lines(held);
     for (int p = 1; p <= phaseLimit(); ++p) {
-        if (p == skipPhase) continue;
+        if (p == skipPhase) {
+            passHeldRecords(held, p, {"PHTI", "PHNA", "PHMW", "SPGR", "CSCA", "CCEL", "CASY", "CHWT", "CSTS", "CPKS"},
+                            {"CXYZ", "CBET"}, weights == WeightsPlace::WithKeywords);
+            continue;
+        }
         ModelPhase& ph = model.phases[p - 1];
         const auto& v = ph.orientationVectors;
         const auto& c = ph.halfWidthCodewords;
@@ -432,20 +449,24 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights) {
     return lines;
 }
 
-RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights) {
+RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* held) {
     namespace layout = phase_layouts;
     ProjectModel& model = projectModel();
-    RecordLines lines;
+    RecordLines lines(held);
     bool firstWritten = true;
     for (int p = 1; p <= phaseLimit(); ++p) {
-        if (p == skipPhase) continue;
+        if (p == skipPhase) {
+            passHeldRecords(held, p, {"SCAL", "CELL", "PHMW", "ASYM", "HWTH", "STSZ", "PKSH"}, {"XYZ", "BETA"},
+                            weights == WeightsPlace::WithValues);
+            continue;
+        }
         const ModelPhase& ph = model.phases[p - 1];
         lines.Add(layout::SCAL, ph.scaleFactor, ph.overallB);
         lines.Add(layout::CELL, ph.cell);
         if (weights == WeightsPlace::WithValues) addWeightsLine(lines, ph);
-        if (firstWritten)
+        if (firstWritten || ph.orientationKind != 0)
             lines.Add(layout::ASYM_FLAG, ph.orientationParameter1, ph.asymmetryCorrection, ph.orientationParameter2,
-                      model.orientationKindFlag);
+                      firstWritten ? model.orientationKindFlag : ph.orientationKind);
         else
             lines.Add(layout::ASYM, ph.orientationParameter1, ph.asymmetryCorrection, ph.orientationParameter2);
         firstWritten = false;
@@ -469,15 +490,17 @@ bool ReadProjectModel() {
 }
 
 bool WriteProjectModel() {
-    const RecordLines keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues);
-    const RecordLines values = PhaseValueBatch(0, WeightsPlace::WithValues);
-    const RecordLines restraints = projectModel().restraintCount > 0 ? restraintBatch() : RecordLines();
+    const std::string path = Trimmed(projectFiles().workingCopyFile);
+    HeldRecords held(path);
+    const RecordLines keywords = PhaseKeywordBatch(0, WeightsPlace::WithValues, &held);
+    const RecordLines values = PhaseValueBatch(0, WeightsPlace::WithValues, &held);
+    const RecordLines restraints = projectModel().restraintCount > 0 ? restraintBatch(held) : RecordLines();
     for (const RecordLines* batch : {&keywords, &values, &restraints}) {
         if (batch->ReadsBack()) continue;
         ShowMessage("Error", batch->Refusal() + "; nothing is written");
         return false;
     }
-    RecordWrites writes(Trimmed(projectFiles().workingCopyFile));
+    RecordWrites writes(path);
     std::vector<std::string> first = {JobRecordLine(jobControls())};
     first.insert(first.end(), keywords.Lines().begin(), keywords.Lines().end());
     if (!writes.Batch(batchLines(first)) || !writes.Batch(batchLines(values.Lines())))
@@ -487,6 +510,7 @@ bool WriteProjectModel() {
     } else if (!writes.Batch(batchLines(restraints.Lines()))) {
         return false;
     }
+    for (const RecordLines* batch : {&keywords, &values, &restraints}) batch->LogNotes();
     return !projectModel().atomSequenceChanged || RemoveRunResultRecords(writes);
 }
 

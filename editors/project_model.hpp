@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/parameter_layouts.hpp"
 #include "app/base/record_lines.hpp"
 #include "editors/record_values.hpp"
 
@@ -41,6 +42,7 @@ struct ModelPhase {
     float orientationParameter1 = 1.0f;                   // ASYM 1-3
     float asymmetryCorrection = 0.0f;
     float orientationParameter2 = 1.0f;
+    int orientationKind = 0;                              // ASYM 4 of a later phase, as a run wrote it
     float orientationParameter1Codeword = 0.0f;           // CASY 1-3
     float asymmetryCodeword = 0.0f;
     float orientationParameter2Codeword = 0.0f;
@@ -118,8 +120,8 @@ bool ReadRestraintRecords();
 
 // The three passes over the phase records of phases 1..count (at most 10)
 // in the record store: PHTI to SPGR, the codewords CSCA to CSTS, the values
-// SCAL to STSZ with the orientation kind flag of the first ASYM. False,
-// after the box, when one cannot be read.
+// SCAL to STSZ with the orientation kind of each ASYM (the first phase's as
+// the flag). False, after the box, when one cannot be read.
 bool ReadPhasePasses(int count);
 
 // False, after the box "Error" / "More than 10 phases in the project file",
@@ -148,36 +150,39 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // two batches: the keyword and codeword records (PHTI ... CPKS, CXYZ, CBET)
 // and the values (SCAL ... PKSH, XYZ, BETA); the uncounted atoms follow the
 // atoms of the last phase, and the unmatched lines follow them. The first
-// ASYM written carries the orientation kind flag. A blank title, symbol or
+// ASYM written carries the orientation kind flag, a later one the kind a run
+// wrote for its phase when that is not 0. A blank title, symbol or
 // atom label would leave its record out and shift the records after it to
 // the wrong phase or atom: it is written (and kept in the model) as
 // "untitled", "P 1" or "X", with a log line for a title or symbol.
 // Every value is written with a blank before it; a value too wide for its
 // field even without decimals is named by the batch's Refusal, and the
 // caller writes nothing then.
-RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights);
-RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights);
+// With held, the lines replace the records of that file (see RecordLines).
+RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
+RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
 
 // The layouts of the phase and atom records the phase editor and the phase
-// commands write (the restraint records aside).
+// commands write (the restraint records aside); those of the records a run
+// rewrites are the run's own.
 namespace phase_layouts {
 inline constexpr std::string_view PHNA = "('PHNA      ',I5,9F5.1)";
-inline constexpr std::string_view PHMW = "('PHMW      ',I5,3F10.2)";
-inline constexpr std::string_view SCAL = "('SCAL      ',E12.4,F10.3)";
+inline constexpr std::string_view PHMW = parameter_layouts::PHMW;
+inline constexpr std::string_view SCAL = parameter_layouts::SCAL;
 inline constexpr std::string_view CSCA = "('CSCA      ',2F10.3)";
-inline constexpr std::string_view CELL = "('CELL      ',6F10.5)";
+inline constexpr std::string_view CELL = parameter_layouts::CELL;
 inline constexpr std::string_view CCEL = "('CCEL      ',6F10.3)";
-inline constexpr std::string_view ASYM = "('ASYM      ',3F10.5)";
-inline constexpr std::string_view ASYM_FLAG = "('ASYM      ',3F10.5,I5)";
+inline constexpr std::string_view ASYM = parameter_layouts::ASYM_VALUES;
+inline constexpr std::string_view ASYM_FLAG = parameter_layouts::ASYM;
 inline constexpr std::string_view CASY = "('CASY      ',3F10.3)";
-inline constexpr std::string_view HWTH = "('HWTH      ',6F10.5)";
+inline constexpr std::string_view HWTH = parameter_layouts::HWTH6;
 inline constexpr std::string_view CHWT = "('CHWT      ',6F10.3)";
-inline constexpr std::string_view STSZ = "('STSZ      ',2F10.5)";
+inline constexpr std::string_view STSZ = parameter_layouts::STSZ;
 inline constexpr std::string_view CSTS = "('CSTS      ',2F10.3)";
-inline constexpr std::string_view PKSH = "('PKSH      ',6F10.5)";
+inline constexpr std::string_view PKSH = parameter_layouts::PKSH6;
 inline constexpr std::string_view CPKS = "('CPKS      ',6F10.3)";
-inline constexpr std::string_view XYZ = "('XYZ       ',A4,3X,I3,5F9.5,4I3)";
-inline constexpr std::string_view BETA = "('BETA      ',A4,6X,6F9.5)";
+inline constexpr std::string_view XYZ = parameter_layouts::XYZ;
+inline constexpr std::string_view BETA = parameter_layouts::BETA;
 inline constexpr std::string_view CXYZ = "('CXYZ ',A4,1X,5F10.3)";
 inline constexpr std::string_view CBET = "('CBET ',A4,1X,6F10.3)";
 }  // namespace phase_layouts

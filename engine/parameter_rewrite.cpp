@@ -6,6 +6,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_lines.hpp"
 #include "crystal/elements.hpp"
 
 namespace korvane::engine {
@@ -35,7 +36,7 @@ void Write(const fixed::RecordText& record) {
 // which joins the values at their blanks, reads back what was written.
 template <class... Args>
 void Record(std::string_view layout, const Args&... args) {
-    Write(fixed::formatRecord(fixed::Decimals::LeadingBlank, layout, args...));
+    Write(FormatRecord(fixed::Decimals::LeadingBlank, layout, args...));
 }
 
 // A record of refined values that the editors rewrite too (BKGR, STSZ, BETA,
@@ -44,7 +45,7 @@ void Record(std::string_view layout, const Args&... args) {
 // decimals of their values' records, which keep their layouts.
 template <class... Args>
 void RefinedRecord(std::string_view layout, const Args&... args) {
-    Write(fixed::formatRecord(fixed::Decimals::KeepDigits, layout, args...));
+    Write(FormatRecord(fixed::Decimals::KeepDigits, layout, args...));
 }
 
 // Values of phase slots (1-based numbers) of one phase.

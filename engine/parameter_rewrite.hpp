@@ -6,44 +6,46 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/parameter_layouts.hpp"
 #include "engine/engine_state.hpp"
 
 namespace korvane::engine {
 
-// The layouts of the records the rewrite writes. Every F field keeps a blank
-// before its value (a value that would fill its field takes the fewest
-// decimals fewer that leave one); BKGR, STSZ, BETA, HWTH and their e.s.d.
-// records keep the digits the refinement found. A value too wide for its
-// field even without decimals is noted (NoteUnwritableValue) and ends the
-// run after the cycle.
+// The layouts of the records the rewrite writes (those the editors write too
+// are shared with them). Every F field keeps a blank before its value (a
+// value that would fill its field takes the fewest decimals fewer that leave
+// one) and three significant digits of a small value (the E form within its
+// columns); BKGR, STSZ, BETA, HWTH and their e.s.d. records keep the digits
+// the refinement found. A value too wide for its field even without decimals
+// is noted (NoteUnwritableValue) and ends the run after the cycle.
 namespace rewrite_layouts {
-inline constexpr std::string_view SCAL = "('SCAL      ',E12.5,F10.3)";
+inline constexpr std::string_view SCAL = parameter_layouts::SCAL;
 inline constexpr std::string_view SDSC = "('SDSC      ',E12.5,F10.3)";
-inline constexpr std::string_view CELL = "('CELL      ',3F10.6,3F10.5)";
+inline constexpr std::string_view CELL = parameter_layouts::CELL;
 inline constexpr std::string_view SDCE = "('SDCE      ',3F10.6,3F10.5)";
-inline constexpr std::string_view PHMW = "('PHMW      ',I5,3F10.3)";
-inline constexpr std::string_view ASYM = "('ASYM      ',3F10.6,I5)";
+inline constexpr std::string_view PHMW = parameter_layouts::PHMW;
+inline constexpr std::string_view ASYM = parameter_layouts::ASYM;
 inline constexpr std::string_view SDAS = "('SDAS      ',3F10.6)";
-inline constexpr std::string_view STSZ = "('STSZ      ',2F10.6)";
+inline constexpr std::string_view STSZ = parameter_layouts::STSZ;
 inline constexpr std::string_view SDTZ = "('SDTZ      ',2F10.6)";
-inline constexpr std::string_view HWTH3 = "('HWTH      ',3F10.6)";
+inline constexpr std::string_view HWTH3 = parameter_layouts::HWTH3;
 inline constexpr std::string_view SDHW3 = "('SDHW      ',3F10.6)";
-inline constexpr std::string_view PKSH3 = "('PKSH      ',3F10.6)";
+inline constexpr std::string_view PKSH3 = parameter_layouts::PKSH3;
 inline constexpr std::string_view SDPK3 = "('SDPK      ',3F10.6)";
-inline constexpr std::string_view HWTH6 = "('HWTH      ',6F10.6)";
+inline constexpr std::string_view HWTH6 = parameter_layouts::HWTH6;
 inline constexpr std::string_view SDHW6 = "('SDHW      ',6F10.6)";
-inline constexpr std::string_view PKSH6 = "('PKSH      ',6F10.6)";
+inline constexpr std::string_view PKSH6 = parameter_layouts::PKSH6;
 inline constexpr std::string_view SDPK6 = "('SDPK      ',6F10.6)";
 inline constexpr std::string_view CNOM = "('CNOM      ',A2,8X,2F10.4)";
-inline constexpr std::string_view XYZ = "('XYZ       ',A4,3X,I3,5F9.5,4I3)";
-inline constexpr std::string_view BETA = "('BETA      ',A4,6X,6F9.5)";
+inline constexpr std::string_view XYZ = parameter_layouts::XYZ;
+inline constexpr std::string_view BETA = parameter_layouts::BETA;
 inline constexpr std::string_view SDXY = "('SDXY      ',A4,6X,5F9.5)";
 inline constexpr std::string_view SDBE = "('SDBE      ',A4,6X,6F9.5)";
-inline constexpr std::string_view ZETT = "('ZETT      ',6F10.6)";
-inline constexpr std::string_view AXID = "('AXID      ',6F10.6)";
-inline constexpr std::string_view WAVE = "('WAVE      ',2F10.6)";
-inline constexpr std::string_view BGSC = "('BGSC      ',2F10.6)";
-inline constexpr std::string_view BKGR = "('BKGR      ',5F10.1)";
+inline constexpr std::string_view ZETT = parameter_layouts::ZETT;
+inline constexpr std::string_view AXID = parameter_layouts::AXID;
+inline constexpr std::string_view WAVE = parameter_layouts::WAVE;
+inline constexpr std::string_view BGSC = parameter_layouts::BGSC;
+inline constexpr std::string_view BKGR = parameter_layouts::BKGR;
 inline constexpr std::string_view SDBK = "('SDBK      ',5F10.1)";
 }  // namespace rewrite_layouts
 

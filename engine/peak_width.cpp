@@ -45,6 +45,9 @@ constexpr float SMALLEST_RADICAND = 0.0001f;   // so that a root is at least 0.0
 constexpr float SMALLEST_WIDTH = 0.01f;
 constexpr float SMALLEST_VOIGT_GAUSS2 = 1e-7f;
 constexpr float CLAMPED_VOIGT_GAUSS2 = 1e-4f;
+constexpr float SINE_HALF_DEGREE = 3.141592f / 360.0f;   // s = sin(corrected theta), as the points take it
+constexpr float WIDEST_GAUSSIAN_FACTOR = 2.0f;           // profile function 9's factor far out on its wider side
+constexpr int WINDOW_FACTOR_STEPS = 32;
 
 }  // namespace
 
@@ -78,7 +81,7 @@ PeakWidth ComputePeakWidth(const std::array<float, 3>& uvw, float size, int prof
 }
 
 float CombineVoigtFwhm(const std::array<float, 3>& uvw, float x, float y, float cos2Phi,
-                       float tanTheta, int& clamped) {
+                       float tanTheta, int& clamped, float gaussianFactor) {
     clamped = 0;
     const float lorentz = std::sqrt(tanTheta * tanTheta + 1.f) * (x + y * std::sqrt(cos2Phi));
     float gauss2 = uvw[0] * tanTheta * tanTheta + uvw[1] * tanTheta + uvw[2];
@@ -86,12 +89,12 @@ float CombineVoigtFwhm(const std::array<float, 3>& uvw, float x, float y, float 
         gauss2 = CLAMPED_VOIGT_GAUSS2;
         clamped = 1;
     }
-    const float gauss = std::sqrt(gauss2);
+    const float gauss = std::sqrt(gauss2) * gaussianFactor;
     return (1.995f * gauss * gauss + 1.895f * gauss * lorentz + lorentz * lorentz) /
            (1.995f * gauss + lorentz);
 }
 
-float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped) {
+float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped, float gaussianFactor) {
     const PhaseStructure& ph = phaseStructure();
     const auto& slots = ph.phaseValue[phase - 1];
     float cos2Phi = 0.f;
@@ -111,7 +114,41 @@ float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clam
         }
     }
     const std::array<float, 3> uvw = {slots[PHASE_U], slots[PHASE_U + 1], slots[PHASE_U + 2]};
-    return CombineVoigtFwhm(uvw, x, y, cos2Phi, tanTheta, clamped);
+    return CombineVoigtFwhm(uvw, x, y, cos2Phi, tanTheta, clamped, gaussianFactor);
+}
+
+float ComputeGaussianWidthFactor(float transparency, float sd, float s) {
+    return 2.0f / (1.0f + std::exp(transparency * sd / s));
+}
+
+float ComputeVoigtWindowFwhm(int phase, float tanTheta, int h, int k, int l, float position) {
+    int clamped = 0;
+    const float transparency = globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY];
+    if (engineJob().profileFunction != 9 || transparency == 0.f)
+        return ComputeVoigtFwhm(phase, tanTheta, h, k, l, clamped);
+    const float base = instrumentSettings().peakBase;
+    // The factor at the end of the window on the wider side (below the peak
+    // for T > 0), for a window that reaches reach from the peak; the greatest
+    // factor where that end lies at or below zero two-theta.
+    auto factorAtEnd = [&](float reach) {
+        const bool below = transparency > 0.f;
+        const float s = std::sin((below ? position - reach : position + reach) * SINE_HALF_DEGREE);
+        if (!(s > 0.f)) return WIDEST_GAUSSIAN_FACTOR;
+        return ComputeGaussianWidthFactor(transparency, below ? -reach * reach : reach * reach, s);
+    };
+    // From the greatest factor, each step takes the factor at the end of the
+    // window the last one gives, which cannot lie above it: so the factors
+    // fall towards the width whose window ends where its factor is taken, and
+    // every one of them gives a window that holds the width at its end (the
+    // Voigt width grows with the Gaussian one, but for a dip of at most 0.12
+    // per cent while that is below a twentieth of the Lorentzian one).
+    float factor = WIDEST_GAUSSIAN_FACTOR;
+    for (int step = 0; step < WINDOW_FACTOR_STEPS; ++step) {
+        const float next = factorAtEnd(base * ComputeVoigtFwhm(phase, tanTheta, h, k, l, clamped, factor));
+        if (!(next < factor)) break;
+        factor = next;
+    }
+    return ComputeVoigtFwhm(phase, tanTheta, h, k, l, clamped, factor);
 }
 
 float ComputeIsotropicFwhm(const PhaseWidthRecords& phase, int profileFunction, bool right,

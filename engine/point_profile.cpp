@@ -10,6 +10,7 @@
 #include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
+#include "engine/peak_width.hpp"
 #include "engine/point_blocks.hpp"
 #include "engine/profiles.hpp"
 #include "engine/structure_factor.hpp"
@@ -66,7 +67,7 @@ void SetWidthFactor(ReflectionTerms& t) {
     t.widthFloored = false;
     if (t.transparency == 0.0f)
         return;
-    t.widthFactor = 2.0f / (1.0f + std::exp(t.transparency * t.sd / t.s));
+    t.widthFactor = ComputeGaussianWidthFactor(t.transparency, t.sd, t.s);
     t.widthFloored = t.widthFactor < SMALLEST_WIDTH_FACTOR;
     if (t.widthFloored)
         t.widthFactor = SMALLEST_WIDTH_FACTOR;

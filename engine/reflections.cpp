@@ -102,9 +102,8 @@ float EndWidth(int phase, float y, bool firstPhase, const WidthTerms& widths) {
     if (profile == 6) {
         const float right = ClampedWidth(hw[3], hw[4], hw[5], t) + size;
         h = firstPhase ? right : (right + h) / 2.f;
-    } else if (profile == 3 || profile == 5) {
-        int clamped = 0;
-        h = ComputeVoigtFwhm(phase, t, 0, 0, 0, clamped);
+    } else if (IsVoigtProfile(profile)) {
+        h = ComputeVoigtWindowFwhm(phase, t, 0, 0, 0, y);
     }
     return h;
 }
@@ -306,13 +305,14 @@ float SideWidth(float u, float v, float w, float size, const BraggAngle& a) {
     return width <= 0.f ? 0.01f : width;
 }
 
-// The width of a peak of phase (1-based) h k l (reflectionData column 1).
-float PeakWidthAt(int phase, const WidthTerms& widths, float lambda, const BraggAngle& a, int h, int k, int l) {
+// The width the window of a peak of phase (1-based) h k l at position is set
+// from (the generation's reflectionData column 1): for the Voigt profiles the
+// width of the profile they calculate, for the others that of its left side.
+float WindowWidthAt(int phase, const WidthTerms& widths, float lambda, const BraggAngle& a, int h, int k, int l,
+                    float position) {
     const int profile = engineJob().profileFunction;
-    if (profile == 3 || profile == 5) {
-        int clamped = 0;
-        return ComputeVoigtFwhm(phase, a.t, h, k, l, clamped);
-    }
+    if (IsVoigtProfile(profile))
+        return ComputeVoigtWindowFwhm(phase, a.t, h, k, l, position);
     const auto& hw = widths.uvw;
     return SideWidth(hw[0], hw[1], hw[2], SizeWidth(profile, widths.size, lambda, a.cosTheta), a);
 }
@@ -370,8 +370,8 @@ bool MakeEntry(const PhaseContext& pc, int j, int h, int k, int l, float s4, InR
     e.multiplicity = static_cast<int>(std::lround(ComputeMultiplicity(h, k, l)));
     row[REFLECTION_ORIENTATION] = START_ORIENTATION_FACTOR;
     const WidthTerms widths = CopiedWidths();
-    row[REFLECTION_WIDTH] = PeakWidthAt(pc.phase, widths, lambda, angle, h, k, l);
     const float position = FaultShifted(e.rangePosition, s.currentStrainSize[0], h, k, l);
+    row[REFLECTION_WIDTH] = WindowWidthAt(pc.phase, widths, lambda, angle, h, k, l, position);
     row[REFLECTION_POSITION] = position;
     row[REFLECTION_INTENSITY] = factor;
     if (profile != 3 && profile != 5)
@@ -642,7 +642,7 @@ ReflectionPlace PlaceListEntry(int index) {
     place.rangePosition = RangePosition(
         angle, {global[GLOBAL_ZERO_POINT], global[GLOBAL_DISPLACEMENT], global[GLOBAL_TRANSPARENCY]});
     place.position = FaultShifted(place.rangePosition, value[PHASE_FAULT_PROBABILITY], r.h, r.k, r.l);
-    place.width = PeakWidthAt(r.phase, SlotWidths(r.phase), lambda, angle, r.h, r.k, r.l);
+    place.width = WindowWidthAt(r.phase, SlotWidths(r.phase), lambda, angle, r.h, r.k, r.l, place.position);
     place.intensityFactor = IntensityFactor(angle, AbsorptionFactor(FlatPlateNow(), angle.theta));
     place.exists = std::isfinite(place.position) && std::isfinite(place.width);
     return place;

@@ -50,10 +50,10 @@ float ExtendedRangeEnd(int phase);
 // Where a peak of the reflection list lies and how wide it is, as the
 // generation places it, with the values now: the position with the zero
 // shifts (rangePosition, which the range is tested with), then with the
-// stacking-fault shift (position), its width (reflectionData column 1) and
-// its intensity factor (Lorentz-polarisation times absorption, without the
-// multiplicity that column 3 carries); exists is false when the entry has
-// no Bragg angle.
+// stacking-fault shift (position), the width its window is set from (as the
+// generation's reflectionData column 1) and its intensity factor
+// (Lorentz-polarisation times absorption, without the multiplicity that
+// column 3 carries); exists is false when the entry has no Bragg angle.
 struct ReflectionPlace {
     float rangePosition = 0, position = 0, width = 0, intensityFactor = 0;
     bool exists = false;

@@ -6,6 +6,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_lines.hpp"
 #include "engine/engine_state.hpp"
 
 namespace korvane::engine {
@@ -38,7 +39,7 @@ float ComputeRestraintR() {
 
 fixed::RecordText FormatRvalRecord(int reflectionsTaken, float braggR, float restraintR) {
     const RefinementStatistics& st = refinementStatistics();
-    return fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::RVAL, engineJob().refinedCount,
+    return FormatRecord(fixed::Decimals::LeadingBlank, result_layouts::RVAL, engineJob().refinedCount,
                              patternArrays().pointCount, reflectionsTaken, st.rp, st.rwp, st.chi2,
                              braggR, restraintR, restraintTable().restraintCount);
 }
@@ -54,9 +55,9 @@ void WriteCifRecords(const OutputFrame& frame) {
     // No cycle of a pattern calculation computes shifts.
     const float maxShift = IsCalculation() ? 0.f : st.maxShiftOverEsd;
     const float averageShift = IsCalculation() ? 0.f : st.averageShiftOverEsd;
-    AppendRecord(fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::CIF1, maxShift, averageShift,
+    AppendRecord(FormatRecord(fixed::Decimals::LeadingBlank, result_layouts::CIF1, maxShift, averageShift,
                                    s.absorptionFactorMin, s.absorptionFactorMax));
-    AppendRecord(fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::CIF2, points.dataStart, points.dataEnd,
+    AppendRecord(FormatRecord(fixed::Decimals::LeadingBlank, result_layouts::CIF2, points.dataStart, points.dataEnd,
                                    points.dataStep, s.rangeStart - frame.angleCorrection,
                                    s.rangeEnd - frame.angleCorrection, s.rangeStep));
 }
@@ -120,7 +121,7 @@ void WriteCrystallinity(const OutputFrame& frame) {
     WriteListingLine(fixed::formatLine("(F14.2,4F8.2)", c.fromIntegral, limits[0], limits[1],
                                        c.integralObserved - c.integralBackground, c.integralObserved));
     WriteListingLine(fixed::formatLine("(F14.2,2F8.2)", c.fromSums, limits[0], limits[1]));
-    AppendRecord(fixed::formatRecord(fixed::Decimals::LeadingBlank, result_layouts::CRYS, limits[0], limits[1],
+    AppendRecord(FormatRecord(fixed::Decimals::LeadingBlank, result_layouts::CRYS, limits[0], limits[1],
                                      c.fromIntegral, c.fromSums));
 }
 

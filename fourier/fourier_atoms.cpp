@@ -11,6 +11,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
@@ -35,7 +36,7 @@ constexpr int CARBON = 6;
 constexpr const char* PEAK_FILE_ERROR = "Error opening Fourier peak file";
 constexpr const char* PEAK_LAYOUT = "('XYZ',7X,A4,5X,'1',5F10.5)";
 
-std::string peakFileName() { return DerivedFileName(projectFiles().baseName, ".prm"); }
+std::string peakFileName() { return OpenProjectOutputName(CommandOutput::FourierPeaks); }
 
 std::string label4(const std::string& label) {
     std::string field = label.substr(0, std::min<size_t>(label.size(), LABEL_LENGTH));
@@ -102,7 +103,9 @@ void appendAtomLines(RecordLines& atoms, RecordLines& codewords, ModelAtom& a) {
 bool writeProject() {
     ProjectModel& model = projectModel();
     const int phases = std::clamp(jobControls().phaseCount, 0, MAX_PHASES);
-    RecordLines phna, atoms, codewords;
+    const std::string path(TrimRight(projectFiles().workingCopyFile));
+    HeldRecords held(path);   // the atoms already there keep every digit they have
+    RecordLines phna(&held), atoms(&held), codewords(&held);
     int first = 0;
     for (int p = 0; p < phases; ++p) {
         const ModelPhase& ph = model.phases[p];
@@ -121,7 +124,7 @@ bool writeProject() {
         ShowMessage("Error", lines->Refusal() + "; no atom is added");
         return false;
     }
-    RecordWrites writes(std::string(TrimRight(projectFiles().workingCopyFile)));
+    RecordWrites writes(path);
     return writes.Batch(phna.Lines()) && writes.Batch(atoms.Lines()) && writes.Batch(codewords.Lines()) &&
            RemoveRunResultRecords(writes);
 }
@@ -204,6 +207,10 @@ void AddFourierAtoms() {
     }
     ShowFourierPeaksDialog();                                                       // 4
     if (list.selectedPeak < 1) return;
+    // The peak file is rewritten after the atom is added: what stands at its
+    // name is looked at before either is written, and held until it is done.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::FourierPeaks, peakFileName());
+    if (!check) return;
     if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {        // 5
         std::cerr << " Error opening parfile " << std::endl;
         return;

@@ -9,6 +9,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -343,17 +344,23 @@ void ReadFourierReflections(int& status) {
 
 // The map and peak files are written as new versions beside the previous
 // ones and put in place only when both were written whole: a calculation
-// that fails anywhere keeps both previous files as they were.
+// that fails anywhere keeps both previous files as they were. What stands at
+// their names is looked at before anything is read, and held until both are
+// in place.
 int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     FourierCalcData& f = fourierCalcData();
+    // The open project's map and peak files, where the map display and the
+    // peak commands find them, whatever the working copy is named.
+    const std::string plotName = OpenProjectOutputName(CommandOutput::FourierMap);  // 2
+    const std::string peakName = OpenProjectOutputName(CommandOutput::FourierPeaks);
+    const std::optional<OutputWriteCheck> plotCheck = CheckCommandOutput(CommandOutput::FourierMap, plotName);
+    if (!plotCheck) return 1;
+    const std::optional<OutputWriteCheck> peakCheck = CheckCommandOutput(CommandOutput::FourierPeaks, peakName);
+    if (!peakCheck) return 1;
     if (LoadProjectRecords(TrimRight(projectFile)) < 1) {                           // 1
         WriteLogLine("Error opening  project file");
         return 1;
     }
-    // The open project's map and peak files, where the map display and the
-    // peak commands find them, whatever the working copy is named.
-    const std::string plotName = DerivedFileName(projectFiles().baseName, ".plo");  // 2
-    const std::string peakName = DerivedFileName(projectFiles().baseName, ".prm");
 
     if (OpenFileOnFreeUnit(f.plotUnit, plotName, "unknown") != 1) {                // 3
         WriteLogLine("Error opening Fourier plot file");

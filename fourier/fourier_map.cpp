@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/base/command_outputs.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -116,7 +117,7 @@ FourierMapView& fourierMapView() {
 
 void ReadFourierPlotFile() {
     FourierMapView& view = fourierMapView();
-    const std::string name = DerivedFileName(projectFiles().baseName, ".plo");   // 1
+    const std::string name = OpenProjectOutputName(CommandOutput::FourierMap);   // 1
     int slot = 0;
     if (OpenFileOnFreeUnit(slot, name, "old") != 1) {
         WriteLogLine("Error opening plotfile ");

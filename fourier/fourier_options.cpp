@@ -8,7 +8,9 @@
 #include "app/base/project_update.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/pending_question.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/shown_reals.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -66,19 +68,13 @@ bool ReadFlimRecord(std::array<float, 6>& limits) {
     return true;
 }
 
-std::string FormatFordRecord(const OptionRecords& o) {
-    return fourier::RecordLine(fixed::formatLineWithLeadingBlanks(FORD_LAYOUT, o.synthesisType,
-                                                 o.positiveScanLevel, o.negativeScanLevel, o.f000,
-                                                 o.maxSinThetaOverLambda, o.minSinThetaOverLambda,
-                                                 o.sigmaCutoff));
-}
-
-std::string FormatFlimRecord(const OptionRecords& o) {
-    return fourier::RecordLine(fixed::formatLineWithLeadingBlanks(FLIM_LAYOUT, o.mapLimits));
-}
-
-std::string FormatPtitRecord(const OptionRecords& o) {
-    return fourier::RecordLine("PTIT      " + std::string(TrimRight(o.mapTitle)));
+RecordLines FourierOptionLines(const OptionRecords& o, HeldRecords* held) {
+    RecordLines lines(held);
+    lines.Add(FORD_LAYOUT, o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,
+              o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff);
+    lines.Add(FLIM_LAYOUT, o.mapLimits);
+    lines.AddLine(fourier::RecordLine("PTIT      " + std::string(TrimRight(o.mapTitle))));
+    return lines;
 }
 
 void ShowFourierOptionsDialog() {
@@ -93,12 +89,17 @@ void ShowFourierOptionsDialog() {
         kit.SetDialogField(dialog, RADIO_FIRST_TYPE + i, i == selected ? "1" : "0");
     kit.SetDialogField(dialog, FIELD_POSITIVE, std::to_string(o.positiveScanLevel));   // 3
     kit.SetDialogField(dialog, FIELD_NEGATIVE, std::to_string(o.negativeScanLevel));
-    kit.SetDialogField(dialog, FIELD_MIN_SIN, fourier::FieldText(o.minSinThetaOverLambda, LIMIT_LAYOUT));
-    kit.SetDialogField(dialog, FIELD_MAX_SIN, fourier::FieldText(o.maxSinThetaOverLambda, LIMIT_LAYOUT));
-    kit.SetDialogField(dialog, FIELD_F000, fourier::FieldText(o.f000, F000_LAYOUT));
-    kit.SetDialogField(dialog, FIELD_SIGMA, fourier::FieldText(o.sigmaCutoff, LIMIT_LAYOUT));
-    for (int i = 0; i < 6; ++i)
-        kit.SetDialogField(dialog, FIELD_FIRST_LIMIT + i, fourier::FieldText(o.mapLimits[i], LIMIT_LAYOUT));
+    ShownReals<int> shown;   // a value left as shown keeps its digits
+    auto putReal = [&](int field, float value, std::string_view layout) {
+        const std::string text = fourier::FieldText(value, layout);
+        kit.SetDialogField(dialog, field, text);
+        shown.Put(field, text, value);
+    };
+    putReal(FIELD_MIN_SIN, o.minSinThetaOverLambda, LIMIT_LAYOUT);
+    putReal(FIELD_MAX_SIN, o.maxSinThetaOverLambda, LIMIT_LAYOUT);
+    putReal(FIELD_F000, o.f000, F000_LAYOUT);
+    putReal(FIELD_SIGMA, o.sigmaCutoff, LIMIT_LAYOUT);
+    for (int i = 0; i < 6; ++i) putReal(FIELD_FIRST_LIMIT + i, o.mapLimits[i], LIMIT_LAYOUT);
 
     for (;;) {                                                                      // 4, 5
         kit::Message m = NextDialogMessageRedrawing(dialog);
@@ -123,7 +124,9 @@ void ShowFourierOptionsDialog() {
         };
         auto getReal = [&](int field, float& value) {
             float v = 0;
-            if (kit.DialogField(dialog, field, text) && fourier::FieldReal(text, v)) value = v;
+            if (!kit.DialogField(dialog, field, text)) return;
+            if (const auto kept = shown.Kept(field, text)) value = *kept;
+            else if (fourier::FieldReal(text, v)) value = v;
         };
         getInteger(FIELD_POSITIVE, o.positiveScanLevel);
         getInteger(FIELD_NEGATIVE, o.negativeScanLevel);
@@ -151,7 +154,11 @@ void EditFourierOptions() {
     FreeProjectRecords();
     ShowFourierOptionsDialog();                                                     // 6
     if (uiRequest().dialogExitCode < 1) return;
-    UpdateProjectWith(pending, {FormatFordRecord(o), FormatFlimRecord(o), FormatPtitRecord(o)});   // 7-9
+    HeldRecords held(pending.Source());
+    const RecordLines lines = FourierOptionLines(o, &held);                        // 7-9
+    if (!lines.ReadsBack()) return ShowMessage("Error", lines.Refusal() + "; nothing is written");
+    UpdateProjectWith(pending, lines.Lines());
+    lines.LogNotes();
 }
 
 }  // namespace korvane

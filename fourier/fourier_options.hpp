@@ -1,6 +1,7 @@
 // The Fourier options: the FORD, FLIM and PTIT records of the working copy
 // and dialog 129 "Fourier calculation options" that edits them.
 #pragma once
+#include "app/base/record_lines.hpp"
 #include <array>
 #include <string>
 #include <string_view>
@@ -51,10 +52,9 @@ void ReadFourierOptionRecords(Options& o, float defaultF000) {
     if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = FOURIER_DEFAULT_LIMITS;
 }
 
-// The three record lines as "Update" writes them.
-std::string FormatFordRecord(const OptionRecords& o);
-std::string FormatFlimRecord(const OptionRecords& o);
-std::string FormatPtitRecord(const OptionRecords& o);
+// The three record lines as "Update" writes them, replacing those of held
+// (see RecordLines), each value checked as its readers take it.
+RecordLines FourierOptionLines(const OptionRecords& o, HeldRecords* held = nullptr);
 
 void EditFourierOptions();         // menu Fourier options
 void ShowFourierOptionsDialog();   // sets dialogExitCode: 1 Update, 0 Cancel

@@ -5,6 +5,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/number_text.hpp"
 #include "app/base/record_store.hpp"
@@ -37,19 +38,22 @@ bool readPeakLines(const std::string& name, std::vector<std::string>& lines) {
 // The peak lines go in through the record store, after the last record and
 // before an end line, where the distance listing reads them; the store
 // refuses them (one box, nothing added) when the working copy would pass its
-// 1100 lines, and the command stops there.
+// 1100 lines, and the command stops there. A distance listing that may not
+// be written where it goes stops the command before any peak is added.
 void AddFourierPeaks() {
     const ProjectFiles& files = projectFiles();
     const std::string workingCopy(TrimRight(files.workingCopyFile));
+    const std::string listing = OpenProjectOutputName(CommandOutput::Distances);
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Distances, listing);
+    if (!check) return;
     std::vector<std::string> peaks;
     int added = 0;
-    if (readPeakLines(DerivedFileName(files.baseName, ".prm"), peaks) && !peaks.empty()) {             // 1
+    if (readPeakLines(OpenProjectOutputName(CommandOutput::FourierPeaks), peaks) && !peaks.empty()) {  // 1
         const int written = AppendRecords(workingCopy, peaks);
         if (RecordWriteRefused(written)) return;
         if (written > 0) added = int(peaks.size());
     }
     WriteLogLine(FormatInteger(added, 5, 0) + " atoms added to project file");      // 2
-    const std::string listing = DerivedFileName(files.baseName, ".dis");
     if (DISTAN(workingCopy, listing) != 0) {                                        // 3
         WriteLogLine("Error in DISTAN");                                            // 4
         return;

@@ -10,6 +10,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -277,6 +278,10 @@ void WriteGlobalBlock(const CifWriter& out, CifExportContext& context) {
 }  // namespace
 
 int kv_cif(std::string_view project, std::string_view cifName) {
+    // What stands at its name is looked at before anything is read, and held
+    // until the file is in place.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Cif, cifName);
+    if (!check) return 1;
     if (LoadProjectRecords(TrimRight(project)) < 1) {
         WriteLogLine(" Error opening parfile ");
         return 1;
@@ -311,7 +316,7 @@ int kv_cif(std::string_view project, std::string_view cifName) {
 
 void StartCif() {
     WriteLogLine("Starting CIF");
-    const std::string name = DerivedFileName(projectFiles().baseName, ".cif");
+    const std::string name = OpenProjectOutputName(CommandOutput::Cif);
     if (kv_cif(projectFiles().workingCopyFile, name) != 0) {
         WriteLogLine("Error in CIF");
         return;

@@ -30,8 +30,9 @@ void WriteCifRawData();   // menu CIF rawdata report
 
 // Writes the CIF file cif from the project record file project: the global
 // block, one block per phase and the bond-angle and bond-distance loops.
-// Returns 0, or 1 when the project could not be read, the file not opened or
-// written or a phase lacks its CELL or SPGR record (logged).
+// Returns 0, or 1 when the file may not be written there (OutputWriteCheck:
+// a box and the log say why), the project could not be read, the file not
+// opened or written or a phase lacks its CELL or SPGR record (logged).
 int kv_cif(std::string_view project, std::string_view cif);
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -91,8 +92,10 @@ void WriteCifRawData() {
         return;
     }
     SlotGuard summaryGuard(summary);
-    const std::string reportName = DerivedFileName(files.baseName, ".rcf");
+    const std::string reportName = OpenProjectOutputName(CommandOutput::RawDataReport);
     const std::string base = cif::BlockName(files.baseName);
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::RawDataReport, reportName);
+    if (!check) return;
     int report = 0;
     if (!OpenFileOnFreeUnit(report, reportName, "unknown")) {
         WriteLogLine(" Error opening ciffile " + reportName);

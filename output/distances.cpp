@@ -6,8 +6,13 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
+#include "app/base/pending_question.hpp"
+#include "app/base/project_update.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/shown_reals.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -98,6 +103,9 @@ int DISTAN(std::string_view input, std::string_view output) {
         return 1;
     }
     SlotGuard listGuard(listSlot);
+    // Held from here until the file is in place.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Distances, output);
+    if (!check) return 1;
     int slot = 0;
     if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
         WriteLogLine(" Error opening distan list file");
@@ -131,7 +139,7 @@ int DISTAN(std::string_view input, std::string_view output) {
 void StartDistan() {
     WriteLogLine("Starting DISTAN");
     const std::string input = OutputCommandInput();
-    const std::string output = OutputCommandFileName(".dis");
+    const std::string output = OpenProjectOutputName(CommandOutput::Distances);
     if (DISTAN(input, output) == 0)
         OpenInTextEditor(output);
     else
@@ -144,15 +152,23 @@ void ShowDistanceOptionsDialog() {
     kit::Backend& kit = kit::backend();
     int dialog = kit.OpenDialog(DIALOG_DISTANCE_OPTIONS, kit::DialogMode::Modal);
     if (dialog < 0) return;
-    kit.SetDialogField(dialog, FIELD_MIN_DISTANCE, fieldText(o.distMinDistance));
-    kit.SetDialogField(dialog, FIELD_MAX_DISTANCE, fieldText(o.distMaxDistance));
-    kit.SetDialogField(dialog, FIELD_MIN_ANGLE_DISTANCE, fieldText(o.distMinAngleDistance));
-    kit.SetDialogField(dialog, FIELD_MAX_ANGLE_DISTANCE, fieldText(o.distMaxAngleDistance));
+    ShownReals<int> shown;   // a value left as shown keeps its digits
+    auto putReal = [&](int field, float value) {
+        const std::string text = fieldText(value);
+        kit.SetDialogField(dialog, field, text);
+        shown.Put(field, text, value);
+    };
+    putReal(FIELD_MIN_DISTANCE, o.distMinDistance);
+    putReal(FIELD_MAX_DISTANCE, o.distMaxDistance);
+    putReal(FIELD_MIN_ANGLE_DISTANCE, o.distMinAngleDistance);
+    putReal(FIELD_MAX_ANGLE_DISTANCE, o.distMaxAngleDistance);
     kit.SetDialogField(dialog, FIELD_EXTENDED_OUTPUT, o.distOutputMode == MODE_EXTENDED ? "1" : "0");
     if (WaitForOkOrCancel(dialog)) {
         std::string text;
         auto getReal = [&](int field, float& value) {
-            if (kit.DialogField(dialog, field, text)) ReadFieldReal(text, value);
+            if (!kit.DialogField(dialog, field, text)) return;
+            if (const auto kept = shown.Kept(field, text)) value = *kept;
+            else ReadFieldReal(text, value);
         };
         getReal(FIELD_MIN_DISTANCE, o.distMinDistance);
         getReal(FIELD_MAX_DISTANCE, o.distMaxDistance);
@@ -183,9 +199,13 @@ void EditDistanceOptions() {
 
     ShowDistanceOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    UpdateProjectWith(pending, {fixed::formatLineWithLeadingBlanks(DIST_LAYOUT, o.distMaxDistance,
-                                                  o.distMaxAngleDistance, o.distMinDistance,
-                                                  o.distMinAngleDistance, o.distOutputMode)});
+    HeldRecords held(pending.Source());
+    RecordLines line(&held);
+    line.Add(DIST_LAYOUT, o.distMaxDistance, o.distMaxAngleDistance, o.distMinDistance, o.distMinAngleDistance,
+             o.distOutputMode);
+    if (!line.ReadsBack()) return ShowMessage("Error", line.Refusal() + "; nothing is written");
+    UpdateProjectWith(pending, line.Lines());
+    line.LogNotes();
 }
 
 }  // namespace korvane

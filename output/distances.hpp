@@ -14,7 +14,9 @@ void StartDistan();           // menu Distances and angles (Ctrl+D)
 void EditDistanceOptions();   // menu Distans options: the DIST record
 
 // Writes the listing of input (a record file, or a project list by its "mlt"
-// extension) to output. Returns 0 when written, 1 on a failure (logged).
+// extension) to output. Returns 0 when written, 1 on a failure (logged),
+// output refused by the write check of a command's output
+// (app/base/output_write.hpp) among them.
 int DISTAN(std::string_view input, std::string_view output);
 
 // Dialog 126 on the DIST values of OptionRecords; dialogExitCode 1 on Update.

@@ -30,10 +30,6 @@ std::string OutputCommandInput() {
     return std::string(TrimRight(files.workingCopyFile));
 }
 
-std::string OutputCommandFileName(std::string_view extension) {
-    return DerivedFileName(projectFiles().baseName, extension);
-}
-
 bool OpenEmptyOutputFile(int& slot, std::string_view name) {
     if (OpenFileOnFreeUnit(slot, name, "unknown") != 1) return false;
     if (TruncateSlot(slot, 0)) return true;   // through the open file, not its name

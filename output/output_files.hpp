@@ -21,9 +21,6 @@ bool ReadListedProject(int listSlot, std::string& name);
 // when that is a project list.
 std::string OutputCommandInput();
 
-// "%" + the trimmed base name of the open project + extension (".dis", ".tab").
-std::string OutputCommandFileName(std::string_view extension);
-
 // Opens the listing or table file name on a free slot to be written from its
 // start: a file of that name is emptied, so a run that writes nothing leaves
 // no earlier result behind. False when it cannot be opened or emptied.

@@ -7,7 +7,9 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -75,6 +77,9 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         return 1;
     }
     SlotGuard listGuard(listSlot);
+    // Held from here until the file is in place.
+    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Table, output);
+    if (!check) return 1;
     int slot = 0;
     if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
         WriteLogLine("Error opening tab file");
@@ -107,7 +112,7 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
 void StartTable(int mode) {
     const std::string input = OutputCommandInput();
     WriteLogLine("Starting TABLE");
-    const std::string output = OutputCommandFileName(".tab");
+    const std::string output = OpenProjectOutputName(CommandOutput::Table);
     if (TABLE(input, output, mode) == 0)
         OpenInTextEditor(output);
     else
@@ -159,9 +164,11 @@ void EditTableOptions() {
 
     ShowTableOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;
-    UpdateProjectWith(pending, {fixed::formatLine(TABL_LAYOUT, o.tablCoordinateDecimals,
-                                                  o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
-                                                  o.tablThermalFactorType)});
+    RecordLines line;
+    line.Add(TABL_LAYOUT, o.tablCoordinateDecimals, o.tablOccupancyDecimals, o.tablAnisotropicDecimals,
+             o.tablThermalFactorType);
+    if (!line.ReadsBack()) return ShowMessage("Error", line.Refusal() + "; nothing is written");
+    UpdateProjectWith(pending, line.Lines());
 }
 
 }  // namespace korvane

@@ -15,7 +15,8 @@ void EditTableOptions();     // menu Table options: the TABL record
 
 // Writes the table file output of input (a working copy, or a project list by
 // its "mlt" extension); mode 2 adds the extracted intensities. Returns 0 when
-// the file was written, 1 on a failure (logged).
+// the file was written, 1 on a failure (logged), output refused by the write
+// check of a command's output (app/base/output_write.hpp) among them.
 int TABLE(std::string_view input, std::string_view output, int mode);
 
 // Dialog 127 on the TABL values of OptionRecords; dialogExitCode 1 on Update.

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -35,6 +36,7 @@
 #include "editors/origin_change.hpp"
 #include "editors/project_model.hpp"
 #include "phases/cif_file.hpp"
+#include "phases/cif_setting.hpp"
 #include "phases/cif_symmetry.hpp"
 
 namespace korvane {
@@ -76,6 +78,18 @@ constexpr std::array<std::array<int, 2>, 6> BETA_AXES = {{{0, 0}, {1, 1}, {2, 2}
 constexpr std::array<const char*, 2> SYMBOL_TAGS = {"_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt"};
 constexpr std::array<const char*, 2> HALL_TAGS = {"_symmetry_space_group_name_Hall", "_space_group_name_Hall"};
 
+// The items that name the group when the block gives no symbol of its
+// setting: its reference symbol, its number (the first one given winning),
+// and the code that chooses among its settings.
+constexpr const char* REFERENCE_SYMBOL_TAG = "_space_group_name_H-M_ref";
+constexpr std::array<const char*, 2> NUMBER_TAGS = {"_space_group_IT_number", "_symmetry_Int_Tables_number"};
+constexpr const char* SETTING_CODE_TAG = "_space_group_IT_coordinate_system_code";
+// The starts of the items that state a block's symmetry, and the items
+// among them that state none of their own.
+constexpr std::array<std::string_view, 2> SYMMETRY_ITEMS = {"_space_group", "_symmetry_"};
+constexpr std::array<std::string_view, 3> DESCRIPTIVE_SYMMETRY_ITEMS = {
+    "_symmetry_cell_setting", "_space_group_crystal_system", "_space_group_id"};
+
 // The items of the two loops that may list the operators, the first one found winning.
 constexpr std::array<const char*, 2> OPERATOR_TAGS = {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"};
 // The loops of a block whose symmetry is magnetic: its operators and its
@@ -95,8 +109,14 @@ void progress(std::string_view text) {
     if (preferences().debugMode) ShowMessage("Progress", text);
 }
 
-// A file the import refuses: its box; the caller writes nothing.
-void refuse(std::string_view text) { ShowMessage("Problem", text); }
+// The file being imported, named in the log line of each refusal.
+std::string& importedFile() {
+    static std::string path;
+    return path;
+}
+
+// A file the import refuses: its box, and its text in the log; the caller writes nothing.
+void refuse(std::string_view text) { ShowCifRefusal("Problem", importedFile(), text); }
 
 // The texts one after the other, each two parted by the separator.
 std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
@@ -141,6 +161,8 @@ bool isReadItem(std::string_view name) {
     auto is = [&](const char* tag) { return item == CifLowerCase(tag); };
     return std::any_of(SYMBOL_TAGS.begin(), SYMBOL_TAGS.end(), is) ||
            std::any_of(HALL_TAGS.begin(), HALL_TAGS.end(), is) ||
+           std::any_of(NUMBER_TAGS.begin(), NUMBER_TAGS.end(), is) || is(REFERENCE_SYMBOL_TAG) ||
+           is(SETTING_CODE_TAG) ||
            std::any_of(CELL_ITEMS.begin(), CELL_ITEMS.end(), [&](const CellItem& c) { return is(c.tag); });
 }
 
@@ -213,27 +235,74 @@ std::string loopName(const std::vector<std::string>& items) {
     return items.front();
 }
 
-// The box of a block whose symmetry the import cannot read: given only in
-// superspace, or only in symmetry-operator loops of kinds it does not read
-// (a spin group's), without a three-dimensional symbol, Hall symbol or
-// operators it reads. Empty when the block gives its symmetry as the import
-// reads it, or gives none.
-std::string unreadSymmetry(const CifFile& cif) {
-    for (const auto* tags : {&SYMBOL_TAGS, &HALL_TAGS})
-        for (const char* tag : *tags) {
-            const std::optional<std::string> value = cif.FindValue(tag);
-            if (value && !value->empty() && !unknownValue(*value)) return {};
+// The value of the item when the block gives one that states something
+// (not blank, "?" or "."); nullopt otherwise.
+std::optional<std::string> statedValue(const CifFile& cif, std::string_view tag) {
+    std::optional<std::string> value = cif.FindValue(tag);
+    if (!value || value->empty() || unknownValue(*value)) return std::nullopt;
+    return value;
+}
+
+// True when the block states its symmetry in a way the import reads: an
+// H-M, reference or Hall symbol, a number, or operators.
+bool readableSymmetry(const CifFile& cif) {
+    for (const auto* tags : {&SYMBOL_TAGS, &HALL_TAGS, &NUMBER_TAGS})
+        for (const char* tag : *tags)
+            if (statedValue(cif, tag)) return true;
+    if (statedValue(cif, REFERENCE_SYMBOL_TAG)) return true;
+    return cif.FindLoop([](const std::vector<std::string>& items) {
+        return isOperatorLoop(items) && columnOf(items, MAGNETIC_CENTRING_TAG) == 0;
+    }).has_value();
+}
+
+// The items outside loops that state symmetry the import does not read
+// (a coordinate-system code without a group, a Schoenflies symbol, a
+// magnetic group's name), with a value that states something.
+std::vector<std::string> unreadSymmetryItems(const CifFile& cif) {
+    std::vector<std::string> items;
+    const std::span<const CifToken> block = cif.Block();
+    for (size_t i = 0; i + 1 < block.size(); ++i) {
+        if (block[i].kind == CifToken::LOOP) {   // the loop's items, whose values follow them all
+            while (i + 1 < block.size() && block[i + 1].kind == CifToken::ITEM) ++i;
+            continue;
         }
-    if (cif.FindLoop(isOperatorLoop)) return {};
-    const std::string without = ", without a three-dimensional symbol, Hall symbol or operators";
+        if (block[i].kind != CifToken::ITEM || block[i + 1].kind != CifToken::VALUE) continue;
+        const std::string& name = block[i].text;
+        const std::string& value = block[i + 1].text;
+        const bool symmetry = std::any_of(SYMMETRY_ITEMS.begin(), SYMMETRY_ITEMS.end(),
+                                          [&](std::string_view start) { return CifNameStartsWith(name, start); });
+        const bool descriptive = std::any_of(DESCRIPTIVE_SYMMETRY_ITEMS.begin(), DESCRIPTIVE_SYMMETRY_ITEMS.end(),
+                                             [&](std::string_view item) { return CifLowerCase(name) == item; });
+        if (symmetry && !descriptive && !value.empty() && !unknownValue(value)) items.push_back(name);
+    }
+    return items;
+}
+
+// The box of a block whose symmetry the import cannot read: given only in
+// superspace, only as magnetic centrings without their operators, or only in
+// symmetry-operator loops and items of kinds it does not read (a spin
+// group's loops, a Schoenflies symbol), without a three-dimensional symbol,
+// number, Hall symbol or operators it reads. Empty when the block gives its
+// symmetry as the import reads it, or gives none.
+std::string unreadSymmetry(const CifFile& cif) {
+    if (readableSymmetry(cif)) return {};
+    const std::string without = ", without a three-dimensional symbol, number, Hall symbol or operators";
     if (cif.HasItemContaining(SUPERSPACE_ITEM))
         return "The symmetry of " + cif.Path() + " is given only in superspace" + without;
+    if (cif.FindLoop([](const std::vector<std::string>& items) { return columnOf(items, MAGNETIC_CENTRING_TAG) > 0; }))
+        return "The symmetry of " + cif.Path() + " is given only as magnetic centrings, without their operators";
     std::vector<std::string> loops;
     for (const std::vector<std::string>& items : cif.LoopHeaders())
         if (isSymmetryLoop(items)) loops.push_back(loopName(items));
-    if (loops.empty()) return {};
-    return "The symmetry of " + cif.Path() + " is given only in " + (loops.size() == 1 ? "a loop" : "loops") +
-           " the program does not read (" + joined(loops, ", ") + ")" + without;
+    const std::vector<std::string> items = unreadSymmetryItems(cif);
+    if (loops.empty() && items.empty()) return {};
+    const std::string kinds = items.empty()   ? (loops.size() == 1 ? "a loop" : "loops")
+                              : loops.empty() ? (items.size() == 1 ? "an item" : "items")
+                                              : "items and loops";
+    std::vector<std::string> names = items;
+    names.insert(names.end(), loops.begin(), loops.end());
+    return "The symmetry of " + cif.Path() + " is given only in " + kinds + " the program does not read (" +
+           joined(names, ", ") + ")" + without;
 }
 
 // False (after a box) when the loop's values do not fill whole rows.
@@ -277,11 +346,19 @@ void stageBox(std::string_view symbol) {
 
 // The symbol as the file gives it, as the program stores it, and its setting suffix.
 struct FileSymbol {
+    // Where the stored symbol comes from: the H-M symbol of the setting, the
+    // reference symbol, the group's number, the operators or the Hall symbol;
+    // none for P 1 of a block that states no symmetry.
+    enum Source { NONE, NAMED, REFERENCE, NUMBER, OPERATORS, HALL };
+    Source source = NONE;
     std::string text;            // as the file writes it; blank when the file names none
     std::string stored = "P 1";  // the stored symbol; "P 1" when the file names none or it does not read as written
     std::string suffix;          // "1", "2", "H", "R" or blank
     crystal::SymbolReading reading = crystal::SymbolReading::AsWritten;
     std::vector<std::string> readings;   // the stored symbols of a text that reads two ways
+    // The symbol stored before the coordinate-system code chose rhombohedral
+    // axes for it; blank when the code chose none.
+    std::string uncoded;
 };
 
 // The symbol of the first H-M item that gives one (between apostrophes or
@@ -299,6 +376,7 @@ FileSymbol readSymbol(const CifFile& cif) {
     if (!found) WriteLogLine("Spacegroup symbol not found");
     else if (given.empty()) WriteLogLine("Error in spacegroup symbol");
     if (given.empty()) return file;
+    file.source = FileSymbol::NAMED;
     file.text = given[0].second;
     const crystal::FileSymbolReading read = crystal::ReadFileSymbol(file.text, stageBox);
     file.reading = read.reading;
@@ -326,6 +404,7 @@ bool symbolFromSetting(const CifFile& cif, const std::vector<crystal::Operator>&
     if (!ops.empty()) {
         const std::optional<FoundSetting> setting = FindSettingOfOperators(ops);
         if (!setting) return false;
+        file.source = FileSymbol::OPERATORS;
         file.stored = setting->symbol;
         WriteLogLine(what + setting->name + " taken from the symmetry operators");
         return true;
@@ -339,6 +418,8 @@ bool symbolFromSetting(const CifFile& cif, const std::vector<crystal::Operator>&
             return false;
         }
         const crystal::StoredSymbol stored = crystal::StoreFileSymbol(setting->name);
+        file.source = FileSymbol::HALL;
+        file.text = *hall;
         file.stored = stored.symbol;
         file.suffix = stored.suffix;
         WriteLogLine(what + std::string(setting->name) + " taken from the Hall symbol " + *hall);
@@ -347,22 +428,190 @@ bool symbolFromSetting(const CifFile& cif, const std::vector<crystal::Operator>&
     return false;
 }
 
+// "reads as P 4 21 2 or P 42 1 2", "does not read as written".
+std::string howItReads(crystal::SymbolReading reading, const std::vector<std::string>& readings) {
+    if (reading != crystal::SymbolReading::TwoWays) return "does not read as written";
+    std::string text = "reads as";
+    for (size_t i = 0; i < readings.size(); ++i) text += (i ? " or " : " ") + readings[i];
+    return text;
+}
+
 // The setting of a symbol that does not read as written, or reads two ways,
 // from the file's operators or Hall symbol; false (after a box naming the
 // symbol) when they give none.
 bool settingOfUnreadSymbol(const CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
-    std::string why = "Spacegroup " + file.text;
-    if (file.reading == crystal::SymbolReading::TwoWays) {
-        why += " reads as";
-        for (size_t i = 0; i < file.readings.size(); ++i) why += (i ? " or " : " ") + file.readings[i];
-    } else {
-        why += " does not read as written";
-    }
+    const std::string why = "Spacegroup " + file.text + " " + howItReads(file.reading, file.readings);
     std::string unknownHall;
     if (symbolFromSetting(cif, ops, file, unknownHall, why + ": ")) return true;
     refuse(why + (ops.empty() ? ", and the file gives no symmetry operators or known Hall symbol"
                               : ", and no setting has the symmetry operators of the file"));
     return false;
+}
+
+// The coordinate-system code of the block (the empty code without one);
+// nullopt (after a box naming it) for a code the Tables do not have.
+std::optional<SettingCode> readSettingCode(const CifFile& cif) {
+    const std::optional<std::string> text = cif.FindValue(SETTING_CODE_TAG);
+    if (!text) return SettingCode{};
+    const std::optional<SettingCode> code = ParseSettingCode(*text);
+    if (!code) refuse("The coordinate system code " + *text + " of " + cif.Path() + " is none of the Tables");
+    return code;
+}
+
+// The Tables setting of a stored symbol: the setting whose operators the
+// program builds for it; nullptr for a setting outside the Tables' list.
+const crystal::TablesSetting* settingOfStored(const std::string& stored) {
+    const std::optional<FoundSetting> found = FindSettingOfOperators(ProgramOperators(stored));
+    return found ? found->setting : nullptr;
+}
+
+// The box of a code that names no setting of the group the program has.
+std::string noSetting(const CifFile& cif, const SettingCode& code, int number) {
+    return "The coordinate system code " + code.text + " of " + cif.Path() + " names no setting of space group " +
+           std::to_string(number) + " that the program has";
+}
+
+// " and the coordinate system code cab"; blank when the code gives no axes.
+std::string codeAxesPart(const SettingCode& code) {
+    return code.axes.empty() ? "" : " and the coordinate system code " + code.text;
+}
+
+// The symbol of a block whose symmetry is given only by its reference
+// symbol or its number. The reference symbol is read as a bare symbol of
+// the setting is, unless the code names other axes of its group; a number is
+// read in the setting the code names, else in the reference axes (a
+// monoclinic group in the unique axis the cell's angles give, cell choice
+// 1), origin choice 2 and hexagonal axes. False after a box when the
+// statements cannot be read or do not agree; true, leaving P 1, when the
+// block gives neither.
+bool symbolFromGroup(const CifFile& cif, const SettingCode& code, const std::array<float, 6>& cell,
+                     FileSymbol& file) {
+    const std::optional<std::string> reference = statedValue(cif, REFERENCE_SYMBOL_TAG);
+    std::optional<std::string> numberText;
+    for (const char* tag : NUMBER_TAGS)
+        if (!numberText) numberText = statedValue(cif, tag);
+    if (!reference && !numberText) return true;
+    int number = 0;
+    if (numberText) {
+        char* end = nullptr;
+        const long n = std::strtol(numberText->c_str(), &end, 10);
+        if (end == numberText->c_str() || *end != '\0' || n < 1 || n > 230) {
+            refuse("The space-group number " + *numberText + " of " + cif.Path() + " is none from 1 to 230");
+            return false;
+        }
+        number = int(n);
+    }
+    if (reference) {
+        const crystal::FileSymbolReading read = crystal::ReadFileSymbol(*reference);
+        if (read.reading != crystal::SymbolReading::AsWritten) {
+            refuse("The reference symbol " + *reference + " of " + cif.Path() + " " +
+                   howItReads(read.reading, read.readings));
+            return false;
+        }
+        const crystal::TablesSetting* setting = settingOfStored(read.symbol);
+        if (setting && number && setting->number != number) {
+            refuse("The reference symbol " + *reference + " of " + cif.Path() + " is space group " +
+                   std::to_string(setting->number) + ", its space-group number " + *numberText);
+            return false;
+        }
+        if (code.axes.empty() || !setting) {
+            file.source = FileSymbol::REFERENCE;
+            file.text = *reference;
+            file.stored = read.symbol;
+            file.suffix = read.suffix;
+            WriteLogLine("Spacegroup " + *reference + " taken from the reference symbol");
+            return true;
+        }
+        number = setting->number;
+    }
+    std::string from = reference ? "the reference symbol " + *reference : "the space-group number " + *numberText;
+    char axis = 0;
+    if (IsMonoclinicGroup(number) && code.axes.empty()) {
+        axis = UniqueAxisOfCell(cell);
+        if (!axis) {
+            std::string angles;
+            for (int k = 3; k < 6; ++k) {
+                std::array<char, 32> text{};
+                std::snprintf(text.data(), text.size(), "%s%g", k > 3 ? " " : "", double(cell[k]));
+                angles += text.data();
+            }
+            refuse("Space group " + std::to_string(number) + " of " + cif.Path() +
+                   " is monoclinic, and its cell's angles (" + angles + ") give no unique axis");
+            return false;
+        }
+    }
+    const crystal::TablesSetting* setting = SettingOfGroup(number, code, axis);
+    if (!setting) {
+        refuse(noSetting(cif, code, number));
+        return false;
+    }
+    const crystal::StoredSymbol stored = crystal::StoreFileSymbol(setting->name);
+    file.source = FileSymbol::NUMBER;
+    file.text = std::string(setting->name);
+    file.stored = stored.symbol;
+    // A mark the code did not choose is taken as for a bare symbol, with its log line.
+    const bool coded = (stored.suffix == "1" || stored.suffix == "2") ? !code.origin.empty() : !code.lattice.empty();
+    file.suffix = coded ? stored.suffix : "";
+    std::string name(setting->name);
+    if (!coded && (stored.suffix == "1" || stored.suffix == "2" || stored.suffix == "H")) name.resize(name.find(':'));
+    WriteLogLine("Spacegroup " + name + " taken from " + from + codeAxesPart(code) +
+                 (axis ? std::string(", the unique axis ") + axis + " from the cell's angles" : ""));
+    return true;
+}
+
+// The coordinate-system code set against the symbol it stands beside: it
+// gives a bare symbol of a group with two origin choices or two kinds of
+// axes the setting its origin or axes name, as a setting mark does; a code
+// that contradicts the symbol's mark, its axes or the Hall symbol is refused
+// with a box naming both. An origin or lattice part of a group without that
+// choice is not looked at. The operators are set against it where the
+// origin is chosen.
+bool applySettingCode(const CifFile& cif, const SettingCode& code, FileSymbol& file) {
+    if (code.text.empty() || file.source == FileSymbol::NONE || file.source == FileSymbol::NUMBER) return true;
+    const crystal::TablesSetting* setting = settingOfStored(file.stored);
+    const std::string operators = "its symmetry operators, which are those of " +
+                                  std::string(setting ? setting->name : std::string_view(file.stored));
+    const std::string what = file.source == FileSymbol::HALL        ? "its Hall symbol " + file.text
+                             : file.source == FileSymbol::OPERATORS ? operators
+                             : file.source == FileSymbol::REFERENCE ? "its reference symbol " + file.text
+                                                                    : "its symbol " + file.text;
+    const std::string contradicts =
+        "The coordinate system code " + code.text + " of " + cif.Path() + " contradicts " + what;
+    if (!code.axes.empty() && setting) {
+        const std::optional<std::string> axes = AxesOfCode(setting->number, code.axes);
+        if (!axes) {
+            refuse(noSetting(cif, code, setting->number));
+            return false;
+        }
+        if (*axes != setting->axes) {
+            refuse(contradicts);
+            return false;
+        }
+    }
+    const bool named = file.source == FileSymbol::NAMED || file.source == FileSymbol::REFERENCE;
+    if (!code.origin.empty() && crystal::HasTwoOriginChoices(file.stored) && file.source != FileSymbol::OPERATORS) {
+        if (!file.suffix.empty() && file.suffix != code.origin) {
+            refuse(contradicts);
+            return false;
+        }
+        if (file.suffix.empty())
+            WriteLogLine("origin choice " + code.origin + " taken from the coordinate system code");
+        file.suffix = code.origin;
+    }
+    const std::string_view mark = setting ? crystal::SettingMark(setting->name) : std::string_view();
+    if (code.lattice.empty() || (mark != "H" && mark != "R") || mark == code.lattice) return true;
+    if (!named || !file.suffix.empty()) {
+        refuse(contradicts);
+        return false;
+    }
+    const crystal::TablesSetting* other = SettingWithMark(*setting, code.lattice);
+    if (!other) return true;
+    file.uncoded = file.stored;
+    const crystal::StoredSymbol stored = crystal::StoreFileSymbol(other->name);
+    file.stored = stored.symbol;
+    file.suffix = stored.suffix;
+    WriteLogLine("Rhombohedral axes taken from the coordinate system code: " + std::string(other->name));
+    return true;
 }
 
 // A cell of positive lengths, angles between 0 and 180 degrees and a positive volume.
@@ -510,15 +759,27 @@ void logShift(const char* layout, const std::array<float, 3>& shift) {
 constexpr const char* ORIGIN_CHOICE_LOG = "('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)";
 constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s: coordinates shifted by',3F8.4)";
 
+// The box of operators that are not those of the stored symbol: with other
+// rotations, or with its rotations but translations that fit at none of the
+// origin shifts tried.
+void refuseOperators(const FileSymbol& file, const SymmetryComparison& match) {
+    const std::string theirs = "The symmetry operators of '" + file.text + "' in the file ";
+    refuse(match.sameRotations ? theirs + "fit " + file.stored +
+                                     " at no origin shift the program tries (the eighths of the cell edges)"
+                               : theirs + "differ from those of " + file.stored);
+}
+
 // The shift that brings the file's coordinates to the program's origin:
 // decided by the file's operators (origin choice 1 of a two-origin group, or
 // a setting the program builds at another origin); without them by the
 // symbol's setting (origin choice 2 assumed for a bare symbol of a group with
 // two) and the Tables' shift of that setting. nullopt (after a box) when the
-// operators are not those of the stored symbol in any origin; the box of a
+// operators are not those of the stored symbol in any origin, or not those of
+// the origin choice or axes the coordinate-system code names; the box of a
 // magnetic block names its magnetic symmetry.
 std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, const FileSymbol& file,
-                                                 const CifFile& cif, const MagneticSymmetry& magnetic) {
+                                                 const SettingCode& code, const CifFile& cif,
+                                                 const MagneticSymmetry& magnetic) {
     const std::string& stored = file.stored;
     const int twoOrigins = GetOriginChoiceIndex(stored);
     auto tablesShift = [&](const char* suffix) {
@@ -529,18 +790,35 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
     // of their other settings as the Tables' table does.
     const std::optional<std::array<float, 3>> originOne =
         twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShift("1");
+    const std::string contradicts = "The coordinate system code " + code.text + " of " + cif.Path() +
+                                    " contradicts its symmetry operators, which are those of ";
     if (!ops.empty()) {
         std::vector<std::array<float, 3>> preferred;
         for (const auto& shift : {originOne, tablesShift(""), tablesShift("2")})
             if (shift) preferred.push_back(*shift);
         const SymmetryComparison match = CompareFileOperators(ops, stored, preferred);
+        if (match.agreement == OperatorAgreement::Different && !file.uncoded.empty() &&
+            CompareFileOperators(ops, file.uncoded).agreement != OperatorAgreement::Different) {
+            refuse(contradicts + file.uncoded);
+            return std::nullopt;
+        }
         if (match.agreement == OperatorAgreement::Different && magnetic.operators > 0) {
             refuseMagnetic(cif, magnetic, stored);
             return std::nullopt;
         }
         if (match.agreement == OperatorAgreement::Different) {
-            refuse("The symmetry operators of '" + file.text + "' in the file differ from those of " + stored);
+            refuseOperators(file, match);
             return std::nullopt;
+        }
+        if (!code.origin.empty() && crystal::HasTwoOriginChoices(stored)) {
+            const std::string origin = match.originShift == originOne                 ? "1"
+                                       : match.agreement == OperatorAgreement::Same ? "2"
+                                                                                    : "";
+            if (origin != code.origin) {
+                refuse(contradicts + (origin.empty() ? "neither origin choice of " + stored
+                                                     : "origin choice " + origin + " of " + stored));
+                return std::nullopt;
+            }
         }
         if (!match.wholeList)
             WriteLogLine("The file's symmetry operators are incomplete (" + std::to_string(ops.size()) + " listed, " +
@@ -611,13 +889,33 @@ bool readAtomNumbers(const CifFile& cif, const CifLoop& loop, size_t row, const 
     return true;
 }
 
+// A label as the records read it back: without the characters at which
+// the record lookup ends a label field (a comma, a control character),
+// without a blank before a digit (which a label field typed by hand may take
+// for the next value) and without blanks around it; "X" when nothing is left.
+std::string readableLabel(std::string_view label) {
+    std::string out;
+    for (char c : label)
+        if (c != ',' && static_cast<unsigned char>(c) >= ' ') out += c;
+    for (size_t at = out.find(' '); at != std::string::npos; at = out.find(' ', at)) {
+        if (at == 0 || (at + 1 < out.size() && std::isdigit(static_cast<unsigned char>(out[at + 1]))))
+            out.erase(at, 1);
+        else
+            ++at;
+    }
+    out = std::string(TrimRight(out));
+    return out.empty() ? "X" : out;
+}
+
 // The labels the atoms are stored under, from the labels of the file: each
-// cut to 4 characters; an atom whose cut label an earlier atom holds gets
-// the smallest number that, put over as few end characters as needed, makes
-// a label that no atom of the phase cuts to and none holds yet.
+// made readable and cut to 4 characters, without blanks after it; an atom
+// whose label an earlier atom holds gets the smallest number that, put over
+// as few end characters as needed (and the blanks before them), makes a
+// label that no atom of the phase cuts to and none holds yet.
 std::vector<std::string> storedLabels(const std::vector<std::string>& full) {
     std::vector<std::string> cut;
-    for (const std::string& label : full) cut.push_back(label.substr(0, LABEL_LENGTH));
+    for (const std::string& label : full)
+        cut.push_back(std::string(TrimRight(readableLabel(label).substr(0, LABEL_LENGTH))));
     const std::set<std::string> cutLabels(cut.begin(), cut.end());
     std::set<std::string> given;
     std::vector<std::string> stored;
@@ -625,7 +923,8 @@ std::vector<std::string> storedLabels(const std::vector<std::string>& full) {
         std::string name = label;
         for (int n = 1; given.count(name); ++n) {
             const std::string digits = std::to_string(n);
-            name = label.substr(0, std::min(label.size(), LABEL_LENGTH - digits.size())) + digits;
+            const std::string kept = label.substr(0, std::min(label.size(), LABEL_LENGTH - digits.size()));
+            name = std::string(TrimRight(kept)) + digits;
             if (cutLabels.count(name)) name = label;
         }
         given.insert(name);
@@ -832,6 +1131,12 @@ void setPhaseValues(ModelPhase& phase) {
 
 }  // namespace
 
+void ShowCifRefusal(std::string_view title, std::string_view cifPath, std::string_view text) {
+    ShowMessage(title, text);
+    const std::string path(TrimRight(cifPath));
+    WriteLogLine(text.find(path) != std::string_view::npos ? std::string(text) : path + ": " + std::string(text));
+}
+
 int ElementOfLabel(std::string_view label) {
     auto letter = [&](size_t i) { return i < label.size() && std::isalpha(static_cast<unsigned char>(label[i])); };
     if (!letter(0)) return 0;
@@ -844,6 +1149,7 @@ int ElementOfLabel(std::string_view label) {
 int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     progress("ImportCIF started");                                                 // 1
     const int first = firstFreeAtom(phaseSlot);                                     // 2
+    importedFile() = std::string(TrimRight(cifPath));
     int slot = 0;
     if (OpenFileOnFreeUnit(slot, TrimRight(cifPath), "old") != 1) {                 // 3
         WriteLogLine(" Error opening CIF");
@@ -868,6 +1174,8 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     }
     ModelPhase& phase = projectModel().phases[std::clamp(phaseSlot, 1, MAX_PHASES) - 1];
     FileSymbol symbol = readSymbol(cif);                                            // 5
+    const std::optional<SettingCode> code = readSettingCode(cif);
+    if (!code) return CIF_IMPORT_REFUSED;
     auto ops = readOperators(cif);
     if (!ops) return CIF_IMPORT_REFUSED;
     MagneticSymmetry magnetic;
@@ -877,9 +1185,13 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         magnetic = *read;
         *ops = magnetic.ops;
     }
+    // The cell before the symbol's setting: a group named by its number
+    // alone takes its monoclinic unique axis from the cell's angles.
+    if (!readCell(cif, phase)) return CIF_IMPORT_REFUSED;                           // 6
     if (symbol.text.empty()) {
         std::string unknownHall;
-        if (!symbolFromSetting(cif, *ops, symbol, unknownHall) && magnetic.operators > 0) {
+        const bool set = symbolFromSetting(cif, *ops, symbol, unknownHall);
+        if (!set && magnetic.operators > 0) {
             refuseMagnetic(cif, magnetic, "");
             return CIF_IMPORT_REFUSED;
         }
@@ -887,19 +1199,20 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
             refuse("Hall symbol " + unknownHall + " not known");
             return CIF_IMPORT_REFUSED;
         }
+        if (!set && !symbolFromGroup(cif, *code, phase.cell, symbol)) return CIF_IMPORT_REFUSED;
     } else if (symbol.reading != crystal::SymbolReading::AsWritten && !settingOfUnreadSymbol(cif, *ops, symbol)) {
         return CIF_IMPORT_REFUSED;
     }
+    if (!applySettingCode(cif, *code, symbol)) return CIF_IMPORT_REFUSED;
     phase.spaceGroup = symbol.stored;
-    if (!readCell(cif, phase)) return CIF_IMPORT_REFUSED;                           // 6
     std::array<float, 6> reciprocal{};                                              // 7
     ComputeReciprocalCell(phase.cell, reciprocal);
     progress("ImportCIF cell ready");
     if (rhombohedralAxes(phase)) {                                                  // 8
-        ShowMessage("Problem", "Please use rhomohedral in hexagonal setting");
+        refuse("Please use rhomohedral in hexagonal setting");
         return CIF_IMPORT_RHOMBOHEDRAL;
     }
-    const auto shift = chooseOrigin(*ops, symbol, cif, magnetic);
+    const auto shift = chooseOrigin(*ops, symbol, *code, cif, magnetic);
     if (!shift) return CIF_IMPORT_REFUSED;
     const auto labels = readAtoms(cif, first);                                      // 9, 10
     if (!labels) return CIF_IMPORT_REFUSED;

@@ -8,15 +8,20 @@
 // column only under its item's own name and every number whole, checks the
 // file's symmetry operators against the stored symbol and writes no record.
 // A block whose symmetry is given only as magnetic operators and centrings
-// is read by the operators they give without time reversal.
+// is read by the operators they give without time reversal; one whose group
+// is given only by its number or reference symbol in the setting its
+// coordinate-system code names, else as a bare symbol of the group reads.
+// The labels stored are ones the project records read back as written.
 #pragma once
 #include <string_view>
 
 namespace korvane {
 
 constexpr int CIF_IMPORT_OK = 0;
-constexpr int CIF_IMPORT_NOT_OPENED = 1;        // log line " Error opening CIF"
-constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cell kept, no atoms
+constexpr int CIF_IMPORT_NOT_OPENED = 1;        // log line " Error opening CIF"; no box
+// A file read and refused shows its box itself (title "Problem") and writes
+// its text to the log with the file's name; the caller shows no other.
+constexpr int CIF_IMPORT_RHOMBOHEDRAL = 2;      // box "Problem"; symbol and cell kept, no atoms
 // Box "Problem": a line over 2048 characters outside a text field, a text
 // field, a CIF2 list or (where the import reads the value) a quote that is
 // not closed, a list or table in the atom, aniso or operator loop, symmetry
@@ -30,8 +35,14 @@ constexpr int CIF_IMPORT_RHOMBOHEDRAL = 1;      // box "Problem"; symbol and cel
 // the fract_x, fract_y and fract_z columns, more atoms than fit, operators
 // that are not those of the stored symbol, or a symbol that does not read
 // as written (or reads two ways) in a file whose operators or Hall symbol
-// give no setting. phaseCount is unchanged.
-constexpr int CIF_IMPORT_REFUSED = 1;
+// give no setting; symmetry given only in items or as magnetic centrings
+// the import does not read; a coordinate-system code that is none of the
+// Tables, that contradicts the symbol, Hall symbol or operators, or that
+// names no setting of a group given by its number or reference symbol; a
+// number beyond 1-230, a reference symbol that does not read as written or
+// names another group than the number, a monoclinic number alone whose
+// cell tells no unique axis. phaseCount is unchanged.
+constexpr int CIF_IMPORT_REFUSED = 2;
 
 constexpr float U_TO_B = 78.95671f;             // 8 pi^2
 constexpr float U_TO_BETA = 19.739178f;         // 2 pi^2
@@ -40,6 +51,10 @@ constexpr float U_TO_BETA = 19.739178f;         // 2 pi^2
 // sets phaseCount to it; for a slot above 1 its atoms follow those of the
 // phases 1..phaseCount already in the model. Returns one of the values above.
 int ImportCIF(int& phase, std::string_view cifPath);
+
+// The box of a refused CIF file, with its text in the log (after the
+// file's name when the text does not name it).
+void ShowCifRefusal(std::string_view title, std::string_view cifPath, std::string_view text);
 
 // The scattering set an atom label names when the file gives no type
 // symbol: its first two letters (any case) when the second is a letter and

@@ -2,8 +2,12 @@
 #include "phases/cif_items.hpp"
 
 #include <array>
+#include <vector>
 
+#include "app/base/record_lines.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
+#include "editors/record_values.hpp"
 
 namespace korvane {
 namespace {
@@ -28,7 +32,50 @@ std::string Label4(const std::string& label) {
     return field;
 }
 
+// The fields of a record's values as a reader takes them: the texts between
+// blanks and commas.
+std::vector<std::string> Fields(std::string_view text) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : text) {
+        if (c != ' ' && c != ',') {
+            field += c;
+        } else if (!field.empty()) {
+            fields.push_back(field);
+            field.clear();
+        }
+    }
+    if (!field.empty()) fields.push_back(field);
+    return fields;
+}
+
 }  // namespace
+
+std::string RecordsReadBackRefusal(std::string_view file, std::span<const std::string> lines) {
+    constexpr size_t LABEL_FIELD = 10;
+    for (const std::string& line : lines) {
+        std::string key = line.substr(0, 4);
+        key.resize(4, ' ');
+        std::string read;
+        if (!FindRecordValuesInText(line, key, read)) continue;
+        // The label is written in the first columns of the label field, the
+        // values after it; the lookup hands out the label field, values after it.
+        const bool labelled = IsLabelKey(key);
+        std::string written = line.size() > 10 ? line.substr(10) : std::string();
+        written.resize(std::max(written.size(), LABEL_FIELD), ' ');
+        const std::string label = labelled ? written.substr(0, LABEL_LENGTH) : std::string();
+        const std::string what = "The " + std::string(TrimRight(key)) + " record written for " +
+                                 std::string(TrimRight(file));
+        if (labelled && read.substr(0, LABEL_LENGTH) != label)
+            return what + " reads back with the label '" + Trimmed(read.substr(0, LABEL_LENGTH)) + "', not '" +
+                   Trimmed(label) + "'";
+        const std::string values = read.substr(labelled ? LABEL_FIELD : 0);
+        if (Fields(values) != Fields(written.substr(label.size())))
+            return what + (labelled ? " of " + Trimmed(label) : "") +
+                   " does not read back as written: " + Trimmed(values);
+    }
+    return std::string();
+}
 
 std::string CifItemOfRecordValue(std::string_view key, int index) {
     if (key == "CELL" || key == "SDCE") return ItemAt(CELL_ITEMS, index);
@@ -53,15 +100,15 @@ std::string CifValueRefusal(std::string_view file, std::string_view key, std::st
 
 std::string ImportedPhaseRefusal(std::string_view file, const ModelPhase& phase, std::span<const ModelAtom> atoms) {
     using fixed::Decimals;
-    const fixed::RecordText cell = fixed::formatRecord(Decimals::LeadingBlank, phase_layouts::CELL, phase.cell);
+    const fixed::RecordText cell = FormatRecord(Decimals::LeadingBlank, phase_layouts::CELL, phase.cell);
     if (!cell.ReadsBack()) return CifValueRefusal(file, "CELL", "", cell);
     for (const ModelAtom& a : atoms) {
         const std::string label = Label4(a.atomLabel);
-        const fixed::RecordText xyz = fixed::formatRecord(Decimals::LeadingBlank, phase_layouts::XYZ, label,
+        const fixed::RecordText xyz = FormatRecord(Decimals::LeadingBlank, phase_layouts::XYZ, label,
                                                           a.atomType, std::span(a.atomValues).first(5), a.atomFlags);
         if (!xyz.ReadsBack()) return CifValueRefusal(file, "XYZ", label, xyz);
         const fixed::RecordText beta =
-            fixed::formatRecord(Decimals::KeepDigits, phase_layouts::BETA, label, std::span(a.atomValues).last(6));
+            FormatRecord(Decimals::KeepDigits, phase_layouts::BETA, label, std::span(a.atomValues).last(6));
         if (!beta.ReadsBack()) return CifValueRefusal(file, "BETA", label, beta);
     }
     return std::string();

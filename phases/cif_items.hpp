@@ -1,6 +1,6 @@
 // The CIF items behind the values an imported phase puts into its records,
-// for the box that refuses a value no field of its record can hold: the
-// import then writes nothing.
+// for the box that refuses a value no field of its record can hold, and the
+// reading back of the records written for it: the import then writes nothing.
 #pragma once
 #include <span>
 #include <string>
@@ -26,5 +26,11 @@ std::string CifValueRefusal(std::string_view file, std::string_view key, std::st
 // The refusal for the first value of phase and its atoms that the phase
 // editor's CELL, XYZ and BETA records cannot hold, or empty.
 std::string ImportedPhaseRefusal(std::string_view file, const ModelPhase& phase, std::span<const ModelAtom> atoms);
+
+// The refusal for the first of the record lines written for the phase
+// imported from file that the project reader does not read back as written:
+// a label field the record lookup ends early, or values it reads as other
+// fields than those written; empty when every line reads back.
+std::string RecordsReadBackRefusal(std::string_view file, std::span<const std::string> lines);
 
 }  // namespace korvane

@@ -124,6 +124,7 @@ SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const Pro
                            const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
     SymmetryComparison result;
     if (Rotations(file) != side.rotations) return result;
+    result.sameRotations = true;
     if (EqualAfterShift(file, side, {}, complete)) {
         result.agreement = OperatorAgreement::Same;
         CountListed(file, side, {}, result);
@@ -180,7 +181,7 @@ std::optional<FoundSetting> FindSettingOfOperators(const std::vector<crystal::Op
         std::vector<Candidate> out;
         for (const crystal::TablesSetting& s : crystal::InternationalTablesSettings()) {
             const std::string symbol = crystal::StoreFileSymbol(s.name).symbol;
-            out.push_back({{std::string(s.name), symbol}, SideOf(symbol)});
+            out.push_back({{std::string(s.name), symbol, &s}, SideOf(symbol)});
         }
         return out;
     }();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crystal/space_group_operators.hpp"
+#include "crystal/tables_settings.hpp"
 
 namespace korvane {
 
@@ -25,6 +26,9 @@ struct SymmetryComparison {
     // operator of the group once.
     int distinctOperators = 0;
     bool wholeList = false;
+    // The file's operators, completed, have the program's rotations: for
+    // Different, only their translations fit at none of the origin shifts tried.
+    bool sameRotations = false;
 };
 
 // The operators the program builds for a stored symbol; a symbol it cannot
@@ -54,6 +58,7 @@ std::vector<crystal::Operator> CombineWithCentrings(const std::vector<crystal::O
 struct FoundSetting {
     std::string name;     // the Tables name, "P 1 21/c 1", "P n n n:1"
     std::string symbol;   // the symbol the program stores for it
+    const crystal::TablesSetting* setting = nullptr;
 };
 std::optional<FoundSetting> FindSettingOfOperators(const std::vector<crystal::Operator>& fileOperators);
 

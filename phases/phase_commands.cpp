@@ -219,6 +219,19 @@ bool addedPhaseFits(const std::string& source, const PhaseBatches& batches, int 
     return false;
 }
 
+// False, after the box, when a record of the batches written with a phase
+// from a CIF file would not read back as written through the project reader.
+bool cifPhaseReadsBack(const PhaseBatches& batches) {
+    const std::string cif = trimmed(projectFiles().cifSourceFile);
+    for (const RecordLines* batch : {&batches.keywords, &batches.values}) {
+        const std::string refused = RecordsReadBackRefusal(cif, batch->Lines());
+        if (refused.empty()) continue;
+        ShowCifRefusal("Error", cif, refused + "; the phase is not added");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int ImportProjectPhase(int n, std::string_view file) {
@@ -346,7 +359,7 @@ void AddPhase() {
         const std::string refused = ImportedPhaseRefusal(
             projectFiles().cifSourceFile, imported, std::span(projectModel().atoms).subspan(size_t(offset), size_t(atoms)));
         if (!refused.empty()) {
-            ShowMessage("Error", refused + "; the phase is not added");
+            ShowCifRefusal("Error", projectFiles().cifSourceFile, refused + "; the phase is not added");
             jobs.phaseCount = n - 1;   // nothing was written
             return;
         }
@@ -361,9 +374,11 @@ void AddPhase() {
     SetSiteFlags(n, std::span(projectModel().atoms).subspan(
                         size_t(first), size_t(std::clamp(projectModel().phases[n - 1].phaseAtomCount, 0,
                                                          MAX_ATOMS - first))));
-    const PhaseBatches batches = {PhaseKeywordBatch(0, WeightsPlace::WithKeywords),
-                                  PhaseValueBatch(0, WeightsPlace::WithKeywords)};
+    HeldRecords held(pending.Source());   // the phases there keep every digit they have
+    const PhaseBatches batches = {PhaseKeywordBatch(0, WeightsPlace::WithKeywords, &held),
+                                  PhaseValueBatch(0, WeightsPlace::WithKeywords, &held)};
     if (!batchesReadBack(batches, "the phase is not added") ||
+        (ui.addPhaseSource == 3 && !cifPhaseReadsBack(batches)) ||
         !addedPhaseFits(pending.Source(), batches, projectModel().phases[n - 1].phaseAtomCount) ||
         !pending.DropIfAsked() || !writeAddedPhase(workingCopy, batches)) {          // 9-11
         jobs.phaseCount = n - 1;   // nothing was written
@@ -395,8 +410,9 @@ void DeletePhase() {
     const std::string title = trimmed(projectModel().phases[size_t(d - 1)].phaseTitle);
     if (AskYesNo("Delete phase", "Delete phase " + std::to_string(d) + " (" + title + ") from the project?") == 0)
         return;
-    const PhaseBatches batches = {PhaseKeywordBatch(d, WeightsPlace::WithKeywords),
-                                  PhaseValueBatch(d, WeightsPlace::WithKeywords)};
+    HeldRecords held(pending.Source());
+    const PhaseBatches batches = {PhaseKeywordBatch(d, WeightsPlace::WithKeywords, &held),
+                                  PhaseValueBatch(d, WeightsPlace::WithKeywords, &held)};
     if (!batchesReadBack(batches, "the phase is not deleted") || !pending.DropIfAsked()) return;
     RecordWrites writes(workingCopy);
     const bool written = writes.Batch(batches.keywords.Lines()) &&                  // 7

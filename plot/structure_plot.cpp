@@ -2,6 +2,7 @@
 // structure viewer started on it.
 #include <string>
 
+#include "app/base/command_outputs.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/shell_state.hpp"
@@ -20,7 +21,7 @@ void InstallCifWriter(CifWriter writer) { cifWriter = writer; }
 
 void PlotStructure() {
     const ProjectFiles& files = projectFiles();
-    const std::string cifName = DerivedFileName(files.baseName, ".cif");
+    const std::string cifName = OpenProjectOutputName(CommandOutput::Cif);
     const int status = cifWriter ? cifWriter(TrimRight(files.workingCopyFile), cifName) : 1;
     if (status != 0) {
         WriteLogLine("Error in kv_cif");

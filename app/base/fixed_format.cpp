@@ -311,52 +311,116 @@ void WriteText(std::string& out, std::string_view text, int width) {
 template <class T>
 bool ReadReal(std::string_view field, int impliedDecimals, T& v);
 
+// The text of a fixed-point number without the zero before its point
+// ("0.05" as ".05", "-0.05" as "-.05"); t itself when it has none.
+std::string WithoutLeadingZero(std::string t) {
+    const size_t zero = t.size() >= 2 && t[0] == '-' ? 1 : 0;
+    if (t.size() >= zero + 2 && t[zero] == '0' && t[zero + 1] == '.') t.erase(zero, 1);
+    return t;
+}
+
+std::string FixedText(double v, int decimals) {
+    std::string t;
+    WriteFixed(t, v, 0, decimals);
+    return t;
+}
+
+// The single-precision number a text reads as; infinity when it is none.
+double ReadBack(const std::string& t) {
+    float back = 0;
+    if (!ReadReal(t, 0, back)) return std::numeric_limits<double>::infinity();
+    return double(back);
+}
+
+// F with d decimals in at most room characters: as written, or without the
+// zero before the point; empty when neither fits.
+std::string FittingFixed(double v, int d, int room) {
+    std::string t = FixedText(v, d);
+    if (int(t.size()) <= room) return t;
+    t = WithoutLeadingZero(std::move(t));
+    return int(t.size()) <= room ? t : std::string();
+}
+
 // Fw.d of v keeping its digits (Decimals::KeepDigits): of the texts with d
 // or more decimals that fit in width - 1 characters, the one that reads back
-// nearest the single-precision v, the fewest decimals on a tie; fewer than d
-// decimals when d itself leaves no leading blank.
-void WriteFixedKeepingDigits(std::string& out, double v, int width, int d) {
+// nearest the single-precision v, the fewest decimals on a tie; d decimals
+// without the zero before the point, or fewer decimals, when d itself leaves
+// no leading blank. Empty when no text fits.
+std::string KeepingDigitsText(double v, int width, int d) {
     const float value = static_cast<float>(v);
-    if (!std::isfinite(value) || width < 2) return WriteFixed(out, v, width, d);
     const int room = width - 1;   // one leading blank
-    auto text = [&](int decimals) {
-        std::string t;
-        WriteFixed(t, value, 0, decimals);
-        return t;
-    };
-    auto distance = [&](const std::string& t) {
-        float back = 0;
-        if (!ReadReal(t, 0, back)) return std::numeric_limits<double>::infinity();
-        return std::fabs(double(back) - double(value));
-    };
     std::string best;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (int decimals = d; decimals <= d + width && bestDistance > 0; ++decimals) {
-        std::string t = text(decimals);
+        std::string t = FixedText(value, decimals);
         if (int(t.size()) > room) break;
-        if (const double e = distance(t); e < bestDistance) {
+        if (const double e = std::fabs(ReadBack(t) - double(value)); e < bestDistance) {
             best = std::move(t);
             bestDistance = e;
         }
     }
+    if (best.empty()) best = FittingFixed(value, d, room);
     for (int decimals = d - 1; best.empty() && decimals >= 0; --decimals) {
-        std::string t = text(decimals);
+        std::string t = FixedText(value, decimals);
         if (int(t.size()) <= room) best = std::move(t);
     }
-    if (best.empty()) return WriteFixed(out, v, width, d);
-    RightJustified(out, best, width);
+    return best;
 }
 
-// Fw.d of v with a blank before it (Decimals::LeadingBlank): d decimals, or
-// the most below d that leave the first column blank.
-void WriteFixedWithLeadingBlank(std::string& out, double v, int width, int d) {
-    if (!std::isfinite(v) || width < 2) return WriteFixed(out, v, width, d);
-    for (int decimals = d; decimals >= 0; --decimals) {
-        std::string t;
-        WriteFixed(t, v, 0, decimals);
-        if (int(t.size()) < width) return RightJustified(out, t, width);
+// Fw.d of v with a blank before it (Decimals::LeadingBlank): d decimals, d
+// decimals without the zero before the point, or the most below d that leave
+// the first column blank. Empty when none does.
+std::string LeadingBlankText(double v, int width, int d) {
+    if (std::string t = FittingFixed(v, d, width - 1); !t.empty()) return t;
+    for (int decimals = d - 1; decimals >= 0; --decimals) {
+        std::string t = FixedText(v, decimals);
+        if (int(t.size()) < width) return t;
     }
-    WriteFixed(out, v, width, d);
+    return {};
+}
+
+// True when t keeps three significant digits of v (not zero): it reads back
+// within half a unit of v's third digit.
+bool KeepsThreeDigits(const std::string& t, double v) {
+    const double a = std::fabs(v);
+    const double unit = std::pow(10.0, std::floor(std::log10(a)) - 2);
+    return std::fabs(ReadBack(t) - v) <= 0.5 * unit;
+}
+
+// A small value in at most room characters when its fixed form keeps fewer
+// than three significant digits: the E form with the most digits that fit,
+// or, where no E form fits, the fixed form with the decimals that read back
+// nearest it (without the zero before the point). Empty when none fits.
+std::string SmallValueText(double v, int room) {
+    for (int digits = room - 5; digits >= 1; --digits) {
+        std::string t;
+        WriteExponent(t, v, room, digits);
+        if (t.find('*') == std::string::npos) return t.substr(t.find_first_not_of(' '));
+    }
+    std::string best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int decimals = 1; decimals <= room; ++decimals) {
+        std::string t = WithoutLeadingZero(FixedText(v, decimals));
+        if (int(t.size()) > room) break;
+        if (const double e = std::fabs(ReadBack(t) - v); e < bestDistance) {
+            best = std::move(t);
+            bestDistance = e;
+        }
+    }
+    return best;
+}
+
+// An F field of a record (Decimals::LeadingBlank or KeepDigits).
+void WriteRecordFixed(std::string& out, double v, int width, int d, Decimals decimals) {
+    if (!std::isfinite(v) || width < 2) return WriteFixed(out, v, width, d);
+    if (decimals == Decimals::KeepDigits) v = static_cast<float>(v);
+    std::string t = decimals == Decimals::KeepDigits ? KeepingDigitsText(v, width, d) : LeadingBlankText(v, width, d);
+    if (t.empty()) return WriteFixed(out, v, width, d);   // too wide even without decimals
+    if (v != 0 && !KeepsThreeDigits(t, v)) {
+        std::string small = SmallValueText(v, width - 1);
+        if (!small.empty() && std::fabs(ReadBack(small) - v) < std::fabs(ReadBack(t) - v)) t = std::move(small);
+    }
+    RightJustified(out, t, width);
 }
 
 void WriteValue(std::string& out, const Item& item, const Value& value, Decimals decimals) {
@@ -372,10 +436,8 @@ void WriteValue(std::string& out, const Item& item, const Value& value, Decimals
         if (!whole && !(std::fabs(real) < 9.2e18)) return Stars(out, std::max(item.width, 1));
         return WriteInteger(out, whole ? *whole : static_cast<long long>(real), item.width, item.decimals);
     case Kind::F:
-        if (decimals == Decimals::KeepDigits) return WriteFixedKeepingDigits(out, real, item.width, item.decimals);
-        if (decimals == Decimals::LeadingBlank)
-            return WriteFixedWithLeadingBlank(out, real, item.width, item.decimals);
-        return WriteFixed(out, real, item.width, item.decimals);
+        if (decimals == Decimals::Layout) return WriteFixed(out, real, item.width, item.decimals);
+        return WriteRecordFixed(out, real, item.width, item.decimals, decimals);
     case Kind::E: return WriteExponent(out, real, item.width, item.decimals);
     case Kind::G:
         if (whole) return WriteInteger(out, *whole, item.width, -1);
@@ -393,6 +455,16 @@ std::string Compact(std::string_view field) {
     for (char c : field)
         if (c != ' ' && c != '\t') s += c;
     return s;
+}
+
+// Two values apart inside one field ("1 2 3 1Q-3"): in the data of a record
+// whose numbers the record lookup could not join (a character no number
+// holds), which a read that leaves blanks out would take for one number.
+bool HoldsValuesApart(std::string_view field) {
+    const size_t first = field.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    const size_t last = field.find_last_not_of(" \t");
+    return field.substr(first, last - first).find_first_of(" \t") != std::string_view::npos;
 }
 
 bool ReadWhole(std::string_view field, long long& v) {
@@ -491,21 +563,29 @@ bool Store(const Target& target, const Item& item, std::string_view field) {
     }, target);
 }
 
-// True unless the number just written from start on is one no reader would
-// read back: asterisks, a NaN or Infinity, or a field filled up to its first
-// column right after the value before it. Texts are always read back.
-bool ReadsBack(const std::string& line, size_t start, const Item& item, const Value& value) {
-    if (std::holds_alternative<std::string_view>(value) || item.kind == Kind::A) return true;
+// Lost::None unless the number just written from start on is one no reader
+// would read back: asterisks, a NaN or Infinity, a field filled up to its
+// first column right after the value before it, or (in a record) a value
+// that is not zero written as zero. Texts are always read back.
+Lost ReadsBack(const std::string& line, size_t start, const Item& item, const Value& value, Decimals decimals) {
+    if (std::holds_alternative<std::string_view>(value) || item.kind == Kind::A) return Lost::None;
     const std::string_view field = std::string_view(line).substr(start);
-    if (field.empty()) return true;
-    if (field.find('*') != std::string_view::npos) return false;
-    if (const double* real = std::get_if<double>(&value); real && !std::isfinite(*real)) return false;
-    return field.front() == ' ' || start == 0 || line[start - 1] == ' ';
+    if (field.empty()) return Lost::None;
+    const double* real = std::get_if<double>(&value);
+    if (real && !std::isfinite(*real)) return Lost::NoNumber;
+    if (field.find('*') != std::string_view::npos) return Lost::TooWide;
+    if (field.front() != ' ' && start != 0 && line[start - 1] != ' ') return Lost::TooWide;
+    if (decimals != Decimals::Layout && item.kind == Kind::F && real && *real != 0) {
+        double back = 0;
+        if (ReadReal(field, 0, back) && back == 0) return Lost::Zero;
+    }
+    return Lost::None;
 }
 
 }  // namespace
 
-Output FormatValues(std::string_view layoutText, std::span<const Value> values, Decimals decimals) {
+Output FormatValues(std::string_view layoutText, std::span<const Value> values, Decimals decimals,
+                    std::span<const Decimals> perValue) {
     Output result;
     const Layout& layout = Parsed(layoutText);
     if (!layout.ok) {
@@ -522,6 +602,7 @@ Output FormatValues(std::string_view layoutText, std::span<const Value> values, 
             case Kind::Text:
                 line.append(pendingBlanks, ' ');
                 pendingBlanks = 0;
+                result.placed.push_back({int(result.lines.size()), line.size(), line.size() + item.text.size(), -1});
                 line += item.text;
                 break;
             case Kind::Slash:
@@ -535,10 +616,15 @@ Output FormatValues(std::string_view layoutText, std::span<const Value> values, 
                 line.append(pendingBlanks, ' ');
                 pendingBlanks = 0;
                 const size_t start = line.size();
-                WriteValue(line, item, values[next], decimals);
-                if (result.lostValue < 0 && !ReadsBack(line, start, item, values[next])) {
-                    result.lostValue = int(next);
-                    result.lostWidth = item.width;
+                const Decimals form = next < perValue.size() ? perValue[next] : decimals;
+                WriteValue(line, item, values[next], form);
+                result.placed.push_back({int(result.lines.size()), start, line.size(), int(next)});
+                if (result.lostValue < 0) {
+                    if (const Lost lost = ReadsBack(line, start, item, values[next], form); lost != Lost::None) {
+                        result.lostValue = int(next);
+                        result.lostWidth = item.width;
+                        result.lostKind = lost;
+                    }
                 }
                 ++next;
             }
@@ -605,18 +691,43 @@ std::vector<DataField> DataFields(std::string_view layoutText) {
     return fields;
 }
 
-std::string LostValueText(std::string_view key, const RecordText& record) {
+RecordText RecordOf(const Output& out, std::span<const Value> values) {
+    RecordText record{detail::Join(out, false), out.lostValue, out.lostWidth, 0, out.lostKind, {}};
+    if (record.lostValue >= 0) record.lost = detail::Number(values[size_t(record.lostValue)]);
+    return record;
+}
+
+// A value for a message: with the digits of its single-precision number
+// where it is one ("0.0045", not "0.0044999998"), else with eight.
+static std::string MessageNumber(double v) {
+    int digits = 8;
+    const float f = static_cast<float>(v);
+    if (std::isfinite(f) && double(f) == v) {
+        char shortest[40];
+        const auto r = std::to_chars(shortest, shortest + sizeof shortest, f, std::chars_format::scientific);
+        digits = int(std::count_if(shortest, r.ptr, [](char c) { return c >= '0' && c <= '9'; }));
+        digits -= int(r.ptr - std::find(shortest, r.ptr, 'e')) - 2;   // the exponent's digits
+    }
     char number[40];
-    std::snprintf(number, sizeof number, "%.8G", record.lost);
+    std::snprintf(number, sizeof number, "%.*G", std::clamp(digits, 1, 9), v);
+    return number;
+}
+
+std::string LostValueText(std::string_view key, const RecordText& record) {
+    const std::string number = MessageNumber(record.lost);
     std::string text(key.substr(0, key.find_last_not_of(' ') + 1));
     text += ": ";
+    if (record.lostKind == Lost::Apart && record.lostValue >= 0 && !record.lostText.empty())
+        return text + "\"" + record.lostText + "\" would not be read as written";
     text += number;
-    if (std::isfinite(record.lost)) {
-        text += " does not fit its " + std::to_string(record.lostWidth) + " columns";
-    } else {
-        text += " is no number";
+    const std::string columns = std::to_string(record.lostWidth) + " columns";
+    switch (std::isfinite(record.lost) ? record.lostKind : Lost::NoNumber) {
+    case Lost::NoNumber: return text + " is no number";
+    case Lost::Zero: return text + " would be written as zero in its " + columns;
+    case Lost::Apart: return text + " would not be read apart from the values beside it";
+    case Lost::Digits: return text + " would keep fewer digits in its " + columns + " than the file holds";
+    default: return text + " does not fit its " + columns;
     }
-    return text;
 }
 
 int ReadValues(LineSource& source, std::string_view layoutText, std::span<const Target> targets, Fields fields) {
@@ -664,6 +775,7 @@ int ReadValues(LineSource& source, std::string_view layoutText, std::span<const 
                     } else {
                         pos += size_t(width);
                     }
+                    if (fields == Fields::Separated && HoldsValuesApart(text)) return READ_ERROR;
                 }
                 if (!Store(targets[next], item, text)) return READ_ERROR;
                 ++next;

@@ -18,17 +18,38 @@ namespace korvane::fixed {
 // One output value: an integer, a real or a text.
 using Value = std::variant<long long, double, std::string_view>;
 
+// Why a number of a record would not read back as written.
+enum class Lost {
+    None,
+    TooWide,    // asterisks, or filling its field up to the value before it
+    NoNumber,   // NaN or Infinity
+    Zero,       // a value that is not zero, written as zero
+    Apart,      // a value or text that the record lookup does not hand out as written
+    Digits,     // fewer digits than the file it replaces holds
+};
+
+// Where one value or quoted text of a layout stands in the lines written:
+// line, columns [start, end) and the value's index (-1 for a quoted text).
+struct Placed {
+    int line = 0;
+    size_t start = 0, end = 0;
+    int value = -1;
+};
+
 struct Output {
     std::vector<std::string> lines;   // the lines written, without line ends
     bool keepOpen = false;            // "$" was met: the last line stays open
     bool layoutError = false;         // the layout could not be parsed
     // The first number that no reader would read back as written: written as
-    // asterisks (too wide for its field), as NaN or Infinity, or filling its
+    // asterisks (too wide for its field), as NaN or Infinity, filling its
     // field up to its first column right after the value before it, so that
-    // the two run together. Its index among the values and its field's
-    // width; -1 and 0 when every number reads back.
+    // the two run together, or (in a record) a value other than zero written
+    // as zero. Its index among the values and its field's width; -1 and 0
+    // when every number reads back.
     int lostValue = -1;
     int lostWidth = 0;
+    Lost lostKind = Lost::None;
+    std::vector<Placed> placed;       // every value and quoted text, in order
 };
 
 // How F fields take their decimals.
@@ -54,13 +75,25 @@ enum class Decimals {
 // readers that split at blanks both read it.
 //
 // With Decimals::LeadingBlank an F field that the layout's decimals would
-// fill up to its first column is written with the fewest decimals fewer that
+// fill up to its first column is written without the zero before its point
+// (F5.2 of -0.05 as " -.05") or else with the fewest decimals fewer that
 // leave a blank before it (F10.6 of 102.838448 as " 102.83845"), so that the
 // record lookup, which joins the values of a record at their blanks, sees two
 // values where two fields stand. A value too wide even without decimals is
 // written as the layout says.
+//
+// Both record forms (LeadingBlank and KeepDigits) keep three significant
+// digits of a small value: where the fixed form would keep fewer of a value
+// that is not zero (F10.1 of 1.5123E-06 as "0.0000015"), the field holds it
+// in the E form within its columns, behind one blank (" .1512E-05"), or, in
+// a field too narrow for that, with more decimals (F5.2 of 0.005 as " .005").
+// A value that not even so keeps a digit is lost (Lost::Zero): no reader
+// would read it back.
+//
+// perValue, when not empty, gives each value its own form (one per value);
+// decimals is then unused.
 Output FormatValues(std::string_view layout, std::span<const Value> values,
-                    Decimals decimals = Decimals::Layout);
+                    Decimals decimals = Decimals::Layout, std::span<const Decimals> perValue = {});
 
 namespace detail {
 template <class T>
@@ -139,6 +172,8 @@ struct RecordText {
     int lostValue = -1;   // as Output::lostValue
     int lostWidth = 0;
     double lost = 0;      // that value
+    Lost lostKind = Lost::None;
+    std::string lostText; // a text that would not read back as written
     bool ReadsBack() const { return lostValue < 0; }
 };
 
@@ -149,14 +184,15 @@ struct RecordText {
 template <class... Args>
 RecordText formatRecord(Decimals decimals, std::string_view layout, const Args&... args) {
     auto values = detail::Collect(args...);
-    const Output out = FormatValues(layout, values, decimals);
-    RecordText record{detail::Join(out, false), out.lostValue, out.lostWidth, 0};
-    if (record.lostValue >= 0) record.lost = detail::Number(values[size_t(record.lostValue)]);
-    return record;
+    return RecordOf(FormatValues(layout, values, decimals), values);
 }
 
+// The record line of out (written from values) with its lost value.
+RecordText RecordOf(const Output& out, std::span<const Value> values);
+
 // Why a record cannot be written, for its messages: "RLIM: 1E+09 does not
-// fit its 10 columns".
+// fit its 10 columns", "RELX: 0.0004 would be written as zero in its 5
+// columns".
 std::string LostValueText(std::string_view key, const RecordText& record);
 
 // ---- reading ----
@@ -190,6 +226,9 @@ enum class Fields {
     // hands it out, whose values it separates with commas, so that a value
     // filling or overflowing its field is read as one value
     // ("4.359600012,4.3596" through 2F9.0 gives 4.359600012 and 4.3596).
+    // A numeric field that holds two values apart ("1 2 3 4" through F10.0,
+    // in data the lookup left unjoined because of a character no number
+    // holds) is a read error, not the one number its digits would make.
     Separated,
 };
 

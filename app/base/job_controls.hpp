@@ -39,7 +39,7 @@ struct JobControls {
 
     // The editors' copies of the other records, in each record's field order.
     int rawDataFormat = 1;                        // FRMT
-    float backgroundScale = 0.0f;                 // BGSC
+    float backgroundScale = 0.0f, backgroundScaleEsd = 0.0f;   // BGSC
     float backgroundScaleCodeword = 0.0f;         // CBGS
     float environmentalInfo = 0.0f;               // ENVI
     int printControl = 25, correlationLimit = 1;  // UTPT
@@ -66,6 +66,7 @@ struct JobControls {
     int asymmetryModel = 1;                       // 1 Rietveld .. 5 transparency
     std::array<float, 3> twoThetaZero{}, twoThetaZeroCodewords{};          // ZETT, CZET
     std::array<float, 3> asymmetryParameters{}, asymmetryCodewords{};      // AXID, CAXI
+    std::array<float, 3> twoThetaZeroEsds{}, asymmetryEsds{};              // the e.s.d.s after them
     float wavelength = 1.54051f, wavelengthEsd = 0.0f, wavelengthCodeword = 0.0f;   // WAVE, CWAV
     std::array<float, MAX_BACKGROUND_TERMS> backgroundCoefficients{}, backgroundCodewords{};   // BKGR, CBKG
 };

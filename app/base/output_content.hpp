@@ -1,15 +1,21 @@
-// What the text files a run writes look like, told from their first lines:
-// the refinement listing by its opening lines, the pattern summary and the
-// Fourier reflection file by their column layouts. An output name that finds
-// a file at its place may replace it only when the file holds that output.
+// What the files the program writes look like, told from their text: the
+// refinement listing by its opening lines, the pattern summary and the
+// Fourier reflection file by their column layouts, and the other outputs
+// (CIF, table, distances, Fourier map and peaks, PostScript, images) by what
+// their writers put first. An output name that finds a file at its place may
+// replace it only when the file holds that output, and no output is a project.
 #pragma once
 #include <string_view>
 
 namespace korvane {
 
-// The listing's opening lines: the title line (a blank and at most 70
-// characters), an empty line, any "Too many" warnings, then the banner or
-// the failure of the job record that ends a run before it.
+// A refinement listing: the title line (a blank and at most 70 characters),
+// an empty line and any "Too many" warnings, then either the banner with the
+// whole head a run writes after it (the starred title box, the job line and
+// the four counts), or nothing but the failure lines of a job record that
+// ends a run before the banner. Text after a full head (notes appended to a
+// listing) does not matter; text after a failure line, or a banner alone,
+// is no listing.
 bool IsListingText(std::string_view bytes);
 
 // Every line in one layout of the pattern summary: F7.3, the reals of its
@@ -19,5 +25,15 @@ bool IsPatternSummaryText(std::string_view bytes);
 // Every line in the Fourier reflection file's layout 4I4, 2F12.1, F12.5,
 // F12.1, 2F12.5, F12.4.
 bool IsReflectionFileText(std::string_view bytes);
+
+// One of the program's outputs: a listing, a pattern summary, a reflection
+// file, a CIF (the CIF export, the raw-data report, or any CIF: the first
+// line that is neither blank nor a comment begins a data block), a table (its
+// page line), a distance listing (its DISTAN line), a Fourier map (its cell
+// and section lines) or peak file (every line a peak's XYZ record),
+// PostScript, or a JPEG, PNG or BMP image. Whatever records such a file may
+// quote (a CIF may carry a program's input, a map's title is the user's),
+// it is none of the program's projects.
+bool IsProgramOutputText(std::string_view bytes);
 
 }  // namespace korvane

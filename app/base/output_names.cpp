@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/base/command_outputs.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_content.hpp"
 #include "app/base/project_lock.hpp"
@@ -128,7 +129,7 @@ std::string WorkingCopyFault(std::string_view name, bool exists) {
     std::string bytes;
     const FileRead read = ReadProjectText(name, bytes);
     if (read == FileRead::TooLarge) return "which holds no project (" + TooLongForAProject() + ")";
-    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which holds no project";
+    if (read != FileRead::Whole || !IsProjectFileText(bytes)) return "which holds no project";
     if (HeldByAnotherProgram(name)) return "which another program holds";
     return {};
 }
@@ -185,21 +186,88 @@ std::string OutputFault(std::string_view key, std::string_view name, std::option
 }
 
 // The names the program keeps for the project's files of other kinds, which
-// no output takes even while nothing stands there: its backup and the
-// default names of its other outputs.
+// no output takes even while nothing stands there: the names its commands
+// derive (its backup, CIF file, table, graphics, ...) and the default names
+// of its other outputs.
 struct KeptName {
     std::optional<fs::path> location;
     std::string what;
 };
 std::vector<KeptName> KeptNames(std::string_view projectFile, const std::vector<OutputName>& outputs) {
     const std::string project(TrimRight(projectFile));
-    std::vector<KeptName> kept = {
-        {WrittenLocation(GetDirectoryPart(project) + DerivedFileName(GetProjectStem(project), ".bck")),
-         "the project's backup"}};
+    const std::string folder = GetDirectoryPart(project), stem = GetProjectStem(project);
+    std::vector<KeptName> kept;
+    for (const CommandOutputName& derived : COMMAND_OUTPUTS)
+        kept.push_back({WrittenLocation(folder + DerivedOutputName(derived.output, stem)),
+                        "the project's " + std::string(derived.kind)});
     for (const OutputName& out : outputs)
         kept.push_back({WrittenLocation(out.defaultName),
                         "the default name of the project's " + std::string(KindOfOutput(out.key))});
     return kept;
+}
+
+// A name another project derives for one of its files, by its form: "%" +
+// stem + extension (or stem + extension for the graphics), and what the file
+// is to that project.
+struct DerivedForm {
+    std::string_view extension;
+    bool percent;
+    std::string_view kind;
+    bool runDefault;   // the default name of a run's output
+};
+std::vector<DerivedForm> DerivedForms() {
+    std::vector<DerivedForm> forms = {{".out", true, KindOfOutput("PWUT"), true},
+                                      {".sum", true, KindOfOutput("PWSM"), true},
+                                      {".fou", true, KindOfOutput("PWFO"), true}};
+    for (const CommandOutputName& derived : COMMAND_OUTPUTS)
+        forms.push_back({derived.extension, derived.percent, derived.kind, false});
+    return forms;
+}
+
+// The project files of folder whose stem is stem: stem + ".rec", the ending
+// in any case.
+std::vector<fs::path> ProjectFilesOfStem(const fs::path& folder, const std::string& stem) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == stem.size() + 4 && name.compare(0, stem.size(), stem) == 0 && EndsWithAnyCase(name, ".rec"))
+            found.push_back(it->path());
+    }
+    return found;
+}
+
+// What the file at location is to another project of its folder: one of the
+// names a project b.rec there derives for itself (its listing, summary and
+// Fourier file by their default names, and every name its commands derive),
+// where b.rec holds project text and is neither projectFile nor one of
+// sharing. "" when it is none; otherwise what it is ("b.rec's CIF file",
+// "the default name of b.rec's listing"), b.rec in the folder of written
+// (the output's name as given).
+std::string OtherProjectsFile(const std::optional<fs::path>& location, std::string_view written,
+                              std::string_view projectFile, const std::vector<std::string>& sharing) {
+    if (!location) return {};
+    const std::string file = location->filename().string();
+    const std::string own = RealLocation(projectFile);
+    for (const DerivedForm& form : DerivedForms()) {
+        const size_t prefix = form.percent ? 1 : 0;
+        if (file.size() <= form.extension.size() + prefix || (form.percent && file[0] != '%') ||
+            file.compare(file.size() - form.extension.size(), form.extension.size(), form.extension) != 0)
+            continue;
+        const std::string stem = file.substr(prefix, file.size() - form.extension.size() - prefix);
+        for (const fs::path& project : ProjectFilesOfStem(location->parent_path(), stem)) {
+            const std::string real = RealLocation(project.string());
+            if (real.empty() || real == own) continue;
+            if (std::any_of(sharing.begin(), sharing.end(),
+                            [&](const std::string& other) { return RealLocation(other) == real; }))
+                continue;
+            std::string bytes;
+            if (ReadProjectText(project.string(), bytes) != FileRead::Whole || !IsProjectFileText(bytes)) continue;
+            const std::string owner = GetDirectoryPart(TrimRight(written)) + project.filename().string() + "'s ";
+            return (form.runDefault ? "the default name of " : "") + owner + std::string(form.kind);
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -269,7 +337,8 @@ std::string ConfinedOutputName(std::string_view key, std::string_view name, std:
 }
 
 bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
-                       const std::vector<OutputName>& outputs, ProjectFileOutput projectFileOutput) {
+                       const std::vector<OutputName>& outputs, ProjectFileOutput projectFileOutput,
+                       const std::vector<std::string>& sharing) {
     // A file read is taken both at its name and where a link there leads.
     // The lock file is the program's, never an output (nothing may write it).
     std::vector<Settled> taken = {{PROJECT_FILE, WrittenLocation(projectFile)},
@@ -296,12 +365,14 @@ bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName
         if (!other.empty()) {
             clash = Clash(out.key, *out.name, other);
         } else if (fallback != location) {
-            const std::string directory = GetDirectoryPart(TrimRight(projectFile));
-            if (const std::string fault = OutputFault(out.key, *out.name, directory); !fault.empty())
-                clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + fault;
+            // A name the program keeps for another file, whatever stands
+            // there (or nothing), then what stands there now.
+            std::string fault;
             for (const KeptName& k : kept)
-                if (clash.empty() && location && k.location == location)
-                    clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + k.what;
+                if (fault.empty() && location && k.location == location) fault = k.what;
+            if (fault.empty() && out.key != "PWPR") fault = OtherProjectsFile(location, *out.name, projectFile, sharing);
+            if (fault.empty()) fault = OutputFault(out.key, *out.name, GetDirectoryPart(TrimRight(projectFile)));
+            if (!fault.empty()) clash = std::string(out.key) + " names " + std::string(TrimRight(*out.name)) + ", " + fault;
         }
         if (!clash.empty()) {
             if (fallback == location) {   // the name is its default

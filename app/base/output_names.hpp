@@ -96,10 +96,16 @@ enum class ProjectFileOutput { Refused, TakesDefault };
 // default, as projectFileOutput says). An output that is one of the inputs,
 // the project's lock file (or its working copy's, once the PWPR output is
 // settled) or an earlier output takes its default with an
-// "Error" box; so does a name other than its default that would replace a
-// file the project does not own, or that the program keeps for another of
-// the project's files, its backup ("%" + stem + ".bck") or another output's
-// default name, whether or not anything stands there yet: a working copy (PWPR) never has the ending
+// "Error" box; so does a name other than its default that the program keeps
+// for another of the project's files, whether or not anything stands there
+// yet: a name its commands derive (COMMAND_OUTPUTS: its backup "%" + stem +
+// ".bck", CIF file, table, graphics, ...) or another output's default name;
+// so does a listing, summary or Fourier file name that another project of
+// its folder derives for itself (its default listing, summary or Fourier
+// file, or a name its commands derive: a b.rec beside it that holds project
+// text, not one of sharing, the projects a chain's outputs may be shared
+// with); and so does a name that would replace a file the project does not
+// own: a working copy (PWPR) never has the ending
 // of a project, batch or backup file ("rec", "mlt", "exp", "edt", "bck", any
 // case) and replaces only a file of project text that no other program holds
 // and whose PWPR names that file itself (a working copy; a name without a
@@ -114,6 +120,7 @@ enum class ProjectFileOutput { Refused, TakesDefault };
 // created, since a new output replaces whatever stands at its name.
 bool SettleOutputNames(std::string_view projectFile, const std::vector<InputName>& inputs,
                        const std::vector<OutputName>& outputs,
-                       ProjectFileOutput projectFileOutput = ProjectFileOutput::Refused);
+                       ProjectFileOutput projectFileOutput = ProjectFileOutput::Refused,
+                       const std::vector<std::string>& sharing = {});
 
 }  // namespace korvane

@@ -1,10 +1,13 @@
 #include "app/base/output_write.hpp"
 
+#include <filesystem>
 #include <string>
 
+#include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -17,18 +20,51 @@ std::string DefaultName(std::string_view key, const std::string& projectFile) {
     return GetDirectoryPart(projectFile) + DerivedFileName(stem, NameOfKey(defaults, key));
 }
 
+// A name of the open project's folder (one with a folder of its own stands).
+std::string InProjectFolder(std::string_view name) {
+    const std::string trimmed(TrimRight(name));
+    if (std::filesystem::path(trimmed).is_absolute()) return trimmed;
+    return std::string(TrimRight(projectFiles().projectDirectory)) + trimmed;
+}
+
+// Which of the open project's own files a command's output at target would
+// replace ("" when none): its project file, its working copy, and, but for
+// Backup, its backup.
+std::string OwnFileAt(CommandOutput output, const std::string& target) {
+    const ProjectFiles& files = projectFiles();
+    if (TrimmedLength(files.projectPath) == 0) return {};
+    if (WriteReplaces(target, files.projectPath)) return "which is the project file";
+    if (TrimmedLength(files.workingCopyFile) > 0 && WriteReplaces(target, InProjectFolder(files.workingCopyFile)))
+        return "which is the project's working copy";
+    if (output != CommandOutput::Backup &&
+        WriteReplaces(target, InProjectFolder(OpenProjectOutputName(CommandOutput::Backup))))
+        return "which is the project's backup";
+    return {};
+}
+
 }  // namespace
 
-OutputWriteCheck::OutputWriteCheck(std::string_view key, std::string_view target, std::string_view projectFile) {
-    const std::string name(TrimRight(target)), project(TrimRight(projectFile));
-    hold_ = std::make_unique<ProjectHold>(name, ProjectHold::Kind::Write);
-    if (hold_->Why() == ProjectHold::Refusal::HeldElsewhere) {
+bool OutputWriteCheck::Hold(const std::string& target, Moment moment) {
+    hold_ = std::make_unique<ProjectHold>(target, moment == Moment::Write ? ProjectHold::Kind::Output
+                                                                          : ProjectHold::Kind::Write);
+    if (hold_->Why() == ProjectHold::Refusal::HeldElsewhere)
         fault_ = "which another program holds";
-    } else if (hold_->Refused()) {
-        fault_ = "whose lock file " + ProjectLockName(name) + " cannot be used";
-    } else if (project.empty() || NamedLocation(name) != NamedLocation(DefaultName(key, project))) {
+    else if (hold_->Refused())
+        fault_ = "whose lock file " + ProjectLockName(target) + " cannot be used";
+    return fault_.empty();
+}
+
+OutputWriteCheck::OutputWriteCheck(std::string_view key, std::string_view target, std::string_view projectFile,
+                                   Moment moment) {
+    const std::string name(TrimRight(target)), project(TrimRight(projectFile));
+    if (!Hold(name, moment)) return;
+    if (project.empty() || NamedLocation(name) != NamedLocation(DefaultName(key, project)))
         fault_ = OutputReplaceFault(key, name);
-    }
+}
+
+OutputWriteCheck::OutputWriteCheck(CommandOutput output, std::string_view target) {
+    const std::string name(TrimRight(target));
+    if (Hold(name, Moment::Write)) fault_ = OwnFileAt(output, name);
 }
 
 OutputWriteCheck::~OutputWriteCheck() = default;
@@ -40,6 +76,17 @@ std::string RefusedOutputText(std::string_view key, std::string_view target, std
     return "The run of " + std::string(TrimRight(projectFile)) + " would write its " +
            std::string(KindOfOutput(key)) + " to " + std::string(TrimRight(target)) + ", " + check.Fault() + "; " +
            std::string(outcome);
+}
+
+std::optional<OutputWriteCheck> CheckCommandOutput(CommandOutput output, std::string_view target) {
+    OutputWriteCheck check(output, target);
+    if (!check.Refused()) return check;
+    const std::string text = "The " + std::string(KindOfCommandOutput(output)) + " of " +
+                             std::string(TrimRight(projectFiles().projectPath)) + " would be written to " +
+                             std::string(TrimRight(target)) + ", " + check.Fault() + "; it is not written";
+    ShowMessage("Error", text);
+    WriteLogLine(text);
+    return std::nullopt;
 }
 
 }  // namespace korvane

@@ -21,9 +21,9 @@ enum class CopiedFrom { AtName, FollowingLinks };
 // project", with the reason in brackets when more than a project comes
 // before its end line, or "holds more than 16777216 bytes"); "" when it may,
 // or when it cannot be read, which the copy then says. Project text is tested
-// first, as the open tests it (IsProjectFileText: a line with a record key
-// before the end line, no control character, no run's output), and nothing
-// more of the file is read.
+// first, as the open tests it (IsProjectFileText: a TITL or JOBT record
+// before the end line, no control character, none of the program's outputs),
+// and nothing more of the file is read.
 std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFrom from);
 
 }  // namespace korvane

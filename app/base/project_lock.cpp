@@ -186,7 +186,7 @@ int LockFile(int fd, bool exclusive, const std::string& lockName) {
     return 0;
 }
 
-Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
+Taken TakeLock(const std::string& lockName, bool exclusive, bool create, bool quietIfNotMade = false) {
     using State = Opened::State;
     Taken taken;
     for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
@@ -202,7 +202,7 @@ Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
             if (!file.reason.empty()) {   // a lock file was to be made but cannot be
                 taken.lock = std::make_shared<Lock>();
                 taken.lock->unlocked = true;
-                LogUnlocked(lockName, file.error);
+                if (!quietIfNotMade) LogUnlocked(lockName, file.error);
             }
             return taken;
         }
@@ -234,7 +234,7 @@ Taken TakeLock(const std::string& lockName, bool exclusive, bool create) {
 // Takes a lock, exclusive (kept among this program's locks) or shared. One
 // this program holds already passes; should its lock file have been removed
 // or replaced from outside, the file now there is locked.
-Taken TakeHold(const std::string& lockName, bool exclusive, bool create) {
+Taken TakeHold(const std::string& lockName, bool exclusive, bool create, bool quietIfNotMade = false) {
     if (std::shared_ptr<Lock> own = ownLock(lockName)) {
         if (!own->unlocked && !StillNamed(lockName, own->fd.get())) {
             Taken taken = TakeLock(lockName, true, true);
@@ -245,7 +245,7 @@ Taken TakeHold(const std::string& lockName, bool exclusive, bool create) {
         if (exclusive) taken.lock = own;
         return taken;
     }
-    Taken taken = TakeLock(lockName, exclusive, create);
+    Taken taken = TakeLock(lockName, exclusive, create, quietIfNotMade);
     if (exclusive && taken.lock) heldLocks()[lockName] = taken.lock;
     return taken;
 }
@@ -273,10 +273,11 @@ ProjectHold::ProjectHold(std::string_view projectPath, Kind kind)
     if (TrimmedLength(projectPath_) == 0) return;   // no project: nothing to hold
     const bool run = kind == Kind::Run;
     // A run creates the lock file of an existing project; a missing lock
-    // file holds nothing for a write.
+    // file holds nothing for a write; an output makes it whether its file
+    // exists yet or not.
     std::error_code ec;
-    const bool create = run && fs::exists(fs::path(projectPath_), ec);
-    Taken taken = TakeHold(lockName_, run, create);
+    const bool create = kind == Kind::Output || (run && fs::exists(fs::path(projectPath_), ec));
+    Taken taken = TakeHold(lockName_, run, create, kind == Kind::Output);
     refusal_ = taken.refusal;
     refusedWorkingCopy_ = false;
     refusedName_ = projectPath_;

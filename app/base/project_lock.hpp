@@ -32,7 +32,7 @@ std::string ProjectLockName(std::string_view projectPath);
 
 class ProjectHold {
 public:
-    enum class Kind { Run, Write };
+    enum class Kind { Run, Write, Output };
     // Why a hold could not be taken: another program holds the project, or
     // the lock file's name holds something that cannot be locked (a folder,
     // a FIFO, a link leading nowhere, a file that cannot be opened).
@@ -40,7 +40,12 @@ public:
 
     // Takes the project's lock without waiting. A run creates a missing lock
     // file; a write takes an existing one only (a missing lock file holds
-    // nothing). What this program holds already passes. Where the file
+    // nothing). An output (a file the program writes under a name it settled
+    // or derived) takes the lock shared, creating a missing lock file, so
+    // that from its check until it is in place no other program opens or
+    // runs a project whose working copy bears its name; a lock file that
+    // cannot be made (the write will fail there too) leaves it unlocked
+    // without a word. What this program holds already passes. Where the file
     // system offers no locks the hold goes on unlocked, with one log line.
     ProjectHold(std::string_view projectPath, Kind kind);
     ~ProjectHold();

@@ -65,7 +65,8 @@ std::vector<InputName> WrittenInputNames(std::string_view bytes) {
 
 bool SettleProjectNames(std::string_view projectFile, const ProjectNames& written,
                         const std::vector<InputName>& inputs, NamesFor namesFor,
-                        ProjectFileOutput projectFileOutput, ProjectNames& settled) {
+                        ProjectFileOutput projectFileOutput, ProjectNames& settled,
+                        const std::vector<std::string>& sharing) {
     const std::string project = trimmed(projectFile);
     const std::string directory = GetDirectoryPart(project);
     const std::string stem = GetProjectStem(project);
@@ -84,7 +85,7 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
         name = confinedName(key, trimmed(NameOfKey(written, key)), fallback, directory, namesFor);
         outputs.push_back({key, &name, fallback});
     }
-    return SettleOutputNames(project, read, outputs, projectFileOutput);
+    return SettleOutputNames(project, read, outputs, projectFileOutput, sharing);
 }
 
 bool IsOpenProject(std::string_view path) {

@@ -47,11 +47,13 @@ enum class NamesFor { Shell, Run };
 // anything is written. A blank name takes its default ("%" + the project's
 // stem + extension); a name over 256 characters with the project's folder, or
 // one outside that folder, takes its default with a box (ConfinedOutputName);
-// then SettleOutputNames applies every rule for a name that may not be used.
+// then SettleOutputNames applies every rule for a name that may not be used
+// (sharing: the other projects of a chain, whose outputs this one may share).
 // False when the project must not be opened or run (the box has been shown).
 bool SettleProjectNames(std::string_view projectFile, const ProjectNames& written,
                         const std::vector<InputName>& inputs, NamesFor namesFor,
-                        ProjectFileOutput projectFileOutput, ProjectNames& settled);
+                        ProjectFileOutput projectFileOutput, ProjectNames& settled,
+                        const std::vector<std::string>& sharing = {});
 
 // True when path is the single project open in the shell (by real location).
 bool IsOpenProject(std::string_view path);

@@ -19,7 +19,7 @@ void ShowWorkingCopyTitle() {
     ProjectFiles& files = projectFiles();
     if (TrimmedLength(files.projectPath) == 0 || files.projectKind != 0) return;
     std::string bytes, data;
-    if (ReadProjectTextAtName(TrimRight(files.workingCopyFile), bytes) != FileRead::Whole || !HoldsProjectText(bytes))
+    if (ReadProjectTextAtName(TrimRight(files.workingCopyFile), bytes) != FileRead::Whole || !IsProjectFileText(bytes))
         return;
     files.projectTitle = ProjectTitle(FindRecordValuesInText(bytes, "TITL", data), data);
     ShowStatusBarTitle(files.projectTitle);

@@ -38,7 +38,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool HoldsAProject(const std::string& name) {
     std::string bytes;
-    return ReadProjectText(name, bytes) == FileRead::Whole && HoldsProjectText(bytes);
+    return ReadProjectText(name, bytes) == FileRead::Whole && IsProjectFileText(bytes);
 }
 
 }  // namespace

@@ -42,50 +42,113 @@ size_t DataStart(std::string_view line) {
     return std::min<size_t>(10, line.size());
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Columns 1-4 of line hold a record key: a letter, then letters, digits or
-// blanks (a line shorter than four columns counts as blank-filled).
-bool HoldsRecordKey(std::string_view line) {
-    if (line.empty() || !IsAsciiLetter(line[0])) return false;
-    for (size_t i = 1; i < 4 && i < line.size(); ++i) {
-        const char c = line[i];
-        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != ' ') return false;
-    }
-    return true;
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsValueCharacter(char c) {
-    return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' ||
-           c == ' ' || c == 'E' || c == 'e';
+    return IsDigit(c) || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' || c == ' ' || c == 'E' ||
+           c == 'e';
 }
 
-// Joins the numeric values from position begin with commas; a character that
-// cannot belong to a number leaves the values as they stand.
+// A D (or d) between the digits of a number and its exponent, as in 1D-3:
+// the exponent letter of double precision, which the readers take as E.
+bool IsExponentD(std::string_view text, size_t i) {
+    if (text[i] != 'D' && text[i] != 'd') return false;
+    if (i == 0 || i + 1 >= text.size()) return false;
+    const char before = text[i - 1], after = text[i + 1];
+    return (IsDigit(before) || before == '.') && (IsDigit(after) || after == '+' || after == '-');
+}
+
+// Joins the numeric values from position begin with commas, an exponent
+// written with D turned into E; a character that cannot belong to a number
+// leaves the values as they stand.
 void NormaliseValues(std::string& line, size_t begin) {
     size_t end = size_t(TrimmedLength(line));
     for (size_t i = begin; i < end; ++i) {
         if (IsControl(line[i])) line[i] = ' ';
-        else if (!IsValueCharacter(line[i])) return;
+        else if (!IsValueCharacter(line[i]) && !IsExponentD(line, i)) return;
     }
+    for (size_t i = begin; i < end; ++i)
+        if (line[i] == 'D' || line[i] == 'd') line[i] = 'E';
     if (end > begin) JoinValuesWithCommas(line, begin, end);
 }
 
-// The label of a label-key line: columns 11-20 up to a comma, a control
-// character or (for "XYZ ") a digit in columns 15-20; values from column 21.
-void SeparateLabel(std::string& result, std::string_view key) {
-    for (size_t j = 10; j < 20; ++j) {
-        char c = result[j];
-        size_t valuesFrom;
-        if (c == ',' || IsControl(c)) valuesFrom = j + 1;
-        else if (key == "XYZ " && j >= 14 && c >= '0' && c <= '9') valuesFrom = j;
-        else continue;
-        std::string values = result.substr(valuesFrom);
-        std::fill(result.begin() + long(j), result.begin() + 20, ' ');
-        result.replace(20, std::string::npos, values);
-        result.resize(RECORD_LINE_LENGTH, ' ');
-        return;
+// Columns 11-20 of a label key's line (from 0: 10 to 19) hold its label.
+constexpr size_t LABEL_FIELD_FIRST = 10, LABEL_FIELD_END = 20;
+
+bool EndsValue(char c) { return c == ' ' || c == ',' || IsControl(c); }
+
+// The text from position from up to the next blank, comma or control character.
+std::string_view ValueAt(std::string_view line, size_t from) {
+    size_t end = from;
+    while (end < line.size() && !EndsValue(line[end])) ++end;
+    return line.substr(from, end - from);
+}
+
+// One number written with a sign, a decimal point or an exponent ("-10.5",
+// "0.0012345", "+2", ".5", "1D-3"), which begins the values where it follows
+// a label; "1" (as in "O 1"), "3+" and "2-" are none and stay in a label.
+bool IsSignedOrDecimalNumber(std::string_view text) {
+    size_t i = 0;
+    const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    if (sign) ++i;
+    bool point = false, digits = false;
+    for (; i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
+        point = point || text[i] == '.';
+        digits = digits || IsDigit(text[i]);
     }
+    if (!digits) return false;
+    bool exponent = false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        if (++i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const size_t first = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        exponent = i > first;
+        if (!exponent) return false;
+    }
+    return i == text.size() && (sign || point || exponent);
+}
+
+// Where the label of a label key's line ends and where its values begin.
+struct LabelEnd {
+    size_t label = LABEL_FIELD_END;   // the label is columns 11 up to this one
+    size_t values = LABEL_FIELD_END;  // the values begin here
+};
+
+// The label field ends at the first of
+// - a comma or control character (the values follow it),
+// - for "XYZ ", a digit in columns 15-20 (the atom type begins there),
+// - a number with a sign, a point or an exponent after a blank that follows
+//   the label ("ANOM      Zn -10.5 2.5"; the number begins the values).
+// Without one, a value that runs on from the label field into column 21
+// ("BETA      Si  0.0012345") begins after the last blank before it, the
+// label being what stands before; one that fills the field from column 11 on
+// leaves no label and the whole text for values, which no number reader
+// takes. Otherwise the label is the ten columns and the values follow them.
+LabelEnd FindLabelEnd(std::string_view line, std::string_view key) {
+    bool labelSeen = false;
+    for (size_t j = LABEL_FIELD_FIRST; j < LABEL_FIELD_END; ++j) {
+        const char c = line[j];
+        if (c == ',' || IsControl(c)) return {j, j + 1};
+        if (key == "XYZ " && j >= 14 && IsDigit(c)) return {j, j};
+        if (labelSeen && line[j - 1] == ' ' && c != ' ' && IsSignedOrDecimalNumber(ValueAt(line, j))) return {j, j};
+        labelSeen = labelSeen || c != ' ';
+    }
+    const size_t last = LABEL_FIELD_END - 1;
+    if (line[last] == ' ' || EndsValue(line[LABEL_FIELD_END])) return {};
+    size_t first = last;
+    while (first > LABEL_FIELD_FIRST && line[first - 1] != ' ') --first;
+    return {first, first};
+}
+
+// Splits the label of a label-key line off: the label in columns 11-20, the
+// rest of the field blank, the values from column 21.
+void SeparateLabel(std::string& result, std::string_view key) {
+    const LabelEnd end = FindLabelEnd(result, key);
+    if (end.label == LABEL_FIELD_END && end.values == LABEL_FIELD_END) return;
+    std::string values = result.substr(end.values);
+    std::fill(result.begin() + long(end.label), result.begin() + long(LABEL_FIELD_END), ' ');
+    result.replace(LABEL_FIELD_END, std::string::npos, values);
+    result.resize(RECORD_LINE_LENGTH, ' ');
 }
 
 // The store lines before the end line (at most MAX_RECORD_LINES).
@@ -147,21 +210,6 @@ bool HasKey(const std::vector<std::string>& keys, const std::string& key) {
 
 }  // namespace
 
-bool IsProjectFileText(std::string_view bytes) {
-    for (char c : bytes)
-        if (IsControl(c) && c != '\t' && c != '\r' && c != '\n') return false;
-    bool keyFound = false;
-    for (size_t begin = 0; begin < bytes.size() && !keyFound;) {
-        size_t end = bytes.find('\n', begin);
-        if (end == std::string_view::npos) end = bytes.size();
-        keyFound = HoldsRecordKey(bytes.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    // A run's listing has lines that begin like records ("Symmetry
-    // operators:"); it, a pattern summary and a reflection file are outputs.
-    return keyFound && !IsListingText(bytes) && !IsPatternSummaryText(bytes) && !IsReflectionFileText(bytes);
-}
-
 namespace {
 
 // Calls each(line) for the lines of bytes before the loader's end line, a
@@ -171,21 +219,29 @@ void ForEachLineBeforeEnd(std::string_view bytes, Each each) {
     ForEachTextLine(bytes, [&](std::string_view line) { return !IsLoaderEnd(line) && each(line); });
 }
 
-bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+// A title or job record as the lookup finds it, its key in any case: the
+// key alone in columns 1-4, then a blank, a comma, a control character (a
+// tab) or the line's end, as the record format has it ("Title of my notes"
+// begins no title record).
+bool IsTitleOrJobRecord(std::string_view line) {
+    if (line.size() < 4) return false;
+    const std::string key = KeyOf(line);
+    if (key != "TITL" && key != "JOBT") return false;
+    return line.size() == 4 || line[4] == ' ' || line[4] == ',' || IsControl(line[4]);
+}
 
 }  // namespace
 
-bool HoldsProjectText(std::string_view bytes) {
-    bool fits = true, titled = false;
+bool IsProjectFileText(std::string_view bytes) {
+    bool fits = true, titled = false, listed = true;   // listed: before the lookup's end line
     ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
         for (char c : line)
             if (IsControl(c) && c != '\t' && c != '\r') fits = false;
-        if (!IsBlankLine(line) && !HoldsRecordKey(line)) fits = false;
-        const std::string_view key = line.substr(0, 4);
-        titled = titled || key == "TITL" || key == "JOBT" || key == "titl" || key == "jobt";
+        listed = listed && !IsEndKey(KeyOf(line));
+        titled = titled || (listed && IsTitleOrJobRecord(line));
         return fits;
     });
-    return fits && titled;
+    return fits && titled && !IsProgramOutputText(bytes);
 }
 
 std::string TooLongForAProject() {
@@ -209,7 +265,7 @@ bool NamesBatchFile(std::string_view name) {
 }
 
 bool IsProjectTarget(std::string_view name, std::string_view bytes) {
-    return !NamesBatchFile(name) && HoldsProjectText(bytes);
+    return !NamesBatchFile(name) && IsProjectFileText(bytes);
 }
 
 int RecordLinesBeforeEnd(std::string_view bytes) {
@@ -283,6 +339,28 @@ bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::s
     if (!FindLineInText(bytes, key, found)) return false;
     line = HandedOutValues(KeyOf(key), found);
     return true;
+}
+
+std::string LabelRefusal(std::string_view label) {
+    std::string typed(label.substr(0, std::min(label.size(), LABEL_FIELD_END - LABEL_FIELD_FIRST)));
+    typed.resize(LABEL_FIELD_END - LABEL_FIELD_FIRST, ' ');
+    const std::string quoted = "\"" + std::string(TrimRight(label)) + "\" cannot stand as a label: ";
+    if (typed.find(',') != std::string::npos) return quoted + "a comma ends the label of a record";
+    if (std::any_of(typed.begin(), typed.end(), IsControl))
+        return quoted + "a control character ends the label of a record";
+    for (std::string_view key : {"XYZ ", "BETA"}) {
+        std::string line = std::string(key) + std::string(6, ' ') + typed + "  0.50000";
+        line.resize(RECORD_LINE_LENGTH, ' ');
+        SeparateLabel(line, key);
+        const std::string read(TrimRight(line.substr(LABEL_FIELD_FIRST, typed.size())));
+        if (line.compare(LABEL_FIELD_FIRST, typed.size(), typed) != 0)
+            return quoted + "a record would read the label \"" + read + "\" and take the rest for a value";
+    }
+    return std::string();
+}
+
+std::string HandedOutRecord(std::string_view line) {
+    return HandedOutValues(KeyOf(line), line.substr(0, RECORD_LINE_LENGTH));
 }
 
 RecordStore& recordStore() {

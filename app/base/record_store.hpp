@@ -43,21 +43,26 @@ RecordStore& recordStore();   // the program's one store
 
 bool IsLabelKey(std::string_view key);
 
-// False for bytes that are no project file: a NUL byte or another control
-// character besides tab, CR and LF, no line with a record key in columns
-// 1-4 (a letter, then letters, digits or blanks), or the text of a run's
-// output (a listing, a pattern summary, a reflection file). The open takes
-// a project by this test and Update puts back only what passes it. Batch
-// files are judged by their extension, not by this.
-bool IsProjectFileText(std::string_view bytes);
+// Why a label cannot stand in the label field of a record as written (in
+// columns 11 on, blanks up to column 20, the values after it): it holds a
+// comma or a control character, which end a label, or a blank and then a
+// number with a sign, a point or an exponent ("O -1"), where the record
+// lookup begins the values. Empty when every label key reads it back whole.
+// The editors refuse such a label where it is typed.
+std::string LabelRefusal(std::string_view label);
 
-// The stricter test for a file that a command would replace with a project
-// (a batch entry, the file Restore takes, a working-copy name): before its
-// end line (a line beginning "END" or "end", where the loader stops) no
-// control character besides tab, CR and LF, a record key on every non-blank
-// line, and one TITL or JOBT record at least, its key in upper or in lower
-// case as the store finds it (a mixed "Titl" begins no title: a note's line).
-bool HoldsProjectText(std::string_view bytes);
+// The one test of what a project is, wherever a file is taken as one (the
+// open, Update, Update and run, Backup, Restore, Save as, the run's working
+// copy, the twin and title tests, Log save, a batch's entries): text that
+// before its end line (a line beginning "END" or "end", where the loader
+// stops) holds no control character besides tab, CR and LF, and holds a
+// TITL or JOBT record before the lookup's end (its key in any case, then a
+// blank, a comma, a tab or the line's end), whatever its other lines
+// (records, blank lines, lines of notes); and that is none of the program's
+// outputs (IsProgramOutputText: a listing, a CIF, a map, an image ...).
+// Batch files opened as the project are judged by their extension, not by
+// this.
+bool IsProjectFileText(std::string_view bytes);
 
 // The most text a project file holds before its end line: 1100 records of
 // 256 columns, with room to spare for line ends and longer hand-written
@@ -104,6 +109,10 @@ bool FindRecordInText(std::string_view bytes, std::string_view key, std::string&
 // The first record of key in such text as FindRecord hands it out (values
 // from column 1, numbers joined), without the store; false when there is none.
 bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::string& line);
+// One record line as FindRecord would hand it out: values from column 1 (a
+// label key's label in columns 1-10), numbers joined, blank-filled to
+// RECORD_LINE_LENGTH. What every reader of the record takes from it.
+std::string HandedOutRecord(std::string_view line);
 
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each

@@ -332,7 +332,7 @@ std::string BatchTargetFault(const std::string& target, bool mayBeNew, std::stri
     std::string bytes;
     const FileRead read = ReadProjectText(target, bytes);
     if (read == FileRead::TooLarge) return "which is not a project file (" + TooLongForAProject() + ")";
-    if (read != FileRead::Whole || !HoldsProjectText(bytes)) return "which is not a project file";
+    if (read != FileRead::Whole || !IsProjectFileText(bytes)) return "which is not a project file";
     if (HeldByAnotherProgram(target)) return "which another program holds";
     return {};
 }
@@ -408,10 +408,13 @@ bool PatchBlocksFit(BatchFile& file, std::string_view path) {
 // Each entry's names, settled by the routine that settles them everywhere,
 // from the records its run will read: the project file with the entry's
 // patch block written in as the batch writes it (a chain's later projects
-// start as copies of the one before). False when one may not be run (the box
-// has been shown).
+// start as copies of the one before, and the projects of a chain may share
+// their outputs). False when one may not be run (the box has been shown).
 bool SettleEntryNames(std::vector<BatchEntry>& entries, int kind) {
     std::string text;
+    std::vector<std::string> chain;
+    if (kind == RECORD_PATCH_FILE)
+        for (const BatchEntry& entry : entries) chain.push_back(entry.name);
     for (size_t i = 0; i < entries.size(); ++i) {
         BatchEntry& entry = entries[i];
         if (kind != RECORD_PATCH_FILE || i == 0) {
@@ -420,7 +423,7 @@ bool SettleEntryNames(std::vector<BatchEntry>& entries, int kind) {
         }
         if (!entry.block.empty()) text = ReplaceRecordsInText(text, entry.block);
         if (!SettleProjectNames(entry.name, WrittenOutputNames(text), WrittenInputNames(text), NamesFor::Run,
-                                ProjectFileOutput::Refused, entry.names))
+                                ProjectFileOutput::Refused, entry.names, chain))
             return false;
     }
     return true;

@@ -158,7 +158,7 @@ bool WritesTheShellsFiles(const std::string& projectName, const ProjectNames& na
 bool OutputsMayBeWritten(const std::string& projectName, const ProjectNames& names) {
     for (std::string_view key : OUTPUT_KEYS) {
         const std::string& target = NameOfKey(names, key);
-        const OutputWriteCheck check(key, target, projectName);
+        const OutputWriteCheck check(key, target, projectName, OutputWriteCheck::Moment::Look);
         if (!check.Refused()) continue;
         const std::string text = RefusedOutputText(key, target, projectName, check, "nothing is run");
         ShowMessage("Error", text);

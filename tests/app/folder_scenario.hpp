@@ -692,7 +692,7 @@ private:
             if (name.empty()) return "\"" + line + "\" names no project of the folder";
             updated.insert(Path(entry));
             const std::string now = ReadAll(here_ / name);
-            if (!HoldsProjectText(now) || !HoldsResult(now))
+            if (!IsProjectFileText(now) || !HoldsResult(now))
                 return "\"" + line + "\" but " + name + " holds no refined values of it";
         }
         if (Has(log, "Project updated") && !project.empty() && !updated.count(project)) {
@@ -719,7 +719,7 @@ private:
         if (Has(log, "Project restored")) {
             if (ReadAll(WorkingCopy()) != restored)
                 return "\"Project restored\" but the working copy does not hold what " + step.file + " held";
-            if (HoldsProjectText(restored)) titles_[ProjectName(project)].insert(TitleOf(restored));
+            if (IsProjectFileText(restored)) titles_[ProjectName(project)].insert(TitleOf(restored));
         }
         // Project files change only with a line saying so.
         for (const Project& p : s_.projects) {
@@ -747,7 +747,7 @@ private:
         for (const Project& p : s_.projects) {
             if (!IsRegular(here_ / p.name)) return p.name + " is gone";
             const std::string bytes = ReadAll(here_ / p.name);
-            if (!HoldsProjectText(bytes)) return p.name + " holds no project: \"" + bytes.substr(0, 60) + "\"";
+            if (!IsProjectFileText(bytes)) return p.name + " holds no project: \"" + bytes.substr(0, 60) + "\"";
             if (!titles_[p.name].count(TitleOf(bytes)))
                 return p.name + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
         }
@@ -761,10 +761,10 @@ private:
         for (const auto& e : fs::directory_iterator(here_, ec))
             if (e.path().extension() == ".lock" && IsRegular(e.path()) && fs::file_size(e.path(), ec) != 0)
                 return "the lock file " + e.path().filename().string() + " was written";
-        if (OpenIsProject() && IsRegular(WorkingCopy()) && !HoldsProjectText(ReadAll(WorkingCopy())))
+        if (OpenIsProject() && IsRegular(WorkingCopy()) && !IsProjectFileText(ReadAll(WorkingCopy())))
             return "the working copy " + WorkingCopy() + " holds no project";
         if (second_ && !secondNow_.workingCopy.empty() && IsRegular(secondNow_.workingCopy) &&
-            !HoldsProjectText(ReadAll(secondNow_.workingCopy)))
+            !IsProjectFileText(ReadAll(secondNow_.workingCopy)))
             return "the second program's working copy " + secondNow_.workingCopy + " holds no project";
         return "";
     }

@@ -38,9 +38,9 @@ constexpr const char* PROJECT = "example.rec";
 constexpr const char* LOCK = "example.rec.lock";
 constexpr int MENU_NEW_PROJECT = 40002, MENU_SAVE_AS = 40025, MENU_FILES = 40029, MENU_UPDATE = 40030,
               MENU_RUN = 40041, MENU_UPDATE_AND_RUN = 40043, MENU_FOURIER = 40049, MENU_TABLE_PLUS = 40055,
-              MENU_BACKUP = 40059, MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082;
+              MENU_BACKUP = 40059, MENU_RESTORE = 40060, MENU_LOG_SAVE = 40082, MENU_CIF = 40056;
 constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012, FIELD_WORKING_COPY = 1017, BOX_WORKING_COPY_DEFAULT = 1032,
-              BUTTON_REFINE = 1036;
+              FIELD_LISTING = 1016, BOX_LISTING_DEFAULT = 1031, BUTTON_REFINE = 1036;
 // A received file of a few kilobytes with a sparse tail of 2 GB, and the
 // most any file may grow to while a row with such a file runs: a command
 // that copied it would fail there instead of filling the disk.
@@ -472,7 +472,7 @@ Row ListRefused(const char* what, std::vector<std::string> aRecords, std::vector
             }),
             {}, [](Workspace& w, const Folder& f) {
                 EXPECT_EQ(w.Log().back(), "Refinement interupted");
-                for (const char* name : {"%a.out", "%b.out", "y.out"}) EXPECT_FALSE(fs::exists(f.here / name)) << name;
+                for (const char* name : {"%a.out", "%b.out", "y.out", "a.lst"}) EXPECT_FALSE(fs::exists(f.here / name)) << name;
             }};
 }
 
@@ -664,7 +664,7 @@ const Row ROWS[] = {
     {"Files editor: PWPR = the backup",
      [](const Folder& f) { WriteLines(f.here / "%example.bck", ExampleWithOneCycle({Rec("TITL", "backed up")})); },
      PROJECT, FilesEditorWorkingCopy("%example.bck"),
-     Box([](const Folder&) { return std::string("PWPR names %example.bck, a backup's name; %example.par is used instead"); })},
+     Box([](const Folder&) { return std::string("PWPR names %example.bck, the project's backup; %example.par is used instead"); })},
     // Names over 256 characters with the folder take their defaults, so that
     // the results reach the project file.
     {"Files editor: PWPR over 256 characters with the folder, Refine and Update", nullptr, PROJECT,
@@ -725,7 +725,7 @@ const Row ROWS[] = {
      },
      PROJECT, OPEN_ONLY,
      Box([](const Folder&) {
-         return std::string("PWSM names %example.bck, which holds no pattern summary; %example.sum is used instead");
+         return std::string("PWSM names %example.bck, the project's backup; %example.sum is used instead");
      })},
     {"outputs of their own names, run, opened again and run again",
      [](const Folder& f) {
@@ -1190,9 +1190,10 @@ const Row ROWS[] = {
                     return "whose runs would both write " + (here / "%a.par").string() +
                            " (a.rec its working copy, b.rec its listing)";
                 }),
-    ListRefused("a list with patches: b.rec with PWSM %a.out", {}, {Rec("PWSM", "%a.out")}, "list.edt",
+    ListRefused("a list with patches: a.rec with PWUT a.lst, b.rec with PWSM a.lst", {Rec("PWUT", "a.lst")},
+                {Rec("PWSM", "a.lst")}, "list.edt",
                 [](const fs::path& here) {
-                    return "whose runs would both write " + (here / "%a.out").string() +
+                    return "whose runs would both write " + (here / "a.lst").string() +
                            " (a.rec its listing, b.rec its pattern summary)";
                 }),
     ListUpdated("a list of two projects sharing a listing name", {Rec("PWUT", "shared.lst")},
@@ -1551,6 +1552,157 @@ const Row READING_ROWS[] = {
      }},
 };
 
+// A second program that opens name (relative to the folder) and holds it
+// while the row goes on.
+Command SecondProgramHolds(std::string name, Command then) {
+    return [=](Workspace& w, const Folder& f) {
+        const std::string path = f.Path(name);
+        otherProgram() = std::make_unique<OtherProgram>([&w, path] {
+            ReleaseOpenProject();   // the first program's holds are not this one's
+            w.kit->fileAnswers = {path};
+            OpenProject(0);
+            return TrimmedLength(projectFiles().projectPath) > 0;
+        });
+        ASSERT_TRUE(otherProgram()->Ready());
+        then(w, f);
+    };
+}
+
+// The box of a command's output that may not be written at name (named
+// with its folder when inFolder is set).
+Boxes CommandOutputRefused(std::string kind, std::string name, bool inFolder, std::string fault) {
+    return Box([=](const Folder& f) {
+        return "The " + kind + " of " + f.Path(PROJECT) + " would be written to " + (inFolder ? f.Path(name) : name) +
+               ", " + fault + "; it is not written";
+    });
+}
+
+// A project b.rec of the folder run in its own right, then recv.rec, whose
+// records name b's files: b's results stay b's.
+Command BRunThenRecvRun() {
+    return [](Workspace& w, const Folder& f) {
+        Choose(MENU_RUN);
+        Refined(w);
+        const std::string summary = ReadText(f.here / "%b.sum"), reflections = ReadText(f.here / "%b.fou");
+        w.kit->fileAnswers = {f.Path("recv.rec")};
+        OpenProject(0);
+        Choose(MENU_RUN);
+        Refined(w);
+        EXPECT_TRUE(fs::exists(f.here / "%recv.sum"));
+        EXPECT_EQ(ReadText(f.here / "%b.sum"), summary);
+        EXPECT_EQ(ReadText(f.here / "%b.fou"), reflections);
+    };
+}
+
+// Restore of name, answered Yes to its question about another project's
+// backup; while the question is open the file is replaced by a note.
+Command RestoreChangedDuringItsQuestion(std::string name) {
+    return [=](Workspace& w, const Folder& f) {
+        w.kit->boxAnswers = {kit::BOX_YES};
+        w.kit->whileBoxShown = [&f, name](const kit::RecordedBox& box) {
+            if (box.title == "Restore project") WriteText(f.here / name, NOTES);
+        };
+        WithFile(MENU_RESTORE, name)(w, f);
+        w.kit->whileBoxShown = nullptr;
+    };
+}
+
+// The files each command writes under the names the program derives, and
+// the names other projects of the folder derive for themselves.
+const Row COMMAND_OUTPUT_ROWS[] = {
+    // Nothing another program holds is replaced by a command's output.
+    {"b.rec with PWPR %example.cif open in a second program, CIF",
+     [](const Folder& f) { Version(f, "b.rec", "b", {Rec("PWPR", "%example.cif")}); }, PROJECT,
+     SecondProgramHolds("b.rec", Menu(MENU_CIF)),
+     CommandOutputRefused("CIF file", "%example.cif", false, "which another program holds"), {},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(ReadText(f.here / "%example.cif"), ReadText(f.here / "b.rec"));   // b's working copy
+         EXPECT_EQ(w.Log().back(), "Error in CIF");
+     }},
+    {"%example.bck opened as a project in a second program, Backup", [](const Folder& f) { Version(f, "%example.bck", "a backup"); },
+     PROJECT, SecondProgramHolds("%example.bck", Menu(MENU_BACKUP)),
+     CommandOutputRefused("backup", "%example.bck", true, "which another program holds"), {},
+     LastLog("Error backing up project")},
+    // Another project's results are no name of this one's listing, summary
+    // or Fourier file; its working copy keeps today's rules.
+    {"recv.rec with PWSM %b.sum and PWFO %b.fou beside b.rec, both run",
+     [](const Folder& f) {
+         Version(f, "b.rec", "b");
+         Version(f, "recv.rec", "recv", {Rec("PWSM", "%b.sum"), Rec("PWFO", "%b.fou")});
+     },
+     "b.rec", BRunThenRecvRun(),
+     [](const Folder&) {
+         return std::vector<std::string>{
+             "Error: PWSM names %b.sum, the default name of b.rec's pattern summary; %recv.sum is used instead",
+             "Error: PWFO names %b.fou, the default name of b.rec's Fourier file; %recv.fou is used instead"};
+     }},
+    {"recv.rec, Files editor: PWUT %b.cif beside b.rec",
+     [](const Folder& f) {
+         Version(f, "b.rec", "b");
+         Version(f, "recv.rec", "recv");
+     },
+     "recv.rec",
+     [](Workspace& w, const Folder&) {
+         w.kit->ScriptDialog(DIALOG_FILES).Change(BOX_LISTING_DEFAULT, "0").Set(FIELD_LISTING, "%b.cif").Press(kit::DIALOG_OK);
+         Choose(MENU_FILES);
+     },
+     Box([](const Folder&) { return std::string("PWUT names %b.cif, b.rec's CIF file; %recv.out is used instead"); }),
+     {}, [](Workspace&, const Folder&) { EXPECT_EQ(projectFiles().listingFile, "%recv.out"); }},
+    {"a list of recv.rec with PWSM %b.sum and b.rec",
+     [](const Folder& f) {
+         Version(f, "b.rec", "b");
+         Version(f, "recv.rec", "recv", {Rec("PWSM", "%b.sum")});
+         WriteLines(f.here / "list.mlt", {"recv.rec", "b.rec"});
+     },
+     "list.mlt", RUN,
+     [](const Folder&) {
+         return std::vector<std::string>{
+             "Error: PWSM names %b.sum, the default name of b.rec's pattern summary; %recv.sum is used instead",
+             UPDATE_QUESTION};
+     },
+     {"recv.rec", "b.rec"},
+     [](Workspace& w, const Folder& f) {
+         HoldsItsOwnResult("recv.rec", Rec("TITL", "recv"))(w, f);
+         HoldsItsOwnResult("b.rec", Rec("TITL", "b"))(w, f);
+         EXPECT_TRUE(fs::exists(f.here / "%recv.sum"));
+     }},
+    {"recv.rec with PWPR %b.out beside b.rec: a working copy keeps its rules",
+     [](const Folder& f) {
+         Version(f, "b.rec", "b");
+         Version(f, "recv.rec", "recv", {Rec("PWPR", "%b.out")});
+     },
+     "recv.rec", OPEN_ONLY, NONE, {}, [](Workspace&, const Folder&) { EXPECT_EQ(projectFiles().workingCopyFile, "%b.out"); }},
+    {"a chain whose first project's listing is a later project's default listing",
+     [](const Folder& f) {
+         Version(f, "next.rec", "next");
+         f.Project({Rec("PWUT", "%next.out")});
+         f.Chain({"next"});
+     },
+     "chain.exp", RUN, NONE, {PROJECT, "next.rec"},
+     [](Workspace& w, const Folder& f) {
+         Refined(w);
+         HoldsItsOwnResult(PROJECT, Rec("TITL", "patched"))(w, f);
+         HoldsItsOwnResult("next.rec", Rec("TITL", "patched"))(w, f);
+         EXPECT_TRUE(fs::exists(f.here / "%next.out"));
+     }},
+    // Restore tests the backup again after its question, and shows the title it restored.
+    {"Restore of another version's backup that a note replaced during the question",
+     [](const Folder& f) { Version(f, "%v2.bck", "version 2"); }, PROJECT, RestoreChangedDuringItsQuestion("%v2.bck"),
+     [](const Folder& f) {
+         return std::vector<std::string>{
+             "Restore project: %v2.bck is the backup of another project. Restore it into example.rec?",
+             "Error: " + f.Path("%v2.bck") + " holds no project; the working copy %example.par stays as it is"};
+     },
+     {"%v2.bck"}, WorkingCopyKept},
+    {"Restore of a backup with another title", [](const Folder& f) { Version(f, "%example.bck", "the title backed up"); },
+     PROJECT, WithFile(MENU_RESTORE, "%example.bck"), NONE, {},
+     [](Workspace& w, const Folder& f) {
+         EXPECT_EQ(w.Log().back(), "Project restored");
+         EXPECT_EQ(ReadText(f.here / "%example.par"), ReadText(f.here / "%example.bck"));
+         StatusBarTitle("the title backed up")(w, f);
+     }},
+};
+
 void PlayRows(std::span<const Row> rows) {
     if (!fs::exists(EXAMPLES / PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     for (const Row& row : rows) {
@@ -1597,5 +1749,7 @@ void PlayRows(std::span<const Row> rows) {
 TEST(InsideFolder, NoNameDestroysAFileOfTheFolder) { PlayRows(ROWS); }
 
 TEST(InsideFolder, NamesReadOneWayAndOutputsReadWhereSettled) { PlayRows(READING_ROWS); }
+
+TEST(InsideFolder, CommandsWriteOnlyTheirOwnFilesAndNoneOfAnotherProject) { PlayRows(COMMAND_OUTPUT_ROWS); }
 
 }  // namespace korvane::test

@@ -86,6 +86,7 @@ void pretendProject(Workspace& w) {
 // The names of a project quartz whose files lie in the current directory.
 void nameQuartzFiles() {
     ProjectFiles& f = projectFiles();
+    f.projectPath = "quartz.rec";
     f.baseName = "quartz";
     f.workingCopyFile = "%quartz.par";
     f.listingFile = "%quartz.out";
@@ -133,6 +134,7 @@ TEST(MenuCommands, AcceleratorsReachTheirCommands) {
     EXPECT_EQ(keys, ACCELERATORS);
 
     for (auto& [id, item] : w.kit->menu) item.enabled = true;
+    projectFiles().projectPath = "quartz.rec";   // the commands on a project do nothing without one
     // Each key sends its item through the event loop.
     MessageHandlers recording = DefaultMessageHandlers();
     std::vector<int> chosen;
@@ -152,6 +154,7 @@ TEST(MenuCommands, AcceleratorsReachTheirCommands) {
         EXPECT_EQ(uiRequest().editPhaseNumber, phase) << key;
     }
     for (int i = 0; i < 10; ++i) {
+        projectFiles().projectPath = "quartz.rec";   // the failed reopen of the one before closed it
         choose(40068 + i);
         EXPECT_EQ(uiRequest().deletePhaseNumber, i + 1);
     }
@@ -226,6 +229,7 @@ TEST(MenuCommands, EditorAndPatternPlotterWithTheirFallBacks) {
     Workspace w;
     preferences().editorPath = "/usr/bin/editor";
     ProjectFiles& f = projectFiles();
+    f.projectPath = "quartz.rec";
     f.workingCopyFile = " ";
     f.listingFile = "";
     f.rawDataPresent = 0;
@@ -337,6 +341,7 @@ TEST(MenuCommands, AMissingFileStartsNothingAndTheLogSaysWhy) {
 // when its end arrives through the event loop; one that exits with 0 is not.
 TEST(MenuCommands, AnOpenerThatExitsWithAnErrorIsLogged) {
     Workspace w;
+    projectFiles().projectPath = "quartz.rec";
     projectFiles().listingFile = "%quartz.out";
     WriteText("%quartz.out", "listing\n");
     w.kit->missingPrograms = {preferences().editorPath};   // the Windows default: the opener goes
@@ -361,6 +366,7 @@ TEST(MenuCommands, EditorNamedWithBlanksInTheSettingsFileStarts) {
     const std::vector<std::string> lines = {"EDT=  /usr/bin/editor   "};
     Workspace w(&lines);
     ProjectFiles& f = projectFiles();
+    f.projectPath = "quartz.rec";
     f.workingCopyFile = "%quartz.par";
     f.listingFile = "quartz.out";
     f.rawDataPresent = 1;

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "editors/project_model.hpp"
 #include "tests/app/workspace.hpp"
+#include "tests/phases/exported_atoms.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -421,13 +423,86 @@ TEST(NewProject, ACifValueNoRecordCanHoldRefusesTheImportNamingItsItem) {
             EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
             const std::vector<std::string> lines = trimmedLines(w.data / "wide.rec");
             EXPECT_NE(std::find(lines.begin(), lines.end(),
-                                "CELL       5000.1235   5.00000   5.00000  90.00000  90.00000  90.00000"),
+                                "CELL       5000.1235  5.000000  5.000000  90.00000  90.00000  90.00000"),
                       lines.end());
             continue;
         }
         char text[400];
         std::snprintf(text, sizeof text, c.box, cif.string().c_str());
         EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: " + std::string(text) + "; no project is made"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(w.data), fs::directory_iterator()), 1) << "only the CIF";
+        EXPECT_EQ(w.kit->LastDialog(101), nullptr);   // no walk
+    }
+}
+
+// New project from a CIF whose labels hold commas, as the mixed sites of
+// database exports do ("Ta,Sn1"): the labels written hold none, the project
+// reads back through the project reader with each atom's label, type and
+// occupancy (no "Error reading XYZ record"), and Output > CIF gives the atoms
+// with their occupancies and types.
+TEST(NewProject, FromCifWithCommaLabelsReadsBackAndExports) {
+    Workspace w;
+    WriteText(w.data / "mixed.cif",
+              "_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+              "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+              "_atom_site_fract_z\n_atom_site_occupancy\n"
+              "Ta,Sn1 Ta 0 0 0 0.6\nTa,Sn2 Sn 0 0 0 0.4\nO1 O 0.25 0.25 0.25 1\n");
+    scriptCifDialog(w, w.data / "mixed.cif", w.data / "mixed");
+    scriptWalkWithOk(w);
+    newProject(2);
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{});
+    const std::vector<std::string> log = w.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Ta,Sn1 stored as TaSn"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Ta,Sn2 stored as TaS1"), log.end());
+
+    ASSERT_GT(LoadProjectRecords((w.data / "mixed.rec").string()), 0);
+    ASSERT_TRUE(ReadProjectModel());
+    FreeProjectRecords();
+    const struct {
+        const char* label;
+        int type;
+        float occupancy;
+        const char* symbol;
+    } expected[] = {{"TaSn", 73, 0.6f, "Ta"}, {"TaS1", 50, 0.4f, "Sn"}, {"O1", 8, 1.0f, "O"}};
+    ASSERT_EQ(projectModel().totalAtomCount, 3);
+    const std::vector<ExportedAtom> exported = ExportedAtoms(w.data / "mixed.rec", w.data / "export.cif");
+    ASSERT_EQ(exported.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(projectModel().atoms[i].atomLabel, expected[i].label);
+        EXPECT_EQ(projectModel().atoms[i].atomType, expected[i].type);
+        EXPECT_FLOAT_EQ(projectModel().atoms[i].atomValues[3], expected[i].occupancy);
+        EXPECT_EQ(exported[i].label, expected[i].label);
+        EXPECT_NEAR(std::stof(exported[i].occupancy), expected[i].occupancy, 1e-4);
+        EXPECT_EQ(exported[i].type, expected[i].symbol);
+    }
+}
+
+// A CIF the import reads and refuses: its one box (no "Error importing CIF"
+// after it, as Add phase shows one), its text in the log with the file's
+// name, and no project.
+TEST(NewProject, ARefusedCifGivesOneBoxAndALogLine) {
+    struct Case {
+        const char* symmetry;
+        const char* box;   // %s: the file
+        bool namesFile;
+    } cases[] = {
+        {"_space_group_name_H-M_alt 'P n n n :2'\n_space_group.IT_coordinate_system_code 1\n",
+         "The coordinate system code 1 of %s contradicts its symbol P n n n :2", true},
+        {"loop_\n_space_group_symop_operation_xyz\nx,y\n", "Cannot read the symmetry operator x,y", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Workspace w;
+        const fs::path cif = w.data / "refused.cif";
+        WriteText(cif, std::string(c.symmetry) + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                                 "_atom_site_fract_z\nC1 0.1 0.2 0.3\n");
+        scriptCifDialog(w, cif, w.data / "refused");
+        newProject(2);
+        char text[400];
+        std::snprintf(text, sizeof text, c.box, cif.string().c_str());
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Problem: " + std::string(text)});
+        EXPECT_EQ(w.Log().back(), c.namesFile ? std::string(text) : cif.string() + ": " + text);
         EXPECT_EQ(std::distance(fs::directory_iterator(w.data), fs::directory_iterator()), 1) << "only the CIF";
         EXPECT_EQ(w.kit->LastDialog(101), nullptr);   // no walk
     }

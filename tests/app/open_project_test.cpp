@@ -15,6 +15,7 @@
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
 #include "editors/project_editors.hpp"
+#include "kit/resources.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/file_size_limit.hpp"
@@ -174,7 +175,7 @@ TEST(OpenProject, AProjectWithoutAPatternShowsAnEmptyPlot) {
 TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     Workspace w;
     fs::path project = w.data / "garnet.REC";
-    WriteLines(project, {Rec("PWPR", "work.par"), Rec("PWSM", "  "), "END"});
+    WriteLines(project, {Rec("TITL", ""), Rec("PWPR", "work.par"), Rec("PWSM", "  "), "END"});
     projectFiles().projectKind = 2;
     StartUp({(w.program / "korvane").string(), project.string()});
     const ProjectFiles& f = projectFiles();
@@ -182,7 +183,7 @@ TEST(OpenProject, FromTheCommandLineAndARecentSlot) {
     EXPECT_EQ(f.projectKind, 0);
     EXPECT_EQ(f.workingCopyFile, "work.par");
     EXPECT_EQ(f.summaryFile, "%garnet.sum");   // blank data: the default
-    EXPECT_EQ(f.projectTitle, "UNTITLED");
+    EXPECT_EQ(f.projectTitle, "UNTITLED");   // a blank title
     EXPECT_EQ(f.rawDataPresent, 0);
     // No JOBT: the plot load after the opening sets its own defaults (no scattering sets).
     EXPECT_EQ(jobt(), (std::vector<int>{0, 1, 1, -1, 0, 0, 0, 1}));
@@ -353,6 +354,50 @@ TEST(OpenProject, AfterARefusedOpenTheCommandsSayNoProjectIsOpen) {
     }
 }
 
+// After a refused open no command of the menus greyed then (Edit project,
+// Run, Plot, Fourier, Output) nor a graphics export shows a box or writes a
+// file, named from the project before or from none: each says that no
+// project is open, the files standing as they were with every write failing
+// as on a full disk. Every item of those popups is given, from the menu.
+TEST(OpenProject, AfterARefusedOpenNoProjectCommandShowsABoxOrWritesAFile) {
+    constexpr int SAVE_GRAPHICS = 40003;
+    kit::MenuNode root;
+    std::string error;
+    ASSERT_TRUE(kit::LoadMenuResource(MENU_MAIN, root, error)) << error;
+    std::vector<const kit::MenuNode*> items;
+    for (const kit::MenuNode* node : kit::MenuEntries(root)) {
+        if (std::find(PROJECT_MENUS.begin(), PROJECT_MENUS.end(), node->id) == PROJECT_MENUS.end() &&
+            node->id != SAVE_GRAPHICS)
+            continue;
+        for (const kit::MenuNode* entry : kit::MenuEntries(*node))
+            if (entry->kind == kit::MenuNode::Kind::Item) items.push_back(entry);
+    }
+    ASSERT_GT(items.size(), 40u);
+    Workspace w;
+    WriteLines(w.data / "quartz.rec", QUARTZ);
+    WriteText(w.data / "notes.rec", "1 2 3\n");   // no project
+    w.kit->fileAnswers = {(w.data / "quartz.rec").string()};
+    OpenProject(0);
+    for (const kit::MenuNode* item : items) {
+        SCOPED_TRACE(item->caption);
+        w.kit->fileAnswers = {(w.data / "notes.rec").string()};
+        OpenProject(0);
+        ASSERT_EQ(projectFiles().projectPath, " ");
+        const std::map<std::string, std::string> before = Contents(w.data);
+        w.kit->boxes.clear();
+        const int result = RunWithFileSizeLimit(0, [&] {
+            int quit = 0;
+            DispatchMenuCommand(item->id, quit);
+            const std::string& last = w.Log().back();
+            if (w.Boxes().empty() && last.ends_with(": no project is open") && Contents(w.data) == before) return 0;
+            for (const std::string& line : w.Boxes()) std::fprintf(stderr, "box: %s\n", line.c_str());
+            std::fprintf(stderr, "log: %s\n", last.c_str());
+            return 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
+
 // A single project's file that holds no project text (a control character
 // other than tab, CR and LF, or no line with a record key) is refused as an
 // empty file is. Batch files are judged by their extension alone, and one
@@ -470,7 +515,7 @@ TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
     ASSERT_TRUE(projectMenusEnabled(w));
 
     fs::path broken = w.data / "broken.rec";
-    WriteLines(broken, {Rec("PWPR", "no-such-dir/broken.par"), "END"});
+    WriteLines(broken, {Rec("TITL", "broken"), Rec("PWPR", "no-such-dir/broken.par"), "END"});
     w.kit->fileAnswers = {broken.string()};
     OpenProject(0);
     EXPECT_EQ(w.Log().back(), "Error initializing project 1: cannot write the working copy no-such-dir/broken.par");

@@ -51,15 +51,26 @@ TEST(UpdateProject, CopiesTheWorkingCopyOverTheProject) {
 }
 
 // Update puts back what the open takes as a project: a hand-written project
-// (a note line, no title) is updated after an edit.
+// (a note line, a title in mixed case) is updated after an edit; one with
+// neither TITL nor JOBT, which no run accepts, is neither opened nor put back.
 TEST(UpdateProject, TakesWhatTheOpenTakes) {
     Workspace w;
-    const std::vector<std::string> byHand = {"! refined on Monday", Rec("CELL", "4.9 4.9 5.4"), "END"};
+    const std::vector<std::string> byHand = {"! refined on Monday", Rec("Titl", "by hand"), Rec("CELL", "4.9 4.9 5.4"),
+                                             "END"};
     openProject(w, "hand.rec", byHand);
-    WriteText(w.data / "%hand.par", "! refined on Tuesday\nCELL      4.91 4.91 5.40\n");
+    WriteText(w.data / "%hand.par", "! refined on Tuesday\nTitl      by hand\nCELL      4.91 4.91 5.40\n");
     UpdateProject();
-    EXPECT_EQ(ReadText(w.data / "hand.rec"), "! refined on Tuesday\nCELL      4.91 4.91 5.40\n");
+    EXPECT_EQ(ReadText(w.data / "hand.rec"), "! refined on Tuesday\nTitl      by hand\nCELL      4.91 4.91 5.40\n");
     EXPECT_EQ(w.Log().back(), "Project updated");
+
+    WriteText(w.data / "%hand.par", "! refined on Wednesday\nCELL      4.92 4.92 5.40\n");
+    UpdateProject();
+    EXPECT_EQ(w.Log().back(), "Error updating project: %hand.par holds no project");
+    EXPECT_EQ(ReadText(w.data / "hand.rec"), "! refined on Tuesday\nTitl      by hand\nCELL      4.91 4.91 5.40\n");
+    w.kit->boxes.clear();
+    openProject(w, "untitled.rec", {"! refined on Monday", Rec("CELL", "4.9 4.9 5.4"), "END"});
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error reading recfile"});
+    EXPECT_EQ(projectFiles().projectPath, " ");
 }
 
 // A listing a run wrote (its "Symmetry operators:" lines begin like records)
@@ -255,11 +266,11 @@ TEST(SaveProjectAs, FailedCopyKeepsTheOldProjectOpen) {
 
 TEST(SaveProjectAs, CopyThatCannotBeInitialisedLeavesNoProjectOpen) {
     Workspace w;
-    openProject(w, "quartz.rec", {Rec("PWPR", "gone/%x.par"), "END"});
+    openProject(w, "quartz.rec", {Rec("TITL", "quartz"), Rec("PWPR", "gone/%x.par"), "END"});
     ASSERT_EQ(projectFiles().projectPath, " ");   // the first open failed the same way
     openProject(w, "good.rec");
     ASSERT_TRUE(w.Enabled(40040));
-    WriteLines(w.data / "good.rec", {Rec("PWPR", "gone/%x.par"), "END"});
+    WriteLines(w.data / "good.rec", {Rec("TITL", "good"), Rec("PWPR", "gone/%x.par"), "END"});
     w.kit->fileAnswers = {"bad.rec"};
     w.kit->boxAnswers = {kit::BOX_NO};   // the working copy now differs: the project file goes
     SaveProjectAs();

@@ -20,12 +20,14 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/record_lines.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/new_project.hpp"
 #include "editors/controls_editor.hpp"
 #include "editors/crystallinity.hpp"
+#include "editors/files_editor.hpp"
 #include "editors/globals_editor.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
@@ -42,6 +44,7 @@
 #include "output/distances.hpp"
 #include "output/record_reads.hpp"
 #include "output/tables.hpp"
+#include "field_edges.hpp"
 #include "project_scene.hpp"
 
 namespace korvane::test {
@@ -378,21 +381,16 @@ void CheckRow(const Row& row) {
     }
 }
 
-TEST(RecordRoundTrip, EveryWriterAndReaderOfARecordAgree) {
-    kit::InstallHeadless();
+// The readers of each record kind, whoever wrote it.
+const std::map<std::string, std::vector<Reader>>& ReadersOf() {
     namespace eng = engine::reads;
     namespace tab = table_reads;
     namespace dis = distan_reads;
-    namespace rew = engine::rewrite_layouts;
-    namespace res = engine::result_layouts;
     const Reader editors = EditorReader();
     auto engine = [](std::string_view layout) { return LayoutReader("the refinement", layout); };
     auto table = [](std::string_view layout) { return LayoutReader("TABLE", layout); };
     auto distan = [](std::string_view layout) { return LayoutReader("DISTAN", layout); };
-    const Decimals blank = Decimals::LeadingBlank, digits = Decimals::KeepDigits;
-
-    // The readers of each record kind, whoever wrote it.
-    std::map<std::string, std::vector<Reader>> readersOf = {
+    static const std::map<std::string, std::vector<Reader>> readersOf = {
         {"JOBT", {engine(eng::JOBT), table(tab::JOBT), distan(dis::JOBT), editors}},
         {"UTPT", {engine(eng::UTPT), editors}},
         {"ELAM", {engine(eng::ELAM), table(tab::ELAM), editors}},
@@ -449,6 +447,18 @@ TEST(RecordRoundTrip, EveryWriterAndReaderOfARecordAgree) {
         {"FORD", {FordReader()}},
         {"FLIM", {FlimReader()}},
     };
+    return readersOf;
+}
+
+TEST(RecordRoundTrip, EveryWriterAndReaderOfARecordAgree) {
+    kit::InstallHeadless();
+    namespace eng = engine::reads;
+    namespace tab = table_reads;
+    namespace dis = distan_reads;
+    namespace rew = engine::rewrite_layouts;
+    namespace res = engine::result_layouts;
+    const Decimals blank = Decimals::LeadingBlank, digits = Decimals::KeepDigits;
+    const auto& readersOf = ReadersOf();
     struct Written {
         const char* writer;
         std::string_view layout;
@@ -557,6 +567,161 @@ TEST(RecordRoundTrip, EveryWriterAndReaderOfARecordAgree) {
     FreeProjectRecords();
 }
 
+// Values at the magnitudes real data give, in every record a run or an
+// editor writes them into: each reader takes the value the writer meant, to
+// the layout's last decimal where the field shows it with a blank before it,
+// to three significant digits always (a power-series background term of
+// 1E-09 among them), and never as zero.
+TEST(RecordRoundTrip, ValuesAtTheMagnitudesRealDataGive) {
+    kit::InstallHeadless();
+    namespace rew = engine::rewrite_layouts;
+    const Decimals blank = Decimals::LeadingBlank, digits = Decimals::KeepDigits;
+    const std::vector<double> background = {1e-9, 1.5123e-6, 4.0e-8, -1.5123e-9, 8.29e-5, -7.18e-6,
+                                            0.1,  25.6,      15231947, 99999992, -9999999};
+    const std::vector<double> shape = {1.4e-5, 1.45e-5, 1.4e-7, 0.5, -0.02, 2.399139};
+    const std::vector<double> zero = {0.004047, -0.0123456, 1e-7, 0.002877, 0.00639};
+    const std::vector<double> cell = {4.359612, 4.350949, 102.838448, 20.123456, 1e-6};
+    const std::vector<double> occupancy = {0.33333, 0.333333, 0.5, 1e-6, -0.25};
+    const std::vector<double> relaxation = {0.005, 0.004, 0.05, 9.99, 0.01, 0.3};
+    const std::vector<double> scale = {1.2345678e-4, 2.7694e-3, 15231947};
+    const std::vector<double> backgroundScale = {1500, 99999992, -9999999, 1.23e-5, 1.5};
+    struct Row {
+        const char* writer;
+        std::string_view layout;
+        Decimals form;
+        size_t field;   // among the layout's data fields
+        const std::vector<double>& values;
+    } rows[] = {
+        {"the run's rewrite", rew::BKGR, digits, 0, background},
+        {"the run's rewrite", rew::BKGR, digits, 4, background},
+        {"the globals editor", globals_layouts::BKGR, digits, 2, background},
+        {"the run's rewrite", rew::PKSH3, blank, 0, shape},
+        {"the phase editor", phase_layouts::PKSH, blank, 1, shape},
+        {"the run's rewrite", rew::HWTH3, digits, 2, shape},
+        {"the run's rewrite", rew::ZETT, blank, 0, zero},
+        {"the globals editor", globals_layouts::ZETT, blank, 3, zero},
+        {"the run's rewrite", rew::AXID, blank, 0, zero},
+        {"the globals editor", globals_layouts::AXID, blank, 2, zero},
+        {"the run's rewrite", rew::CELL, blank, 0, cell},
+        {"the phase editor", phase_layouts::CELL, blank, 2, cell},
+        {"the run's rewrite", rew::XYZ, blank, 5, occupancy},
+        {"the atom editors", phase_layouts::XYZ, blank, 5, occupancy},
+        {"the run's rewrite", rew::BETA, digits, 1, occupancy},
+        {"the controls editor", controls_layouts::RELX, blank, 1, relaxation},
+        {"the controls editor", controls_layouts::RELX, blank, 2, relaxation},
+        {"the controls editor", controls_layouts::RELX, blank, 5, relaxation},
+        {"the run's rewrite", rew::SCAL, blank, 0, scale},
+        {"the phase editor", phase_layouts::SCAL, blank, 0, scale},
+        {"the run's rewrite", rew::BGSC, blank, 0, backgroundScale},
+        {"the files editor", files_layouts::BGSC, blank, 0, backgroundScale},
+        // The e.s.d.s beside them, read by TABLE and DISTAN.
+        {"the run's rewrite", rew::SDCE, blank, 0, cell},
+        {"the run's rewrite", rew::SDXY, blank, 2, occupancy},
+        {"the run's rewrite", rew::SDBK, digits, 0, background},
+        {"the run's rewrite", rew::SDPK3, blank, 1, shape},
+    };
+    int checked = 0;
+    for (const Row& row : rows) {
+        const std::vector<fixed::DataField> fields = fixed::DataFields(row.layout);
+        ASSERT_LT(row.field, fields.size());
+        const fixed::DataField& f = fields[row.field];
+        size_t ordinal = 0;   // the value's place among the numbers the readers take
+        for (size_t k = 0; k < row.field; ++k) ordinal += fields[k].kind != 'A';
+        std::vector<std::string> texts;
+        std::vector<fixed::Value> values = BaseValues(fields, texts);
+        const std::string key = Key4(fixed::formatLine(row.layout, 1));
+        for (const double magnitude : row.values) {
+            const float v = float(magnitude);
+            values[row.field] = double(v);
+            const fixed::RecordText line =
+                FormatRecordLine(row.layout, values, std::vector<Decimals>(values.size(), row.form));
+            SCOPED_TRACE(std::string(row.writer) + " " + std::string(row.layout) + ", value " +
+                         std::to_string(row.field + 1) + " = " + std::to_string(magnitude) + ": [" + line.line + "]");
+            ASSERT_TRUE(line.ReadsBack()) << fixed::LostValueText(key, line);
+            // The layout's last decimal with a blank before the value, where
+            // the field has room for it; three significant digits in any case.
+            const bool decimalsShown = f.kind == 'F' && std::fabs(v) < std::pow(10.0, f.width - 3 - f.decimals);
+            const double digitUnit = std::pow(10.0, std::floor(std::log10(std::fabs(double(v)))) - 2);
+            const double tolerance = f.kind == 'E' ? 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(double(v)))) + 1 - f.decimals)
+                                     : decimalsShown ? std::min(0.5 * std::pow(10.0, -f.decimals), 0.5 * digitUnit)
+                                                     : 0.5 * digitUnit;
+            for (const Reader& reader : ReadersOf().at(key)) {
+                Hold(line.line);
+                const Taken t = reader.read(key);
+                ASSERT_TRUE(t.ok) << reader.name;
+                ASSERT_LT(ordinal, t.numbers.size()) << reader.name;
+                const double r = float(t.numbers[ordinal]);
+                EXPECT_NE(r, 0.0) << reader.name;
+                EXPECT_LE(std::fabs(r - double(v)), tolerance * 1.000001 + 1e-7 * std::fabs(double(v))) << reader.name;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 300);
+    FreeProjectRecords();
+}
+
+// A dialog's range holds every value the program writes into its field, a
+// run's rewrite included: from the most negative to the largest number the
+// record's layout takes in the form its writers write it (BKGR and BGSC from
+// -9999999 to 99999999).
+TEST(RecordRoundTrip, EveryRangeHoldsWhatTheProgramWritesIntoItsField) {
+    namespace rew = engine::rewrite_layouts;
+    const Decimals blank = Decimals::LeadingBlank, digits = Decimals::KeepDigits;
+    struct Bound {
+        int dialog;
+        std::vector<int> fields;   // the controls, or a grid's columns (grid given)
+        std::string_view layout;
+        Decimals form;
+        size_t firstField;         // the layout's data field of the first control
+        int grid = 0;
+    };
+    const std::vector<Bound> bounds = {
+        {112, {1156, 1157, 1158}, rew::ZETT, blank, 0},
+        {112, {1162, 1163, 1164}, rew::AXID, blank, 0},
+        {112, {1168}, rew::WAVE, blank, 0},
+        {112, {1172, 1174, 1177, 1176, 1178}, rew::BKGR, digits, 0},
+        {112, {1212, 1214, 1217, 1216, 1218}, rew::BKGR, digits, 0},
+        {101, {1020}, rew::BGSC, blank, 0},
+        {104, {1126, 1128}, controls_layouts::ELAM, blank, 0},   // Globals' Update writes the wavelength
+        {113, {1231}, rew::SCAL, blank, 1},
+        {113, {1285, 1233, 1290}, rew::ASYM, blank, 0},
+        {113, {1242, 1246, 1250, 1243, 1247, 1251}, rew::CELL, blank, 0},
+        {113, {1254, 1258, 1262, 1255, 1259, 1263}, rew::HWTH6, digits, 0},
+        {113, {1266, 1268}, rew::STSZ, digits, 0},
+        {113, {1270, 1274, 1278, 1271, 1275, 1279}, rew::PKSH6, blank, 0},
+        {113, {3, 4, 5, 6, 7}, rew::XYZ, blank, 2, 1292},
+        {113, {13, 14, 15, 16, 17, 18}, rew::BETA, digits, 1, 1292},
+        {114, {1056, 1057, 1058, 1059, 1060}, rew::XYZ, blank, 2},
+        {114, {1316, 1317, 1318, 1319, 1320, 1321}, rew::BETA, digits, 1},
+        {117, {1063, 1064, 1065, 1066, 1067}, rew::XYZ, blank, 2},
+        {123, {1366, 1368}, engine::result_layouts::CRYS, blank, 2},
+    };
+    int checked = 0;
+    for (const Bound& b : bounds) {
+        kit::DialogTemplate t;
+        std::string error;
+        ASSERT_TRUE(kit::LoadDialogResource(b.dialog, t, error)) << error;
+        std::vector<kit::DialogControl> columns;
+        if (b.grid) {
+            ASSERT_TRUE(kit::LoadGridColumns(*t.Find(b.grid), columns, error)) << error;
+        }
+        const std::vector<fixed::DataField> fields = fixed::DataFields(b.layout);
+        for (size_t k = 0; k < b.fields.size(); ++k) {
+            const kit::DialogControl* c = b.grid ? &columns.at(size_t(b.fields[k] - 1)) : t.Find(b.fields[k]);
+            ASSERT_NE(c, nullptr) << b.fields[k];
+            SCOPED_TRACE("dialog " + std::to_string(b.dialog) + " field " + std::to_string(b.fields[k]) + " (" +
+                         c->caption + "), " + std::string(b.layout));
+            ASSERT_TRUE(c->ranged);
+            const fixed::DataField& f = fields.at(b.firstField + k);
+            EXPECT_LE(c->low, WrittenAs(f, b.form, Extreme(f, b.form, -1)));
+            EXPECT_GE(c->high, WrittenAs(f, b.form, Extreme(f, b.form, 1)));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 73);
+}
+
 // The numbers of the record lines of a file in their order, each with the
 // key of its line.
 std::vector<std::pair<std::string, std::string>> RecordNumbers(const std::filesystem::path& file) {
@@ -600,6 +765,20 @@ std::vector<RangedField> RangedFields(int dialog) {
                                   int(k) + 1});
     }
     return fields;
+}
+
+// The end of a range as single precision holds it: the limit itself, or,
+// beyond 2**24 where whole numbers are sparse, the nearest float inside the
+// range (99999999 is 1E+08 in single precision).
+std::string EndInside(const std::string& limit) {
+    const double exact = std::strtod(limit.c_str(), nullptr);
+    if (std::fabs(exact) < 16777216.0) return limit;
+    float f = std::strtof(limit.c_str(), nullptr);
+    while (std::fabs(double(f)) > std::fabs(exact)) f = std::nextafter(f, 0.0f);
+    if (double(f) == exact) return limit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(f));
+    return text;
 }
 
 // One digit beyond a range's upper limit.
@@ -662,7 +841,7 @@ TEST(RecordRoundTrip, EditorFieldsAtTheEndsOfTheirRangesAreWrittenAsTyped) {
                 e.open();
                 return RecordNumbers(scene.WorkingCopy());
             };
-            for (const std::string& typed : {f.low, f.high}) {
+            for (const std::string& typed : {EndInside(f.low), EndInside(f.high)}) {
                 const auto numbers = run(typed);
                 ASSERT_TRUE(scene.kit->boxes.empty()) << typed << ": " << scene.kit->boxes[0].text;
                 ASSERT_EQ(numbers.size(), unchanged.size()) << typed;

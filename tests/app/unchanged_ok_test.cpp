@@ -382,5 +382,55 @@ TEST(UnchangedOk, ChangesNothingAndRefinesAlike) {
     }
 }
 
+// The Rwp of each cycle of the last run, from its listing.
+std::vector<float> CycleRwps(const fs::path& listing) {
+    std::vector<float> rwps;
+    for (const std::string& line : ReadLines(listing)) {
+        const size_t at = line.find("Rwp =");
+        if (at != std::string::npos) rwps.push_back(std::strtof(line.c_str() + at + 5, nullptr));
+    }
+    return rwps;
+}
+
+// The example with the power-series background (six terms, eleven cycles):
+// refined, updated, the globals editor closed untouched and updated again,
+// the next run starts where the first ended (it started at 25.02 % instead
+// of 18.19 % while the sixth term was written -0.000007), every term read as
+// the run wrote it (the small ones in the E form), none as 0.
+TEST(UnchangedOk, APowerSeriesBackgroundRestartsWhereItEnded) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    std::vector<std::string> lines;
+    int cbkg = 0;
+    for (const std::string& line : exampleLines()) {
+        if (line.rfind("JOBT", 0) == 0) lines.push_back(Rec("JOBT", "    0    1    2    0    0    0    1    1"));
+        else if (line.rfind("RELX", 0) == 0) lines.push_back(Rec("RELX", "   11  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0"));
+        else if (line.rfind("CBKG", 0) == 0 && cbkg++ == 1) lines.push_back(Rec("CBKG", "71.0      0.0       0.0       0.0       0.0"));
+        else lines.push_back(line);
+    }
+    ProjectScene scene(lines);
+    refine(scene.Project());
+    const std::vector<float> first = CycleRwps(scene.dir / "%p.out");
+    ASSERT_FALSE(first.empty());
+    scene.Update();
+    scene.kit->ScriptDialog(112).Press(1);
+    EditGlobals();
+    EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+    scene.Update();
+    std::vector<float> terms;
+    for (const std::string& line : ReadLines(scene.Project()))
+        if (line.rfind("BKGR", 0) == 0 && terms.size() < 6) {
+            std::istringstream in(line.substr(10));
+            for (float v; in >> v;) terms.push_back(v);
+        }
+    ASSERT_GE(terms.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) EXPECT_NE(terms[k], 0.0f) << "term " << k + 1;
+    // Its first cycle is what matters here; the later ones (six power-series
+    // terms can leave the normal matrix singular) are the cycle loop's.
+    engine::RunEngine(0, scene.Project().string());
+    const std::vector<float> second = CycleRwps(scene.dir / "%p.out");
+    ASSERT_FALSE(second.empty());
+    EXPECT_NEAR(second.front(), first.back(), 0.005f);
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -390,6 +390,39 @@ TEST(ControlsSubDialogs, ExcludedRegionsAreSortedAndEmptyRowsDropped) {
     EXPECT_EQ(grid.rowColours.at(7), (std::pair<int, int>{0xFFFFFF, 0xFF0000}));
 }
 
+// A symbol the ANOM records cannot hold as typed (a comma ends the label
+// field) is refused at OK with a box naming the row; the dialog stays open.
+TEST(ControlsSubDialogs, AtomTypeSymbolWithACommaIsRefused) {
+    EditorFixture f;
+    JobControls& j = jobControls();
+    j.scatteringSetCount = 0;
+    f.kit->ScriptDialog(108).Cell(1139, 1, 1, "Fe").Cell(1139, 2, 1, "O,").Press(1).Cell(1139, 2, 1, "O").Press(1);
+    ShowAtomTypesDialog();
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].title, "Error");
+    EXPECT_EQ(f.kit->boxes[0].text,
+              "Atom type in row 2: \"O,\" cannot stand as a label: a comma ends the label of a record");
+    EXPECT_EQ(uiRequest().dialogExitCode, 1);
+    ASSERT_EQ(j.scatteringSetCount, 2);
+    EXPECT_EQ(j.scatteringSymbols[1], "O");
+}
+
+// An ANOM record typed with one blank after its symbol is shown as typed.
+TEST(ControlsEditor, HandTypedAtomTypeShownAsTyped) {
+    EditorFixture f;
+    std::vector<std::string> lines = controls("    0    1    1    5    2    1    0    1");
+    std::replace(lines.begin(), lines.end(), Rec("ANOM", "Si          0.10000   0.20000"), Rec("ANOM", "Zn -10.5 2.5"));
+    f.Write(lines);
+    f.kit->ScriptDialog(CONTROLS).Press(1092).Press(2);
+    f.kit->ScriptDialog(108).Press(2);
+    EditControls();
+    const auto& grid = f.kit->LastDialog(108)->grids.at(1139);
+    EXPECT_EQ(grid.Cell(1, 1), "Zn");
+    EXPECT_FLOAT_EQ(std::stof(grid.Cell(1, 2)), -10.5f);
+    EXPECT_FLOAT_EQ(std::stof(grid.Cell(1, 3)), 2.5f);
+    EXPECT_TRUE(f.kit->boxes.empty());
+}
+
 TEST(ControlsSubDialogs, AtomTypesAndCancel) {
     EditorFixture f;
     JobControls& j = jobControls();

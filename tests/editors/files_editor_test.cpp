@@ -30,10 +30,10 @@ TEST(FilesEditor, WorkingCopyWithoutJobtAndFormat9) {
                              "TITL",
                              Rec("JOBT", "    2    4    1   -1    0    0    0    1"),
                              Rec("FRMT", "    1"),
-                             Rec("BGSC", "    .00000"),
-                             Rec("CBGS", "    .00000"),
+                             Rec("BGSC", "  0.000000  0.000000"),
+                             Rec("CBGS", "   0.00000"),
                              "PWDT", "PWBG", "PWWG", "PWUT", "PWPR", "PWSM", "PWFO",
-                             Rec("ENVI", "      .000"),
+                             Rec("ENVI", "     0.000"),
                          }));
 }
 
@@ -62,7 +62,7 @@ TEST(FilesEditor, ValuesNamesAndDefaultsRoundTrip) {
                              Rec("TITL", longTitle),
                              Rec("JOBT", "    2    4    1   -1    0    0    0    1"),
                              Rec("FRMT", "    5"),
-                             Rec("BGSC", "   1.50000"),
+                             Rec("BGSC", "  1.500000  0.000000"),
                              Rec("CBGS", "   1.00000"),
                              Rec("PWDT", "data.xy"),
                              Rec("PWFO", "maps.fou"),
@@ -215,7 +215,7 @@ TEST(FilesEditor, OutputNamesNamingTheProjectFileTakeTheirDefaults) {
     f.kit->ScriptDialog(FILES).Press(1);
     EditFiles();
     EXPECT_EQ(f.kit->LastDialog(FILES)->shown.at(1022), "1");
-    EXPECT_EQ(f.Records("CBGS")[0], Rec("CBGS", "5011.00000"));
+    EXPECT_EQ(f.Records("CBGS")[0], Rec("CBGS", " 5011.0000"));
 }
 
 TEST(FilesEditor, GuardsAndMissingWorkingCopy) {

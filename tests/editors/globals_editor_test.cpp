@@ -71,8 +71,9 @@ TEST(GlobalsEditor, RecordsWrittenInTwoGroups) {
                              Rec("TITL", "globals"),
                              Rec("PWDT", "data.xy"),
                              Rec("JOBT", "    1    1    1   -1    0    1    0    1"),
-                             Rec("ZETT", "   0.01000   0.02000   0.03000"),
-                             Rec("AXID", "   0.10000   0.20000   0.30000"),
+                             // The run's layouts, the e.s.d.s it wrote kept.
+                             Rec("ZETT", "  0.010000  0.020000  0.030000  0.001000  0.002000  0.003000"),
+                             Rec("AXID", "  0.100000  0.200000  0.300000  0.000000  0.000000  0.000000"),
                              Rec("WAVE", "  1.540510  0.000000"),
                              Rec("BKGR", "     100.0     -20.0       3.0       0.0       0.0"),
                              Rec("BKGR", "       1.0       2.0       3.0       4.0       5.0"),
@@ -116,7 +117,7 @@ TEST(GlobalsEditor, UpdateWritesElamEvenWhenCancelled) {
     f.Write(globals("    0    1    1   -1    0    1    0    1"));
     f.kit->ScriptDialog(GLOBALS).Set(1168, "1.2345678").Press(1171).Press(2);
     EditGlobals();
-    EXPECT_EQ(f.Records("ELAM"), std::vector<std::string>{Rec("ELAM", "  1.234568  1.234568   0.00000")});
+    EXPECT_EQ(f.Records("ELAM"), std::vector<std::string>{Rec("ELAM", "  1.234568  1.234568  0.000000")});
     EXPECT_TRUE(f.Records("WAVE").empty());
     EXPECT_EQ(f.Records("ZETT")[0].size(), 70u);   // unchanged
 }

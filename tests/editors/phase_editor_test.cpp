@@ -36,7 +36,7 @@ std::vector<std::string> threePhases(const std::string& jobt = "    0    1    3 
         lines.push_back(Rec("SCAL", "  0.1000E-02     0.000"));
         lines.push_back(Rec("CELL", "   5.00000   6.00000   7.00000  90.00000  90.00000  90.00000"));
         lines.push_back(Rec("HWTH", "   0.00000   0.00000   0.02000   0.00000   0.00000   0.00000"));
-        lines.push_back(Rec("STSZ", "   0.10000   0.00000"));
+        lines.push_back(Rec("STSZ", "  0.100000  0.000000"));
     }
     const char* labels = "ABCDEFGHI";
     for (int i = 0; i < 9; ++i) lines.push_back(xyz(std::string(1, labels[i]), 0.1f * float(i % 5), 0.2f, 0.3f));
@@ -97,8 +97,8 @@ TEST(PhaseEditor, OkWritesAllPhasesAfterAtomsWereDeleted) {
     EXPECT_EQ(f.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", "p 21/c"), Rec("SPGR", "p -1"),
                                                            Rec("SPGR", "F M 3 M")}));
     // Strain is read back as 0 where the symbol rules it out, kept for F M 3 M.
-    EXPECT_EQ(f.Records("STSZ")[0], Rec("STSZ", "   0.00000   0.00000"));
-    EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", "   0.10000   0.00000"));
+    EXPECT_EQ(f.Records("STSZ")[0], Rec("STSZ", "  0.000000  0.000000"));
+    EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", "  0.100000  0.000000"));
     EXPECT_EQ(f.runs, 0);
 
     // The next opening shows the symbol upper-cased.
@@ -195,6 +195,70 @@ TEST(PhaseEditor, AddEditAndResetRows) {
     EXPECT_FLOAT_EQ(added.atomValues[3], 1.0f);   // Reset sof:s came after
     EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[3], 1.0f);
     EXPECT_EQ(f.kit->LastDialog(117)->shown.at(1062), "H");
+}
+
+// Atom records typed by hand are shown as typed: a BETA record with its
+// values from column 15, a BISO-less atom; a value run into its label stops
+// the editor with the box naming the record, nothing shown or written.
+TEST(PhaseEditor, HandTypedAtomRecordsShownAsTypedOrRefused) {
+    EditorFixture f;
+    std::vector<std::string> lines = threePhases();
+    lines.insert(lines.begin() + 2 + 3 * 3 + 4 * 3 + 1, Rec("BETA", "A  0.0012345 0.002 -0.003 0 0 0"));
+    f.Write(lines);
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(PHASE).Press(2);
+    EditPhase();
+    const auto& grid = f.kit->LastDialog(PHASE)->grids.at(GRID);
+    EXPECT_EQ(grid.Cell(1, 1), "A");
+    EXPECT_EQ(grid.Cell(1, 13), "0.00123");
+    EXPECT_EQ(grid.Cell(1, 14), "0.00200");
+    EXPECT_EQ(grid.Cell(1, 15), "-0.00300");
+    EXPECT_FLOAT_EQ(projectModel().atoms[0].atomValues[ATOM_ANISO_FIRST], 0.0012345f);
+    EXPECT_TRUE(f.kit->boxes.empty());
+
+    lines[2 + 3 * 3 + 4 * 3 + 1] = Rec("BETA", "A0.000123456 0.002");
+    f.Write(lines);
+    const std::vector<std::string> before = f.Lines();
+    const size_t dialogs = f.kit->dialogs.size();
+    EditPhase();
+    EXPECT_EQ(f.kit->dialogs.size(), dialogs);
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].text, "Error reading BETA record");
+    EXPECT_EQ(f.Lines(), before);
+}
+
+// A label the atom records cannot hold as typed is refused where it is
+// typed: in the grid at OK or a run button (a box naming the row), in the
+// edit and add dialogs at their OK (a box naming the field); each dialog
+// stays open, and the label typed over is taken.
+TEST(PhaseEditor, LabelsTheRecordsCannotHoldAreRefusedWhereTyped) {
+    EditorFixture f;
+    f.Write(threePhases());
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(PHASE)
+        .Cell(GRID, 2, 1, "B,1").Press(1)
+        .Cell(GRID, 2, 1, "B 1").Cell(GRID, 3, 1, "C -1").Press(1037)
+        .Cell(GRID, 3, 1, "C1").SelectRow(GRID, 1).Press(1306).Press(1307).Press(1);
+    f.kit->ScriptDialog(114).Set(1053, "A .5").Press(1).Set(1053, "A\t5").Press(1).Set(1053, "A5").Press(1);
+    f.kit->ScriptDialog(117).Set(1062, "N,").Press(1).Set(1062, "N").Press(1);
+    EditPhase();
+    std::vector<std::string> boxes;
+    for (const auto& box : f.kit->boxes) boxes.push_back(box.title + ": " + box.text);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "Error: Atom in row 2: \"B,1\" cannot stand as a label: a comma ends the label of a record",
+                         "Error: Atom in row 3: \"C -1\" cannot stand as a label: a record would read the label "
+                         "\"C\" and take the rest for a value",
+                         "Error: Label: \"A .5\" cannot stand as a label: a record would read the label \"A\" and "
+                         "take the rest for a value",
+                         "Error: Label: \"A\t5\" cannot stand as a label: a control character ends the label of a "
+                         "record",
+                         "Error: Label: \"N,\" cannot stand as a label: a comma ends the label of a record"}));
+    EXPECT_EQ(f.runs, 0);
+    EXPECT_EQ(labelsOf(0, 7), "NA5B 1C1DEF");
+    std::vector<std::string> labels;
+    for (const std::string& line : f.Records("XYZ")) labels.push_back(line.substr(10, 4));
+    EXPECT_EQ(labels, (std::vector<std::string>{"N   ", "A5  ", "B 1 ", "C1  ", "D   ", "E   ", "F   ", "G   ",
+                                                "H   ", "I   "}));
 }
 
 TEST(PhaseEditor, CellFieldsFollowTheSymbol) {

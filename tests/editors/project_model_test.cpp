@@ -117,11 +117,11 @@ TEST(ProjectModel, WritesAllPhasesAndAtomsInTheirLayouts) {
     WriteProjectModel();
 
     EXPECT_EQ(f.Records("JOBT"), std::vector<std::string>{Rec("JOBT", "    0    1    2   -1    0    2    0    1")});
-    EXPECT_EQ(f.Records("SCAL")[0], Rec("SCAL", "  0.1000E-02     0.500"));
+    EXPECT_EQ(f.Records("SCAL")[0], Rec("SCAL", " 0.10000E-02     0.500"));
     EXPECT_EQ(f.Records("PHNA")[1], Rec("PHNA", "    1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"));
     EXPECT_EQ(f.Records("ASYM"),
-              (std::vector<std::string>{Rec("ASYM", "   1.00000   0.00000   1.00000    1"),
-                                        Rec("ASYM", "   1.00000   0.30000   1.00000")}));
+              (std::vector<std::string>{Rec("ASYM", "  1.000000  0.000000  1.000000    1"),
+                                        Rec("ASYM", "  1.000000  0.300000  1.000000")}));
     EXPECT_EQ(f.Records("XYZ")[1], Rec("XYZ", "X        1  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"));
     EXPECT_EQ(f.Records("BETA").size(), 3u);
     EXPECT_EQ(f.Records("CXYZ")[1], "CXYZ      " + std::string("     0.000     0.000     0.000     0.000     0.000"));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -370,4 +371,124 @@ TEST(Assignment, WindowsKeptWhereTheyWouldPassTheBoundOrTheReflectionsGenerated)
     EXPECT_TRUE(FollowReflectionWindows(5));
     EXPECT_NE(Windows(), start);
     EXPECT_EQ(listing.Lines().size(), listed + 2);
+}
+
+// ---- the window of every profile holds the profile it calculates ----
+
+namespace {
+
+// The width terms of one run of NaCl (F m -3 m) from 20 to 100 degrees, peak
+// base 8, refined in 10 cycles: W of the Gaussian width, X of the Lorentzian
+// width of the Voigt profiles (the mixing of the others) and the
+// transparency asymmetry T.
+struct Widths {
+    float a = 5.64f, w = 0.006f, x = 1.0f, transparency = 0.f;
+};
+
+void StartNaCl(int profile, const Widths& v) {
+    RunSetup run;
+    run.jobType = 1;
+    run.profileFunction = profile;
+    run.rangeStart = 20.f;
+    run.rangeStep = 0.02f;
+    run.rangeEnd = 100.f;
+    run.peakBase = 8.f;
+    StartRun(run);
+    engineJob().maxCycles = 10;
+    globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] = v.transparency;
+    PhaseSetup phase;
+    phase.symbol = "F m -3 m";
+    phase.cell = {v.a, v.a, v.a, 90.f, 90.f, 90.f};
+    phase.uvw = {0.f, 0.f, v.w};
+    phase.shape = {v.x, 0.f, 0.f};
+    int number = 0;
+    ASSERT_EQ(AddPhase(phase, number), 0);
+    int error = 0;
+    AssignReflections(error);
+    ASSERT_EQ(error, 0);
+}
+
+// The measured points whose window holds the reflection at list number r.
+std::vector<int> PointsOf(int r) {
+    std::vector<int> points;
+    for (int i = 1; i <= LastMeasured(); ++i)
+        if (Covers(i, r)) points.push_back(i);
+    return points;
+}
+
+}  // namespace
+
+// Profile function 9 calculates a Voigt profile whose Gaussian width grows
+// with the distance from the peak on one side (below it for a transparency
+// asymmetry T > 0): its windows and range extension are set from that
+// Voigt width, as those of profile 3 from its own. With T = 0 (it is then
+// profile 3) they are profile 3's to the bit, with T they are wider than
+// those, and profile 3's ignore T. With a Lorentzian FWHM of 1.0 to 1.6
+// degrees and a Gaussian one of 0.08, a window spans 17 degrees or more
+// (peak base 8 on either side), no longer 1.2 (the Gaussian width alone).
+TEST(Assignment, ProfileNineWindowsHoldItsVoigtWidth) {
+    ListingCapture listing;
+    StartNaCl(3, {});
+    const std::vector<int> voigt = Windows();
+    const float voigtEnd = instrumentSettings().rangeEnd;
+    std::vector<float> voigtWidths;
+    std::vector<std::int32_t> voigtCodes;
+    for (int r = 0; r < Listed(); ++r) {
+        voigtWidths.push_back(reflectionList().reflectionData[r][REFLECTION_WIDTH]);
+        voigtCodes.push_back(reflectionList().reflectionCode[r]);
+    }
+    const int r200 = Listed(0, 0, 2);
+    ASSERT_GT(r200, 0);
+    const std::vector<int> points = PointsOf(r200);
+    ASSERT_FALSE(points.empty());
+    EXPECT_GT((points.back() - points.front()) * 0.02f, 15.f);
+
+    StartNaCl(3, {.transparency = 0.05f});
+    EXPECT_EQ(Windows(), voigt);
+    StartNaCl(9, {});
+    EXPECT_EQ(Windows(), voigt);
+    EXPECT_EQ(instrumentSettings().rangeEnd, voigtEnd);
+    ASSERT_EQ(Listed(), static_cast<int>(voigtWidths.size()));
+    for (int r = 0; r < Listed(); ++r)
+        EXPECT_EQ(reflectionList().reflectionData[r][REFLECTION_WIDTH], voigtWidths[r]) << r;
+
+    for (float transparency : {0.002f, -0.002f, 0.05f}) {
+        StartNaCl(9, {.transparency = transparency});
+        EXPECT_GT(instrumentSettings().rangeEnd, voigtEnd) << transparency;
+        for (int r = 0; r < std::min(Listed(), static_cast<int>(voigtWidths.size())); ++r)
+            if (reflectionList().reflectionCode[r] == voigtCodes[r]) {
+                EXPECT_GT(reflectionList().reflectionData[r][REFLECTION_WIDTH], voigtWidths[r])
+                    << transparency << " " << r;
+            }
+        const std::vector<int> wider = PointsOf(Listed(0, 0, 2));
+        EXPECT_LE(wider.front(), points.front()) << transparency;
+        EXPECT_GT(wider.back(), points.back()) << transparency;
+    }
+}
+
+// Drawn cells, widths and transparency asymmetries for every profile
+// function: the windows a run's values give when the run starts from them
+// (the generation's widths and range extension) are those the windows
+// follow to when a run moves to them from other values, and the range
+// extension the run follows with ends where the generation's ends.
+TEST(Assignment, EveryProfileFollowsToTheWindowsItStartsWith) {
+    ListingCapture listing;
+    std::mt19937 random(67);
+    auto draw = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    for (int profile = 1; profile <= 9; ++profile)
+        for (int n = 0; n < 3; ++n) {
+            const Widths start{draw(5.62f, 5.66f), draw(0.004f, 0.01f), draw(0.2f, 1.0f), draw(-0.01f, 0.01f)};
+            const Widths end{draw(5.62f, 5.66f), draw(0.004f, 0.01f), draw(0.2f, 1.0f),
+                             n == 0 ? 0.f : draw(-0.05f, 0.05f)};
+            StartNaCl(profile, end);
+            const std::vector<int> fresh = Windows();
+            const float freshEnd = instrumentSettings().rangeEnd;
+            const auto slots = phaseStructure().phaseValue[0];
+            StartNaCl(profile, start);
+            phaseStructure().phaseValue[0] = slots;
+            globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] = end.transparency;
+            FollowReflectionWindows(1, true);
+            EXPECT_EQ(Windows(), fresh) << "profile " << profile << " draw " << n;
+            EXPECT_NEAR(ExtendedRangeEnd(1), freshEnd, 1e-4f) << "profile " << profile << " draw " << n;
+        }
 }

@@ -294,11 +294,12 @@ TEST(ParameterRewrite, EsdsKeepTheDigitsTheirValuesKeep) {
         return at == lines.end() ? std::string() : *at;
     };
     EXPECT_EQ(record("SDHW"), "SDHW       0.0000123  0.000000  0.000000");
-    EXPECT_EQ(record("SDTZ"), "SDTZ        0.000000 0.0000023");
-    EXPECT_EQ(record("SDBE"), "SDBE      Q1         0.000046  0.00000  0.00000  0.00000  0.00000  0.00000");
+    // Below a field's decimals a value keeps three digits in the E form.
+    EXPECT_EQ(record("SDTZ"), "SDTZ        0.000000 .2340E-05");
+    EXPECT_EQ(record("SDBE"), "SDBE      Q1         .456E-04  0.00000  0.00000  0.00000  0.00000  0.00000");
     EXPECT_EQ(record("SDBK"), "SDBK        0.000191       2.5       0.0       0.0       0.0");
-    EXPECT_EQ(record("SDPK"), "SDPK        0.000012  0.000000  0.000000");
-    EXPECT_EQ(record("SDXY"), "SDXY      Q1          0.00001  0.00000  0.00000  0.00000  0.00000");
+    EXPECT_EQ(record("SDPK"), "SDPK       .1230E-04  0.000000  0.000000");
+    EXPECT_EQ(record("SDXY"), "SDXY      Q1         .123E-04  0.00000  0.00000  0.00000  0.00000");
 }
 
 }  // namespace

@@ -21,12 +21,14 @@
 namespace korvane::engine {
 namespace {
 
-// The refined parameters: value slot, true value and perturbed start.
+// The refined parameters: value slot, true value and perturbed start; those
+// after the seven of every refinement here are the global slot global.
 struct Parameter {
     const char* name;
     float* value;
     float truth;
     float start;
+    int global = -1;
 };
 
 float& PhaseSlot(int s) { return phaseStructure().phaseValue[0][s]; }
@@ -37,9 +39,11 @@ int& GlobalCode(int s) { return globalParameters().globalCode[s]; }
 // NaCl (F m -3 m, a = 5.64) from 20 to 100 degrees with a Chebyshev
 // background and the given profile function (with profile function 7 the
 // axial ratios as they are in the global slots after the phase is added, set
-// by axialRatios); returns the true pattern.
+// by axialRatios) and peak shape (PKSH; X of the Voigt profiles first);
+// returns the true pattern.
 std::vector<float> CalculateTruePattern(int profileFunction = 1,
-                                        const std::function<void()>& axialRatios = {}) {
+                                        const std::function<void()>& axialRatios = {},
+                                        const std::array<float, 3>& shape = {0.5f, 0.f, 0.f}) {
     testing::RunSetup run;
     run.jobType = 3;
     run.profileFunction = profileFunction;
@@ -52,6 +56,7 @@ std::vector<float> CalculateTruePattern(int profileFunction = 1,
     phase.symbol = "F M 3 M";
     phase.cell = {5.64f, 5.64f, 5.64f, 90.f, 90.f, 90.f};
     phase.uvw = {0.004f, -0.002f, 0.006f};
+    phase.shape = shape;
     int number = 0;
     EXPECT_EQ(testing::AddPhase(phase, number), 0);
 
@@ -104,9 +109,10 @@ std::vector<Parameter> Parameters(const std::vector<Parameter>& further = {}) {
     return parameters;
 }
 
-// Codes the seven parameters (the three metric slots share one code), and
-// the axial ratios after them when there are nine.
-void CodeParameters(int n, float relaxation) {
+// Codes the parameters (the three metric slots share one code), the global
+// slots of the further ones after the seven.
+void CodeParameters(const std::vector<Parameter>& parameters, float relaxation) {
+    const int n = static_cast<int>(parameters.size());
     int* codes[] = {&PhaseCode(PHASE_SCALE), &PhaseCode(PHASE_OVERALL_B), &PhaseCode(PHASE_U + 2),
                     &PhaseCode(PHASE_METRIC_FIRST), &GlobalCode(GLOBAL_ZERO_POINT),
                     &GlobalCode(GLOBAL_BACKGROUND_FIRST), &GlobalCode(GLOBAL_BACKGROUND_FIRST + 1)};
@@ -116,11 +122,10 @@ void CodeParameters(int n, float relaxation) {
     for (int s : {PHASE_SCALE, PHASE_OVERALL_B, PHASE_U + 2}) phaseStructure().phaseCodeword[0][s] = 1.f;
     for (int s : {GLOBAL_ZERO_POINT, GLOBAL_BACKGROUND_FIRST, GLOBAL_BACKGROUND_FIRST + 1})
         globalParameters().globalCodeword[s] = 1.f;
-    if (n > BASE_PARAMETERS)
-        for (int s : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
-            GlobalCode(s) = BASE_PARAMETERS + 1 + s - GLOBAL_AXIAL_RATIO_1;
-            globalParameters().globalCodeword[s] = 1.f;
-        }
+    for (int c = BASE_PARAMETERS; c < n; ++c) {
+        GlobalCode(parameters[c].global) = c + 1;
+        globalParameters().globalCodeword[parameters[c].global] = 1.f;
+    }
     for (int c = 0; c < n; ++c) {
         normalEquations().refinedParameterCode[c] = c + 1;
         normalEquations().relaxationFactor[c] = relaxation;
@@ -131,6 +136,7 @@ void CodeParameters(int n, float relaxation) {
 struct Outcome {
     std::vector<float> value, esd;
     float maxShiftOverEsd;
+    float rwp;
 };
 
 // Refines a noisy copy of truth (seed) from the perturbed start, with the
@@ -153,7 +159,7 @@ Outcome Refine(const std::vector<float>& truth, unsigned seed, const std::vector
     job.jobType = 1;
     job.maxCycles = maxCycles;
     job.convergenceLimit = 0.01f;
-    CodeParameters(static_cast<int>(parameters.size()), relaxation);
+    CodeParameters(parameters, relaxation);
     int error = 0;
     RunLeastSquaresCycles(error);
     EXPECT_EQ(error, 0);
@@ -163,6 +169,7 @@ Outcome Refine(const std::vector<float>& truth, unsigned seed, const std::vector
         out.esd.push_back(std::sqrt(std::abs(normalEquations().normalMatrix[c][c])));
     }
     out.maxShiftOverEsd = refinementStatistics().maxShiftOverEsd;
+    out.rwp = refinementStatistics().rwp;
     return out;
 }
 
@@ -246,8 +253,9 @@ TEST(Refinement, AxialRatiosSettleAtAChangeOfRule) {
     };
     for (const Case& c : cases) {
         testing::ListingCapture listing;
-        auto parameters = Parameters({{"axial 1", &GlobalSlot(GLOBAL_AXIAL_RATIO_1), ratios[0], c.start1},
-                                      {"axial 2", &GlobalSlot(GLOBAL_AXIAL_RATIO_2), ratios[1], c.start2}});
+        auto parameters =
+            Parameters({{"axial 1", &GlobalSlot(GLOBAL_AXIAL_RATIO_1), ratios[0], c.start1, GLOBAL_AXIAL_RATIO_1},
+                        {"axial 2", &GlobalSlot(GLOBAL_AXIAL_RATIO_2), ratios[1], c.start2, GLOBAL_AXIAL_RATIO_2}});
         if (c.othersAtTruth)
             for (int k = 0; k < BASE_PARAMETERS; ++k) parameters[k].start = parameters[k].truth;
         const Outcome o = Refine(truth, 1, parameters, c.relaxation, 40);
@@ -262,6 +270,41 @@ TEST(Refinement, AxialRatiosSettleAtAChangeOfRule) {
                 << ratio << ", " << c.relaxation << " " << c.start1;
         }
     }
+}
+
+// Profile function 9 with its transparency asymmetry at 0 is profile
+// function 3: on NaCl with a Lorentzian width about twelve times the
+// Gaussian one (X = 1, a Lorentzian FWHM of 1.0 to 1.6 degrees against a
+// window of twelve Gaussian widths, about 1 degree, on either side), it
+// calculates the pattern of profile 3 and refines a noisy copy of it from
+// the perturbed start to the fit of profile 3 (Rwp within 0.5 per cent of
+// it, every value within a tenth of its e.s.d.). With the asymmetry refined
+// from profile 3's fit, it ends at an Rwp no higher than 1.005 times
+// profile 3's.
+TEST(Refinement, ProfileNineWithoutAsymmetryRefinesAsProfileThree) {
+    constexpr std::array<float, 3> LORENTZIAN = {1.0f, 0.f, 0.f};
+    const std::vector<float> truth = CalculateTruePattern(3, {}, LORENTZIAN);
+    const auto parameters = Parameters();
+    const Outcome voigt = Refine(truth, 1, parameters);
+
+    const std::vector<float> nine = CalculateTruePattern(9, {}, LORENTZIAN);
+    constexpr size_t MEASURED = 4001;   // 20 to 100 degrees in steps of 0.02
+    ASSERT_GE(std::min(nine.size(), truth.size()), MEASURED);
+    int apart = 0;
+    for (size_t i = 0; i < MEASURED; ++i) apart += std::abs(nine[i] - truth[i]) > 1e-4f * truth[i];
+    EXPECT_EQ(apart, 0);
+    const Outcome held = Refine(truth, 1, parameters);
+    EXPECT_NEAR(held.rwp, voigt.rwp, 0.005f * voigt.rwp);
+    for (size_t c = 0; c < parameters.size(); ++c)
+        EXPECT_NEAR(held.value[c], voigt.value[c], 0.1f * voigt.esd[c]) << parameters[c].name;
+
+    auto fromVoigt = Parameters({{"transparency asymmetry", &GlobalSlot(GLOBAL_TRANSPARENCY_ASYMMETRY), 0.f, 0.f,
+                                  GLOBAL_TRANSPARENCY_ASYMMETRY}});
+    for (size_t c = 0; c < parameters.size(); ++c) fromVoigt[c].start = voigt.value[c];
+    CalculateTruePattern(9, {}, LORENTZIAN);
+    const Outcome refined = Refine(truth, 1, fromVoigt);
+    EXPECT_LE(refined.rwp, 1.005f * voigt.rwp);
+    EXPECT_NEAR(refined.value.back(), 0.f, 3 * refined.esd.back());
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include "output/cif_export.hpp"
 #include "phases/cif_file.hpp"
 #include "phases/cif_import.hpp"
+#include "phases/cif_items.hpp"
 #include "phases/cif_symmetry.hpp"
 #include "crystal/elements.hpp"
 #include "crystal/symmetry_text.hpp"
 #include "crystal/tables_settings.hpp"
+#include "unit_cell_sites.hpp"
 
 namespace korvane::test {
 namespace {
@@ -306,11 +308,11 @@ std::vector<ImportCase> BlockAndLineCases() {
         {"superspace operators only",
          Join({{"loop_", "_space_group_symop_ssg_operation_algebraic", "x1,x2,x3,x4", "-x1,x2,-x3,-x4"},
                superspaceAtoms}),
-         "The symmetry of {file} is given only in superspace, without a three-dimensional symbol, Hall symbol or "
+         "The symmetry of {file} is given only in superspace, without a three-dimensional symbol, number, Hall symbol or "
          "operators"},
         {"a superspace group name only, spelt with a period",
          Join({{"_space_group.ssg_name 'C2/m(a0g)0s'"}, superspaceAtoms}),
-         "The symmetry of {file} is given only in superspace, without a three-dimensional symbol, Hall symbol or "
+         "The symmetry of {file} is given only in superspace, without a three-dimensional symbol, number, Hall symbol or "
          "operators"},
         {"a superspace group and the symbol of its average structure",
          Join({{"_space_group_ssg_name 'C2/m(a0g)0s'", "_symmetry_space_group_name_H-M 'C 1 2/m 1'"}, superspaceAtoms}),
@@ -437,7 +439,7 @@ std::vector<ImportCase> ColumnAndNumberCases() {
                              "_space_group_symop_spin_lattice.uvw_id",
                              "1 x,y,z,+1 1"};
     const Lines laMn = Join({ATOMS, {"La 0.0493 0.25 0.9927", "Mn 0 0 0.5"}});
-    const std::string withoutSymmetry = ", without a three-dimensional symbol, Hall symbol or operators";
+    const std::string withoutSymmetry = ", without a three-dimensional symbol, number, Hall symbol or operators";
     auto atom = [](const std::string& row) { return Join({P1_CELL5, ATOMS, {row}}); };
     return {
         {"uncertainty columns after each value of the atom and aniso loops", Join({P1_CELL5, suAtoms}), "", "P 1", {},
@@ -494,6 +496,139 @@ std::vector<ImportCase> ColumnAndNumberCases() {
          Join({{"_chemical_formula_moiety [Cu(NH3)4]SO4", "_chemical_name_common [Cu(NH3)4"}, P1_CELL5, ATOMS,
                {"Si1 0.1 0.2 0.3"}}),
          "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+    };
+}
+
+// The setting a file states beside or in place of its symbol: a
+// coordinate-system code on groups with one origin and one kind of axes read
+// as before; a number or reference symbol alone with the log line naming the
+// setting taken; a code that contradicts the symbol or the operators, names
+// no setting of the group or is none of the Tables, and symmetry the import
+// does not read, refused. The settings themselves are checked against gemmi
+// in StatedSettingsHoldTheUnitCellGemmiReads.
+std::vector<ImportCase> SettingCases() {
+    using Lines = std::vector<std::string>;
+    auto file = [](const Lines& symmetry, const Lines& cell = {"_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7"}) {
+        return Join({symmetry, cell, ATOMS, {"Si1 0.1 0.2 0.3"}});
+    };
+    auto loop = [](const std::string& item, const Lines& rows) { return Join({{"loop_", item}, rows}); };
+    const std::vector<ExpectedAtom> si = {{"Si1", {0.1f, 0.2f, 0.3f}}};
+    const Lines p21n = loop("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-x+1/2,y+1/2,-z+1/2", "-x,-y,-z", "x+1/2,-y+1/2,z+1/2"});
+    // P n n n in origin choice 2 (-P 2ab 2bc).
+    const Lines pnnn2 = loop("_space_group_symop_operation_xyz",
+                             {"x,y,z", "-x+1/2,-y+1/2,z", "-x+1/2,y,-z+1/2", "x,-y+1/2,-z+1/2", "-x,-y,-z",
+                              "x+1/2,y+1/2,-z", "x+1/2,-y,z+1/2", "-x,y+1/2,z+1/2"});
+    // R 3 on hexagonal axes, and P 32 2 1 seen from an origin moved by c/3.
+    const Lines r3 = loop("_symmetry_equiv_pos_as_xyz",
+                          {"x,y,z", "-y,x-y,z", "-x+y,-x,z", "x+2/3,y+1/3,z+1/3", "-y+2/3,x-y+1/3,z+1/3",
+                           "-x+y+2/3,-x+1/3,z+1/3", "x+1/3,y+2/3,z+2/3", "-y+1/3,x-y+2/3,z+2/3", "-x+y+1/3,-x+2/3,z+2/3"});
+    const Lines p3221Moved = loop("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3",
+                                                                 "y,x,-z+2/3", "x-y,-y,-z", "-x,-x+y,-z+1/3"});
+    const Lines hexagonal = {"_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 13", "_cell_angle_gamma 120"};
+    const Lines cubic = {"_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5"};
+    const std::string code = "_space_group.IT_coordinate_system_code ";
+    const std::string contradicts = "The coordinate system code ";
+    return {
+        // One origin, one kind of axes: the code changes nothing.
+        {"code 1 on P m -3 m", file({"_symmetry_space_group_name_H-M 'P m -3 m'", code + "1"}, cubic), "", "P M 3 M",
+         {}, si, {}},
+        {"code abc on P n m a", file({"_space_group_name_H-M_alt 'P n m a'", code + "abc"}), "", "P N M A", {}, si, {}},
+        {"code 2 on P 21/n with its operators",
+         file(Join({{"_symmetry_space_group_name_H-M 'P 21/n'", code + "'2'"}, p21n}), {"_cell_angle_beta 100"}), "",
+         "P 21/N", {}, si, {}},
+        {"code h on a hexagonal group", file({"_symmetry_space_group_name_H-M 'P 63/m m c'", code + "h"}, hexagonal),
+         "", "P 63/M M C", {}, si, {}},
+        // The log lines of the settings taken.
+        {"a number alone", file({"_space_group_IT_number 221"}, cubic), "", "P M 3 M", {}, si,
+         {"Spacegroup symbol not found", "Spacegroup P m -3 m taken from the space-group number 221"}},
+        {"a number of a group with two origins alone", file({"_symmetry_Int_Tables_number 138"}), "", "P 42/N C M", {},
+         si, {"Spacegroup P 42/n c m taken from the space-group number 138", "origin choice 2 assumed"}},
+        {"a number with code 1", file({"_space_group_IT_number 138", code + "1"}), "", "P 42/N C M", {}, {},
+         {"Spacegroup P 42/n c m:1 taken from the space-group number 138"}},
+        {"a monoclinic number alone", file({"_space_group_IT_number 14"}, {"_cell_angle_gamma 95"}), "", "P 1 1 21/A",
+         {}, si, {"Spacegroup P 1 1 21/a taken from the space-group number 14, the unique axis c from the cell's angles"}},
+        {"a reference symbol alone", file({"_space_group.name_H-M_ref 'P n m a'"}), "", "P N M A", {}, si,
+         {"Spacegroup P n m a taken from the reference symbol"}},
+        {"a reference symbol with code cab", file({"_space_group_name_H-M_ref 'P n m a'", code + "cab"}), "", "P B N M",
+         {}, si, {"Spacegroup P b n m taken from the reference symbol P n m a and the coordinate system code cab"}},
+        {"a bare symbol with code 1", file({"_space_group_name_H-M_alt 'P n n n'", code + "1"}), "", "P N N N", {}, {},
+         {"origin choice 1 taken from the coordinate system code"}},
+        {"a description of the cell alone",
+         file({"_symmetry_cell_setting orthorhombic", "_space_group_crystal_system orthorhombic"}), "", "P 1", {}, si,
+         {"Spacegroup symbol not found"}},
+        // Refused.
+        {"a code that contradicts the symbol's mark", file({"_space_group_name_H-M_alt 'P n n n :2'", code + "1"}),
+         contradicts + "1 of {file} contradicts its symbol P n n n :2"},
+        {"a code that contradicts the symbol's axes", file({"_space_group_name_H-M_alt 'P n m a'", code + "cab"}),
+         contradicts + "cab of {file} contradicts its symbol P n m a"},
+        {"a code that contradicts the Hall symbol", file({"_space_group_name_Hall '-P 2ab 2bc'", code + "1"}),
+         contradicts + "1 of {file} contradicts its Hall symbol -P 2ab 2bc"},
+        {"a code that contradicts the operators' origin",
+         file(Join({{"_space_group_name_H-M_alt 'P n n n'", code + "1"}, pnnn2})),
+         contradicts + "1 of {file} contradicts its symmetry operators, which are those of origin choice 2 of P N N N"},
+        {"a code that contradicts the operators' axes", file(Join({{"_space_group_name_H-M_alt 'R 3'", code + "r"}, r3}), hexagonal),
+         contradicts + "r of {file} contradicts its symmetry operators, which are those of R 3"},
+        {"code r with a rhombohedral cell",
+         file({"_space_group_name_H-M_alt 'R -3 m'", code + "r"},
+              {"_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5", "_cell_angle_alpha 80", "_cell_angle_beta 80",
+               "_cell_angle_gamma 80"}),
+         "Please use rhomohedral in hexagonal setting"},
+        {"a code the Tables do not have", file({"_space_group_name_H-M_alt 'P n m a'", code + "xyz"}),
+         contradicts + "xyz of {file} is none of the Tables"},
+        {"a code that names no setting of the number's group", file({"_space_group_IT_number 62", code + "b1"}),
+         contradicts + "b1 of {file} names no setting of space group 62 that the program has"},
+        // The axes of ba-c make P 2 2 21 at another origin than the program's.
+        {"a code whose axes the program has no setting of", file({"_space_group_IT_number 17", code + "ba-c"}),
+         contradicts + "ba-c of {file} names no setting of space group 17 that the program has"},
+        {"a code beside a symbol whose axes the program has no setting of",
+         file({"_space_group_name_H-M_alt 'P 2 2 21'", code + "ba-c"}),
+         contradicts + "ba-c of {file} names no setting of space group 17 that the program has"},
+        {"a reversed cell choice that contradicts the symbol",
+         file({"_space_group_name_H-M_alt 'P 1 21/c 1'", code + "-b1"}, {"_cell_angle_beta 100"}),
+         contradicts + "-b1 of {file} contradicts its symbol P 1 21/c 1"},
+        {"a number beyond 230", file({"_space_group_IT_number 231"}), "The space-group number 231 of {file} is none from 1 to 230"},
+        {"a monoclinic number alone in a cell of right angles", file({"_space_group_IT_number 14"}),
+         "Space group 14 of {file} is monoclinic, and its cell's angles (90 90 90) give no unique axis"},
+        {"a reference symbol and a number of two groups",
+         file({"_space_group_name_H-M_ref 'P n m a'", "_space_group_IT_number 14"}),
+         "The reference symbol P n m a of {file} is space group 62, its space-group number 14"},
+        {"a magnetic centring loop alone", file(loop("_space_group_symop_magn_centering.xyz", {"x,y,z,+1", "x+1/2,y+1/2,z,+1"})),
+         "The symmetry of {file} is given only as magnetic centrings, without their operators"},
+        {"a Schoenflies symbol alone", file({"_space_group_name_Schoenflies D2h^16"}),
+         "The symmetry of {file} is given only in an item the program does not read (_space_group_name_Schoenflies), "
+         "without a three-dimensional symbol, number, Hall symbol or operators"},
+        {"a code alone", file({code + "1"}),
+         "The symmetry of {file} is given only in an item the program does not read "
+         "(_space_group_IT_coordinate_system_code), without a three-dimensional symbol, number, Hall symbol or operators"},
+        {"operators that fit the symbol at no origin shift tried",
+         file(Join({{"_symmetry_space_group_name_H-M 'P 32 2 1'"}, p3221Moved}), hexagonal),
+         "The symmetry operators of 'P 32 2 1' in the file fit P 32 2 1 at no origin shift the program tries (the "
+         "eighths of the cell edges)"},
+    };
+}
+
+// Labels the records read back as written: a comma (where the record lookup
+// ends a label) and a blank before a digit left out, distinct from the
+// phase's other labels, both in the log; a blank before a letter kept. Each
+// atom still takes the aniso row of its label as the file gives it.
+std::vector<ImportCase> LabelCases() {
+    return {
+        {"labels with a comma, a blank and a blank before a digit",
+         Join({P1_CELL5,
+               {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+                "_atom_site_fract_z", "_atom_site_occupancy", "Ta,Sn1 Ta 0.1 0.1 0.1 0.6", "Ta,Sn2 Sn 0.2 0.2 0.2 0.4",
+                "'Ta Sn2' Ta 0.3 0.3 0.3 1", "'O 1' O 0.4 0.4 0.4 1", "' Ti,,1' Ti 0.5 0.5 0.5 1"},
+               ANISO, {"Ta,Sn2 0.02 0.02 0.02 0 0 0", "'O 1' 0.01 0.01 0.01 0 0 0"}}),
+         "", "P 1", {},
+         {{"TaSn", {0.1f, 0.1f, 0.1f}, 0.6f},
+          {"TaS1", {0.2f, 0.2f, 0.2f}, 0.4f, 0, Beta({0.02f, 0.02f, 0.02f, 0, 0, 0})},
+          {"Ta S", {0.3f, 0.3f, 0.3f}},
+          {"O1", {0.4f, 0.4f, 0.4f}, 1, 0, Beta({0.01f, 0.01f, 0.01f, 0, 0, 0})},
+          {"Ti1", {0.5f, 0.5f, 0.5f}}},
+         {"Ta,Sn1 stored as TaSn", "Ta,Sn2 stored as TaS1", "O 1 stored as O1", " Ti,,1 stored as Ti1"}},
+        {"a label that is all commas", Join({P1_CELL5, ATOMS, {"Si1 0.1 0.1 0.1", ",, 0.2 0.2 0.2", "X 0.3 0.3 0.3"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.1f, 0.1f}}, {"X", {0.2f, 0.2f, 0.2f}}, {"X1", {0.3f, 0.3f, 0.3f}}},
+         {",, stored as X", "X stored as X1"}},
     };
 }
 
@@ -637,6 +772,8 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
     for (const ImportCase& row : BlockAndLineCases()) cases.push_back(row);
     for (const ImportCase& row : MagneticCases()) cases.push_back(row);
     for (const ImportCase& row : ColumnAndNumberCases()) cases.push_back(row);
+    for (const ImportCase& row : SettingCases()) cases.push_back(row);
+    for (const ImportCase& row : LabelCases()) cases.push_back(row);
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;
@@ -682,6 +819,94 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
         for (const std::string& line : c.log)
             EXPECT_NE(std::find(log.begin(), log.end(), withPath(line)), log.end()) << withPath(line);
     }
+}
+
+// A coordinate-system code beside a bare symbol of a group with two origins
+// or two kinds of axes, and a number or reference symbol alone, with and
+// without a code: each import holds the unit cell that gemmi reads from the
+// same structure in a file that names the setting with its mark instead
+// ("P 42/n c m:1", "P b n m"; tests/reference/setting_code_reference.txt).
+TEST(CifImport, StatedSettingsHoldTheUnitCellGemmiReads) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;   // the import's file
+        std::array<double, 6> cell{};
+        std::vector<Site> sites;          // gemmi's unit cell
+    };
+    std::vector<Case> cases;
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/../reference/setting_code_reference.txt");
+    std::vector<std::string> atoms;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string key;
+        s >> key;
+        const std::string rest = line.size() > key.size() ? line.substr(key.size() + 1) : "";
+        if (key == "CASE") {
+            cases.push_back({rest, {}, {}, {}});
+            atoms.clear();
+        }
+        if (key == "ITEM") cases.back().lines.push_back(rest);
+        if (key == "CELL") {
+            static const char* CELL_TAGS[] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                                              "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+            for (int k = 0; k < 6; ++k) {
+                s >> cases.back().cell[k];
+                std::ostringstream value;
+                value << CELL_TAGS[k] << " " << cases.back().cell[k];
+                cases.back().lines.push_back(value.str());
+            }
+        }
+        if (key == "ATOM") atoms.push_back(rest);
+        if (key == "SITE") {
+            Site site;
+            s >> site.element >> site.p[0] >> site.p[1] >> site.p[2];
+            cases.back().sites.push_back(site);
+        }
+        if (key == "END") {
+            Case& c = cases.back();
+            c.lines.insert(c.lines.end(), {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                                           "_atom_site_fract_y", "_atom_site_fract_z"});
+            c.lines.insert(c.lines.end(), atoms.begin(), atoms.end());
+        }
+    }
+    ASSERT_EQ(cases.size(), 24u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CifWorkspace ws;
+        ASSERT_EQ(ws.Import(c.lines), CIF_IMPORT_OK);
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+        const Metric metric(c.cell);
+        EXPECT_EQ(CompareContents(ShiftedAsLogged(c.sites, ws.NewLog()), ImportedUnitCell(metric), metric), "");
+    }
+}
+
+// The records written for an imported phase, read back as the project
+// reader reads them: a label that the record lookup ends early (at a comma
+// or a control character) and values it reads as other fields than those
+// written are named; the others read back.
+TEST(CifImport, RecordsReadBackAsWritten) {
+    const std::string values = "  0.10000  0.20000  0.30000  0.60000  3.00000";
+    const std::string what = "The XYZ record written for x.cif ";
+    struct Case {
+        std::string line, refusal;
+    } cases[] = {
+        {"XYZ       TaSn    73" + values, ""},
+        {"XYZ       Ta S    73" + values, ""},
+        {"BETA      O1          0.00100  0.00200  0.00300  0.00000  0.00000  0.00000", ""},
+        {"SPGR      P 21/C", ""},
+        {"PHTI      Phase no. 1", ""},
+        {"XYZ       Ta,S    73" + values, what + "reads back with the label 'Ta', not 'Ta,S'"},
+        {"XYZ       O\x01      8" + values, what + "reads back with the label 'O', not 'O\x01'"},
+        {"CELL        5.00000\t6.00000", "The CELL record written for x.cif does not read back as written: 5.00000,6.00000"},
+        {"BETA      O1  9       0.00100", "The BETA record written for x.cif of O1 does not read back as written: 0.00100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RecordsReadBackRefusal("x.cif", std::vector<std::string>{c.line}), c.refusal);
+    }
+    std::vector<std::string> lines;
+    for (const Case& c : cases) lines.push_back(c.line);
+    EXPECT_EQ(RecordsReadBackRefusal("x.cif", lines), cases[5].refusal);   // the first that does not read back
 }
 
 // The symbol from either H-M item, quoted, bare or on the next line; from the
@@ -754,16 +979,22 @@ TEST(CifImport, SymbolItemWithoutValue) {
 TEST(CifImport, RhombohedralAxesAndMissingFileAreRefused) {
     CifWorkspace ws;
     jobControls().phaseCount = 1;
-    EXPECT_EQ(ws.Import({"_symmetry_space_group_name_H-M 'R -3 m'", "loop_", "_atom_site_label", "C1"}, 2), 1);
+    EXPECT_EQ(ws.Import({"_symmetry_space_group_name_H-M 'R -3 m'", "loop_", "_atom_site_label", "C1"}, 2),
+              CIF_IMPORT_RHOMBOHEDRAL);
     ASSERT_FALSE(ws.kit->boxes.empty());
     EXPECT_EQ(ws.kit->boxes.back().title, "Problem");
     EXPECT_EQ(ws.kit->boxes.back().text, "Please use rhomohedral in hexagonal setting");
+    EXPECT_EQ(ws.Log().back(), ws.cif.string() + ": Please use rhomohedral in hexagonal setting");
     EXPECT_EQ(projectModel().phases[1].spaceGroup, "R -3 M");
     EXPECT_EQ(jobControls().phaseCount, 1);
 
+    // A file that cannot be opened: another result, the log line and no box.
+    const size_t boxes = ws.kit->boxes.size();
     int slot = 1;
-    EXPECT_EQ(ImportCIF(slot, (ws.data / "none.cif").string()), 1);
+    EXPECT_EQ(ImportCIF(slot, (ws.data / "none.cif").string()), CIF_IMPORT_NOT_OPENED);
+    EXPECT_NE(CIF_IMPORT_NOT_OPENED, CIF_IMPORT_REFUSED);
     EXPECT_EQ(ws.Log().back(), " Error opening CIF");
+    EXPECT_EQ(ws.kit->boxes.size(), boxes);
 }
 
 TEST(CifImport, AtomAndAnisoLoops) {

@@ -129,7 +129,7 @@ TEST(Crystallinity, ResultsTooWideForTheirFieldsAreRefusedWhereShown) {
     WriteLines(projectFiles().summaryFile, {"  20.00        1.00      117.00  1000001.00", "  21.00        1.00      117.00  1000001.00"});
     ws.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Press(1367).Press(1).Press(2);
     EditCrystallinity();
-    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Error: s-weighted crystallinity must be a number from -9999999 to 9999999"});
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Error: s-weighted crystallinity must be a number from -9999999 to 99999999"});
     EXPECT_EQ(ws.Crys(), written);
 }
 

@@ -5,11 +5,13 @@
 #include "../app/workspace.hpp"
 #include "app/command_hooks_install.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/menu_state.hpp"
 #include "editors/project_model.hpp"
 #include "phases/phase_commands.hpp"
+#include "exported_atoms.hpp"
 
 namespace korvane::test {
 namespace {
@@ -107,9 +109,9 @@ TEST(DeletePhase, FirstOfTwoPhases) {
     EXPECT_EQ(ws.Records("JOBT"), std::vector<std::string>{"JOBT          0    1    1   -1    0    1    0    1"});
     EXPECT_EQ(ws.Records("PHTI"), std::vector<std::string>{"PHTI      Second"});
     EXPECT_EQ(ws.Records("PHNA"), std::vector<std::string>{"PHNA          2  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"});
-    EXPECT_EQ(ws.Records("CELL"), std::vector<std::string>{"CELL         6.00000   6.00000   7.00000  90.00000 100.00000  90.00000"});
+    EXPECT_EQ(ws.Records("CELL"), std::vector<std::string>{"CELL        6.000000  6.000000  7.000000  90.00000 100.00000  90.00000"});
     // The flag of the first ASYM stays with the first ASYM written.
-    EXPECT_EQ(ws.Records("ASYM"), std::vector<std::string>{"ASYM         1.00000   0.00000   1.00000    1"});
+    EXPECT_EQ(ws.Records("ASYM"), std::vector<std::string>{"ASYM        1.000000  0.000000  1.000000    1"});
     EXPECT_EQ(ws.Records("XYZ").size(), 2u);
     EXPECT_EQ(ws.Records("XYZ")[0], "XYZ       O1       8  0.10000  0.20000  0.30000  1.00000  1.50000  2  0  1  0");
     EXPECT_EQ(ws.Records("CRES").size(), 1u);   // restraints stay
@@ -124,6 +126,22 @@ TEST(DeletePhase, FirstOfTwoPhases) {
     EXPECT_FALSE(ws.Enabled(40067));
 }
 
+// The phases left keep every digit their records hold, typed by hand beyond
+// the layout's decimals: the first phase's records, left out, are passed over
+// so that the second phase's are compared with its own.
+TEST(DeletePhase, ThePhasesLeftKeepTheDigitsTheirRecordsHold) {
+    PhaseWorkspace ws;
+    std::vector<std::string> lines = Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}});
+    int cells = 0;
+    for (std::string& line : lines)
+        if (line.rfind("CELL", 0) == 0 && cells++ == 1) line = Rec("CELL", "6.0000123 6.0 7.0 90.0 100.0 90.0");
+    ws.WriteWorkingCopy(lines);
+    uiRequest().deletePhaseNumber = 1;
+    DeletePhase();
+    ASSERT_EQ(ws.Records("CELL").size(), 1u);
+    EXPECT_EQ(std::strtof(ws.Records("CELL")[0].substr(10, 10).c_str(), nullptr), 6.0000123f) << ws.Records("CELL")[0];
+}
+
 TEST(DeletePhase, MiddlePhaseAndOnePhase) {
     PhaseWorkspace ws;
     ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}, {"Third", {"C1  ", "    "}}}));
@@ -136,7 +154,7 @@ TEST(DeletePhase, MiddlePhaseAndOnePhase) {
     EXPECT_EQ(xyz[1].substr(10, 4), "C1  ");
     EXPECT_EQ(xyz[2].substr(10, 4), "X   ");   // a blank label is written as X ...
     EXPECT_EQ(ws.Records("CXYZ")[2].substr(0, 10), "CXYZ      ");   // ... but not in its codeword line
-    EXPECT_EQ(ws.Records("CELL")[1].substr(10, 10), "   7.00000");
+    EXPECT_EQ(ws.Records("CELL")[1].substr(10, 10), "  7.000000");
     EXPECT_EQ(ws.Records("CSCA")[1], "CSCA          11.000     0.000");
 
     PhaseWorkspace one;
@@ -202,14 +220,14 @@ TEST(AddPhase, DefaultPhase) {
     EXPECT_EQ(ws.Records("PHTI"), (std::vector<std::string>{"PHTI      First", "PHTI      Default phase"}));
     EXPECT_EQ(ws.Records("SPGR")[1], "SPGR      P 1");
     EXPECT_EQ(ws.Records("PHNA")[1], "PHNA          1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0");
-    EXPECT_EQ(ws.Records("PHMW")[0], "PHMW          4    100.00     20.00     50.00");   // kept through the rewrite
-    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1000E-01     0.000");
-    EXPECT_EQ(ws.Records("CELL")[1], "CELL        10.00000  10.00000  10.00000  90.00000  90.00000  90.00000");
+    EXPECT_EQ(ws.Records("PHMW")[0], "PHMW          4   100.000    20.000    50.000");   // kept through the rewrite
+    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL       0.10000E-01     0.000");
+    EXPECT_EQ(ws.Records("CELL")[1], "CELL       10.000000 10.000000 10.000000  90.00000  90.00000  90.00000");
     EXPECT_EQ(ws.Records("XYZ")[1], "XYZ       H        1  0.00000  0.00000  0.00000  1.00000  1.00000  1  0  0  0");
     EXPECT_EQ(ws.Records("XYZ")[0], "XYZ       Si1      8  0.10000  0.20000  0.30000  1.00000  1.50000  2  0  1  0");
     EXPECT_EQ(ws.Records("CSCA")[1], "CSCA           0.000     0.000");
-    EXPECT_EQ(ws.Records("ASYM"), (std::vector<std::string>{"ASYM         1.00000   0.00000   1.00000    1",
-                                                             "ASYM         1.00000   0.00000   1.00000"}));
+    EXPECT_EQ(ws.Records("ASYM"), (std::vector<std::string>{"ASYM        1.000000  0.000000  1.000000    1",
+                                                             "ASYM        1.000000  0.000000  1.000000"}));
     // Batch one where the first PHTI stood, batch two where the first SCAL stood.
     const auto keys = ws.Keys();
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 4),
@@ -239,14 +257,14 @@ TEST(AddPhase, FromAnotherProject) {
     EXPECT_EQ(ws.Records("PHTI")[1], "PHTI      Other one");
     // Three asked for: the file's first three XYZ records (the next phase's K1 included).
     EXPECT_EQ(ws.Records("PHNA")[1], "PHNA          3  0.0  1.0  0.0  0.0  0.0  0.0  0.0  0.0  0.0");
-    EXPECT_EQ(ws.Records("PHMW")[1], "PHMW          4    100.00      0.00      0.00");
+    EXPECT_EQ(ws.Records("PHMW")[1], "PHMW          4   100.000     0.000     0.000");
     const auto xyz = ws.Records("XYZ");
     ASSERT_EQ(xyz.size(), 4u);
     // The flags are worked out from the new phase's symbol and cell.
     EXPECT_EQ(xyz[1], "XYZ       Na1     11  0.25000  0.50000  0.75000  1.00000  2.50000  1  0  0  0");
     EXPECT_EQ(xyz[3].substr(10, 4), "K1  ");
     EXPECT_EQ(ws.Records("CSCA")[1], "CSCA           0.000     0.000");   // codewords are not copied
-    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1234E-02     0.500");
+    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL       0.12340E-02     0.500");
 }
 
 TEST(AddPhase, CancelBrowseAndFailingSources) {
@@ -291,7 +309,7 @@ TEST(AddPhase, FromCif) {
     AddPhase();
     EXPECT_EQ(ws.Records("PHTI")[1], "PHTI      CIF phase");
     EXPECT_EQ(ws.Records("SPGR")[1], "SPGR      F M 3 M");
-    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL        0.1000E-01     0.000");
+    EXPECT_EQ(ws.Records("SCAL")[1], "SCAL       0.10000E-01     0.000");
     // 4b of F m -3 m: 48 operators keep it, and it is fixed.
     EXPECT_EQ(ws.Records("XYZ")[2], "XYZ       Cl1     17  0.50000  0.50000  0.50000  1.00000  3.00000 48  1  1  1");
 }
@@ -374,6 +392,75 @@ TEST(AddPhase, ACifValueNoRecordCanHoldRefusesThePhase) {
     DeletePhase();
     EXPECT_EQ(ws.Boxes().back(), "Error: CELL: 1.2345679E+08 does not fit its 10 columns; the phase is not deleted");
     EXPECT_EQ(ReadLines(projectFiles().workingCopyFile), two);
+}
+
+// Add phase of a CIF whose labels hold commas, as the mixed sites of
+// database exports do ("Ta,Sn1"): the labels written hold none, the working
+// copy reads back through the project reader with each atom's label, type and
+// occupancy, and Output > CIF gives the atoms with their occupancies and types.
+TEST(AddPhase, CommaLabelsReadBackAndExport) {
+    PhaseWorkspace ws;
+    // JOBT item 6 of 0: the scattering sets are the elements, as the export names their types.
+    std::vector<std::string> project = Project({{"First", {"Si1 "}}});
+    std::replace(project.begin(), project.end(), Rec("JOBT", "0  1  1  -1  0  1  0  1"), Rec("JOBT", "0  1  1  -1  0  0  0  1"));
+    ws.WriteWorkingCopy(project);
+    WriteLines(projectFiles().projectPath, project);   // no pending changes
+    const fs::path cif = ws.data / "mixed.cif";
+    WriteLines(cif, {"_symmetry_space_group_name_H-M 'P 1'", "_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5",
+                     "loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x", "_atom_site_fract_y",
+                     "_atom_site_fract_z", "_atom_site_occupancy", "Ta,Sn1 Ta 0 0 0 0.6", "Ta,Sn2 Sn 0 0 0 0.4",
+                     "O1 O 0.25 0.25 0.25 1"});
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1").Set(1337, cif.string()).Press(1);
+    ws.kit->ScriptDialog(113).Press(1);   // the phase editor on the new phase: OK
+    AddPhase();
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+    const std::vector<std::string> xyz = ws.Records("XYZ");
+    ASSERT_EQ(xyz.size(), 4u);
+    EXPECT_EQ(xyz[1].substr(0, 20), "XYZ       TaSn    73");
+    EXPECT_EQ(xyz[2].substr(0, 20), "XYZ       TaS1    50");
+
+    ASSERT_GT(LoadProjectRecords(projectFiles().workingCopyFile), 0);
+    ASSERT_TRUE(ReadProjectModel());
+    FreeProjectRecords();
+    const struct {
+        const char* label;
+        int type;
+        float occupancy;
+    } expected[] = {{"Si1", 8, 1.0f}, {"TaSn", 73, 0.6f}, {"TaS1", 50, 0.4f}, {"O1", 8, 1.0f}};
+    ASSERT_EQ(projectModel().totalAtomCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(projectModel().atoms[i].atomLabel, expected[i].label);
+        EXPECT_EQ(projectModel().atoms[i].atomType, expected[i].type);
+        EXPECT_FLOAT_EQ(projectModel().atoms[i].atomValues[3], expected[i].occupancy);
+    }
+    const std::vector<ExportedAtom> exported = ExportedAtoms(projectFiles().workingCopyFile, ws.data / "export.cif");
+    ASSERT_EQ(exported.size(), 4u);
+    const char* types[] = {"O", "Ta", "Sn", "O"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(exported[i].label, expected[i].label);
+        EXPECT_NEAR(std::stof(exported[i].occupancy), expected[i].occupancy, 1e-4);
+        EXPECT_EQ(exported[i].type, types[i]);
+    }
+}
+
+// A CIF file the import refuses gives Add phase its one box, with the text
+// in the log after the file's name; nothing is written.
+TEST(AddPhase, ARefusedCifGivesOneBoxAndALogLine) {
+    PhaseWorkspace ws;
+    ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+    WriteLines(projectFiles().projectPath, Project({{"First", {"Si1 "}}}));
+    const std::vector<std::string> before = ws.Lines();
+    const fs::path cif = ws.data / "ops.cif";
+    WriteLines(cif, {"loop_", "_space_group_symop_operation_xyz", "x,y", "loop_", "_atom_site_label",
+                     "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z", "C1 0 0 0"});
+    ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1334, "0").Set(1335, "0").Set(1336, "1").Set(1337, cif.string()).Press(1);
+    AddPhase();
+    EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Problem: Cannot read the symmetry operator x,y"});
+    EXPECT_EQ(ws.Log().back(), cif.string() + ": Cannot read the symmetry operator x,y");
+    EXPECT_EQ(ws.Lines(), before);
+    EXPECT_EQ(jobControls().phaseCount, 1);
 }
 
 TEST(DeletePhase, WorkingCopyNotLoadableClosesTheProject) {

@@ -7,10 +7,13 @@ and the atom sites; every site is expanded by the file's own symmetry
 operators (_symmetry_equiv_pos_as_xyz or _space_group_symop_operation_xyz;
 without them, the magnetic operators of a magnetic CIF (*.mcif too), each
 with each magnetic centring, their time reversal dropped; without either,
-the operators of the group gemmi finds by the H-M name) into the unit cell,
-images closer than 0.01 Angstrom merged. A bare name of a
-group with two origin choices is read in origin choice 2, as the import
-assumes it (and logs). Writes to the file given second:
+the operators of the group gemmi finds by the H-M name; without one, by
+the reference H-M name or the number) into the unit cell, images closer than
+0.01 Angstrom merged. A bare name of a group with two origin choices or two
+kinds of axes takes the setting the coordinate-system code names, else
+origin choice 2 and hexagonal axes, as the import assumes them (and logs);
+the number of a monoclinic group its unique axis from the cell's angles.
+Writes to the file given second:
 
     FILE <path relative to the directory>
     CELL a b c alpha beta gamma
@@ -31,7 +34,10 @@ import numpy as np
 
 MERGE_DISTANCE = 0.01   # Angstrom
 OPERATOR_TAGS = ("_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz")
-NAME_TAGS = ("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt")
+NAME_TAGS = ("_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt", "_space_group.name_H-M_alt")
+REFERENCE_TAGS = ("_space_group_name_H-M_ref", "_space_group.name_H-M_ref")
+NUMBER_TAGS = ("_space_group_IT_number", "_space_group.IT_number", "_symmetry_Int_Tables_number")
+CODE_TAGS = ("_space_group_IT_coordinate_system_code", "_space_group.IT_coordinate_system_code")
 # The magnetic operator and centring loops in the spellings of the dictionary,
 # of its underscore form and of its draft.
 MAGNETIC_OPERATOR_TAGS = ("_space_group_symop_magn_operation.xyz", "_space_group_symop_magn_operation_xyz",
@@ -76,7 +82,62 @@ def lattice_letter(ops):
     return "none"
 
 
-def operators(block):
+def stated(block, tags):
+    """The first of the items' values that states something (not ?, . or blank), or None."""
+    for tag in tags:
+        value = block.find_value(tag)
+        if value is not None and gemmi.cif.as_string(value).strip() not in ("", "?", "."):
+            return gemmi.cif.as_string(value).strip()
+    return None
+
+
+def setting_code(block):
+    """The coordinate-system code as (origin, axes of a rhombohedral group, other axes)."""
+    code = (stated(block, CODE_TAGS) or "").lower().replace(" ", "")
+    if code in ("1", "2"):
+        return code, "", ""
+    if code in ("h", "r"):
+        return "", code.upper(), ""
+    if len(code) > 1 and code[0] in "12":
+        return code[0], "", code[1:]
+    return "", "", code
+
+
+def with_mark(sg, origin, lattice):
+    """The setting of sg's group and axes with the origin choice or axes given (else 2, hexagonal)."""
+    if sg.ext in ("1", "2"):
+        return gemmi.find_spacegroup_by_name(sg.hm + ":" + (origin or "2"))
+    if sg.ext in ("H", "R"):
+        return gemmi.find_spacegroup_by_name(sg.hm + ":" + (lattice or "H"))
+    return sg
+
+
+def axes_agree(code_axes, qualifier):
+    if code_axes == "abc":
+        return qualifier == ""
+    if len(qualifier) == 1 and len(code_axes.lstrip("-")) == 2:
+        return code_axes.lstrip("-")[0] == qualifier
+    return code_axes == qualifier
+
+
+def group_setting(number, block, cell):
+    """The setting of a group given by its number: the code's axes, else the reference axes (a
+    monoclinic group's unique axis from the cell's angles), with the code's origin and axes."""
+    origin, lattice, axes = setting_code(block)
+    settings = [sg for sg in gemmi.spacegroup_table_itb() if sg.number == number]
+    if axes:
+        settings = [sg for sg in settings if axes_agree(axes, sg.qualifier)]
+    elif 3 <= number <= 15:
+        oblique = [axis for axis, angle in zip("abc", (cell.alpha, cell.beta, cell.gamma)) if angle != 90]
+        if len(oblique) != 1:
+            return None
+        settings = [sg for sg in settings if sg.qualifier in (oblique[0], oblique[0] + "1")]
+    else:
+        settings = [sg for sg in settings if sg.qualifier == settings[0].qualifier]
+    return with_mark(settings[0], origin, lattice) if settings else None
+
+
+def operators(block, cell):
     for tag in OPERATOR_TAGS:
         values = block.find_values(tag)
         if len(values) > 0:
@@ -84,18 +145,27 @@ def operators(block):
     magnetic = magnetic_operators(block)
     if magnetic is not None:
         return magnetic
-    for tag in NAME_TAGS:
-        name = block.find_value(tag)
-        if name is None:
-            continue
-        name = gemmi.cif.as_string(name).strip()
+    origin, lattice, _ = setting_code(block)
+    name = stated(block, NAME_TAGS)
+    if name is not None:
         sg = gemmi.find_spacegroup_by_name(name)
         if sg is None:
             return None
-        if ":" not in name and sg.ext == "1":
-            sg = gemmi.find_spacegroup_by_name(name + ":2")
+        if ":" not in name:
+            sg = with_mark(sg, origin, lattice)
         return list(sg.operations())
-    return None
+    reference = stated(block, REFERENCE_TAGS)
+    number = stated(block, NUMBER_TAGS)
+    sg = None
+    if reference is not None:
+        sg = gemmi.find_spacegroup_by_name(reference)
+        if sg is not None and setting_code(block)[2]:
+            sg = group_setting(sg.number, block, cell)
+        elif sg is not None and ":" not in reference:
+            sg = with_mark(sg, origin, lattice)
+    elif number is not None and number.isdigit():
+        sg = group_setting(int(number), block, cell)
+    return list(sg.operations()) if sg is not None else None
 
 
 def unit_cell_sites(cell, ops, sites):
@@ -130,7 +200,7 @@ def main():
         try:
             block = gemmi.cif.read(path).sole_block()
             structure = gemmi.make_small_structure_from_block(block)
-            ops = operators(block)
+            ops = operators(block, structure.cell)
         except Exception as error:   # gemmi refuses the file
             lines.append(f"SKIP {relative} {str(error).splitlines()[0] if str(error) else 'unreadable'}")
             continue

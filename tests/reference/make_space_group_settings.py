@@ -7,7 +7,8 @@ choices and both axes of the rhombohedral groups):
   line per setting, "name|Hall symbol|ops" with the operators as in
   space_groups.txt (nine rotation entries, three translations in 24ths);
 - crystal/tables_settings.inc: the settings the import can take a symbol from
-  (name and Hall symbol), the settings outside the Tables' list whose names
+  (name, Hall symbol, the group's number and the setting's axes as gemmi
+  names them: "b1", "cab", blank for the reference axes), the settings outside the Tables' list whose names
   the import reads (kept when the program builds gemmi's operators for them,
   at the same origin), and the settings whose operators the program builds
   at another origin, with the shift x(program) = x(Tables) + shift;
@@ -107,7 +108,7 @@ def main(argv):
         if s is None:
             unread.append(name)
             continue
-        kept.append((name, sg.hall.strip()))
+        kept.append((name, sg.hall.strip(), sg.number, sg.qualifier))
         if s != (0, 0, 0):
             origins.append((name, s))
 
@@ -119,7 +120,7 @@ def main(argv):
         tables = ops_of(sg.operations())
         reference.append('|'.join([name, sg.hall.strip(), text_of(tables)]))
         if built != 'unread' and origin_shift(tables, parse_text(built)) == (0, 0, 0):
-            others.append((name, sg.hall.strip()))
+            others.append((name, sg.hall.strip(), sg.number, sg.qualifier))
 
     glides = []
     for sg in settings:
@@ -145,13 +146,13 @@ def main(argv):
         f.write('// The International Tables settings the program builds: %d of %d' % (len(kept), len(names)))
         f.write(' (left out: %s).\n' % ', '.join(unread) if unread else '.\n')
         f.write('constexpr std::array<TablesSetting, %d> TABLES_SETTINGS = {{\n' % len(kept))
-        for name, hall in kept:
-            f.write('    {"%s", "%s"},\n' % (name, cpp_text(hall)))
+        for name, hall, number, axes in kept:
+            f.write('    {"%s", "%s", %d, "%s"},\n' % (name, cpp_text(hall), number, axes))
         f.write('}};\n\n')
         f.write('// Settings outside the Tables\' list whose names the import reads.\n')
         f.write('constexpr std::array<TablesSetting, %d> OTHER_SETTINGS = {{\n' % len(others))
-        for name, hall in others:
-            f.write('    {"%s", "%s"},\n' % (name, cpp_text(hall)))
+        for name, hall, number, axes in others:
+            f.write('    {"%s", "%s", %d, "%s"},\n' % (name, cpp_text(hall), number, axes))
         f.write('}};\n\n')
         f.write('// Settings the program builds at another origin: x(program) = x(Tables) + shift.\n')
         f.write('constexpr std::array<SettingOrigin, %d> SETTING_ORIGINS = {{\n' % len(origins))

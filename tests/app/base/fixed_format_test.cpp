@@ -144,9 +144,46 @@ TEST(FixedFormat, FieldsKeepingTheirDigits) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fixed::formatLineKeepingDigits(c.layout, c.value), c.text) << c.layout << " " << c.value;
-    // Only F fields change: texts, integers and E fields are written as the layout says.
+    // Only F fields change: texts, integers and E fields are written as the
+    // layout says (the F6.1 field, too narrow for the E form, keeps three
+    // digits with a decimal more in place of the zero before the point).
     EXPECT_EQ(fixed::formatLineKeepingDigits("('BKGR      ',A2,I3,E10.3,F6.1)", "ab", 7, 0.0256f, 0.0256f),
-              fixed::formatLine("('BKGR      ',A2,I3,E10.3)", "ab", 7, 0.0256f) + " 0.026");
+              fixed::formatLine("('BKGR      ',A2,I3,E10.3)", "ab", 7, 0.0256f) + " .0256");
+}
+
+// Both record forms keep three significant digits of a small value: where
+// the fixed form would keep fewer, the E form within the field's columns,
+// behind a blank; in a field too narrow for it, more decimals in place of
+// the zero before the point. A value that not even so keeps a digit is
+// named as written as zero. Listings keep the layout's form.
+TEST(FixedFormat, SmallValuesKeepThreeSignificantDigits) {
+    using fixed::Decimals;
+    struct Case { const char* layout; Decimals form; double value; const char* text; } cases[] = {
+        {"(F10.1)", Decimals::KeepDigits, 1.5123e-6, " .1512E-05"},   // a power-series term: 0.0000015
+        {"(F10.1)", Decimals::KeepDigits, 1.5e-6, " 0.0000015"},      // all its digits fixed
+        {"(F10.1)", Decimals::KeepDigits, 4.0e-8, " .4000E-07"},      // fixed: 0.0000000
+        {"(F10.1)", Decimals::KeepDigits, -1.5123e-9, " -.151E-08"},
+        {"(F10.6)", Decimals::LeadingBlank, 1.45e-5, " .1450E-04"},   // a peak-shape term: 0.000015
+        {"(F10.6)", Decimals::LeadingBlank, 1.4e-5, "  0.000014"},    // its layout holds it
+        {"(F9.5)", Decimals::LeadingBlank, 1.234e-9, " .123E-08"},
+        {"(F9.5)", Decimals::LeadingBlank, -1.234e-9, " -.12E-08"},
+        {"(F5.2)", Decimals::LeadingBlank, 0.005, " .005"},            // a convergence limit
+        {"(F5.2)", Decimals::LeadingBlank, 0.004, " .004"},            // a relaxation factor
+        {"(F5.2)", Decimals::LeadingBlank, -0.05, " -.05"},            // the blank without a decimal less
+        {"(F5.2)", Decimals::LeadingBlank, 0.05, " 0.05"},
+        {"(F10.1)", Decimals::Layout, 1.5123e-6, "       0.0"},      // a listing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.value));
+        const double value = double(float(c.value));
+        const fixed::Output out = fixed::FormatValues(c.layout, std::vector<fixed::Value>{value}, c.form);
+        EXPECT_EQ(fixed::detail::Join(out, false), c.text);
+        EXPECT_EQ(out.lostValue, -1);
+    }
+    // Nothing keeps a digit of 0.0004 in five columns: it is lost, not written as 0.00.
+    const fixed::RecordText lost = fixed::formatRecord(Decimals::LeadingBlank, "('RELX      ',I5,F5.2)", 20, 0.0004f);
+    EXPECT_EQ(lost.lostValue, 1);
+    EXPECT_EQ(fixed::LostValueText("RELX", lost), "RELX: 0.0004 would be written as zero in its 5 columns");
 }
 
 // Records a run rewrites keep a blank before every F field, so the record
@@ -197,6 +234,11 @@ TEST(FixedFormat, RecordValuesAreReadUpToTheirSeparators) {
         {"a value ending at the line's end", "1.5,123456789012", "(2F5.0)", {1.5f, 123456789012.0f}},
         {"two values run together", "5.431000102.838448,3.0", "(2F10.0)", {}},
         {"a vector component run into the one before", "1.0,1.0-10.0,0.0", "(4F5.0)", {}},
+        // Data the lookup left unjoined (a character no number holds): two
+        // values apart in one field are no one number.
+        {"values apart in a field, a Q exponent after them", "1 2 3 1Q-3 0", "(5F10.0)", {}},
+        {"values apart in a field, a note after them", "100 200 300 400 500 ! bg", "(5F10.0)", {}},
+        {"one value to a field, a note after them", "100       200       ! bg", "(2F10.0)", {100, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

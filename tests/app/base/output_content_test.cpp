@@ -34,18 +34,46 @@ const std::string REFLECTION_END =
 
 }  // namespace
 
+// The first n lines of text, each with its newline.
+std::string FirstLines(const std::string& text, size_t n) {
+    size_t end = 0;
+    for (size_t i = 0; i < n && end != std::string::npos; ++i) end = text.find('\n', end + (i > 0));
+    return text.substr(0, end == std::string::npos ? end : end + 1);
+}
+
+// A listing with a line put in after its title and the empty line.
+std::string AfterTitle(const std::string& listing, const std::string& line) {
+    const size_t head = FirstLines(listing, 2).size();
+    return listing.substr(0, head) + line + "\n" + listing.substr(head);
+}
+
 TEST(OutputContent, EachOutputKnowsItsOwnFilesOnly) {
+    const std::string refinement = Data("run_head_xray_refinement.out");
     struct Case {
         const char* what;
         std::string bytes;
         bool listing, summary, reflections;
     } cases[] = {
-        {"listing of a refinement", Data("run_head_xray_refinement.out"), true, false, false},
-        {"listing of a calculation", Data("run_head_neutron_calculation.out"), true, false, false},
-        {"listing of a run failed at JOBT", " UNTITLED\n\n JOBT record missing\n", true, false, false},
-        {"listing with warnings first", " t\n\n Warning: Too many phases\n RIETVELD ANALYSIS PROGRAM QOLT 1\n", true,
+        {"listing of a refinement (five peaks)", refinement, true, false, false},
+        {"listing of a calculation (axial divergence)", Data("run_head_neutron_calculation.out"), true, false, false},
+        {"listing of a spline calculation", Data("run_head_xray_spline.out"), true, false, false},
+        {"listing with the user's notes appended", refinement + "\n checked on Monday\nTITL      as noted\n", true,
          false, false},
+        {"listing with CRLF line ends", " t\r\n\r\n JOBT record missing\r\n", true, false, false},
+        {"listing with warnings first", AfterTitle(refinement, " Warning: Too many excluded regions"), true, false,
+         false},
+        {"listing of a run failed at JOBT", " UNTITLED\n\n JOBT record missing\n", true, false, false},
+        {"listing of a run failed reading JOBT", " quartz\n\n Error reading x\n", true, false, false},
+        {"listing of a run of a wrong job", " quartz\n\n Wrong JOBTYP\n", true, false, false},
         {"a note like a listing's title", " Notes\n\n to do: the zero point\n", false, false, false},
+        {"a note going on after a failure line", " Notes\n\n Error reading the manual\n then the zero point\n", false,
+         false, false},
+        {"a note with a blank line after a failure line", " Notes\n\n JOBT record missing\n\n", false, false, false},
+        {"a note quoting the banner", " Notes\n\n RIETVELD ANALYSIS PROGRAM QOLT 1\n", false, false, false},
+        {"a listing's head cut before its counts", FirstLines(refinement, 24), false, false, false},
+        {"a listing's head whole", FirstLines(refinement, 29), true, false, false},
+        {"a listing's head without its title box", FirstLines(refinement, 10) + refinement.substr(
+             FirstLines(refinement, 21).size()), false, false, false},
         {"summary, one phase", ONE_PHASE + ONE_PHASE, false, true, false},
         {"summary, two phases and variance", TWO_PHASES + TWO_PHASES, false, true, false},
         {"summary lines of two widths", ONE_PHASE + TWO_PHASES, false, false, false},
@@ -62,9 +90,51 @@ TEST(OutputContent, EachOutputKnowsItsOwnFilesOnly) {
         EXPECT_EQ(IsListingText(c.bytes), c.listing);
         EXPECT_EQ(IsPatternSummaryText(c.bytes), c.summary);
         EXPECT_EQ(IsReflectionFileText(c.bytes), c.reflections);
+        if (c.listing || c.summary || c.reflections) {
+            EXPECT_TRUE(IsProgramOutputText(c.bytes));
+        }
     }
     for (const char* format : {"cif", "dat", "epf", "gdf", "txt", "udf", "uxd", "xrdml", "xy"}) {
         const std::string bytes = Data(std::string("angles_five.") + format);
         EXPECT_FALSE(IsListingText(bytes) || IsPatternSummaryText(bytes) || IsReflectionFileText(bytes)) << format;
+        // A CIF of any kind is none of the program's projects; the other
+        // pattern formats are no output of the program.
+        EXPECT_EQ(IsProgramOutputText(bytes), std::string(format) == "cif") << format;
     }
+}
+
+// The other outputs by what their writers put first, laid out by hand after
+// the writers' layouts (the files the commands write are tested by the
+// shell's tests); a project and notes that resemble them are none.
+TEST(OutputContent, TheProgramsOtherOutputs) {
+    const std::string cell = "    0   4.35950   4.35950   4.35950   0.00000   0.00000   0.00000\n";
+    const std::string grid = "   -0.0400    1.0400   -0.0400    1.0400   -0.0400    1.0400    0.0400    0.0400"
+                             "    0.0400   28   28   28\n";
+    const std::string peak = "XYZ       P999     1   -0.0005   -0.0001   -0.0000    0.1000    1.0000\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool output;
+    } cases[] = {
+        {"CIF export", "data_global\n\n_publ_section_title    'quartz'\n", true},
+        {"raw-data report", "data_example\n\n_pd_block_diffractogram_id     example\n", true},
+        {"CIF after comments and a byte order mark", "\xEF\xBB\xBF# from a database\n#\n\nDATA_x\n", true},
+        {"CIF of a global block", "global_\n", true},
+        {"table", std::string("quartz") + std::string(54, ' ') + "2026-12-13   Page  1\n\n\n Rp = 1.0\n", true},
+        {"distance listing", std::string(52, ' ') + "DISTAN    2026-12-13\n   quartz\n", true},
+        {"Fourier map titled TITL", cell + "TITL\n   0.00000 133.19670\n" + grid + " 828 882\n", true},
+        {"Fourier peaks", peak + "XYZ       N-12     1    0.4990    0.5007    0.5008    0.1000    1.0000\n", true},
+        {"PostScript", "%!PS-Adobe-3.0 EPSF-3.0\n%%Title: example\nend\n", true},
+        {"JPEG", "\xFF\xD8\xFF\xE0", true},
+        {"BMP", std::string("BM6\x18\0\0\0\0\0\0", 10) + "6", true},
+        {"PNG", "\x89PNG\r\n\x1A\n", true},
+        {"project", test::ReadText(SOURCE / "examples/example.rec"), false},
+        {"project of peaks with its title", "TITL      peaks\n" + peak, false},
+        {"a note on data", "TITL      data_1 is the first\n", false},
+        {"a note beginning BM", "BM 12 was weighed\nTITL      x\n", false},
+        {"a table's page line cut short", std::string("quartz") + std::string(54, ' ') + "2026-12-13   Page\n", false},
+        {"a map without its grid line", cell + "TITL\n   0.00000 133.19670\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsProgramOutputText(c.bytes), c.output) << c.what;
 }

@@ -1,5 +1,6 @@
-// What a run's output may replace at the moment it is written: under its
-// default name anything but a file another program holds; under another
+// What an output may replace at the moment it is written: under its default
+// or derived name anything but a file another program holds (and, for a
+// command's output, the project's own files); a run's output under another
 // name only a file holding that output (a working copy: project text) or
 // nothing; and while the check lives no other program takes the file.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "app/base/output_write.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/shell_state.hpp"
 #include "test_support.hpp"
 #include "tests/other_program.hpp"
 
@@ -21,7 +23,11 @@ using korvane::test::WriteText;
 
 namespace {
 
-const std::string LISTING = " a title\n\n RIETVELD ANALYSIS PROGRAM QOLT 1\n";
+// The head of a real run's listing.
+const std::string LISTING =
+    korvane::test::ReadText(std::filesystem::path(KORVANE_SOURCE_DIR) / "tests/engine/data/run_head_xray_refinement.out");
+// A note that begins as the listing of a run failed at its job record does, then goes on.
+const std::string FAILED_NOTE = " Notes\n\n Error reading the manual\n then the cell\n";
 const std::string SUMMARY = " 20.000       120.0       117.5        10.0 1\n";
 const std::string REFLECTIONS =
     " 999   1   0   1      1234.5        17.2     0.12345       -55.5     0.50000    -0.25000     26.6000\n";
@@ -46,6 +52,7 @@ TEST(OutputWriteCheck, AnOutputReplacesItsOwnKindOrNothingUnderAnotherName) {
         {"PWUT", "run.lst", &LISTING, ""},
         {"PWUT", "run.lst", &NOTES, "which holds no listing"},
         {"PWUT", "run.lst", &PROJECT_TEXT, "which holds no listing"},
+        {"PWUT", "run.lst", &FAILED_NOTE, "which holds no listing"},
         {"PWSM", "run.sm", &SUMMARY, ""},
         {"PWSM", "run.sm", &LISTING, "which holds no pattern summary"},
         {"PWFO", "run.fo", &REFLECTIONS, ""},
@@ -94,4 +101,65 @@ TEST(OutputWriteCheck, NothingAnotherProgramHoldsIsReplacedAndTheCheckHoldsItsTa
         EXPECT_FALSE(LockableBy(listing + ".lock"));
     }
     EXPECT_TRUE(LockableBy(listing + ".lock"));
+}
+
+// A command's output of the open project takes its derived name whatever
+// stands there, but never the project file, the working copy or the backup
+// (Backup itself writes the backup).
+TEST(OutputWriteCheck, ACommandsOutputSparesTheProjectsOwnFiles) {
+    const TempDir dir;
+    ProjectFiles& files = projectFiles();
+    files = ProjectFiles{};
+    files.projectPath = dir.file("p.rec");
+    files.projectDirectory = dir.file("");
+    files.baseName = "p";
+    files.workingCopyFile = "work.par";
+    WriteText(files.projectPath, "TITL      p\nEND\n");
+    struct Case {
+        CommandOutput output;
+        const char* name;
+        const char* fault;
+    } cases[] = {
+        {CommandOutput::Cif, "%p.cif", ""},
+        {CommandOutput::Cif, "p.rec", "which is the project file"},
+        {CommandOutput::Table, "work.par", "which is the project's working copy"},
+        {CommandOutput::Jpg, "%p.bck", "which is the project's backup"},
+        {CommandOutput::Backup, "%p.bck", ""},
+        {CommandOutput::Backup, "work.par", "which is the project's working copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir.file(c.name), NOTES);
+        EXPECT_EQ(OutputWriteCheck(c.output, dir.file(c.name)).Fault(), c.fault);
+    }
+    files = ProjectFiles{};
+}
+
+// The check holds its target from the check until the file is in place,
+// whether a lock file stood there or not: meanwhile no other program opens a
+// project whose working copy the output would replace. The lock file made
+// for it stays, empty, as every lock file does.
+TEST(OutputWriteCheck, TheHoldLastsWhetherALockFileStoodThereOrNot) {
+    const TempDir dir;
+    const std::string project = dir.file("p.rec");
+    WriteText(project, "TITL      p\nEND\n");
+    struct Case {
+        const char* name;
+        bool lockFileBefore;
+    } cases[] = {{"%p.out", false}, {"%p.out", true}, {"run.lst", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.lockFileBefore ? " with a lock file" : " without a lock file"));
+        const std::string target = dir.file(c.name), lock = target + ".lock";
+        fs::remove(lock);
+        if (c.lockFileBefore) WriteText(lock, "");
+        {
+            const OutputWriteCheck check("PWUT", target, project);
+            EXPECT_FALSE(check.Refused());
+            OtherProgram other([&] { return HoldOpenProject(target); });
+            EXPECT_FALSE(other.Ready());
+        }
+        OtherProgram later([&] { return HoldOpenProject(target); });
+        EXPECT_TRUE(later.Ready());
+        EXPECT_EQ(fs::file_size(lock), 0u);
+    }
 }

@@ -197,6 +197,9 @@ TEST(RecordFields, ParseRestraintRecord) {
         {"CRES      Si        2,0.5", 2, 0.5f, false},       // no point: not as earlier versions wrote
         {"CRES      Si        2500.,2.", 2500, 2, false},    // no decimals in the second
         {"CRES      Si        1.89", 1.89f, 0, false},
+        // A weight of 1E+08 typed with its values apart: the distance first.
+        {"CRES      Si             1.890     1.0E8", 1.89f, 1.0e8f, false},
+        {"CRES      Si             1.890 .1000E+09", 1.89f, 1.0e8f, false},
     };
     test::TempDir dir;
     std::vector<std::string> lines;

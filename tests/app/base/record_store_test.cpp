@@ -90,6 +90,80 @@ TEST_F(RecordStoreTest, LookupNormalisesValuesAndSplitsLabels) {
     }
 }
 
+// Hand-typed records: a label followed inside its ten columns by a blank and
+// a number with a sign, a point or an exponent ends there, and the number
+// begins the values; a value running on from the label field into column 21
+// begins after the last blank before it (or, with none, leaves no label and
+// values no number reader takes); a D exponent reads as E. What the program
+// writes and the labels users have read as before, and "XYZ       Si 14"
+// still gives the label "Si 1" and the type 4, as no text can tell it from a
+// label "Si 1" beside a type 4.
+TEST_F(RecordStoreTest, HandTypedLabelsAndNumbersReadAsTyped) {
+    struct Case { const char* line; const char* returned; };
+    const Case cases[] = {
+        // typed with fewer blanks than the columns have
+        {"ANOM      Zn -10.5 2.5", "Zn        -10.5,2.5"},
+        {"BETA      Si  0.0012345 0.002 0.003 0 0 0", "Si        0.0012345,0.002,0.003,0,0,0"},
+        {"BETA      Si  1234567 1", "Si        1234567,1"},
+        {"BISO      O1 +0.5", "O1        +0.5"},
+        {"BISO      O1 .5", "O1        .5"},
+        {"BISO      O 1 0.5", "O 1       0.5"},
+        {"BISO      Si 1.5E-2", "Si        1.5E-2"},
+        {"SDXY      Zn 1D-3 2d-3", "Zn        1E-3,2E-3"},
+        {"CRES      Si1 1.890 1.0E8", "Si1       1.890,1.0E8"},
+        {"ANOM      Zn,-10.5 2.5", "Zn        -10.5,2.5"},
+        {"XYZ       O -0.1 0.2 0.3", "O         -0.1,0.2,0.3"},
+        {"XYZ       Si 14 0.0 0.0", "Si 1      4,0.0,0.0"},
+        // a value run into the label without a blank: no label, no number
+        {"BETA      Si0.00123456 0.1", "          Si0.00123456 0.1"},
+        {"BISO      Oxygen12345 0.5", "          Oxygen12345 0.5"},
+        // a D exponent
+        {"BKGR      1 2 3 1D-3 0", "1,2,3,1E-3,0"},
+        {"BKGR      1.5d+2 -2.D1", "1.5E+2,-2.E1"},
+        {"TITL      3D 2D models", "3D 2D models"},
+        {"PHTI      3D 2D", "3D 2D"},
+        // as the program writes them, and labels users have
+        {"XYZ       Si      14  0.00000  0.00000", "Si        14,0.00000,0.00000"},
+        {"XYZ       Si12   100  0.12345 -0.50000", "Si12      100,0.12345,-0.50000"},
+        {"XYZ       Fe3+    26  0.25000", "Fe3+      26,0.25000"},
+        {"XYZ       O 1      8  0.25000", "O 1       8,0.25000"},
+        {"XYZ       P 12     6  0.1000  0.2000", "P 12      6,0.1000,0.2000"},
+        {"BETA      O1         0.00100  0.00200", "O1        0.00100,0.00200"},
+        {"BETA      O 1        0.00100 -0.00200", "O 1       0.00100,-0.00200"},
+        {"BETA      O2-       -0.00100", "O2-       -0.00100"},
+        {"ANOM      Zn        -10.5 2.5", "Zn        -10.5,2.5"},
+        {"ANOM      Zn        -10.50000   2.50000", "Zn        -10.50000,2.50000"},
+        {"CRES      Si1 O1    1.61  0.01", "Si1 O1    1.61,0.01"},
+        {"SDXY      Zn1        0.00012  0.00034", "Zn1       0.00012,0.00034"},
+    };
+    for (const auto& c : cases) {
+        test::WriteText(project, std::string(c.line) + "\n");
+        ASSERT_EQ(LoadProjectRecords(project), 2) << c.line;
+        std::string line;
+        ASSERT_EQ(FindRecord(std::string(c.line).substr(0, 4), line), 1) << c.line;
+        EXPECT_EQ(Trim(line), c.returned) << c.line;
+    }
+}
+
+// The labels the editors refuse where they are typed: those a record would
+// not hold as written. The text names the label and why.
+TEST(LabelRefusal, CommasControlsAndNumbersAfterABlank) {
+    struct Case { const char* label; const char* refusal; };
+    const Case cases[] = {
+        {"O1", ""}, {"O 1", ""}, {"Fe3+", ""}, {"O2-", ""}, {"Si12", ""}, {" O1", ""}, {"-1", ""},
+        {"1.5", ""}, {"O 1+", ""}, {"H", ""}, {"Zn", ""}, {"P  1", ""},
+        {"O,1", "\"O,1\" cannot stand as a label: a comma ends the label of a record"},
+        {",", "\",\" cannot stand as a label: a comma ends the label of a record"},
+        {"O\t1", "\"O\t1\" cannot stand as a label: a control character ends the label of a record"},
+        {"O -1", "\"O -1\" cannot stand as a label: a record would read the label \"O\" and take the rest for a value"},
+        {"O .5", "\"O .5\" cannot stand as a label: a record would read the label \"O\" and take the rest for a value"},
+        {"C 1.", "\"C 1.\" cannot stand as a label: a record would read the label \"C\" and take the rest for a value"},
+        {"C +2", "\"C +2\" cannot stand as a label: a record would read the label \"C\" and take the rest for a value"},
+        {"O1 1e2", "\"O1 1e2\" cannot stand as a label: a record would read the label \"O1\" and take the rest for a value"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LabelRefusal(c.label), c.refusal) << c.label;
+}
+
 // Repeated lookups walk each key's records in file order, keys in any order;
 // a lookup stops at an end line in any case, which the loader reads past.
 TEST_F(RecordStoreTest, LookupsConsumeRecordsInFileOrderUpToTheEndLine) {
@@ -142,32 +216,14 @@ TEST_F(RecordStoreTest, LoadFailures) {
     EXPECT_EQ(FindRecord("CELL", line), 0);
 }
 
-// Which bytes are a project file: control characters other than tab, CR and
-// LF, or no line with a record key, make a file no project.
-TEST(ProjectFileText, ControlBytesOrNoKeyLineMakeNoProject) {
-    struct Case { std::string bytes; bool project; } cases[] = {
-        {"TITL quartz\n", true},
-        {"TITL\r\nCELL      4.9 4.9 5.4\r\n", true},
-        {"\n\n  indented\nXYZ       Si1 0.47 0 0\n", true},
-        {"TITL\tquartz", true},
-        {"pwdt", true},
-        {"", false},
-        {"   \n\n", false},
-        {"1234 numbers only\n-5.0\n", false},
-        {"TITL quartz\n" + std::string(1, '\0') + "\n", false},
-        {"TITL quartz\x1b[0m\n", false},
-        {"\x89PNG\r\n\x1a\n", false},
-        {"T#TL\n", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.bytes;
-}
-
-// The stricter test of the files a command would replace with a project:
-// before the end line a record key on every non-blank line, no control
-// character, a TITL or JOBT record; a batch file's name is never a project.
-// Real files on both sides: the example, a working copy the rewriters wrote,
-// hand-written projects, each pattern format's sample, a CIF, a listing.
-TEST(ProjectFileText, ProjectTextForTheFilesACommandReplaces) {
+// What a project is, the one test every command takes: before the end line
+// no control character besides tab, CR and LF, a TITL or JOBT record (its
+// key in any case, then a blank, comma, tab or the line's end) before the
+// lookup's end, whatever else the lines hold, and none of the program's
+// outputs; a batch file's name is never a project to replace. Real files on
+// both sides: the example, a working copy the rewriters wrote, hand-written
+// projects, each pattern format's sample, a CIF, a listing.
+TEST(ProjectFileText, OneTestSaysWhatAProjectIs) {
     const fs::path source = KORVANE_SOURCE_DIR;
     test::TempDir dir;
     const std::string written = dir.file("%written.par");   // a working copy as the rewriters leave it
@@ -181,23 +237,47 @@ TEST(ProjectFileText, ProjectTextForTheFilesACommandReplaces) {
     } cases[] = {
         {"example.rec", test::ReadText(source / "examples/example.rec"), true},
         {"%written.par", test::ReadText(written), true},
-        {"notes.rec", Lines({"TITL      by hand", "", "CELL 4.9", "END", "1. refined on Monday", "\x01"}), true},
-        {"unknown.rec", Lines({"JOBT      0", "ZZZ9      a key no part reads", "END"}), true},
+        {"short.rec", "TITL quartz\n", true},
+        {"key.rec", "TITL", true},
+        {"tab.rec", "TITL\tquartz", true},
+        {"comma.rec", "JOBT,0,1,1", true},
         {"crlf.rec", "JOBT      0\r\n\r\nSCAL      1.0\r\n", true},
         {"lower.rec", Lines({"titl      lower case", "jobt      0"}), true},
         {"lower-jobt.rec", Lines({"jobt      0    1    1", "cell      4.9 4.9 5.4"}), true},
-        {"mixed.rec", Lines({"Titl      mixed case", "Jobt      0"}), false},
-        {"my-notes.rec", Lines({"Title of my notes", "END"}), false},
-        {"notitle.rec", Lines({"CELL      4.9 4.9 5.4", "END"}), false},
+        {"mixed.rec", Lines({"Titl      mixed case", "Jobt      0"}), true},
+        {"notes.rec", Lines({"TITL      by hand", "", "CELL 4.9", "END", "1. refined on Monday", "\x01"}), true},
+        {"unkeyed.rec", Lines({"! weighed on Monday", " 12.5 mg weighed", "TITL      quartz", "1234 5"}), true},
+        {"unknown.rec", Lines({"JOBT      0", "ZZZ9      a key no part reads", "END"}), true},
+        {"said.txt", "Quartz, second run\n- the zero point first\nTITL as before\n", true},
+        {"my-notes.rec", Lines({"Title of my notes", "Jobtitle: none", "END"}), false},
+        {"notitle.rec", Lines({"CELL      4.9 4.9 5.4", "", "  indented", "XYZ       Si1 0.47 0 0", "END"}), false},
+        {"after-end.rec", Lines({"CELL      4.9 4.9 5.4", "End", "TITL      after the end"}), false},
+        {"key-only.rec", "pwdt", false},
+        {"empty.rec", "", false},
+        {"blank.rec", "   \n\n", false},
+        {"numbers.rec", "1234 numbers only\n-5.0\n", false},
+        {"nul.rec", "TITL quartz\n" + std::string(1, '\0') + "\n", false},
         {"control.rec", Lines({"TITL      quartz\x1b[0m", "END"}), false},
+        {"png.rec", "\x89PNG\r\n\x1a\nTITL\n", false},
+        {"hash.rec", "T#TL\n", false},
         {"chain.mlt", Lines({"TITL      a list is never a project"}), false},
         {"chain.EXP", Lines({"TITL      nor a patch file"}), false},
         {"chain.edt", Lines({"JOBT      0"}), false},
         {"listing.out", test::ReadText(source / "tests/engine/data/run_head_xray_refinement.out"), false},
         {"quartz.cif", test::ReadText(source / "tests/fuzz/corpus/cif_import/quartz.cif"), false},
-        {"notes.txt", "Quartz, second run\n- the zero point first\nTITL as before\n", false},
+        // A CIF that carries a program's input, whose first line is TITL.
+        {"res.cif", Lines({"data_quartz", "_shelx_res_file", ";", "TITL quartz in P3(2)21", "CELL 0.71073 4.9 4.9 5.4",
+                           ";"}),
+         false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsProjectTarget(c.name, c.bytes), c.project) << c.name;
+    for (const Case& c : cases) {
+        const bool batch = c.name.find(".mlt") != std::string::npos || c.name.find(".EXP") != std::string::npos ||
+                           c.name.find(".edt") != std::string::npos;
+        if (!batch) {
+            EXPECT_EQ(IsProjectFileText(c.bytes), c.project) << c.name;
+        }
+        EXPECT_EQ(IsProjectTarget(c.name, c.bytes), c.project) << c.name;
+    }
     for (const char* format : {"cif", "dat", "epf", "gdf", "txt", "udf", "uxd", "xrdml", "xy"}) {
         const fs::path pattern = source / "tests/engine/data" / (std::string("angles_five.") + format);
         EXPECT_FALSE(IsProjectTarget(pattern.filename().string(), test::ReadText(pattern))) << pattern;

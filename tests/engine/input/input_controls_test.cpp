@@ -234,6 +234,34 @@ TEST(ScatteringSets, MoreThanAHundredSetsStopTheStep) {
     EXPECT_EQ(engineJob().scatteringSetCount, 100);
 }
 
+// Records typed by hand are read as typed, or the step ends with the line
+// " Error reading " and the record's data: an ANOM record with one blank
+// after its symbol, background terms with a D exponent; two values apart in
+// one field of data the record lookup could not join are refused.
+TEST(HandTypedRecords, ScatteringSetsAndBackgroundReadAsTypedOrRefused) {
+    RunScene scene;
+    const ScatteringTables& t = scatteringTables();
+    const GlobalParameters& g = globalParameters();
+    InputResult r = RunInput(scene, Job("    0    1    1    0    0    1") + ELAM + RLIM + RELX +
+                                        Rec("ANOM", "Zn -10.5 2.5") + Rec("BKGR", "1 2 3 1D-3 0"));
+    EXPECT_EQ(r.errorFlag, 0);
+    EXPECT_EQ(t.scatteringName[0], "Zn  ");
+    EXPECT_FLOAT_EQ(t.fPrime[0], -10.5f);
+    EXPECT_FLOAT_EQ(t.fDoublePrime[0], 2.5f);
+    const float* background = g.globalValue.data() + GLOBAL_BACKGROUND_FIRST;
+    EXPECT_EQ(std::vector<float>(background, background + 5), (std::vector<float>{1, 2, 3, 0.001f, 0}));
+
+    // Without given sets the record replaces the element's terms.
+    r = RunInput(scene, XRAY + ELAM + RLIM + RELX + Rec("ANOM", "Zn -10.5 2.5"));
+    EXPECT_EQ(r.errorFlag, 0);
+    EXPECT_FLOAT_EQ(t.fPrime[29], -10.5f);
+    EXPECT_FLOAT_EQ(t.fDoublePrime[29], 2.5f);
+
+    r = RunInput(scene, XRAY + ELAM + RLIM + RELX + Rec("BKGR", "1 2 3 1Q-3 0"));
+    EXPECT_EQ(r.errorFlag, 1);
+    EXPECT_EQ(TrimRight(r.LastLine()), " Error reading 1 2 3 1Q-3 0");
+}
+
 TEST(GlobalParameters, RelaxationFactorsAndProfileSwitchCodewordsOff) {
     RunScene scene;
     const std::string codes = Rec("CZET", "11 21 31") + Rec("CAXI", "41 51 61") +

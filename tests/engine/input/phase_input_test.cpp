@@ -80,6 +80,47 @@ TEST(PhaseInput, FailuresEndTheStepWithTheirLine) {
               " *** Phase  2 declares   500 atoms: the phases hold at most 500");
 }
 
+// Atom records typed by hand: a BETA or BISO record with fewer blanks after
+// the label than its columns have is read as typed; "Fe 26" in an XYZ record
+// is the label "Fe 2" with the type 6, as the record's text gives it; a value
+// run into its label ends the step with the record's data.
+TEST(PhaseInput, HandTypedAtomRecordsReadAsTypedOrRefused) {
+    const std::string phase = Rec("PHNA", "1") + Rec("SPGR", "P m -3 m") + Rec("CELL", "4 4 4 90 90 90");
+    struct Case {
+        std::string atom;
+        const char* name;
+        int type;
+        float b, beta11, beta22;
+        const char* refusal;   // the last listing line, or "" when read
+    } cases[] = {
+        {Atom("Fe     26 0 0 0 1 0.4") + Rec("BETA", "Fe  0.0012345 0.002 0 0 0 0"), "Fe  ", 26, 0.4f, 0.0012345f,
+         0.002f, ""},
+        {Atom("Fe     26 0 0 0 1 0.4") + Rec("BISO", "Fe -0.5"), "Fe  ", 26, -0.5f, 0, 0, ""},
+        {Atom("Fe     26 0 0 0 1 0.4") + Rec("BETA", "Fe          0.001     0.002"), "Fe  ", 26, 0.4f, 0.001f,
+         0.002f, ""},
+        {Atom("Fe 26 0 0 0 1 0.4"), "Fe 2", 6, 0.4f, 0, 0, ""},
+        {Atom("Fe     26 0 0 0 1 0.4") + Rec("BETA", "Fe0.00123456 0.002"), "", 0, 0, 0, 0,
+         " Error reading           Fe0.00123456 0.002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atom);
+        RunScene scene;
+        InputResult r = RunPhaseInput(scene, ControlRecords() + phase + c.atom);
+        if (*c.refusal) {
+            EXPECT_EQ(r.errorFlag, 1);
+            EXPECT_EQ(TrimRight(r.LastLine()), c.refusal);
+            continue;
+        }
+        ASSERT_EQ(r.errorFlag, 0);
+        const AtomTable& t = atomTable();
+        EXPECT_EQ(t.atomName[0], c.name);
+        EXPECT_EQ(t.atomScatteringSet[0], c.type);
+        EXPECT_FLOAT_EQ(t.atomValue[0][ATOM_B], c.b);
+        EXPECT_FLOAT_EQ(t.atomValue[0][ATOM_BETA_FIRST], c.beta11);
+        EXPECT_FLOAT_EQ(t.atomValue[0][ATOM_BETA_FIRST + 1], c.beta22);
+    }
+}
+
 TEST(PhaseInput, SlotDefaultsAndProfileCorrections) {
     struct Case {
         int profile;

@@ -165,7 +165,8 @@ TEST(RunDriver, DebugBoxesAfterEachStep) {
 // Each run has a temporary file of its own: a file or a FIFO at the name
 // runs used to share is neither read nor touched, and what a killed run left
 // behind goes (only when it is older than a minute, as with the atomic
-// writer's own temporary files); the atomic writer's are not the run's.
+// writer's own temporary files); the atomic writer's are not the run's. The
+// folder holds nothing else but the lock files the run and its writes made.
 TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
     for (const bool fifo : {false, true}) {
         SCOPED_TRACE(fifo ? "FIFO" : "file");
@@ -187,9 +188,10 @@ TEST(RunDriver, ForeignFilesAtTheOldTemporaryNameAreLeftAlone) {
         EXPECT_EQ(scene.Read("%p.par"), result);
         if (fifo) EXPECT_TRUE(std::filesystem::is_fifo(scene.path("%par.tmp")));
         else EXPECT_EQ(scene.Read("%par.tmp"), "RVAL      99.9  another project's result\n");
-        EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"%p.out", "%p.par", "%p.par.lock", "%par.tmp", "p.rec",
-                                                             "p.rec.korvane-run-Young1", "p.rec.korvane-tmp-Write1",
-                                                             "p.rec.lock"}));
+        // The listing's lock file was made for its write, as the run's own is.
+        EXPECT_EQ(scene.Entries(),
+                  (std::vector<std::string>{"%p.out", "%p.out.lock", "%p.par", "%p.par.lock", "%par.tmp", "p.rec",
+                                            "p.rec.korvane-run-Young1", "p.rec.korvane-tmp-Write1", "p.rec.lock"}));
     }
 }
 

@@ -1,0 +1,34 @@
+// The reals a dialog's fields (or grid cells) were filled with, each with the
+// text it was shown as: a field whose text is still that text reads back the
+// value in full, not the fewer decimals its display shows, so that a dialog
+// closed without a change gives back every digit it was given.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+template <class Key>
+class ShownReals {
+public:
+    void Put(const Key& key, std::string text, float value) { shown_[key] = {std::move(text), value}; }
+    void Forget(const Key& key) { shown_.erase(key); }
+    // The value the field was filled with while text is the text it was
+    // shown as; nothing once the text changed (the caller reads the text).
+    std::optional<float> Kept(const Key& key, std::string_view text) const {
+        const auto it = shown_.find(key);
+        if (it == shown_.end() || it->second.text != text) return std::nullopt;
+        return it->second.value;
+    }
+
+private:
+    struct Shown {
+        std::string text;
+        float value = 0.0f;
+    };
+    std::map<Key, Shown> shown_;
+};
+
+}  // namespace korvane
