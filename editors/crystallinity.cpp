@@ -94,15 +94,17 @@ bool readWavelengths() {
     return true;
 }
 
-void readCrystallinityRecord() {
+// False (after the box) when CRYS cannot be read; without one the four
+// values start at 0.
+bool readCrystallinityRecord() {
     OptionRecords& o = optionRecords();
-    std::string data;
     std::array<float, 4> crys{};
-    if (!NextRecord("CRYS", data) || !ReadRealValues(data, crys)) crys = {};
+    if (NextRealRecord("CRYS", crys) == RecordRead::Unreadable) return false;
     o.crystallinityLowLimit = crys[0];
     o.crystallinityHighLimit = crys[1];
     o.crystallinityWeighted = crys[2];
     o.crystallinityUnweighted = crys[3];
+    return true;
 }
 
 float scatteringVariable(float twoTheta, float lambda) {
@@ -200,8 +202,7 @@ void ShowCrystallinityDialog() {
 void EditCrystallinity() {
     const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
     if (LoadProjectRecords(workingCopy) < 1) return;                                // 1
-    const bool read = readExcludedRegions() && readWavelengths();                   // 2, 3
-    if (read) readCrystallinityRecord();                                            // 4
+    const bool read = readExcludedRegions() && readWavelengths() && readCrystallinityRecord();   // 2-4
     FreeProjectRecords();                                                           // 5
     if (!read) return;
     ShowCrystallinityDialog();

@@ -77,9 +77,8 @@ std::string inProjectDirectory(const std::string& name) {
     return Trimmed(projectFiles().projectDirectory) + name;
 }
 
-// What the files editor read; false (after the box) when JOBT or ENVI cannot
-// be read. FRMT, BGSC and CBGS that cannot be read take their defaults.
-// wholeTitle receives the whole title of the TITL record, of which the
+// What the files editor read; false (after the box) when JOBT, FRMT, BGSC,
+// CBGS or ENVI cannot be read. wholeTitle receives the whole title of the TITL record, of which the
 // dialog shows the first 60 characters.
 bool readFiles(std::string& wholeTitle) {
     ProjectFiles& f = projectFiles();
@@ -98,10 +97,11 @@ bool readFiles(std::string& wholeTitle) {
     std::array<int, 1> format{1};
     std::array<float, 2> scale{};   // the value and the e.s.d. a run wrote beside it
     std::array<float, 1> codeword{0.0f}, environment{0.0f};
-    if (NextRecord("FRMT", data) && !ReadIntegerValues(data, format)) format = {1};
-    if (NextRecord("BGSC", data) && !ReadRealValues(data, scale)) scale = {};
-    if (NextRecord("CBGS", data) && !ReadRealValues(data, codeword)) codeword = {0.0f};
-    if (NextRealRecord("ENVI", environment) == RecordRead::Unreadable) return false;
+    if (NextIntegerRecord("FRMT", format) == RecordRead::Unreadable ||
+        NextRealRecord("BGSC", scale) == RecordRead::Unreadable ||
+        NextRealRecord("CBGS", codeword) == RecordRead::Unreadable ||
+        NextRealRecord("ENVI", environment) == RecordRead::Unreadable)
+        return false;
     j.rawDataFormat = format[0];
     j.backgroundScale = scale[0];
     j.backgroundScaleEsd = scale[1];

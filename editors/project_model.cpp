@@ -144,8 +144,9 @@ bool readThirdPass(ModelPhase& phase, bool first) {
 // XYZ data as the phase editor reads it: the label field of 10 columns, then
 // type, five values and four flags.
 bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
-    std::array<float, 10> values{};
-    if (!ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), values))
+    std::array<float, ATOM_RECORD_VALUES> values{};
+    if (HoldsSurplusValues("XYZ", data) ||
+        !ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), values))
         return false;
     atom.atomLabel = Trimmed(data.substr(0, LABEL_LENGTH));
     atom.atomType = std::clamp(static_cast<int>(std::lround(values[0])), 1, MAX_ATOM_TYPE);
@@ -154,12 +155,10 @@ bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
     return true;
 }
 
-// XYZ data as the phase commands read it: ParseAtomRecord (which shows its
-// own box for a record it cannot read), then the four flags.
+// XYZ data as the phase commands read it: ParseAtomRecord, then the four flags.
 bool readCommandAtomPosition(const std::string& data, ModelAtom& atom) {
     AtomRecord record;
-    ParseAtomRecord(data, record);
-    if (record.type < 0) return false;
+    if (!ParseAtomRecord(data, record) || record.type < 0) return false;
     atom.atomLabel = Trimmed(record.label);
     atom.atomType = record.type;
     atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
@@ -229,7 +228,6 @@ void keepUnmatchedAtomLines() {
 
 bool readRestraintRecords() {
     ProjectModel& model = projectModel();
-    std::string data;
     std::array<float, 1> wres{};
     if (!readOrDefault("WRES", wres, {0})) return false;
     model.restraintWeightOverall = wres[0];
@@ -238,29 +236,28 @@ bool readRestraintRecords() {
     for (int r = 0; r < MAX_RESTRAINTS && model.restraintCount == MAX_RESTRAINTS; ++r) {
         ModelRestraint& line = model.restraints[r];
         RestraintRecord record;
-        if (!NextRecord("CRES", data)) {
+        const RecordRead cres =
+            ReadRecordWith("CRES", [&](const std::string& data) { return ParseRestraintRecord(data, record); });
+        if (cres == RecordRead::Unreadable) return false;
+        if (cres == RecordRead::Missing) {
             model.restraintCount = r;
             break;
-        }
-        if (!ParseRestraintRecord(data, record)) {
-            ShowUnreadableRecord("CRES");
-            return false;
         }
         weightFirst += record.weightFirst ? 1 : 0;
         line.restraintLabels[0] = Trimmed(record.label);
         line.restraintCodes[0] = 0;
         line.restraintDistances = record.distance;
         line.restraintWeights = record.weight;
-        if (!NextRecord("LRES", data)) {
-            model.restraintCount = r;
-            break;
-        }
         std::array<std::string, 6> labels;
         std::array<int, 6> codes{};
-        if (fixed::read(data, LRES_READ_LAYOUT, labels[0], codes[0], labels[1], codes[1], labels[2], codes[2],
-                        labels[3], codes[3], labels[4], codes[4], labels[5], codes[5]) != fixed::READ_OK) {
-            ShowUnreadableRecord("LRES");
-            return false;
+        const RecordRead lres = ReadRecordWith("LRES", [&](const std::string& data) {
+            return fixed::read(data, LRES_READ_LAYOUT, labels[0], codes[0], labels[1], codes[1], labels[2], codes[2],
+                               labels[3], codes[3], labels[4], codes[4], labels[5], codes[5]) == fixed::READ_OK;
+        });
+        if (lres == RecordRead::Unreadable) return false;
+        if (lres == RecordRead::Missing) {
+            model.restraintCount = r;
+            break;
         }
         for (int k = 0; k < 6; ++k) {
             line.restraintLabels[k + 1] = Trimmed(labels[k]);
@@ -398,14 +395,13 @@ bool ReadAtomRecords(AtomLayout layout) {
     for (; read < MAX_ATOMS; ++read) {
         ModelAtom& atom = model.atoms[size_t(read)];
         atom = ModelAtom{};
-        if (!NextRecord("XYZ", data)) {
-            // Without any XYZ record the phase editor shows one default atom.
-            if (read > 0 || layout == AtomLayout::PhaseCommands) break;
-        } else if (layout == AtomLayout::Editor ? !readEditorAtomPosition(data, atom)
-                                                : !readCommandAtomPosition(data, atom)) {
-            if (layout == AtomLayout::Editor) ShowUnreadableRecord("XYZ");
-            return false;
-        }
+        const RecordRead r = ReadRecordWith("XYZ", [&](const std::string& data) {
+            return layout == AtomLayout::Editor ? readEditorAtomPosition(data, atom)
+                                                : readCommandAtomPosition(data, atom);
+        });
+        if (r == RecordRead::Unreadable) return false;
+        // Without any XYZ record the phase editor shows one default atom.
+        if (r == RecordRead::Missing && (read > 0 || layout == AtomLayout::PhaseCommands)) break;
         if (!readAtomTail(atom)) return false;
     }
     assignAtomsToPhases(read);

@@ -131,7 +131,9 @@ bool CheckPhaseCount();
 // How an XYZ record is read: as the phase editor reads it (label, type, five
 // values, four flags; the type held to 1..100, one default atom when there is
 // no XYZ record at all), or as the phase commands read it (ParseAtomRecord,
-// which also takes label, x, y, z, occupancy, type, B; no atom without records).
+// which also takes label, x, y, z, occupancy, type, B; no atom without
+// records). An XYZ record that reads in neither is reported as every
+// unreadable record is (app/base/record_reads.hpp).
 enum class AtomLayout { Editor, PhaseCommands };
 
 // Reads the atom records in file order (each XYZ with the BETA, CXYZ and CBET

@@ -82,19 +82,14 @@ std::string valuePart(std::string_view key, const std::string& data) {
 
 template <class T>
 RecordRead nextRecordValues(std::string_view key, std::span<T> values, std::string* data) {
-    std::string text;
-    if (!NextRecord(key, text)) return RecordRead::Missing;
-    if (data) *data = text;
     std::vector<T> read(values.size());
-    bool ok = false;
-    if constexpr (std::is_same_v<T, int>) ok = ReadIntegerValues(valuePart(key, text), read);
-    else ok = ReadRealValues(valuePart(key, text), read);
-    if (!ok) {
-        ShowUnreadableRecord(key);
-        return RecordRead::Unreadable;
-    }
-    std::copy(read.begin(), read.end(), values.begin());
-    return RecordRead::Read;
+    const RecordRead r = ReadRecordWith(key, [&](const std::string& text) {
+        if (data) *data = text;
+        if constexpr (std::is_same_v<T, int>) return ReadIntegerValues(valuePart(key, text), read);
+        else return ReadRealValues(valuePart(key, text), read);
+    });
+    if (r == RecordRead::Read) std::copy(read.begin(), read.end(), values.begin());
+    return r;
 }
 
 }  // namespace
@@ -117,10 +112,6 @@ RecordRead NextRealRecord(std::string_view key, std::span<float> values, std::st
 
 RecordRead NextIntegerRecord(std::string_view key, std::span<int> values, std::string* data) {
     return nextRecordValues(key, values, data);
-}
-
-void ShowUnreadableRecord(std::string_view key) {
-    ShowMessage("Error", "Error reading " + Trimmed(key) + " record");
 }
 
 bool ReadJobRecord(const std::array<int, JOBT_ITEMS>& defaults) {

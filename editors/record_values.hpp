@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/job_controls.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_writes.hpp"
 
 namespace korvane {
@@ -24,19 +25,14 @@ bool ReadIntegerValues(std::string_view text, std::span<int> values);
 // there is none left.
 bool NextRecord(std::string_view key, std::string& data);
 
-// How the next record of a key was read.
-enum class RecordRead { Missing, Read, Unreadable };
-
 // The next record of key with its values read into values (those after the
 // ten-column label field for a label key); data, when given, receives the
-// data part. Missing leaves values as they are; Unreadable shows the box
-// "Error" / "Error reading KEY record", after which the command refuses:
-// it shows and writes nothing.
+// data part. Missing leaves values as they are; Unreadable is reported
+// (ReadRecordWith, app/base/record_reads.hpp: the box "Error" / "Error
+// reading KEY record" and a log line), after which the command refuses: it
+// shows and writes nothing.
 RecordRead NextRealRecord(std::string_view key, std::span<float> values, std::string* data = nullptr);
 RecordRead NextIntegerRecord(std::string_view key, std::span<int> values, std::string* data = nullptr);
-
-// The box for a record of key that cannot be read.
-void ShowUnreadableRecord(std::string_view key);
 
 // Sets the JOBT items of the job controls from the next JOBT record (items
 // it does not hold read 0, as the refinement reads them), or to defaults when

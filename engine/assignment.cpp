@@ -162,6 +162,14 @@ void FollowIntensityFactor(int r, const ReflectionPlace& place) {
 // result another function to fit (one point more or less at the ends of a
 // few windows moved Rwp by 0.1 %).
 constexpr float WINDOW_SLACK = 0.5f;
+// At convergence the windows are set exactly, but they count as moved (the
+// run goes on for one more cycle) only where an end, or a reflection's place
+// within the range extension, moved by more than this many points: the
+// values a run writes (and a new run from its result starts from) are
+// rounded to their written digits, which moves the ends by about a
+// thousandth of a point, and an end that lay within that of a point's
+// boundary took the new run another cycle for windows that hardly differ.
+constexpr float EXACT_SLACK = 0.01f;
 
 // Whether a reflection keeps (or gains) its window; exactly, as the range
 // extension of a new run would take it in.
@@ -340,10 +348,12 @@ bool FollowReflectionWindows(int cycle, bool exact) {
             place.exists && StaysActive(basis.active[r], (ends[phase - 1] - place.rangePosition) / step, exact);
         spans[r] = SpanOf(place.position, place.width, active);
         key[r] = place.exists ? place.position : std::numeric_limits<float>::infinity();
+        const float slack = exact ? EXACT_SLACK : WINDOW_SLACK;
+        const float within = (ends[phase - 1] - place.rangePosition) / step;
         if (active != static_cast<bool>(basis.active[r]))
-            moved = true;
-        else if (active && !(std::abs(spans[r].low - basis.windowLow[r]) < WINDOW_SLACK &&
-                             std::abs(spans[r].high - basis.windowHigh[r]) < WINDOW_SLACK))
+            moved = moved || !exact || std::abs(within) > slack;
+        else if (active && !(std::abs(spans[r].low - basis.windowLow[r]) < slack &&
+                             std::abs(spans[r].high - basis.windowHigh[r]) < slack))
             moved = true;
     }
     if (!moved && !exact)
@@ -376,7 +386,7 @@ bool FollowReflectionWindows(int cycle, bool exact) {
     Permute(basis.intensityFactor, order);
     std::copy(codes.begin(), codes.end(), pattern.reflectionWindow.begin());
     KeepSpans(ordered);
-    return changed;
+    return changed && moved;
 }
 
 }  // namespace korvane::engine

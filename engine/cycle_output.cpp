@@ -2,6 +2,7 @@
 #include "engine/cycle_output.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -48,7 +49,8 @@ float UnitInLastPlace(float v) {
 
 // The shift step of one slot (value v, multiplier f, code c). A shift larger
 // than one unit in the last place of v, and than fed (the unit of the values
-// the slot moves, where that is coarser), clears the code's
+// the slot moves, where that is coarser; infinite for a slot whose caller
+// judges its shift by the values it moves), clears the code's
 // shiftBelowResolution. A slot that is never negative (an axial-divergence
 // ratio) stops at 0.
 Step ShiftSlot(float& v, float f, int c, bool keepLimits, bool nonNegative = false, float fed = 0.0f) {
@@ -136,17 +138,51 @@ void ShiftAtoms(CycleWork& work, int p, int firstAtom, PhaseComposition& sums, f
     }
 }
 
+// The metric coefficients' shifts of phase p, from the values before them,
+// and the cell they give: the code of a coefficient counts as shifted when
+// its shift alone moves a cell parameter (a, b, c, alpha, beta, gamma) by
+// more than one unit in the last place of its single-precision value, that
+// is when the cell with that coefficient as it was differs from the cell
+// by more. A shift that moves none does not move the cell the run holds and
+// writes, whatever it is in the coefficient's own units: below a cell's
+// stored precision the computed shifts are the rounding of the sums.
+void FollowCellShifts(int p, const CellVector& cell, const std::array<float, 6>& before) {
+    PhaseStructure& phases = phaseStructure();
+    for (int i = 0; i < 6; ++i) {
+        const int slot = PHASE_METRIC_FIRST + i, code = phases.phaseCode[p][slot];
+        float& value = phases.phaseValue[p][slot];
+        if (code < 1 || code > MAX_REFINED_PARAMETERS || phases.phaseCodeword[p][slot] == 0 || value == before[i])
+            continue;
+        const float shifted = value;
+        value = before[i];
+        CellMatrix V{};
+        CellVector without{};
+        ComputeCellEsds(V, without, p + 1);
+        value = shifted;
+        for (int j = 0; j < 6; ++j)
+            if (std::abs(cell[j] - without[j]) > UnitInLastPlace(cell[j])) {
+                normalEquations().shiftBelowResolution[code - 1] = false;
+                break;
+            }
+    }
+}
+
 // Steps 3.4 to 3.7: phase shifts, the cell with its e.s.d.s, the ratios.
 void ShiftPhase(CycleWork& work, int p, PhaseComposition& sums) {
     PhaseStructure& phases = phaseStructure();
     auto& v = phases.phaseValue[p];
+    constexpr float BY_THE_CELL = std::numeric_limits<float>::infinity();
+    std::array<float, 6> before{};
+    std::copy_n(v.begin() + PHASE_METRIC_FIRST, 6, before.begin());
     for (int s = 0; s < PHASE_SLOTS; ++s) {
         const bool metric = s >= PHASE_METRIC_FIRST && s < PHASE_METRIC_FIRST + 6;
-        work.phaseStep[s] = ShiftSlot(v[s], phases.phaseCodeword[p][s], phases.phaseCode[p][s], !metric);
+        work.phaseStep[s] = ShiftSlot(v[s], phases.phaseCodeword[p][s], phases.phaseCode[p][s], !metric, false,
+                                      metric ? BY_THE_CELL : 0.0f);
     }
     CellMatrix V{};
     CellVector cell{};
     ComputeCellEsds(V, cell, p + 1);
+    FollowCellShifts(p, cell, before);
     for (int i = 0; i < 6; ++i) {
         Step& step = work.phaseStep[PHASE_METRIC_FIRST + i];
         step.shift = cell[i] - phases.directCell[p][i];
@@ -246,9 +282,13 @@ std::array<float, GLOBAL_SLOTS> ShiftGlobals(SlotEsds& esds) {
     std::array<Step, GLOBAL_SLOTS> steps{};
     std::array<float, GLOBAL_SLOTS> ratio{};
     // The zero point, displacement and transparency move each point's
-    // corrected two-theta by their shift at most: one that moves none of them
-    // by more than a unit in its last place moves nothing.
-    const float angles = UnitInLastPlace(instrumentSettings().rangeStart);
+    // corrected two-theta by their shift at most: one that moves them by no
+    // more than the unit in the last place of the highest of them lies below
+    // the precision the pattern's angles are held to (the computed shifts of
+    // a converged run, the rounding of its peaks' positions, are about
+    // that).
+    const InstrumentSettings& settings = instrumentSettings();
+    const float angles = UnitInLastPlace(std::max(std::abs(settings.rangeStart), std::abs(settings.rangeEnd)));
     for (int s = 0; s < GLOBAL_SLOTS; ++s) {
         const bool axialRatio = s == GLOBAL_AXIAL_RATIO_1 || s == GLOBAL_AXIAL_RATIO_2;
         const float fed = s <= GLOBAL_TRANSPARENCY ? angles : 0.0f;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ constexpr double PAIR_SUM_GROWTH = 4.0;
 constexpr double BOUND_SHRINK = 0.5;
 constexpr double BOUND_GROWTH = 1.25;
 // The fit settles once a cycle's weighted squared differences are no more
-// than this share below the last cycle's; until then the split waits.
+// than this share below the last cycle's, and no more than this share above
+// them; until then the split waits.
 constexpr float SETTLING_FALL = 0.02f;
 // A fit is worse than the last one once its weighted squared differences
 // exceed the last cycle's by this share: at a fit they wander by less with
@@ -66,6 +68,9 @@ constexpr float WORSE_FIT = 1e-4f;
 // A pair that starts with the smaller ratio at 0 or the two equal (where the
 // split has no derivative) starts this share of the sum off that end.
 constexpr double START_OFF_END = 0.02;
+// A run that ends converged at an Rwp more than this times the lowest of its
+// cycles says so: the convergence test sees the shifts, not the fit.
+constexpr float WORSE_END = 1.2f;
 constexpr const char* WINDOWS_MOVED = " Reflection windows moved with the refined widths and positions: one more cycle";
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
 
@@ -359,6 +364,16 @@ struct PairSteps {
     bool holdsOpen = false;     // this cycle cannot end the run
 };
 
+// Whether the fit settles: a cycle's weighted squared differences neither
+// fell by more than SETTLING_FALL from the last cycle's (the fit still falls
+// fast) nor rose by more (the last step made it worse, as a step far from
+// the fit may: then the split is no better known than before). A rise
+// within the rounding of the sums is no rise.
+bool Settling(float squares, float lastSquares) {
+    return lastSquares > 0 && lastSquares <= squares * (1 + SETTLING_FALL) &&
+           squares <= lastSquares * (1 + SETTLING_FALL);
+}
+
 // The smaller of two values (0 or 1; 0 when they are equal).
 int Smaller(const std::array<float, 2>& v) { return v[1] < v[0] ? 1 : 0; }
 
@@ -487,10 +502,10 @@ int SolveAtShare(const SavedEquations& saved, const RatioPair& pair, int s, doub
 // bounds. Otherwise the equations are solved again with the pair tied at
 // the share on the bound, so that the sum and every other parameter reckon
 // with the split taken, and when the sum still passes its bound, once more
-// with both ratios' values given there. While the fit still falls by more
-// than SETTLING_FALL a cycle (and in the first cycle) the split waits: a
-// step near an end, or one that passes a bound, keeps the share where it
-// is. Neither such a cycle nor one that finds the fit worse than before the
+// with both ratios' values given there. Until the fit settles (Settling: in
+// the first cycle, while it still falls by more than SETTLING_FALL a cycle,
+// and after a cycle that made it worse by more) the split waits: a step
+// near an end, or one that passes a bound, keeps the share where it is. Neither such a cycle nor one that finds the fit worse than before the
 // last bounded step ends the run. The e.s.d.s are those of the plain
 // solution whenever the equations can be inverted as they are; when they
 // cannot, the pair moves at its share.
@@ -504,7 +519,7 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
     if (!(sum > 0)) return false;
     const int s = Smaller(pair.value);
     const float squares = WeightedSquaredDifferences();
-    const bool settling = steps.lastSquares > 0 && steps.lastSquares <= squares * (1 + SETTLING_FALL);
+    const bool settling = Settling(squares, steps.lastSquares);
     // A fit worse than before the last bounded step is no place to end.
     steps.holdsOpen = steps.bounded && squares > steps.lastSquares * (1 + WORSE_FIT);
     steps.bounded = false;
@@ -639,6 +654,25 @@ void ReportRatioAtZero(int n) {
     }
 }
 
+// The lowest Rwp of a run's cycles and its cycle.
+struct LowestFit {
+    float rwp = std::numeric_limits<float>::infinity();
+    int cycle = 0;
+};
+
+// At the end of a run that converged: an Rwp more than WORSE_END times the
+// lowest of its cycles says so, in the listing and the log.
+void ReportWorseEnd(const LowestFit& lowest) {
+    const float rwp = refinementStatistics().rwp;
+    if (!(rwp > WORSE_END * lowest.rwp)) return;
+    const std::string line =
+        fixed::formatLine("(' Converged at Rwp =',F7.2,' %, more than',F4.1,' times the',F7.2,' % of cycle',I4,"
+                          "': a fit the run passed was better; check the result before using it')",
+                          rwp, WORSE_END, lowest.rwp, lowest.cycle);
+    WriteListingLine(line);
+    WriteLogLine(line);
+}
+
 }  // namespace
 
 // The axial ratios' shifts of the cycle, before they are applied. A code
@@ -706,6 +740,8 @@ void RunLeastSquaresCycles(int& error) {
     parameterLimits().fixedAtZero.fill(false);
     PairSteps pairSteps;
     StartPairOffTheEnds(n);
+    LowestFit lowest;
+    bool converged = false;
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -733,6 +769,7 @@ void RunLeastSquaresCycles(int& error) {
         }
         if (!SolveNormalEquations(n, pairSteps, error)) return;
         ComputeAgreementFactors();
+        if (st.rwp < lowest.rwp) lowest = {st.rwp, cycle};
 
         const float s = st.sumWeightedDifferenceSquared / static_cast<float>(st.observationCount - n);
         for (int i = 0; i < n; ++i)
@@ -757,7 +794,7 @@ void RunLeastSquaresCycles(int& error) {
         // converged only on the windows its values give (set exactly after a
         // cycle that meets the limit), and not in a cycle whose split of two
         // ratios waited for the fit.
-        const bool converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
+        converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
         const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle, converged);
         if (converged && !moved) break;
         if (converged) {
@@ -768,6 +805,7 @@ void RunLeastSquaresCycles(int& error) {
         if (cycle == maxCycles) break;
     }
     ReportRatioAtZero(n);
+    if (converged) ReportWorseEnd(lowest);
 }
 
 int InvertNormalMatrix(int n) {

@@ -21,13 +21,16 @@ namespace korvane::engine {
 // on parameters of their own with a sum above 0 step in their sum and the
 // smaller one's share of it within bounds: near an end of the share (one
 // ratio near 0, the two nearly equal) a step moves the share at most half way
-// to that end, and while the fit still falls fast the share waits there; a
+// to that end, and while the fit still falls fast (or after a cycle that
+// made it worse) the share waits there; a
 // pair that starts at an end starts a little off it, and when the normal
 // equations cannot be solved the pair moves at its share. When they cannot be
 // solved otherwise while an axial ratio is refined, the smaller ratio (both
 // when both are 0) is fixed at zero for the rest of the run, with a line
 // naming it in the listing and the log. A refined ratio that ends at zero
-// beside one that does not says so in the listing and the log. A parameter
+// beside one that does not says so in the listing and the log, as does a
+// run that converges at an Rwp more than 1.2 times the lowest of its cycles
+// (its end is not changed). A parameter
 // whose shift moved no value by more than one unit in its last place counts
 // as not shifted in the convergence test.
 void RunLeastSquaresCycles(int& error);

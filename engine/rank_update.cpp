@@ -41,6 +41,15 @@ Vector Load(const float* p) {
 
 void Store(float* p, Vector v) { std::memcpy(p, &v, sizeof v); }
 
+// Every lane x (written so, not as a sum with 0: an addition the compiler
+// must keep once multiply-adds are not fused).
+Vector Broadcast(float x) {
+    Vector v;
+    for (int l = 0; l < LANES; ++l)
+        v[l] = x;
+    return v;
+}
+
 struct Tile {
     Vector sum[TILE_ROWS][TILE_VECTORS];
 };
@@ -55,7 +64,7 @@ Tile TileProduct(const float* H, const float* D, int count, int ld, int a0, int 
         for (int v = 0; v < TILE_VECTORS; ++v)
             columns[v] = Load(d + v * LANES);
         for (int i = 0; i < TILE_ROWS; ++i) {
-            const Vector row = Vector{} + h[i];
+            const Vector row = Broadcast(h[i]);
             for (int v = 0; v < TILE_VECTORS; ++v)
                 tile.sum[i][v] += row * columns[v];
         }

@@ -11,6 +11,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -78,13 +79,15 @@ bool readOperators(FourierCalcData& f, std::string symbol) {
     return true;
 }
 
-void readOptions(FourierCalcData& f) {
-    ReadFourierOptionRecords(f, CALCULATION_DEFAULT_F000);
+// False when FORD or FLIM cannot be read (reported).
+bool readOptions(FourierCalcData& f) {
+    if (!ReadFourierOptionRecords(f, CALCULATION_DEFAULT_F000)) return false;
     auto clampLevel = [](int& level) {
         if (level < 0 || level >= SCAN_LEVEL_LIMIT) level = 0;
     };
     clampLevel(f.positiveScanLevel);
     clampLevel(f.negativeScanLevel);
+    return true;
 }
 
 // The coefficient (A, B) of one reflection line by synthesis type.
@@ -231,15 +234,15 @@ void PhaseFactorTwelfths(float& cosine, float& sine, int& n) {
 void ReadFourierHeader(int& status) {
     FourierCalcData& f = fourierCalcData();
     status = 0;                                                                     // 1
-    auto cellData = fourier::NextRecordData("CELL");                                // 2
-    if (!cellData) {
-        WriteLogLine("CELL record missing. Program terminated");
+    std::array<float, 6> cell{};
+    float leading = 0.0f;
+    const RecordRead cellRead =                                                     // 2
+        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, cell, leading); });
+    if (cellRead == RecordRead::Missing) WriteLogLine("CELL record missing. Program terminated");
+    if (cellRead != RecordRead::Read) {
         status = 1;
         return;
     }
-    std::array<float, 6> cell{};
-    float leading = 0.0f;
-    ParseCellRecord(*cellData, cell, leading);
     f.cellA = cell[0];
     f.cellB = cell[1];
     f.cellC = cell[2];
@@ -265,7 +268,10 @@ void ReadFourierHeader(int& status) {
         status = 1;
         return;
     }
-    readOptions(f);                                                                 // 6, 7
+    if (!readOptions(f)) {                                                          // 6, 7
+        status = 1;
+        return;
+    }
     WriteSlotLine(f.plotUnit, fixed::formatLine("(I5,6F10.5)", f.extraHeaderLines, f.cellA, f.cellB,   // 8
                                                 f.cellC, f.cosAlpha, f.cosBeta, f.cosGamma));
     f.mapTitle.assign(TITLE_LENGTH, ' ');                                           // 9

@@ -54,7 +54,8 @@ void StartFourierCalculation();   // menu Fourier calculation
 // written, 1 on a failure (logged).
 int RunFourier(std::string_view projectFile, std::string_view fourierFile);
 // Reads cell, symmetry, options and title from the loaded record store and
-// writes the plot file's first two lines; status 0 ok, 1 failure.
+// writes the plot file's first two lines; status 0 ok, 1 failure (a record
+// missing, or one that cannot be read as written, reported with its box).
 void ReadFourierHeader(int& status);
 // Reads the open reflection file into the expanded coefficients; status 0
 // ok, 1 failure (logged), FOURIER_OTHER_PHASES when its lines are not those

@@ -42,13 +42,12 @@ constexpr std::string_view F000_LAYOUT = "(F6.0)";
 
 }  // namespace
 
-bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,
-                    float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff) {
-    auto data = fourier::NextRecordData("FORD");
-    if (!data) return false;
+RecordRead ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,
+                          float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff) {
     int t = 0, p = 0, n = 0;
     float f = 0, mx = 0, mn = 0, s = 0;
-    if (fixed::read(*data, FORD_READ_LAYOUT, t, p, n, f, mx, mn, s) == fixed::READ_ERROR) return false;
+    const RecordRead read = ReadRecord("FORD", FORD_READ_LAYOUT, t, p, n, f, mx, mn, s);
+    if (read != RecordRead::Read) return read;
     synthesisType = t;
     positiveLevel = p;
     negativeLevel = n;
@@ -56,16 +55,14 @@ bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, 
     maxSinThetaOverLambda = mx;
     minSinThetaOverLambda = mn;
     sigmaCutoff = s;
-    return true;
+    return read;
 }
 
-bool ReadFlimRecord(std::array<float, 6>& limits) {
-    auto data = fourier::NextRecordData("FLIM");
-    if (!data) return false;
+RecordRead ReadFlimRecord(std::array<float, 6>& limits) {
     std::array<float, 6> read{};
-    if (fixed::read(*data, FLIM_READ_LAYOUT, read) == fixed::READ_ERROR) return false;
-    limits = read;
-    return true;
+    const RecordRead r = ReadRecord("FLIM", FLIM_READ_LAYOUT, read);
+    if (r == RecordRead::Read) limits = read;
+    return r;
 }
 
 RecordLines FourierOptionLines(const OptionRecords& o, HeldRecords* held) {
@@ -149,9 +146,10 @@ void EditFourierOptions() {
         return;
     }
     OptionRecords& o = optionRecords();
-    ReadFourierOptionRecords(o, DIALOG_DEFAULT_F000);                               // 3, 4
+    const bool read = ReadFourierOptionRecords(o, DIALOG_DEFAULT_F000);            // 3, 4
     o.mapTitle.clear();                                                             // 5
     FreeProjectRecords();
+    if (!read) return;   // reported with its box: no dialog
     ShowFourierOptionsDialog();                                                     // 6
     if (uiRequest().dialogExitCode < 1) return;
     HeldRecords held(pending.Source());

@@ -2,6 +2,7 @@
 // and dialog 129 "Fourier calculation options" that edits them.
 #pragma once
 #include "app/base/record_lines.hpp"
+#include "app/base/record_reads.hpp"
 #include <array>
 #include <string>
 #include <string_view>
@@ -10,8 +11,8 @@
 
 namespace korvane {
 
-// FORD and FLIM values for a missing or unreadable record; f000 differs
-// between the calculation and the options dialog, so each caller gives its own.
+// FORD and FLIM values for a missing record; f000 differs between the
+// calculation and the options dialog, so each caller gives its own.
 constexpr int FOURIER_DEFAULT_TYPE = 6;
 constexpr int FOURIER_DEFAULT_POSITIVE_LEVEL = 500;
 constexpr int FOURIER_DEFAULT_NEGATIVE_LEVEL = 0;
@@ -27,20 +28,23 @@ inline constexpr std::string_view FLIM_LAYOUT = "('FLIM      ',6F10.2)";
 inline constexpr std::string_view FORD_READ_LAYOUT = "(3I15,4F15.0)";
 inline constexpr std::string_view FLIM_READ_LAYOUT = "(6F15.0)";
 
-// Reads FORD from the loaded record store into the seven values; false
-// (values unchanged) when the record is missing or cannot be read.
-bool ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,
-                    float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff);
-// Reads FLIM into the six limits; false (limits unchanged) when missing or unreadable.
-bool ReadFlimRecord(std::array<float, 6>& limits);
+// Reads FORD from the loaded record store into the seven values, which stay
+// as they are unless it is Read; Unreadable is reported with its box
+// (app/base/record_reads.hpp).
+RecordRead ReadFordRecord(int& synthesisType, int& positiveLevel, int& negativeLevel, float& f000,
+                          float& maxSinThetaOverLambda, float& minSinThetaOverLambda, float& sigmaCutoff);
+// Reads FLIM into the six limits, likewise.
+RecordRead ReadFlimRecord(std::array<float, 6>& limits);
 
 // Reads FORD and FLIM from the loaded record store into the option fields of
 // o (synthesisType ... sigmaCutoff and mapLimits), which take the defaults
-// above (and defaultF000) where a record is missing or cannot be read.
+// above (and defaultF000) where a record is missing. False when one cannot
+// be read (reported): the command stops there.
 template <class Options>
-void ReadFourierOptionRecords(Options& o, float defaultF000) {
-    if (!ReadFordRecord(o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,
-                        o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff)) {
+bool ReadFourierOptionRecords(Options& o, float defaultF000) {
+    const RecordRead ford = ReadFordRecord(o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,
+                                           o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff);
+    if (ford == RecordRead::Missing) {
         o.synthesisType = FOURIER_DEFAULT_TYPE;
         o.positiveScanLevel = FOURIER_DEFAULT_POSITIVE_LEVEL;
         o.negativeScanLevel = FOURIER_DEFAULT_NEGATIVE_LEVEL;
@@ -49,7 +53,9 @@ void ReadFourierOptionRecords(Options& o, float defaultF000) {
         o.minSinThetaOverLambda = FOURIER_DEFAULT_MIN_STL;
         o.sigmaCutoff = FOURIER_DEFAULT_SIGMA_CUTOFF;
     }
-    if (!ReadFlimRecord(o.mapLimits)) o.mapLimits = FOURIER_DEFAULT_LIMITS;
+    const RecordRead flim = ReadFlimRecord(o.mapLimits);
+    if (flim == RecordRead::Missing) o.mapLimits = FOURIER_DEFAULT_LIMITS;
+    return ford != RecordRead::Unreadable && flim != RecordRead::Unreadable;
 }
 
 // The three record lines as "Update" writes them, replacing those of held

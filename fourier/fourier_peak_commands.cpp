@@ -39,13 +39,20 @@ bool readPeakLines(const std::string& name, std::vector<std::string>& lines) {
 // before an end line, where the distance listing reads them; the store
 // refuses them (one box, nothing added) when the working copy would pass its
 // 1100 lines, and the command stops there. A distance listing that may not
-// be written where it goes stops the command before any peak is added.
+// be written where it goes, or a record of the working copy that the listing
+// cannot read, stops the command before any peak is added.
 void AddFourierPeaks() {
     const ProjectFiles& files = projectFiles();
     const std::string workingCopy(TrimRight(files.workingCopyFile));
     const std::string listing = OpenProjectOutputName(CommandOutput::Distances);
     const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Distances, listing);
     if (!check) return;
+    // A record the listing could not read stops the command before a peak
+    // is added (the box names it).
+    if (!DistanReadsProject(workingCopy)) {
+        WriteLogLine("Error in DISTAN");
+        return;
+    }
     std::vector<std::string> peaks;
     int added = 0;
     if (readPeakLines(OpenProjectOutputName(CommandOutput::FourierPeaks), peaks) && !peaks.empty()) {  // 1

@@ -12,6 +12,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -67,6 +68,16 @@ struct CifWriter {
 
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
+// The next record of key, its values from column from on read into values.
+template <class T>
+RecordRead ReadValues(std::string_view key, std::span<T> values, size_t from = 0) {
+    return ReadRecordWith(key, [&](const std::string& data) {
+        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
+        if constexpr (std::is_same_v<T, int>) return cif::ReadIntegers(text, values) != cif::NOT_NUMBERS;
+        else return cif::ReadReals(text, values) != cif::NOT_NUMBERS;
+    });
+}
+
 std::string ReadTitle() {
     std::string line;
     if (!FindRecord("TITL", line)) return "Untitled";
@@ -77,8 +88,7 @@ std::string ReadTitle() {
 
 void ReadTableOptions(CifExportContext& context) {
     std::array<int, 4> tabl = {4, 1, 4, 1};
-    std::string line;
-    if (FindRecord("TABL", line)) cif::ReadIntegers(line, tabl);
+    ReadValues<int>("TABL", tabl);
     context.coordinateDecimals = Clamp(tabl[0], 2, 5);
     context.occupancyDecimals = Clamp(tabl[1], 1, 2) + 2;
     context.anisotropicDecimals = Clamp(tabl[2], 2, 5);
@@ -89,17 +99,14 @@ void ReadTableOptions(CifExportContext& context) {
 // background type and the scattering-set count.
 std::array<int, 7> ReadJobItems() {
     std::array<int, 7> jobt = {0, 1, 1, -1, 0, 0, 0};
-    std::string line;
-    if (FindRecord("JOBT", line)) cif::ReadIntegers(line, jobt);
+    ReadValues<int>("JOBT", jobt);
     return jobt;
 }
 
 Specimen ReadSpecimen() {
     Specimen s;
-    std::string line;
-    if (!FindRecord("SAMP", line)) return s;
     std::array<float, 8> v{};
-    cif::ReadReals(line, v);
+    if (ReadValues<float>("SAMP", v) == RecordRead::Missing) return s;
     s.temperature = v[0];
     s.unused = v[1];
     s.monochromator = Clamp(cif::RoundToInt(v[2]), 1, 4);
@@ -113,8 +120,7 @@ Specimen ReadSpecimen() {
 
 template <size_t N>
 std::array<float, N> ReadRealRecord(std::string_view key, std::array<float, N> values) {
-    std::string line;
-    if (FindRecord(key, line)) cif::ReadReals(line, values);
+    ReadValues<float>(key, values);
     return values;
 }
 
@@ -133,12 +139,12 @@ void WriteHeading(const CifWriter& out, std::string_view title) {
 void WriteAtomTypes(const CifWriter& out, CifExportContext& context) {
     std::vector<std::string> rows;
     std::string line;
-    for (int k = 0; k < MAX_CIF_ATOM_TYPES && FindRecord("CNOM", line); ++k) {
+    for (int k = 0; k < MAX_CIF_ATOM_TYPES && PeekRecord("CNOM", line) == 1; ++k) {
+        std::array<float, 2> dispersion{};
+        ReadValues<float>("CNOM", dispersion, 4);
         std::string symbol = line.substr(0, 4);
         RemoveBlanks(symbol);
         context.scatteringSymbols[size_t(k)] = cif::Trimmed(symbol);
-        std::array<float, 2> dispersion{};
-        cif::ReadReals(std::string_view(line).substr(4), dispersion);
         std::string two = NameField(cif::AsciiText(symbol.substr(0, 2)), 2);
         rows.push_back("   " + two + " " + two + cif::Separated(RealField(dispersion[0], 8, 4)) +
                        cif::Separated(RealField(dispersion[1], 8, 4)) + " '" + std::string(SCATTERING_SOURCE) +
@@ -275,6 +281,15 @@ void WriteGlobalBlock(const CifWriter& out, CifExportContext& context) {
     WriteRefinement(out, ReadAgreement(), range, wavelengths, shifts);
 }
 
+// Drops the CIF file of a command stopped by a record it could not read
+// (reported where it was read): the file at its name stays as it was.
+int refuseCif(SlotGuard& guard) {
+    FreeProjectRecords();
+    AbandonSlot(guard.slot());
+    guard.release();
+    return 1;
+}
+
 }  // namespace
 
 int kv_cif(std::string_view project, std::string_view cifName) {
@@ -293,20 +308,26 @@ int kv_cif(std::string_view project, std::string_view cifName) {
     }
     SlotGuard guard(context.cifFile);
     WriteGlobalBlock(CifWriter{context.cifFile}, context);
+    if (AnyRecordUnreadable()) return refuseCif(guard);
 
     // At most MAX_PHASES phase blocks; a count of 0 or less gives none. Each
     // block waits for the geometry of its phase, which follows it.
     CifPhaseBlocks blocks;
     const int phases = std::min(context.phaseCount, MAX_PHASES);
     for (int p = 1; p <= phases; ++p) {
-        if (WriteCifPhaseBlock(context, p, blocks) != 0) {
+        const int status = WriteCifPhaseBlock(context, p, blocks);
+        if (AnyRecordUnreadable()) return refuseCif(guard);
+        if (status != 0) {
             for (const auto& block : blocks.lines)
                 for (const std::string& line : block) WriteSlotLine(context.cifFile, line);
             return 1;
         }
     }
     FreeProjectRecords();
-    WriteCifGeometry(project, context.cifFile, blocks.lines);
+    if (!WriteCifGeometry(project, context.cifFile, blocks.lines)) {
+        guard.release();   // dropped there
+        return 1;
+    }
     if (!IsSlotOpen(context.cifFile)) {   // closed by a phase without its cell or space group
         guard.release();
         return 0;

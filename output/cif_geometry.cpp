@@ -10,6 +10,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/space_group_operators.hpp"
@@ -29,6 +30,20 @@ constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
 // most): the geometry is measured in the coordinates the phase block writes.
 std::array<float, 3> phaseOriginShift{};
 
+// The values of the next record of key from column from on; Missing leaves
+// them as they are. read, when given, receives the number of values read.
+template <class T, size_t N>
+RecordRead ReadValues(std::string_view key, std::array<T, N>& values, size_t from = 0, int* read = nullptr) {
+    return ReadRecordWith(key, [&](const std::string& data) {
+        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
+        int count = 0;
+        if constexpr (std::is_same_v<T, int>) count = cif::ReadIntegers(text, values);
+        else count = cif::ReadReals(text, values);
+        if (read) *read = count;
+        return count != cif::NOT_NUMBERS;
+    });
+}
+
 // The phase line before a phase's geometry, a CIF comment.
 std::string PhaseLine(int phase, std::string_view title) {
     return "#  * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::AsciiText(cif::Trimmed(title)) + " *";
@@ -40,28 +55,22 @@ int ReadGeometryControls() {
     DistanData& d = distanData();
     std::string line;
     int phaseCount = 1;
-    if (FindRecord("JOBT", line)) {
-        std::array<int, 3> jobt{};
-        cif::ReadIntegers(line, jobt);
-        phaseCount = std::clamp(jobt[2], 1, MAX_PHASES);
-    }
+    std::array<int, 3> jobt{};
+    if (ReadValues("JOBT", jobt) != RecordRead::Missing) phaseCount = std::clamp(jobt[2], 1, MAX_PHASES);
     // Without JOBT the one phase is read the same way.
     for (int p = 0; p < phaseCount; ++p) {
         d.phaseTitle[size_t(p)] = "untitled phase";
         if (FindRecord("PHTI", line)) d.phaseTitle[size_t(p)] = line.substr(0, TITLE_LENGTH);
         d.phaseAtomCount[size_t(p)] = DISTAN_MAX_ATOMS;
-        if (FindRecord("PHNA", line)) {
-            std::array<int, 1> n{};
-            cif::ReadIntegers(line, n);
-            d.phaseAtomCount[size_t(p)] = n[0];
-        }
+        std::array<int, 1> n{};
+        if (ReadValues("PHNA", n) != RecordRead::Missing) d.phaseAtomCount[size_t(p)] = n[0];
     }
 
     std::array<float, 4> limits = DEFAULT_LIMITS;
-    if (FindRecord("DIST", line)) {
-        std::array<float, 5> dist{};
-        if (cif::ReadReals(line, dist) >= 4) std::copy_n(dist.begin(), 4, limits.begin());
-    }
+    std::array<float, 5> dist{};
+    int read = 0;
+    if (ReadValues("DIST", dist, 0, &read) == RecordRead::Read && read >= 4)
+        std::copy_n(dist.begin(), 4, limits.begin());
     d.maxDistance = limits[0];
     d.maxAngleDistance = limits[1];
     d.minDistance = limits[2];
@@ -73,25 +82,25 @@ int ReadGeometryControls() {
 
 void ReadGeometryAtoms() {
     DistanData& d = distanData();
-    std::string line;
     int count = 0;
-    while (count < d.phaseAtoms && FindRecord("XYZ ", line)) {
+    for (; count < d.phaseAtoms; ++count) {
         AtomRecord atom;
-        ParseAtomRecord(line, atom);
+        if (ReadRecordWith("XYZ ", [&](const std::string& data) { return ParseAtomRecord(data, atom); }) ==
+            RecordRead::Missing)
+            break;
         d.atomLabel[size_t(count)] = atom.label;
         d.atomX[size_t(count)] = atom.x;
         d.atomY[size_t(count)] = atom.y;
         d.atomZ[size_t(count)] = atom.z;
-        ++count;
     }
     d.atomCount = count;
     // Atoms without an SDXY record have no coordinate esds.
     std::fill_n(d.atomSigmaX.begin(), count, 0.0f);
     std::fill_n(d.atomSigmaY.begin(), count, 0.0f);
     std::fill_n(d.atomSigmaZ.begin(), count, 0.0f);
-    for (int i = 0; i < count && FindRecord("SDXY", line); ++i) {
+    for (int i = 0; i < count; ++i) {
         std::array<float, 3> esd{};
-        cif::ReadReals(std::string_view(line).substr(10), esd);
+        if (ReadValues("SDXY", esd, 10) == RecordRead::Missing) break;
         if (esd[0] > 1.0f) break;   // not an esd: this atom and the rest keep none
         d.atomSigmaX[size_t(i)] = esd[0];
         d.atomSigmaY[size_t(i)] = esd[1];
@@ -101,17 +110,17 @@ void ReadGeometryAtoms() {
 
 void ReadGeometryCell(int& error) {
     DistanData& d = distanData();
-    std::string line;
     error = 0;
-    if (!FindRecord("CELL", line)) {
-        WriteLogLine(" CELL record missing");
+    float leading = 0.0f;
+    const RecordRead cell =
+        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, d.cell, leading); });
+    if (cell == RecordRead::Missing) WriteLogLine(" CELL record missing");
+    if (cell != RecordRead::Read) {
         error = 1;
         return;
     }
-    float leading = 0.0f;
-    ParseCellRecord(line, d.cell, leading);
     d.cellEsd.fill(0.0f);
-    if (FindRecord("SDCE", line)) cif::ReadReals(line, d.cellEsd);
+    ReadValues("SDCE", d.cellEsd);
 
     DeriveCellTerms(d);
     for (size_t k = 3; k < 6; ++k) d.cellEsd[k] /= DEGREES_PER_RADIAN;
@@ -168,7 +177,7 @@ void GenerateGeometryPositions(int phase) {
     d.phaseAtoms = n;
 }
 
-void WriteCifGeometry(std::string_view recordFile, int slot,
+bool WriteCifGeometry(std::string_view recordFile, int slot,
                       const std::vector<std::vector<std::string>>& phaseBlocks) {
     DistanData& d = distanData();
     d.listFile = slot;
@@ -177,13 +186,20 @@ void WriteCifGeometry(std::string_view recordFile, int slot,
         for (; blocksWritten < std::min(count, phaseBlocks.size()); ++blocksWritten)
             for (const std::string& line : phaseBlocks[blocksWritten]) WriteSlotLine(slot, line);
     };
+    // A record that cannot be read (reported where it is read) drops the file.
+    auto refuse = [&] {
+        FreeProjectRecords();
+        AbandonSlot(slot);
+        return false;
+    };
     if (LoadProjectRecords(TrimRight(recordFile)) < 1) {
         WriteLogLine(" Error opening project file ");
         writeBlocksUpTo(phaseBlocks.size());
-        return;
+        return true;
     }
     const int phaseCount = ReadGeometryControls();
     ReadGeometryAtoms();
+    if (AnyRecordUnreadable()) return refuse();
     for (int phase = 1; phase <= phaseCount; ++phase) {
         writeBlocksUpTo(size_t(phase));
         if (phaseCount > 1) {
@@ -192,10 +208,11 @@ void WriteCifGeometry(std::string_view recordFile, int slot,
         }
         int error = 0;
         ReadGeometryCell(error);
+        if (AnyRecordUnreadable()) return refuse();
         if (error == 0) ReadGeometrySymmetry(error);
         if (error != 0) {
             CloseSlot(slot);
-            return;
+            return true;
         }
         if (!IsPossibleCellVolume(d.volume)) {
             WriteLogLine(" Impossible cell (volume not positive): no geometry");
@@ -208,6 +225,7 @@ void WriteCifGeometry(std::string_view recordFile, int slot,
     }
     writeBlocksUpTo(phaseBlocks.size());
     FreeProjectRecords();
+    return true;
 }
 
 }  // namespace korvane

@@ -12,14 +12,16 @@ namespace korvane {
 // Loads the record file again and writes, phase by phase, the phase's block
 // of phaseBlocks and then its geometry to the CIF file open on slot (blocks
 // past the phases searched follow at the end). Failures are logged; on a
-// missing CELL or SPGR the file is closed (kept).
-void WriteCifGeometry(std::string_view recordFile, int slot,
+// missing CELL or SPGR the file is closed (kept). False when a record cannot
+// be read as written (reported where it is read): the file is dropped, its
+// name keeps what it held.
+bool WriteCifGeometry(std::string_view recordFile, int slot,
                       const std::vector<std::vector<std::string>>& phaseBlocks = {});
 
 // The set-up steps, each on DistanData and the loaded record store.
 int ReadGeometryControls();          // returns the phase count
 void ReadGeometryAtoms();
-void ReadGeometryCell(int& error);   // error 1: no CELL record
+void ReadGeometryCell(int& error);   // error 1: no CELL record, or one that cannot be read
 void ReadGeometrySymmetry(int& error);   // error 1: no SPGR record
 void GenerateGeometryPositions(int phase);
 

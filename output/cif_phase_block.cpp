@@ -11,6 +11,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/elements.hpp"
@@ -94,13 +95,24 @@ std::string ValueEsd(float value, float esd, int decimals, int length = VALUE_ES
     return cif::Trimmed(FormatValueEsd(value, esd, decimals, length));
 }
 
-// Reads the values after the 10-column label field of a labelled record.
+// The values of the next record of key from column from on; Missing leaves
+// them as they are.
+template <class T, size_t N>
+RecordRead ReadValues(std::string_view key, std::array<T, N>& values, size_t from = 0) {
+    return ReadRecordWith(key, [&](const std::string& data) {
+        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
+        if constexpr (std::is_same_v<T, int>) return cif::ReadIntegers(text, values) != cif::NOT_NUMBERS;
+        else return cif::ReadReals(text, values) != cif::NOT_NUMBERS;
+    });
+}
+
+// Reads the values after the 10-column label field of a labelled record,
+// zero where it holds none; false when there is no record.
 template <size_t N>
 bool ReadLabelled(std::string_view key, std::array<float, N>& values) {
-    std::string line;
-    if (!FindRecord(key, line)) return false;
-    values.fill(0.0f);
-    cif::ReadReals(std::string_view(line).substr(10), values);
+    std::array<float, N> read{};
+    if (ReadValues(key, read, 10) == RecordRead::Missing) return false;
+    values = read;
     return true;
 }
 
@@ -293,12 +305,15 @@ void WriteCrystalData(const BlockWriter& out, float orientation, const std::stri
 int ReadAtoms(std::vector<CifAtom>& atoms, int count) {
     for (int i = 0; i < count; ++i) {
         std::string line;
-        if (!FindRecord("XYZ ", line)) {
+        AtomRecord record;
+        const RecordRead read = ReadRecordWith("XYZ ", [&](const std::string& data) {
+            line = data;
+            return ParseAtomRecord(data, record);
+        });
+        if (read == RecordRead::Missing) {
             WriteLogLine(cif::IntegerField(i, 5) + " XYZ records read");
             return i;
         }
-        AtomRecord record;
-        ParseAtomRecord(line, record);
         CifAtom& atom = atoms[size_t(i)];
         atom.label = record.label;
         atom.set = record.type;
@@ -418,25 +433,19 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
     out("data_" + PhaseBlockName(p, blocks.takenNames));
     out("");
 
-    std::string line;
     int atomCount = MAX_CIF_ATOMS;
-    if (FindRecord("PHNA", line)) {
-        std::array<int, 1> n{};
-        cif::ReadIntegers(line, n);
-        atomCount = n[0];
-    }
+    std::array<int, 1> n{};
+    if (ReadValues("PHNA", n) != RecordRead::Missing) atomCount = n[0];
     atomCount = std::clamp(atomCount, 0, MAX_CIF_ATOMS);
     PhaseSums sums;
-    if (FindRecord("PHMW", line)) {
-        std::array<float, 4> v{};
-        cif::ReadReals(line, v);
-        sums = PhaseSums{true, cif::RoundToInt(v[0]), v[1], v[2], v[3]};
-    }
+    std::array<float, 4> v{};
+    if (ReadValues("PHMW", v) != RecordRead::Missing) sums = PhaseSums{true, cif::RoundToInt(v[0]), v[1], v[2], v[3]};
 
     std::array<float, 6> cell{}, cellEsd{};
-    if (!FindRecord("CELL", line)) return StopPhaseBlock(out, sums, CELL_MISSING);
-    cif::ReadReals(line, cell);
-    if (FindRecord("SDCE", line)) cif::ReadReals(line, cellEsd);
+    const RecordRead cellRead = ReadValues("CELL", cell);
+    if (cellRead == RecordRead::Unreadable) return 1;
+    if (cellRead == RecordRead::Missing) return StopPhaseBlock(out, sums, CELL_MISSING);
+    ReadValues("SDCE", cellEsd);
     std::string spgrData;
     if (!FindRecord("SPGR", spgrData)) return StopPhaseBlock(out, sums, SPGR_MISSING);
     const float volume = ComputeCellVolume(cell);
@@ -472,10 +481,10 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
     WriteCell(out, cell, cellEsd, volume, context.sampleTemperature);
 
     std::array<float, 1> orientation = {1.0f};
-    if (FindRecord("ASYM", line)) {
+    ReadRecordWith("ASYM", [&](const std::string& data) {
         orientation[0] = 0.0f;
-        cif::ReadReals(line, orientation);
-    }
+        return cif::ReadReals(data, orientation) != cif::NOT_NUMBERS;
+    });
     const std::string density = massKnown ? RealField(mass / (volume * AVOGADRO_FACTOR), 7, 3) : "?";
     WriteCrystalData(out, orientation[0], density, sums, context);
     WriteAtomSites(out, atoms, atomCount, context);

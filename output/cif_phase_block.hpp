@@ -21,7 +21,9 @@ struct CifPhaseBlocks {
 // Writes the block of phase p (from 1) from the loaded record store as the
 // next entry of blocks. Returns 0, or 1 when the phase has no CELL or SPGR
 // record or a cell that cannot be (logged); the entry then holds the lines
-// written up to there.
+// written up to there. A record that cannot be read as written is reported
+// where it is read (AnyRecordUnreadable, app/base/record_reads.hpp), and the
+// caller writes nothing.
 int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& blocks);
 
 }  // namespace korvane

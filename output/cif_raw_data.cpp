@@ -11,6 +11,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -65,18 +66,15 @@ void WriteCifRawData() {
         return;
     }
     JobControls& job = jobControls();
-    std::string line;
-    if (FindRecord("JOBT", line)) {
-        if (fixed::read(line, "(8I5)", job.jobCode, job.profileCode, job.phaseCount, job.backgroundType,
-                        job.excludedRegionCount, job.scatteringSetCount, job.weightingType,
-                        job.refineEvery) != fixed::READ_OK) {
-            WriteLogLine(" ios JOBT ");
-            return;
-        }
-    } else {
-        SetDefaultJobControls(job);
-    }
+    const RecordRead jobt = ReadRecord("JOBT", "(8I5)", job.jobCode, job.profileCode, job.phaseCount,
+                                       job.backgroundType, job.excludedRegionCount, job.scatteringSetCount,
+                                       job.weightingType, job.refineEvery);
     FreeProjectRecords();
+    if (jobt == RecordRead::Unreadable) {   // reported with its box
+        WriteLogLine(" ios JOBT ");
+        return;
+    }
+    if (jobt == RecordRead::Missing) SetDefaultJobControls(job);
 
     // Without a pattern summary (no refinement yet) there is nothing to report.
     const std::string summaryName = cif::Trimmed(files.summaryFile);

@@ -66,7 +66,7 @@ int ReadReals(std::string_view text, std::span<float> values) {
     size_t k = 0;
     for (; k < values.size() && k < items.size(); ++k) {
         if (items[k].empty()) continue;   // a null value keeps its target
-        if (!ParseReal(items[k], values[k])) break;
+        if (!ParseReal(items[k], values[k])) return NOT_NUMBERS;
     }
     return int(k);
 }
@@ -80,7 +80,7 @@ int ReadIntegers(std::string_view text, std::span<int> values) {
         if (!item.empty() && item[0] == '+') item.remove_prefix(1);
         int v = 0;
         auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
-        if (ec != std::errc() || end != item.data() + item.size()) break;
+        if (ec != std::errc() || end != item.data() + item.size()) return NOT_NUMBERS;
         values[k] = v;
     }
     return int(k);

@@ -21,9 +21,11 @@ std::string IntegerField(int value, int width);
 
 // Reads the values of a record's data part one after the other, each ending
 // at a comma or a run of blanks, so the column widths of the record do not
-// matter. Values that are missing or cannot be read leave their targets as
-// they were. Returns the number of values read before the first missing or
-// unreadable one.
+// matter. Values that are missing leave their targets as they were. Returns
+// the number of values read, or NOT_NUMBERS when an item it reaches is not a
+// number of its kind (a letter in it): the values before it are read, the
+// record cannot be read as written.
+constexpr int NOT_NUMBERS = -1;
 int ReadReals(std::string_view text, std::span<float> values);
 int ReadIntegers(std::string_view text, std::span<int> values);
 

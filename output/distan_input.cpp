@@ -8,6 +8,7 @@
 #include "app/base/cell_geometry.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/space_group_operators.hpp"
@@ -39,17 +40,14 @@ void readDistOptions(DistanData& dd) {
     dd.minDistance = 0.0f;
     dd.minAngleDistance = 0.0f;
     int mode = DEFAULT_DIST_MODE;
-    std::string text;
-    if (FindRecord("DIST", text)) {
-        float v[4] = {};
-        int m = 0;
-        if (fixed::read(text, distan_reads::DIST, v[0], v[1], v[2], v[3], m) == fixed::READ_OK) {
-            dd.maxDistance = v[0];
-            dd.maxAngleDistance = v[1];
-            dd.minDistance = v[2];
-            dd.minAngleDistance = v[3];
-            mode = m;
-        }
+    float v[4] = {};
+    int m = 0;
+    if (ReadRecord("DIST", distan_reads::DIST, v[0], v[1], v[2], v[3], m) == RecordRead::Read) {
+        dd.maxDistance = v[0];
+        dd.maxAngleDistance = v[1];
+        dd.minDistance = v[2];
+        dd.minAngleDistance = v[3];
+        mode = m;
     }
     dd.anglesWanted = mode >= 2 ? 1 : 0;
     dd.extendedOutput = mode > 2 ? 1 : 0;
@@ -85,7 +83,82 @@ void assignAtomsToPhases(DistanData& dd, int phaseCount) {
     }
 }
 
+// The phase count of JOBT (1 without one) held to 1..10, and each phase's
+// title and atom count.
+int readPhases(DistanData& dd) {
+    int job = 0, profile = 0, phases = 1;
+    int phaseCount = 1;
+    if (ReadRecord("JOBT", distan_reads::JOBT, job, profile, phases) == RecordRead::Read) phaseCount = phases;
+    phaseCount = std::clamp(phaseCount, 1, DISTAN_MAX_PHASES);
+    std::string text;
+    for (int p = 0; p < phaseCount; ++p) {
+        dd.phaseTitle[p] = "untitled phase";
+        if (FindRecord("PHTI", text)) dd.phaseTitle[p] = firstColumns(text, TITLE_WIDTH);
+        dd.phaseAtomCount[p] = DISTAN_MAX_ATOMS;
+        int count = 0;
+        if (ReadRecord("PHNA", distan_reads::PHNA, count) == RecordRead::Read) dd.phaseAtomCount[p] = count;
+    }
+    return phaseCount;
+}
+
+// The atoms (at most 500) with their B from BISO and their coordinate esds.
+void readAtoms(DistanData& dd) {
+    int n = 0;
+    for (; n < DISTAN_MAX_ATOMS; ++n) {
+        AtomRecord atom;
+        if (ReadRecordWith("XYZ ", [&](const std::string& data) { return ParseAtomRecord(data, atom); }) ==
+            RecordRead::Missing)
+            break;
+        dd.atomLabel[n] = firstColumns(atom.label, 4);
+        dd.atomX[n] = atom.x;
+        dd.atomY[n] = atom.y;
+        dd.atomZ[n] = atom.z;
+        dd.atomOccupancy[n] = atom.occupancy;
+        dd.atomB[n] = atom.b;
+        std::string label;
+        float b = 0.0f;
+        if (ReadRecord("BISO", "(a4,6x,f10.0)", label, b) == RecordRead::Read) dd.atomB[n] = b;
+    }
+    dd.atomCount = n;
+
+    dd.atomSigmaX.fill(0.0f);
+    dd.atomSigmaY.fill(0.0f);
+    dd.atomSigmaZ.fill(0.0f);
+    for (int i = 0; i < DISTAN_MAX_ATOMS; ++i) {
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        if (ReadRecord("SDXY", distan_reads::SDXY, sx, sy, sz) == RecordRead::Missing) break;
+        if (sx > SDXY_NO_ESD) break;
+        dd.atomSigmaX[i] = sx;
+        dd.atomSigmaY[i] = sy;
+        dd.atomSigmaZ[i] = sz;
+    }
+}
+
+// The phase's CELL into cell and its SDCE into cellEsd (zero without one).
+RecordRead readCell(DistanData& dd) {
+    float leading = 0.0f;
+    const RecordRead cell =
+        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, dd.cell, leading); });
+    if (cell == RecordRead::Missing) return cell;
+    dd.cellEsd.fill(0.0f);
+    ReadRecord("SDCE", distan_reads::SDCE, dd.cellEsd);
+    return cell;
+}
+
 }  // namespace
+
+bool DistanRecordsReadable() {
+    DistanData& dd = distanData();
+    const int phaseCount = readPhases(dd);
+    readDistOptions(dd);
+    readAtoms(dd);
+    std::string unused;
+    for (int p = 0; p < phaseCount && !AnyRecordUnreadable(); ++p) {
+        if (readCell(dd) == RecordRead::Missing) break;   // the listing reports it
+        FindRecord("SPGR", unused);
+    }
+    return !AnyRecordUnreadable();
+}
 
 void ReadDistanHeader(int& phaseCount, int& error) {
     DistanData& dd = distanData();
@@ -98,21 +171,7 @@ void ReadDistanHeader(int& phaseCount, int& error) {
     out.Write("(52x,'DISTAN',4x,a10)", date);
     out.Write("(3x,a60)", title);
 
-    phaseCount = 1;
-    if (FindRecord("JOBT", text)) {
-        int job = 0, profile = 0, phases = 1;
-        if (fixed::read(text, distan_reads::JOBT, job, profile, phases) == fixed::READ_OK) phaseCount = phases;
-    }
-    phaseCount = std::clamp(phaseCount, 1, DISTAN_MAX_PHASES);
-
-    for (int p = 0; p < phaseCount; ++p) {
-        dd.phaseTitle[p] = "untitled phase";
-        if (FindRecord("PHTI", text)) dd.phaseTitle[p] = firstColumns(text, TITLE_WIDTH);
-        dd.phaseAtomCount[p] = DISTAN_MAX_ATOMS;
-        int count = 0;
-        if (FindRecord("PHNA", text) && fixed::read(text, distan_reads::PHNA, count) == fixed::READ_OK)
-            dd.phaseAtomCount[p] = count;
-    }
+    phaseCount = readPhases(dd);
     readDistOptions(dd);
 
     out.Write("(/'   Maximum number of atoms is ',i5)", DISTAN_LIST_ATOM_LIMIT);
@@ -127,37 +186,7 @@ void ReadDistanHeader(int& phaseCount, int& error) {
 void ReadDistanAtoms(int phaseCount, int& error) {
     DistanData& dd = distanData();
     error = 0;
-    std::string text;
-    int n = 0;
-    while (n < DISTAN_MAX_ATOMS && FindRecord("XYZ ", text)) {
-        AtomRecord atom;
-        ParseAtomRecord(text, atom);
-        dd.atomLabel[n] = firstColumns(atom.label, 4);
-        dd.atomX[n] = atom.x;
-        dd.atomY[n] = atom.y;
-        dd.atomZ[n] = atom.z;
-        dd.atomOccupancy[n] = atom.occupancy;
-        dd.atomB[n] = atom.b;
-        if (FindRecord("BISO", text)) {
-            std::string label;
-            float b = 0.0f;
-            if (fixed::read(text, "(a4,6x,f10.0)", label, b) == fixed::READ_OK) dd.atomB[n] = b;
-        }
-        ++n;
-    }
-    dd.atomCount = n;
-
-    dd.atomSigmaX.fill(0.0f);
-    dd.atomSigmaY.fill(0.0f);
-    dd.atomSigmaZ.fill(0.0f);
-    for (int i = 0; i < DISTAN_MAX_ATOMS && FindRecord("SDXY", text); ++i) {
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        fixed::read(text, distan_reads::SDXY, sx, sy, sz);
-        if (sx > SDXY_NO_ESD) break;
-        dd.atomSigmaX[i] = sx;
-        dd.atomSigmaY[i] = sy;
-        dd.atomSigmaZ[i] = sz;
-    }
+    readAtoms(dd);
     assignAtomsToPhases(dd, phaseCount);
 }
 
@@ -165,16 +194,12 @@ void ReadDistanCell(int& error) {
     DistanData& dd = distanData();
     ListingWriter& out = distanListing();
     error = 0;
-    std::string text;
-    if (!FindRecord("CELL", text)) {
-        WriteLogLine(" CELL record missing");
+    const RecordRead cell = readCell(dd);
+    if (cell == RecordRead::Missing) WriteLogLine(" CELL record missing");
+    if (cell != RecordRead::Read || AnyRecordUnreadable()) {
         error = 1;
         return;
     }
-    float leading = 0.0f;
-    ParseCellRecord(text, dd.cell, leading);
-    dd.cellEsd.fill(0.0f);
-    if (FindRecord("SDCE", text)) fixed::read(text, distan_reads::SDCE, dd.cellEsd);
 
     DeriveCellTerms(dd);
 

@@ -16,11 +16,19 @@ ListingWriter& distanListing();   // writes to DistanData.listFile
 constexpr int IMPOSSIBLE_CELL = 2;   // ReadDistanCell: a cell whose volume is not positive
 
 // Project input; error is 1 when the phase lacks its CELL or SPGR record.
+// A record that cannot be read as written is reported where it is read
+// (app/base/record_reads.hpp); the run then writes no listing.
 void ReadDistanHeader(int& phaseCount, int& error);
 void ReadDistanAtoms(int phaseCount, int& error);
-// Error IMPOSSIBLE_CELL, after the cell lines, for a cell that cannot be.
+// Error IMPOSSIBLE_CELL, after the cell lines, for a cell that cannot be;
+// error 1, before any line, for a missing or unreadable CELL record.
 void ReadDistanCell(int& error);
 void ReadDistanSymmetry(int& error);
+
+// Reads the records the steps above read of the loaded project (JOBT, PHTI,
+// PHNA, DIST, XYZ, BISO, SDXY and each phase's CELL and SDCE), writing no
+// listing line: false when one cannot be read as written (reported).
+bool DistanRecordsReadable();
 
 // Positions of the atoms of phase (1 to 10) under every operator.
 void GenerateDistanPositions(int phase);

@@ -11,6 +11,7 @@
 #include "app/base/pending_question.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/record_lines.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shown_reals.hpp"
 #include "app/base/shell_state.hpp"
@@ -52,12 +53,13 @@ void skipImpossiblePhase(int phase) {
 }
 
 // Lists the phases of the loaded project; false when a phase lacks its cell
-// or space group.
+// or space group, or a record cannot be read (AnyRecordUnreadable).
 bool listLoadedProject() {
     DistanData& dd = distanData();
     int phaseCount = 1, error = 0;
     ReadDistanHeader(phaseCount, error);
     ReadDistanAtoms(phaseCount, error);
+    if (AnyRecordUnreadable()) return false;
     for (int p = 1; p <= phaseCount; ++p) {
         if (phaseCount > 1) writePhaseBanner(p, dd.phaseTitle[p - 1]);
         ReadDistanCell(error);
@@ -85,9 +87,28 @@ bool closeListing() {
     return written;
 }
 
+// Drops the listing: the file at its name stays as it was.
+void abandonListing() {
+    DistanData& dd = distanData();
+    distanListing().Attach(0);
+    AbandonSlot(dd.listFile);
+    dd.listFile = 0;
+}
+
 std::string fieldText(float value) { return fixed::formatLine("(f5.2)", value); }
 
 }  // namespace
+
+bool DistanReadsProject(std::string_view input) {
+    // A file the store cannot load is left to DISTAN, which reports it.
+    std::string bytes;
+    if (ReadProjectText(TrimRight(input), bytes) != FileRead::Whole || TrimRight(bytes).empty() ||
+        RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES || LoadProjectRecords(TrimRight(input)) < 1)
+        return true;
+    const bool readable = DistanRecordsReadable();
+    FreeProjectRecords();
+    return readable;
+}
 
 ListingWriter& distanListing() {
     static ListingWriter writer;
@@ -126,7 +147,12 @@ int DISTAN(std::string_view input, std::string_view output) {
             return 1;
         }
         const bool listed = listLoadedProject();
+        const bool unreadable = AnyRecordUnreadable();
         FreeProjectRecords();
+        if (unreadable) {   // reported where it was read: no listing is written
+            abandonListing();
+            return 1;
+        }
         if (!listed) {
             closeListing();
             return 1;
@@ -191,11 +217,10 @@ void EditDistanceOptions() {
     o.distMinDistance = 0.0f;
     o.distMinAngleDistance = 0.0f;
     o.distOutputMode = MODE_ANGLES;
-    std::string text;
-    if (FindRecord("DIST", text))
-        fixed::read(text, DIST_READ_LAYOUT, o.distMaxDistance, o.distMaxAngleDistance,
-                    o.distMinDistance, o.distMinAngleDistance, o.distOutputMode);
+    const RecordRead dist = ReadRecord("DIST", DIST_READ_LAYOUT, o.distMaxDistance, o.distMaxAngleDistance,
+                                       o.distMinDistance, o.distMinAngleDistance, o.distOutputMode);
     FreeProjectRecords();
+    if (dist == RecordRead::Unreadable) return;
 
     ShowDistanceOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;

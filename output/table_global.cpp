@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "output/table_state.hpp"
@@ -34,12 +35,11 @@ int restraintAtom(int code) {
 void readRestraints(TableState& t) {
     t.restraintWeight = 0.0f;
     t.restraintCount = 0;
-    std::string text;
-    if (FindRecord("WRES", text)) fixed::read(text, table_reads::WRES, t.restraintWeight);
+    ReadRecord("WRES", table_reads::WRES, t.restraintWeight);
     if (t.restraintWeight <= 0.0f) return;
-    while (FindRecord("ARES", text)) {
+    for (;;) {
         std::array<int, ARES_CODES> codes{};
-        fixed::read(text, "(7i10)", codes);
+        if (ReadRecord("ARES", "(7i10)", codes) == RecordRead::Missing) break;
         int marked = 2;
         int count = 1;
         if (codes[6] != 0) {
@@ -67,12 +67,8 @@ void writeValueLine(ListingWriter& out, std::string_view label, std::string_view
 void ReadTableOptions() {
     TableState& t = tableState();
     std::array<int, 4> v = {4, 1, 4, 1};
-    std::string text;
-    if (FindRecord("TABL", text)) {
-        std::array<int, 14> all{};
-        if (fixed::read(text, table_reads::TABL, all) == fixed::READ_OK)
-            std::copy_n(all.begin(), 4, v.begin());
-    }
+    std::array<int, 14> all{};
+    if (ReadRecord("TABL", table_reads::TABL, all) == RecordRead::Read) std::copy_n(all.begin(), 4, v.begin());
     t.coordinateDecimals = std::clamp(v[0], 2, 5);
     t.occupancyDecimals = std::clamp(v[1], 1, 2);
     t.anisotropicDecimals = std::clamp(v[2], 2, 5);
@@ -92,28 +88,24 @@ void WriteTableGlobalSection() {
     bool hasRval = false;
     int parameters = 0, observations = 0, braggCount = 0, unused = 0;
     float rp = 0, rwp = 0, chi2 = 0, rb = 0, rRestraint = 0;
-    if (FindRecord("RVAL", text)) {
+    if (ReadRecord("RVAL", table_reads::RVAL, parameters, observations, braggCount, rp, rwp, chi2, rb, rRestraint,
+                   unused) != RecordRead::Missing)
         hasRval = true;
-        fixed::read(text, table_reads::RVAL, parameters, observations, braggCount, rp, rwp, chi2, rb,
-                    rRestraint, unused);
-    }
     t.firstRb = hasRval ? rb : 0.0f;
     t.firstBraggCount = hasRval ? braggCount : 0;
 
     t.jobControls = {0, 4, 1, 0, 0, 0, 0};
-    if (FindRecord("JOBT", text)) fixed::read(text, table_reads::JOBT, t.jobControls);
+    ReadRecord("JOBT", table_reads::JOBT, t.jobControls);
     std::array<float, 8> rlim{};
-    if (FindRecord("RLIM", text)) fixed::read(text, table_reads::RLIM, rlim);
+    ReadRecord("RLIM", table_reads::RLIM, rlim);
     std::array<float, 9> relx{};
-    if (FindRecord("RELX", text)) {
-        int cycles = 0;
-        std::array<float, 8> rest{};
-        fixed::read(text, table_reads::RELX, cycles, rest);
+    int cycles = 0;
+    std::array<float, 8> rest{};
+    if (ReadRecord("RELX", table_reads::RELX, cycles, rest) != RecordRead::Missing)
         std::copy(rest.begin(), rest.end(), relx.begin() + 1);
-    }
     const float rangeStart = relx[6], rangeEnd = relx[8];
     t.iclt = -1;
-    if (FindRecord("ICLT", text)) fixed::read(text, table_reads::ICLT, t.iclt);
+    ReadRecord("ICLT", table_reads::ICLT, t.iclt);
     if (FindNameRecord("PWDT", text)) t.rawDataFile = text;
     if (FindNameRecord("PWBG", text)) t.backgroundFile = text;
     if (t.weightingScheme() == 2 && FindNameRecord("PWWG", text)) t.weightingFile = text;
@@ -121,37 +113,26 @@ void WriteTableGlobalSection() {
     bool hasWave = false, hasElam = false;
     float wave = 0, waveEsd = 0;
     std::array<float, 3> elam{};
-    if (FindRecord("WAVE", text)) {
+    if (ReadRecord("WAVE", table_reads::WAVE, wave, waveEsd) != RecordRead::Missing) {
         hasWave = true;
-        fixed::read(text, table_reads::WAVE, wave, waveEsd);
         t.wavelength1 = wave;
-    } else if (FindRecord("ELAM", text)) {
+    } else if (ReadRecord("ELAM", table_reads::ELAM, elam) != RecordRead::Missing) {
         hasElam = true;
-        fixed::read(text, table_reads::ELAM, elam);
         t.wavelength1 = elam[0];
     } else {
         t.wavelength1 = 0.0f;
     }
-    bool hasDamp = false;
     float damping = 0;
-    if (FindRecord("DAMP", text)) {
-        hasDamp = true;
-        fixed::read(text, table_reads::DAMP, damping);
-    }
+    const bool hasDamp = ReadRecord("DAMP", table_reads::DAMP, damping) != RecordRead::Missing;
     float correctedStart = rangeStart, correctedEnd = rangeEnd, correctedStep = 0.0f;
-    if (FindRecord("CIF2", text)) {
-        std::array<float, 6> cif2{};
-        fixed::read(text, table_reads::CIF2, cif2);
+    std::array<float, 6> cif2{};
+    if (ReadRecord("CIF2", table_reads::CIF2, cif2) != RecordRead::Missing) {
         correctedStart = cif2[3];
         correctedEnd = cif2[4];
         correctedStep = cif2[5];
     }
-    bool hasPoly = false;
     float poly[2] = {};
-    if (t.iclt > 0 && FindRecord("POLY", text)) {
-        hasPoly = true;
-        fixed::read(text, table_reads::POLY, poly[0], poly[1]);
-    }
+    const bool hasPoly = t.iclt > 0 && ReadRecord("POLY", table_reads::POLY, poly[0], poly[1]) != RecordRead::Missing;
 
     // Lines, in their order.
     if (hasRval) {
@@ -225,21 +206,18 @@ void WriteTableGlobalSection() {
     }
     for (int k = 0; k < t.excludedRegionCount(); ++k) {
         float from = 0, to = 0;
-        if (FindRecord("EXRG", text)) {
-            fixed::read(text, table_reads::EXRG, from, to);
+        if (ReadRecord("EXRG", table_reads::EXRG, from, to) != RecordRead::Missing) {
             out.Write("(' Excluded region                   : ',$)");
             out.Write("(f10.6,' - ',f10.6,' deg.')", from, to);
         } else {
             out.Write("(a)", "EXRG record missing");
         }
     }
-    bool first = true;
-    while (FindRecord("CNOM", text)) {
+    for (bool first = true;; first = false) {
         std::string name;
         float fPrime = 0, fDoublePrime = 0;
-        fixed::read(text, table_reads::CNOM, name, fPrime, fDoublePrime);
+        if (ReadRecord("CNOM", table_reads::CNOM, name, fPrime, fDoublePrime) == RecordRead::Missing) break;
         if (first) out.Write("(/' Anomalous dispersion corrections  : ')");
-        first = false;
         out.Write("(5x,a4,f12.6,f12.6)", name, fPrime, fDoublePrime);
     }
 }

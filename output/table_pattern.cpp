@@ -9,6 +9,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -85,10 +86,8 @@ void WriteTableQuantitativeAnalysis() {
 void WriteTableGlobalParameters() {
     TableState& t = tableState();
     ListingWriter& out = t.tabFile;
-    std::string text;
-    if (FindRecord("ZETT", text)) {
-        std::array<float, 6> z{};
-        fixed::read(text, table_reads::ZETT, z);
+    std::array<float, 6> z{};
+    if (ReadRecord("ZETT", table_reads::ZETT, z) != RecordRead::Missing) {
         const float shift = z[1] * PI / (-360.0f);
         const float muR = std::fabs(z[2]) >= 0.0001f ? -90.0f / (z[2] * PI) : 0.0f;
         out.Write("(//' Two-theta zero               : ',$)");
@@ -100,9 +99,8 @@ void WriteTableGlobalParameters() {
         out.Write("(f8.4,'(',f5.4,')',$)", z[2], z[5]);
         out.Write("(a,e12.4/)", "   mu*R = ", muR);
     }
-    if (FindRecord("BGSC", text) && TrimmedLength(t.backgroundFile) > 0) {
-        float g = 0, eg = 0;
-        fixed::read(text, table_reads::BGSC, g, eg);
+    float g = 0, eg = 0;
+    if (TrimmedLength(t.backgroundFile) > 0 && ReadRecord("BGSC", table_reads::BGSC, g, eg) != RecordRead::Missing) {
         out.Write("(' Background scale factor      : ',$)");
         out.Write("(f8.4,'(',f5.4,')'/)", g, eg);
     }
@@ -110,12 +108,12 @@ void WriteTableGlobalParameters() {
     std::array<float, BACKGROUND_TERMS> b{}, sb{};
     for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
         std::array<float, 5> five{};
-        if (FindRecord("BKGR", text)) fixed::read(text, table_reads::BKGR, five);
+        ReadRecord("BKGR", table_reads::BKGR, five);
         std::copy(five.begin(), five.end(), b.begin() + 5 * k);
     }
     for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
         std::array<float, 5> five{};
-        if (FindRecord("SDBK", text)) fixed::read(text, table_reads::BKGR, five);
+        ReadRecord("SDBK", table_reads::BKGR, five);
         std::copy(five.begin(), five.end(), sb.begin() + 5 * k);
     }
     int n = 1;
@@ -136,9 +134,8 @@ void WriteTableGlobalParameters() {
     }
     out.Write("(5(i8,'(',i4,')'))", pairs);
 
-    if (FindRecord("CRYS", text)) {
-        std::array<float, 4> c{};
-        fixed::read(text, table_reads::CRYS, c);
+    std::array<float, 4> c{};
+    if (ReadRecord("CRYS", table_reads::CRYS, c) != RecordRead::Missing) {
         out.Write("(/' Crystallinity  '/)");
         out.Write("(a,f14.2,2f8.2)", "s-weighted:", c[2], c[0], c[1]);
         out.Write("(a,f14.2,2f8.2)", "unweighted:", c[3], c[0], c[1]);
@@ -146,9 +143,9 @@ void WriteTableGlobalParameters() {
     if (t.iclt < 0) {
         out.Write("(/a/)", " Cubic spline calibration coefficients (X,Y,P) : ");
         std::vector<float> points;
-        for (int k = 0; k < MAX_SPLINE_RECORDS && FindRecord("SPLC", text); ++k) {
+        for (int k = 0; k < MAX_SPLINE_RECORDS; ++k) {
             std::array<float, 3> xyp{};
-            fixed::read(text, "(3e16.7)", xyp);
+            if (ReadRecord("SPLC", "(3e16.7)", xyp) == RecordRead::Missing) break;
             points.insert(points.end(), xyp.begin(), xyp.end());
         }
         if (!points.empty()) out.Write("(3e15.7)", points);

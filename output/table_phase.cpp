@@ -7,6 +7,7 @@
 
 #include "app/base/cell_geometry.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "output/table_state.hpp"
@@ -76,11 +77,8 @@ void WriteTablePhaseHeader() {
 
     t.atomCount = MAX_TABLE_ATOMS;
     t.phnaValues.fill(0.0f);
-    if (FindRecord("PHNA", text)) {
-        fixed::read(text, table_reads::PHNA, t.atomCount, t.phnaValues);
-    } else {
+    if (ReadRecord("PHNA", table_reads::PHNA, t.atomCount, t.phnaValues) == RecordRead::Missing)
         out.Write("(a)", "PHNA record missing");
-    }
     if (t.phnaValues[3] == 0.0f && t.phnaValues[4] == 0.0f && t.phnaValues[5] == 0.0f)
         std::copy_n(t.phnaValues.begin(), 3, t.phnaValues.begin() + 3);
 
@@ -92,12 +90,9 @@ void WriteTablePhaseHeader() {
     int bragg = t.firstBraggCount;
     if (t.phaseIndex >= 2) {
         rb = 0.0f;
-        if (FindRecord("RVAL", text)) {
-            int parameters = 0, observations = 0, unused = 0;
-            float rp = 0, rwp = 0, chi2 = 0, rRestraint = 0;
-            fixed::read(text, table_reads::RVAL, parameters, observations, bragg, rp, rwp, chi2, rb,
-                        rRestraint, unused);
-        }
+        int parameters = 0, observations = 0, unused = 0;
+        float rp = 0, rwp = 0, chi2 = 0, rRestraint = 0;
+        ReadRecord("RVAL", table_reads::RVAL, parameters, observations, bragg, rp, rwp, chi2, rb, rRestraint, unused);
     }
     if (rb > 0.0f) {
         out.Write("(/' RB = ',f5.2,3x,$)", rb);
@@ -111,11 +106,10 @@ void WriteTablePhaseHeader() {
 
     t.cellPresent = 0;
     std::array<float, 6> cell{}, cellEsd{};
-    if (!FindRecord("CELL", text)) {
+    if (ReadRecord("CELL", table_reads::CELL, cell) == RecordRead::Missing) {
         out.Write("(a)", "CELL record missing");
     } else {
-        fixed::read(text, table_reads::CELL, cell);
-        if (FindRecord("SDCE", text)) fixed::read(text, table_reads::CELL, cellEsd);
+        ReadRecord("SDCE", table_reads::CELL, cellEsd);
         out.Write("(' Unit cell     : ',$)");
         out.Write("(3(f10.6,'(',f7.6,')'),' A')", cell[0], cellEsd[0], cell[1], cellEsd[1], cell[2], cellEsd[2]);
         out.Write("(16x,3(f10.5,'(',f7.5,')'),' deg.')", cell[3], cellEsd[3], cell[4], cellEsd[4], cell[5],
@@ -140,9 +134,8 @@ void WriteTablePhaseHeader() {
     }
 
     t.scale = t.overallB = t.sdScale = t.sdOverallB = 0.0f;
-    if (FindRecord("SCAL", text)) {
-        fixed::read(text, table_reads::SCAL, t.scale, t.overallB);
-        if (FindRecord("SDSC", text)) fixed::read(text, table_reads::SCAL, t.sdScale, t.sdOverallB);
+    if (ReadRecord("SCAL", table_reads::SCAL, t.scale, t.overallB) != RecordRead::Missing) {
+        ReadRecord("SDSC", table_reads::SCAL, t.sdScale, t.sdOverallB);
         out.Write("(' Scale factor                : ',$)");
         out.Write("(f11.8,'(',f9.8,')')", t.scale, t.sdScale);
         out.Write("(' Overall temp. fact. coeff.  : ',$)");
@@ -150,13 +143,13 @@ void WriteTablePhaseHeader() {
     }
 
     if (p >= MAX_TABLE_PHASES) return;
-    if (!FindRecord("PHMW", text)) {
+    int multiplicity = 0;
+    if (ReadRecord("PHMW", table_reads::PHMW, multiplicity, t.molecularWeight[p], t.absorption[p]) ==
+        RecordRead::Missing) {
         t.weightTerm[p] = 0.0f;
         t.phmwMissing = true;
         return;
     }
-    int unused = 0;
-    fixed::read(text, table_reads::PHMW, unused, t.molecularWeight[p], t.absorption[p]);
     const float v = t.volume;
     const float density = v > 0.0f ? t.molecularWeight[p] / v / AVOGADRO_SCALE : 0.0f;
     t.weightTerm[p] = t.scale * t.molecularWeight[p] * v;
@@ -172,10 +165,7 @@ void WriteTablePhaseHeader() {
 void WriteTableProfileParameters() {
     TableState& t = tableState();
     ListingWriter& out = t.tabFile;
-    std::string text;
-    auto take = [&](const char* key, auto& values) {
-        if (FindRecord(key, text)) fixed::read(text, table_reads::PROFILE, values);
-    };
+    auto take = [&](const char* key, auto& values) { ReadRecord(key, table_reads::PROFILE, values); };
     std::array<float, 6> h{}, sh{}, strain{}, sstrain{}, pk{}, spk{}, axid{};
     std::array<float, 3> asym = {1.0f, 0.0f, 1.0f}, sasym{};
     take("HWTH", h);
@@ -184,11 +174,11 @@ void WriteTableProfileParameters() {
     take("SDTZ", sstrain);
     take("PKSH", pk);
     take("SDPK", spk);
-    if (FindRecord("ASYM", text)) {
+    ReadRecordWith("ASYM", [&](const std::string& data) {
         asym = {};
-        fixed::read(text, table_reads::ASYM, asym);
-    }
-    if (FindRecord("SDAS", text)) fixed::read(text, table_reads::ASYM, sasym);
+        return fixed::read(data, table_reads::ASYM, asym) != fixed::READ_ERROR;
+    });
+    ReadRecord("SDAS", table_reads::ASYM, sasym);
     take("AXID", axid);
 
     const char* three = "(3(f8.5,'(',f6.5,')'))";
@@ -257,37 +247,35 @@ void WriteTableProfileParameters() {
 void WriteTableAtoms() {
     TableState& t = tableState();
     ListingWriter& out = t.tabFile;
-    std::string text;
     static std::array<TableAtom, MAX_TABLE_ATOMS> atoms;
     const int declared = t.atomCount;
     const int wanted = std::clamp(declared, 0, MAX_TABLE_ATOMS);
     int n = 0;
     for (; n < wanted; ++n) {
-        if (!FindRecord("XYZ ", text)) break;
         TableAtom& a = atoms[n];
         a = TableAtom{};
         int type = 0, trailing = 0;
-        fixed::read(text, table_reads::XYZ, a.label, type, a.x, a.y, a.z, a.occupancy, a.b, trailing);
+        if (ReadRecord("XYZ ", table_reads::XYZ, a.label, type, a.x, a.y, a.z, a.occupancy, a.b, trailing) ==
+            RecordRead::Missing)
+            break;
         a.label = firstColumns(a.label, 4);
         std::array<float, 6> values{};
-        if (FindRecord("BISO", text) && fixed::read(text, "(10x,6f10.0)", values) != fixed::READ_ERROR)
-            a.b = values[0];
-        if (FindRecord("BETA", text)) fixed::read(text, table_reads::BETA, a.beta);
+        if (ReadRecord("BISO", "(10x,6f10.0)", values) == RecordRead::Read) a.b = values[0];
+        ReadRecord("BETA", table_reads::BETA, a.beta);
     }
     t.atomCount = n;
     for (int i = 0; i < n; ++i) {
         TableAtom& a = atoms[i];
         std::array<float, 6> e{};
-        if (FindRecord("SDXY", text)) fixed::read(text, table_reads::BETA, e);
+        ReadRecord("SDXY", table_reads::BETA, e);
         a.sx = e[0];
         a.sy = e[1];
         a.sz = e[2];
         a.socc = e[3];
         a.sb = e[4];
         float sbiso = 0.0f;
-        if (FindRecord("SDBI", text) && fixed::read(text, "(10x,f10.0)", sbiso) != fixed::READ_ERROR)
-            a.sb = sbiso;
-        if (FindRecord("SDBE", text)) fixed::read(text, table_reads::BETA, a.sbeta);
+        if (ReadRecord("SDBI", "(10x,f10.0)", sbiso) == RecordRead::Read) a.sb = sbiso;
+        ReadRecord("SDBE", table_reads::BETA, a.sbeta);
         if (t.cellPresent == 1 && a.beta[0] != 0.0f && a.beta[1] != 0.0f) foldEquivalentB(t, a);
     }
     const int skipped = n == wanted ? skipSurplusAtoms(declared - wanted) : 0;

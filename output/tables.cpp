@@ -10,6 +10,7 @@
 #include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_lines.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -103,7 +104,13 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
             return 1;
         }
         writeProjectPage(t);
+        const bool unreadable = AnyRecordUnreadable();
         FreeProjectRecords();
+        if (unreadable) {   // reported where it was read: no table is written
+            AbandonSlot(t.tabFile.slot());
+            t.tabFile.Attach(0);
+            return 1;
+        }
         if (!t.listMode) break;
     }
     return closeTable(t) ? 0 : 1;
@@ -156,11 +163,10 @@ void EditTableOptions() {
     o.tablOccupancyDecimals = 1;
     o.tablAnisotropicDecimals = 4;
     o.tablThermalFactorType = 1;
-    std::string text;
-    if (FindRecord("TABL", text))
-        fixed::read(text, TABL_READ_LAYOUT, o.tablCoordinateDecimals, o.tablOccupancyDecimals,
-                    o.tablAnisotropicDecimals, o.tablThermalFactorType);
+    const RecordRead tabl = ReadRecord("TABL", TABL_READ_LAYOUT, o.tablCoordinateDecimals, o.tablOccupancyDecimals,
+                                       o.tablAnisotropicDecimals, o.tablThermalFactorType);
     FreeProjectRecords();
+    if (tabl == RecordRead::Unreadable) return;
 
     ShowTableOptionsDialog();
     if (uiRequest().dialogExitCode != 1) return;

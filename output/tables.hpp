@@ -11,12 +11,15 @@ inline constexpr std::string_view TABL_LAYOUT = "('TABL      ',4i5)";
 inline constexpr std::string_view TABL_READ_LAYOUT = "(4i5)";
 
 void StartTable(int mode);   // 1 menu Tables (Ctrl+T), 2 menu Table+
-void EditTableOptions();     // menu Table options: the TABL record
+void EditTableOptions();     // menu Table options: the TABL record (no dialog when it cannot be read)
 
 // Writes the table file output of input (a working copy, or a project list by
 // its "mlt" extension); mode 2 adds the extracted intensities. Returns 0 when
 // the file was written, 1 on a failure (logged), output refused by the write
-// check of a command's output (app/base/output_write.hpp) among them.
+// check of a command's output (app/base/output_write.hpp) among them. A
+// record of a project listed that cannot be read as written (reported with
+// its box, app/base/record_reads.hpp) ends the command before any table is
+// written: the file at output stays as it was.
 int TABLE(std::string_view input, std::string_view output, int mode);
 
 // Dialog 127 on the TABL values of OptionRecords; dialogExitCode 1 on Update.

@@ -248,16 +248,20 @@ int ImportProjectPhase(int n, std::string_view file) {
     }
 
     int stored = 0;                                                                 // 4
-    std::string data;
+    std::string next;
     for (int i = offset; i < offset + phase.phaseAtomCount; ++i) {
-        if (!NextRecord("XYZ", data)) break;
+        if (PeekRecord("XYZ", next) != 1) break;
         if (i >= MAX_ATOMS) {   // a phase cut short would be written as if it were whole
             FreeProjectRecords();
             ShowMessage("Add phase", "Too many atoms: a project holds at most 500");
             return 1;
         }
         AtomRecord record;
-        ParseAtomRecord(data, record);
+        if (ReadRecordWith("XYZ", [&](const std::string& data) { return ParseAtomRecord(data, record); }) ==
+            RecordRead::Unreadable) {
+            FreeProjectRecords();
+            return 1;
+        }
         if (record.type < 0) break;
         ModelAtom& atom = model.atoms[i];
         atom.atomLabel = trimmed(record.label);

@@ -13,6 +13,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -37,38 +38,40 @@ constexpr float NEW_ROW_DROP = 1.0f;   // degrees a reflection lies below the la
 
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
-// JOBT into the job controls; false (logged) when it cannot be read.
-bool readJobControls() {
-    JobControls& j = jobControls();
-    std::string line;
-    if (!FindRecord("JOBT", line)) {
-        j.jobCode = 0; j.profileCode = 1; j.phaseCount = 1; j.backgroundType = -1;
-        j.excludedRegionCount = 0; j.scatteringSetCount = 0; j.weightingType = 0; j.refineEvery = 1;
-        return true;
-    }
-    const int status = fixed::read(line, JOBT_LAYOUT, j.jobCode, j.profileCode, j.phaseCount,
-                                   j.backgroundType, j.excludedRegionCount, j.scatteringSetCount,
-                                   j.weightingType, j.refineEvery);
-    if (status == fixed::READ_OK) return true;
-    WriteLogLine(fixed::formatLine(READ_STATUS_LAYOUT, " ios JOBT ", status));
+// The next record of key read through layout into targets: false, after
+// its box and the log line " ios KEY " with the read status, when it cannot
+// be read; missing() sets the values of a record that is not there.
+template <class Missing, class... Args>
+bool readOrMissing(std::string_view key, std::string_view layout, Missing missing, Args&... targets) {
+    int status = fixed::READ_OK;
+    const RecordRead read = ReadRecordWith(key, [&](const std::string& data) {
+        status = fixed::read(data, layout, targets...);
+        return status == fixed::READ_OK;
+    });
+    if (read == RecordRead::Missing) missing();
+    if (read != RecordRead::Unreadable) return true;
+    WriteLogLine(fixed::formatLine(READ_STATUS_LAYOUT, " ios " + std::string(key) + " ", status));
     return false;
 }
 
-// The agreement values of the first RVAL record; false (logged) when unreadable.
+// JOBT into the job controls; false (reported) when it cannot be read.
+bool readJobControls() {
+    JobControls& j = jobControls();
+    return readOrMissing("JOBT", JOBT_LAYOUT, [&] {
+        j.jobCode = 0; j.profileCode = 1; j.phaseCount = 1; j.backgroundType = -1;
+        j.excludedRegionCount = 0; j.scatteringSetCount = 0; j.weightingType = 0; j.refineEvery = 1;
+    }, j.jobCode, j.profileCode, j.phaseCount, j.backgroundType, j.excludedRegionCount, j.scatteringSetCount,
+       j.weightingType, j.refineEvery);
+}
+
+// The agreement values of the first RVAL record; false (reported) when unreadable.
 bool readAgreementValues() {
     PlotState& p = plotState();
-    std::string line;
-    if (!FindRecord("RVAL", line)) {
+    return readOrMissing("RVAL", RVAL_LAYOUT, [&] {
         p.refinedParameterCount = p.loadedPointCount = p.tickCount = 0;
         p.rpValue = p.rwpValue = p.gofValue = p.braggRValue = p.restraintRValue = 0.0f;
-        return true;
-    }
-    const int status = fixed::read(line, RVAL_LAYOUT, p.refinedParameterCount, p.loadedPointCount,
-                                   p.tickCount, p.rpValue, p.rwpValue, p.gofValue, p.braggRValue,
-                                   p.restraintRValue);
-    if (status == fixed::READ_OK) return true;
-    WriteLogLine(fixed::formatLine(READ_STATUS_LAYOUT, " ios RVAL ", status));
-    return false;
+    }, p.refinedParameterCount, p.loadedPointCount, p.tickCount, p.rpValue, p.rwpValue, p.gofValue,
+       p.braggRValue, p.restraintRValue);
 }
 
 // Reads the summary file's points; the number read, or -1 when it cannot be opened.

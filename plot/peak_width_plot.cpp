@@ -11,6 +11,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -55,51 +56,43 @@ static_assert(PEAK_WIDTH_SLOTS == SCALE_SLOTS);
 // the wavelength is refined (CWAV not 0), ELAM's first otherwise; the editors'
 // default without either.
 void readWavelength(float& lambda) {
-    std::string line;
     float codeword = 0.0f, value = 0.0f;
-    if (FindRecord("CWAV", line)) fixed::read(line, "(f10.0)", codeword);
-    if (codeword != 0.0f && FindRecord("WAVE", line) && fixed::read(line, "(f10.0)", value) == fixed::READ_OK) {
+    ReadRecord("CWAV", "(f10.0)", codeword);
+    if (codeword != 0.0f && ReadRecord("WAVE", "(f10.0)", value) == RecordRead::Read) {
         lambda = value;
         return;
     }
-    if (FindRecord("ELAM", line) && fixed::read(line, "(f10.0)", value) == fixed::READ_OK) lambda = value;
+    if (ReadRecord("ELAM", "(f10.0)", value) == RecordRead::Read) lambda = value;
 }
 
-// Reads the records; false (reported) when the plot cannot be drawn.
+// Reads the records; false (reported) when the plot cannot be drawn: a
+// record it needs is missing, or one it reads cannot be read as written.
 bool readInput(PeakWidthInput& in) {
     if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {
         std::cout << " Error opening project file " << std::endl;
         return false;
     }
-    std::string line;
-    if (FindRecord("JOBT", line)) {
-        int job = 0;
-        fixed::read(line, "(3i5)", job, in.profileCode, in.phaseCount);
-    }
+    int job = 0;
+    ReadRecord("JOBT", "(3i5)", job, in.profileCode, in.phaseCount);
     in.phaseCount = std::clamp(in.phaseCount, 1, MAX_PHASES);
     readWavelength(in.lambda);
-    if (!FindRecord("RELX", line)) {
-        std::cout << " RELX record missing" << std::endl;
-        return false;
-    }
+    if (AnyRecordUnreadable()) return false;
     int relxInteger = 0;
     std::array<float, 8> relx{};
-    fixed::read(line, "(i5,8f10.0)", relxInteger, relx);
+    const RecordRead relxRead = ReadRecord("RELX", "(i5,8f10.0)", relxInteger, relx);
+    if (relxRead == RecordRead::Missing) std::cout << " RELX record missing" << std::endl;
+    if (relxRead != RecordRead::Read) return false;
     in.start = relx[5];
     in.end = relx[7];
     for (int k = 0; k < in.phaseCount; ++k) {
         PeakWidthPhase& ph = in.phases[size_t(k)];
-        if (!FindRecord("HWTH", line)) {
-            WriteLogLine(" HWTH record missing");
-            return false;
-        }
-        fixed::read(line, "(6f10.0)", ph.width);
-        if (!FindRecord("PKSH", line)) {
-            WriteLogLine(" PKSH record missing");
-            return false;
-        }
-        fixed::read(line, "(6f10.0)", ph.shape);
-        if (FindRecord("STSZ", line)) fixed::read(line, "(2f10.0)", ph.sizeStrain);
+        const RecordRead width = ReadRecord("HWTH", "(6f10.0)", ph.width);
+        if (width == RecordRead::Missing) WriteLogLine(" HWTH record missing");
+        if (width != RecordRead::Read) return false;
+        const RecordRead shape = ReadRecord("PKSH", "(6f10.0)", ph.shape);
+        if (shape == RecordRead::Missing) WriteLogLine(" PKSH record missing");
+        if (shape != RecordRead::Read) return false;
+        if (ReadRecord("STSZ", "(2f10.0)", ph.sizeStrain) == RecordRead::Unreadable) return false;
     }
     FreeProjectRecords();
     return true;

@@ -6,6 +6,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -41,16 +42,16 @@ constexpr std::array<CurveBox, 5> CURVE_BOXES = {{{CHECK_RAW_DATA, 1}, {CHECK_SU
 
 bool ticked(int options, int bit) { return bit == 16 ? options >= 16 : options % (2 * bit) >= bit; }
 
-void readJobControls() {
+// JOBT into the job controls, the defaults without one; false (reported)
+// when it cannot be read.
+bool readJobControls() {
     JobControls& j = jobControls();
-    std::string line;
-    if (FindRecord("JOBT", line)) {
-        fixed::read(line, "(8i5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
-                    j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery);
-        return;
-    }
+    const RecordRead read = ReadRecord("JOBT", "(8i5)", j.jobCode, j.profileCode, j.phaseCount, j.backgroundType,
+                                       j.excludedRegionCount, j.scatteringSetCount, j.weightingType, j.refineEvery);
+    if (read != RecordRead::Missing) return read == RecordRead::Read;
     j.jobCode = 0; j.profileCode = 1; j.phaseCount = 1; j.backgroundType = -1;
     j.excludedRegionCount = 0; j.scatteringSetCount = 0; j.weightingType = 0; j.refineEvery = 1;
+    return true;
 }
 
 }  // namespace
@@ -116,8 +117,9 @@ void EditPlotOptions() {
         WriteLogLine(" Error opening project file ");
         return;
     }
-    readJobControls();
+    const bool read = readJobControls();
     FreeProjectRecords();
+    if (!read) return;
     ShowPlotOptionsDialog();
     if (uiRequest().dialogExitCode == 1) {
         plotState().reloadPlotData = 1;

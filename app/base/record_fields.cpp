@@ -6,7 +6,6 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
-#include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 
@@ -104,25 +103,32 @@ bool HoldsRunTogetherValues(std::string_view key, std::string_view text) {
     return false;
 }
 
-void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue) {
-    if (HoldsRunTogetherValues("CELL", text)) {
-        ShowMessage("Error", "Error reading CELL record");
-        cell = {0, 0, 0, 90, 90, 90};
-        return;
-    }
+bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue) {
     std::array<float, 7> values{};
-    fixed::read(text, CELL_LAYOUT, values);   // a bad number leaves the rest 0
+    if (HoldsRunTogetherValues("CELL", text) || fixed::read(text, CELL_LAYOUT, values) == fixed::READ_ERROR) {
+        cell = {0, 0, 0, 90, 90, 90};
+        return false;
+    }
     bool leading = values[0] < LEADING_VALUE_LIMIT && CountValues(text) >= 7;
     if (leading) leadingValue = values[0];
     for (int i = 0; i < 6; ++i) cell[size_t(i)] = values[size_t(i + (leading ? 1 : 0))];
     for (int i = 3; i < 6; ++i)
         if (cell[size_t(i)] == 0.0f) cell[size_t(i)] = 90.0f;
+    return true;
 }
 
-void ParseAtomRecord(std::string_view text, AtomRecord& atom) {
+bool HoldsSurplusValues(std::string_view key, std::string_view text) {
+    return TrimRight(key) == "XYZ" && CountValues(text.substr(std::min<size_t>(text.size(), 10))) > ATOM_RECORD_VALUES;
+}
+
+bool ParseAtomRecord(std::string_view text, AtomRecord& atom) {
+    if (HoldsSurplusValues("XYZ", text)) {
+        atom.type = -1;
+        return false;
+    }
     int status = fixed::read(text, ATOM_LAYOUT, atom.label, atom.type, atom.x, atom.y, atom.z,
                              atom.occupancy, atom.b);
-    if (status == fixed::READ_OK && atom.type > 0) return;
+    if (status == fixed::READ_OK && atom.type > 0) return true;
     float type = 0;
     status = fixed::read(text, ATOM_FALLBACK_LAYOUT, atom.label, atom.x, atom.y, atom.z,
                          atom.occupancy, type, atom.b);
@@ -131,10 +137,10 @@ void ParseAtomRecord(std::string_view text, AtomRecord& atom) {
     if (status == fixed::READ_OK && rounded >= std::numeric_limits<int>::min() &&
         rounded <= std::numeric_limits<int>::max()) {
         atom.type = static_cast<int>(rounded);
-        return;
+        return true;
     }
-    ShowMessage("Error", TrimRight(text));
     atom.type = -1;
+    return false;
 }
 
 void WriteReflectionLine(int slot, std::span<const int, 4> integers, std::span<const float, 7> reals) {

@@ -19,13 +19,25 @@ constexpr int END_OF_REFLECTIONS = 999;   // first integer of the closing line
 // label field of a label key is not looked at.
 bool HoldsRunTogetherValues(std::string_view key, std::string_view text);
 
+// The values an XYZ record holds after its label: the type, x, y, z,
+// occupancy, B and four flags.
+constexpr int ATOM_RECORD_VALUES = 10;
+
+// True when a record's data, as the record lookup returns it, holds more
+// values than the record has: an XYZ record with more than
+// ATOM_RECORD_VALUES after its label field, as when a comma typed in the
+// label ("Si,1") ended the label there and moved every value a place on.
+// Other keys are not looked at (their readers take the values they need).
+bool HoldsSurplusValues(std::string_view key, std::string_view text);
+
 // Reads a, b, c, alpha, beta, gamma (Angstrom, degrees). When the record holds
 // seven values and the first is below 2.5, that first value is the leading
 // value and the cell follows it; otherwise leadingValue keeps what it was.
-// An angle of exactly 0 becomes 90. Run-together values show the box
-// "Error" / "Error reading CELL record" and give a cell of no volume, which
-// the callers refuse.
-void ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
+// An angle of exactly 0 becomes 90. False, with a cell of no volume, for a
+// record that cannot be read as written (run-together values, a letter in a
+// number, two values apart in one field): its callers read it through
+// ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
+bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
 
 struct AtomRecord {
     std::string label;   // 4 characters
@@ -34,9 +46,10 @@ struct AtomRecord {
 };
 
 // Reads "label, type, x, y, z, occupancy, B" (the type as I4); when the type is missing or not a
-// whole number, "label, x, y, z, occupancy, type, B". An unreadable line shows
-// the box "Error" with the line and gives type -1.
-void ParseAtomRecord(std::string_view text, AtomRecord& atom);
+// whole number, "label, x, y, z, occupancy, type, B". False, with type -1,
+// for a line that reads in neither or holds surplus values (HoldsSurplusValues): its callers read it through
+// ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
+bool ParseAtomRecord(std::string_view text, AtomRecord& atom);
 
 // A distance restraint's record (CRES): the central atom's label, the target
 // distance in Angstrom and the restraint's weight.

@@ -22,13 +22,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-std::string KeyOfLine(std::string_view line) {
-    std::string key(line.substr(0, 4));
-    key.resize(4, ' ');
-    UpperCaseKey(key);
-    return key;
-}
-
 bool IsText(const fixed::Value& v) { return std::holds_alternative<std::string_view>(v); }
 
 // The pieces of a text between blanks and commas.
@@ -54,7 +47,7 @@ Taken TakenFrom(std::string_view line) {
     const std::string handed = HandedOutRecord(line);
     Taken t;
     std::string_view rest = handed;
-    if (IsLabelKey(KeyOfLine(line))) {
+    if (IsLabelKey(RecordKey(line))) {
         t.label = std::string(TrimRight(rest.substr(0, DATA_COLUMN)));
         rest.remove_prefix(DATA_COLUMN);
     }
@@ -75,7 +68,7 @@ struct Written {
 
 Written WrittenOn(const fixed::Output& out, std::span<const fixed::Value> values) {
     const std::string& line = out.lines.front();
-    const bool labelled = IsLabelKey(KeyOfLine(line));
+    const bool labelled = IsLabelKey(RecordKey(line));
     Written w;
     w.valueText.resize(values.size());
     w.valueWidth.resize(values.size());
@@ -231,7 +224,7 @@ HeldRecords::HeldRecords(std::string_view path) {
     std::string bytes;
     if (ReadProjectText(path, bytes) != FileRead::Whole) return;
     ForEachTextLine(bytes, [&](std::string_view line) {
-        if (KeyOfLine(line).compare(0, 3, "END") == 0) return false;
+        if (RecordKey(line).compare(0, 3, "END") == 0) return false;
         lines_.emplace_back(line.substr(0, RECORD_LINE_LENGTH));
         return true;
     });
@@ -239,9 +232,9 @@ HeldRecords::HeldRecords(std::string_view path) {
 }
 
 const std::string* HeldRecords::Next(std::string_view key) {
-    const std::string wanted = KeyOfLine(key);
+    const std::string wanted = RecordKey(key);
     for (size_t i = 0; i < lines_.size(); ++i) {
-        if (taken_[i] || KeyOfLine(lines_[i]) != wanted) continue;
+        if (taken_[i] || RecordKey(lines_[i]) != wanted) continue;
         taken_[i] = true;
         return &lines_[i];
     }
@@ -253,7 +246,7 @@ void RecordLines::refuse(std::string_view key, const fixed::RecordText& record) 
 }
 
 void RecordLines::AddLine(std::string line) {
-    if (held_ && line.size() >= 4) held_->Next(KeyOfLine(line));
+    if (held_ && line.size() >= 4) held_->Next(RecordKey(line));
     lines_.push_back(std::move(line));
 }
 
@@ -271,7 +264,7 @@ void RecordLines::add(std::string_view layout, std::vector<fixed::Value> values,
 void RecordLines::add(std::string_view layout, std::vector<fixed::Value> values,
                       std::vector<fixed::Decimals> forms) {
     Checked c = CheckedLine(layout, values, forms);
-    const std::string key = KeyOfLine(c.record.line);
+    const std::string key = RecordKey(c.record.line);
     const std::string* held = held_ ? held_->Next(key) : nullptr;
     if (held_ && c.record.ReadsBack()) {
         // The values the command left as the file holds them keep every digit.

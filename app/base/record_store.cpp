@@ -7,6 +7,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_content.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
@@ -21,13 +22,6 @@ std::string Fitted(std::string_view text) {
     std::string line(text.substr(0, RECORD_LINE_LENGTH));
     line.resize(RECORD_LINE_LENGTH, ' ');
     return line;
-}
-
-std::string KeyOf(std::string_view line) {
-    std::string key(line.substr(0, 4));
-    key.resize(4, ' ');
-    UpperCaseKey(key);
-    return key;
 }
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < ' '; }
@@ -155,7 +149,7 @@ void SeparateLabel(std::string& result, std::string_view key) {
 std::vector<const std::string*> LinesBeforeEnd() {
     std::vector<const std::string*> lines;
     for (const std::string& line : recordStore().lines) {
-        if (IsEndKey(KeyOf(line))) break;
+        if (IsEndKey(RecordKey(line))) break;
         lines.push_back(&line);
     }
     return lines;
@@ -198,7 +192,7 @@ int Finish(std::string_view path, const std::vector<std::string>& lines, int res
 std::vector<std::string> NonBlankKeys(std::span<const std::string> records) {
     std::vector<std::string> keys;
     for (const std::string& record : records) {
-        std::string key = KeyOf(record);
+        std::string key = RecordKey(record);
         if (key != "    ") keys.push_back(key);
     }
     return keys;
@@ -225,7 +219,7 @@ void ForEachLineBeforeEnd(std::string_view bytes, Each each) {
 // begins no title record).
 bool IsTitleOrJobRecord(std::string_view line) {
     if (line.size() < 4) return false;
-    const std::string key = KeyOf(line);
+    const std::string key = RecordKey(line);
     if (key != "TITL" && key != "JOBT") return false;
     return line.size() == 4 || line[4] == ' ' || line[4] == ',' || IsControl(line[4]);
 }
@@ -237,7 +231,7 @@ bool IsProjectFileText(std::string_view bytes) {
     ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
         for (char c : line)
             if (IsControl(c) && c != '\t' && c != '\r') fits = false;
-        listed = listed && !IsEndKey(KeyOf(line));
+        listed = listed && !IsEndKey(RecordKey(line));
         titled = titled || (listed && IsTitleOrJobRecord(line));
         return fits;
     });
@@ -277,8 +271,8 @@ int RecordLinesBeforeEnd(std::string_view bytes) {
 int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_view> keys) {
     int lines = 0;
     ForEachLineBeforeEnd(bytes, [&](std::string_view line) {
-        const std::string key = KeyOf(line);
-        lines += std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return KeyOf(k) == key; });
+        const std::string key = RecordKey(line);
+        lines += std::none_of(keys.begin(), keys.end(), [&](std::string_view k) { return RecordKey(k) == key; });
         return true;
     });
     return lines;
@@ -295,14 +289,14 @@ namespace {
 // The line of the first record of key in the text of a project file, before
 // its end line, cut as the loader cuts it; false when there is none.
 bool FindLineInText(std::string_view bytes, std::string_view key, std::string_view& found) {
-    const std::string wanted = KeyOf(key);
+    const std::string wanted = RecordKey(key);
     for (size_t begin = 0; begin < bytes.size();) {
         size_t end = bytes.find('\n', begin);
         if (end == std::string_view::npos) end = bytes.size();
         std::string_view line = bytes.substr(begin, end - begin);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = line.substr(0, RECORD_LINE_LENGTH);
-        const std::string lineKey = KeyOf(line);
+        const std::string lineKey = RecordKey(line);
         if (IsEndKey(lineKey)) return false;
         if (lineKey == wanted) {
             found = line;
@@ -337,7 +331,7 @@ bool FindRecordInText(std::string_view bytes, std::string_view key, std::string&
 bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::string& line) {
     std::string_view found;
     if (!FindLineInText(bytes, key, found)) return false;
-    line = HandedOutValues(KeyOf(key), found);
+    line = HandedOutValues(RecordKey(key), found);
     return true;
 }
 
@@ -360,7 +354,7 @@ std::string LabelRefusal(std::string_view label) {
 }
 
 std::string HandedOutRecord(std::string_view line) {
-    return HandedOutValues(KeyOf(line), line.substr(0, RECORD_LINE_LENGTH));
+    return HandedOutValues(RecordKey(line), line.substr(0, RECORD_LINE_LENGTH));
 }
 
 RecordStore& recordStore() {
@@ -375,6 +369,8 @@ bool IsLabelKey(std::string_view key) {
 int LoadProjectRecords(std::string_view path) {
     RecordStore& store = recordStore();
     if (store.lines.empty()) store.lines.assign(MAX_RECORD_LINES, BlankLine());
+    store.path = std::string(TrimRight(path));
+    ForgetUnreadableRecord();
     int slot = 0;
     if (!OpenFileOnFreeUnit(slot, path, "old")) {
         ShowMessage("Error opening", TrimRight(path));
@@ -413,6 +409,8 @@ int LoadProjectRecords(std::string_view path) {
 
 void FreeProjectRecords() {
     std::vector<std::string>().swap(recordStore().lines);
+    recordStore().path.clear();
+    ForgetUnreadableRecord();
 }
 
 namespace {
@@ -422,7 +420,7 @@ namespace {
 // 11; false when none is left.
 bool HandOutRecord(const std::string& key, std::string& result) {
     for (std::string& stored : recordStore().lines) {
-        const std::string lineKey = KeyOf(stored);
+        const std::string lineKey = RecordKey(stored);
         if (IsEndKey(lineKey)) return false;
         if (lineKey != key) continue;
         result = key + std::string(6, ' ') + stored.substr(DataStart(stored));
@@ -436,20 +434,20 @@ bool HandOutRecord(const std::string& key, std::string& result) {
 }  // namespace
 
 int FindRecordLine(std::string_view keyText, std::string& line) {
-    if (!HandOutRecord(KeyOf(keyText), line)) return 0;
+    if (!HandOutRecord(RecordKey(keyText), line)) return 0;
     line.resize(TrimmedLength(line));
     return 1;
 }
 
 int FindNameRecord(std::string_view key, std::string& name) {
     std::string line;
-    if (!HandOutRecord(KeyOf(key), line)) return 0;
+    if (!HandOutRecord(RecordKey(key), line)) return 0;
     name = RecordData(line);
     return 1;
 }
 
 int FindRecord(std::string_view keyText, std::string& line) {
-    const std::string key = KeyOf(keyText);
+    const std::string key = RecordKey(keyText);
     std::string handed;
     if (!HandOutRecord(key, handed)) return 0;
     line = HandedOutValues(key, handed);
@@ -465,10 +463,10 @@ int PeekRecord(std::string_view key, std::string& line) {
 }
 
 int CountRecords(std::string_view keyText) {
-    const std::string key = KeyOf(keyText);
+    const std::string key = RecordKey(keyText);
     int count = 0;
     for (const std::string& line : recordStore().lines) {
-        const std::string lineKey = KeyOf(line);
+        const std::string lineKey = RecordKey(line);
         if (IsEndKey(lineKey)) break;
         if (lineKey == key) ++count;
     }
@@ -484,11 +482,11 @@ namespace {
 bool ReplacedLines(const std::vector<const std::string*>& lines, std::span<const std::string> records,
                    std::vector<std::string>& out, int& written) {
     std::vector<std::string> keys = NonBlankKeys(records);
-    std::string firstKey = records.empty() ? std::string() : KeyOf(records[0]);
+    std::string firstKey = records.empty() ? std::string() : RecordKey(records[0]);
     written = 0;
     bool placed = false;
     for (const std::string* line : lines) {
-        std::string key = KeyOf(*line);
+        std::string key = RecordKey(*line);
         if (!placed && key == firstKey) {
             for (const std::string& record : records) {
                 if (TrimmedLength(Fitted(record).substr(10, 10)) == 0) continue;
@@ -518,7 +516,7 @@ int ReplaceRecords(std::string_view path, std::span<const std::string> records) 
 std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::string> records) {
     std::vector<std::string> lines;
     ForEachTextLine(bytes, [&](std::string_view line) {
-        if (IsEndKey(KeyOf(line))) return false;
+        if (IsEndKey(RecordKey(line))) return false;
         lines.push_back(Fitted(line));
         return true;
     });
@@ -537,7 +535,7 @@ int jAddRec(std::string_view path, std::span<const std::string> records) {
     std::vector<std::string> keys = NonBlankKeys(records);
     std::vector<std::string> out;
     for (const std::string* line : LinesBeforeEnd())
-        if (!HasKey(keys, KeyOf(*line))) out.push_back(*line);
+        if (!HasKey(keys, RecordKey(*line))) out.push_back(*line);
     for (const std::string& record : records) out.push_back(Fitted(record));
     return Finish(path, out, int(out.size()));
 }
@@ -552,10 +550,10 @@ int AppendRecords(std::string_view path, std::span<const std::string> records) {
 
 int DeleteRecords(std::string_view path, std::string_view keyText) {
     if (!LoadForRewrite(path)) return 0;
-    std::string key = KeyOf(keyText);
+    std::string key = RecordKey(keyText);
     std::vector<std::string> out;
     for (const std::string* line : LinesBeforeEnd())
-        if (KeyOf(*line) != key) out.push_back(*line);
+        if (RecordKey(*line) != key) out.push_back(*line);
     return Finish(path, out, int(out.size()));
 }
 

@@ -38,6 +38,7 @@ struct RecordStore {
     // the first load; empty after FreeProjectRecords. The loaded lines end with
     // an end line ("END"); a handed-out line is overwritten with "XXXX".
     std::vector<std::string> lines;
+    std::string path;   // the file loaded, as given; empty after FreeProjectRecords
 };
 RecordStore& recordStore();   // the program's one store
 

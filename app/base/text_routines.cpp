@@ -155,6 +155,13 @@ void UpperCaseKey(std::string& key) {
     for (size_t i = 0; i < 4 && i < key.size(); ++i) UpperCaseChar(key[i]);
 }
 
+std::string RecordKey(std::string_view line) {
+    std::string key(line.substr(0, 4));
+    key.resize(4, ' ');
+    UpperCaseKey(key);
+    return key;
+}
+
 void LowerCaseKey(std::string& key) {
     for (size_t i = 0; i < 4 && i < key.size(); ++i) LowerCaseChar(key[i]);
 }

@@ -74,6 +74,8 @@ bool SameFileName(std::string_view a, std::string_view b);
 
 void UpperCaseChar(char& c);
 void UpperCaseKey(std::string& key);    // its first 4 characters
+// The key of a record line: its first 4 characters, padded with blanks, in upper case.
+std::string RecordKey(std::string_view line);
 void UpperCaseText(std::string& text);
 void LowerCaseChar(char& c);
 void LowerCaseKey(std::string& key);

@@ -113,7 +113,7 @@ template <class... Args>
 RecordResult ReadRecord(std::string_view key, std::string_view layout, Args&... targets) {
     std::string text;
     if (!FindRecord(key, text)) return RecordResult::Missing;
-    if (HoldsRunTogetherValues(key, text) || fixed::read(text, layout, targets...) != fixed::READ_OK) {
+    if (HoldsRunTogetherValues(key, text) || HoldsSurplusValues(key, text) || fixed::read(text, layout, targets...) != fixed::READ_OK) {
         WriteReadError(text);
         return RecordResult::Failed;
     }

@@ -125,8 +125,7 @@ Reader CellReader() {
                 if (!FindRecord(key, data)) return t;
                 std::array<float, 6> cell{};
                 float leading = 0;
-                ParseCellRecord(data, cell, leading);
-                t.ok = cell[0] != 0 || cell[1] != 0;   // a cell the record cannot give is all 0
+                t.ok = ParseCellRecord(data, cell, leading);
                 t.numbers.assign(cell.begin(), cell.end());
                 return t;
             }};
@@ -138,8 +137,7 @@ Reader AtomReader() {
                 std::string data;
                 if (!FindRecord(key, data)) return t;
                 AtomRecord atom;
-                ParseAtomRecord(data, atom);
-                t.ok = atom.type >= 0;
+                t.ok = ParseAtomRecord(data, atom);
                 t.label = atom.label;
                 t.numbers = {double(atom.type), atom.x, atom.y, atom.z, atom.occupancy, atom.b};
                 return t;
@@ -151,7 +149,7 @@ Reader FordReader() {
                 Taken t;
                 int type = 0, positive = 0, negative = 0;
                 float f000 = 0, maxStl = 0, minStl = 0, sigma = 0;
-                t.ok = ReadFordRecord(type, positive, negative, f000, maxStl, minStl, sigma);
+                t.ok = ReadFordRecord(type, positive, negative, f000, maxStl, minStl, sigma) == RecordRead::Read;
                 t.numbers = {double(type), double(positive), double(negative), f000, maxStl, minStl, sigma};
                 return t;
             }};
@@ -161,7 +159,7 @@ Reader FlimReader() {
     return {"the Fourier synthesis (ReadFlimRecord)", [](std::string_view) {
                 Taken t;
                 std::array<float, 6> limits{};
-                t.ok = ReadFlimRecord(limits);
+                t.ok = ReadFlimRecord(limits) == RecordRead::Read;
                 t.numbers.assign(limits.begin(), limits.end());
                 return t;
             }};

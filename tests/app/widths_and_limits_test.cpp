@@ -84,11 +84,14 @@ TEST(WidthsAndLimits, ACellEdgeOf100AngstromSurvivesARunAnUpdateAndARun) {
     const std::vector<std::string> listing = ReadLines(scene.dir / "%p.out");
     ASSERT_FALSE(listing.empty());
     EXPECT_EQ(listing.back().rfind(" Error reading 3.000000102.450000,3.000000,", 0), 0u) << listing.back();
-    // DISTAN skips the phase, with the box the phase editor gives.
-    EXPECT_EQ(DISTAN(scene.Project().string(), "%p.dis"), 0);
+    // DISTAN refuses it with the box the phase editor gives, and the
+    // listing of the readable project stays as it was.
+    EXPECT_EQ(DISTAN(scene.Project().string(), "%p.dis"), 1);
     ASSERT_FALSE(scene.kit->boxes.empty());
     EXPECT_EQ(scene.kit->boxes.back().text, "Error reading CELL record");
-    EXPECT_EQ(scene.Log().back(), " Impossible cell (volume not positive): phase 3 skipped");
+    EXPECT_EQ(scene.Log().back(), "Error reading CELL record in " + scene.Project().string() +
+                                      ": 3.000000102.450000,3.000000,90.00000,90.00000,90.00000");
+    EXPECT_EQ(ReadLines(scene.dir / "%p.dis"), dis);
 }
 
 // The example with JOBT declaring `declared` phases and the Zn phase's

@@ -4,21 +4,31 @@
 // ended at the cycle count and those that failed, then the totals.
 //
 //   axial_study [--seeds N] [--first-seed S] [--jobs J] [--runs] [--wrong]
-//               [--setups 0,2] [--earlier] [--truths 1,4 | --pairs 0.035/0.012,0/0]
+//               [--setups 0,2] [--earlier | --held-out [--widths]]
+//               [--truths 1,4 | --pairs 0.035/0.012,0/0]
 //               [--starts above,below,swapped | --start 0.024/0.006]
-//               [--relaxations 1.0,0.5] [--keep folder] [--again]
+//               [--relaxations 1.0,0.5] [--keep folder] [--again] [--limit 0.01]
+//   axial_study --profile P [--start-width 0.5] [--seeds N] [--limit 0.01] [--again]
 //
 // --runs prints every run, --wrong every wrong one; --earlier takes the
 // set-ups of the suite's earlier rows (silicon, corundum) instead of the
-// table's, --pairs true ratio pairs of one's own, --start one start for
-// every run; --keep copies each run's records (.rec) and listing (.out), and
+// table's, --held-out the held-out set-ups and truths (spinel with Mo,
+// ZrO2 with Cu, spinel with neutrons; with --seeds 2, 216 runs), with
+// --widths refining U, V and W from twice the true width as well; --pairs
+// true ratio pairs of one's own, --start one start for every run; --keep
+// copies each run's records (.rec) and listing (.out), and
 // each pattern with its reference's (s<set-up>_t<truth>_reference_seed<n>:
 // the records read the pattern as axial.gdf), into the folder. The suite's
 // table is --seeds 1 --truths 0,1,2,3,4,5; the study's, --seeds 4. --again
 // refines each done run once more from its result (as Update and Run do)
 // and counts the done runs that are fixed points: the second run ends within
 // 2 cycles, every refined value within 0.1 e.s.d., Rwp within 0.02 %. The
-// floor of a class is the larger of its right runs on two builds.
+// floor of a class is the larger of its right runs on two builds. --limit
+// sets every run's convergence limit (0.05 by default). --profile runs the
+// profile study instead: forsterite and corundum refined with profile
+// function P (with 7, the ratios fixed at 0.030 and 0.010) from
+// --start-width times the true width (1.25 by default), the peak shape
+// refined as well, at relaxation 1.0 with no reference run.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,12 +79,15 @@ struct Options {
 bool ReadOptions(int argc, char** argv, Options& o) {
     int seeds = 4;
     unsigned firstSeed = 1;
-    bool earlier = false;
+    bool earlier = false, heldOut = false, widths = false;
+    int profile = 0;
+    double startWidth = 1.25;
     std::string setUps, truths;
     TableSpec& spec = o.spec;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool flag = a == "--runs" || a == "--wrong" || a == "--earlier" || a == "--again";
+        const bool flag = a == "--runs" || a == "--wrong" || a == "--earlier" || a == "--again" ||
+                          a == "--held-out" || a == "--widths";
         if (!flag && i + 1 >= argc) {
             std::fprintf(stderr, "%s wants a value\n", a.c_str());
             return false;
@@ -88,6 +101,10 @@ bool ReadOptions(int argc, char** argv, Options& o) {
             spec.again = true;
         } else if (a == "--earlier") {
             earlier = true;
+        } else if (a == "--held-out") {
+            heldOut = true;
+        } else if (a == "--widths") {
+            widths = true;
         } else if (a == "--seeds") {
             seeds = std::stoi(value);
         } else if (a == "--first-seed") {
@@ -110,6 +127,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
         } else if (a == "--relaxations") {
             spec.relaxations.clear();
             for (const std::string& s : SplitList(value)) spec.relaxations.push_back(std::stof(s));
+        } else if (a == "--limit") {
+            spec.limit = std::stof(value);
+        } else if (a == "--profile") {
+            profile = std::stoi(value);
+        } else if (a == "--start-width") {
+            startWidth = std::stod(value);
         } else if (a == "--keep") {
             spec.keepFiles = value;
         } else {
@@ -117,9 +140,18 @@ bool ReadOptions(int argc, char** argv, Options& o) {
             return false;
         }
     }
-    spec.setUps = earlier ? EarlierSetUps() : SetUps();
+    spec.setUps = earlier ? EarlierSetUps() : heldOut ? HeldOutSetUps(widths) : SetUps();
+    if (profile > 0) {
+        spec.setUps = ProfileSetUps(profile, startWidth);
+        spec.truths = {{0.030, 0.010}};
+        spec.start = spec.truths[0];
+        spec.starts = {Start::Above};
+        spec.relaxations = {1.0f};
+        spec.reference = false;
+    }
     if (!setUps.empty()) spec.setUps = Pick(spec.setUps, setUps);
-    if (spec.truths.empty()) spec.truths = truths.empty() ? Truths() : Pick(Truths(), truths);
+    const std::vector<Ratios> all = heldOut ? HeldOutTruths() : Truths();
+    if (spec.truths.empty()) spec.truths = truths.empty() ? all : Pick(all, truths);
     for (int k = 0; k < seeds; ++k) spec.seeds.push_back(firstSeed + static_cast<unsigned>(k));
     return true;
 }
@@ -221,14 +253,22 @@ int main(int argc, char** argv) {
     for (const TableRun& run : runs)
         if (o.allRuns || (o.wrongRuns && !run.right)) std::printf("%s\n", RunLine(o.spec, run).c_str());
     PrintClasses(o.spec, runs);
-    int wrong = 0, referencesNotDone = 0, done = 0, fixed = 0;
+    int wrong = 0, referencesNotDone = 0, done = 0, fixed = 0, nearEnd = 0, fixedNearEnd = 0;
     for (const TableRun& run : runs) {
         wrong += !run.right;
         referencesNotDone += !run.referenceDone;
         done += run.refinement.end == End::Done;
         fixed += FixedPoint(run.refinement);
+        // Two ratios near an end of their share are the documented exception.
+        const Ratios& r = run.refinement.ratios;
+        const double sum = r.r1 + r.r2, share = sum > 0 ? std::min(r.r1, r.r2) / sum : 0.0;
+        const bool end = run.refinement.end == End::Done && (share < 0.125 || share > 0.4375);
+        nearEnd += end;
+        fixedNearEnd += end && FixedPoint(run.refinement);
     }
-    if (o.spec.again) std::printf("done runs %d, fixed points %d\n", done, fixed);
+    if (o.spec.again)
+        std::printf("done runs %d, fixed points %d; with the ratios' share away from its ends %d, fixed points %d\n",
+                    done, fixed, done - nearEnd, fixed - fixedNearEnd);
     std::printf("runs %zu, wrong %.1f %%, references not done %d, %.1f s with %d workers\n", runs.size(),
                 runs.empty() ? 0.0 : 100.0 * wrong / double(runs.size()), referencesNotDone, seconds, o.jobs);
     return 0;

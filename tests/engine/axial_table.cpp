@@ -31,14 +31,45 @@ struct Structure {
     int atomCount = 1;   // the XYZ records of atoms
 };
 
+// What a start refines beyond the table's own: with shape, the peak shape
+// and every atom's B (from a B of 1.0); with widths, U and V as well, from
+// U = V = 0 and twice the true W, where the truth has U 0.004 and V -0.003.
+// The profile study's starts refine no ratio but the peak shape, with the
+// profile function and shape records given, from startWidth times W.
+struct Extra {
+    bool shape = false, widths = false;
+    int profile = 7;
+    bool ratios = true;
+    double startWidth = 1.25;
+    std::string shapeRecord;   // PKSH data instead of the structure's
+};
+
+// The XYZ records of atoms with every B (the fifth number after the
+// scattering set) replaced by b.
+std::string WithB(const std::string& atoms, const std::string& b) {
+    std::string result;
+    std::istringstream in(atoms);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line.substr(std::min<size_t>(line.size(), 14)));
+        std::vector<std::string> f;
+        for (std::string x; fields >> x;) f.push_back(x);
+        if (f.size() > 5) f[5] = b;
+        std::string data = line.substr(10, 4);
+        for (const std::string& x : f) data += " " + x;
+        result += Rec(line.substr(0, 4), data);
+    }
+    return result;
+}
+
+std::string Code(int parameter) { return std::to_string(10 * parameter + 1); }
+
 // A set-up from its structure: the truth's cell, scale and width, the
 // start's a little off, with the codewords of the cell given.
 SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelengths, float from, float step,
                 float to, float background, const Structure& s, const std::string& cell,
                 const std::string& startCell, const std::string& cellCodes, double scale, double width,
-                float peakBase = 10) {
-    const std::string common =
-        Rec("PHNA", std::to_string(s.atomCount)) + Rec("SPGR", s.symbol) + s.atoms + Rec("PKSH", s.eta);
+                float peakBase = 10, Extra extra = {}) {
+    const std::string head = Rec("PHNA", std::to_string(s.atomCount)) + Rec("SPGR", s.symbol);
     SetUp u;
     u.name = name;
     u.jobCode = jobCode;
@@ -48,45 +79,67 @@ SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelen
     u.to = to;
     u.background = background;
     u.peakBase = peakBase;
-    u.truthPhase = common + Rec("CELL", cell) + Rec("SCAL", Number(scale)) + Rec("HWTH", "0 0 " + Number(width));
+    u.profile = extra.profile;
+    // The split profile's right side as its left.
+    const bool split = extra.profile == 6;
+    const std::string shape = extra.shapeRecord.empty() ? s.eta : extra.shapeRecord;
+    auto widths = [&](const std::string& uv, double w) {
+        return Rec("HWTH", uv + Number(w) + (split ? " 0 0 " + Number(w) : ""));
+    };
+    u.truthPhase = head + s.atoms + Rec("PKSH", shape) + Rec("CELL", cell) + Rec("SCAL", Number(scale)) +
+                   widths(extra.widths ? "0.004 -0.003 " : "0 0 ", width);
     // Parameters 1 zero point, 2 and 3 background, 4 scale, then the cell's,
-    // the width and the two ratios.
-    int next = 5;
-    for (char c : cellCodes)
-        if (c == 'c') ++next;
-    std::string codes;
+    // the width (both sides' with the split profile) and the two ratios;
+    // then the shape, the atoms' B, U and V.
     int code = 5;
-    for (char c : cellCodes) codes += c == 'c' ? std::to_string(10 * code++ + 1) + " " : std::string("0 ");
-    u.startPhase = common + Rec("CELL", startCell) + Rec("SCAL", Number(0.9 * scale)) +
-                   Rec("HWTH", "0 0 " + Number(1.25 * width)) + Rec("CSCA", "41") + Rec("CCEL", codes) +
-                   Rec("CHWT", "0 0 " + std::to_string(10 * next + 1));
-    u.ratioCodes = {next + 1, next + 2};
+    std::string cellCodewords;
+    for (char c : cellCodes) cellCodewords += c == 'c' ? Code(code++) + " " : std::string("0 ");
+    const int w = code++, wRight = split ? code++ : 0;
+    if (extra.ratios) {
+        u.ratioCodes = {code, code + 1};
+        code += 2;
+    }
+    const bool refinedShape = extra.shape || !extra.shapeRecord.empty();
+    const int shapeCode = refinedShape ? code++ : 0, shapeRight = refinedShape && split ? code++ : 0;
+    const int firstB = code;
+    if (extra.shape) code += s.atomCount;
+    const int uv = code;
+    std::string chwt = (extra.widths ? Code(uv) + " " + Code(uv + 1) + " " : "0 0 ") + Code(w);
+    if (split) chwt += " 0 0 " + Code(wRight);
+    u.startPhase = head + (extra.shape ? WithB(s.atoms, "1.0") : s.atoms) + Rec("PKSH", shape) +
+                   Rec("CELL", startCell) + Rec("SCAL", Number(0.9 * scale)) +
+                   widths("0 0 ", (extra.widths ? 2.0 : extra.startWidth) * width) + Rec("CSCA", "41") +
+                   Rec("CCEL", cellCodewords) + Rec("CHWT", chwt);
+    if (refinedShape) u.startPhase += Rec("CPKS", Code(shapeCode) + (split ? " 0 0 " + Code(shapeRight) : ""));
+    if (extra.shape)
+        for (int a = 0; a < s.atomCount; ++a) u.startPhase += Rec("CXYZ", "0 0 0 0 " + Code(firstB + a));
     return u;
 }
 
 // The records of a run of set-up u with ratios r: a calculation of the
 // truth, or a refinement of the pattern file from the start (ratios refined
 // on parameters of their own, or fixed).
-std::string Records(const SetUp& u, const Ratios& r, bool calculation, bool ratiosRefined, float relaxation) {
+std::string Records(const SetUp& u, const Ratios& r, bool calculation, bool ratiosRefined, float relaxation,
+                    float limit) {
     const std::string x = Number(relaxation) + " ";
     const std::string range = Number(u.from) + " " + Number(u.step) + " " + Number(u.to);
-    std::string s = Rec("JOBT", std::to_string(u.jobCode + (calculation ? 2 : 0)) + " 7 1 -1 0 0 1 1") +
+    std::string s = Rec("JOBT", std::to_string(u.jobCode + (calculation ? 2 : 0)) + " " + std::to_string(u.profile) +
+                                    " 1 -1 0 0 1 1") +
                     Rec("ELAM", u.wavelengths) + Rec("RLIM", Number(u.peakBase) + " 0 0 0 0 0 0 0") +
-                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + Number(CONVERGENCE_LIMIT) + " " + x + x + x + x +
-                                    range);
-    const std::string axid = Rec("AXID", Number(r.r1) + " " + Number(r.r2) + " 0");
+                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + Number(limit) + " " + x + x + x + x + range);
+    const std::string axid = u.profile == 7 ? Rec("AXID", Number(r.r1) + " " + Number(r.r2) + " 0") : "";
     if (calculation)
         return s + Rec("ZETT", "0.03") + Rec("BKGR", Number(u.background)) + axid + u.truthPhase;
     s += Rec("PWDT", PATTERN) + Rec("ZETT", "0.01") + Rec("CZET", "11") + Rec("BKGR", Number(0.9 * u.background)) +
          Rec("CBKG", "21 31") + axid;
-    if (ratiosRefined)
+    if (ratiosRefined && u.ratioCodes[0] > 0)
         s += Rec("CAXI", std::to_string(10 * u.ratioCodes[0] + 1) + " " + std::to_string(10 * u.ratioCodes[1] + 1) +
                              " 0");
     return s + u.startPhase;
 }
 
 Pattern Calculate(TableScene& scene, const SetUp& u, const Ratios& truth) {
-    scene.Write("truth.rec", Records(u, truth, true, false, 1.0f));
+    scene.Write("truth.rec", Records(u, truth, true, false, 1.0f, CONVERGENCE_LIMIT));
     if (RunEngine(0, scene.path("truth.rec")) != 0) return {};
     return PatternOfTheCalculation();
 }
@@ -113,10 +166,10 @@ void Keep(const TableScene& scene, const std::string& file, const std::string& p
 // as the reference has them); its records and listing are copied to keep
 // (with the extensions .rec and .out) when given.
 Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratiosRefined, float relaxation,
-                  const std::string& keep = "") {
+                  float limit, const std::string& keep = "") {
     const std::string par = std::string("%") + PROJECT + ".par", listing = std::string("%") + PROJECT + ".out";
     std::filesystem::remove(scene.path(par));
-    scene.Write(std::string(PROJECT) + ".rec", Records(u, r, false, ratiosRefined, relaxation));
+    scene.Write(std::string(PROJECT) + ".rec", Records(u, r, false, ratiosRefined, relaxation, limit));
     Refinement result;
     const bool ran = RunEngine(0, scene.path(std::string(PROJECT) + ".rec")) == 0;
     for (const std::string& line : SplitLines(scene.Read(listing))) result.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
@@ -128,10 +181,10 @@ Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratio
     if (!ran || !scene.Exists(par)) return result;
     const std::string text = scene.Read(par);
     const std::vector<double> rval = RecordValues(text, "RVAL"), axid = RecordValues(text, "AXID");
-    if (rval.size() < 5 || axid.size() < 2) return result;
+    if (rval.size() < 5 || (u.profile == 7 && axid.size() < 2)) return result;
     result.rwp = rval[4];
-    result.ratios = {axid[0], axid[1]};
-    const bool converged = std::abs(refinementStatistics().maxShiftOverEsd) < CONVERGENCE_LIMIT;
+    if (axid.size() >= 2) result.ratios = {axid[0], axid[1]};
+    const bool converged = std::abs(refinementStatistics().maxShiftOverEsd) < limit;
     result.end = result.cycles < MAX_CYCLES || converged ? End::Done : End::CycleCount;
     return result;
 }
@@ -190,13 +243,28 @@ const char* EndName(End e) {
     return "";
 }
 
+namespace {
+
+// Spinel MgAl2O4 (F d -3 m, origin at -4 3 m): Mg 8a, Al 16d, O 32e.
+const Structure SPINEL{"F d -3 m",
+                       Rec("XYZ", "Mg     12 0 0 0 1.0 0.5 24 0 0 0") +
+                           Rec("XYZ", "Al     13 0.625 0.625 0.625 1.0 0.5 12 0 0 0") +
+                           Rec("XYZ", "O       8 0.387 0.387 0.387 1.0 0.7 6 0 0 0"),
+                       "0.1", 3};
+
+SetUp SpinelMo(Extra extra = {}) {
+    return MakeSetUp("spinel Mo", 0, "0.7093", 8, 0.015f, 26, 60, SPINEL, "8.0836 8.0836 8.0836 90 90 90",
+                     "8.0810 8.0810 8.0810 90 90 90", "c", 0.00008, 0.005, 20, extra);
+}
+
+SetUp SpinelNeutrons(Extra extra = {}) {
+    return MakeSetUp("spinel n", 1, "1.70", 15, 0.04f, 120, 200, SPINEL, "8.0836 8.0836 8.0836 90 90 90",
+                     "8.0810 8.0810 8.0810 90 90 90", "c", 0.01, 0.05, 20, extra);
+}
+
+}  // namespace
+
 std::vector<SetUp> SetUps() {
-    // Spinel MgAl2O4 (F d -3 m, origin at -4 3 m): Mg 8a, Al 16d, O 32e.
-    const Structure spinel{"F d -3 m",
-                           Rec("XYZ", "Mg     12 0 0 0 1.0 0.5 24 0 0 0") +
-                               Rec("XYZ", "Al     13 0.625 0.625 0.625 1.0 0.5 12 0 0 0") +
-                               Rec("XYZ", "O       8 0.387 0.387 0.387 1.0 0.7 6 0 0 0"),
-                           "0.1", 3};
     // Alpha quartz (P 32 2 1): Si 3a, O 6c.
     const Structure quartz{"P 32 2 1",
                            Rec("XYZ", "Si     14 0.4701 0 0.6667 1.0 0.5 2 0 0 0") +
@@ -210,14 +278,12 @@ std::vector<SetUp> SetUps() {
     // The scales give highest peaks of about 12700 counts with Mo, 5600 with
     // Cu, 6700 (rutile) and 109000 (spinel) with neutrons.
     return {
-        MakeSetUp("spinel Mo", 0, "0.7093", 8, 0.015f, 26, 60, spinel, "8.0836 8.0836 8.0836 90 90 90",
-                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.00008, 0.005, 20),
+        SpinelMo(),
         MakeSetUp("quartz CuKa12", 0, "1.5406 1.5444 0.5", 18, 0.02f, 56, 40, quartz,
                   "4.9124 4.9124 5.4039 90 90 120", "4.9110 4.9110 5.4055 90 90 120", "c0c", 0.0086, 0.010, 20),
         MakeSetUp("rutile n", 1, "1.594", 15, 0.04f, 105, 200, rutile, "4.5937 4.5937 2.9581 90 90 90",
                   "4.5920 4.5920 2.9590 90 90 90", "c0c", 0.16, 0.05, 20),
-        MakeSetUp("spinel n", 1, "1.70", 15, 0.04f, 120, 200, spinel, "8.0836 8.0836 8.0836 90 90 90",
-                  "8.0810 8.0810 8.0810 90 90 90", "c", 0.01, 0.05, 20),
+        SpinelNeutrons(),
     };
 }
 
@@ -231,6 +297,56 @@ std::vector<SetUp> EarlierSetUps() {
         MakeSetUp("corundum Co", 0, "1.78897", 20, 0.02f, 120, 40, corundum, "4.759 4.759 12.993 90 90 120",
                   "4.758 4.758 12.991 90 90 120", "c0c", 0.02, 0.012),
     };
+}
+
+std::vector<SetUp> HeldOutSetUps(bool widths) {
+    // Baddeleyite ZrO2 (P 21/c): Zr, O1 and O2 on the general position 4e.
+    const Structure baddeleyite{"P 21/c",
+                                Rec("XYZ", "Zr     40 0.2754 0.0395 0.2083 1.0 0.4 1 0 0 0") +
+                                    Rec("XYZ", "O1      8 0.0700 0.3317 0.3447 1.0 0.6 1 0 0 0") +
+                                    Rec("XYZ", "O2      8 0.4496 0.7569 0.4792 1.0 0.6 1 0 0 0"),
+                                "0.2", 3};
+    Extra extra;
+    extra.shape = true;
+    extra.widths = widths;
+    // The scale gives highest peaks of about 30000 counts.
+    return {SpinelMo(extra),
+            MakeSetUp("ZrO2 CuKa12", 0, "1.5406 1.5444 0.5", 20, 0.02f, 70, 40, baddeleyite,
+                      "5.1505 5.2116 5.3173 90 99.23 90", "5.1490 5.2130 5.3160 90 99.23 90", "ccc0c0", 0.012,
+                      0.010, 20, extra),
+            SpinelNeutrons(extra)};
+}
+
+std::vector<SetUp> ProfileSetUps(int profile, double startWidth) {
+    // Forsterite Mg2SiO4 (P b n m): Mg1 4a, Mg2, Si, O1 and O2 4c, O3 8d.
+    const Structure forsterite{"P b n m",
+                               Rec("XYZ", "Mg1    12 0 0 0 1.0 0.5 2 0 0 0") +
+                                   Rec("XYZ", "Mg2    12 0.9915 0.2774 0.25 1.0 0.5 2 0 0 0") +
+                                   Rec("XYZ", "Si     14 0.4262 0.0940 0.25 1.0 0.4 2 0 0 0") +
+                                   Rec("XYZ", "O1      8 0.7657 0.0913 0.25 1.0 0.6 2 0 0 0") +
+                                   Rec("XYZ", "O2      8 0.2215 0.4474 0.25 1.0 0.6 2 0 0 0") +
+                                   Rec("XYZ", "O3      8 0.2777 0.1628 0.0331 1.0 0.6 1 0 0 0"),
+                               "0.5", 6};
+    const Structure corundum{"R -3 c", Rec("XYZ", "Al     13 0 0 0.3522 1.0 0.3 3 0 0 0"), "0.1"};
+    // The peak shape: a Lorentzian fraction, the Pearson exponent (2) or the
+    // Lorentzian coefficient of the Voigt profiles (3, 5, 9).
+    std::string shape = "0.5";
+    if (profile == 2) shape = "1.5";
+    if (profile == 3 || profile == 5 || profile == 9) shape = "0.03";
+    if (profile == 6) shape = "0.5 0 0 0.5";
+    Extra extra;
+    extra.profile = profile;
+    extra.ratios = false;
+    extra.startWidth = startWidth;
+    extra.shapeRecord = shape;
+    return {MakeSetUp("forsterite Cu", 0, "1.5406", 15, 0.02f, 120, 40, forsterite, "4.7535 10.1943 5.9807 90 90 90",
+                      "4.7520 10.1960 5.9790 90 90 90", "ccc000", 0.025, 0.006, 20, extra),
+            MakeSetUp("corundum Co", 0, "1.78897", 20, 0.02f, 120, 40, corundum, "4.759 4.759 12.993 90 90 120",
+                      "4.758 4.758 12.991 90 90 120", "c0c", 0.02, 0.012, 20, extra)};
+}
+
+std::vector<Ratios> HeldOutTruths() {
+    return {{0.050, 0.004}, {0.025, 0.025}, {0.060, 0.030}, {0.012, 0.0}, {0.020, 0.002}, {0.006, 0.004}};
 }
 
 std::vector<Ratios> Truths() {
@@ -283,7 +399,8 @@ std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int s
     pattern.seed = seed;
     const std::string reference = KeptName(spec, pattern, true);
     if (!reference.empty()) Keep(scene, PATTERN, reference + ".gdf");
-    const Refinement referenceRun = Refine(scene, u, t, false, 1.0f, reference);
+    const Refinement referenceRun =
+        spec.reference ? Refine(scene, u, t, false, 1.0f, spec.limit, reference) : Refinement{};
     for (Start start : spec.starts)
         for (float relaxation : spec.relaxations) {
             TableRun run;
@@ -293,11 +410,12 @@ std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int s
             run.relaxation = relaxation;
             run.seed = seed;
             run.refinement = Refine(scene, u, spec.start ? *spec.start : StartRatios(t, start), true, relaxation,
-                                    KeptName(spec, run));
+                                    spec.limit, KeptName(spec, run));
             if (spec.again && run.refinement.end == End::Done) RefineAgain(scene, run.refinement, KeptName(spec, run));
             run.referenceRwp = referenceRun.rwp;
-            run.referenceDone = referenceRun.end == End::Done;
-            run.right = referenceRun.end != End::Failed && Judge(run.refinement, referenceRun.rwp);
+            run.referenceDone = !spec.reference || referenceRun.end == End::Done;
+            run.right = spec.reference ? referenceRun.end != End::Failed && Judge(run.refinement, referenceRun.rwp)
+                                       : run.refinement.end != End::Failed;
             runs.push_back(run);
         }
     return runs;
@@ -318,6 +436,13 @@ std::string ClassName(const TableSpec& spec, int setUp, int truth) {
     const Ratios& t = spec.truths[truth];
     char text[96];
     std::snprintf(text, sizeof text, "%-14s %.3f/%.3f", spec.setUps[setUp].name.c_str(), t.r1, t.r2);
+    return text;
+}
+
+std::string EndLine(const TableSpec& spec, const TableRun& run) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %-7s %.1f seed %2u: %-6s Rwp %.4f", ClassName(spec, run.setUp, run.truth).c_str(),
+                  StartName(run.start), run.relaxation, run.seed, EndName(run.refinement.end), run.refinement.rwp);
     return text;
 }
 

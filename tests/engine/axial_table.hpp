@@ -35,6 +35,7 @@ struct SetUp {
     float peakBase = 10;       // RLIM item 1: the window, in full widths either side
     std::string truthPhase, startPhase;
     std::array<int, 2> ratioCodes{};
+    int profile = 7;           // the profile function; the ratios take part with 7 alone
 };
 
 struct Ratios {
@@ -54,6 +55,20 @@ std::vector<SetUp> SetUps();
 // The set-ups of the suite's earlier axial-divergence rows, as this table
 // builds them: silicon with Cu K-alpha1, corundum with Co K-alpha1.
 std::vector<SetUp> EarlierSetUps();
+// The held-out set-ups, refined by hand (axial_study --held-out) and not
+// tuned to: spinel with Mo K-alpha1, ZrO2 (P 21/c) with Cu K-alpha1+2,
+// spinel with neutrons of 1.70 A, each start refining the peak shape and
+// every atom's B as well (from 1.0); with widths, U, V and W (from U = V = 0
+// and twice the true W; the truth has U 0.004 and V -0.003). And their true
+// ratio pairs: shares of 7 %, 50 %, 33 %, 0, 9 % and 40 %.
+std::vector<SetUp> HeldOutSetUps(bool widths = false);
+std::vector<Ratios> HeldOutTruths();
+// The set-ups of the profile study (axial_study --profile): forsterite
+// (P b n m) with Cu K-alpha1 and corundum's aluminium site with Co K-alpha1,
+// refined with profile function profile (with 7 at ratios 0.030 and 0.010,
+// not refined) from startWidth times the true width; the peak shape is
+// refined as well (both sides of the split profile 6).
+std::vector<SetUp> ProfileSetUps(int profile, double startWidth);
 // True ratio pairs: shares of the sum from 0 to 50 %, sums 0.01 to 0.09;
 // the first six are the suite's.
 std::vector<Ratios> Truths();
@@ -62,7 +77,7 @@ constexpr int SUITE_TRUTHS = 6;
 // pair swapped (and a little off).
 Ratios StartRatios(const Ratios& truth, Start start);
 
-// The cycle count and convergence limit of every run.
+// The cycle count of every run and the convergence limit (of the table).
 constexpr int MAX_CYCLES = 40;
 constexpr float CONVERGENCE_LIMIT = 0.05f;
 // A run is right up to this relative excess of Rwp over its reference's.
@@ -120,6 +135,8 @@ struct TableSpec {
     std::optional<Ratios> start;   // one start for every run instead of the three
     std::string keepFiles;         // a folder the runs' records, listings and results are copied to
     bool again = false;            // each done run refined once more from its result
+    float limit = CONVERGENCE_LIMIT;   // the convergence limit of every run
+    bool reference = true;         // false: no reference run, and a run is right when it does not fail
 };
 
 // A scratch scene with the real element tables, in which the table's
@@ -139,5 +156,8 @@ std::vector<std::vector<ClassCount>> CountClasses(const TableSpec& spec, const s
 // The name of a class (set-up and truth), and one line of a run.
 std::string ClassName(const TableSpec& spec, int setUp, int truth);
 std::string RunLine(const TableSpec& spec, const TableRun& run);
+// How a run ended: its class, start, relaxation and seed, how it ended and
+// its Rwp to the four decimals of the result record.
+std::string EndLine(const TableSpec& spec, const TableRun& run);
 
 }  // namespace korvane::engine::testing::axial

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "axial_table.hpp"
+#include "tests/test_files.hpp"
 
 namespace korvane::engine::testing::axial {
 namespace {
@@ -48,13 +49,18 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
             ASSERT_EQ(pattern.size(), 6u) << ClassName(spec, s, t) << ": the pattern was not calculated";
             runs.insert(runs.end(), pattern.begin(), pattern.end());
         }
-    std::string wrongRuns;
+    std::string wrongRuns, ends;
     int wrong = 0;
-    for (const TableRun& run : runs)
+    for (const TableRun& run : runs) {
         if (!run.right) {
             ++wrong;
             wrongRuns += "\n" + RunLine(spec, run);
         }
+        ends += EndLine(spec, run) + "\n";
+    }
+    // How each run ended, for scripts/test to compare with the same table
+    // run by the Release build for the processor at hand.
+    korvane::test::WriteText(std::string(KORVANE_BINARY_DIR) + "/axial_table_ends.txt", ends);
     EXPECT_LE(20 * wrong, static_cast<int>(runs.size())) << wrongRuns;
     const auto counts = CountClasses(spec, runs);
     for (size_t s = 0; s < FLOORS.size(); ++s)
@@ -91,6 +97,70 @@ TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
             EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
             EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
         }
+    }
+}
+
+// Held-out kinds (axial_study --held-out, 2 noise seeds of 12 counted
+// here) that the engine before the windows followed the fit (6bde99c) ended
+// right, each run judged against its reference as in the table above:
+// spinel with Mo K-alpha1, truth 0.020/0.002, from below at relaxation 1.0
+// with U, V and W refined as well (--widths): 6bde99c was right for seeds
+// 8, 9 and 10; the engine that counted any rise of the fit as the pair's
+// settling ended seed 9 at Rwp 3.6140 against 3.5922 (right for 4, 5 and 10
+// of 12; now all but 8 and 11). ZrO2
+// (P 21/c) with Cu K-alpha1+2, truth 0.060/0.030, from above at 1.0, the
+// shape and the atoms' B refined: right for every seed on every engine
+// since, and kept so.
+TEST(AxialTable, HeldOutKindsEndWhereTheEngineBeforeEndedThem) {
+    const struct {
+        bool widths;
+        int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
+        Start start;
+        unsigned seed;
+    } rows[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1}, {false, 1, 2, Start::Above, 2}};
+    TableScene scene;
+    for (const auto& row : rows) {
+        TableSpec spec;
+        spec.setUps = HeldOutSetUps(row.widths);
+        spec.truths = HeldOutTruths();
+        spec.starts = {row.start};
+        spec.relaxations = {1.0f};
+        const std::vector<TableRun> runs = RunPattern(scene, spec, row.setUp, row.truth, row.seed);
+        ASSERT_EQ(runs.size(), 1u) << ClassName(spec, row.setUp, row.truth) << ": the pattern was not calculated";
+        EXPECT_TRUE(runs[0].right) << RunLine(spec, runs[0]);
+    }
+}
+
+// At a convergence limit of 0.01 the computed shifts of a converged run are
+// far above the limit where a value's e.s.d. is a few units of its single
+// precision: one unit of forsterite's b (10.19 A) is 9.5e-7 A, 0.09 of its
+// e.s.d., and the rounding of the sums moves the metric coefficients by
+// about that, cycle after cycle. Forsterite and
+// corundum refined with profile 1 from half the true width (the shape
+// refined as well) end done, and refined again end within 2 cycles where
+// they ended. (While every coefficient's shift counted whatever cell it
+// gave, forsterite seed 2 took 11 cycles again and corundum seeds 1 and 2
+// 5 and 3, no value moving by more than 0.04 e.s.d.)
+TEST(AxialTable, RunsAtALimitOfOneHundredthRefinedAgainEndAtOnce) {
+    TableSpec spec;
+    spec.setUps = ProfileSetUps(1, 0.5);
+    spec.truths = {{0.030, 0.010}};
+    spec.start = spec.truths[0];
+    spec.starts = {Start::Above};
+    spec.relaxations = {1.0f};
+    spec.reference = false;
+    spec.limit = 0.01f;
+    spec.again = true;
+    const struct {
+        int setUp;
+        unsigned seed;
+    } patterns[] = {{0, 2}, {1, 1}, {1, 2}};
+    TableScene scene;
+    for (const auto& p : patterns) {
+        const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, 0, p.seed);
+        ASSERT_EQ(runs.size(), 1u) << ClassName(spec, p.setUp, 0) << ": the pattern was not calculated";
+        EXPECT_EQ(runs[0].refinement.end, End::Done) << RunLine(spec, runs[0]);
+        EXPECT_TRUE(FixedPoint(runs[0].refinement)) << RunLine(spec, runs[0]);
     }
 }
 

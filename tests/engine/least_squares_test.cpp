@@ -568,6 +568,73 @@ TEST(LeastSquares, TwoRatiosStepWithinBoundsNearTheEndsOfTheirShare) {
     }
 }
 
+// The rig's pair near the zero end of its share (0.6 and 0.006), with the
+// pattern's constant background term refined as well (code 3): from 0 the
+// 20 points of 1 count want it at 1, and a relaxation r takes it to r, so
+// the second cycle's weighted squared differences are (1 - r)^2 times the
+// first's. The first cycle keeps the share (the fit has not settled); the
+// second keeps it too after a rise of 3 % or more than doubled, and takes
+// it half way to zero after a rise of 1 %, within the 2 % a fit that
+// settles may wander by. (While any rise counted as settling, the fit made
+// worse by the first cycle's step let the second move the share.)
+TEST(LeastSquares, AFitMadeWorseByMoreThanTwoPerCentIsNotSettling) {
+    const float start = 0.006f / 0.606f;
+    const struct {
+        float rise;       // of the squares from cycle 1 to cycle 2
+        float share;      // of the smaller ratio after cycle 2
+    } cases[] = {{1.03f, start}, {2.25f, start}, {1.01f, 0.5f * start}};
+    for (const auto& c : cases) {
+        PairRig rig(0.6f, 0.006f, 2);
+        engineJob().refinedCount = 3;
+        restraintTable().restraintCodeLimit = 3;
+        globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST + 1] = 3;
+        globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST + 1] = 1.0f;
+        normalEquations().refinedParameterCode[2] = 3;
+        normalEquations().relaxationFactor[2] = 1.0f + std::sqrt(c.rise);
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        ASSERT_EQ(error, 0) << c.rise;
+        ASSERT_EQ(rig.Cycles(), 2) << c.rise;
+        const std::vector<double> v = PairRig::Values();
+        EXPECT_NEAR(std::min(v[0], v[1]) / (v[0] + v[1]), c.share, 1e-6) << c.rise;
+    }
+}
+
+// The rig's atom 2 restrained (code 1, weight 1000: its first shift is 15
+// e.s.d.s, its second none) and the pattern's constant background term
+// refined (code 2) with a relaxation r: from 0 it steps to r and then by
+// r (1 - r), each time r sqrt(18) = 4.24 r of its e.s.d. (the 20 points of 1
+// count, 18 degrees of freedom), so with a convergence limit of 11 the run
+// converges in the second cycle at an Rwp of 100 |1 - r| % after 100 % in
+// the first. Above 1.2 times that the listing
+// and the log say so after the cycles; the run still ends converged.
+TEST(LeastSquares, ARunConvergedAtAFarWorseFitSaysSo) {
+    const std::string said = " Converged at Rwp = 130.00 %, more than 1.2 times the 100.00 % of cycle   1: a fit"
+                             " the run passed was better; check the result before using it";
+    for (const float r : {2.3f, 2.1f}) {
+        kit::HeadlessBackend& kit = kit::InstallHeadless();
+        shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+        RestraintRig rig(2, 5, 11.0f);
+        rig.Refine(1, 1, 1);
+        rig.Restrain(1, 2, 1.5f);
+        restraintTable().restraintWeight1[0] = 1000.0f;   // the atom's first shift: 15 e.s.d.s
+        globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST + 1] = 2;
+        globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST + 1] = 1.0f;
+        normalEquations().refinedParameterCode[1] = 2;
+        normalEquations().relaxationFactor[1] = r;
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        shellState().logWindow = -1;
+        ASSERT_EQ(error, 0) << r;
+        EXPECT_EQ(rig.Cycles(), 2) << r;
+        EXPECT_LT(std::abs(refinementStatistics().maxShiftOverEsd), 11.0f) << r;
+        EXPECT_NEAR(refinementStatistics().rwp, 100.0f * (r - 1), 1e-3f) << r;
+        const bool worse = r > 2.2f;
+        EXPECT_EQ(rig.listing.Contains(said), worse) << r;
+        EXPECT_EQ(std::find(kit.LogLines().begin(), kit.LogLines().end(), said) != kit.LogLines().end(), worse) << r;
+    }
+}
+
 // Both ratios of the rig's chain refined from 0 on codes of their own (each
 // with multiplier 1): ratio 1's step of -0.05 stops it at zero, ratio 2
 // rises along the curve near zero, and ratio 1, held there while its shift

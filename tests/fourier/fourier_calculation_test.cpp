@@ -317,8 +317,6 @@ TEST(FourierCalculation, HeaderDefaultsAndLevels) {
          4, 0, 0, 10.0f, 1.0f, 0.1f, 0.0f, {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 1.0f}},
         {{Rec("FORD", "3  200  300")}, 3, 200, 300, 0.0f, 0.0f, 0.0f, 0.0f,
          {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f}},
-        {{Rec("FORD", "three"), Rec("FLIM", "x")}, 6, 500, 0, 2000.0f, 2.0f, 0.0f, -2.0f,
-         {-0.04f, 1.04f, -0.04f, 1.04f, -0.04f, 1.04f}},
     };
     for (const Case& c : cases) {
         FourierWorkspace ws;
@@ -342,6 +340,23 @@ TEST(FourierCalculation, HeaderDefaultsAndLevels) {
         ASSERT_GE(plot.size(), 2u);
         EXPECT_EQ(plot[0], "    0   5.00000   6.00000   7.00000   0.00000  -0.50000   0.00000");
         EXPECT_EQ(plot[1], "          ");
+    }
+
+    // A FORD or FLIM record there that cannot be read stops the calculation
+    // with the record named; it takes no defaults.
+    const struct {
+        std::vector<std::string> records;
+        const char* box;
+    } unreadable[] = {{{Rec("FORD", "three"), Rec("FLIM", "x")}, "Error: Error reading FORD record"},
+                      {{Rec("FLIM", "0.0 0.5 x")}, "Error: Error reading FLIM record"}};
+    for (const auto& c : unreadable) {
+        FourierWorkspace ws;
+        std::vector<std::string> records = {Rec("CELL", "5.0 6.0 7.0 90.0 120.0 90.0"), Rec("SPGR", "P 1")};
+        records.insert(records.end(), c.records.begin(), c.records.end());
+        ws.WriteWorkingCopy(records);
+        ws.WriteReflections({});
+        EXPECT_EQ(ReadInput(ws), 1) << c.box;
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{c.box});
     }
 }
 

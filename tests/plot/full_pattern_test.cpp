@@ -84,17 +84,30 @@ TEST_F(PlotLoading, ReflectionsMoreThanADegreeLowerOpenTheNextRow) {
     EXPECT_EQ(plotState().plotType, 1);
 }
 
+// A record that cannot be read is named in a box and the log, with the
+// plot's own line after it.
 TEST_F(PlotLoading, FailuresOfTheWorkingCopyStopBeforeTheRedraw) {
-    struct Case { const char* what; std::vector<std::string> records; std::vector<std::string> log; } cases[] = {
-        {"no working copy", {}, {" Error opening parfile %demo.par"}},
-        {"JOBT unreadable", DemoRecords("a b c"), {" ios JOBT     1"}},
-        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"), {" ios RVAL     1"}},
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        std::vector<std::string> log;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"no working copy", {}, {" Error opening parfile %demo.par"}, {"%demo.par"}},   // "Error opening"
+        {"JOBT unreadable", DemoRecords("a b c"), {"Error reading JOBT record in %demo.par: a b c", " ios JOBT     1"},
+         {"Error reading JOBT record"}},
+        {"RVAL unreadable", DemoRecords("    0    1    1", "x y"),
+         {"Error reading RVAL record in %demo.par: x y", " ios RVAL     1"}, {"Error reading RVAL record"}},
     };
     for (const Case& c : cases) {
         WriteDemoProject(c.records.empty() ? DemoRecords() : c.records);
         if (c.records.empty()) std::filesystem::remove("%demo.par");
+        kit->boxes.clear();
         const int clears = ReloadFrom(2);
         EXPECT_EQ(Log(), c.log) << c.what;
+        std::vector<std::string> boxes;
+        for (const auto& box : kit->boxes) boxes.push_back(box.text);
+        EXPECT_EQ(boxes, c.boxes) << c.what;
         EXPECT_EQ(plotState().plotType, 2) << c.what;
         EXPECT_EQ(kit->Drawing().clearCount, clears) << c.what;
         EXPECT_EQ(plotState().reloadPlotData, 0) << c.what;   // not retried by the next Full pattern

@@ -15,6 +15,7 @@ TEST(RecordFields, ParseCellRecord) {
         const char* text;
         std::array<float, 6> cell;
         float leading;   // -7 when the caller's value is kept
+        bool read = true;
     };
     const Case cases[] = {
         {"5.43,5.43,5.43,0,0,0", {5.43f, 5.43f, 5.43f, 90, 90, 90}, -7},
@@ -24,20 +25,23 @@ TEST(RecordFields, ParseCellRecord) {
         {"5.1,6.2,7.3", {5.1f, 6.2f, 7.3f, 90, 90, 90}, -7},
         {"      5.43      5.43      5.43       90.", {5.43f, 5.43f, 5.43f, 90, 90, 90}, -7},
         {"1.0       3.0       4.0       5.0       90.0      90.0      90.0", {3, 4, 5, 90, 90, 90}, 1},
-        // Two points in one value: run-together values give no cell, with a box.
-        {"5.1,6.2.3,7", {0, 0, 0, 90, 90, 90}, -7},
-        {"3.000000102.450000,3.000000,90.00000,90.00000,90.00000", {0, 0, 0, 90, 90, 90}, -7},
+        // Records it cannot read as written give no cell: two points in one
+        // value (run-together values), a letter in a number, two values apart
+        // in one field (the lookup leaves them unjoined after a letter).
+        {"5.1,6.2.3,7", {0, 0, 0, 90, 90, 90}, -7, false},
+        {"3.000000102.450000,3.000000,90.00000,90.00000,90.00000", {0, 0, 0, 90, 90, 90}, -7, false},
+        {"5.1 6.2 7.3 9o 90 90", {0, 0, 0, 90, 90, 90}, -7, false},
+        {"5.1 6.2 7.3 90 90 90 x", {0, 0, 0, 90, 90, 90}, -7, false},
     };
     auto& kit = kit::InstallHeadless();
     for (const auto& c : cases) {
         std::array<float, 6> cell{};
         float leading = -7;
-        ParseCellRecord(c.text, cell, leading);
+        EXPECT_EQ(ParseCellRecord(c.text, cell, leading), c.read) << c.text;
         for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(cell[size_t(i)], c.cell[size_t(i)]) << c.text << " value " << i + 1;
         EXPECT_FLOAT_EQ(leading, c.leading) << c.text;
     }
-    ASSERT_EQ(kit.boxes.size(), 2u);
-    EXPECT_EQ(kit.boxes[1].text, "Error reading CELL record");
+    EXPECT_TRUE(kit.boxes.empty());   // its callers report the record
 }
 
 TEST(RecordFields, RunTogetherValues) {
@@ -72,7 +76,7 @@ TEST(RecordFields, ParseAtomRecord) {
     };
     for (const auto& c : cases) {
         AtomRecord atom;
-        ParseAtomRecord(c.text, atom);
+        EXPECT_TRUE(ParseAtomRecord(c.text, atom)) << c.text;
         EXPECT_EQ(atom.label, c.label) << c.text;
         EXPECT_EQ(atom.type, c.type) << c.text;
         EXPECT_FLOAT_EQ(atom.x, c.x) << c.text;
@@ -83,22 +87,22 @@ TEST(RecordFields, ParseAtomRecord) {
     }
     EXPECT_TRUE(kit.boxes.empty());
 
-    // Unreadable lines, and types that no int can hold, take the error path.
+    // Unreadable lines, types that no int can hold, and more values than the
+    // record has ("Si,1" typed as a label: the comma ends it and every value
+    // moves a place on) take the error path.
     const char* unreadable[] = {
         "O1        0.1.2,x,y",
+        "Si        1,14,0.0,0.0,0.0,1.0,1.0,24,0,0,0",
         "O1        0,0.1,0.2,0.3,3333333333,0.5",
         "O1        0,0.1,0.2,0.3,-5e9,0.5",
         "O1        0,0.1,0.2,0.3,1e39,0.5",
     };
     for (const char* text : unreadable) {
-        kit.boxes.clear();
         AtomRecord bad;
-        ParseAtomRecord(std::string(text) + "   ", bad);
+        EXPECT_FALSE(ParseAtomRecord(std::string(text) + "   ", bad)) << text;
         EXPECT_EQ(bad.type, -1) << text;
-        ASSERT_EQ(kit.boxes.size(), 1u) << text;
-        EXPECT_EQ(kit.boxes[0].title, "Error");
-        EXPECT_EQ(kit.boxes[0].text, text);
     }
+    EXPECT_TRUE(kit.boxes.empty());   // its callers report the record
 }
 
 // XYZ records as the project files hold them, through the record lookup:

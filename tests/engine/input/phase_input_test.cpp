@@ -83,7 +83,8 @@ TEST(PhaseInput, FailuresEndTheStepWithTheirLine) {
 // Atom records typed by hand: a BETA or BISO record with fewer blanks after
 // the label than its columns have is read as typed; "Fe 26" in an XYZ record
 // is the label "Fe 2" with the type 6, as the record's text gives it; a value
-// run into its label ends the step with the record's data.
+// run into its label, or a comma typed into it, ends the step with the
+// record's data.
 TEST(PhaseInput, HandTypedAtomRecordsReadAsTypedOrRefused) {
     const std::string phase = Rec("PHNA", "1") + Rec("SPGR", "P m -3 m") + Rec("CELL", "4 4 4 90 90 90");
     struct Case {
@@ -101,6 +102,8 @@ TEST(PhaseInput, HandTypedAtomRecordsReadAsTypedOrRefused) {
         {Atom("Fe 26 0 0 0 1 0.4"), "Fe 2", 6, 0.4f, 0, 0, ""},
         {Atom("Fe     26 0 0 0 1 0.4") + Rec("BETA", "Fe0.00123456 0.002"), "", 0, 0, 0, 0,
          " Error reading           Fe0.00123456 0.002"},
+        // a comma typed in the label ends it: one value more than the record has
+        {Atom("Fe,1   26 0 0 0 1 1 24 0 0 0"), "", 0, 0, 0, 0, " Error reading Fe        1,26,0,0,0,1,1,24,0,0,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atom);

@@ -1,0 +1,55 @@
+// Reading the records of the loaded project as the commands take them: the
+// next record of a key handed to its reader, and the first record since the
+// load that its reader could not take as written. That one is reported once,
+// with the box "Error" / "Error reading <KEY> record" and a log line naming
+// the record, the file and the record's text; the command that reads it
+// stops before it writes anything, so no record that is there is taken as
+// zeros or defaults. A missing record is no failure: its reader keeps its
+// defaults.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/base/fixed_format.hpp"
+
+namespace korvane {
+
+// How the next record of a key was read.
+enum class RecordRead { Missing, Read, Unreadable };
+
+// Takes the data of a record as the record lookup hands it out; false when
+// it cannot take them as written.
+using RecordDataReader = std::function<bool(const std::string& data)>;
+
+// The next record of key (FindRecord) given to read. Missing when none is
+// left; Unreadable when read returns false, reported when it is the first
+// record since the load that could not be read.
+RecordRead ReadRecordWith(std::string_view key, const RecordDataReader& read);
+
+// The next record of key read through layout into targets as fixed::read
+// reads a record's data (each value up to its separator); a read error (a
+// letter in a number, two values apart in one field) makes it Unreadable.
+template <class... Args>
+RecordRead ReadRecord(std::string_view key, std::string_view layout, Args&... targets) {
+    return ReadRecordWith(key, [&](const std::string& data) {
+        return fixed::read(data, layout, targets...) != fixed::READ_ERROR;
+    });
+}
+
+// The first record since the last load (or free) of the store that could
+// not be read: its key, trailing blanks removed, and its data as handed out;
+// an empty key while every record read could be.
+struct UnreadableRecord {
+    std::string key, data;
+};
+const UnreadableRecord& FirstUnreadableRecord();
+inline bool AnyRecordUnreadable() { return !FirstUnreadableRecord().key.empty(); }
+
+// "Error reading KEY record", the box text.
+std::string UnreadableRecordText(std::string_view key);
+
+// Forgets the unreadable record: the store's load and free call it.
+void ForgetUnreadableRecord();
+
+}  // namespace korvane
