@@ -256,21 +256,25 @@ bool writeNewProject(const std::string& source, bool workingCopy, const std::str
 
 // A file Restore may put in place of the working copy: project text of at
 // most MAX_RECORD_LINES lines before its end line, and at most
-// WHOLE_FILE_LIMIT bytes in all. Any other is refused with
-// a box saying that the working copy stays (one too long for a project read
-// no further than that); a file that cannot be read at its own name (a link
-// there is not followed) is left to the copy, which says why.
+// WHOLE_FILE_LIMIT bytes in all. A batch file opened as the project takes
+// back what its Backup copies, its list: any text within that size. Any
+// other is refused with a box saying that the working copy stays (one too
+// long for a project read no further than that); a file that cannot be read
+// at its own name (a link there is not followed) is left to the copy, which
+// says why.
 bool isRestorable(const std::string& path) {
-    std::string bytes;
-    const FileRead read = ReadProjectTextAtName(path, bytes);
-    if (read == FileRead::Unreadable) return true;
     const std::string tooLarge = ProjectCopyFault(path, CopiedText::Any, CopiedFrom::AtName);
-    const std::string why = read == FileRead::TooLarge   ? " holds no project: " + TooLongForAProject()
-                            : !IsProjectTarget(path, bytes) ? " holds no project"
-                            : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
-                                ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
-                            : !tooLarge.empty() ? " " + tooLarge
-                                                : "";
+    std::string why = !tooLarge.empty() ? " " + tooLarge : "";
+    if (projectFiles().projectKind == 0) {
+        std::string bytes;
+        const FileRead read = ReadProjectTextAtName(path, bytes);
+        if (read == FileRead::Unreadable) return true;
+        why = read == FileRead::TooLarge         ? " holds no project: " + TooLongForAProject()
+              : !IsProjectTarget(path, bytes) ? " holds no project"
+              : RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES
+                  ? " holds more than " + std::to_string(MAX_RECORD_LINES) + " lines"
+                  : why;
+    }
     if (why.empty()) return true;
     ShowMessage("Error", path + why + "; the working copy " + trimmed(projectFiles().workingCopyFile) +
                              " stays as it is");

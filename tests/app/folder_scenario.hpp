@@ -1,21 +1,36 @@
-// Generated scenarios of a user's folder: two or three projects and a few
-// files of the user's, each project's output names drawn from the folder's
-// names, and a sequence of commands given through the menu (open, the Files
-// editor, Run, Update, Backup, Restore, a list run answered Yes or No), a
-// second program that opens, edits and updates a project of the folder, and
-// user files that appear between the commands. After every step an oracle
-// compares the folder with a model of what each command may change:
-// - every project file holds project text with a title the model allows
-//   (its own, a title edited in either program, a backup's that was
+// Generated scenarios of a user's folder: two or three projects (some with
+// lines of notes among their records, some with keys in mixed case) and a
+// few files of the user's, each project's output names drawn from the
+// folder's names (the names the program derives for every project of the
+// folder among them), and a sequence of commands given through the menu
+// (open, the Files editor, Run, Update, Backup, Restore, a list run answered
+// Yes or No, the commands that write files under derived names, Log save and
+// Save as onto new names), a second program that opens, edits and updates a
+// project of the folder, and user files that appear between the commands.
+// After every step an oracle compares the folder with a model of what each
+// command may change:
+// - every project file (those Save as makes among them) holds project text
+//   as the one test of what a project is takes it, with a title the model
+//   allows (its own, a title edited in either program, a backup's that was
 //   restored), and changes only with a line saying it was updated;
 // - after "Project updated" the project holds what the working copy held,
 //   after "<project> updated" of a list that project's refined values,
 //   after "Project backed up" the backup what the working copy held, after
-//   "Project restored" the working copy what the chosen backup held;
+//   "Project restored" the working copy what the chosen backup held and the
+//   status bar its title, after Save as the new project what the project
+//   file (or, its pending changes carried, the working copy) held;
 // - every backup holds what the last Backup of it wrote;
-// - every file of the user's (the pattern and the list among them) stays
-//   byte for byte, every lock file empty;
+// - every file of the user's (the pattern, the list and the logs saved among
+//   them) stays byte for byte (the list opened as the project changes
+//   only with "Project updated", to what its working copy held), every lock
+//   file empty;
 // - the working copy of a project open in either program holds project text;
+// - the Fourier file a project's table or Fourier calculation reads, when a
+//   run wrote it and it bears a name the program derives for a project, was
+//   written by that project's own run (or that of a project saved from the
+//   same one by Save as, which shares its names);
+// - no box or log line says a file holds no project when the one test takes
+//   it for one, no box is empty, and no file is named from an empty stem;
 // - a project opened twice in a row shows no box about its names the first
 //   open did not show.
 // The choices come from a seeded generator (the property test) or from
@@ -31,6 +46,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -42,12 +58,17 @@
 #include <string>
 #include <vector>
 
+#include "app/base/command_outputs.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/menu_commands.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/input/engine_input.hpp"
+#include "fourier/fourier_atoms.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test::scenario {
@@ -90,12 +111,17 @@ constexpr const char* PATTERN = "data/pat.gdf";
 constexpr const char* LIST = "list.mlt";
 // The record keys of the outputs, in the order of the Files editor's rows below.
 constexpr const char* OUTPUT_RECORDS[] = {"PWPR", "PWUT", "PWSM", "PWFO"};
+// Their default names: "%" + the project's stem + these.
+constexpr const char* OUTPUT_EXTENSIONS[] = {".par", ".out", ".sum", ".fou"};
 
-// A project of the folder: its file, whether it is a calculation, and the
-// data of its PWPR, PWUT, PWSM and PWFO records (blank: no record).
+// A project of the folder: its file, whether it is a calculation, how its
+// user wrote it, and the data of its PWPR, PWUT, PWSM and PWFO records
+// (blank: no record).
 struct Project {
     std::string name;
     bool calculation = false;
+    bool notes = false;       // lines of notes without a key among the records
+    bool mixedCase = false;   // keys written "Titl", "Jobt", "Xyz " ...
     std::array<std::string, 4> outputs;
 };
 
@@ -107,21 +133,49 @@ enum class Act {
     UpdateAndRun,
     Update,
     Backup,
-    Restore,       // of file
+    Restore,       // of file, a question about it answered update (rewritten by the user meanwhile: key 1)
     ListRun,       // the list opened and run
     SecondOpen,    // a second program opens file
     SecondEdit,    // ... puts a new title into its working copy
     SecondUpdate,
     UserFile,      // the user saves a file at name file
+    Command,       // WRITING_COMMANDS[key], a command that writes a file under a name it derives
+    LogSave,       // Log save onto file, a name where nothing stands
+    SaveAs,        // Save as onto file, a name where nothing stands
 };
+
+// The commands that write files under names the program derives for the
+// open project (the CIF file, raw-data report, table, distance listing,
+// Fourier map and peak files, graphics).
+struct WritingCommand {
+    const char* caption;
+    int menu;
+};
+constexpr int MENU_TABLE_PLUS = 40055, MENU_FOURIER = 40049, MENU_ADD_ATOMS = 40051;
+constexpr WritingCommand WRITING_COMMANDS[] = {
+    {"CIF", 40056},
+    {"Plot structure", 40045},
+    {"CIF rawdata report", 40057},
+    {"Tables", 40054},
+    {"Table+", MENU_TABLE_PLUS},
+    {"Distances and angles", 40046},
+    {"Add peaks and distances", 40050},
+    {"Fourier calculation", MENU_FOURIER},
+    {"Add atoms", MENU_ADD_ATOMS},
+    {"Save graphics eps", 40027},
+    {"Save graphics jpg", 40004},
+    {"Save graphics bmp", 40026},
+};
+constexpr int WRITING_COMMAND_COUNT = int(std::size(WRITING_COMMANDS));
 
 struct Step {
     Act act = Act::Open;
-    std::string file;     // what is opened or restored, the user file's name, the Files editor's output name
-    int key = -1;         // Files editor: the output name changed (index of OUTPUT_RECORDS), -1 none
+    std::string file;     // what is opened, restored or saved, the user file's name, the Files editor's output name
+    int key = -1;         // Files editor: the output name changed (index of OUTPUT_RECORDS), -1 none;
+                          // Command: index of WRITING_COMMANDS; Restore: 1 when the user rewrites the file
     int button = 1;       // Files editor: OK (1), Refine (1036) or Calculate (1037)
     int pending = 1;      // the answer to the pending-changes box: Yes 1, No 0, Cancel -1
-    int update = 1;       // the answer to a list's update question: Yes 1, No 0
+    int update = 1;       // the answer to a list's update question and Restore's question: Yes 1, No 0
 };
 
 struct Scenario {
@@ -145,12 +199,18 @@ inline std::string Describe(const Step& s) {
     case Act::UpdateAndRun: return "Update and run";
     case Act::Update: return "Update";
     case Act::Backup: return "Backup";
-    case Act::Restore: return "Restore " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::Restore:
+        return "Restore " + s.file + " (pending: " + AnswerName(s.pending) + ", restore another's: " +
+               AnswerName(s.update) + (s.key == 1 ? ", the user rewrites it meanwhile" : "") + ")";
     case Act::ListRun: return "open list.mlt and Run (update: " + AnswerName(s.update) + ")";
     case Act::SecondOpen: return "second program opens " + s.file;
     case Act::SecondEdit: return "second program edits its title";
     case Act::SecondUpdate: return "second program: Update";
     case Act::UserFile: return "the user saves '" + s.file + "'";
+    case Act::Command:
+        return std::string(WRITING_COMMANDS[s.key].caption) + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::LogSave: return "Log save as '" + s.file + "'";
+    case Act::SaveAs: return "Save as " + s.file + " (pending: " + AnswerName(s.pending) + ")";
     }
     return "";
 }
@@ -158,7 +218,8 @@ inline std::string Describe(const Step& s) {
 inline std::string Describe(const Scenario& s) {
     std::ostringstream out;
     for (const Project& p : s.projects) {
-        out << p.name << (p.calculation ? " (calculation)" : "") << ":";
+        out << p.name << (p.calculation ? " (calculation)" : "") << (p.notes ? " (notes)" : "")
+            << (p.mixedCase ? " (mixed-case keys)" : "") << ":";
         for (size_t k = 0; k < 4; ++k)
             if (!p.outputs[k].empty()) out << " " << OUTPUT_RECORDS[k] << " '" << p.outputs[k] << "'";
         out << "\n";
@@ -173,9 +234,12 @@ inline std::string Describe(const Scenario& s) {
 }
 
 // The folder's files of the user's: at the start, and later ones. None is
-// at a name the program keeps for itself ("%..."), none in an output's layout.
+// at a name the program derives for a project of the folder, and none holds
+// a line that begins with TITL or JOBT, but for the projects the user saved
+// by hand (v2.par, v1.bck). old.out is a note that begins as the listing of
+// a failed run does.
 inline const std::vector<std::string>& FirstUserFiles() {
-    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par"};
+    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par", "v1.bck"};
     return names;
 }
 inline const std::vector<std::string>& LaterUserFiles() {
@@ -183,26 +247,51 @@ inline const std::vector<std::string>& LaterUserFiles() {
                                                    "1 2"};
     return names;
 }
+// The names Save as saves new projects under, and the logs' names.
+inline const std::vector<std::string>& SavedProjects() {
+    static const std::vector<std::string> names = {"c.rec", "saved.rec"};
+    return names;
+}
+constexpr const char* LOG_NAME = "log.txt";
 
 inline std::string Stem(const std::string& project) { return project.substr(0, project.size() - 4); }
 
+// The names the program derives for a project: its four outputs' defaults
+// and the names its commands write (backup, CIF file, table, graphics ...).
+inline std::vector<std::string> DerivedNames(const std::string& project) {
+    std::vector<std::string> names;
+    for (const char* e : OUTPUT_EXTENSIONS) names.push_back("%" + Stem(project) + e);
+    for (const CommandOutputName& derived : COMMAND_OUTPUTS)
+        names.push_back(DerivedOutputName(derived.output, Stem(project)));
+    return names;
+}
+
 // An output name drawn for key of project p: its default, a name of the
-// folder (another project's files and derived names, its own backup and
-// other defaults, the user's files, names that appear later or never), in
-// one of its spellings.
+// folder (a name derived for any project of the folder, another project's
+// file, its own default, the user's files, names that appear later or
+// never), in one of its spellings.
 inline std::string DrawOutputName(Choices& c, const std::vector<std::string>& projects, const std::string& p, int key) {
     if (c.Below(5) < 2) return "";
-    static const char* const EXTENSIONS[] = {".par", ".out", ".sum", ".fou", ".bck"};
-    std::vector<std::string> names;
-    for (const std::string& q : projects) {
-        for (const char* e : EXTENSIONS) names.push_back("%" + Stem(q) + e);
-        if (q != p) names.push_back(q);
+    std::string name;
+    switch (c.Below(6)) {
+    case 0:
+    case 1:
+    case 2: name = c.Pick(DerivedNames(c.Pick(projects))); break;
+    case 3: {
+        std::vector<std::string> others;
+        for (const std::string& q : projects)
+            if (q != p) others.push_back(q);
+        others.push_back("%" + Stem(p) + OUTPUT_EXTENSIONS[key]);   // its own default, written out
+        name = c.Pick(others);
+        break;
     }
-    names.push_back("%" + Stem(p) + EXTENSIONS[key]);   // its own default, written out
-    for (const std::string& u : FirstUserFiles()) names.push_back(u);
-    for (const std::string& u : LaterUserFiles()) names.push_back(u);
-    names.push_back("never.out");
-    std::string name = c.Pick(names);
+    default: {
+        std::vector<std::string> users = FirstUserFiles();
+        users.insert(users.end(), LaterUserFiles().begin(), LaterUserFiles().end());
+        users.push_back("never.out");
+        name = c.Pick(users);
+    }
+    }
     switch (c.Below(8)) {   // another spelling of the same name
     case 0: return "./" + name;
     case 1: return "data/../" + name;
@@ -217,7 +306,7 @@ inline Scenario Generate(Choices& c) {
     const int projectCount = 2 + c.Below(2);
     std::vector<std::string> projects(PROJECTS.begin(), PROJECTS.begin() + projectCount);
     for (const std::string& p : projects) {
-        Project project{p, c.OneIn(4), {}};
+        Project project{p, c.OneIn(4), c.OneIn(4), c.OneIn(4), {}};
         for (int k = 0; k < 4; ++k) project.outputs[size_t(k)] = DrawOutputName(c, projects, p, k);
         s.projects.push_back(project);
     }
@@ -228,10 +317,22 @@ inline Scenario Generate(Choices& c) {
 
     std::vector<std::string> openable = projects;
     openable.push_back(LIST);
+    openable.push_back(c.Pick(SavedProjects()));   // once Save as made it
     std::vector<std::string> restorable;
     for (const std::string& p : projects) restorable.push_back("%" + Stem(p) + ".bck");
     restorable.push_back("notes.txt");
+    restorable.push_back("v1.bck");
+    restorable.push_back("%" + std::string(LIST) + ".bck");   // the list's own backup
     std::set<std::string> userFiles(s.userFiles.begin(), s.userFiles.end());
+    // A name of the user's where nothing stands yet, for a file the user
+    // saves or a log; "" when there is none left.
+    auto freeName = [&](std::vector<std::string> names) {
+        std::erase_if(names, [&](const std::string& n) { return userFiles.count(n) != 0; });
+        if (names.empty()) return std::string();
+        const std::string name = c.Pick(names);
+        userFiles.insert(name);
+        return name;
+    };
     const int steps = 5 + c.Below(16);
     for (int i = 0; i < steps; ++i) {
         Step step;
@@ -239,11 +340,11 @@ inline Scenario Generate(Choices& c) {
         step.pending = pending[c.Below(8)];
         step.update = c.OneIn(3) ? 0 : 1;
         const int roll = c.Below(100);
-        if (roll < 14 || i == 0) {
+        if (roll < 12 || i == 0) {
             step.file = i == 0 || c.OneIn(4) ? c.Pick(projects) : c.Pick(openable);
-        } else if (roll < 19) {
+        } else if (roll < 16) {
             step.act = Act::Reopen;
-        } else if (roll < 29) {
+        } else if (roll < 24) {
             step.act = Act::FilesEditor;
             if (!c.OneIn(3)) {
                 step.key = c.Below(4);
@@ -251,34 +352,43 @@ inline Scenario Generate(Choices& c) {
             }
             const int buttons[] = {1, 1, 1036, 1037};
             step.button = buttons[c.Below(4)];
-        } else if (roll < 47) {
+        } else if (roll < 38) {
             step.act = Act::Run;
-        } else if (roll < 51) {
+        } else if (roll < 41) {
             step.act = Act::UpdateAndRun;
-        } else if (roll < 60) {
+        } else if (roll < 48) {
             step.act = Act::Update;
-        } else if (roll < 67) {
+        } else if (roll < 53) {
             step.act = Act::Backup;
-        } else if (roll < 72) {
+        } else if (roll < 58) {
             step.act = Act::Restore;
             step.file = c.Pick(restorable);
-        } else if (roll < 80) {
+            step.key = c.OneIn(3) ? 1 : -1;
+        } else if (roll < 64) {
             step.act = Act::ListRun;
-        } else if (roll < 86) {
+        } else if (roll < 69) {
             step.act = Act::SecondOpen;
             step.file = c.Pick(projects);
-        } else if (roll < 90) {
+        } else if (roll < 72) {
             step.act = Act::SecondEdit;
-        } else if (roll < 94) {
+        } else if (roll < 75) {
             step.act = Act::SecondUpdate;
-        } else {
+        } else if (roll < 79) {
             step.act = Act::UserFile;
-            std::vector<std::string> free;
-            for (const std::string& u : LaterUserFiles())
-                if (!userFiles.count(u)) free.push_back(u);
-            if (free.empty()) continue;
-            step.file = c.Pick(free);
-            userFiles.insert(step.file);
+            step.file = freeName(LaterUserFiles());
+            if (step.file.empty()) continue;
+        } else if (roll < 94) {
+            step.act = Act::Command;
+            step.key = c.Below(WRITING_COMMAND_COUNT);
+        } else if (roll < 97) {
+            step.act = Act::LogSave;
+            std::vector<std::string> names = LaterUserFiles();
+            names.push_back(LOG_NAME);
+            step.file = freeName(names);
+            if (step.file.empty()) continue;
+        } else {
+            step.act = Act::SaveAs;
+            step.file = c.Pick(SavedProjects());
         }
         s.steps.push_back(step);
     }
@@ -325,6 +435,13 @@ inline std::vector<std::string> ProjectLines(const Project& p, const std::string
         rec("CPKS", "0.0"),
     };
     lines.insert(lines.end(), rest.begin(), rest.end());
+    if (p.mixedCase)
+        for (std::string& line : lines)
+            for (size_t i = 1; i < 4; ++i) line[i] = char(std::tolower(static_cast<unsigned char>(line[i])));
+    if (p.notes) {   // a note first, and one after the pattern's name
+        lines.insert(lines.begin() + 3, " 12.5 mg weighed");
+        lines.insert(lines.begin(), "! weighed on Monday");
+    }
     return lines;
 }
 
@@ -343,7 +460,11 @@ inline std::string PatternText() {
 
 inline std::string Title(const std::string& project, const std::string& what) { return project + " " + what; }
 
-inline std::string UserText(const std::string& name) { return "the user's own " + name + "\nkept by hand\n"; }
+inline std::string UserText(const std::string& name) {
+    if (name == "old.out")   // a title line, an empty line, then a line a failed run's listing may begin with
+        return " Notes on quartz\n\n Error reading the manual first\n then the zero point\n";
+    return "the user's own " + name + "\nkept by hand\n";
+}
 
 inline std::string ReadAll(const fs::path& file) {
     std::string bytes;
@@ -370,7 +491,8 @@ inline bool HoldsResult(const std::string& bytes) {
 
 // The menu items the scenarios give.
 constexpr int MENU_OPEN = 40016, MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041,
-              MENU_UPDATE_AND_RUN = 40043, MENU_BACKUP = 40059, MENU_RESTORE = 40060;
+              MENU_UPDATE_AND_RUN = 40043, MENU_BACKUP = 40059, MENU_RESTORE = 40060, MENU_SAVE_AS = 40025,
+              MENU_LOG_SAVE = 40082;
 constexpr int DIALOG_FILES = 101, FIELD_TITLE = 1012;
 // The Files editor's field and "Def." box of each output, in the order of OUTPUT_RECORDS.
 constexpr int OUTPUT_FIELDS[] = {1017, 1016, 1018, 1019};
@@ -489,7 +611,21 @@ private:
 // What the model allows, and the run of a scenario against it.
 class Player {
 public:
-    explicit Player(const Scenario& s) : s_(s), here_(w_.data / "folder") {}
+    // trace: each step's boxes and log lines and the folder after it, on stderr.
+    Player(const Scenario& s, bool trace) : s_(s), here_(w_.data / "folder"), trace_(trace) {
+        for (const Project& p : s_.projects) projects_.push_back(p.name);
+        // Each run of the engine (a list's entries each), as its input ends:
+        // its project and Fourier file, and what the file held before it.
+        engine::inputStageHooks().finishInput = [this](int& errorFlag) {
+            engine::DefaultInputStageHooks().finishInput(errorFlag);
+            const engine::EngineFiles& files = engine::engineFiles();
+            const std::string fourier = Absolute(files.fourierFileName);
+            runs_.push_back({Absolute(files.projectFileName), fourier, IsRegular(fourier) ? ReadAll(fourier) : ""});
+        };
+    }
+    ~Player() { engine::inputStageHooks().finishInput = engine::DefaultInputStageHooks().finishInput; }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     // The first fault the oracle finds, "" when none: "step n (what): why".
     std::string Play() {
@@ -509,7 +645,7 @@ private:
         for (size_t i = 0; i < s_.steps.size(); ++i) {
             const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
             const std::string fault = PlayStep(s_.steps[i], int(i));
-            if (std::getenv("KORVANE_SCENARIO_TRACE")) Trace(s_.steps[i], logged, boxed);
+            if (trace_) Trace(s_.steps[i], logged, boxed);
             if (!fault.empty()) return "step " + std::to_string(i + 1) + " (" + Describe(s_.steps[i]) + "): " + fault;
         }
         return "";
@@ -527,6 +663,11 @@ private:
     }
 
     std::string Path(const std::string& name) const { return (here_ / name).lexically_normal().string(); }
+    // A name the program uses, from its current folder (the project's).
+    static std::string Absolute(std::string_view name) {
+        std::error_code ec;
+        return (fs::current_path(ec) / std::string(TrimRight(name))).lexically_normal().string();
+    }
 
     void Setup() {
         fs::create_directories(here_ / "data");
@@ -537,10 +678,10 @@ private:
             titles_[p.name].insert(Title(p.name, "as received"));
         }
         for (const std::string& u : s_.userFiles) {
-            if (u == "v2.par") {   // a project saved by hand under another name: no working copy
+            if (u == "v2.par" || u == "v1.bck") {   // a project saved by hand under another name: no working copy
                 Project saved = s_.projects.front();
                 saved.outputs = {};
-                WriteLines(here_ / u, ProjectLines(saved, "saved by hand as v2.par"));
+                WriteLines(here_ / u, ProjectLines(saved, "saved by hand as " + u));
             } else {
                 WriteText(here_ / u, UserText(u));
             }
@@ -561,21 +702,33 @@ private:
     bool OpenIsProject() const { return !OpenPath().empty() && projectFiles().projectKind == 0; }
     std::string WorkingCopy() const {
         if (OpenPath().empty()) return "";
-        return (fs::current_path() / std::string(TrimRight(projectFiles().workingCopyFile))).lexically_normal().string();
+        return Absolute(projectFiles().workingCopyFile);
     }
     std::string ProjectName(const std::string& path) const {
-        for (const Project& p : s_.projects)
-            if (Path(p.name) == fs::path(path).lexically_normal().string()) return p.name;
+        for (const std::string& p : projects_)
+            if (Path(p) == fs::path(path).lexically_normal().string()) return p;
         return "";
     }
 
     // The answers of the boxes a command asks, by their title.
     void Answer(const Step& step) {
+        pendingAsked_ = false;
         w_.kit->whileBoxShown = [this, step](const kit::RecordedBox& box) {
             w_.kit->boxAnswers.clear();
-            if (box.title == "Pending changes") w_.kit->boxAnswers.push_back(step.pending);
-            else if (box.title == "Update") w_.kit->boxAnswers.push_back(step.update);
-            else w_.kit->boxAnswers.push_back(kit::BOX_NO);   // files outside the folder
+            if (box.title == "Pending changes") {
+                pendingAsked_ = true;
+                w_.kit->boxAnswers.push_back(step.pending);
+            } else if (box.title == "Update") {
+                w_.kit->boxAnswers.push_back(step.update);
+            } else if (box.title == "Restore project") {   // another project's backup
+                if (step.key == 1 && users_.count(step.file)) {   // the user saves a note over it meanwhile
+                    WriteText(here_ / step.file, UserText(step.file));
+                    users_[step.file] = UserText(step.file);
+                }
+                w_.kit->boxAnswers.push_back(step.update);
+            } else {
+                w_.kit->boxAnswers.push_back(kit::BOX_NO);   // files outside the folder
+            }
         };
     }
 
@@ -600,16 +753,16 @@ private:
 
     std::string PlayStep(const Step& step, int index) {
         std::map<std::string, std::string> before;   // the project files
-        for (const Project& p : s_.projects)
-            if (IsRegular(here_ / p.name)) before[p.name] = ReadAll(here_ / p.name);
+        for (const std::string& p : projects_)
+            if (IsRegular(here_ / p)) before[p] = ReadAll(here_ / p);
         const std::string project = OpenPath(), workingCopy = WorkingCopy();
         const std::string workingBefore = IsRegular(workingCopy) ? ReadAll(workingCopy) : "";
         const std::string backup = project.empty() ? ""
                                    : Path(DerivedFileName(projectFiles().baseName, ".bck"));
         const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
+        runs_.clear();
         std::vector<std::string> secondLog;
         std::string secondProject, secondWorkingBefore;
-        std::string restored;   // what the chosen backup held
         Answer(step);
         switch (step.act) {
         case Act::Open:
@@ -636,7 +789,6 @@ private:
         case Act::Update: Choose(MENU_UPDATE); break;
         case Act::Backup: Choose(MENU_BACKUP); break;
         case Act::Restore:
-            restored = IsRegular(here_ / step.file) ? ReadAll(here_ / step.file) : "";
             w_.kit->fileAnswers = {Path(step.file)};
             Choose(MENU_RESTORE);
             break;
@@ -666,12 +818,31 @@ private:
             break;
         }
         case Act::UserFile: {   // never over a file that stands there: that is the program's own then
-            std::error_code ec;
-            if (fs::exists(fs::symlink_status(here_ / step.file, ec))) break;
+            if (Stands(step.file)) break;
             WriteText(here_ / step.file, UserText(step.file));
             users_[step.file] = UserText(step.file);
             break;
         }
+        case Act::Command: {
+            const WritingCommand& command = WRITING_COMMANDS[step.key];
+            // The Fourier file read is that of the project's own run.
+            if (command.menu == MENU_TABLE_PLUS || command.menu == MENU_FOURIER)
+                if (std::string fault = ReadsItsOwnRun(command.caption); !fault.empty()) return fault;
+            if (command.menu == MENU_ADD_ATOMS) w_.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK);
+            Choose(command.menu);
+            break;
+        }
+        case Act::LogSave:   // onto a name where nothing stands: the log is the user's file from then on
+            if (Stands(step.file)) break;
+            w_.kit->fileAnswers = {Path(step.file)};
+            Choose(MENU_LOG_SAVE);
+            if (IsRegular(here_ / step.file)) users_[step.file] = ReadAll(here_ / step.file);
+            break;
+        case Act::SaveAs:
+            if (!OpenIsProject() || Stands(step.file)) break;
+            w_.kit->fileAnswers = {Path(step.file)};
+            Choose(MENU_SAVE_AS);
+            break;
         }
         w_.kit->whileBoxShown = nullptr;
         w_.kit->boxAnswers.clear();
@@ -705,6 +876,9 @@ private:
                 return "\"Project updated\" but " + project + " does not hold what the working copy held";
             }
         }
+        // The list opened as the project and updated holds what its working
+        // copy held (checked above) from then on.
+        if (!project.empty() && fs::path(project).lexically_normal().string() == Path(LIST) && updated.count(project)) users_[LIST] = ReadAll(project);
         if (Has(secondLog, "Project updated")) {
             updated.insert(secondProject);
             if (ReadAll(secondProject) != secondWorkingBefore)
@@ -717,16 +891,33 @@ private:
             backups_[backup] = workingBefore;
         }
         if (Has(log, "Project restored")) {
+            const std::string restored = ReadAll(here_ / step.file);
             if (ReadAll(WorkingCopy()) != restored)
-                return "\"Project restored\" but the working copy does not hold what " + step.file + " held";
+                return "\"Project restored\" but the working copy does not hold what " + step.file + " holds";
             if (IsProjectFileText(restored)) titles_[ProjectName(project)].insert(TitleOf(restored));
+            const std::string title = TitleOf(restored).empty() ? "UNTITLED" : TitleOf(restored);
+            const std::string shown = w_.kit->statusBar[STATUS_PART_TITLE - 1];
+            if (OpenIsProject() && shown != TrimRight(title.substr(0, STATUS_TITLE_LENGTH)))
+                return "\"Project restored\" but the status bar shows the title \"" + shown + "\"";
+        }
+        if (step.act == Act::SaveAs && OpenPath() == Path(step.file)) {   // the new project is the open one
+            const std::string saved = ReadAll(here_ / step.file);
+            const bool carried = pendingAsked_ && step.pending == 1;
+            if (saved != (carried ? workingBefore : before[ProjectName(project)]))
+                return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held";
+            projects_.push_back(step.file);
+            origin_[step.file] = Origin(ProjectName(project));
+            titles_[step.file].insert(TitleOf(saved));
         }
         // Project files change only with a line saying so.
-        for (const Project& p : s_.projects) {
-            const auto was = before.find(p.name);
-            if (was != before.end() && !updated.count(Path(p.name)) && ReadAll(here_ / p.name) != was->second)
-                return p.name + " changed with no line saying it was updated";
-        }
+        for (const auto& [name, was] : before)
+            if (!updated.count(Path(name)) && ReadAll(here_ / name) != was)
+                return name + " changed with no line saying it was updated";
+        // The Fourier files this step's runs wrote, each by the last run that
+        // named it and found it as it is not now.
+        for (const Run& run : runs_)
+            if (IsRegular(run.fourier) && ReadAll(run.fourier) != run.fourierBefore)
+                fourierBy_[run.fourier] = {ProjectName(run.project), ReadAll(run.fourier)};
         // Opened twice in a row: no new box about its names.
         const bool open = step.act == Act::Open || step.act == Act::Reopen;
         const bool started = std::any_of(log.begin(), log.end(), [](const std::string& line) {
@@ -739,17 +930,75 @@ private:
         }
         lastOpen_ = open && started && OpenIsProject() ? OpenPath() : "";
         lastOpenBoxes_ = NameBoxes(boxed);
+        if (std::string fault = NoProjectRefused(boxed, log); !fault.empty()) return fault;
         return CheckFolder();
+    }
+
+    // The scenario's project a project file was saved from by Save as (a
+    // copy shares its origin's output names and so its run's files).
+    std::string Origin(const std::string& name) const {
+        const auto from = origin_.find(name);
+        return from == origin_.end() ? name : from->second;
+    }
+
+    // Whether anything stands at the folder's name.
+    bool Stands(const std::string& name) const {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(here_ / name, ec));
+    }
+
+    // The Fourier file the open project's command reads (its settled PWFO),
+    // when a run wrote it under a name the program derives for a project of
+    // the folder: that project's own run ("" when so).
+    std::string ReadsItsOwnRun(const std::string& command) const {
+        if (!OpenIsProject()) return "";
+        const std::string fourier = Absolute(projectFiles().fourierFile), project = ProjectName(OpenPath());
+        const auto written = fourierBy_.find(fourier);
+        if (written == fourierBy_.end() || Origin(written->second.project) == Origin(project) || !IsRegular(fourier) ||
+            ReadAll(fourier) != written->second.bytes)
+            return "";
+        for (const std::string& p : projects_)
+            for (const std::string& derived : DerivedNames(p))
+                if (Path(derived) == fourier)
+                    return "the " + command + " of " + project + " would read " + fourier + ", written by the run of " +
+                           (written->second.project.empty() ? "another project" : written->second.project);
+        return "";
+    }
+
+    // A box or log line since box from that says a file holds no project
+    // (or is no project file) while the one test takes it for one.
+    std::string NoProjectRefused(size_t from, const std::vector<std::string>& log) const {
+        std::vector<std::string> texts = log;
+        for (size_t i = from; i < w_.kit->boxes.size(); ++i) {
+            if (TrimRight(w_.kit->boxes[i].text).empty()) return "an empty box titled \"" + w_.kit->boxes[i].title + "\"";
+            texts.push_back(w_.kit->boxes[i].text);
+        }
+        for (const std::string& text : texts)
+            for (const char* marker : {" holds no project", ", which holds no project", ", which is not a project file"}) {
+                const size_t at = text.find(marker);
+                if (at == std::string::npos) continue;
+                // The name runs back to the words before it.
+                size_t begin = 0;
+                for (const char* lead : {": ", " to ", " names ", " patch "}) {
+                    const size_t found = text.rfind(lead, at);
+                    if (found != std::string::npos) begin = std::max(begin, found + std::strlen(lead));
+                }
+                const std::string name = text.substr(begin, at - begin);
+                const fs::path file = fs::path(name).is_absolute() ? fs::path(name) : here_ / name;
+                if (IsRegular(file) && IsProjectFileText(ReadAll(file)))
+                    return "\"" + text + "\", but " + name + " holds a project";
+            }
+        return "";
     }
 
     // What holds after every step.
     std::string CheckFolder() {
-        for (const Project& p : s_.projects) {
-            if (!IsRegular(here_ / p.name)) return p.name + " is gone";
-            const std::string bytes = ReadAll(here_ / p.name);
-            if (!IsProjectFileText(bytes)) return p.name + " holds no project: \"" + bytes.substr(0, 60) + "\"";
-            if (!titles_[p.name].count(TitleOf(bytes)))
-                return p.name + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
+        for (const std::string& p : projects_) {
+            if (!IsRegular(here_ / p)) return p + " is gone";
+            const std::string bytes = ReadAll(here_ / p);
+            if (!IsProjectFileText(bytes)) return p + " holds no project: \"" + bytes.substr(0, 60) + "\"";
+            if (!titles_[p].count(TitleOf(bytes)))
+                return p + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
         }
         for (const auto& [name, bytes] : users_) {
             if (!IsRegular(here_ / name)) return "the user's " + name + " is gone";
@@ -758,9 +1007,13 @@ private:
         for (const auto& [name, bytes] : backups_)
             if (ReadAll(name) != bytes) return "the backup " + name + " no longer holds what Backup wrote";
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(here_, ec))
+        for (const auto& e : fs::directory_iterator(here_, ec)) {
+            const std::string name = e.path().filename().string();
             if (e.path().extension() == ".lock" && IsRegular(e.path()) && fs::file_size(e.path(), ec) != 0)
-                return "the lock file " + e.path().filename().string() + " was written";
+                return "the lock file " + name + " was written";
+            if (name.rfind("%.", 0) == 0 || name == ".eps" || name == ".jpg" || name == ".bmp")
+                return "a file named from no project: " + name;
+        }
         if (OpenIsProject() && IsRegular(WorkingCopy()) && !IsProjectFileText(ReadAll(WorkingCopy())))
             return "the working copy " + WorkingCopy() + " holds no project";
         if (second_ && !secondNow_.workingCopy.empty() && IsRegular(secondNow_.workingCopy) &&
@@ -769,20 +1022,37 @@ private:
         return "";
     }
 
+    // A run of the engine: its project, its Fourier file and what that held
+    // as its input ended.
+    struct Run {
+        std::string project, fourier, fourierBefore;
+    };
+    // Who wrote a Fourier file last, and what.
+    struct Written {
+        std::string project;   // "" when no project of the folder
+        std::string bytes;
+    };
+
     const Scenario& s_;
     Workspace w_;
     fs::path here_;
+    bool trace_ = false;
+    std::vector<std::string> projects_;                     // the project files: the scenario's, then those saved
     std::map<std::string, std::set<std::string>> titles_;   // project name -> titles allowed
     std::map<std::string, std::string> users_;              // the user's files -> bytes
     std::map<std::string, std::string> backups_;            // backup path -> what Backup wrote
+    std::vector<Run> runs_;                                 // the runs of this step
+    std::map<std::string, Written> fourierBy_;              // Fourier file path -> its last run's
+    std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
+    bool pendingAsked_ = false;                             // the pending-changes box was shown in this step
     std::unique_ptr<SecondProgram> second_;
     SecondProgram::Reply secondNow_;
     std::string lastOpen_;
     std::vector<std::string> lastOpenBoxes_;
 };
 
-inline std::string Play(const Scenario& s) {
-    Player player(s);
+inline std::string Play(const Scenario& s, bool trace = false) {
+    Player player(s, trace);
     return player.Play();
 }
 
@@ -792,8 +1062,9 @@ inline std::string FaultKind(const std::string& fault) {
     return colon == std::string::npos ? fault : fault.substr(colon + 3);
 }
 
-// A smaller scenario that still meets the same fault: steps, output records
-// and user files left out one by one while the fault stays.
+// A smaller scenario that still meets the same fault: steps, output records,
+// notes, mixed-case keys and user files left out one by one while the fault
+// stays.
 inline Scenario Minimise(Scenario s, const std::string& fault) {
     const std::string kind = FaultKind(fault);
     auto same = [&](const Scenario& t) {
@@ -814,6 +1085,13 @@ inline Scenario Minimise(Scenario s, const std::string& fault) {
                     o.clear();
                     if (same(s)) smaller = true;
                     else o = was;
+                }
+        for (Project& p : s.projects)
+            for (bool* way : {&p.notes, &p.mixedCase})
+                if (*way) {
+                    *way = false;
+                    if (same(s)) smaller = true;
+                    else *way = true;
                 }
         for (size_t i = s.userFiles.size(); i-- > 0;) {
             Scenario t = s;

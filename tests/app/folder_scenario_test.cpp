@@ -6,7 +6,7 @@
 // KORVANE_SCENARIO_INPUTS=folder writes each seed's scenario there as an
 // input of the fuzz target (tests/fuzz/folder_scenario_fuzz.cpp);
 // KORVANE_SCENARIO_TRACE=1 prints each step's boxes and log lines and the
-// folder after it.
+// folder after it, for each seed's scenario and the smallest one of a fault.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +38,8 @@ TEST(FolderScenarios, EveryFileHoldsWhatTheModelAllows) {
         if (const char* inputs = std::getenv("KORVANE_SCENARIO_INPUTS"))
             WriteText(fs::path(inputs) / ("seed" + std::to_string(seed)),
                       std::string(choices.Made().begin(), choices.Made().end()));
-        const std::string fault = Play(scenario);
+        const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
+        const std::string fault = Play(scenario, trace);
         if (fault.empty()) continue;
         if (!shown.insert(FaultKind(fault)).second) {
             ADD_FAILURE() << "seed " << seed << ": " << fault;
@@ -46,7 +47,7 @@ TEST(FolderScenarios, EveryFileHoldsWhatTheModelAllows) {
         }
         const Scenario smallest = Minimise(scenario, fault);
         ADD_FAILURE() << "seed " << seed << ": " << fault << "\n" << Describe(scenario)
-                      << "smallest scenario with this fault (" << Play(smallest) << "):\n" << Describe(smallest);
+                      << "smallest scenario with this fault (" << Play(smallest, trace) << "):\n" << Describe(smallest);
     }
 }
 

@@ -173,6 +173,24 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     EXPECT_EQ(w.Log().back(), "Project backed up");
 }
 
+// A batch file opened as the project backs up its list and takes it back
+// with Restore, as Backup copied it.
+TEST(RestoreProject, ABatchFileTakesBackItsList) {
+    Workspace w;
+    WriteLines(w.data / "list.mlt", {"a", "b"});
+    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+    OpenProject(0);
+    BackupProject();
+    EXPECT_EQ(ReadText(w.data / "%list.mlt.bck"), "a\nb\n");
+    WriteLines(w.data / "%list.mlt.par", {"a"});
+    w.kit->fileAnswers = {(w.data / "%list.mlt.bck").string()};
+    RestoreProject();
+    EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), "a\nb\n");
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
+              (std::vector<std::string>{"Project backed up", "Project restored"}));
+}
+
 // Another project's backup is restored only when the user says so.
 TEST(RestoreProject, AnotherProjectsBackupIsRestoredOnlyOnYes) {
     Workspace w;
