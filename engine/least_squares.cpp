@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -495,37 +496,70 @@ int SolveAtShare(const SavedEquations& saved, const RatioPair& pair, int s, doub
     return 0;
 }
 
-// Solves the equations of a cycle with two ratios on parameters of their
-// own, neither held at zero, whose sum is above 0 (true; false, with the
-// equations as they were, when there is no such pair or they cannot be
-// solved). The plain solution stands when it keeps the pair within its
-// bounds. Otherwise the equations are solved again with the pair tied at
-// the share on the bound, so that the sum and every other parameter reckon
-// with the split taken, and when the sum still passes its bound, once more
-// with both ratios' values given there. Until the fit settles (Settling: in
-// the first cycle, while it still falls by more than SETTLING_FALL a cycle,
-// and after a cycle that made it worse by more) the split waits: a step
-// near an end, or one that passes a bound, keeps the share where it is. Neither such a cycle nor one that finds the fit worse than before the
-// last bounded step ends the run. The e.s.d.s are those of the plain
-// solution whenever the equations can be inverted as they are; when they
-// cannot, the pair moves at its share.
-bool SolvePairWithinBounds(int n, PairSteps& steps) {
-    steps.holdsOpen = false;
-    RatioPair pair;
-    if (!RefinedRatioPair(n, pair)) return false;
-    for (int k = 0; k < 2; ++k)
-        if (parameterLimits().heldAtZero[pair.code[k] - 1]) return false;
-    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
-    if (!(sum > 0)) return false;
-    const int s = Smaller(pair.value);
-    const float squares = WeightedSquaredDifferences();
-    const bool settling = Settling(squares, steps.lastSquares);
-    // A fit worse than before the last bounded step is no place to end.
-    steps.holdsOpen = steps.bounded && squares > steps.lastSquares * (1 + WORSE_FIT);
-    steps.bounded = false;
-    steps.lastSquares = squares;
+// Whether the shifts of rightHandSide (relaxed) take the radicand U tan^2 +
+// V tan + W of a phase's width (either side of profile 6) to 0 or below
+// somewhere in the pattern's range, where the width would be held at its
+// least and move with none of them.
+bool ShiftsTakeAWidthToZero(int n) {
+    const InstrumentSettings& settings = instrumentSettings();
+    const PhaseStructure& phases = phaseStructure();
+    const auto& rhs = normalEquations().rightHandSide;
+    const double tanLow = std::tan(std::max(settings.rangeStart, 0.0f) * std::numbers::pi / 360);
+    const double tanHigh = std::tan(std::min(settings.rangeEnd, 179.0f) * std::numbers::pi / 360);
+    const int phaseCount = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
+    const bool split = engineJob().profileFunction == 6;
+    for (int p = 0; p < phaseCount; ++p)
+        for (int first : {PHASE_U, PHASE_RIGHT_U}) {
+            if (first == PHASE_RIGHT_U && !split) continue;
+            std::array<double, 3> uvw{};
+            bool shifted = false;
+            for (int k = 0; k < 3; ++k) {
+                const int code = phases.phaseCode[p][first + k];
+                uvw[k] = phases.phaseValue[p][first + k];
+                if (code >= 1 && code <= n) {
+                    uvw[k] += static_cast<double>(rhs[code - 1]) * phases.phaseCodeword[p][first + k];
+                    shifted = true;
+                }
+            }
+            if (!shifted) continue;
+            auto radicand = [&](double t) { return (uvw[0] * t + uvw[1]) * t + uvw[2]; };
+            double least = std::min(radicand(tanLow), radicand(tanHigh));
+            if (uvw[0] > 0) {
+                const double vertex = -uvw[1] / (2 * uvw[0]);
+                if (vertex > tanLow && vertex < tanHigh) least = std::min(least, radicand(vertex));
+            }
+            if (least <= 0) return true;
+        }
+    return false;
+}
 
-    const SavedEquations saved = SaveEquations(n);
+// The first cycle's plain solution, the pair's step brought within its
+// bounds and every other parameter shifted as the plain solution has it
+// (true), when it takes no peak width to zero and moves neither ratio by
+// more than their sum (a step the linear model of the split can stand for);
+// false otherwise, the equations then to be solved again.
+bool TakePlainStepWithinBounds(int n, const RatioPair& pair, PairSteps& steps, const SavedEquations& saved) {
+    RestoreEquations(saved, n);
+    if (InvertNormalMatrix(n) != 0 || ShiftsTakeAWidthToZero(n)) return false;
+    std::array<double, 2> w = ShiftedPair(pair);
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
+    for (int k = 0; k < 2; ++k)
+        if (std::abs(w[k] - pair.value[k]) > sum) return false;
+    steps.bounded = BoundPairStep(pair, Smaller(pair.value), steps, w);
+    steps.holdsOpen = steps.bounded;
+    for (int k = 0; k < 2; ++k)
+        normalEquations().rightHandSide[pair.code[k] - 1] =
+            static_cast<float>((w[k] - pair.value[k]) / pair.factor[k]);
+    return true;
+}
+
+// The pair's cycle solved as SolvePairWithinBounds says, the split waiting
+// (wait) or not.
+bool SolvePairStep(int n, const RatioPair& pair, PairSteps& steps, bool settling, bool wait,
+                   const SavedEquations& saved) {
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
+    const int s = Smaller(pair.value);
+    RestoreEquations(saved, n);
     const bool plain = InvertNormalMatrix(n) == 0;
     double share = pair.value[s] / sum;
     SavedEquations inverse;
@@ -533,7 +567,7 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
         std::array<double, 2> w = ShiftedPair(pair);
         const bool nearEnd = NearAnEnd(share) || NearAnEnd(ShareOf(w, s, share));
         bool bounded = BoundPairStep(pair, s, steps, w);
-        if (!settling && (bounded || nearEnd)) {
+        if (wait && (bounded || nearEnd)) {
             steps.holdsOpen = true;
             const double newSum = w[0] + w[1];
             w[s] = newSum * share;
@@ -563,6 +597,57 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
     }
     if (plain) RestoreMatrix(inverse, n);
     if (settling) FollowPairMoves(pair, w, steps);
+    return true;
+}
+
+// Solves the equations of a cycle with two ratios on parameters of their
+// own, neither held at zero, whose sum is above 0 (true; false, with the
+// equations as they were, when there is no such pair or they cannot be
+// solved). The plain solution stands when it keeps the pair within its
+// bounds. Otherwise the equations are solved again with the pair tied at
+// the share on the bound, so that the sum and every other parameter reckon
+// with the split taken, and when the sum still passes its bound, once more
+// with both ratios' values given there. Until the fit settles (Settling: in
+// the first cycle, while it still falls by more than SETTLING_FALL a cycle,
+// and after a cycle that made it worse by more) the split waits: a step
+// near an end, or one that passes a bound, keeps the share where it is.
+// In the first cycle, with no fit yet to go by, a wait whose solution takes
+// a peak width to zero somewhere in the range (the widths taking up the
+// misfit the split would have) gives way to the plain solution with the
+// pair's step within its bounds, when that takes no width to zero and moves
+// neither ratio by more than their sum (TakePlainStepWithinBounds). Neither
+// a cycle that waits or bounds the step nor one that finds the fit worse
+// than before the last bounded step ends the run. The e.s.d.s are those of
+// the plain solution whenever the equations can be inverted as they are;
+// when they cannot, the pair moves at its share.
+bool SolvePairWithinBounds(int n, PairSteps& steps) {
+    steps.holdsOpen = false;
+    RatioPair pair;
+    if (!RefinedRatioPair(n, pair)) return false;
+    for (int k = 0; k < 2; ++k)
+        if (parameterLimits().heldAtZero[pair.code[k] - 1]) return false;
+    const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
+    if (!(sum > 0)) return false;
+    const float squares = WeightedSquaredDifferences();
+    const bool settling = Settling(squares, steps.lastSquares);
+    const bool firstCycle = !(steps.lastSquares > 0);
+    // A fit worse than before the last bounded step is no place to end.
+    const bool worse = steps.bounded && squares > steps.lastSquares * (1 + WORSE_FIT);
+    steps.bounded = false;
+    steps.lastSquares = squares;
+
+    const SavedEquations saved = SaveEquations(n);
+    const PairSteps before = steps;
+    if (!SolvePairStep(n, pair, steps, settling, !settling, saved)) return false;
+    const bool waited = steps.holdsOpen;
+    if (firstCycle && waited && ShiftsTakeAWidthToZero(n)) {
+        PairSteps plainSteps = before;
+        if (TakePlainStepWithinBounds(n, pair, plainSteps, saved))
+            steps = plainSteps;
+        else if (steps = before; !SolvePairStep(n, pair, steps, settling, true, saved))
+            return false;
+    }
+    steps.holdsOpen = steps.holdsOpen || worse;
     return true;
 }
 

@@ -110,14 +110,20 @@ TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
 // of 12; now all but 8 and 11). ZrO2
 // (P 21/c) with Cu K-alpha1+2, truth 0.060/0.030, from above at 1.0, the
 // shape and the atoms' B refined: right for every seed on every engine
-// since, and kept so.
+// since, and kept so; with U, V and W refined as well, right for all 12
+// seeds on 6bde99c, and for 1 of 12 while the split waited in the first
+// cycle whatever that did to the widths: held at its share, the widths took
+// up the misfit (U 0.095, V -0.104, a width of zero near 57 degrees), seed
+// 1 ended done at Rwp 70.3609 against 3.1308 and seed 2 failed with a
+// singular matrix in cycle 10.
 TEST(AxialTable, HeldOutKindsEndWhereTheEngineBeforeEndedThem) {
     const struct {
         bool widths;
         int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
         Start start;
         unsigned seed;
-    } rows[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1}, {false, 1, 2, Start::Above, 2}};
+    } rows[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1}, {false, 1, 2, Start::Above, 2},
+                {true, 1, 2, Start::Above, 1},  {true, 1, 2, Start::Above, 2}};
     TableScene scene;
     for (const auto& row : rows) {
         TableSpec spec;
