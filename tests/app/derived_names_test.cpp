@@ -22,12 +22,13 @@
 #include "fourier/fourier_atoms.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/app/project_scene.hpp"
+#include "tests/app/refined_example.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test {
 namespace {
 
-constexpr int MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_BACKUP = 40059;
+constexpr int MENU_FILES = 40029, MENU_UPDATE = 40030, MENU_BACKUP = 40059;
 constexpr int DIALOG_FILES = 101;
 const std::string PROJECT = "example.rec";
 
@@ -80,33 +81,9 @@ void Choose(int id) {
     DispatchMenuCommand(id, quit);
 }
 
-// The example refined and updated, with its listing, summary and Fourier
-// file, and a peak file: made once, copied into each row's folder.
-struct Refined {
-    fs::path dir = MakeScratchDirectory("korvane-refined-");
-    Refined() {
-        Workspace w;
-        const fs::path here = w.data / "received";
-        fs::create_directories(here / "data");
-        WriteLines(here / PROJECT, ExampleWithOneCycle());
-        fs::copy_file(EXAMPLES / EXAMPLE_PATTERN, here / EXAMPLE_PATTERN);
-        w.kit->fileAnswers = {(here / PROJECT).string()};
-        OpenProject(0);
-        Choose(MENU_RUN);
-        Choose(MENU_UPDATE);
-        WriteLines(here / "%example.prm", PEAKS);
-        fs::create_directories(dir / "data");
-        for (const char* name : {"example.rec", "%example.out", "%example.sum", "%example.fou", "%example.prm",
-                                 EXAMPLE_PATTERN})
-            fs::copy_file(here / name, dir / name);
-    }
-    ~Refined() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-const Refined& refined() {
-    static const Refined made;
+// The example refined and updated, made once, copied into each row's folder.
+const RefinedExample& refined() {
+    static const RefinedExample made("korvane-refined-", PEAKS);
     return made;
 }
 

@@ -19,44 +19,20 @@
 #include "kit/dialogs.hpp"
 #include "phases/phase_commands.hpp"
 #include "tests/app/project_scene.hpp"
+#include "tests/app/refined_example.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test {
 namespace {
 
-constexpr int MENU_UPDATE = 40030, MENU_RUN = 40041, MENU_ADD_PHASE = 40078;
+constexpr int MENU_ADD_PHASE = 40078;
 const std::string PROJECT = "example.rec";
 const std::string OTHER = "other.rec";
 
-// The example refined and updated, with its listing, summary, Fourier file
-// and a peak file: made once, copied for each row.
-struct Refined {
-    fs::path dir = MakeScratchDirectory("korvane-unreadable-");
-    Refined() {
-        Workspace w;
-        const fs::path here = w.data / "received";
-        fs::create_directories(here / "data");
-        WriteLines(here / PROJECT, ExampleWithOneCycle());
-        fs::copy_file(EXAMPLES / EXAMPLE_PATTERN, here / EXAMPLE_PATTERN);
-        w.kit->fileAnswers = {(here / PROJECT).string()};
-        OpenProject(0);
-        int quit = 0;
-        DispatchMenuCommand(MENU_RUN, quit);
-        DispatchMenuCommand(MENU_UPDATE, quit);
-        WriteLines(here / "%example.prm",
-                   {"XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000"});
-        fs::create_directories(dir / "data");
-        for (const char* name : {"example.rec", "%example.out", "%example.sum", "%example.fou", "%example.prm",
-                                 EXAMPLE_PATTERN})
-            fs::copy_file(here / name, dir / name);
-    }
-    ~Refined() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-const Refined& refined() {
-    static const Refined made;
+// The example refined and updated, made once, copied into each row's folder.
+const RefinedExample& refined() {
+    static const RefinedExample made("korvane-unreadable-",
+                                     {"XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000"});
     return made;
 }
 
