@@ -15,9 +15,7 @@ namespace {
 
 // The default name of the output of key for projectFile, in its folder.
 std::string DefaultName(std::string_view key, const std::string& projectFile) {
-    const ProjectNames defaults = {".par", ".out", ".sum", ".fou"};
-    const std::string stem = GetProjectStem(projectFile);
-    return GetDirectoryPart(projectFile) + DerivedFileName(stem, NameOfKey(defaults, key));
+    return GetDirectoryPart(projectFile) + DerivedFileName(GetProjectStem(projectFile), DefaultOutputExtension(key));
 }
 
 // A name of the open project's folder (one with a folder of its own stands).

@@ -44,6 +44,12 @@ std::string_view KindOfOutput(std::string_view key) {
     return "working copy";
 }
 
+std::string_view DefaultOutputExtension(std::string_view key) {
+    for (size_t i = 0; i < std::size(OUTPUT_KEYS); ++i)
+        if (OUTPUT_KEYS[i] == key) return DEFAULT_EXTENSIONS[i];
+    return DEFAULT_EXTENSIONS[0];
+}
+
 std::string& NameOfKey(ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 const std::string& NameOfKey(const ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 
@@ -77,9 +83,8 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
         read.push_back({in.key, name});
     }
     std::vector<OutputName> outputs;
-    for (size_t i = 0; i < std::size(OUTPUT_KEYS); ++i) {
-        const std::string_view key = OUTPUT_KEYS[i];
-        std::string fallback = DerivedFileName(stem, DEFAULT_EXTENSIONS[i]);
+    for (std::string_view key : OUTPUT_KEYS) {
+        std::string fallback = DerivedFileName(stem, DefaultOutputExtension(key));
         if (namesFor == NamesFor::Run) PrefixDirectory(fallback, directory);   // may not fit: the run refuses it
         std::string& name = NameOfKey(settled, key);
         name = confinedName(key, trimmed(NameOfKey(written, key)), fallback, directory, namesFor);

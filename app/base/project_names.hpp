@@ -27,6 +27,10 @@ struct ProjectNames {
 // "working copy", "listing", "pattern summary" or "Fourier file".
 std::string_view KindOfOutput(std::string_view key);
 
+// The extension of the default name of the output of a record key (one of
+// OUTPUT_KEYS): ".par", ".out", ".sum" or ".fou".
+std::string_view DefaultOutputExtension(std::string_view key);
+
 // The field of names that the record key (one of OUTPUT_KEYS) names.
 std::string& NameOfKey(ProjectNames& names, std::string_view key);
 const std::string& NameOfKey(const ProjectNames& names, std::string_view key);
