@@ -1,5 +1,7 @@
 #include "app/base/project_names.hpp"
 
+#include <filesystem>
+
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -104,6 +106,12 @@ ProjectNames OpenProjectNames() {
     const ProjectFiles& files = projectFiles();
     return {trimmed(files.workingCopyFile), trimmed(files.listingFile), trimmed(files.summaryFile),
             trimmed(files.fourierFile)};
+}
+
+std::string InOpenProjectFolder(std::string_view name) {
+    const std::string trimmedName = trimmed(name);
+    if (std::filesystem::path(trimmedName).is_absolute()) return trimmedName;
+    return trimmed(projectFiles().projectDirectory) + trimmedName;
 }
 
 }  // namespace korvane

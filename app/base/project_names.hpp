@@ -63,5 +63,8 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
 bool IsOpenProject(std::string_view path);
 // The names the shell settled for the open project.
 ProjectNames OpenProjectNames();
+// A name as the open project's files take it: in the project's folder, unless
+// it has a folder of its own (an absolute name, as Browse stores it).
+std::string InOpenProjectFolder(std::string_view name);
 
 }  // namespace korvane
