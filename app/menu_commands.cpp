@@ -247,8 +247,12 @@ void DispatchMenuCommand(int id, int& quitRequested) {
     InstallCommandHooks();
     const MenuCommand c = FindMenuCommand(id);
     // After a refused open no project is open, whatever names the one before
-    // left: such a command says so and touches no file.
-    if (needsOpenProject(c.action) && RefusedWithoutProject(itemCaption(id))) return;
+    // left: such a command says so and touches no file. Its caption is read
+    // from the menu only then.
+    if (needsOpenProject(c.action) && TrimmedLength(projectFiles().projectPath) == 0) {
+        RefusedWithoutProject(itemCaption(id));
+        return;
+    }
     switch (c.action) {
     case A::None: break;
     case A::NewProject:

@@ -287,9 +287,7 @@ void InitialiseProject(int& status) {
     // Its working copy is held with it: no other program's open or run of a
     // project with the same working copy rebuilds it meanwhile.
     const std::string workingCopy = trimmed(files.workingCopyFile);
-    if (!HoldOpenWorkingCopy(fs::path(workingCopy).is_absolute() ? workingCopy
-                                                                : trimmed(files.projectDirectory) + workingCopy,
-                             &refusal)) {
+    if (!HoldOpenWorkingCopy(InOpenProjectFolder(workingCopy), &refusal)) {
         refuseHeldProject(refusal);
         return;
     }

@@ -11,6 +11,7 @@
 #include "app/base/output_write.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/project_title.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/project_twins.hpp"
@@ -102,11 +103,7 @@ std::string backupName() {
 }
 
 // The working copy, in the project's folder when its name has none of its own.
-std::string workingCopyPath() {
-    const ProjectFiles& files = projectFiles();
-    const std::string workingCopy = trimmed(files.workingCopyFile);
-    return fs::path(workingCopy).is_absolute() ? workingCopy : trimmed(files.projectDirectory) + workingCopy;
-}
+std::string workingCopyPath() { return InOpenProjectFolder(projectFiles().workingCopyFile); }
 
 // The files of the open project that Save as must not write over, each
 // with what it is to the project: the inputs that the project file and the

@@ -54,8 +54,7 @@ std::vector<std::string> Fields(std::string_view text) {
 std::string RecordsReadBackRefusal(std::string_view file, std::span<const std::string> lines) {
     constexpr size_t LABEL_FIELD = 10;
     for (const std::string& line : lines) {
-        std::string key = line.substr(0, 4);
-        key.resize(4, ' ');
+        const std::string key = RecordKey(line);
         std::string read;
         if (!FindRecordValuesInText(line, key, read)) continue;
         // The label is written in the first columns of the label field, the

@@ -184,15 +184,6 @@ bool IsReflectionFile(const Lines& lines) {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool StartsWithAnyCase(std::string_view line, std::string_view start) {
-    if (line.size() < start.size()) return false;
-    for (size_t i = 0; i < start.size(); ++i)
-        if (LowerCase(line[i]) != start[i]) return false;
-    return true;
-}
-
 // A CIF: its first line that is neither blank nor a comment begins a data
 // block ("data_" or "global_", in any case), as the CIF export and the
 // raw-data report write it first.
@@ -202,7 +193,9 @@ bool IsCif(const Lines& lines) {
         if (k == 0 && StartsWith(line, BYTE_ORDER_MARK)) line.remove_prefix(BYTE_ORDER_MARK.size());
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
-        return StartsWithAnyCase(line.substr(first), "data_") || StartsWithAnyCase(line.substr(first), "global_");
+        std::string start(line.substr(first, 7));   // as long as "global_"
+        LowerCaseText(start);
+        return StartsWith(start, "data_") || StartsWith(start, "global_");
     }
     return false;
 }

@@ -216,9 +216,9 @@ struct DerivedForm {
     bool runDefault;   // the default name of a run's output
 };
 std::vector<DerivedForm> DerivedForms() {
-    std::vector<DerivedForm> forms = {{".out", true, KindOfOutput("PWUT"), true},
-                                      {".sum", true, KindOfOutput("PWSM"), true},
-                                      {".fou", true, KindOfOutput("PWFO"), true}};
+    std::vector<DerivedForm> forms;
+    for (std::string_view key : OUTPUT_KEYS)
+        if (key != "PWPR") forms.push_back({DefaultOutputExtension(key), true, KindOfOutput(key), true});
     for (const CommandOutputName& derived : COMMAND_OUTPUTS)
         forms.push_back({derived.extension, derived.percent, derived.kind, false});
     return forms;

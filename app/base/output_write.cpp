@@ -1,6 +1,5 @@
 #include "app/base/output_write.hpp"
 
-#include <filesystem>
 #include <string>
 
 #include "app/base/messages.hpp"
@@ -15,16 +14,7 @@ namespace {
 
 // The default name of the output of key for projectFile, in its folder.
 std::string DefaultName(std::string_view key, const std::string& projectFile) {
-    const ProjectNames defaults = {".par", ".out", ".sum", ".fou"};
-    const std::string stem = GetProjectStem(projectFile);
-    return GetDirectoryPart(projectFile) + DerivedFileName(stem, NameOfKey(defaults, key));
-}
-
-// A name of the open project's folder (one with a folder of its own stands).
-std::string InProjectFolder(std::string_view name) {
-    const std::string trimmed(TrimRight(name));
-    if (std::filesystem::path(trimmed).is_absolute()) return trimmed;
-    return std::string(TrimRight(projectFiles().projectDirectory)) + trimmed;
+    return GetDirectoryPart(projectFile) + DerivedFileName(GetProjectStem(projectFile), DefaultOutputExtension(key));
 }
 
 // Which of the open project's own files a command's output at target would
@@ -34,10 +24,10 @@ std::string OwnFileAt(CommandOutput output, const std::string& target) {
     const ProjectFiles& files = projectFiles();
     if (TrimmedLength(files.projectPath) == 0) return {};
     if (WriteReplaces(target, files.projectPath)) return "which is the project file";
-    if (TrimmedLength(files.workingCopyFile) > 0 && WriteReplaces(target, InProjectFolder(files.workingCopyFile)))
+    if (TrimmedLength(files.workingCopyFile) > 0 && WriteReplaces(target, InOpenProjectFolder(files.workingCopyFile)))
         return "which is the project's working copy";
     if (output != CommandOutput::Backup &&
-        WriteReplaces(target, InProjectFolder(OpenProjectOutputName(CommandOutput::Backup))))
+        WriteReplaces(target, InOpenProjectFolder(OpenProjectOutputName(CommandOutput::Backup))))
         return "which is the project's backup";
     return {};
 }

@@ -1,5 +1,7 @@
 #include "app/base/project_names.hpp"
 
+#include <filesystem>
+
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -44,6 +46,12 @@ std::string_view KindOfOutput(std::string_view key) {
     return "working copy";
 }
 
+std::string_view DefaultOutputExtension(std::string_view key) {
+    for (size_t i = 0; i < std::size(OUTPUT_KEYS); ++i)
+        if (OUTPUT_KEYS[i] == key) return DEFAULT_EXTENSIONS[i];
+    return DEFAULT_EXTENSIONS[0];
+}
+
 std::string& NameOfKey(ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 const std::string& NameOfKey(const ProjectNames& names, std::string_view key) { return fieldOfKey(names, key); }
 
@@ -77,9 +85,8 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
         read.push_back({in.key, name});
     }
     std::vector<OutputName> outputs;
-    for (size_t i = 0; i < std::size(OUTPUT_KEYS); ++i) {
-        const std::string_view key = OUTPUT_KEYS[i];
-        std::string fallback = DerivedFileName(stem, DEFAULT_EXTENSIONS[i]);
+    for (std::string_view key : OUTPUT_KEYS) {
+        std::string fallback = DerivedFileName(stem, DefaultOutputExtension(key));
         if (namesFor == NamesFor::Run) PrefixDirectory(fallback, directory);   // may not fit: the run refuses it
         std::string& name = NameOfKey(settled, key);
         name = confinedName(key, trimmed(NameOfKey(written, key)), fallback, directory, namesFor);
@@ -99,6 +106,12 @@ ProjectNames OpenProjectNames() {
     const ProjectFiles& files = projectFiles();
     return {trimmed(files.workingCopyFile), trimmed(files.listingFile), trimmed(files.summaryFile),
             trimmed(files.fourierFile)};
+}
+
+std::string InOpenProjectFolder(std::string_view name) {
+    const std::string trimmedName = trimmed(name);
+    if (std::filesystem::path(trimmedName).is_absolute()) return trimmedName;
+    return trimmed(projectFiles().projectDirectory) + trimmedName;
 }
 
 }  // namespace korvane

@@ -27,6 +27,10 @@ struct ProjectNames {
 // "working copy", "listing", "pattern summary" or "Fourier file".
 std::string_view KindOfOutput(std::string_view key);
 
+// The extension of the default name of the output of a record key (one of
+// OUTPUT_KEYS): ".par", ".out", ".sum" or ".fou".
+std::string_view DefaultOutputExtension(std::string_view key);
+
 // The field of names that the record key (one of OUTPUT_KEYS) names.
 std::string& NameOfKey(ProjectNames& names, std::string_view key);
 const std::string& NameOfKey(const ProjectNames& names, std::string_view key);
@@ -59,5 +63,8 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
 bool IsOpenProject(std::string_view path);
 // The names the shell settled for the open project.
 ProjectNames OpenProjectNames();
+// A name as the open project's files take it: in the project's folder, unless
+// it has a folder of its own (an absolute name, as Browse stores it).
+std::string InOpenProjectFolder(std::string_view name);
 
 }  // namespace korvane
