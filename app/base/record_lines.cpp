@@ -16,12 +16,6 @@ namespace {
 constexpr size_t DATA_COLUMN = 10;    // column 11, from 0
 constexpr size_t LABEL_END = 20;      // a label key's label field: columns 11-20
 
-std::string_view Trimmed(std::string_view text) {
-    text = TrimRight(text);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    return text;
-}
-
 bool IsText(const fixed::Value& v) { return std::holds_alternative<std::string_view>(v); }
 
 // The pieces of a text between blanks and commas.
@@ -78,7 +72,7 @@ Written WrittenOn(const fixed::Output& out, std::span<const fixed::Value> values
         const std::string_view text = std::string_view(line).substr(from, p.end - from);
         const bool text_value = p.value >= 0 && IsText(values[size_t(p.value)]);
         if (p.value >= 0 && !text_value) {
-            w.valueText[size_t(p.value)] = std::string(Trimmed(text));
+            w.valueText[size_t(p.value)] = std::string(TrimBlanks(text));
             w.valueWidth[size_t(p.value)] = int(p.end - p.start);
         }
         if (labelled && text_value && from < LABEL_END) {
