@@ -217,11 +217,7 @@ fixed::RecordText FormatRecordLine(std::string_view layout, std::span<const fixe
 HeldRecords::HeldRecords(std::string_view path) {
     std::string bytes;
     if (ReadProjectText(path, bytes) != FileRead::Whole) return;
-    ForEachTextLine(bytes, [&](std::string_view line) {
-        if (RecordKey(line).compare(0, 3, "END") == 0) return false;
-        lines_.emplace_back(line.substr(0, RECORD_LINE_LENGTH));
-        return true;
-    });
+    lines_ = RecordLinesInText(bytes);
     taken_.assign(lines_.size(), false);
 }
 
