@@ -93,6 +93,7 @@ struct Checked {
     fixed::RecordText record;
     std::vector<std::string> valueText;
     std::vector<int> valueWidth;
+    std::string label;   // the label the readers take from the line (a label key's)
 };
 
 // The line lost at value k (Lost::Apart): a number, or the text of a label.
@@ -107,12 +108,13 @@ void LostApart(fixed::RecordText& record, std::span<const fixed::Value> values, 
 Checked CheckedLine(std::string_view layout, std::span<const fixed::Value> values,
                     std::span<const fixed::Decimals> forms) {
     const fixed::Output out = fixed::FormatValues(layout, values, fixed::Decimals::LeadingBlank, forms);
-    Checked c{fixed::RecordOf(out, values), {}, {}};
+    Checked c{fixed::RecordOf(out, values), {}, {}, {}};
     if (!c.record.ReadsBack() || out.lines.size() != 1) return c;
     const Written w = WrittenOn(out, values);
     c.valueText = w.valueText;
     c.valueWidth = w.valueWidth;
     const Taken t = TakenFrom(c.record.line);
+    c.label = t.label;
     if (t.label != w.label) {
         LostApart(c.record, values, w.labelValue, w.label);
         return c;
@@ -145,8 +147,7 @@ float GivenNumber(const fixed::Value& v) { return static_cast<float>(fixed::deta
 
 // Which values are the numbers the held record holds at their places (all
 // texts count as kept): the values the command left as it read them.
-std::vector<bool> KeptValues(std::span<const fixed::Value> values, const std::string* held) {
-    const std::vector<std::string> before = held ? TakenFrom(*held).pieces : std::vector<std::string>();
+std::vector<bool> KeptValues(std::span<const fixed::Value> values, const std::vector<std::string>& before) {
     std::vector<bool> kept(values.size(), true);
     for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
         if (IsText(values[k])) continue;
@@ -194,7 +195,7 @@ void LostDigits(Checked& c, std::span<const fixed::Value> values, int k) {
 // fewer digits than they were given.
 void AddNotes(std::vector<std::string>& notes, const std::string& key, std::span<const fixed::Value> values,
               const std::vector<bool>& kept, const Checked& c) {
-    const std::string label = TakenFrom(c.record.line).label;
+    const std::string& label = c.label;
     for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
         if (IsText(values[k])) continue;
         ++ordinal;
@@ -258,11 +259,12 @@ void RecordLines::add(std::string_view layout, std::vector<fixed::Value> values,
     const std::string* held = held_ ? held_->Next(key) : nullptr;
     if (held_ && c.record.ReadsBack()) {
         // The values the command left as the file holds them keep every digit.
-        const std::vector<bool> kept = KeptValues(values, held);
+        const Taken before = held ? TakenFrom(*held) : Taken();
+        const std::vector<bool> kept = KeptValues(values, before.pieces);
         if (KeepingDigits(values, kept, c, forms)) c = CheckedLine(layout, values, forms);
         const int shortened = c.record.ReadsBack() ? FirstShortened(values, kept, c) : -1;
         if (shortened >= 0 && std::all_of(kept.begin(), kept.end(), [](bool k) { return k; }) &&
-            TakenFrom(*held).label == TakenFrom(c.record.line).label) {
+            before.label == c.label) {
             lines_.emplace_back(TrimRight(*held));   // the record as it stands
             return;
         }
