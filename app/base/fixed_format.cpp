@@ -341,6 +341,24 @@ std::string FittingFixed(double v, int d, int room) {
     return int(t.size()) <= room ? t : std::string();
 }
 
+// Of the F texts of v with first up to last decimals that fit in room
+// characters (without the zero before the point when dropZero), the one that
+// reads back nearest v, the fewest decimals on a tie; empty when none fits.
+std::string NearestFixed(double v, int first, int last, int room, bool dropZero) {
+    std::string best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int decimals = first; decimals <= last && bestDistance > 0; ++decimals) {
+        std::string t = FixedText(v, decimals);
+        if (dropZero) t = WithoutLeadingZero(std::move(t));
+        if (int(t.size()) > room) break;
+        if (const double e = std::fabs(ReadBack(t) - v); e < bestDistance) {
+            best = std::move(t);
+            bestDistance = e;
+        }
+    }
+    return best;
+}
+
 // Fw.d of v keeping its digits (Decimals::KeepDigits): of the texts with d
 // or more decimals that fit in width - 1 characters, the one that reads back
 // nearest the single-precision v, the fewest decimals on a tie; d decimals
@@ -349,16 +367,7 @@ std::string FittingFixed(double v, int d, int room) {
 std::string KeepingDigitsText(double v, int width, int d) {
     const float value = static_cast<float>(v);
     const int room = width - 1;   // one leading blank
-    std::string best;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (int decimals = d; decimals <= d + width && bestDistance > 0; ++decimals) {
-        std::string t = FixedText(value, decimals);
-        if (int(t.size()) > room) break;
-        if (const double e = std::fabs(ReadBack(t) - double(value)); e < bestDistance) {
-            best = std::move(t);
-            bestDistance = e;
-        }
-    }
+    std::string best = NearestFixed(value, d, d + width, room, false);
     if (best.empty()) best = FittingFixed(value, d, room);
     for (int decimals = d - 1; best.empty() && decimals >= 0; --decimals) {
         std::string t = FixedText(value, decimals);
@@ -397,17 +406,7 @@ std::string SmallValueText(double v, int room) {
         WriteExponent(t, v, room, digits);
         if (t.find('*') == std::string::npos) return t.substr(t.find_first_not_of(' '));
     }
-    std::string best;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (int decimals = 1; decimals <= room; ++decimals) {
-        std::string t = WithoutLeadingZero(FixedText(v, decimals));
-        if (int(t.size()) > room) break;
-        if (const double e = std::fabs(ReadBack(t) - v); e < bestDistance) {
-            best = std::move(t);
-            bestDistance = e;
-        }
-    }
-    return best;
+    return NearestFixed(v, 1, room, room, true);
 }
 
 // An F field of a record (Decimals::LeadingBlank or KeepDigits).

@@ -16,12 +16,6 @@ namespace {
 constexpr size_t DATA_COLUMN = 10;    // column 11, from 0
 constexpr size_t LABEL_END = 20;      // a label key's label field: columns 11-20
 
-std::string_view Trimmed(std::string_view text) {
-    text = TrimRight(text);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    return text;
-}
-
 bool IsText(const fixed::Value& v) { return std::holds_alternative<std::string_view>(v); }
 
 // The pieces of a text between blanks and commas.
@@ -78,7 +72,7 @@ Written WrittenOn(const fixed::Output& out, std::span<const fixed::Value> values
         const std::string_view text = std::string_view(line).substr(from, p.end - from);
         const bool text_value = p.value >= 0 && IsText(values[size_t(p.value)]);
         if (p.value >= 0 && !text_value) {
-            w.valueText[size_t(p.value)] = std::string(Trimmed(text));
+            w.valueText[size_t(p.value)] = std::string(TrimBlanks(text));
             w.valueWidth[size_t(p.value)] = int(p.end - p.start);
         }
         if (labelled && text_value && from < LABEL_END) {
@@ -99,6 +93,7 @@ struct Checked {
     fixed::RecordText record;
     std::vector<std::string> valueText;
     std::vector<int> valueWidth;
+    std::string label;   // the label the readers take from the line (a label key's)
 };
 
 // The line lost at value k (Lost::Apart): a number, or the text of a label.
@@ -113,12 +108,13 @@ void LostApart(fixed::RecordText& record, std::span<const fixed::Value> values, 
 Checked CheckedLine(std::string_view layout, std::span<const fixed::Value> values,
                     std::span<const fixed::Decimals> forms) {
     const fixed::Output out = fixed::FormatValues(layout, values, fixed::Decimals::LeadingBlank, forms);
-    Checked c{fixed::RecordOf(out, values), {}, {}};
+    Checked c{fixed::RecordOf(out, values), {}, {}, {}};
     if (!c.record.ReadsBack() || out.lines.size() != 1) return c;
     const Written w = WrittenOn(out, values);
     c.valueText = w.valueText;
     c.valueWidth = w.valueWidth;
     const Taken t = TakenFrom(c.record.line);
+    c.label = t.label;
     if (t.label != w.label) {
         LostApart(c.record, values, w.labelValue, w.label);
         return c;
@@ -151,8 +147,7 @@ float GivenNumber(const fixed::Value& v) { return static_cast<float>(fixed::deta
 
 // Which values are the numbers the held record holds at their places (all
 // texts count as kept): the values the command left as it read them.
-std::vector<bool> KeptValues(std::span<const fixed::Value> values, const std::string* held) {
-    const std::vector<std::string> before = held ? TakenFrom(*held).pieces : std::vector<std::string>();
+std::vector<bool> KeptValues(std::span<const fixed::Value> values, const std::vector<std::string>& before) {
     std::vector<bool> kept(values.size(), true);
     for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
         if (IsText(values[k])) continue;
@@ -200,7 +195,7 @@ void LostDigits(Checked& c, std::span<const fixed::Value> values, int k) {
 // fewer digits than they were given.
 void AddNotes(std::vector<std::string>& notes, const std::string& key, std::span<const fixed::Value> values,
               const std::vector<bool>& kept, const Checked& c) {
-    const std::string label = TakenFrom(c.record.line).label;
+    const std::string& label = c.label;
     for (size_t k = 0, ordinal = 0; k < values.size(); ++k) {
         if (IsText(values[k])) continue;
         ++ordinal;
@@ -223,11 +218,7 @@ fixed::RecordText FormatRecordLine(std::string_view layout, std::span<const fixe
 HeldRecords::HeldRecords(std::string_view path) {
     std::string bytes;
     if (ReadProjectText(path, bytes) != FileRead::Whole) return;
-    ForEachTextLine(bytes, [&](std::string_view line) {
-        if (RecordKey(line).compare(0, 3, "END") == 0) return false;
-        lines_.emplace_back(line.substr(0, RECORD_LINE_LENGTH));
-        return true;
-    });
+    lines_ = RecordLinesInText(bytes);
     taken_.assign(lines_.size(), false);
 }
 
@@ -268,11 +259,12 @@ void RecordLines::add(std::string_view layout, std::vector<fixed::Value> values,
     const std::string* held = held_ ? held_->Next(key) : nullptr;
     if (held_ && c.record.ReadsBack()) {
         // The values the command left as the file holds them keep every digit.
-        const std::vector<bool> kept = KeptValues(values, held);
+        const Taken before = held ? TakenFrom(*held) : Taken();
+        const std::vector<bool> kept = KeptValues(values, before.pieces);
         if (KeepingDigits(values, kept, c, forms)) c = CheckedLine(layout, values, forms);
         const int shortened = c.record.ReadsBack() ? FirstShortened(values, kept, c) : -1;
         if (shortened >= 0 && std::all_of(kept.begin(), kept.end(), [](bool k) { return k; }) &&
-            TakenFrom(*held).label == TakenFrom(c.record.line).label) {
+            before.label == c.label) {
             lines_.emplace_back(TrimRight(*held));   // the record as it stands
             return;
         }

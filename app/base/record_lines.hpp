@@ -76,8 +76,8 @@ public:
     std::vector<std::string>& Lines() { return lines_; }
     const std::vector<std::string>& Lines() const { return lines_; }
     // The log lines of values written with fewer digits than they were
-    // given ("XYZ Si: value 6, 0.333333, is written 0.33333, as its field
-    // keeps it"); LogNotes writes them, once the lines are written.
+    // given ("XYZ Si: value 5 (0.333333) is written as 0.33333, the digits
+    // its field keeps"); LogNotes writes them, once the lines are written.
     const std::vector<std::string>& Notes() const { return notes_; }
     void LogNotes() const;
 

@@ -14,12 +14,6 @@ UnreadableRecord& unreadable() {
     return record;
 }
 
-std::string trimmedBoth(std::string_view text) {
-    text = TrimRight(text);
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
 // The box and the log line of the first record since the load that cannot
 // be read.
 void report(const UnreadableRecord& record) {
@@ -28,7 +22,7 @@ void report(const UnreadableRecord& record) {
     std::string line = text;
     const std::string& file = recordStore().path;
     if (!file.empty()) line += " in " + file;
-    WriteLogLine(line + ": " + trimmedBoth(record.data));
+    WriteLogLine(line + ": " + std::string(TrimBlanks(record.data)));
 }
 
 }  // namespace

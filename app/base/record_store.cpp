@@ -513,13 +513,18 @@ int ReplaceRecords(std::string_view path, std::span<const std::string> records) 
     return Finish(path, out, written);
 }
 
-std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::string> records) {
+std::vector<std::string> RecordLinesInText(std::string_view bytes) {
     std::vector<std::string> lines;
     ForEachTextLine(bytes, [&](std::string_view line) {
         if (IsEndKey(RecordKey(line))) return false;
         lines.push_back(Fitted(line));
         return true;
     });
+    return lines;
+}
+
+std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::string> records) {
+    const std::vector<std::string> lines = RecordLinesInText(bytes);
     std::vector<const std::string*> pointers;
     for (const std::string& line : lines) pointers.push_back(&line);
     std::vector<std::string> out;

@@ -114,6 +114,9 @@ bool FindRecordValuesInText(std::string_view bytes, std::string_view key, std::s
 // label key's label in columns 1-10), numbers joined, blank-filled to
 // RECORD_LINE_LENGTH. What every reader of the record takes from it.
 std::string HandedOutRecord(std::string_view line);
+// The lines of a project's text before the lookup's end line (a key "END"
+// in any case), each cut or blank-filled to RECORD_LINE_LENGTH.
+std::vector<std::string> RecordLinesInText(std::string_view bytes);
 
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each

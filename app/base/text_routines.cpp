@@ -36,6 +36,12 @@ int TrimmedLength(std::string_view text) {
 
 std::string_view TrimRight(std::string_view text) { return text.substr(0, size_t(TrimmedLength(text))); }
 
+std::string_view TrimBlanks(std::string_view text) {
+    text = TrimRight(text);
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
 void JoinValuesWithCommas(std::string& text, size_t begin, size_t end) {
     size_t w = begin;      // next position to write
     int blanks = 0;        // blanks since the last non-blank

@@ -12,6 +12,8 @@ constexpr int FILE_NAME_LENGTH = 256;   // the longest file name the program for
 // The position (from 1) of the last non-blank character, 0 for a blank text.
 int TrimmedLength(std::string_view text);
 std::string_view TrimRight(std::string_view text);
+// The text without its leading and trailing blanks.
+std::string_view TrimBlanks(std::string_view text);
 
 // Turns text into a comma-separated list of numbers: characters other than
 // digits, + , - . / blank E e become blanks, runs of blanks between numbers
