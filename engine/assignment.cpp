@@ -335,6 +335,7 @@ bool FollowReflectionWindows(int cycle, bool exact) {
         return false;
     const std::array<float, MAX_PHASES> ends = ExtensionEnds(cycle);
     const float step = instrumentSettings().rangeStep;
+    const float slack = exact ? EXACT_SLACK : WINDOW_SLACK;
 
     std::vector<Span> spans(total);
     std::vector<float> key(total);
@@ -344,12 +345,10 @@ bool FollowReflectionWindows(int cycle, bool exact) {
         const ReflectionPlace place = PlaceListEntry(r);
         FollowIntensityFactor(r, place);
         const int phase = std::clamp(UnpackReflectionCode(list.reflectionCode[r]).phase, 1, MAX_PHASES);
-        const bool active =
-            place.exists && StaysActive(basis.active[r], (ends[phase - 1] - place.rangePosition) / step, exact);
+        const float within = (ends[phase - 1] - place.rangePosition) / step;
+        const bool active = place.exists && StaysActive(basis.active[r], within, exact);
         spans[r] = SpanOf(place.position, place.width, active);
         key[r] = place.exists ? place.position : std::numeric_limits<float>::infinity();
-        const float slack = exact ? EXACT_SLACK : WINDOW_SLACK;
-        const float within = (ends[phase - 1] - place.rangePosition) / step;
         if (active != static_cast<bool>(basis.active[r]))
             moved = moved || !exact || std::abs(within) > slack;
         else if (active && !(std::abs(spans[r].low - basis.windowLow[r]) < slack &&

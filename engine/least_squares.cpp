@@ -553,10 +553,9 @@ bool TakePlainStepWithinBounds(int n, const RatioPair& pair, PairSteps& steps, c
     return true;
 }
 
-// The pair's cycle solved as SolvePairWithinBounds says, the split waiting
-// (wait) or not.
-bool SolvePairStep(int n, const RatioPair& pair, PairSteps& steps, bool settling, bool wait,
-                   const SavedEquations& saved) {
+// The pair's cycle solved as SolvePairWithinBounds says: until the fit
+// settles the split waits.
+bool SolvePairStep(int n, const RatioPair& pair, PairSteps& steps, bool settling, const SavedEquations& saved) {
     const double sum = static_cast<double>(pair.value[0]) + pair.value[1];
     const int s = Smaller(pair.value);
     RestoreEquations(saved, n);
@@ -567,7 +566,7 @@ bool SolvePairStep(int n, const RatioPair& pair, PairSteps& steps, bool settling
         std::array<double, 2> w = ShiftedPair(pair);
         const bool nearEnd = NearAnEnd(share) || NearAnEnd(ShareOf(w, s, share));
         bool bounded = BoundPairStep(pair, s, steps, w);
-        if (wait && (bounded || nearEnd)) {
+        if (!settling && (bounded || nearEnd)) {
             steps.holdsOpen = true;
             const double newSum = w[0] + w[1];
             w[s] = newSum * share;
@@ -638,14 +637,16 @@ bool SolvePairWithinBounds(int n, PairSteps& steps) {
 
     const SavedEquations saved = SaveEquations(n);
     const PairSteps before = steps;
-    if (!SolvePairStep(n, pair, steps, settling, !settling, saved)) return false;
+    if (!SolvePairStep(n, pair, steps, settling, saved)) return false;
     const bool waited = steps.holdsOpen;
     if (firstCycle && waited && ShiftsTakeAWidthToZero(n)) {
         PairSteps plainSteps = before;
-        if (TakePlainStepWithinBounds(n, pair, plainSteps, saved))
+        if (TakePlainStepWithinBounds(n, pair, plainSteps, saved)) {
             steps = plainSteps;
-        else if (steps = before; !SolvePairStep(n, pair, steps, settling, true, saved))
-            return false;
+        } else {   // the waiting solution again: the plain step took the equations
+            steps = before;
+            if (!SolvePairStep(n, pair, steps, settling, saved)) return false;
+        }
     }
     steps.holdsOpen = steps.holdsOpen || worse;
     return true;

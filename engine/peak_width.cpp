@@ -45,7 +45,6 @@ constexpr float SMALLEST_RADICAND = 0.0001f;   // so that a root is at least 0.0
 constexpr float SMALLEST_WIDTH = 0.01f;
 constexpr float SMALLEST_VOIGT_GAUSS2 = 1e-7f;
 constexpr float CLAMPED_VOIGT_GAUSS2 = 1e-4f;
-constexpr float SINE_HALF_DEGREE = 3.141592f / 360.0f;   // s = sin(corrected theta), as the points take it
 constexpr float WIDEST_GAUSSIAN_FACTOR = 2.0f;           // profile function 9's factor far out on its wider side
 constexpr int WINDOW_FACTOR_STEPS = 32;
 

@@ -65,6 +65,9 @@ float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clam
 // side of the peak and above it, up to 2, on the other (below the peak for
 // T > 0); it is 1 throughout for T = 0.
 float ComputeGaussianWidthFactor(float transparency, float sd, float s);
+// Corrected two-theta (degrees) times this is the theta whose sine is s,
+// with pi rounded as the points take it: a window's factor is the points'.
+inline constexpr float SINE_HALF_DEGREE = 3.141592f / 360.0f;
 
 // The FWHM (degrees two-theta) the window of a peak of a Voigt profile (3, 5,
 // 9) at position is set from, and the range extension with h k l = 0 0 0:

@@ -22,7 +22,6 @@ namespace {
 
 constexpr float HALF_DEGREE_IN_RADIANS = 0.00872665f;   // pi / 360: theta from two-theta
 constexpr float DEGREE_IN_RADIANS = 3.14159f / 180.0f;  // sin(2 theta) of the point
-constexpr float SINE_HALF_DEGREE = 3.141592f / 360.0f;  // s = sin(corrected theta)
 constexpr float GUINIER_DEGREE = 0.01745329f;
 constexpr float SMALLEST_INTENSITY_FACTOR = 0.0001f;
 constexpr float SMALLEST_WIDTH_FACTOR = 0.1f;

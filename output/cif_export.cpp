@@ -68,16 +68,6 @@ struct CifWriter {
 
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
-// The next record of key, its values from column from on read into values.
-template <class T>
-RecordRead ReadValues(std::string_view key, std::span<T> values, size_t from = 0) {
-    return ReadRecordWith(key, [&](const std::string& data) {
-        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
-        if constexpr (std::is_same_v<T, int>) return cif::ReadIntegers(text, values) != cif::NOT_NUMBERS;
-        else return cif::ReadReals(text, values) != cif::NOT_NUMBERS;
-    });
-}
-
 std::string ReadTitle() {
     std::string line;
     if (!FindRecord("TITL", line)) return "Untitled";
@@ -88,7 +78,7 @@ std::string ReadTitle() {
 
 void ReadTableOptions(CifExportContext& context) {
     std::array<int, 4> tabl = {4, 1, 4, 1};
-    ReadValues<int>("TABL", tabl);
+    cif::ReadRecordValues("TABL", tabl);
     context.coordinateDecimals = Clamp(tabl[0], 2, 5);
     context.occupancyDecimals = Clamp(tabl[1], 1, 2) + 2;
     context.anisotropicDecimals = Clamp(tabl[2], 2, 5);
@@ -99,14 +89,14 @@ void ReadTableOptions(CifExportContext& context) {
 // background type and the scattering-set count.
 std::array<int, 7> ReadJobItems() {
     std::array<int, 7> jobt = {0, 1, 1, -1, 0, 0, 0};
-    ReadValues<int>("JOBT", jobt);
+    cif::ReadRecordValues("JOBT", jobt);
     return jobt;
 }
 
 Specimen ReadSpecimen() {
     Specimen s;
     std::array<float, 8> v{};
-    if (ReadValues<float>("SAMP", v) == RecordRead::Missing) return s;
+    if (cif::ReadRecordValues("SAMP", v) == RecordRead::Missing) return s;
     s.temperature = v[0];
     s.unused = v[1];
     s.monochromator = Clamp(cif::RoundToInt(v[2]), 1, 4);
@@ -120,7 +110,7 @@ Specimen ReadSpecimen() {
 
 template <size_t N>
 std::array<float, N> ReadRealRecord(std::string_view key, std::array<float, N> values) {
-    ReadValues<float>(key, values);
+    cif::ReadRecordValues(key, values);
     return values;
 }
 
@@ -141,7 +131,7 @@ void WriteAtomTypes(const CifWriter& out, CifExportContext& context) {
     std::string line;
     for (int k = 0; k < MAX_CIF_ATOM_TYPES && PeekRecord("CNOM", line) == 1; ++k) {
         std::array<float, 2> dispersion{};
-        ReadValues<float>("CNOM", dispersion, 4);
+        cif::ReadRecordValues("CNOM", dispersion, 4);
         std::string symbol = line.substr(0, 4);
         RemoveBlanks(symbol);
         context.scatteringSymbols[size_t(k)] = cif::Trimmed(symbol);

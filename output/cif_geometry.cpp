@@ -30,20 +30,6 @@ constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
 // most): the geometry is measured in the coordinates the phase block writes.
 std::array<float, 3> phaseOriginShift{};
 
-// The values of the next record of key from column from on; Missing leaves
-// them as they are. read, when given, receives the number of values read.
-template <class T, size_t N>
-RecordRead ReadValues(std::string_view key, std::array<T, N>& values, size_t from = 0, int* read = nullptr) {
-    return ReadRecordWith(key, [&](const std::string& data) {
-        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
-        int count = 0;
-        if constexpr (std::is_same_v<T, int>) count = cif::ReadIntegers(text, values);
-        else count = cif::ReadReals(text, values);
-        if (read) *read = count;
-        return count != cif::NOT_NUMBERS;
-    });
-}
-
 // The phase line before a phase's geometry, a CIF comment.
 std::string PhaseLine(int phase, std::string_view title) {
     return "#  * PHASE NO. " + cif::IntegerField(phase, 2) + ": " + cif::AsciiText(cif::Trimmed(title)) + " *";
@@ -56,20 +42,20 @@ int ReadGeometryControls() {
     std::string line;
     int phaseCount = 1;
     std::array<int, 3> jobt{};
-    if (ReadValues("JOBT", jobt) != RecordRead::Missing) phaseCount = std::clamp(jobt[2], 1, MAX_PHASES);
+    if (cif::ReadRecordValues("JOBT", jobt) != RecordRead::Missing) phaseCount = std::clamp(jobt[2], 1, MAX_PHASES);
     // Without JOBT the one phase is read the same way.
     for (int p = 0; p < phaseCount; ++p) {
         d.phaseTitle[size_t(p)] = "untitled phase";
         if (FindRecord("PHTI", line)) d.phaseTitle[size_t(p)] = line.substr(0, TITLE_LENGTH);
         d.phaseAtomCount[size_t(p)] = DISTAN_MAX_ATOMS;
         std::array<int, 1> n{};
-        if (ReadValues("PHNA", n) != RecordRead::Missing) d.phaseAtomCount[size_t(p)] = n[0];
+        if (cif::ReadRecordValues("PHNA", n) != RecordRead::Missing) d.phaseAtomCount[size_t(p)] = n[0];
     }
 
     std::array<float, 4> limits = DEFAULT_LIMITS;
     std::array<float, 5> dist{};
     int read = 0;
-    if (ReadValues("DIST", dist, 0, &read) == RecordRead::Read && read >= 4)
+    if (cif::ReadRecordValues("DIST", dist, 0, &read) == RecordRead::Read && read >= 4)
         std::copy_n(dist.begin(), 4, limits.begin());
     d.maxDistance = limits[0];
     d.maxAngleDistance = limits[1];
@@ -100,7 +86,7 @@ void ReadGeometryAtoms() {
     std::fill_n(d.atomSigmaZ.begin(), count, 0.0f);
     for (int i = 0; i < count; ++i) {
         std::array<float, 3> esd{};
-        if (ReadValues("SDXY", esd, 10) == RecordRead::Missing) break;
+        if (cif::ReadRecordValues("SDXY", esd, 10) == RecordRead::Missing) break;
         if (esd[0] > 1.0f) break;   // not an esd: this atom and the rest keep none
         d.atomSigmaX[size_t(i)] = esd[0];
         d.atomSigmaY[size_t(i)] = esd[1];
@@ -120,7 +106,7 @@ void ReadGeometryCell(int& error) {
         return;
     }
     d.cellEsd.fill(0.0f);
-    ReadValues("SDCE", d.cellEsd);
+    cif::ReadRecordValues("SDCE", d.cellEsd);
 
     DeriveCellTerms(d);
     for (size_t k = 3; k < 6; ++k) d.cellEsd[k] /= DEGREES_PER_RADIAN;

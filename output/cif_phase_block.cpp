@@ -95,23 +95,12 @@ std::string ValueEsd(float value, float esd, int decimals, int length = VALUE_ES
     return cif::Trimmed(FormatValueEsd(value, esd, decimals, length));
 }
 
-// The values of the next record of key from column from on; Missing leaves
-// them as they are.
-template <class T, size_t N>
-RecordRead ReadValues(std::string_view key, std::array<T, N>& values, size_t from = 0) {
-    return ReadRecordWith(key, [&](const std::string& data) {
-        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
-        if constexpr (std::is_same_v<T, int>) return cif::ReadIntegers(text, values) != cif::NOT_NUMBERS;
-        else return cif::ReadReals(text, values) != cif::NOT_NUMBERS;
-    });
-}
-
 // Reads the values after the 10-column label field of a labelled record,
 // zero where it holds none; false when there is no record.
 template <size_t N>
 bool ReadLabelled(std::string_view key, std::array<float, N>& values) {
     std::array<float, N> read{};
-    if (ReadValues(key, read, 10) == RecordRead::Missing) return false;
+    if (cif::ReadRecordValues(key, read, 10) == RecordRead::Missing) return false;
     values = read;
     return true;
 }
@@ -435,17 +424,18 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
 
     int atomCount = MAX_CIF_ATOMS;
     std::array<int, 1> n{};
-    if (ReadValues("PHNA", n) != RecordRead::Missing) atomCount = n[0];
+    if (cif::ReadRecordValues("PHNA", n) != RecordRead::Missing) atomCount = n[0];
     atomCount = std::clamp(atomCount, 0, MAX_CIF_ATOMS);
     PhaseSums sums;
     std::array<float, 4> v{};
-    if (ReadValues("PHMW", v) != RecordRead::Missing) sums = PhaseSums{true, cif::RoundToInt(v[0]), v[1], v[2], v[3]};
+    if (cif::ReadRecordValues("PHMW", v) != RecordRead::Missing)
+        sums = PhaseSums{true, cif::RoundToInt(v[0]), v[1], v[2], v[3]};
 
     std::array<float, 6> cell{}, cellEsd{};
-    const RecordRead cellRead = ReadValues("CELL", cell);
+    const RecordRead cellRead = cif::ReadRecordValues("CELL", cell);
     if (cellRead == RecordRead::Unreadable) return 1;
     if (cellRead == RecordRead::Missing) return StopPhaseBlock(out, sums, CELL_MISSING);
-    ReadValues("SDCE", cellEsd);
+    cif::ReadRecordValues("SDCE", cellEsd);
     std::string spgrData;
     if (!FindRecord("SPGR", spgrData)) return StopPhaseBlock(out, sums, SPGR_MISSING);
     const float volume = ComputeCellVolume(cell);

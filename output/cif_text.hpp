@@ -2,9 +2,14 @@
 // fixed-column numbers, the free-form reading of record values, and the forms
 // CIF readers need of labels, block names and free text.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "app/base/record_reads.hpp"
 
 namespace korvane::cif {
 
@@ -28,6 +33,21 @@ std::string IntegerField(int value, int width);
 constexpr int NOT_NUMBERS = -1;
 int ReadReals(std::string_view text, std::span<float> values);
 int ReadIntegers(std::string_view text, std::span<int> values);
+
+// The next record of key, its values from column from on read as above into
+// values; Missing leaves them as they are, and Unreadable is an item that is
+// not a number. read, when given, receives the number of values read.
+template <class T, size_t N>
+RecordRead ReadRecordValues(std::string_view key, std::array<T, N>& values, size_t from = 0, int* read = nullptr) {
+    return ReadRecordWith(key, [&](const std::string& data) {
+        const std::string_view text = std::string_view(data).substr(std::min(from, data.size()));
+        int count = 0;
+        if constexpr (std::is_same_v<T, int>) count = ReadIntegers(text, values);
+        else count = ReadReals(text, values);
+        if (read) *read = count;
+        return count != NOT_NUMBERS;
+    });
+}
 
 // The text without its trailing blanks.
 std::string Trimmed(std::string_view text);

@@ -133,8 +133,7 @@ std::string Records(const SetUp& u, const Ratios& r, bool calculation, bool rati
     s += Rec("PWDT", PATTERN) + Rec("ZETT", "0.01") + Rec("CZET", "11") + Rec("BKGR", Number(0.9 * u.background)) +
          Rec("CBKG", "21 31") + axid;
     if (ratiosRefined && u.ratioCodes[0] > 0)
-        s += Rec("CAXI", std::to_string(10 * u.ratioCodes[0] + 1) + " " + std::to_string(10 * u.ratioCodes[1] + 1) +
-                             " 0");
+        s += Rec("CAXI", Code(u.ratioCodes[0]) + " " + Code(u.ratioCodes[1]) + " 0");
     return s + u.startPhase;
 }
 
