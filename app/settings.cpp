@@ -91,11 +91,7 @@ bool isBlank(std::string_view line) { return TrimmedLength(line) == 0; }
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
 
 // Leading and trailing blanks cut.
-std::string trimmedBoth(std::string_view text) {
-    std::string_view t = TrimRight(text);
-    size_t first = t.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(t.substr(first));
-}
+std::string trimmedBoth(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 // The first 10 characters of text as an F10.0 field; false when they are no number.
 bool readIniReal(std::string_view text, float& value) {
