@@ -45,11 +45,11 @@ namespace korvane {
 namespace {
 
 constexpr float DEFAULT_B = 3.0f;
-constexpr crystal::Operator IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 constexpr float DEFAULT_OCCUPANCY = 1.0f;
 constexpr float ANISOTROPY_THRESHOLD = 1e-6f;
 constexpr int LAST_LABEL_ELEMENT = 98;   // "Cf"; "Ow" (99) is a scattering set, not an element
 constexpr int DEUTERIUM = 100;
+constexpr crystal::Operator IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 struct CellItem {
     const char* tag;
@@ -747,7 +747,7 @@ bool settleMonoclinicAxis(const CifFile& cif, const std::vector<crystal::Operato
         const std::string_view axes = std::string_view(code.axes).substr(code.axes[0] == '-' ? 1 : 0);
         const std::optional<FoundSetting> on =
             axes.size() == 2 ? shortSymbolOnAxis(file.stored, axes[0]) : std::nullopt;
-        if (on) file.stored = on->symbol;   // its cell choice set against the code's as a full symbol's is
+        if (on) file.stored = on->symbol;   // its cell choice then set against the code's
         return true;
     }
     const char axis = UniqueAxisOfCell(cell);
@@ -845,25 +845,11 @@ bool rhombohedralAxes(const ModelPhase& phase) {
     return (laue == 7 || laue == 10) && c[1] == c[0] && c[2] == c[0] && c[4] == c[3] && c[5] == c[3];
 }
 
-// The operators of the file's operator loop, or the one operator of a
+// The operators of the file's operator loop, else the one operator of a
 // single operator item (none without either); nullopt (after a box) when one
 // cannot be read. A single item that is the identity beside a group the
 // block names otherwise is left to that group, with a log line.
 std::optional<std::vector<crystal::Operator>> readOperators(const CifFile& cif) {
-    if (const char* tag = singleOperatorItem(cif)) {
-        const std::string text = *cif.FindValue(tag);
-        crystal::Operator op{};
-        if (!crystal::ParseOperatorText(text, op)) {
-            refuse("Cannot read the symmetry operator " + text);
-            return std::nullopt;
-        }
-        if (op == IDENTITY && namesGroup(cif)) {
-            WriteLogLine(std::string("The single operator ") + text + " of " + tag +
-                         " not read: the space group the file names is taken");
-            return std::vector<crystal::Operator>{};
-        }
-        return std::vector<crystal::Operator>{op};
-    }
     for (const char* tag : OPERATOR_TAGS) {
         auto loop = cif.FindLoop([&](const std::vector<std::string>& items) { return columnOf(items, tag) > 0; });
         if (!loop) continue;
@@ -881,7 +867,20 @@ std::optional<std::vector<crystal::Operator>> readOperators(const CifFile& cif) 
         }
         return ops;
     }
-    return std::vector<crystal::Operator>{};
+    const char* tag = singleOperatorItem(cif);
+    if (!tag) return std::vector<crystal::Operator>{};
+    const std::string text = *cif.FindValue(tag);
+    crystal::Operator op{};
+    if (!crystal::ParseOperatorText(text, op)) {
+        refuse("Cannot read the symmetry operator " + text);
+        return std::nullopt;
+    }
+    if (op == IDENTITY && namesGroup(cif)) {
+        WriteLogLine(std::string("The single operator ") + text + " of " + tag +
+                     " not read: the space group the file names is taken");
+        return std::vector<crystal::Operator>{};
+    }
+    return std::vector<crystal::Operator>{op};
 }
 
 // "1 operator", "8 operators".
@@ -962,20 +961,26 @@ void logShift(const char* layout, const std::array<float, 3>& shift) {
 constexpr const char* ORIGIN_CHOICE_LOG = "('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)";
 constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s: coordinates shifted by',3F8.4)";
 
-// The box of operators that are not those of the stored symbol: with other
-// rotations, or with its rotations but translations that fit at none of the
-// origin shifts tried; for a file that names no group, operators of no
-// setting the program has.
-void refuseOperators(const FileSymbol& file, const SymmetryComparison& match, const CifFile& cif) {
+// The box of operators that are not those of the stored symbol: with its
+// rotations but translations that fit at none of the origin shifts tried, or
+// with other rotations (naming the setting whose operators they are, where
+// one is); for a file that names no group, operators of no setting the
+// program has.
+void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator>& ops,
+                     const SymmetryComparison& match, const CifFile& cif) {
     if (file.source == FileSymbol::NONE) {
         refuse("The symmetry operators of " + cif.Path() + " are those of no space-group setting the program has, at "
                "any origin shift it tries (the twenty-fourths of the cell edges)");
         return;
     }
     const std::string theirs = "The symmetry operators of '" + file.text + "' in the file ";
-    refuse(match.sameRotations ? theirs + "fit " + file.stored +
-                                     " at no origin shift the program tries (the twenty-fourths of the cell edges)"
-                               : theirs + "differ from those of " + file.stored);
+    if (match.sameRotations) {
+        refuse(theirs + "fit " + file.stored +
+               " at no origin shift the program tries (the twenty-fourths of the cell edges)");
+        return;
+    }
+    const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
+    refuse(theirs + "differ from those of " + file.stored + (other ? ": they are those of " + other->name : ""));
 }
 
 using Translation = std::array<float, 3>;
@@ -1070,7 +1075,7 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
             return std::nullopt;
         }
         if (match.agreement == OperatorAgreement::Different) {
-            refuseOperators(file, match, cif);
+            refuseOperators(file, ops, match, cif);
             return std::nullopt;
         }
         if (!code.origin.empty() && crystal::HasTwoOriginChoices(stored)) {

@@ -154,7 +154,8 @@ std::vector<ImportCase> SymbolCases() {
         {"P2(1)2(1)2(1)", {}, "P 21 21 21", ""},
         {"P2(1)2(1)2(1)", p212121, "P 21 21 21", ""},
         {"P2(1)2(1)2(1)", p21c, "",
-         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21"},
+         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21: they are those "
+         "of P 1 21/c 1"},
         {"P2_1/c", {}, "P 21/C", "", true},
         {"P2_1/c", p21c, "P 21/C", ""},
         {"P2_12_12_1", {}, "P 21 21 21", ""},
@@ -172,7 +173,7 @@ std::vector<ImportCase> SymbolCases() {
         {"P2111", {}, "P 21 1 1", ""},
         {"C4221", {}, "C 4 2 21", ""},
         {"'R__-3 __ m :H__'", r3m, "R -3 M", ""},
-        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3"},
+        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3: they are those of P 21 21 21"},
         {"Fm-3m", {}, "F M 3 M", ""},
         {"R-3mH", {}, "R -3 M", ""},
         {"R-3m:H", {}, "R -3 M", ""},
@@ -772,7 +773,7 @@ std::vector<ImportCase> ContradictionCases() {
         {"P 21/a with c-unique operators, right angles", file(Join({{hm("P 21/a")}, p1121a}), right), "", "P 1 1 21/A",
          {}, si, {"Spacegroup P 21/a read as P 1 1 21/a from the symmetry operators"}},
         {"P 21/a with operators of another group", file(Join({{hm("P 21/a")}, p212121}), gamma),
-         "The symmetry operators of 'P 21/a' in the file differ from those of P 21/A"},
+         "The symmetry operators of 'P 21/a' in the file differ from those of P 21/A: they are those of P 21 21 21"},
         {"P 21/a with code c1, right angles", file({hm("P 21/a"), code + "c1"}, right), "", "P 1 1 21/A", {}, si, {}},
         {"P 21/a with code c2", file({hm("P 21/a"), code + "c2"}, gamma),
          "The coordinate system code c2 of {file} contradicts its symbol P 21/a"},
@@ -1523,7 +1524,8 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     }
     CifWorkspace ws;
     ws.Import({"_symmetry_space_group_name_H-M 'P 21/c'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z"});
-    EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
+    EXPECT_EQ(ws.kit->boxes.back().text,
+              "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C: they are those of P 1");
     ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
 }
