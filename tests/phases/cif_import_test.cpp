@@ -814,8 +814,9 @@ std::vector<ImportCase> ContradictionCases() {
 // 16d 5/8,5/8,5/8, O 32e x,x,x) reads, as origin choice 2, as 16c, 8b and
 // 32e; moved by (-1/8, -1/8, -1/8) to origin choice 2 it is 8a, 16d and 32e.
 std::vector<ImportCase> MultiplicityCases() {
-    auto magnetite = [](const std::vector<std::string>& rows) {
-        return Join({{"_symmetry_space_group_name_H-M 'F d -3 m'", "_cell_length_a 8.396", "_cell_length_b 8.396",
+    auto magnetite = [](const std::vector<std::string>& rows,
+                        const std::string& symmetry = "_symmetry_space_group_name_H-M 'F d -3 m'") {
+        return Join({{symmetry, "_cell_length_a 8.396", "_cell_length_b 8.396",
                       "_cell_length_c 8.396", "loop_", "_atom_site_label", "_atom_site_type_symbol",
                       "_atom_site_symmetry_multiplicity", "_atom_site_Wyckoff_symbol", "_atom_site_fract_x",
                       "_atom_site_fract_y", "_atom_site_fract_z"},
@@ -829,6 +830,12 @@ std::vector<ImportCase> MultiplicityCases() {
          {{"Fe1", {e, e, e}}, {"Fe2", {0.625f + e, 0.625f + e, 0.625f + e}}, {"O1", {0.3799f + e, 0.3799f + e, 0.3799f + e}}},
          {"origin choice 1 taken from the site multiplicities",
           "Origin choice 1 moved to origin choice 2: coordinates shifted by -0.1250 -0.1250 -0.1250"}},
+        {"magnetite in origin choice 1, its group given by its number alone",
+         magnetite({"Fe1 Fe 8 a 0 0 0", "Fe2 Fe 16 d 0.625 0.625 0.625", "O1 O 32 e 0.3799 0.3799 0.3799"},
+                   "_space_group_IT_number 227"),
+         "", "F D 3 M", {},
+         {{"Fe1", {e, e, e}}, {"Fe2", {0.625f + e, 0.625f + e, 0.625f + e}}, {"O1", {0.3799f + e, 0.3799f + e, 0.3799f + e}}},
+         {"origin choice 1 taken from the site multiplicities"}},
         {"magnetite in origin choice 2", magnetite({"Fe1 Fe 8 a 0.125 0.125 0.125", "Fe2 Fe 16 d 0.5 0.5 0.5",
                                                     "O1 O 32 e 0.2549 0.2549 0.2549"}),
          "", "F D 3 M", {},
