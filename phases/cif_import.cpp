@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ constexpr float DEFAULT_OCCUPANCY = 1.0f;
 constexpr float ANISOTROPY_THRESHOLD = 1e-6f;
 constexpr int LAST_LABEL_ELEMENT = 98;   // "Cf"; "Ow" (99) is a scattering set, not an element
 constexpr int DEUTERIUM = 100;
+constexpr crystal::Operator IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 struct CellItem {
     const char* tag;
@@ -67,11 +70,23 @@ constexpr std::array<const char*, ATOM_COLUMNS> ATOM_TAGS = {
     "_atom_site_occupancy", "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv",
     "_atom_site_type_symbol"};
 constexpr const char* ANISO_LABEL_TAG = "_atom_site_aniso_label";
-// The U_ij columns of the aniso loop, and of the atom loop, one row per atom.
-constexpr std::array<const char*, 6> U_TAGS = {"_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
-                                               "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
-                                               "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
-// The pair of reciprocal axes of U11, U22, U33, U12, U13, U23.
+// The number of sites of an atom's position in the unit cell, as the file states it.
+constexpr const char* MULTIPLICITY_TAG = "_atom_site_symmetry_multiplicity";
+constexpr long MAX_MULTIPLICITY = 192;   // the general position of F m -3 m
+// The forms the dictionary gives the anisotropic terms in, each as six
+// columns 11, 22, 33, 12, 13, 23, of the aniso loop or of the atom loop (one
+// row per atom): U_ij, B_ij = 8 pi^2 U_ij, and beta_ij, the terms of
+// exp(-(beta11 h^2 + ... + 2 beta12 h k + ...)) that the program's records hold.
+enum AnisoForm { U_FORM, B_FORM, BETA_FORM, ANISO_FORMS };
+constexpr std::array<std::array<const char*, 6>, ANISO_FORMS> ANISO_TAGS = {{
+    {"_atom_site_aniso_U_11", "_atom_site_aniso_U_22", "_atom_site_aniso_U_33", "_atom_site_aniso_U_12",
+     "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"},
+    {"_atom_site_aniso_B_11", "_atom_site_aniso_B_22", "_atom_site_aniso_B_33", "_atom_site_aniso_B_12",
+     "_atom_site_aniso_B_13", "_atom_site_aniso_B_23"},
+    {"_atom_site_aniso_beta_11", "_atom_site_aniso_beta_22", "_atom_site_aniso_beta_33",
+     "_atom_site_aniso_beta_12", "_atom_site_aniso_beta_13", "_atom_site_aniso_beta_23"},
+}};
+// The pair of reciprocal axes of the terms 11, 22, 33, 12, 13, 23.
 constexpr std::array<std::array<int, 2>, 6> BETA_AXES = {{{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}}};
 
 // The items that may name the symbol, the first one winning.
@@ -243,13 +258,30 @@ std::optional<std::string> statedValue(const CifFile& cif, std::string_view tag)
     return value;
 }
 
-// True when the block states its symmetry in a way the import reads: an
-// H-M, reference or Hall symbol, a number, or operators.
-bool readableSymmetry(const CifFile& cif) {
+// True when the block names its group: an H-M, reference or Hall symbol, or a number.
+bool namesGroup(const CifFile& cif) {
     for (const auto* tags : {&SYMBOL_TAGS, &HALL_TAGS, &NUMBER_TAGS})
         for (const char* tag : *tags)
             if (statedValue(cif, tag)) return true;
-    if (statedValue(cif, REFERENCE_SYMBOL_TAG)) return true;
+    return statedValue(cif, REFERENCE_SYMBOL_TAG).has_value();
+}
+
+// The item of OPERATOR_TAGS that the block gives as a single item, outside
+// a loop, with a value; nullptr for none.
+const char* singleOperatorItem(const CifFile& cif) {
+    for (const char* tag : OPERATOR_TAGS) {
+        const bool inLoop = cif.FindLoop([&](const std::vector<std::string>& items) { return columnOf(items, tag) > 0; })
+                                .has_value();
+        if (!inLoop && statedValue(cif, tag)) return tag;
+    }
+    return nullptr;
+}
+
+// True when the block states its symmetry in a way the import reads: an
+// H-M, reference or Hall symbol, a number, or operators (a loop of them, or
+// one operator as a single item).
+bool readableSymmetry(const CifFile& cif) {
+    if (namesGroup(cif) || singleOperatorItem(cif)) return true;
     return cif.FindLoop([](const std::vector<std::string>& items) {
         return isOperatorLoop(items) && columnOf(items, MAGNETIC_CENTRING_TAG) == 0;
     }).has_value();
@@ -460,9 +492,12 @@ std::optional<SettingCode> readSettingCode(const CifFile& cif) {
 
 // The Tables setting of a stored symbol: the setting whose operators the
 // program builds for it; nullptr for a setting outside the Tables' list.
+// Each symbol is looked up once.
 const crystal::TablesSetting* settingOfStored(const std::string& stored) {
+    static std::map<std::string, const crystal::TablesSetting*> settings;
+    if (const auto known = settings.find(stored); known != settings.end()) return known->second;
     const std::optional<FoundSetting> found = FindSettingOfOperators(ProgramOperators(stored));
-    return found ? found->setting : nullptr;
+    return settings[stored] = found ? found->setting : nullptr;
 }
 
 // The box of a code that names no setting of the group the program has.
@@ -476,6 +511,35 @@ std::string codeAxesPart(const SettingCode& code) {
     return code.axes.empty() ? "" : " and the coordinate system code " + code.text;
 }
 
+// The first number item with a value that states something; nullopt for none.
+std::optional<std::string> statedNumber(const CifFile& cif) {
+    std::optional<std::string> text;
+    for (const char* tag : NUMBER_TAGS)
+        if (!text) text = statedValue(cif, tag);
+    return text;
+}
+
+// The whole number above 0 that the text is, up to `largest`; 0 for a text that is none.
+int wholeNumber(const std::string& text, long largest) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() || *end != '\0' || n < 1 || n > largest ? 0 : int(n);
+}
+
+// The space group a number item names, 1-230; 0 for a text that is no such number.
+int groupNumber(const std::string& text) { return wholeNumber(text, 230); }
+
+// Numbers as a box lists them: "5 5 13 90 90 120".
+std::string numbersText(std::span<const float> values) {
+    std::string text;
+    for (float v : values) {
+        std::array<char, 32> number{};
+        std::snprintf(number.data(), number.size(), "%s%g", text.empty() ? "" : " ", double(v));
+        text += number.data();
+    }
+    return text;
+}
+
 // The symbol of a block whose symmetry is given only by its reference
 // symbol or its number. The reference symbol is read as a bare symbol of
 // the setting is, unless the code names other axes of its group; a number is
@@ -487,19 +551,15 @@ std::string codeAxesPart(const SettingCode& code) {
 bool symbolFromGroup(const CifFile& cif, const SettingCode& code, const std::array<float, 6>& cell,
                      FileSymbol& file) {
     const std::optional<std::string> reference = statedValue(cif, REFERENCE_SYMBOL_TAG);
-    std::optional<std::string> numberText;
-    for (const char* tag : NUMBER_TAGS)
-        if (!numberText) numberText = statedValue(cif, tag);
+    const std::optional<std::string> numberText = statedNumber(cif);
     if (!reference && !numberText) return true;
     int number = 0;
     if (numberText) {
-        char* end = nullptr;
-        const long n = std::strtol(numberText->c_str(), &end, 10);
-        if (end == numberText->c_str() || *end != '\0' || n < 1 || n > 230) {
+        number = groupNumber(*numberText);
+        if (!number) {
             refuse("The space-group number " + *numberText + " of " + cif.Path() + " is none from 1 to 230");
             return false;
         }
-        number = int(n);
     }
     if (reference) {
         const crystal::FileSymbolReading read = crystal::ReadFileSymbol(*reference);
@@ -529,14 +589,9 @@ bool symbolFromGroup(const CifFile& cif, const SettingCode& code, const std::arr
     if (IsMonoclinicGroup(number) && code.axes.empty()) {
         axis = UniqueAxisOfCell(cell);
         if (!axis) {
-            std::string angles;
-            for (int k = 3; k < 6; ++k) {
-                std::array<char, 32> text{};
-                std::snprintf(text.data(), text.size(), "%s%g", k > 3 ? " " : "", double(cell[k]));
-                angles += text.data();
-            }
             refuse("Space group " + std::to_string(number) + " of " + cif.Path() +
-                   " is monoclinic, and its cell's angles (" + angles + ") give no unique axis");
+                   " is monoclinic, and its cell's angles (" + numbersText(std::span(cell).subspan(3)) +
+                   ") give no unique axis");
             return false;
         }
     }
@@ -614,6 +669,145 @@ bool applySettingCode(const CifFile& cif, const SettingCode& code, FileSymbol& f
     return true;
 }
 
+// The symbol stated beside a number of another group: the file's operators
+// decide between the two where it gives them (logged), taking the symbol or
+// the setting of the number's group whose operators they are (completed by
+// its centrings, at any origin tried); without operators, or with operators
+// of neither, false after a box naming both.
+bool agreeWithNumber(const CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+    if (file.source != FileSymbol::NAMED) return true;
+    const std::optional<std::string> numberText = statedNumber(cif);
+    const int number = numberText ? groupNumber(*numberText) : 0;
+    const crystal::TablesSetting* setting = settingOfStored(file.stored);
+    if (!number || !setting || setting->number == number) return true;
+    const std::string both = "The symbol " + file.text + " of " + cif.Path() + " is space group " +
+                             std::to_string(setting->number) + ", its space-group number " + *numberText;
+    if (ops.empty()) {
+        refuse(both);
+        return false;
+    }
+    if (CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different) {
+        WriteLogLine(both + ": the symbol taken, whose symmetry operators the file lists");
+        return true;
+    }
+    for (const crystal::TablesSetting* s : crystal::FindSettingsByNumber(number)) {
+        const crystal::StoredSymbol stored = crystal::StoreFileSymbol(s->name);
+        if (CompareFileOperators(ops, stored.symbol).agreement == OperatorAgreement::Different) continue;
+        file.source = FileSymbol::OPERATORS;
+        file.stored = stored.symbol;
+        file.suffix.clear();
+        WriteLogLine(both + ": " + std::string(s->name) + " taken from the symmetry operators");
+        return true;
+    }
+    refuse(both + ", and its symmetry operators are those of neither");
+    return false;
+}
+
+// The setting that a short symbol of a monoclinic group ("P 21/A", which the
+// program reads on b) names on the unique axis `axis`: its direction symbol
+// in that axis's place ("P 1 1 21/a" on c); nullopt when the stored symbol is
+// no such short symbol or the Tables have no such setting ("P 21/c" on c).
+std::optional<FoundSetting> shortSymbolOnAxis(const std::string& stored, char axis) {
+    std::istringstream words(stored);
+    std::vector<std::string> parts;
+    for (std::string word; words >> word;) parts.push_back(word);
+    const crystal::TablesSetting* setting = settingOfStored(stored);
+    if (parts.size() != 2 || !setting || !IsMonoclinicGroup(setting->number)) return std::nullopt;
+    std::string full = parts[0];
+    for (char k : {'a', 'b', 'c'}) full += " " + (k == axis ? parts[1] : std::string("1"));
+    const std::vector<const crystal::TablesSetting*> found =
+        crystal::FindSettingsByCompactName(crystal::CompactSymbol(full));
+    if (found.empty()) return std::nullopt;
+    return FoundSetting{std::string(found.front()->name), crystal::StoreFileSymbol(found.front()->name).symbol,
+                        found.front()};
+}
+
+// The unique axis of a short monoclinic symbol, which the file leaves open:
+// the axis of the setting it names whose operators the file lists (logged),
+// else the axis of the coordinate-system code, else the cell's unique axis
+// (logged); a cell of right angles, or with more than one oblique angle,
+// keeps the program's reading on b. False (after a box naming the symbol and
+// the cell's angles) when the symbol names no setting on the cell's unique axis.
+bool settleMonoclinicAxis(const CifFile& cif, const std::vector<crystal::Operator>& ops, const SettingCode& code,
+                          const std::array<float, 6>& cell, FileSymbol& file) {
+    if (file.source != FileSymbol::NAMED || !shortSymbolOnAxis(file.stored, 'b')) return true;
+    if (!ops.empty()) {
+        if (CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different) return true;
+        for (char axis : {'a', 'c'}) {
+            const std::optional<FoundSetting> on = shortSymbolOnAxis(file.stored, axis);
+            if (on && CompareFileOperators(ops, on->symbol).agreement != OperatorAgreement::Different) {
+                WriteLogLine("Spacegroup " + file.text + " read as " + on->name + " from the symmetry operators");
+                file.stored = on->symbol;
+                return true;
+            }
+        }
+        return true;   // operators of another group: refused with the symbol
+    }
+    if (!code.axes.empty()) {
+        const std::string_view axes = std::string_view(code.axes).substr(code.axes[0] == '-' ? 1 : 0);
+        const std::optional<FoundSetting> on =
+            axes.size() == 2 ? shortSymbolOnAxis(file.stored, axes[0]) : std::nullopt;
+        if (on) file.stored = on->symbol;   // its cell choice then set against the code's
+        return true;
+    }
+    const char axis = UniqueAxisOfCell(cell);
+    if (axis != 'a' && axis != 'c') return true;
+    const std::optional<FoundSetting> on = shortSymbolOnAxis(file.stored, axis);
+    if (!on) {
+        refuse("Spacegroup " + file.text + " of " + cif.Path() + " has no setting on the unique axis " + axis +
+               " that its cell's angles (" + numbersText(std::span(cell).subspan(3)) + ") give");
+        return false;
+    }
+    WriteLogLine("Spacegroup " + file.text + " read as " + on->name + ", the unique axis " + axis +
+                 " from the cell's angles");
+    file.stored = on->symbol;
+    return true;
+}
+
+// A bare symbol of a rhombohedral group beside operators of its rhombohedral
+// axes: read on those axes, as with the coordinate-system code r (the cell
+// then decides whether they can be read).
+void rhombohedralAxesOfOperators(const std::vector<crystal::Operator>& ops, FileSymbol& file) {
+    if (ops.empty() || (file.source != FileSymbol::NAMED && file.source != FileSymbol::REFERENCE) ||
+        !file.suffix.empty() || !file.uncoded.empty())
+        return;
+    const crystal::TablesSetting* setting = settingOfStored(file.stored);
+    if (!setting || crystal::SettingMark(setting->name) != "H" ||
+        CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different)
+        return;
+    const crystal::TablesSetting* other = SettingWithMark(*setting, "R");
+    if (!other) return;
+    const crystal::StoredSymbol stored = crystal::StoreFileSymbol(other->name);
+    if (CompareFileOperators(ops, stored.symbol).agreement == OperatorAgreement::Different) return;
+    file.uncoded = file.stored;
+    file.stored = stored.symbol;
+    file.suffix = stored.suffix;
+    WriteLogLine("Rhombohedral axes taken from the symmetry operators: " + std::string(other->name));
+}
+
+// A cell on hexagonal axes: a = b, alpha = beta = 90 and gamma = 120 degrees.
+bool hexagonalCell(const std::array<float, 6>& c) {
+    return c[1] == c[0] && c[3] == 90.0f && c[4] == 90.0f && c[5] == 120.0f;
+}
+
+// False (after a box naming both) when the setting read is on rhombohedral
+// axes and the cell on hexagonal ones: the cell decides which axes the
+// numbers are on, whatever states the others.
+bool rhombohedralAxesFitCell(const CifFile& cif, const SettingCode& code, const FileSymbol& file,
+                             const std::array<float, 6>& cell) {
+    const crystal::TablesSetting* setting = settingOfStored(file.stored);
+    if (!setting || crystal::SettingMark(setting->name) != "R" || !hexagonalCell(cell)) return true;
+    const std::string what = code.lattice == "R" ? "coordinate system code " + code.text
+                             : file.source == FileSymbol::OPERATORS || !file.uncoded.empty()
+                                 ? "symmetry operators (those of " + std::string(setting->name) + ")"
+                             : file.source == FileSymbol::HALL      ? "Hall symbol " + file.text
+                             : file.source == FileSymbol::REFERENCE ? "reference symbol " + file.text
+                                                                    : "symbol " + file.text;
+    refuse(cif.Path() + " states rhombohedral axes in its " + what + ", but its cell (" + numbersText(cell) +
+           ") is on hexagonal axes");
+    return false;
+}
+
 // A cell of positive lengths, angles between 0 and 180 degrees and a positive volume.
 bool possibleCell(const std::array<float, 6>& cell) {
     for (int i = 0; i < 6; ++i)
@@ -640,13 +834,7 @@ bool readCell(const CifFile& cif, ModelPhase& phase) {
         if (!readNumber(*value, CELL_ITEMS[i].tag, cif, phase.cell[i], phase.cellEsds[i])) return false;
     }
     if (possibleCell(phase.cell)) return true;
-    std::string values;
-    for (float v : phase.cell) {
-        std::array<char, 32> text{};
-        std::snprintf(text.data(), text.size(), " %g", double(v));
-        values += text.data();
-    }
-    refuse("Impossible cell in " + cif.Path() + ":" + values);
+    refuse("Impossible cell in " + cif.Path() + ": " + numbersText(phase.cell));
     return false;
 }
 
@@ -657,8 +845,10 @@ bool rhombohedralAxes(const ModelPhase& phase) {
     return (laue == 7 || laue == 10) && c[1] == c[0] && c[2] == c[0] && c[4] == c[3] && c[5] == c[3];
 }
 
-// The operators of the file's operator loop (none without one); nullopt
-// (after a box) when one cannot be read.
+// The operators of the file's operator loop, else the one operator of a
+// single operator item (none without either); nullopt (after a box) when one
+// cannot be read. A single item that is the identity beside a group the
+// block names otherwise is left to that group, with a log line.
 std::optional<std::vector<crystal::Operator>> readOperators(const CifFile& cif) {
     for (const char* tag : OPERATOR_TAGS) {
         auto loop = cif.FindLoop([&](const std::vector<std::string>& items) { return columnOf(items, tag) > 0; });
@@ -677,7 +867,20 @@ std::optional<std::vector<crystal::Operator>> readOperators(const CifFile& cif) 
         }
         return ops;
     }
-    return std::vector<crystal::Operator>{};
+    const char* tag = singleOperatorItem(cif);
+    if (!tag) return std::vector<crystal::Operator>{};
+    const std::string text = *cif.FindValue(tag);
+    crystal::Operator op{};
+    if (!crystal::ParseOperatorText(text, op)) {
+        refuse("Cannot read the symmetry operator " + text);
+        return std::nullopt;
+    }
+    if (op == IDENTITY && namesGroup(cif)) {
+        WriteLogLine(std::string("The single operator ") + text + " of " + tag +
+                     " not read: the space group the file names is taken");
+        return std::vector<crystal::Operator>{};
+    }
+    return std::vector<crystal::Operator>{op};
 }
 
 // "1 operator", "8 operators".
@@ -731,8 +934,7 @@ std::optional<MagneticSymmetry> readMagneticOperators(const CifFile& cif) {
     const auto ops = readMagneticLoop(cif, MAGNETIC_OPERATOR_TAG, {});
     if (!ops) return std::nullopt;
     if (ops->empty()) return magnetic;
-    const crystal::Operator identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    const auto centrings = readMagneticLoop(cif, MAGNETIC_CENTRING_TAG, {identity});
+    const auto centrings = readMagneticLoop(cif, MAGNETIC_CENTRING_TAG, {IDENTITY});
     if (!centrings) return std::nullopt;
     magnetic.ops = CombineWithCentrings(*ops, *centrings);
     magnetic.operators = ops->size();
@@ -759,14 +961,80 @@ void logShift(const char* layout, const std::array<float, 3>& shift) {
 constexpr const char* ORIGIN_CHOICE_LOG = "('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)";
 constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s: coordinates shifted by',3F8.4)";
 
-// The box of operators that are not those of the stored symbol: with other
-// rotations, or with its rotations but translations that fit at none of the
-// origin shifts tried.
-void refuseOperators(const FileSymbol& file, const SymmetryComparison& match) {
+// The box of operators that are not those of the stored symbol: with its
+// rotations but translations that fit at none of the origin shifts tried, or
+// with other rotations (naming the setting whose operators they are, where
+// one is); for a file that names no group, operators of no setting the
+// program has.
+void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator>& ops,
+                     const SymmetryComparison& match, const CifFile& cif) {
+    if (file.source == FileSymbol::NONE) {
+        refuse("The symmetry operators of " + cif.Path() + " are those of no space-group setting the program has, at "
+               "any origin shift it tries (the twenty-fourths of the cell edges)");
+        return;
+    }
     const std::string theirs = "The symmetry operators of '" + file.text + "' in the file ";
-    refuse(match.sameRotations ? theirs + "fit " + file.stored +
-                                     " at no origin shift the program tries (the eighths of the cell edges)"
-                               : theirs + "differ from those of " + file.stored);
+    if (match.sameRotations) {
+        refuse(theirs + "fit " + file.stored +
+               " at no origin shift the program tries (the twenty-fourths of the cell edges)");
+        return;
+    }
+    const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
+    refuse(theirs + "differ from those of " + file.stored + (other ? ": they are those of " + other->name : ""));
+}
+
+using Translation = std::array<float, 3>;
+
+// The positions of the atom loop whose site multiplicity the file states, with it.
+struct StatedSite {
+    Translation position{};
+    int multiplicity = 0;
+};
+
+// Rows whose multiplicity is no whole number above 0, or whose position is
+// no number, are left out (the atom loop refuses the latter itself).
+std::vector<StatedSite> statedMultiplicities(const CifFile& cif) {
+    std::vector<StatedSite> sites;
+    const std::optional<CifLoop> loop = cif.FindLoop(isAtomLoop);
+    if (!loop || loop->values.size() % loop->items.size() != 0) return sites;
+    const int column = columnOf(loop->items, MULTIPLICITY_TAG);
+    std::array<int, 3> xyz{};
+    for (int k = 0; k < 3; ++k) xyz[k] = columnOf(loop->items, ATOM_TAGS[X + k]);
+    if (!column || !xyz[0] || !xyz[1] || !xyz[2]) return sites;
+    for (size_t row = 0; row < loop->Rows(); ++row) {
+        StatedSite site;
+        site.multiplicity = wholeNumber(loop->Field(row, column), MAX_MULTIPLICITY);
+        bool read = site.multiplicity > 0;
+        for (int k = 0; k < 3 && read; ++k) {
+            std::string text = loop->Field(row, xyz[k]);
+            float esd = 0;
+            read = !unknownValue(text) && ParseValueEsd(text, site.position[k], esd) == NumberRead::Read;
+        }
+        if (read) sites.push_back(site);
+    }
+    return sites;
+}
+
+// True when the site multiplicities the file states are those of every
+// stated site in origin choice 1 of the symbol and not those of every one in
+// origin choice 2: the program's operators counting the images of each
+// position moved by the shift of each origin to the program's.
+bool multiplicitiesGiveOriginOne(const CifFile& cif, const std::string& stored, const Translation& originOne,
+                                 const Translation& originTwo) {
+    const std::vector<StatedSite> sites = statedMultiplicities(cif);
+    if (sites.empty()) return false;
+    const std::vector<crystal::Operator> ops = ProgramOperators(stored);
+    bool one = true, two = true;
+    for (const StatedSite& site : sites) {
+        Translation p1{}, p2{};
+        for (int k = 0; k < 3; ++k) {
+            p1[k] = site.position[k] + originOne[k];
+            p2[k] = site.position[k] + originTwo[k];
+        }
+        one = one && SiteMultiplicity(ops, p1) == site.multiplicity;
+        two = two && SiteMultiplicity(ops, p2) == site.multiplicity;
+    }
+    return one && !two;
 }
 
 // The shift that brings the file's coordinates to the program's origin:
@@ -807,7 +1075,7 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
             return std::nullopt;
         }
         if (match.agreement == OperatorAgreement::Different) {
-            refuseOperators(file, match);
+            refuseOperators(file, ops, match, cif);
             return std::nullopt;
         }
         if (!code.origin.empty() && crystal::HasTwoOriginChoices(stored)) {
@@ -831,8 +1099,14 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
     }
     std::string suffix = file.suffix;
     if (crystal::HasTwoOriginChoices(stored) && suffix != "1" && suffix != "2") {
-        WriteLogLine("origin choice 2 assumed");
-        suffix = "2";
+        const std::optional<std::array<float, 3>> originTwo = tablesShift("2");
+        if (originOne && multiplicitiesGiveOriginOne(cif, stored, *originOne, originTwo.value_or(Translation{}))) {
+            WriteLogLine("origin choice 1 taken from the site multiplicities");
+            suffix = "1";
+        } else {
+            WriteLogLine("origin choice 2 assumed");
+            suffix = "2";
+        }
     }
     const std::optional<std::array<float, 3>> shift = suffix == "1" ? originOne : tablesShift(suffix.c_str());
     if (!shift) return std::array<float, 3>{};
@@ -857,11 +1131,13 @@ int elementOf(const std::string& word, bool& unusualCase) {
 
 using AtomColumns = std::array<int, ATOM_COLUMNS>;
 
-// The position, occupancy and B of an atom row, with their e.s.d.s; false
-// (after a box naming the item and the atom) for an unknown coordinate or
-// a value that is no number the program can hold.
+// The position, occupancy and B of an atom row, with their e.s.d.s: B from
+// the B column where it gives a value, else from the U column where it gives
+// one, else B 3.0 (`defaultB` set). False (after a box naming the item and
+// the atom) for an unknown coordinate or a value that is no number the
+// program can hold.
 bool readAtomNumbers(const CifFile& cif, const CifLoop& loop, size_t row, const AtomColumns& col,
-                     const std::string& label, ModelAtom& atom) {
+                     const std::string& label, ModelAtom& atom, bool& defaultB) {
     for (int k = 0; k < 3; ++k) {
         if (unknownValue(loop.Field(row, col[X + k]))) {
             refuse(std::string("Unknown value of ") + ATOM_TAGS[X + k] + " of atom " + label);
@@ -874,8 +1150,10 @@ bool readAtomNumbers(const CifFile& cif, const CifLoop& loop, size_t row, const 
     if (col[OCCUPANCY] && !unknownValue(loop.Field(row, col[OCCUPANCY])) &&
         !valueOf(loop, row, col[OCCUPANCY], ATOM_TAGS[OCCUPANCY], label, cif, atom.atomValues[3], atom.atomEsds[3]))
         return false;
-    const int displacement = col[B_ISO] ? B_ISO : U_ISO;
-    if (col[displacement] == 0 || unknownValue(loop.Field(row, col[displacement]))) {
+    auto given = [&](int column) { return col[column] && !unknownValue(loop.Field(row, col[column])); };
+    const int displacement = given(B_ISO) ? B_ISO : U_ISO;
+    defaultB = !given(displacement);
+    if (defaultB) {
         atom.atomValues[4] = DEFAULT_B;
         return true;
     }
@@ -937,7 +1215,8 @@ std::vector<std::string> storedLabels(const std::vector<std::string>& full) {
 // as the file gives them ("X" without a label column), or nullopt (after a
 // box) for an unknown coordinate, too many atoms, values that do not fill
 // whole rows, an atom loop without rows, or atom coordinates outside a loop.
-std::optional<std::vector<std::string>> readAtoms(const CifFile& cif, int first) {
+// defaultB tells for each atom whether it took B 3.0 for want of a value.
+std::optional<std::vector<std::string>> readAtoms(const CifFile& cif, int first, std::vector<bool>& defaultB) {
     auto loop = cif.FindLoop(isAtomLoop);
     if (!loop) {
         if (cif.HasItemStartingWith(ATOM_LOOP_ITEM)) {
@@ -994,8 +1273,10 @@ std::optional<std::vector<std::string>> readAtoms(const CifFile& cif, int first)
                 atom.atomType = 1;
             }
         }
-        if (!readAtomNumbers(cif, *loop, row, col, col[LABEL] ? label : "X", atom)) return std::nullopt;
+        bool defaulted = false;
+        if (!readAtomNumbers(cif, *loop, row, col, col[LABEL] ? label : "X", atom, defaulted)) return std::nullopt;
         labels.push_back(col[LABEL] ? label : "X");
+        defaultB.push_back(defaulted);
     }
     if (labels.empty()) {
         refuse("The atom loop of " + cif.Path() + " has no rows");
@@ -1015,28 +1296,83 @@ struct AnisoRow {
     std::array<float, 6> beta{}, esd{};
 };
 
-// The U_ij of the atoms: rows of the aniso loop, matched to the atoms by
+// The terms of the atoms: rows of the aniso loop, matched to the atoms by
 // label, or the rows of the atom loop, one per atom.
 struct AnisoRows {
     std::vector<AnisoRow> rows;
     bool byRow = false;
 };
 
-// The rows of a loop with the label column and the six U columns of `col`
-// (0: none), converted to beta; the columns and each row go to the log.
-// nullopt (after a box naming the item) for a U that is no number the
-// program can hold.
-std::optional<std::vector<AnisoRow>> readUij(const CifFile& cif, const CifLoop& loop, const std::array<int, 7>& col,
-                                             const std::array<float, 6>& reciprocal) {
+// The label column and the six columns of each form in a loop (0: none).
+struct AnisoColumns {
+    int label = 0;
+    std::array<std::array<int, 6>, ANISO_FORMS> form{};
+    bool Any() const {
+        for (const auto& columns : form)
+            for (int c : columns)
+                if (c) return true;
+        return false;
+    }
+    // The names of the loop's columns of the terms, each after a blank.
+    std::string Names(const std::vector<std::string>& items) const {
+        std::string names;
+        for (const auto& columns : form)
+            for (int c : columns)
+                if (c) names += " " + items[size_t(c - 1)];
+        return names;
+    }
+};
+
+AnisoColumns anisoColumns(const std::vector<std::string>& items, const char* labelTag) {
+    AnisoColumns col;
+    col.label = columnOf(items, labelTag);
+    for (int f = 0; f < ANISO_FORMS; ++f)
+        for (size_t k = 0; k < 6; ++k) col.form[size_t(f)][k] = columnOf(items, ANISO_TAGS[size_t(f)][k]);
+    return col;
+}
+
+// The factor that takes a value of the form's term k to the program's beta:
+// 2 pi^2 a*_i a*_j for U, the same over 8 pi^2 for B (U = B / 8 pi^2), 1 for beta.
+float toBeta(int form, size_t k, const std::array<float, 6>& reciprocal) {
+    if (form == BETA_FORM) return 1.0f;
+    const float factor = U_TO_BETA * reciprocal[size_t(BETA_AXES[k][0])] * reciprocal[size_t(BETA_AXES[k][1])];
+    return form == U_FORM ? factor : factor / U_TO_B;
+}
+
+// The rows of a loop with the columns of `col`, converted to beta; the label
+// and U_ij columns (else those of the first form the loop has) and each row
+// go to the log. Each row is read in the first form that gives it a value
+// (U_ij, B_ij, beta_ij); the columns of other forms that give the same row
+// values are named in the log, not read. nullopt (after a box naming the
+// item) for a value that is no number the program can hold.
+std::optional<std::vector<AnisoRow>> readAnisoRows(const CifFile& cif, const CifLoop& loop, const AnisoColumns& col,
+                                                   const std::array<float, 6>& reciprocal) {
+    int logged = U_FORM;
+    for (int f = ANISO_FORMS - 1; f >= 0; --f)
+        for (int c : col.form[size_t(f)])
+            if (c) logged = f;
+    std::array<int, 7> header{col.label};
+    std::copy(col.form[size_t(logged)].begin(), col.form[size_t(logged)].end(), header.begin() + 1);
+    WriteLogLine(fixed::formatLine("(7I5)", header));
+    std::set<int> unread;   // columns of a form that another form's values win over
     std::vector<AnisoRow> rows;
-    WriteLogLine(fixed::formatLine("(7I5)", col));
     for (size_t row = 0; row < loop.Rows(); ++row) {
         AnisoRow a;
-        a.label = col[0] ? loop.Field(row, col[0]) : "X";
-        for (int k = 0; k < 6; ++k) {
-            if (!col[k + 1]) continue;
-            if (!valueOf(loop, row, col[k + 1], U_TAGS[k], a.label, cif, a.beta[k], a.esd[k])) return std::nullopt;
-            const float factor = U_TO_BETA * reciprocal[BETA_AXES[k][0]] * reciprocal[BETA_AXES[k][1]];
+        a.label = col.label ? loop.Field(row, col.label) : "X";
+        int form = -1;
+        for (int f = 0; f < ANISO_FORMS; ++f)
+            for (int c : col.form[size_t(f)]) {
+                const std::string value = c ? loop.Field(row, c) : std::string();
+                if (value.empty() || unknownValue(value)) continue;
+                if (form < 0) form = f;
+                if (form != f) unread.insert(c);
+            }
+        for (size_t k = 0; form >= 0 && k < 6; ++k) {
+            const int c = col.form[size_t(form)][k];
+            if (!c) continue;
+            if (!valueOf(loop, row, c, loop.items[size_t(c - 1)], a.label, cif, a.beta[k], a.esd[k]))
+                return std::nullopt;
+            const float factor = toBeta(form, k, reciprocal);
             a.beta[k] *= factor;
             a.esd[k] *= factor;
         }
@@ -1045,39 +1381,34 @@ std::optional<std::vector<AnisoRow>> readUij(const CifFile& cif, const CifLoop& 
         WriteLogLine(fixed::formatLine("(A4,6F10.5)", label, a.beta));
         rows.push_back(a);
     }
+    if (!unread.empty()) {
+        std::string names;
+        for (int c : unread) names += " " + loop.items[size_t(c - 1)];
+        WriteLogLine("Columns not read, their atoms' anisotropic terms taken from other columns:" + names);
+    }
     return rows;
 }
 
 // The rows of the aniso loop, as many as it has, in its order; without one,
-// the U_ij columns of the atom loop; no rows without either. The aniso loop
-// wins, with a log line naming the atom loop's U_ij columns left unread.
-// nullopt (after a box) when the aniso loop's values do not fill whole rows
-// or a U is no number the program can hold.
+// the columns of the terms in the atom loop; no rows without either. The
+// aniso loop wins, with a log line naming the atom loop's columns left
+// unread. nullopt (after a box) when the aniso loop's values do not fill
+// whole rows or a term is no number the program can hold.
 std::optional<AnisoRows> readAniso(const CifFile& cif, const std::array<float, 6>& reciprocal) {
     AnisoRows out;
     const std::optional<CifLoop> atoms = cif.FindLoop(isAtomLoop);
-    std::array<int, 7> atomColumns{};
-    std::string inAtomLoop;   // the names of the atom loop's U_ij columns
-    if (atoms) {
-        atomColumns[0] = columnOf(atoms->items, ATOM_TAGS[LABEL]);
-        for (size_t k = 0; k < U_TAGS.size(); ++k) {
-            atomColumns[k + 1] = columnOf(atoms->items, U_TAGS[k]);
-            if (atomColumns[k + 1]) inAtomLoop += " " + atoms->items[size_t(atomColumns[k + 1] - 1)];
-        }
-    }
+    const AnisoColumns inAtomLoop = atoms ? anisoColumns(atoms->items, ATOM_TAGS[LABEL]) : AnisoColumns{};
     const std::optional<CifLoop> loop = cif.FindLoop(isAnisoLoop);
     if (loop) {
         if (!wholeRows(*loop, "aniso", cif.Path())) return std::nullopt;
-        if (!inAtomLoop.empty())
-            WriteLogLine("Columns of the atom loop not read, the aniso loop giving the U_ij:" + inAtomLoop);
-        std::array<int, 7> col{};
-        col[0] = columnOf(loop->items, ANISO_LABEL_TAG);
-        for (size_t k = 0; k < U_TAGS.size(); ++k) col[k + 1] = columnOf(loop->items, U_TAGS[k]);
-        const auto rows = readUij(cif, *loop, col, reciprocal);
+        if (inAtomLoop.Any())
+            WriteLogLine("Columns of the atom loop not read, the aniso loop giving the anisotropic terms:" +
+                         inAtomLoop.Names(atoms->items));
+        const auto rows = readAnisoRows(cif, *loop, anisoColumns(loop->items, ANISO_LABEL_TAG), reciprocal);
         if (!rows) return std::nullopt;
         out.rows = *rows;
-    } else if (!inAtomLoop.empty()) {
-        const auto rows = readUij(cif, *atoms, atomColumns, reciprocal);
+    } else if (inAtomLoop.Any()) {
+        const auto rows = readAnisoRows(cif, *atoms, inAtomLoop, reciprocal);
         if (!rows) return std::nullopt;
         out.rows = *rows;
         out.byRow = true;
@@ -1092,8 +1423,10 @@ std::optional<AnisoRows> readAniso(const CifFile& cif, const std::array<float, 6
 
 // Each atom takes the first aniso row with its label as the file gives it,
 // or its own row of the atom loop. The aniso rows whose label no atom holds
-// are named in the log.
-void matchAniso(int first, const std::vector<std::string>& labels, const AnisoRows& aniso) {
+// are named in the log, and so are the atoms that keep B 3.0 for want of a
+// value (defaultB).
+void matchAniso(int first, const std::vector<std::string>& labels, const std::vector<bool>& defaultB,
+                const AnisoRows& aniso) {
     ProjectModel& model = projectModel();
     const std::vector<AnisoRow>& rows = aniso.rows;
     if (!aniso.byRow) {
@@ -1103,6 +1436,8 @@ void matchAniso(int first, const std::vector<std::string>& labels, const AnisoRo
             if (!held.count(row.label)) unmatched += " " + row.label;
         if (!unmatched.empty()) WriteLogLine("Aniso rows without an atom of their label, not read:" + unmatched);
     }
+    std::string withoutValue;
+    size_t defaulted = 0;
     for (size_t i = 0; i < labels.size(); ++i) {
         ModelAtom& atom = model.atoms[size_t(first) + i];
         auto row = aniso.byRow ? rows.begin() + long(std::min(i, rows.size()))
@@ -1116,7 +1451,15 @@ void matchAniso(int first, const std::vector<std::string>& labels, const AnisoRo
         for (int k = 0; k < 6; ++k)
             anisotropic = anisotropic || std::fabs(atom.atomValues[ATOM_ANISO_FIRST + k]) > ANISOTROPY_THRESHOLD;
         if (anisotropic) atom.atomValues[4] = atom.atomEsds[4] = 0.0f;
+        if (defaultB[i] && !anisotropic) {
+            withoutValue += " " + labels[i];
+            ++defaulted;
+        }
     }
+    if (defaulted > 0 && defaulted == labels.size())
+        WriteLogLine("B 3.0 taken for every atom: the file gives no displacement values");
+    else if (defaulted > 0)
+        WriteLogLine("B 3.0 taken for the atoms without a displacement value:" + withoutValue);
 }
 
 void setPhaseValues(ModelPhase& phase) {
@@ -1203,7 +1546,10 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     } else if (symbol.reading != crystal::SymbolReading::AsWritten && !settingOfUnreadSymbol(cif, *ops, symbol)) {
         return CIF_IMPORT_REFUSED;
     }
+    if (!agreeWithNumber(cif, *ops, symbol)) return CIF_IMPORT_REFUSED;
+    if (!settleMonoclinicAxis(cif, *ops, *code, phase.cell, symbol)) return CIF_IMPORT_REFUSED;
     if (!applySettingCode(cif, *code, symbol)) return CIF_IMPORT_REFUSED;
+    rhombohedralAxesOfOperators(*ops, symbol);
     phase.spaceGroup = symbol.stored;
     std::array<float, 6> reciprocal{};                                              // 7
     ComputeReciprocalCell(phase.cell, reciprocal);
@@ -1213,8 +1559,9 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         return CIF_IMPORT_RHOMBOHEDRAL;
     }
     const auto shift = chooseOrigin(*ops, symbol, *code, cif, magnetic);
-    if (!shift) return CIF_IMPORT_REFUSED;
-    const auto labels = readAtoms(cif, first);                                      // 9, 10
+    if (!shift || !rhombohedralAxesFitCell(cif, *code, symbol, phase.cell)) return CIF_IMPORT_REFUSED;
+    std::vector<bool> defaultB;
+    const auto labels = readAtoms(cif, first, defaultB);                            // 9, 10
     if (!labels) return CIF_IMPORT_REFUSED;
     const int count = int(labels->size());
     for (int i = first; i < first + count; ++i)
@@ -1223,7 +1570,7 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
     const auto aniso = readAniso(cif, reciprocal);                                  // 12, 13
     if (!aniso) return CIF_IMPORT_REFUSED;
     phase.phaseAtomCount = count;
-    matchAniso(first, *labels, *aniso);                                             // 14
+    matchAniso(first, *labels, defaultB, *aniso);                                   // 14
     setPhaseValues(phase);                                                          // 15
     projectModel().totalAtomCount = first + count;
     jobControls().phaseCount = phaseSlot;

@@ -1,6 +1,6 @@
 // Reading one crystal structure from a CIF file into one phase slot of the
 // project model: space group, cell, the atom-site loop and the anisotropic
-// terms, converted from U to the beta coefficients of the project records.
+// terms, converted to the beta coefficients of the project records.
 // The reader knows a fixed subset of CIF: it reads the file as CIF words,
 // quoted strings, text fields and CIF2 lists, takes every item and loop from
 // one data block (the first that holds atom positions; the first item or
@@ -11,7 +11,11 @@
 // is read by the operators they give without time reversal; one whose group
 // is given only by its number or reference symbol in the setting its
 // coordinate-system code names, else as a bare symbol of the group reads.
-// The labels stored are ones the project records read back as written.
+// The cell settles the axes the file leaves open, the operators settle a
+// symbol and a number of two groups, and the stated site multiplicities the
+// origin of a bare two-origin symbol. The anisotropic terms are read as
+// U_ij, B_ij or beta_ij. The labels stored are ones the project records read
+// back as written.
 #pragma once
 #include <string_view>
 
@@ -41,7 +45,10 @@ constexpr int CIF_IMPORT_RHOMBOHEDRAL = 2;      // box "Problem"; symbol and cel
 // names no setting of a group given by its number or reference symbol; a
 // number beyond 1-230, a reference symbol that does not read as written or
 // names another group than the number, a monoclinic number alone whose
-// cell tells no unique axis. phaseCount is unchanged.
+// cell tells no unique axis; a short monoclinic symbol without a setting on
+// its cell's unique axis; rhombohedral axes stated beside a hexagonal cell;
+// a symbol beside the number of another group without operators of either.
+// phaseCount is unchanged.
 constexpr int CIF_IMPORT_REFUSED = 2;
 
 constexpr float U_TO_B = 78.95671f;             // 8 pi^2

@@ -14,7 +14,10 @@ namespace korvane {
 namespace {
 
 constexpr int TRANSLATION_STEPS = 24;   // every space-group translation is a multiple of 1/24
-constexpr int SHIFT_STEP = 3;           // origin shifts are tried in eighths (3/24)
+// Origin shifts are tried in 24ths of the edges: the thirds and sixths of
+// trigonal and hexagonal origins as well as the eighths of the cubic ones.
+constexpr int SHIFT_STEP = 1;
+constexpr int SHIFT_STEPS = TRANSLATION_STEPS / SHIFT_STEP;
 
 using OperatorKey = std::array<int, 12>;   // nine rotation entries, three translations in 24ths
 using Rotation = std::array<int, 9>;
@@ -91,13 +94,15 @@ bool EqualAfterShift(const std::vector<crystal::Operator>& file, const ProgramSi
     return keys.size() == side.keys.size();
 }
 
-// Every shift in eighths with components in (-1/2, 1/2], the smallest first.
+// Every shift in steps of SHIFT_STEP 24ths with components in (-1/2, 1/2],
+// the smallest first.
 const std::vector<Translation>& GridShifts() {
     static const std::vector<Translation> shifts = [] {
         std::vector<std::array<int, 3>> steps;
-        for (int x = -3; x <= 4; ++x)
-            for (int y = -3; y <= 4; ++y)
-                for (int z = -3; z <= 4; ++z)
+        constexpr int low = -(SHIFT_STEPS / 2 - 1), high = SHIFT_STEPS / 2;
+        for (int x = low; x <= high; ++x)
+            for (int y = low; y <= high; ++y)
+                for (int z = low; z <= high; ++z)
                     if (x || y || z) steps.push_back({x, y, z});
         auto size = [](const std::array<int, 3>& s) { return std::abs(s[0]) + std::abs(s[1]) + std::abs(s[2]); };
         std::stable_sort(steps.begin(), steps.end(), [&](const auto& a, const auto& b) { return size(a) < size(b); });
@@ -120,10 +125,12 @@ void CountListed(const std::vector<crystal::Operator>& file, const ProgramSide& 
     result.wholeList = keys.size() == side.keys.size() && file.size() == keys.size();
 }
 
-SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const ProgramSide& side,
-                           const std::vector<Translation>& preferred, bool shifts, bool complete = true) {
+// `rotations` are those of the file's operators.
+SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const std::set<Rotation>& rotations,
+                           const ProgramSide& side, const std::vector<Translation>& preferred, bool shifts,
+                           bool complete = true) {
     SymmetryComparison result;
-    if (Rotations(file) != side.rotations) return result;
+    if (rotations != side.rotations) return result;
     result.sameRotations = true;
     if (EqualAfterShift(file, side, {}, complete)) {
         result.agreement = OperatorAgreement::Same;
@@ -152,7 +159,29 @@ std::vector<crystal::Operator> ProgramOperators(std::string_view symbol) {
 
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
                                         std::string_view symbol, const std::vector<Translation>& preferred) {
-    return Compare(fileOperators, SideOf(symbol), preferred, true);
+    return Compare(fileOperators, Rotations(fileOperators), SideOf(symbol), preferred, true);
+}
+
+int SiteMultiplicity(const std::vector<crystal::Operator>& operators, const std::array<float, 3>& position) {
+    constexpr float SAME_SITE = 1e-3f;
+    std::vector<Translation> images;
+    for (const crystal::Operator& op : operators) {
+        Translation image{};
+        for (int i = 0; i < 3; ++i) {
+            float x = op[4 * i + 3];
+            for (int j = 0; j < 3; ++j) x += op[4 * i + j] * position[j];
+            image[i] = x - std::floor(x);
+        }
+        const bool seen = std::any_of(images.begin(), images.end(), [&](const Translation& other) {
+            for (int i = 0; i < 3; ++i) {
+                const float d = std::fabs(image[i] - other[i]);
+                if (std::min(d, 1.0f - d) > SAME_SITE) return false;
+            }
+            return true;
+        });
+        if (!seen) images.push_back(image);
+    }
+    return int(images.size());
 }
 
 std::vector<crystal::Operator> CombineWithCentrings(const std::vector<crystal::Operator>& operators,
@@ -187,10 +216,12 @@ std::optional<FoundSetting> FindSettingOfOperators(const std::vector<crystal::Op
     }();
     // The file's list as the whole group first; a list of the operators
     // without the centring translations only when no group is the list itself.
+    const std::set<Rotation> rotations = Rotations(fileOperators);
     for (bool complete : {false, true})
         for (bool shifts : {false, true})
             for (const Candidate& c : candidates)
-                if (Compare(fileOperators, c.side, {}, shifts, complete).agreement != OperatorAgreement::Different)
+                if (Compare(fileOperators, rotations, c.side, {}, shifts, complete).agreement !=
+                    OperatorAgreement::Different)
                     return c.setting;
     return std::nullopt;
 }

@@ -39,10 +39,16 @@ std::vector<crystal::Operator> ProgramOperators(std::string_view symbol);
 // the symbol (lists that give only the non-centring operators are common),
 // with the program's operators for the symbol: first as they stand, then seen
 // from an origin moved by one shift - the shifts in `preferred` first, then
-// every shift in eighths of the edges, the smallest first.
+// every shift in 24ths of the edges, the smallest first.
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
                                         std::string_view symbol,
                                         const std::vector<std::array<float, 3>>& preferred = {});
+
+// The number of distinct images of a position (fractions of the cell
+// edges) under the operators, a whole unit cell's list with its centrings:
+// the site multiplicity a CIF file states. Images closer than 0.001 of an
+// edge in every coordinate count once.
+int SiteMultiplicity(const std::vector<crystal::Operator>& operators, const std::array<float, 3>& position);
 
 // Each operator followed by each centring (the centring's operator applied
 // after it), every product once: products that differ by a lattice

@@ -37,6 +37,7 @@ constexpr const char* MUST_BE_EQUAL[] = {
     "crystals/zeolites/SAF.cif",                     // "I 2/b 2/a 2/m"
     "crystals/clays/Mg2Al2SiO9H4-Amesite.cif",       // "?" for U
     "crystals/zeolites/ITV.cif",                     // tab-separated atom rows
+    "crystals/oxides/GeO2.cif",                      // P 32 2 1 at an origin moved by c/3 (AMCSD)
 };
 
 struct ReferenceFile {

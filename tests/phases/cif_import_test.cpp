@@ -136,19 +136,27 @@ std::vector<ImportCase> SymbolCases() {
     EXPECT_EQ(r3m.size(), 36u);
 
     const std::string noSetting = ", and the file gives no symmetry operators or known Hall symbol";
+    // A hexagonal cell; a short monoclinic symbol takes its unique axis from
+    // the cell, so its rows have beta oblique.
+    const std::vector<std::string> hexagonal = {"_cell_length_a 5.0", "_cell_length_b 5.0", "_cell_length_c 6.0",
+                                                "_cell_angle_gamma 120"};
+    const std::vector<std::string> monoclinic = {"_cell_length_a 5.0", "_cell_length_b 5.0", "_cell_length_c 6.0",
+                                                 "_cell_angle_beta 100"};
     struct Case {
         std::string item;   // the H-M item's value as the file writes it
         Ops operators;      // none: no operator loop
         std::string stored;    // blank: refused
         std::string message;   // a log line of the import, or the box of the refusal
+        bool monoclinicCell = false;
     } cases[] = {
-        {"P2(1)/c", {}, "P 21/C", ""},
+        {"P2(1)/c", {}, "P 21/C", "", true},
         {"P2(1)/c", p21c, "P 21/C", ""},
         {"P2(1)2(1)2(1)", {}, "P 21 21 21", ""},
         {"P2(1)2(1)2(1)", p212121, "P 21 21 21", ""},
         {"P2(1)2(1)2(1)", p21c, "",
-         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21"},
-        {"P2_1/c", {}, "P 21/C", ""},
+         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21: they are those "
+         "of P 1 21/c 1"},
+        {"P2_1/c", {}, "P 21/C", "", true},
         {"P2_1/c", p21c, "P 21/C", ""},
         {"P2_12_12_1", {}, "P 21 21 21", ""},
         {"P2_12_12_1", p212121, "P 21 21 21", ""},
@@ -165,7 +173,7 @@ std::vector<ImportCase> SymbolCases() {
         {"P2111", {}, "P 21 1 1", ""},
         {"C4221", {}, "C 4 2 21", ""},
         {"'R__-3 __ m :H__'", r3m, "R -3 M", ""},
-        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3"},
+        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3: they are those of P 21 21 21"},
         {"Fm-3m", {}, "F M 3 M", ""},
         {"R-3mH", {}, "R -3 M", ""},
         {"R-3m:H", {}, "R -3 M", ""},
@@ -183,8 +191,8 @@ std::vector<ImportCase> SymbolCases() {
     };
     std::vector<ImportCase> rows;
     for (const Case& c : cases) {
-        std::vector<std::string> lines = {"_symmetry_space_group_name_H-M " + c.item, "_cell_length_a 5.0",
-                                          "_cell_length_b 5.0", "_cell_length_c 6.0", "_cell_angle_gamma 120"};
+        std::vector<std::string> lines = Join({{"_symmetry_space_group_name_H-M " + c.item},
+                                               c.monoclinicCell ? monoclinic : hexagonal});
         if (!c.operators.empty()) lines.insert(lines.end(), {"loop_", "_symmetry_equiv_pos_as_xyz"});
         for (const std::string& op : c.operators) lines.push_back("'" + op + "'");
         lines.insert(lines.end(), {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
@@ -323,7 +331,7 @@ std::vector<ImportCase> BlockAndLineCases() {
         {"U_ij in the atom loop and an aniso loop",
          Join({P1_CELL5, uInAtomLoop, ANISO, {"O1 0.05 0.05 0.05 0 0 0"}}), "", "P 1", {},
          {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0.7895671f}, {"O1", {0.4f, 0.5f, 0.6f}, 1, 0, Beta({0.05f, 0.05f, 0.05f, 0, 0, 0})}},
-         {"Columns of the atom loop not read, the aniso loop giving the U_ij: _atom_site_aniso_U_11 "
+         {"Columns of the atom loop not read, the aniso loop giving the anisotropic terms: _atom_site_aniso_U_11 "
           "_atom_site_aniso_U_22 _atom_site_aniso_U_33 _atom_site_aniso_U_12 _atom_site_aniso_U_13 "
           "_atom_site_aniso_U_23"}},
     };
@@ -524,6 +532,10 @@ std::vector<ImportCase> SettingCases() {
                            "-x+y+2/3,-x+1/3,z+1/3", "x+1/3,y+2/3,z+2/3", "-y+1/3,x-y+2/3,z+2/3", "-x+y+1/3,-x+2/3,z+2/3"});
     const Lines p3221Moved = loop("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3",
                                                                  "y,x,-z+2/3", "x-y,-y,-z", "-x,-x+y,-z+1/3"});
+    // The same seen from an origin moved by c/10: the twofold axes' translations less 2/10.
+    const Lines p3221TenthMoved = loop("_symmetry_equiv_pos_as_xyz", {"x,y,z", "-y,x-y,z+2/3", "-x+y,-x,z+1/3",
+                                                                      "y,x,-z+4/5", "x-y,-y,-z+2/15",
+                                                                      "-x,-x+y,-z+7/15"});
     const Lines hexagonal = {"_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 13", "_cell_angle_gamma 120"};
     const Lines cubic = {"_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 5"};
     const std::string code = "_space_group.IT_coordinate_system_code ";
@@ -600,10 +612,240 @@ std::vector<ImportCase> SettingCases() {
         {"a code alone", file({code + "1"}),
          "The symmetry of {file} is given only in an item the program does not read "
          "(_space_group_IT_coordinate_system_code), without a three-dimensional symbol, number, Hall symbol or operators"},
-        {"operators that fit the symbol at no origin shift tried",
-         file(Join({{"_symmetry_space_group_name_H-M 'P 32 2 1'"}, p3221Moved}), hexagonal),
+        // The origin moved by c/3: the program's coordinates are the file's
+        // less 1/3, or (c/2 being a translation of the group's normaliser)
+        // plus 1/6, the smaller shift. Checked against gemmi in
+        // StatedSettingsHoldTheUnitCellGemmiReads; a shift of c/10 is no 24th.
+        {"operators that fit the symbol at an origin shift of a third of c",
+         file(Join({{"_symmetry_space_group_name_H-M 'P 32 2 1'"}, p3221Moved}), hexagonal), "", "P 32 2 1", {},
+         {{"Si1", {0.1f, 0.2f, 0.3f + 1.0f / 6}}},
+         {"Origin of the file moved to the program's: coordinates shifted by  0.0000  0.0000  0.1667"}},
+        {"operators that fit the symbol at an origin shift of a tenth of c",
+         file(Join({{"_symmetry_space_group_name_H-M 'P 32 2 1'"}, p3221TenthMoved}), hexagonal),
          "The symmetry operators of 'P 32 2 1' in the file fit P 32 2 1 at no origin shift the program tries (the "
-         "eighths of the cell edges)"},
+         "twenty-fourths of the cell edges)"},
+    };
+}
+
+// Anisotropic terms in each form the dictionary gives, in the aniso loop or
+// the atom loop, worked by hand in the cell 4 5 8 90 120 90 (a* = 1/(a sin
+// 120), b* = 1/b, c* = 1/(c sin 120)): a*^2 = 1/12, b*^2 = 1/25, c*^2 = 1/48,
+// a*b* = 0.0577350, a*c* = 1/24, b*c* = 0.0288675. B_ij are U_ij times 8 pi^2, so beta_ij =
+// B_ij a*_i a*_j / 4; beta_ij are the program's terms as they stand (its
+// structure factor takes exp(-(beta11 h^2 + ... + 2 beta12 h k + ...)), as the
+// dictionary defines them). An atom with values keeps none of B 3.0.
+std::vector<ImportCase> DisplacementCases() {
+    using Lines = std::vector<std::string>;
+    const Lines cell = {"_cell_length_a 4", "_cell_length_b 5", "_cell_length_c 8", "_cell_angle_beta 120"};
+    auto aniso = [](const std::string& form) {
+        Lines header = {"loop_", "_atom_site_aniso_label"};
+        for (const char* ij : {"11", "22", "33", "12", "13", "23"}) header.push_back("_atom_site_aniso_" + form + "_" + ij);
+        return header;
+    };
+    // The ICSD export's atom loop: B_iso given as "." for the anisotropic atoms.
+    const Lines atoms = {"loop_", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+                         "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_B_iso_or_equiv",
+                         "Li1 Li 0 0 0 .", "O1 O 0.25 0.5 0.75 .", "H1 H 0.1 0.2 0.3 1.5"};
+    // B11 1.2 B22 2.0 B33 2.4 B12 0.8 B13 0.8 B23 0.4: beta 1.2/48, 2.0/100,
+    // 2.4/192, 0.8 x 0.0577350/4, 0.8/96, 0.4 x 0.0288675/4.
+    const std::array<float, 6> liB = {0.025f, 0.02f, 0.0125f, 0.0115470f, 0.0083333f, 0.0028868f};
+    const std::array<float, 6> oBeta = {0.012f, 0.008f, 0.004f, 0.003f, -0.001f, 0.0005f};
+    const std::string bRow = "Li1 1.2 2.0 2.4 0.8 0.8 0.4";
+    const std::string betaRow = "O1 0.012 0.008 0.004 0.003 -0.001 0.0005";
+    return {
+        {"B_ij in the aniso loop, B_iso given as .", Join({cell, atoms, aniso("B"), {bRow}}), "", "P 1", {},
+         {{"Li1", {0, 0, 0}, 1, 0, liB}, {"O1", {0.25f, 0.5f, 0.75f}}, {"H1", {0.1f, 0.2f, 0.3f}, 1, 1.5f}},
+         {"B 3.0 taken for the atoms without a displacement value: O1"}},
+        {"beta_ij in the aniso loop", Join({cell, atoms, aniso("beta"), {betaRow}}), "", "P 1", {},
+         {{"Li1", {0, 0, 0}}, {"O1", {0.25f, 0.5f, 0.75f}, 1, 0, oBeta}, {"H1", {0.1f, 0.2f, 0.3f}, 1, 1.5f}},
+         {"B 3.0 taken for the atoms without a displacement value: Li1"}},
+        // The U_ij of O1's beta_ij, U = beta / (2 pi^2 a*_i a*_j): the same terms.
+        {"U_ij of the same terms",
+         Join({cell, atoms, aniso("U"),
+               {"O1 0.007295137 0.010132134 0.009726849 0.002632406 -0.001215856 0.000877469"}}),
+         "", "P 1", {},
+         {{"Li1", {0, 0, 0}}, {"O1", {0.25f, 0.5f, 0.75f}, 1, 0, oBeta}, {"H1", {0.1f, 0.2f, 0.3f}, 1, 1.5f}}, {}},
+        {"B_ij and beta_ij rows in one loop, U_ij and B_ij of one atom",
+         Join({cell, atoms,
+               {"loop_", "_atom_site_aniso_label", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+                "_atom_site_aniso_U_33", "_atom_site_aniso_B_11", "_atom_site_aniso_B_22", "_atom_site_aniso_B_33",
+                "_atom_site_aniso_beta_11", "_atom_site_aniso_beta_22", "_atom_site_aniso_beta_33",
+                "Li1 ? ? ? 1.2 2.0 2.4 . . .", "O1 . . . . . . 0.012 0.008 0.004", "H1 0.01 0.01 0.01 4 4 4 ? ? ?"}}),
+         "", "P 1", {},
+         {{"Li1", {0, 0, 0}, 1, 0, {0.025f, 0.02f, 0.0125f, 0, 0, 0}},
+          {"O1", {0.25f, 0.5f, 0.75f}, 1, 0, {0.012f, 0.008f, 0.004f, 0, 0, 0}},
+          {"H1", {0.1f, 0.2f, 0.3f}, 1, 0, {0.01f / 12 * 19.739178f, 0.01f / 25 * 19.739178f, 0.01f / 48 * 19.739178f, 0, 0, 0}}},
+         {"    1    2    3    4    0    0    0",
+          "Columns not read, their atoms' anisotropic terms taken from other columns: _atom_site_aniso_B_11 "
+          "_atom_site_aniso_B_22 _atom_site_aniso_B_33"}},
+        {"B_ij in the atom loop",
+         Join({cell, {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                      "_atom_site_B_iso_or_equiv", "_atom_site_aniso_B_11", "_atom_site_aniso_B_22",
+                      "_atom_site_aniso_B_33", "_atom_site_aniso_B_12", "_atom_site_aniso_B_13",
+                      "_atom_site_aniso_B_23", "Li1 0 0 0 . 1.2 2.0 2.4 0.8 0.8 0.4"}}),
+         "", "P 1", {}, {{"Li1", {0, 0, 0}, 1, 0, liB}}, {}},
+        // A B column that gives no value leaves the U column to give it.
+        {"B_iso given as . beside a U_iso",
+         Join({cell, {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y", "_atom_site_fract_z",
+                      "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv", "Si1 0.1 0.2 0.3 0.01 .",
+                      "Si2 0.4 0.5 0.6 0.01 0.5"}}),
+         "", "P 1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}, 1, 0.7895671f}, {"Si2", {0.4f, 0.5f, 0.6f}, 1, 0.5f}}, {}},
+        {"no displacement column", Join({cell, ATOMS, {"Si1 0.1 0.2 0.3", "O1 0.4 0.5 0.6"}}), "", "P 1", {},
+         {{"Si1", {0.1f, 0.2f, 0.3f}}, {"O1", {0.4f, 0.5f, 0.6f}}},
+         {"B 3.0 taken for every atom: the file gives no displacement values"}},
+        {"a beta_ij that is no number", Join({cell, atoms, aniso("beta"), {"O1 0.012 0.008 x 0 0 0"}}),
+         "The value x of _atom_site_aniso_beta_33 of atom O1 in {file} is not a number"},
+    };
+}
+
+// Symmetry given as one operator in a single item, not a loop: read as the
+// list it is (the identity alone is P 1); the identity beside a group the
+// file names leaves the group to decide.
+std::vector<ImportCase> OperatorItemCases() {
+    const std::vector<std::string> atom = Join({ATOMS, {"Si1 0.1 0.2 0.3"}});
+    const std::vector<std::string> cell = {"_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7",
+                                           "_cell_angle_beta 100"};
+    const std::vector<ExpectedAtom> si = {{"Si1", {0.1f, 0.2f, 0.3f}}};
+    return {
+        {"the identity as a single item", Join({cell, {"_symmetry_equiv_pos_as_xyz x,y,z"}, atom}), "", "P 1", {}, si,
+         {"Spacegroup P 1 taken from the symmetry operators"}},
+        {"the identity as a single item of the newer name",
+         Join({cell, {"_space_group_symop_operation_xyz 'x, y, z'"}, atom}), "", "P 1", {}, si, {}},
+        {"the identity as a single item beside P 21/c",
+         Join({{"_symmetry_space_group_name_H-M 'P 21/c'", "_symmetry_equiv_pos_as_xyz x,y,z"}, cell, atom}), "",
+         "P 21/C", {}, si,
+         {"The single operator x,y,z of _symmetry_equiv_pos_as_xyz not read: the space group the file names is taken"}},
+        {"the identity as a single item beside a number",
+         Join({{"_space_group_IT_number 2", "_symmetry_equiv_pos_as_xyz x,y,z"}, cell, atom}), "", "P -1", {}, si, {}},
+        // One operator without the identity is no group's list.
+        {"an operator item that is not the identity", Join({cell, {"_symmetry_equiv_pos_as_xyz -x,-y,-z"}, atom}),
+         "The symmetry operators of {file} are those of no space-group setting the program has, at any origin shift "
+         "it tries (the twenty-fourths of the cell edges)"},
+        {"an operator item that cannot be read", Join({cell, {"_symmetry_equiv_pos_as_xyz x,y"}, atom}),
+         "Cannot read the symmetry operator x,y"},
+    };
+}
+
+// Statements that leave an axis open are settled by the cell or the
+// operators; statements that contradict each other are refused with a box
+// naming both. The unit cells of the settings read are checked against
+// gemmi in StatedSettingsHoldTheUnitCellGemmiReads.
+std::vector<ImportCase> ContradictionCases() {
+    using Lines = std::vector<std::string>;
+    auto file = [](const Lines& symmetry, const Lines& angles) {
+        return Join({symmetry, {"_cell_length_a 5", "_cell_length_b 6", "_cell_length_c 7"}, angles, ATOMS,
+                     {"Si1 0.1 0.2 0.3"}});
+    };
+    auto hm = [](const std::string& symbol) { return "_symmetry_space_group_name_H-M '" + symbol + "'"; };
+    auto loop = [](const Lines& ops) { return Join({{"loop_", "_symmetry_equiv_pos_as_xyz"}, ops}); };
+    const Lines gamma = {"_cell_angle_gamma 95"}, alpha = {"_cell_angle_alpha 95"}, beta = {"_cell_angle_beta 95"};
+    const Lines right = {};
+    const Lines p1121a = loop({"x,y,z", "-x+1/2,-y,z+1/2", "-x,-y,-z", "x+1/2,y,-z+1/2"});
+    const Lines p212121 = loop({"x,y,z", "-x+1/2,-y,z+1/2", "x+1/2,-y+1/2,-z", "-x,y+1/2,-z+1/2"});
+    const Lines hexagonal = {"_cell_angle_gamma 120"};
+    const std::vector<ExpectedAtom> si = {{"Si1", {0.1f, 0.2f, 0.3f}}};
+    // Cells of hexagonal axes: a = b.
+    auto hexFile = [](const Lines& symmetry) {
+        return Join({symmetry, {"_cell_length_a 5", "_cell_length_b 5", "_cell_length_c 13", "_cell_angle_gamma 120"},
+                     ATOMS, {"Si1 0.1 0.2 0.3"}});
+    };
+    // R -3 m on rhombohedral axes, and R -3 c on hexagonal axes (its twelve
+    // operators, centrings left to the symbol).
+    const Lines r3mRhombohedral = loop({"x,y,z", "z,x,y", "y,z,x", "-y,-x,-z", "-x,-z,-y", "-z,-y,-x", "-x,-y,-z",
+                                        "-z,-x,-y", "-y,-z,-x", "y,x,z", "x,z,y", "z,y,x"});
+    const Lines r3cHexagonal = loop({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "y,x,-z+1/2", "x-y,-y,-z+1/2",
+                                     "-x,-x+y,-z+1/2", "-x,-y,-z", "y,-x+y,-z", "x-y,x,-z", "-y,-x,z+1/2",
+                                     "-x+y,y,z+1/2", "x,x-y,z+1/2"});
+    const std::string hexCell = "(5 5 13 90 90 120)";
+    const std::string code = "_space_group_IT_coordinate_system_code ";
+    return {
+        // A short monoclinic symbol: the cell's unique axis, or the operators.
+        {"P 21/a, gamma oblique", file({hm("P 21/a")}, gamma), "", "P 1 1 21/A", {}, si,
+         {"Spacegroup P 21/a read as P 1 1 21/a, the unique axis c from the cell's angles"}},
+        {"A 2/a, gamma oblique", file({hm("A 2/a")}, gamma), "", "A 1 1 2/A", {}, si, {}},
+        {"P 21/m, alpha oblique", file({hm("P 21/m")}, alpha), "", "P 21/M 1 1", {}, si, {}},
+        {"P m, gamma oblique", file({hm("P m")}, gamma), "", "P 1 1 M", {}, si, {}},
+        {"A a, gamma oblique", file({hm("A a")}, gamma), "", "A 1 1 A", {}, si, {}},
+        {"P 21/a, beta oblique", file({hm("P 21/a")}, beta), "", "P 21/A", {}, si, {}},
+        {"P 21/a, right angles", file({hm("P 21/a")}, right), "", "P 21/A", {}, si, {}},
+        {"P 21/c, gamma oblique", file({hm("P 21/c")}, gamma),
+         "Spacegroup P 21/c of {file} has no setting on the unique axis c that its cell's angles (90 90 95) give"},
+        {"P 21/a with c-unique operators, right angles", file(Join({{hm("P 21/a")}, p1121a}), right), "", "P 1 1 21/A",
+         {}, si, {"Spacegroup P 21/a read as P 1 1 21/a from the symmetry operators"}},
+        {"P 21/a with operators of another group", file(Join({{hm("P 21/a")}, p212121}), gamma),
+         "The symmetry operators of 'P 21/a' in the file differ from those of P 21/A: they are those of P 21 21 21"},
+        {"P 21/a with code c1, right angles", file({hm("P 21/a"), code + "c1"}, right), "", "P 1 1 21/A", {}, si, {}},
+        {"P 21/a with code c2", file({hm("P 21/a"), code + "c2"}, gamma),
+         "The coordinate system code c2 of {file} contradicts its symbol P 21/a"},
+        // Rhombohedral axes stated beside a hexagonal cell.
+        {"R -3 m :R, hexagonal cell", hexFile({hm("R -3 m :R")}),
+         "{file} states rhombohedral axes in its symbol R -3 m :R, but its cell " + hexCell + " is on hexagonal axes"},
+        {"R -3 m with code r, hexagonal cell", hexFile({hm("R -3 m"), code + "r"}),
+         "{file} states rhombohedral axes in its coordinate system code r, but its cell " + hexCell +
+             " is on hexagonal axes"},
+        {"number 167 with code r, hexagonal cell", hexFile({"_space_group_IT_number 167", code + "r"}),
+         "{file} states rhombohedral axes in its coordinate system code r, but its cell " + hexCell +
+             " is on hexagonal axes"},
+        {"rhombohedral operators alone, hexagonal cell", hexFile(r3mRhombohedral),
+         "{file} states rhombohedral axes in its symmetry operators (those of R -3 m:R), but its cell " + hexCell +
+             " is on hexagonal axes"},
+        {"R -3 m with rhombohedral operators, hexagonal cell", hexFile(Join({{hm("R -3 m")}, r3mRhombohedral})),
+         "{file} states rhombohedral axes in its symmetry operators (those of R -3 m:R), but its cell " + hexCell +
+             " is on hexagonal axes"},
+        {"R -3 m :H, hexagonal cell", hexFile({hm("R -3 m :H")}), "", "R -3 M", {}, si, {}},
+        // A symbol beside the number of another group.
+        {"R -3 m beside 167", hexFile({hm("R -3 m"), "_space_group_IT_number 167"}),
+         "The symbol R -3 m of {file} is space group 166, its space-group number 167"},
+        {"R -3 m beside 167 with the operators of R -3 c",
+         hexFile(Join({{hm("R -3 m"), "_space_group_IT_number 167"}, r3cHexagonal})), "", "R -3 C", {}, si,
+         {"The symbol R -3 m of {file} is space group 166, its space-group number 167: R -3 c:H taken from the "
+          "symmetry operators"}},
+        {"R -3 m beside 167 with the operators of P 1", hexFile(Join({{hm("R -3 m"), "_space_group_IT_number 167"},
+                                                                       loop({"x,y,z"})})),
+         "The symbol R -3 m of {file} is space group 166, its space-group number 167, and its symmetry operators "
+         "are those of neither"},
+        {"P 21/c beside 14", file({hm("P 21/c"), "_symmetry_Int_Tables_number 14"}, beta), "", "P 21/C", {}, si, {}},
+    };
+}
+
+// A bare symbol of a group with two origins: the site multiplicities the file
+// states choose origin choice 1 only where they are those of origin choice 1
+// and not of origin choice 2. Magnetite in origin choice 1 (Fe 8a 0,0,0, Fe
+// 16d 5/8,5/8,5/8, O 32e x,x,x) reads, as origin choice 2, as 16c, 8b and
+// 32e; moved by (-1/8, -1/8, -1/8) to origin choice 2 it is 8a, 16d and 32e.
+std::vector<ImportCase> MultiplicityCases() {
+    auto magnetite = [](const std::vector<std::string>& rows,
+                        const std::string& symmetry = "_symmetry_space_group_name_H-M 'F d -3 m'") {
+        return Join({{symmetry, "_cell_length_a 8.396", "_cell_length_b 8.396",
+                      "_cell_length_c 8.396", "loop_", "_atom_site_label", "_atom_site_type_symbol",
+                      "_atom_site_symmetry_multiplicity", "_atom_site_Wyckoff_symbol", "_atom_site_fract_x",
+                      "_atom_site_fract_y", "_atom_site_fract_z"},
+                     rows});
+    };
+    const float e = -0.125f;
+    return {
+        {"magnetite in origin choice 1", magnetite({"Fe1 Fe 8 a 0 0 0", "Fe2 Fe 16 d 0.625 0.625 0.625",
+                                                    "O1 O 32 e 0.3799 0.3799 0.3799"}),
+         "", "F D 3 M", {},
+         {{"Fe1", {e, e, e}}, {"Fe2", {0.625f + e, 0.625f + e, 0.625f + e}}, {"O1", {0.3799f + e, 0.3799f + e, 0.3799f + e}}},
+         {"origin choice 1 taken from the site multiplicities",
+          "Origin choice 1 moved to origin choice 2: coordinates shifted by -0.1250 -0.1250 -0.1250"}},
+        {"magnetite in origin choice 1, its group given by its number alone",
+         magnetite({"Fe1 Fe 8 a 0 0 0", "Fe2 Fe 16 d 0.625 0.625 0.625", "O1 O 32 e 0.3799 0.3799 0.3799"},
+                   "_space_group_IT_number 227"),
+         "", "F D 3 M", {},
+         {{"Fe1", {e, e, e}}, {"Fe2", {0.625f + e, 0.625f + e, 0.625f + e}}, {"O1", {0.3799f + e, 0.3799f + e, 0.3799f + e}}},
+         {"origin choice 1 taken from the site multiplicities"}},
+        {"magnetite in origin choice 2", magnetite({"Fe1 Fe 8 a 0.125 0.125 0.125", "Fe2 Fe 16 d 0.5 0.5 0.5",
+                                                    "O1 O 32 e 0.2549 0.2549 0.2549"}),
+         "", "F D 3 M", {},
+         {{"Fe1", {0.125f, 0.125f, 0.125f}}, {"Fe2", {0.5f, 0.5f, 0.5f}}, {"O1", {0.2549f, 0.2549f, 0.2549f}}},
+         {"origin choice 2 assumed"}},
+        // 32e fits both origins, 192i either; multiplicities of neither leave origin choice 2 too.
+        {"multiplicities that fit both origins", magnetite({"O1 O 32 e 0.3799 0.3799 0.3799"}), "", "F D 3 M", {},
+         {{"O1", {0.3799f, 0.3799f, 0.3799f}}}, {"origin choice 2 assumed"}},
+        {"multiplicities that fit neither origin", magnetite({"Fe1 Fe 4 a 0 0 0", "O1 O ? e 0.3799 0.3799 0.3799"}), "",
+         "F D 3 M", {}, {{"Fe1", {0, 0, 0}}, {"O1", {0.3799f, 0.3799f, 0.3799f}}}, {"origin choice 2 assumed"}},
     };
 }
 
@@ -774,6 +1016,10 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
     for (const ImportCase& row : ColumnAndNumberCases()) cases.push_back(row);
     for (const ImportCase& row : SettingCases()) cases.push_back(row);
     for (const ImportCase& row : LabelCases()) cases.push_back(row);
+    for (const ImportCase& row : DisplacementCases()) cases.push_back(row);
+    for (const ImportCase& row : OperatorItemCases()) cases.push_back(row);
+    for (const ImportCase& row : ContradictionCases()) cases.push_back(row);
+    for (const ImportCase& row : MultiplicityCases()) cases.push_back(row);
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;
@@ -822,10 +1068,14 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
 }
 
 // A coordinate-system code beside a bare symbol of a group with two origins
-// or two kinds of axes, and a number or reference symbol alone, with and
-// without a code: each import holds the unit cell that gemmi reads from the
-// same structure in a file that names the setting with its mark instead
-// ("P 42/n c m:1", "P b n m"; tests/reference/setting_code_reference.txt).
+// or two kinds of axes, a number or reference symbol alone, with and without
+// a code, a short monoclinic symbol with an oblique cell or the operators of
+// another axis, a symbol beside the number of another group with operators:
+// each import holds the unit cell that gemmi reads from the same structure in
+// a file that names the setting with its mark instead ("P 42/n c m:1", "P b n
+// m", "P 1 1 21/a"); operators at an origin the program does not build (the
+// AMCSD quartz file's) hold gemmi's unit cell by those operators, moved as
+// the log says (tests/reference/setting_code_reference.txt).
 TEST(CifImport, StatedSettingsHoldTheUnitCellGemmiReads) {
     struct Case {
         std::string name;
@@ -869,7 +1119,7 @@ TEST(CifImport, StatedSettingsHoldTheUnitCellGemmiReads) {
             c.lines.insert(c.lines.end(), atoms.begin(), atoms.end());
         }
     }
-    ASSERT_EQ(cases.size(), 24u);
+    ASSERT_EQ(cases.size(), 32u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CifWorkspace ws;
@@ -1281,7 +1531,8 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     }
     CifWorkspace ws;
     ws.Import({"_symmetry_space_group_name_H-M 'P 21/c'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z"});
-    EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
+    EXPECT_EQ(ws.kit->boxes.back().text,
+              "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C: they are those of P 1");
     ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
 }

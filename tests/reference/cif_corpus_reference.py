@@ -11,8 +11,11 @@ the operators of the group gemmi finds by the H-M name; without one, by
 the reference H-M name or the number) into the unit cell, images closer than
 0.01 Angstrom merged. A bare name of a group with two origin choices or two
 kinds of axes takes the setting the coordinate-system code names, else
-origin choice 2 and hexagonal axes, as the import assumes them (and logs);
-the number of a monoclinic group its unique axis from the cell's angles.
+origin choice 1 where the site multiplicities the file states are those of
+origin choice 1 and not of origin choice 2, else origin choice 2 and
+hexagonal axes, as the import takes them (and logs); the number of a
+monoclinic group, and a short monoclinic name ("P 21/a"), its unique axis
+from the cell's one oblique angle.
 Writes to the file given second:
 
     FILE <path relative to the directory>
@@ -112,12 +115,66 @@ def with_mark(sg, origin, lattice):
     return sg
 
 
+def images(ops, position):
+    """The number of distinct images of a fractional position (0.001 of an edge apart)."""
+    kept = []
+    for op in ops:
+        p = np.mod(np.array(op.apply_to_xyz(position)), 1.0)
+        if not any(np.all(np.abs(np.mod(p - q + 0.5, 1.0) - 0.5) < 1e-3) for q in kept):
+            kept.append(p)
+    return len(kept)
+
+
+def multiplicities_give_origin_one(block, hm):
+    """True when the stated site multiplicities are those of every stated site in origin
+    choice 1 of the group and not those of every one in origin choice 2."""
+    table = block.find("_atom_site_", ["fract_x", "fract_y", "fract_z", "symmetry_multiplicity"])
+    stated = []
+    for row in table:
+        try:
+            position = [gemmi.cif.as_number(row[k]) for k in range(3)]
+            multiplicity = int(row[3])
+        except ValueError:
+            continue
+        if multiplicity > 0 and not any(np.isnan(position)):
+            stated.append((position, multiplicity))
+    if not stated:
+        return False
+    counts = {}
+    for origin in "12":
+        ops = list(gemmi.find_spacegroup_by_name(hm + ":" + origin).operations())
+        counts[origin] = all(images(ops, p) == m for p, m in stated)
+    return counts["1"] and not counts["2"]
+
+
+def monoclinic_on_cell_axis(sg, name, cell):
+    """A short monoclinic name ("P 21/a") on the axis of the cell's one oblique angle, where the
+    Tables have that setting; sg itself otherwise."""
+    compact = name.replace(" ", "").replace("_", "").replace("(", "").replace(")", "")
+    if not 3 <= sg.number <= 15 or compact.lower() != sg.short_name().lower():
+        return sg
+    oblique = [axis for axis, angle in zip("abc", (cell.alpha, cell.beta, cell.gamma)) if angle != 90]
+    if oblique not in (["a"], ["c"]):
+        return sg
+    lattice, direction = sg.short_name()[0], sg.short_name()[1:]
+    full = " ".join([lattice] + [direction if axis == oblique[0] else "1" for axis in "abc"])
+    return gemmi.find_spacegroup_by_name(full) or sg
+
+
 def axes_agree(code_axes, qualifier):
     if code_axes == "abc":
         return qualifier == ""
     if len(qualifier) == 1 and len(code_axes.lstrip("-")) == 2:
         return code_axes.lstrip("-")[0] == qualifier
     return code_axes == qualifier
+
+
+def bare_origin(block, sg, origin):
+    """The origin choice of a setting the file names without its mark: the code's, else 1 where
+    the stated multiplicities say so."""
+    if sg.ext in ("1", "2") and not origin and multiplicities_give_origin_one(block, sg.hm):
+        return "1"
+    return origin
 
 
 def group_setting(number, block, cell):
@@ -134,7 +191,7 @@ def group_setting(number, block, cell):
         settings = [sg for sg in settings if sg.qualifier in (oblique[0], oblique[0] + "1")]
     else:
         settings = [sg for sg in settings if sg.qualifier == settings[0].qualifier]
-    return with_mark(settings[0], origin, lattice) if settings else None
+    return with_mark(settings[0], bare_origin(block, settings[0], origin), lattice) if settings else None
 
 
 def operators(block, cell):
@@ -152,7 +209,9 @@ def operators(block, cell):
         if sg is None:
             return None
         if ":" not in name:
-            sg = with_mark(sg, origin, lattice)
+            sg = with_mark(sg, bare_origin(block, sg, origin), lattice)
+        if not setting_code(block)[2]:
+            sg = monoclinic_on_cell_axis(sg, name, cell)
         return list(sg.operations())
     reference = stated(block, REFERENCE_TAGS)
     number = stated(block, NUMBER_TAGS)
@@ -162,7 +221,7 @@ def operators(block, cell):
         if sg is not None and setting_code(block)[2]:
             sg = group_setting(sg.number, block, cell)
         elif sg is not None and ":" not in reference:
-            sg = with_mark(sg, origin, lattice)
+            sg = with_mark(sg, bare_origin(block, sg, origin), lattice)
     elif number is not None and number.isdigit():
         sg = group_setting(int(number), block, cell)
     return list(sg.operations()) if sg is not None else None

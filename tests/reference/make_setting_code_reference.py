@@ -3,13 +3,16 @@
 import's test of the settings a file states beside or in place of its symbol
 (tests/phases/cif_import_test.cpp): a coordinate-system code with a bare
 symbol, a space-group number or a reference symbol alone, with or without a
-code.
+code; a short monoclinic symbol whose unique axis the cell or the operators
+give; a symbol beside the number of another group with the operators of
+one of them; operators of a setting at an origin the program does not build.
 
 Each case is a small structure whose symmetry the import's file states in
 its own items; gemmi reads the same structure from a file that names the
-setting with its setting mark instead ("P 42/n c m:1", "P b n m"), and every
-site is expanded into the unit cell (images closer than 0.01 Angstrom
-merged). Writes, per case:
+setting with its setting mark instead ("P 42/n c m:1", "P b n m", "P 1 1
+21/a"), or, where the setting is OPERATORS, expands it by the operators the
+import's file lists (gemmi.Op), and every site is expanded into the unit cell
+(images closer than 0.01 Angstrom merged). Writes, per case:
 
     CASE <name>
     ITEM <an item line of the import's file>    (one or more)
@@ -70,7 +73,16 @@ for group, codes in ((62, AXES), (15, ("-b1", "-b2", "-b3", "-c1", "-a2"))):
     for c in codes:
         code_setting(group, c)
 
-# name, the import's items, the cell, the setting gemmi reads.
+OPERATORS = "operators of the file"
+
+
+def operator_loop(setting):
+    """An operator loop listing gemmi's operators of the setting."""
+    ops = gemmi.find_spacegroup_by_name(setting).operations()
+    return ["loop_", "_symmetry_equiv_pos_as_xyz"] + ["'%s'" % op.triplet() for op in ops]
+
+
+# name, the import's items, the cell, the setting gemmi reads (or OPERATORS).
 CASES = [
     ("bare symbol with code 1", [HM + " 'P 42/n c m'", CODE + " 1"], TETRAGONAL, "P 42/n c m:1"),
     ("bare symbol with code 2", [HM + " 'P 42/n c m'", CODE + " 2"], TETRAGONAL, "P 42/n c m:2"),
@@ -101,6 +113,24 @@ CASES = [
     ("symbol with the code of a reversed cell choice", [HM + " 'P 1 21/a 1'", CODE + " -b1"],
      (5.0, 6.0, 7.0, 90, 100, 90), code_setting(14, "-b1")),
     ("number with origin and axes", [NUMBER + " 48", CODE + " 1cab"], ORTHORHOMBIC, "P n n n:1"),
+    # The unique axis of a short monoclinic symbol from the cell's one oblique angle.
+    ("short monoclinic symbol, gamma oblique", [HM + " 'P 21/a'"], (5.0, 6.0, 7.0, 90, 90, 100), "P 1 1 21/a"),
+    ("short monoclinic symbol of a centred group, gamma oblique", [HM + " 'A 2/a'"], (5.0, 6.0, 7.0, 90, 90, 100),
+     "A 1 1 2/a"),
+    ("short monoclinic symbol, alpha oblique", [HM + " 'P 21/m'"], (5.0, 6.0, 7.0, 100, 90, 90), "P 21/m 1 1"),
+    ("short monoclinic symbol, beta oblique", [HM + " 'P 21/a'"], (5.0, 6.0, 7.0, 90, 100, 90), "P 1 21/a 1"),
+    # ... or from the operators the file lists, whatever the cell.
+    ("short monoclinic symbol with the operators of its c-unique setting",
+     [HM + " 'P 21/a'"] + operator_loop("P 1 1 21/a"), ORTHORHOMBIC, "P 1 1 21/a"),
+    # A symbol beside the number of another group: the operators decide.
+    ("symbol beside the number of another group, with the operators of the number's",
+     [HM + " 'R -3 m'", NUMBER + " 167"] + operator_loop("R -3 c:H"), HEXAGONAL, "R -3 c:H"),
+    ("symbol beside the number of another group, with the operators of the symbol's",
+     [HM + " 'R -3 m'", NUMBER + " 167"] + operator_loop("R -3 m:H"), HEXAGONAL, "R -3 m:H"),
+    # P 32 2 1 with the origin moved by c/3, as the AMCSD quartz file lists it.
+    ("operators of a setting at an origin moved by a third of c",
+     [HM + " 'P 32 2 1'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z", "-y,x-y,2/3+z", "-x+y,-x,1/3+z",
+      "y,x,2/3-z", "-x,-x+y,1/3-z", "x-y,-y,-z"], HEXAGONAL, OPERATORS),
 ]
 
 
@@ -114,7 +144,26 @@ def cif_text(items, cell, atoms):
     return "\n".join(lines) + "\n"
 
 
-def unit_cell(setting, cell):
+def file_operators(items):
+    """The operators of the operator loop among the import's items."""
+    start = items.index("_symmetry_equiv_pos_as_xyz") + 1
+    return [gemmi.Op(item.strip("'")) for item in items[start:]]
+
+
+def expanded(cell, ops):
+    """Every site of ATOMS expanded into the unit cell by the operators."""
+    sites = []
+    for _, element, x, y, z in ATOMS:
+        for op in ops:
+            p = gemmi.Fractional(*op.apply_to_xyz([x, y, z])).wrap_to_unit()
+            if not any(e == element and lattice_distance(cell, p, q) < MERGE_DISTANCE for e, q in sites):
+                sites.append((element, p))
+    return sites
+
+
+def unit_cell(setting, cell, items):
+    if setting == OPERATORS:
+        return OPERATORS, expanded(gemmi.UnitCell(*cell), file_operators(items))
     block = gemmi.cif.read_string(cif_text([HM + " '%s'" % setting], cell, ATOMS)).sole_block()
     st = gemmi.make_small_structure_from_block(block)
     found = st.find_spacegroup()
@@ -144,7 +193,7 @@ def lattice_distance(cell, a, b):
 def main():
     out = ["# generated by make_setting_code_reference.py from gemmi %s" % gemmi.__version__]
     for name, items, cell, setting in CASES:
-        xhm, sites = unit_cell(setting, cell)
+        xhm, sites = unit_cell(setting, cell, items)
         out.append("CASE " + name)
         out += ["ITEM " + item for item in items]
         out.append("CELL " + " ".join(str(v) for v in cell))
