@@ -386,9 +386,12 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
         SlotGuard reflections(f.fourierUnit);
         ReadFourierReflections(status);                                             // 6
     }
-    if (status == FOURIER_OTHER_PHASES)
-        ShowMessage("Error", "The reflection file " + std::string(TrimRight(fourierFile)) +
-                                 " was written for other phases: run the project first");
+    if (status == FOURIER_OTHER_PHASES) {
+        const std::string why = "The reflection file " + std::string(TrimRight(fourierFile)) +
+                                " was written for other phases: run the project first";
+        ShowMessage("Error", why);
+        WriteLogLine(why);
+    }
     if (status != 0) return 1;
     SumFourierMap(status);                                                          // 7
     if (status != 0) return 1;
