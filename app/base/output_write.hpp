@@ -52,8 +52,8 @@ public:
     ~OutputWriteCheck();
     OutputWriteCheck(const OutputWriteCheck&) = delete;
     OutputWriteCheck& operator=(const OutputWriteCheck&) = delete;
-    OutputWriteCheck(OutputWriteCheck&&) noexcept;
-    OutputWriteCheck& operator=(OutputWriteCheck&&) noexcept;
+    OutputWriteCheck(OutputWriteCheck&&) noexcept;   // the moved-from check reports nothing
+    OutputWriteCheck& operator=(OutputWriteCheck&&) = delete;
 
     bool Refused() const { return !fault_.empty(); }
     // Why target must not be replaced, as a clause after its name ("which
