@@ -14,6 +14,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_title.hpp"
@@ -284,9 +285,20 @@ void InitialiseProject(int& status) {
     files.listingFile = settled.listing;
     files.summaryFile = settled.summary;
     files.fourierFile = settled.fourier;
+    const std::string workingCopy = trimmed(files.workingCopyFile);
+    // A batch file's working copy must not replace a project the batch file
+    // lists under that name: nothing is written.
+    if (batch) {
+        if (const std::string entry = BatchEntryAt(project, InOpenProjectFolder(workingCopy)); !entry.empty()) {
+            const std::string why = "the working copy " + workingCopy + " would replace " + entry +
+                                    ", a project the batch file lists";
+            ShowMessage("Error", "Error initializing project: " + why);
+            refuseHeldProject(why);
+            return;
+        }
+    }
     // Its working copy is held with it: no other program's open or run of a
     // project with the same working copy rebuilds it meanwhile.
-    const std::string workingCopy = trimmed(files.workingCopyFile);
     if (!HoldOpenWorkingCopy(InOpenProjectFolder(workingCopy), &refusal)) {
         refuseHeldProject(refusal);
         return;

@@ -158,8 +158,9 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     fs::remove(w.data / "%quartz.par");
     BackupProject();
     const std::string missing = ": No such file or directory";
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 6, w.Log().end()),
-              (std::vector<std::string>{"Project backed up", "Project restored",
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 7, w.Log().end()),
+              (std::vector<std::string>{"Project backed up", "Backup written: " + (w.data / "%quartz.bck").string(),
+                                        "Project restored",
                                         "Error reading " + (w.data / "none.bck").string() + missing,
                                         "Error restoring project",
                                         "Error reading " + (w.data / "%quartz.par").string() + missing,
@@ -170,7 +171,7 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     WriteText(w.data / "%quartz.par", "TITL      state 3\n");
     BackupProject();
     EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "TITL      state 3\n");
-    EXPECT_EQ(w.Log().back(), "Project backed up");
+    EXPECT_EQ(w.Log().end()[-2], "Project backed up");
 }
 
 // A batch file opened as the project backs up its list and takes it back
@@ -187,8 +188,9 @@ TEST(RestoreProject, ABatchFileTakesBackItsList) {
     RestoreProject();
     EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), "a\nb\n");
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{});
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
-              (std::vector<std::string>{"Project backed up", "Project restored"}));
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
+              (std::vector<std::string>{"Project backed up", "Backup written: " + (w.data / "%list.mlt.bck").string(),
+                                        "Project restored"}));
 }
 
 // Another project's backup is restored only when the user says so.

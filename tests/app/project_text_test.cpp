@@ -317,7 +317,8 @@ TEST(ProjectText, AProjectWithNotesAndMixedCaseKeysLivesAsAnyOther) {
     EXPECT_EQ(w.Log().back(), "Project updated");
     EXPECT_EQ(f.Read("p.rec"), f.Read("wc.par"));
     Choose(MENU_BACKUP);
-    EXPECT_EQ(w.Log().back(), "Project backed up");
+    EXPECT_EQ(w.Log().end()[-2], "Project backed up");
+    EXPECT_EQ(w.Log().back(), "Backup written: " + f.Path("%p.bck"));
     EXPECT_EQ(f.Read("%p.bck"), f.Read("wc.par"));
 
     const std::string backup = f.Read("%p.bck");
