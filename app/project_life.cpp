@@ -143,13 +143,14 @@ bool targetSpares(std::string_view command, const std::string& target, const std
     return true;
 }
 
+constexpr const char* HOLDS_A_PROJECT = "which holds a project";
+
 // What a file written at target would destroy or take of another project
 // than the open one: a name the program keeps for its lock and temporary
 // files (another project's lock file above all), a file that holds project
 // text (the file, working copy or backup of another project), or a name
 // another project of target's folder derives for its own files (its
 // listing, CIF file, ...). "" when none.
-constexpr const char* HOLDS_A_PROJECT = "which holds a project";
 std::string otherProjectsFile(const std::string& target) {
     if (std::string reserved = ReservedNameFault(target); !reserved.empty()) return reserved;
     std::string bytes;
@@ -322,7 +323,8 @@ std::string whatIsRestored(const std::string& path) {
         return projectFiles().projectKind == 0 ? "is the project file, as last updated"
                                                : "is the batch file, as last updated";
     if (IsProjectFileText(bytes)) return backup ? "is the backup of another project" : "holds another project";
-    const std::string stem = backup ? name.substr(name[0] == '%' ? 1 : 0, name.size() - 4 - (name[0] == '%')) : "";
+    std::string stem = backup ? name.substr(0, name.size() - 4) : "";   // "%list.mlt.bck": list.mlt
+    if (!stem.empty() && stem[0] == '%') stem.erase(0, 1);
     if (backup && NamesBatchFile(stem)) return "is the backup of another batch file, " + stem;
     return "is a text that is no backup, such as a note";
 }
