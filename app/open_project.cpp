@@ -15,6 +15,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/output_write.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_title.hpp"
@@ -309,7 +310,11 @@ void InitialiseProject(int& status) {
     for (std::string_view key : OUTPUT_KEYS) named.push_back(NameOfKey(settled, key));
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
-    if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
+    // The working copy, and the project file, are judged from now on against
+    // the text copied (app/base/pending_question.hpp).
+    std::string copied;
+    if (MakeWorkingCopy(project, workingCopy, &copied) == 0 &&
+        MakeWorkingCopy(project, workingCopy, &copied) == 0) {                 // 8
         const std::string why = "cannot write the working copy " + workingCopy + unwritableFolder(workingCopy);
         WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + why);
         // With a stale working copy an Update would write old records over the project.
@@ -317,6 +322,7 @@ void InitialiseProject(int& status) {
         closeFailedProject();
         return;
     }
+    NoteWorkingCopyMade(copied);
     WriteLogLine("Started project: " + trimmed(files.projectTitle));           // 9
     ShowStatusBarTitle(files.projectTitle);
     SetStatusBarText(1, "");   // no readout of the project shown before
