@@ -182,25 +182,41 @@ bool readAtomTail(ModelAtom& atom) {
     return true;
 }
 
-// Gives the `read` atoms in the sequence to the phases by their counts.
-void assignAtomsToPhases(int read) {
+// Gives the `read` atoms in the sequence to the phases by their counts;
+// atoms beyond the counts are kept, not shown. False, after the box naming
+// the counts, when a count is negative or the phases count more atoms than
+// there are: giving them out by the counts would pass atoms to another phase
+// for good, or lower a count.
+bool assignAtomsToPhases(int read) {
     ProjectModel& model = projectModel();
-    int next = 0;
+    long long counted = 0;
+    std::string sum;
     for (int p = 1; p <= phaseLimit(); ++p) {
-        ModelPhase& phase = model.phases[p - 1];
-        const int held = std::clamp(phase.phaseAtomCount, 0, read - next);
-        if (held != phase.phaseAtomCount)
-            WriteLogLine(fixed::formatLine("('Phase',I3,' counts',I4,' atoms, the file holds',I4,': only these are shown')",
-                                           p, phase.phaseAtomCount, held));
-        phase.phaseAtomCount = held;
-        next += held;
+        const int count = model.phases[p - 1].phaseAtomCount;
+        if (count < 0) {
+            ShowMessage("Error", "The PHNA record of phase " + std::to_string(p) + " counts " + std::to_string(count) +
+                                     " atoms: nothing is written, mend the count with Edit all");
+            return false;
+        }
+        counted += count;
+        sum += (sum.empty() ? "" : " + ") + std::to_string(count);
     }
+    if (counted > read) {
+        ShowMessage("Error", std::string(phaseLimit() == 1 ? "The PHNA record counts " : "The PHNA records count ") +
+                                 std::to_string(counted) + (counted == 1 ? " atom" : " atoms") +
+                                 (phaseLimit() > 1 ? " (" + sum + ")" : "") + " but the working copy holds " +
+                                 std::to_string(read) + (read == 1 ? " atom record" : " atom records") +
+                                 " (XYZ): nothing is written, mend the counts or the records with Edit all");
+        return false;
+    }
+    const int next = int(counted);
     model.totalAtomCount = next;
     model.uncountedAtoms.assign(model.atoms.begin() + next, model.atoms.begin() + read);
     for (int i = next; i < read; ++i) model.atoms[size_t(i)] = ModelAtom{};
     if (!model.uncountedAtoms.empty())
         WriteLogLine(fixed::formatLine("(I4,' atom records beyond the phase atom counts are kept, not shown')",
                                        int(model.uncountedAtoms.size())));
+    return true;
 }
 
 // The BETA, CXYZ and CBET lines that no XYZ record took, as the working copy
@@ -226,14 +242,35 @@ void keepUnmatchedAtomLines() {
     WriteLogLine(held + " records beyond the atom records (XYZ) are kept, not shown");
 }
 
+// The CRES and LRES lines left after the pairs, as the working copy holds
+// them, into the model, with a log line.
+void keepUnpairedRestraintLines() {
+    std::vector<std::string>& kept = projectModel().unpairedRestraintLines;
+    std::string line;
+    int cres = 0, lres = 0;
+    for (; FindRecordLine("CRES", line) == 1; ++cres) kept.push_back(line);
+    for (; FindRecordLine("LRES", line) == 1; ++lres) kept.push_back(line);
+    if (cres + lres == 0) return;
+    std::string held;
+    if (cres > 0) held = std::to_string(cres) + " CRES";
+    if (lres > 0) held += (held.empty() ? "" : ", ") + std::to_string(lres) + " LRES";
+    WriteLogLine(held + (cres + lres == 1 ? " record" : " records") + " without a pair (CRES, then LRES) " +
+                 (cres + lres == 1 ? "is" : "are") + " kept, not shown");
+}
+
 bool readRestraintRecords() {
     ProjectModel& model = projectModel();
     std::array<float, 1> wres{};
     if (!readOrDefault("WRES", wres, {0})) return false;
     model.restraintWeightOverall = wres[0];
     model.restraintCount = MAX_RESTRAINTS;
+    model.unpairedRestraintLines.clear();
     int weightFirst = 0;
     for (int r = 0; r < MAX_RESTRAINTS && model.restraintCount == MAX_RESTRAINTS; ++r) {
+        if (CountRecords("CRES") == 0 || CountRecords("LRES") == 0) {   // no pair left
+            model.restraintCount = r;
+            break;
+        }
         ModelRestraint& line = model.restraints[r];
         RestraintRecord record;
         const RecordRead cres =
@@ -264,6 +301,8 @@ bool readRestraintRecords() {
             line.restraintCodes[k + 1] = codes[k];
         }
     }
+    model.restraintCountRead = model.restraintCount;
+    if (model.restraintCount < MAX_RESTRAINTS) keepUnpairedRestraintLines();
     if (weightFirst > 0)
         WriteLogLine(std::to_string(weightFirst) +
                      (weightFirst == 1 ? " restraint record (CRES) holds" : " restraint records (CRES) hold") +
@@ -328,6 +367,7 @@ RecordLines restraintBatch(HeldRecords& held) {
         }
         lines.AddLine(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
     }
+    for (const std::string& kept : model.unpairedRestraintLines) lines.AddLine(kept);
     return lines;
 }
 
@@ -355,6 +395,19 @@ void appendPositionLines(RecordLines& lines, ModelAtom& a) {
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
     lines.Add(phase_layouts::XYZ, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags);
     lines.AddKeepingDigits(phase_layouts::BETA, label, std::span(a.atomValues).last(6));
+}
+
+// The restraint records: batch (WRES, the pairs, the unpaired lines) when
+// the model holds restraints; when the restraints read were all taken out,
+// WRES, CRES and LRES go and the unpaired lines are appended; with none read
+// and none made, the records stand as they are (a WRES, a CRES without its
+// LRES). False when the store refused a write.
+bool writeRestraints(RecordWrites& writes, const RecordLines& batch) {
+    const ProjectModel& model = projectModel();
+    if (model.restraintCount > 0) return writes.Batch(batchLines(batch.Lines()));
+    if (model.restraintCountRead <= 0) return true;
+    return writes.Delete("WRES") && writes.Delete("LRES") && writes.Delete("CRES") &&
+           writes.Batch(model.unpairedRestraintLines);
 }
 
 }  // namespace
@@ -404,7 +457,7 @@ bool ReadAtomRecords(AtomLayout layout) {
         if (r == RecordRead::Missing && (read > 0 || layout == AtomLayout::PhaseCommands)) break;
         if (!readAtomTail(atom)) return false;
     }
-    assignAtomsToPhases(read);
+    if (!assignAtomsToPhases(read)) return false;
     keepUnmatchedAtomLines();
     return true;
 }
@@ -501,11 +554,7 @@ bool WriteProjectModel() {
     first.insert(first.end(), keywords.Lines().begin(), keywords.Lines().end());
     if (!writes.Batch(batchLines(first)) || !writes.Batch(batchLines(values.Lines())))
         return false;
-    if (projectModel().restraintCount <= 0) {
-        if (!writes.Delete("WRES") || !writes.Delete("LRES") || !writes.Delete("CRES")) return false;
-    } else if (!writes.Batch(batchLines(restraints.Lines()))) {
-        return false;
-    }
+    if (!writeRestraints(writes, restraints)) return false;
     for (const RecordLines* batch : {&keywords, &values, &restraints}) batch->LogNotes();
     return !projectModel().atomSequenceChanged || RemoveRunResultRecords(writes);
 }

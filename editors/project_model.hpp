@@ -88,8 +88,13 @@ struct ProjectModel {
     std::vector<std::string> unmatchedValueLines;      // BETA
     std::vector<std::string> unmatchedCodewordLines;   // CXYZ, CBET
     std::array<ModelRestraint, MAX_RESTRAINTS> restraints{};
+    // CRES and LRES lines beyond the complete pairs (a CRES without an LRES
+    // after it, LRES records beyond the CRES records): not shown, kept as the
+    // working copy holds them and written after the pairs.
+    std::vector<std::string> unpairedRestraintLines;
     int totalAtomCount = 0;
     int restraintCount = 0;
+    int restraintCountRead = 0;                           // the pairs the working copy held
     float restraintWeightOverall = 0.0f;                  // WRES
     int orientationKindFlag = 0;                          // flag of the first phase's ASYM
     int originChoiceIndex = 0;                            // 0 or 1..24
@@ -138,10 +143,12 @@ enum class AtomLayout { Editor, PhaseCommands };
 
 // Reads the atom records in file order (each XYZ with the BETA, CXYZ and CBET
 // that follow it) and gives them to phases 1..phaseCount by their atom
-// counts. Records beyond the counts become uncountedAtoms; a count above the
-// records left is lowered to them; BETA, CXYZ and CBET records beyond the
-// XYZ records are kept as unmatched lines. Each case gives a log line.
-// False, after a box, when a record cannot be read.
+// counts. Records beyond the counts become uncountedAtoms; BETA, CXYZ and
+// CBET records beyond the XYZ records are kept as unmatched lines; each case
+// gives a log line. False, after a box, when a record cannot be read, or a
+// count is negative or the counts add up to more atoms than there are
+// records (giving them out would pass atoms to another phase or lower a
+// count): the command then shows and writes nothing.
 bool ReadAtomRecords(AtomLayout layout);
 
 // Where PHMW stands when the phase records are written: among the keyword
@@ -191,8 +198,11 @@ inline constexpr std::string_view CBET = "('CBET ',A4,1X,6F10.3)";
 
 // Writes JOBT and the records of all phases, atoms and restraints into the
 // working copy in three batches, all or none; removes the e.s.d. records of
-// the last run when the atom sequence changed. False when the record store
-// refused a write (the working copy is then as it was).
+// the last run when the atom sequence changed. The restraint records are
+// written when the model holds restraints, deleted (all but the unpaired
+// lines, which are kept) when the restraints read were all taken out, and
+// left as they stand when there were none and are none. False when the
+// record store refused a write (the working copy is then as it was).
 bool WriteProjectModel();
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "app/base/shown_reals.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
@@ -46,7 +47,7 @@ std::string label4(const std::string& label) {
 
 std::string cellText(float value) {
     const std::string t = fixed::formatLine("(F10.4)", value);
-    return t.substr(t.find_first_not_of(' '));
+    return ShownRealText(value, t.substr(t.find_first_not_of(' ')));
 }
 
 // Reads the peak lines into the list; false when the file cannot be opened.
