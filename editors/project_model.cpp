@@ -141,6 +141,28 @@ bool readThirdPass(ModelPhase& phase, bool first) {
     return true;
 }
 
+// The phase keys by the batch that writes them; PHMW goes with either.
+constexpr std::array<std::string_view, 9> PHASE_KEYWORD_KEYS = {"PHTI", "PHNA", "SPGR", "CSCA", "CCEL",
+                                                                "CASY", "CHWT", "CSTS", "CPKS"};
+constexpr std::array<std::string_view, 6> PHASE_VALUE_KEYS = {"SCAL", "CELL", "ASYM", "HWTH", "STSZ", "PKSH"};
+
+// The records of the phase keys left after the passes over `counted`
+// phases, as the working copy holds them, into the model, with a log line.
+void keepUncountedPhaseLines(int counted) {
+    std::vector<std::string>& kept = projectModel().uncountedPhaseLines;
+    kept.clear();
+    std::string line;
+    for (std::string_view key : PHASE_KEYWORD_KEYS)
+        while (FindRecordLine(key, line) == 1) kept.push_back(line);
+    for (std::string_view key : PHASE_VALUE_KEYS)
+        while (FindRecordLine(key, line) == 1) kept.push_back(line);
+    while (FindRecordLine("PHMW", line) == 1) kept.push_back(line);
+    if (kept.empty()) return;
+    WriteLogLine(std::to_string(kept.size()) + (kept.size() == 1 ? " record" : " records") +
+                 " of phases beyond the " + std::to_string(counted) + " JOBT counts " +
+                 (kept.size() == 1 ? "is" : "are") + " kept, not shown");
+}
+
 // XYZ data as the phase editor reads it: the label field of 10 columns, then
 // type, five values and four flags.
 bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
@@ -384,6 +406,15 @@ void passHeldRecords(HeldRecords* held, int p, std::initializer_list<std::string
         for (std::string_view key : atomKeys) held->Next(key);
 }
 
+// The uncounted phase lines of keys (and of PHMW with weights).
+template <size_t N>
+void appendUncountedPhaseLines(RecordLines& lines, const std::array<std::string_view, N>& keys, bool weights) {
+    for (const std::string& line : projectModel().uncountedPhaseLines) {
+        const std::string_view key = std::string_view(line).substr(0, 4);
+        if ((weights && key == "PHMW") || std::find(keys.begin(), keys.end(), key) != keys.end()) lines.AddLine(line);
+    }
+}
+
 void appendCodewordLines(RecordLines& lines, const ModelAtom& a) {
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
     lines.Add(phase_layouts::CXYZ, label, std::span(a.atomCodewords).first(5));
@@ -438,7 +469,16 @@ bool ReadPhasePasses(int count) {
         if (!readSecondPass(model.phases[p])) return false;
     for (int p = 0; p < n; ++p)
         if (!readThirdPass(model.phases[p], p == 0)) return false;
+    keepUncountedPhaseLines(n);
     return true;
+}
+
+std::vector<std::string> UncountedPhaseLines(std::initializer_list<std::string_view> keys) {
+    std::vector<std::string> lines;
+    for (const std::string& line : projectModel().uncountedPhaseLines)
+        if (std::find(keys.begin(), keys.end(), std::string_view(line).substr(0, 4)) != keys.end())
+            lines.push_back(line);
+    return lines;
 }
 
 bool ReadAtomRecords(AtomLayout layout) {
@@ -495,6 +535,7 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* 
     }
     for (const ModelAtom& a : model.uncountedAtoms) appendCodewordLines(lines, a);
     for (const std::string& line : model.unmatchedCodewordLines) lines.AddLine(line);
+    appendUncountedPhaseLines(lines, PHASE_KEYWORD_KEYS, weights == WeightsPlace::WithKeywords);
     return lines;
 }
 
@@ -527,6 +568,7 @@ RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* he
     }
     for (ModelAtom& a : model.uncountedAtoms) appendPositionLines(lines, a);
     for (const std::string& line : model.unmatchedValueLines) lines.AddLine(line);
+    appendUncountedPhaseLines(lines, PHASE_VALUE_KEYS, weights == WeightsPlace::WithValues);
     return lines;
 }
 

@@ -87,6 +87,11 @@ struct ProjectModel {
     // atoms' own, so that no atom added later takes them.
     std::vector<std::string> unmatchedValueLines;      // BETA
     std::vector<std::string> unmatchedCodewordLines;   // CXYZ, CBET
+    // Records of the phase keys (PHTI ... CPKS) beyond those of the phases
+    // JOBT counts (left when the count was lowered): kept as they stand,
+    // key by key in file order, written after the records of the counted
+    // phases so that they stay beyond them.
+    std::vector<std::string> uncountedPhaseLines;
     std::array<ModelRestraint, MAX_RESTRAINTS> restraints{};
     // CRES and LRES lines beyond the complete pairs (a CRES without an LRES
     // after it, LRES records beyond the CRES records): not shown, kept as the
@@ -126,8 +131,14 @@ bool ReadRestraintRecords();
 // The three passes over the phase records of phases 1..count (at most 10)
 // in the record store: PHTI to SPGR, the codewords CSCA to CSTS, the values
 // SCAL to STSZ with the orientation kind of each ASYM (the first phase's as
-// the flag). False, after the box, when one cannot be read.
+// the flag); the records of those keys left after them become
+// uncountedPhaseLines, with a log line. False, after the box, when one
+// cannot be read.
 bool ReadPhasePasses(int count);
+
+// The uncounted phase lines of the keys given, in the order the model holds
+// them (for a command that writes only some of the phase keys).
+std::vector<std::string> UncountedPhaseLines(std::initializer_list<std::string_view> keys);
 
 // False, after the box "Error" / "More than 10 phases in the project file",
 // when the job controls count more phases than the model holds.
@@ -158,7 +169,8 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // The records of phases 1..phaseCount except skipPhase (0 skips none), in
 // two batches: the keyword and codeword records (PHTI ... CPKS, CXYZ, CBET)
 // and the values (SCAL ... PKSH, XYZ, BETA); the uncounted atoms follow the
-// atoms of the last phase, and the unmatched lines follow them. The first
+// atoms of the last phase, the unmatched lines follow them, and the
+// uncounted phase lines of the batch's keys come last. The first
 // ASYM written carries the orientation kind flag, a later one the kind a run
 // wrote for its phase when that is not 0. A blank title, symbol or
 // atom label would leave its record out and shift the records after it to

@@ -117,6 +117,7 @@ bool writeProject() {
         for (int i = first; i < last; ++i) appendAtomLines(atoms, codewords, model.atoms[i]);
         first = last;
     }
+    for (const std::string& line : UncountedPhaseLines({"PHNA"})) phna.AddLine(line);
     for (ModelAtom& a : model.uncountedAtoms) appendAtomLines(atoms, codewords, a);
     for (const std::string& line : model.unmatchedValueLines) atoms.AddLine(line);
     for (const std::string& line : model.unmatchedCodewordLines) codewords.AddLine(line);

@@ -310,7 +310,9 @@ std::vector<std::string> ExampleWithRecords(const std::vector<std::string>& reco
 // Records that no dialog shows whole but a project may hold: restraint
 // records without their pair, a restraints weight without restraints, a map
 // title typed by hand, the peaks Add peaks and distances appends beyond the
-// atom counts, calibration records while the calibration is off. Every
+// atom counts, records beyond the counts of JOBT (a phase, atom types, an
+// excluded region: left when a count was lowered), calibration records while
+// the calibration is off. Every
 // untouched OK and Update keeps each of them and moves no atom to another
 // phase: every record reads back alike, in the same order of its key.
 TEST(UnchangedOk, RecordsNoDialogShowsAreKeptAndNoAtomMoves) {
@@ -329,6 +331,11 @@ TEST(UnchangedOk, RecordsNoDialogShowsAreKeptAndNoAtomMoves) {
         {"peaks appended after the atoms",
          {"XYZ       P 45     1   0.12345   0.50000   0.25000   0.10000   1.00000",
           "XYZ       P 46     1   0.62500   0.00000   0.33333   0.10000   1.00000"}},
+        {"the records of a phase beyond the JOBT count",
+         {Rec("PHTI", "third"), Rec("PHNA", "    0  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"), Rec("SPGR", "P 1"),
+          Rec("SCAL", "0.5E-02 0.0"), Rec("CELL", "5.0 5.0 5.0 90.0 90.0 90.0")}},
+        {"atom types and an excluded region beyond the JOBT counts",
+         {Rec("ANOM", "Si        0.1 0.2"), Rec("ANOM", "Zn        -1.5 0.7"), Rec("EXRG", "10.0 12.0")}},
         {"calibration records with the calibration off", {Rec("ICLT", "    0"), Rec("POLY", "  0.1998E+02  0.2000E-01"),
                                                            Rec("POLY", "  0.0000E+00")}},
     };

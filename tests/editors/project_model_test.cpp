@@ -184,6 +184,8 @@ TEST(ProjectModel, RestraintsReadBackAsWritten) {
 
 // The restraints taken out: WRES and their CRES and LRES records go; the
 // CRES without an LRES, which no dialog showed, stays, after the rest.
+// Without JOBT one phase is read: the second phase's records are kept
+// beyond it, after the first phase's.
 TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
     EditorFixture f;
     std::vector<std::string> lines = TWO_PHASES;
@@ -191,7 +193,7 @@ TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
     lines.insert(lines.end() - 1, Rec("WRES", "     10.00"));
     f.Write(lines);
     readModel(f);
-    jobControls().phaseCount = 2;
+    ASSERT_EQ(jobControls().phaseCount, 1);
     projectModel().restraintCount = 0;
     WriteProjectModel();
     EXPECT_TRUE(f.Records("WRES").empty());
@@ -201,9 +203,11 @@ TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
     std::vector<std::string> out = f.Lines();
     EXPECT_EQ(out[0], Rec("TITL", "two phases"));
     EXPECT_EQ(out[1].substr(0, 4), "SCAL");   // batch 2 where the first SCAL stood
-    EXPECT_EQ(out[out.size() - 2].substr(0, 4), "CBET");
+    EXPECT_EQ(out[out.size() - 3], Rec("PHTI", "second"));
+    EXPECT_EQ(out[out.size() - 2], Rec("SPGR", "F M 3 M"));
     EXPECT_EQ(out[out.size() - 1].substr(0, 4), "CRES");
-    EXPECT_EQ(f.Records("PHTI").size(), 2u);
+    EXPECT_EQ(f.Records("PHTI"), (std::vector<std::string>{Rec("PHTI", "first"), Rec("PHTI", "second")}));
+    EXPECT_EQ(f.Records("SCAL")[1], Rec("SCAL", "  0.2000E-01     0.000"));
 
     // With no restraint read and none made, an OK leaves a lone WRES and a
     // CRES without its LRES as they stand.
