@@ -110,7 +110,7 @@ RowsBeyondEditor readRowsBeyond(std::string_view key, int count, int held, std::
     if (!beyond.uncounted.empty())
         WriteLogLine(std::to_string(beyond.uncounted.size()) + " " + std::string(key) +
                      (beyond.uncounted.size() == 1 ? " record" : " records") + " beyond the " +
-                     std::to_string(std::max(count, 0)) + " JOBT counts " +
+                     std::to_string(std::max(count, 0)) + " that JOBT counts " +
                      (beyond.uncounted.size() == 1 ? "is" : "are") + " kept, not shown");
     return beyond;
 }

@@ -159,7 +159,7 @@ void keepUncountedPhaseLines(int counted) {
     while (FindRecordLine("PHMW", line) == 1) kept.push_back(line);
     if (kept.empty()) return;
     WriteLogLine(std::to_string(kept.size()) + (kept.size() == 1 ? " record" : " records") +
-                 " of phases beyond the " + std::to_string(counted) + " JOBT counts " +
+                 " of phases beyond the " + std::to_string(counted) + " that JOBT counts " +
                  (kept.size() == 1 ? "is" : "are") + " kept, not shown");
 }
 

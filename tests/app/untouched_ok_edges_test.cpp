@@ -351,6 +351,26 @@ TEST(UnchangedOk, RecordsNoDialogShowsAreKeptAndNoAtomMoves) {
             EXPECT_EQ(Changed(before, RecordsOf(scene.WorkingCopy())), "");
         }
     }
+
+    // The log names what is kept unshown.
+    const struct {
+        size_t row, dialog;
+        const char* line;
+    } named[] = {
+        {0, 0, "1 CRES record without a pair (CRES, then LRES) is kept, not shown"},
+        {2, 0, "1 LRES record without a pair (CRES, then LRES) is kept, not shown"},
+        {5, 0, "   2 atom records beyond the phase atom counts are kept, not shown"},
+        {6, 0, "5 records of phases beyond the 2 that JOBT counts are kept, not shown"},
+        {7, 4, "2 ANOM records beyond the 0 that JOBT counts are kept, not shown"},
+        {7, 4, "1 EXRG record beyond the 0 that JOBT counts is kept, not shown"},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(std::string(Dialogs()[n.dialog].name) + " on " + rows[n.row].what);
+        ProjectScene scene(ExampleWithRecords(rows[n.row].records));
+        Dialogs()[n.dialog].script(*scene.kit);
+        Dialogs()[n.dialog].command();
+        EXPECT_NE(std::find(scene.Log().begin(), scene.Log().end(), n.line), scene.Log().end()) << n.line;
+    }
 }
 
 // Phase atom counts the atom records cannot fill: the phase editor and the
