@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "app/base/shown_reals.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
@@ -46,7 +47,7 @@ std::string label4(const std::string& label) {
 
 std::string cellText(float value) {
     const std::string t = fixed::formatLine("(F10.4)", value);
-    return t.substr(t.find_first_not_of(' '));
+    return ShownRealText(value, t.substr(t.find_first_not_of(' ')));
 }
 
 // Reads the peak lines into the list; false when the file cannot be opened.
@@ -116,6 +117,7 @@ bool writeProject() {
         for (int i = first; i < last; ++i) appendAtomLines(atoms, codewords, model.atoms[i]);
         first = last;
     }
+    for (const std::string& line : UncountedPhaseLines({"PHNA"})) phna.AddLine(line);
     for (ModelAtom& a : model.uncountedAtoms) appendAtomLines(atoms, codewords, a);
     for (const std::string& line : model.unmatchedValueLines) atoms.AddLine(line);
     for (const std::string& line : model.unmatchedCodewordLines) codewords.AddLine(line);

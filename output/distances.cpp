@@ -85,7 +85,7 @@ void detachListing() {
     distanData().listFile = 0;
 }
 
-std::string fieldText(float value) { return fixed::formatLine("(f5.2)", value); }
+std::string fieldText(float value) { return ShownRealText(value, fixed::formatLine("(f5.2)", value)); }
 
 }  // namespace
 

@@ -194,19 +194,16 @@ TEST(DeletePhase, KeepsTheValuesOfScatteringSet100) {
 
 // Deleting a phase moves the phases after it: the e.s.d. and result records
 // of the last run, which pair with phases and atoms by position, go with one
-// log line. Atoms an earlier command left in the model are not written when
-// the counts ask for more atoms than the file holds.
+// log line. Counts that ask for more atoms than the file holds are refused
+// with a box naming them, nothing written: atoms an earlier command left in
+// the model are never written in their place.
 TEST(DeletePhase, RunResultsGoAndStaleAtomsStayOut) {
     PhaseWorkspace ws;
     std::vector<std::string> lines = Project({{"First", {"Si1 "}}, {"Second", {"O1  ", "O2  "}}, {"Third", {"C1  "}}});
     lines.push_back(Rec("SDSC", "0.5E-04  0.0"));
     lines.push_back(Rec("SDXY", "Si1       0.001 0.001 0.001 0.0 0.01"));
     lines.push_back(Rec("RVAL", "19 3998 6 15.0 18.9"));
-    // The third phase counts two atoms; the file holds one.
-    const auto third = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
-    third->replace(10, 1, "2");
     ws.WriteWorkingCopy(lines);
-    projectModel().atoms[4].atomLabel = "OLD5";
     uiRequest().deletePhaseNumber = 1;
     DeletePhase();
     for (const char* key : {"SDSC", "SDXY", "RVAL"}) EXPECT_TRUE(ws.Records(key).empty()) << key;
@@ -214,8 +211,20 @@ TEST(DeletePhase, RunResultsGoAndStaleAtomsStayOut) {
                         "Atoms or phases changed: the e.s.d. and result records of the last run are removed"),
               ws.Log().end());
     EXPECT_EQ(ws.Records("XYZ").size(), 3u);
-    for (const std::string& line : ws.Lines()) EXPECT_EQ(line.find("OLD5"), std::string::npos) << line;
-    EXPECT_EQ(ws.Records("PHNA")[1].substr(10, 5), "    1");
+
+    // The third phase counts two atoms; the file holds one.
+    const auto third = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
+    third->replace(10, 1, "2");
+    ws.WriteWorkingCopy(lines);
+    WriteLines(projectFiles().projectPath, lines);   // no changes pending
+    const std::vector<std::string> before = ws.Lines();
+    projectModel().atoms[4].atomLabel = "OLD5";
+    ws.kit->boxes.clear();
+    DeletePhase();
+    ASSERT_EQ(ws.kit->boxes.size(), 1u);
+    EXPECT_EQ(ws.kit->boxes[0].text, "The PHNA records count 5 atoms (1 + 2 + 2) but the working copy holds 4 atom "
+                                     "records (XYZ): nothing is written, mend the counts or the records with Edit all");
+    EXPECT_EQ(ws.Lines(), before);
 }
 
 TEST(AddPhase, DefaultPhase) {
