@@ -8,6 +8,7 @@
 #include "../app/workspace.hpp"
 #include "app/command_hooks_install.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -217,6 +218,9 @@ TEST(DeletePhase, RunResultsGoAndStaleAtomsStayOut) {
     third->replace(10, 1, "2");
     ws.WriteWorkingCopy(lines);
     WriteLines(projectFiles().projectPath, lines);   // no changes pending
+    std::string text;
+    for (const std::string& line : ReadLines(projectFiles().projectPath)) text += line + "\n";
+    NoteWorkingCopyMade(text);                        // as an open of these files would
     const std::vector<std::string> before = ws.Lines();
     projectModel().atoms[4].atomLabel = "OLD5";
     ws.kit->boxes.clear();
