@@ -197,6 +197,8 @@ std::string Join(std::initializer_list<std::string> parts) {
 
 }  // namespace
 
+std::vector<double> RecordNumbers(std::string_view text, std::string_view key) { return Record(Lines(text), key); }
+
 const char* EndName(End end) {
     switch (end) {
     case End::Converged: return "converged";

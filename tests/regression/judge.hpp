@@ -32,6 +32,11 @@ struct Value {
 // nullopt for a name it does not know or a record the file lacks.
 std::optional<Value> ResultValue(std::string_view result, std::string_view name);
 
+// The numbers of the first record of key (four letters) in a record text
+// such as a project or a result file, split at blanks as the record lookup
+// joins them, up to the first field that is no number.
+std::vector<double> RecordNumbers(std::string_view text, std::string_view key);
+
 // How one run ended.
 struct Outcome {
     End end = End::Failed;

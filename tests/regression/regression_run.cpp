@@ -174,7 +174,7 @@ int JudgeSet(const std::string& set, const fs::path& results) {
         std::fprintf(stderr, "regression_run: the README's counts name no set %s\n", set.c_str());
         return HARNESS_ERROR;
     }
-    if (set == "axial-near-zero-example" && !fs::exists(ExampleData())) {
+    if (set == EXAMPLE_SET && !fs::exists(ExampleData())) {
         std::printf("%s: skipped, the example's data are absent: run scripts/fetch-example-data\n", set.c_str());
         return SKIPPED;
     }
