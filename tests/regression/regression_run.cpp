@@ -174,8 +174,11 @@ int JudgeSet(const std::string& set, const fs::path& results) {
         std::fprintf(stderr, "regression_run: the README's counts name no set %s\n", set.c_str());
         return HARNESS_ERROR;
     }
+    fs::create_directories(results);
     if (set == EXAMPLE_SET && !fs::exists(ExampleData())) {
-        std::printf("%s: skipped, the example's data are absent: run scripts/fetch-example-data\n", set.c_str());
+        const std::string text = set + ": skipped, the example's data are absent: run scripts/fetch-example-data";
+        std::printf("%s\n", text.c_str());
+        std::ofstream(results / (set + ".table")) << text << "\n";
         return SKIPPED;
     }
     // The table goes to the output and to <set>.table beside the lines, to
