@@ -36,15 +36,6 @@ double Relaxation(const fs::path& project) {
     return relx.size() > 2 ? relx[2] : 1.0;
 }
 
-const char* EndWord(End end) {
-    switch (end) {
-    case End::Converged: return "converged";
-    case End::CycleCount: return "maxcycles";
-    case End::Failed: return "failed";
-    }
-    return "";
-}
-
 }  // namespace
 
 fs::path ExampleData() { return fs::path(KORVANE_SOURCE_DIR) / "examples/data/SiC_Zn.gdf"; }
@@ -105,7 +96,7 @@ std::string TableHeading() {
 std::string CaseLine(const Case& c, const Outcome& outcome, const Verdict& verdict) {
     char text[160];
     std::snprintf(text, sizeof text, "%-44s %-6s %-9s %6d %9.4f  ", c.Id().c_str(), ClassName(verdict.cls),
-                  EndWord(outcome.end), outcome.cycles, outcome.rwp);
+                  EndName(outcome.end), outcome.cycles, outcome.rwp);
     return text + verdict.why;
 }
 
@@ -114,15 +105,13 @@ std::optional<CaseLineRead> ReadCaseLine(const std::string& line) {
     CaseLineRead r;
     std::string cls, end;
     if (!(in >> r.id >> cls >> end >> r.outcome.cycles >> r.outcome.rwp)) return std::nullopt;
-    const std::pair<const char*, Class> classes[] = {{"right", Class::Right}, {"wrong", Class::Wrong}, {"failed", Class::Failed}};
-    const std::pair<const char*, End> ends[] = {{"converged", End::Converged}, {"maxcycles", End::CycleCount}, {"failed", End::Failed}};
     bool known = false;
-    for (const auto& [word, value] : classes)
-        if (cls == word) r.cls = value, known = true;
+    for (Class c : {Class::Right, Class::Wrong, Class::Failed})
+        if (cls == ClassName(c)) r.cls = c, known = true;
     if (!known) return std::nullopt;
     known = false;
-    for (const auto& [word, value] : ends)
-        if (end == word) r.outcome.end = value, known = true;
+    for (End e : {End::Converged, End::CycleCount, End::Failed})
+        if (end == EndName(e)) r.outcome.end = e, known = true;
     if (!known) return std::nullopt;
     std::getline(in >> std::ws, r.outcome.failure);
     return r;

@@ -202,7 +202,7 @@ std::vector<double> RecordNumbers(std::string_view text, std::string_view key) {
 const char* EndName(End end) {
     switch (end) {
     case End::Converged: return "converged";
-    case End::CycleCount: return "cycle count";
+    case End::CycleCount: return "maxcycles";
     case End::Failed: return "failed";
     }
     return "";

@@ -15,7 +15,7 @@ namespace korvane::regression {
 enum class End { Converged, CycleCount, Failed };
 enum class Class { Right, Wrong, Failed };
 
-const char* EndName(End end);       // "converged", "cycle count", "failed"
+const char* EndName(End end);       // "converged", "maxcycles" (at its cycle count), "failed"
 const char* ClassName(Class c);     // "right", "wrong", "failed"
 
 // A refined value and its e.s.d. as a result file writes them (an e.s.d. of 0:
