@@ -82,7 +82,9 @@ void SetWidthFactor(ReflectionTerms& t) {
 // asymmetry and 2 |d| T / (s A) for the transparency asymmetry. With profile
 // function 9, w = 2 / (1 + exp(u)), u = T sd / s, scales the Gaussian width:
 // d ln w / du = -(1 - w / 2), and the profile changes by its derivative with
-// respect to the scaled width times the scaled width per unit of ln w.
+// respect to the scaled width times the scaled width per unit of ln w; its
+// derivative with respect to the Gaussian width itself (which U, V and W
+// move) is that with respect to the scaled width times w.
 // The zero point, displacement and transparency shift move the point's
 // corrected angle tc instead of the peak: d by -1 as well, and s = sin(tc / 2)
 // with it, which A and w of the transparency asymmetry depend on.
@@ -112,7 +114,7 @@ std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t) {
     }
     std::array<float, FACTOR_KINDS> v{};
     v[FACTOR_ONE] = 1.0f;
-    v[FACTOR_WIDTH] = work.profileDerivWidth;
+    v[FACTOR_WIDTH] = widened ? work.profileDerivWidth * t.widthFactor : work.profileDerivWidth;
     v[FACTOR_WIDTH_RIGHT] = work.profileDerivWidthRight;
     v[FACTOR_POSITION] = perPosition + work.profileDerivPosition;
     v[FACTOR_POINT_SHIFT] = v[FACTOR_POSITION] - t.sineSlope * perSine;
