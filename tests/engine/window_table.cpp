@@ -206,8 +206,7 @@ Run Refine(TableScene& scene, const ProfileCase& c, Start start, float relaxatio
     run.start = start;
     run.relaxation = relaxation;
     run.failed = RunEngine(0, scene.path(rec)) != 0 || !scene.Exists(par);
-    run.listing = scene.Read(listing);
-    for (const std::string& line : SplitLines(run.listing)) run.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    for (const std::string& line : SplitLines(scene.Read(listing))) run.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
     if (!keep.empty()) {
         Keep(scene, rec, keep + ".rec");
         Keep(scene, listing, keep + ".out");

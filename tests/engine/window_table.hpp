@@ -25,7 +25,8 @@ constexpr double TRUTH_ESDS = 3.5;
 constexpr double SAME_ESDS = 0.2;
 constexpr double SAME_RWP = 0.0002;
 // The calculation of a tails case (Tails): windows of this many widths, on
-// Cu3Au with highest peaks of about 12000 counts over a background of 200.
+// Cu3Au with highest peaks of about 13000 counts over a background of 200
+// (37000 for the symmetric pseudo-Voigt, whose peaks are narrower).
 constexpr float WIDE_BASE = 60;
 constexpr double TAILS_SCALE = 0.003;
 // A fit at the counting expectation: Rwp at most this times Rexp.
@@ -82,7 +83,6 @@ struct Run {
     double rwp = 0, chi2 = 0;
     std::vector<Value> values;
     std::string result;     // the result file's text
-    std::string listing;    // the listing's text
     // Against the truth: the value furthest off (in e.s.d.s).
     const Value* Furthest() const;
 };
