@@ -638,21 +638,25 @@ void ExpectSameFit(const std::string& first, const std::string& second, double e
 }
 
 // Refines project name.rec, then its result as a new project (what Update
-// and Run do): the second run ends done within two cycles where the first
-// ended, every refined value within a tenth of its e.s.d. and Rwp within
-// 0.02 % of the first's. The first run's result.
+// and Run do): the second run converges (however many cycles a relaxation
+// below 1 takes to settle a start half a written unit off) where the first
+// ended, every refined value within a tenth of its e.s.d. beyond the
+// rounding of the records and Rwp within 0.02 % of the first's. The first
+// run's result.
 std::string ExpectFixedPoint(RefinementScene& scene, const std::string& name, const std::string& records) {
     if (!scene.Run(name, records)) {
         ADD_FAILURE() << "the first run of " << name << " failed";
         return "";
     }
     const std::string first = scene.Read("%" + name + ".par");
-    const int before = LoggedCycles(scene);
+    const size_t before = scene.LogLines().size();
     if (!scene.Run(name + "2", first)) {
         ADD_FAILURE() << "the second run of " << name << " failed";
         return first;
     }
-    EXPECT_LE(LoggedCycles(scene) - before, 2);
+    const std::vector<std::string> log = scene.LogLines();
+    for (size_t k = before; k < log.size(); ++k)
+        EXPECT_NE(log[k].rfind(" Not converged", 0), 0u) << "the second run of " << name << ": " << log[k];
     ExpectSameFit(first, scene.Read("%" + name + "2.par"), 0.1, 0.0002);
     return first;
 }
