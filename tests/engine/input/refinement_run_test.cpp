@@ -228,6 +228,45 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
     }
 }
 
+// The first model stopped by a cycle count of 2, short of its convergence
+// limit: the run goes through as any run and writes its result records, and
+// the listing and the log say once, after the cycles, that it did not
+// converge, with the largest shift/e.s.d. of its last cycle. Run to
+// convergence it says nothing of the kind.
+TEST(RefinementRun, ARunStoppedByItsCycleCountSaysItDidNotConverge) {
+    const std::vector<Model> models = Models();
+    const Model& m = models.front();
+    RefinementScene scene;
+    Pattern p = CalculatedPattern(scene, Controls(2, m.phases, m.from, m.step, m.to) + TRUE_GLOBALS + m.truth);
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 20261212);
+    WriteGdf(scene, "pattern.gdf", p);
+    const std::string said = " Not converged in   2 cycles: the largest shift/e.s.d. of the last cycle,";
+    auto saying = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind(" Not converged", 0) == 0; });
+    };
+    for (int cycles : {2, 30}) {
+        const std::string name = "fit" + std::to_string(cycles);
+        const size_t before = scene.LogLines().size();
+        ASSERT_TRUE(scene.Run(name, Controls(0, m.phases, m.from, m.step, m.to, cycles) + Rec("PWDT", "pattern.gdf") +
+                                        START_GLOBALS + m.start));
+        const std::vector<std::string> all = scene.LogLines(), log(all.begin() + before, all.end());
+        const std::vector<std::string> listing = SplitLines(scene.Read("%" + name + ".out"));
+        EXPECT_GE(ResultValues(scene.Read("%" + name + ".par"), "RVAL").size(), 5u) << cycles;
+        if (cycles == 2) {
+            EXPECT_EQ(saying(log), 1) << cycles;
+            EXPECT_EQ(saying(listing), 1) << cycles;
+            EXPECT_NE(std::find_if(log.begin(), log.end(),
+                                   [&](const std::string& line) { return line.rfind(said, 0) == 0; }),
+                      log.end());
+        } else {
+            EXPECT_EQ(saying(log), 0) << cycles;
+            EXPECT_EQ(saying(listing), 0) << cycles;
+        }
+    }
+}
+
 // Anglesite, PbSO4 in P n m a, with anisotropic betas of Pb on its mirror
 // (beta12 = beta23 = 0), calculated, given counting noise and refined from
 // another cell, scale, width and isotropic start. Its values stop moving
