@@ -69,8 +69,8 @@ constexpr float WORSE_FIT = 1e-4f;
 // A pair that starts with the smaller ratio at 0 or the two equal (where the
 // split has no derivative) starts this share of the sum off that end.
 constexpr double START_OFF_END = 0.02;
-// A run that ends converged at an Rwp more than this times the lowest of its
-// cycles says so: the convergence test sees the shifts, not the fit.
+// A run that ends at an Rwp more than this times the lowest of its cycles
+// says so: the convergence test sees the shifts, not the fit.
 constexpr float WORSE_END = 1.2f;
 constexpr const char* WINDOWS_MOVED = " Reflection windows moved with the refined widths and positions: one more cycle";
 constexpr const char* SINGULAR_MATRIX = " Singular normal matrix: the refined parameters are not independent";
@@ -800,15 +800,36 @@ struct LowestFit {
     int cycle = 0;
 };
 
-// At the end of a run that converged: an Rwp more than WORSE_END times the
-// lowest of its cycles says so, in the listing and the log.
-void ReportWorseEnd(const LowestFit& lowest) {
+// At the end of a run that refined, converged or not: an Rwp more than
+// WORSE_END times the lowest of its cycles says so, in the listing and the
+// log.
+void ReportWorseEnd(const LowestFit& lowest, bool converged) {
     const float rwp = refinementStatistics().rwp;
     if (!(rwp > WORSE_END * lowest.rwp)) return;
+    const std::string line = fixed::formatLine(
+        "(A,' at Rwp =',F7.2,' %, more than',F4.1,' times the',F7.2,' % of cycle',I4,"
+        "': a fit the run passed was better; check the result before using it')",
+        converged ? " Converged" : " Ended", rwp, WORSE_END, lowest.rwp, lowest.cycle);
+    WriteListingLine(line);
+    WriteLogLine(line);
+}
+
+// At the end of a run that stopped at its cycle count without meeting the
+// convergence limit (a limit of 0 or below never stops a run early, and says
+// nothing): why, in the listing and the log. Its result is written as that
+// of any run; the line tells it apart from a converged one.
+void ReportNotConverged(int cycles, const PairSteps& pairSteps) {
+    const EngineJob& job = engineJob();
+    if (!(job.convergenceLimit > 0.0f)) return;
+    const float largest = refinementStatistics().maxShiftOverEsd;
     const std::string line =
-        fixed::formatLine("(' Converged at Rwp =',F7.2,' %, more than',F4.1,' times the',F7.2,' % of cycle',I4,"
-                          "': a fit the run passed was better; check the result before using it')",
-                          rwp, WORSE_END, lowest.rwp, lowest.cycle);
+        std::abs(largest) < job.convergenceLimit && pairSteps.holdsOpen
+            ? fixed::formatLine("(' Not converged in',I4,' cycles: the last step of the two axial-divergence"
+                                " ratios was held back, their split had not settled')",
+                                cycles)
+            : fixed::formatLine("(' Not converged in',I4,' cycles: the largest shift/e.s.d. of the last cycle,',"
+                                "E12.4,', is not below the EPS-VALUE',F10.4)",
+                                cycles, largest, job.convergenceLimit);
     WriteListingLine(line);
     WriteLogLine(line);
 }
@@ -954,7 +975,8 @@ void RunLeastSquaresCycles(int& error) {
         if (cycle == maxCycles) break;
     }
     ReportRatioAtZero(n);
-    if (converged) ReportWorseEnd(lowest);
+    if (!converged) ReportNotConverged(maxCycles, pairSteps);
+    ReportWorseEnd(lowest, converged);
 }
 
 int InvertNormalMatrix(int n) {

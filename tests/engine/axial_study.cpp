@@ -21,8 +21,8 @@
 // the records read the pattern as axial.gdf), into the folder. The suite's
 // table is --seeds 1 --truths 0,1,2,3,4,5; the study's, --seeds 4. --again
 // refines each done run once more from its result (as Update and Run do)
-// and counts the done runs that are fixed points: the second run ends within
-// 2 cycles, every refined value within 0.1 e.s.d., Rwp within 0.02 %. The
+// and counts the done runs that are fixed points: the second run converges,
+// every refined value within 0.1 e.s.d., Rwp within 0.02 %. The
 // floor of a class is the larger of its right runs on two builds. --limit
 // sets every run's convergence limit (0.05 by default). --profile runs the
 // profile study instead: forsterite and corundum refined with profile
@@ -163,8 +163,8 @@ std::string Serialise(const TableRun& r) {
     s << r.setUp << ' ' << r.truth << ' ' << static_cast<int>(r.start) << ' ' << r.relaxation << ' ' << r.seed << ' '
       << static_cast<int>(r.refinement.end) << ' ' << r.refinement.cycles << ' ' << r.refinement.rwp << ' '
       << r.refinement.ratios.r1 << ' ' << r.refinement.ratios.r2 << ' ' << r.referenceRwp << ' '
-      << r.referenceDone << ' ' << r.right << ' ' << r.refinement.againCycles << ' ' << r.refinement.againRwp << ' '
-      << r.refinement.againEsds;
+      << r.referenceDone << ' ' << r.right << ' ' << r.refinement.againCycles << ' ' << r.refinement.againConverged << ' '
+      << r.refinement.againRwp << ' ' << r.refinement.againEsds;
     return s.str();
 }
 
@@ -173,8 +173,8 @@ TableRun Deserialise(const std::string& line) {
     TableRun r;
     int start = 0, end = 0;
     s >> r.setUp >> r.truth >> start >> r.relaxation >> r.seed >> end >> r.refinement.cycles >> r.refinement.rwp >>
-        r.refinement.ratios.r1 >> r.refinement.ratios.r2 >> r.referenceRwp >> r.referenceDone >> r.right >> r.refinement.againCycles >> r.refinement.againRwp >>
-        r.refinement.againEsds;
+        r.refinement.ratios.r1 >> r.refinement.ratios.r2 >> r.referenceRwp >> r.referenceDone >> r.right >> r.refinement.againCycles >>
+        r.refinement.againConverged >> r.refinement.againRwp >> r.refinement.againEsds;
     r.start = static_cast<Start>(start);
     r.refinement.end = static_cast<End>(end);
     return r;

@@ -201,9 +201,14 @@ void RefineAgain(TableScene& scene, Refinement& run, const std::string& keep) {
     }
     if (!ran || !scene.Exists("%again.par")) return;
     int cycles = 0;
-    for (const std::string& line : SplitLines(scene.Read("%again.out"))) cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+    bool converged = true;
+    for (const std::string& line : SplitLines(scene.Read("%again.out"))) {
+        cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
+        converged = converged && line.rfind(" Not converged", 0) != 0;
+    }
     const FitChange change = CompareFits(first, scene.Read("%again.par"));
     run.againCycles = cycles;
+    run.againConverged = converged;
     run.againRwp = change.rwpSecond;
     run.againEsds = change.sameLayout ? change.largestEsds : 1e9;
 }
@@ -371,7 +376,7 @@ bool WithinFitAllowance(double rwp, double referenceRwp) {
 }
 
 bool FixedPoint(const Refinement& run) {
-    return run.end == End::Done && run.againCycles >= 0 && run.againCycles <= 2 && run.againEsds <= 0.1 &&
+    return run.end == End::Done && run.againCycles >= 0 && run.againConverged && run.againEsds <= 0.1 &&
            std::abs(run.againRwp - run.rwp) <= 0.0002 * run.rwp;
 }
 
@@ -456,8 +461,9 @@ std::string RunLine(const TableSpec& spec, const TableRun& run) {
     if (spec.again && r.end == End::Done && r.againCycles < 0) {
         line += "; again failed NOT FIXED";
     } else if (r.againCycles >= 0) {
-        std::snprintf(text, sizeof text, "; again %2d cycles Rwp %8.4f largest %.3f esd%s", r.againCycles,
-                      r.againRwp, r.againEsds, FixedPoint(r) ? "" : " NOT FIXED");
+        std::snprintf(text, sizeof text, "; again %2d cycles%s Rwp %8.4f largest %.3f esd%s", r.againCycles,
+                      r.againConverged ? "" : " (not converged)", r.againRwp, r.againEsds,
+                      FixedPoint(r) ? "" : " NOT FIXED");
         line += text;
     }
     return line;

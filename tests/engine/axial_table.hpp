@@ -90,14 +90,18 @@ struct Refinement {
     double rwp = 0;   // the result record's Rwp (four decimals)
     Ratios ratios;
     // The run refined once more from its result (Update, then Run), when
-    // asked: its cycles (-1 when not run or failed), its Rwp, and the
-    // largest move of a refined value in e.s.d.s of the first's.
+    // asked: its cycles (-1 when not run or failed), whether it converged
+    // (its listing does not say it did not), its Rwp, and the largest move of
+    // a refined value in e.s.d.s of the first's.
     int againCycles = -1;
+    bool againConverged = false;
     double againRwp = 0, againEsds = 0;
 };
 
-// A done run whose second run ends within 2 cycles, every refined value
-// within 0.1 e.s.d. of where it ended and Rwp within 0.02 % (relative).
+// A done run whose second run converges, however many cycles a relaxation
+// below 1 takes to settle its start of up to half a written unit off, with
+// every refined value within 0.1 e.s.d. of where it ended (beyond the
+// rounding of the two records) and Rwp within 0.02 % (relative).
 bool FixedPoint(const Refinement& run);
 
 // One run of the table with its judgement.

@@ -69,9 +69,10 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
 }
 
 // A run that ends done is a fixed point: refined once more from its result
-// (as Update and Run do), it ends within 2 cycles, every refined value
-// within 0.1 e.s.d. of where it ended (beyond the rounding of the records)
-// and Rwp within 0.02 %. Silicon and corundum with shares the data tell
+// (as Update and Run do), it converges, however many cycles a relaxation
+// below 1 takes to settle its start of up to half a written unit off, with
+// every refined value within 0.1 e.s.d. of where it ended (beyond the
+// rounding of the records) and Rwp within 0.02 %. Silicon and corundum with shares the data tell
 // apart (20 % and 33 %), and silicon with a share near zero (7 %), every
 // start at relaxation 1.0 and 0.5: each run ends done, and is such a fixed
 // point. (While a converged run ended on windows set up to half a point from
@@ -79,7 +80,10 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
 // starts with: 14 of the first 24 runs were no fixed points, the second run
 // moving Rwp by up to 0.09 %. Near zero all 6 were none; with the windows
 // set exactly, 3 still took 3 cycles, a fit worse only by the rounding of
-// its sums after a bounded step holding the second run open.)
+// its sums after a bounded step holding the second run open. The earlier
+// rule, that the second run end within 2 cycles, was withdrawn: at
+// relaxation 0.5 a start half a written unit off takes as many cycles as the
+// halving of its shift needs to meet the limit.)
 TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
     TableSpec spec;
     spec.setUps = EarlierSetUps();
@@ -143,11 +147,11 @@ TEST(AxialTable, HeldOutKindsEndWhereTheEngineBeforeEndedThem) {
 // e.s.d., and the rounding of the sums moves the metric coefficients by
 // about that, cycle after cycle. Forsterite and
 // corundum refined with profile 1 from half the true width (the shape
-// refined as well) end done, and refined again end within 2 cycles where
-// they ended. (While every coefficient's shift counted whatever cell it
-// gave, forsterite seed 2 took 11 cycles again and corundum seeds 1 and 2
-// 5 and 3, no value moving by more than 0.04 e.s.d.)
-TEST(AxialTable, RunsAtALimitOfOneHundredthRefinedAgainEndAtOnce) {
+// refined as well) end done, and refined again converge where they ended.
+// (While every coefficient's shift counted whatever cell it gave,
+// forsterite seed 2 took 11 cycles again and corundum seeds 1 and 2 5 and 3,
+// no value moving by more than 0.04 e.s.d.)
+TEST(AxialTable, RunsAtALimitOfOneHundredthRefinedAgainEndWhereTheyEnded) {
     TableSpec spec;
     spec.setUps = ProfileSetUps(1, 0.5);
     spec.truths = {{0.030, 0.010}};

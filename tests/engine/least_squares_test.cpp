@@ -606,32 +606,82 @@ TEST(LeastSquares, AFitMadeWorseByMoreThanTwoPerCentIsNotSettling) {
 // r (1 - r), each time r sqrt(18) = 4.24 r of its e.s.d. (the 20 points of 1
 // count, 18 degrees of freedom), so with a convergence limit of 11 the run
 // converges in the second cycle at an Rwp of 100 |1 - r| % after 100 % in
-// the first. Above 1.2 times that the listing
-// and the log say so after the cycles; the run still ends converged.
-TEST(LeastSquares, ARunConvergedAtAFarWorseFitSaysSo) {
-    const std::string said = " Converged at Rwp = 130.00 %, more than 1.2 times the 100.00 % of cycle   1: a fit"
-                             " the run passed was better; check the result before using it";
-    for (const float r : {2.3f, 2.1f}) {
+// the first. How a run ends, in the listing and the log after the cycles:
+// one stopped by its cycle count short of its limit says it did not
+// converge and why (a limit of 0, which never stops a run early, and a
+// calculation say nothing), and one that ends, converged or not, more than
+// 1.2 times worse than a cycle it passed says that too; the run goes
+// through either way.
+TEST(LeastSquares, HowARunEndedIsSaid) {
+    struct Line {
+        std::string start, end;   // the line, or its start and end around the largest shift
+    };
+    const std::string worse = " at Rwp = 130.00 %, more than 1.2 times the 100.00 % of cycle   1: a fit"
+                              " the run passed was better; check the result before using it";
+    auto notConverged = [](int cycles, const char* limit) {
+        return Line{" Not converged in   " + std::to_string(cycles) + " cycles: the largest shift/e.s.d. of the last cycle,",
+                    ", is not below the EPS-VALUE" + std::string(limit)};
+    };
+    const struct Case {
+        const char* what;
+        int jobType, maxCycles;
+        float limit, r;
+        std::vector<Line> said;   // the end lines, in order
+    } cases[] = {
+        {"converged, far worse", 1, 5, 11.0f, 2.3f, {{" Converged" + worse, ""}}},
+        {"converged, a little worse", 1, 5, 11.0f, 2.1f, {}},
+        {"at the cycle count, far worse", 1, 2, 4.0f, 2.3f, {notConverged(2, "    4.0000"), {" Ended" + worse, ""}}},
+        {"at the cycle count, a little worse", 1, 2, 4.0f, 2.1f, {notConverged(2, "    4.0000")}},
+        {"at the cycle count, limit 0", 1, 2, 0.0f, 2.3f, {{" Ended" + worse, ""}}},
+        {"at the cycle count, limit 0, a little worse", 1, 2, 0.0f, 2.1f, {}},
+        {"one cycle", 1, 1, 11.0f, 2.3f, {notConverged(1, "   11.0000")}},
+        {"a calculation", 3, 2, 4.0f, 2.3f, {}},
+    };
+    for (const Case& c : cases) {
         kit::HeadlessBackend& kit = kit::InstallHeadless();
         shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
-        RestraintRig rig(2, 5, 11.0f);
+        RestraintRig rig(2, c.maxCycles, c.limit);
+        engineJob().jobType = c.jobType;
         rig.Refine(1, 1, 1);
         rig.Restrain(1, 2, 1.5f);
         restraintTable().restraintWeight1[0] = 1000.0f;   // the atom's first shift: 15 e.s.d.s
         globalParameters().globalCode[GLOBAL_BACKGROUND_FIRST + 1] = 2;
         globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST + 1] = 1.0f;
         normalEquations().refinedParameterCode[1] = 2;
-        normalEquations().relaxationFactor[1] = r;
+        normalEquations().relaxationFactor[1] = c.r;
         int error = -1;
         RunLeastSquaresCycles(error);
         shellState().logWindow = -1;
-        ASSERT_EQ(error, 0) << r;
-        EXPECT_EQ(rig.Cycles(), 2) << r;
-        EXPECT_LT(std::abs(refinementStatistics().maxShiftOverEsd), 11.0f) << r;
-        EXPECT_NEAR(refinementStatistics().rwp, 100.0f * (r - 1), 1e-3f) << r;
-        const bool worse = r > 2.2f;
-        EXPECT_EQ(rig.listing.Contains(said), worse) << r;
-        EXPECT_EQ(std::find(kit.LogLines().begin(), kit.LogLines().end(), said) != kit.LogLines().end(), worse) << r;
+        ASSERT_EQ(error, 0) << c.what;
+        if (c.jobType == 1) {
+            EXPECT_EQ(rig.Cycles(), std::min(c.maxCycles, 2)) << c.what;
+            EXPECT_NEAR(refinementStatistics().rwp, 100.0f * (c.maxCycles == 1 ? 1.0f : c.r - 1), 1e-3f) << c.what;
+        }
+        // The lines of the listing and of the log that say how the run
+        // ended, in their order.
+        auto endLines = [](const std::vector<std::string>& lines) {
+            std::vector<std::string> found;
+            for (const std::string& line : lines)
+                if (line.rfind(" Converged at", 0) == 0 || line.rfind(" Ended at", 0) == 0 ||
+                    line.rfind(" Not converged", 0) == 0)
+                    found.push_back(line);
+            return found;
+        };
+        for (const auto& [where, lines] : {std::pair{"listing", endLines(rig.listing.Lines())},
+                                           std::pair{"log", endLines(kit.LogLines())}}) {
+            ASSERT_EQ(lines.size(), c.said.size()) << c.what << ", " << where;
+            for (size_t k = 0; k < lines.size(); ++k) {
+                const Line& said = c.said[k];
+                if (said.end.empty()) {
+                    EXPECT_EQ(lines[k], said.start) << c.what << ", " << where;
+                } else {
+                    EXPECT_EQ(lines[k].rfind(said.start, 0), 0u) << c.what << ", " << where << ": " << lines[k];
+                    EXPECT_TRUE(lines[k].size() >= said.start.size() + 12 + said.end.size() &&
+                                lines[k].compare(lines[k].size() - said.end.size(), said.end.size(), said.end) == 0)
+                        << c.what << ", " << where << ": " << lines[k];
+                }
+            }
+        }
     }
 }
 

@@ -228,6 +228,45 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
     }
 }
 
+// The first model stopped by a cycle count of 2, short of its convergence
+// limit: the run goes through as any run and writes its result records, and
+// the listing and the log say once, after the cycles, that it did not
+// converge, with the largest shift/e.s.d. of its last cycle. Run to
+// convergence it says nothing of the kind.
+TEST(RefinementRun, ARunStoppedByItsCycleCountSaysItDidNotConverge) {
+    const std::vector<Model> models = Models();
+    const Model& m = models.front();
+    RefinementScene scene;
+    Pattern p = CalculatedPattern(scene, Controls(2, m.phases, m.from, m.step, m.to) + TRUE_GLOBALS + m.truth);
+    ASSERT_GT(p.counts.size(), 100u);
+    AddNoise(p, 20261212);
+    WriteGdf(scene, "pattern.gdf", p);
+    const std::string said = " Not converged in   2 cycles: the largest shift/e.s.d. of the last cycle,";
+    auto saying = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind(" Not converged", 0) == 0; });
+    };
+    for (int cycles : {2, 30}) {
+        const std::string name = "fit" + std::to_string(cycles);
+        const size_t before = scene.LogLines().size();
+        ASSERT_TRUE(scene.Run(name, Controls(0, m.phases, m.from, m.step, m.to, cycles) + Rec("PWDT", "pattern.gdf") +
+                                        START_GLOBALS + m.start));
+        const std::vector<std::string> all = scene.LogLines(), log(all.begin() + before, all.end());
+        const std::vector<std::string> listing = SplitLines(scene.Read("%" + name + ".out"));
+        EXPECT_GE(ResultValues(scene.Read("%" + name + ".par"), "RVAL").size(), 5u) << cycles;
+        if (cycles == 2) {
+            EXPECT_EQ(saying(log), 1) << cycles;
+            EXPECT_EQ(saying(listing), 1) << cycles;
+            EXPECT_NE(std::find_if(log.begin(), log.end(),
+                                   [&](const std::string& line) { return line.rfind(said, 0) == 0; }),
+                      log.end());
+        } else {
+            EXPECT_EQ(saying(log), 0) << cycles;
+            EXPECT_EQ(saying(listing), 0) << cycles;
+        }
+    }
+}
+
 // Anglesite, PbSO4 in P n m a, with anisotropic betas of Pb on its mirror
 // (beta12 = beta23 = 0), calculated, given counting noise and refined from
 // another cell, scale, width and isotropic start. Its values stop moving
@@ -638,21 +677,25 @@ void ExpectSameFit(const std::string& first, const std::string& second, double e
 }
 
 // Refines project name.rec, then its result as a new project (what Update
-// and Run do): the second run ends done within two cycles where the first
-// ended, every refined value within a tenth of its e.s.d. and Rwp within
-// 0.02 % of the first's. The first run's result.
+// and Run do): the second run converges (however many cycles a relaxation
+// below 1 takes to settle a start half a written unit off) where the first
+// ended, every refined value within a tenth of its e.s.d. beyond the
+// rounding of the records and Rwp within 0.02 % of the first's. The first
+// run's result.
 std::string ExpectFixedPoint(RefinementScene& scene, const std::string& name, const std::string& records) {
     if (!scene.Run(name, records)) {
         ADD_FAILURE() << "the first run of " << name << " failed";
         return "";
     }
     const std::string first = scene.Read("%" + name + ".par");
-    const int before = LoggedCycles(scene);
+    const size_t before = scene.LogLines().size();
     if (!scene.Run(name + "2", first)) {
         ADD_FAILURE() << "the second run of " << name << " failed";
         return first;
     }
-    EXPECT_LE(LoggedCycles(scene) - before, 2);
+    const std::vector<std::string> log = scene.LogLines();
+    for (size_t k = before; k < log.size(); ++k)
+        EXPECT_NE(log[k].rfind(" Not converged", 0), 0u) << "the second run of " << name << ": " << log[k];
     ExpectSameFit(first, scene.Read("%" + name + "2.par"), 0.1, 0.0002);
     return first;
 }
