@@ -102,28 +102,6 @@ std::string WithData(const std::string& text, std::string_view key, const std::s
     return out;
 }
 
-// The numbers of a record of project text, split at blanks and commas.
-std::vector<float> RecordNumbers(const std::string& text, std::string_view key) {
-    std::string data;
-    std::vector<float> numbers;
-    if (!FindRecordInText(text, key, data)) return numbers;
-    for (char& ch : data)
-        if (ch == ',') ch = ' ';
-    std::istringstream in(data);
-    for (float v; in >> v;) numbers.push_back(v);
-    return numbers;
-}
-
-// What a project's outputs hold: its phases (JOBT item 3) and the points of
-// its range (RELX items 7 to 9: first, step, last).
-OutputShape ShapeOf(const std::string& text) {
-    OutputShape shape;
-    const std::vector<float> jobt = RecordNumbers(text, "JOBT"), relx = RecordNumbers(text, "RELX");
-    if (jobt.size() >= 3) shape.phases = std::max(1, int(jobt[2]));
-    if (relx.size() >= 9 && relx[7] > 0) shape.points = int(std::lround((relx[8] - relx[6]) / relx[7])) + 1;
-    return shape;
-}
-
 // An output cut before its last part (the last phase's block or section, the
 // last point's row, the map's end line, the file's last bytes): what a
 // command stopped there would leave. The tests' judge must take it for no
@@ -136,7 +114,7 @@ std::string LastPartCut(CommandOutput output, const std::string& bytes) {
     switch (output) {
     case CommandOutput::Cif: return before("\ndata_");
     case CommandOutput::Table: return before("\n Phase no. ");
-    case CommandOutput::Distances: return before("\n   * PHASE NO. ");
+    case CommandOutput::Distances: return before("\n   Cell parameters");
     case CommandOutput::RawDataReport:
     case CommandOutput::FourierMap: return bytes.substr(0, bytes.rfind('\n', bytes.size() - 2) + 1);
     default: return bytes.substr(0, bytes.size() - 3);
@@ -242,9 +220,13 @@ struct Chain {
     // What the open file's outputs hold: the open project's, or, for a batch
     // file, those of its projects.
     OutputShape Shape() const {
-        if (OpenIsProject()) return ShapeOf(ReadText(Trimmed(projectFiles().workingCopyFile)));
+        if (OpenIsProject()) {
+            const fs::path summary = Trimmed(projectFiles().summaryFile);
+            return OutputShapeOf(ReadText(Trimmed(projectFiles().workingCopyFile)),
+                                 fs::exists(summary) ? ReadText(summary) : "");
+        }
         OutputShape shape{0, 0, true};
-        for (const std::string& e : entries) shape.phases += ShapeOf(ReadText(here / e)).phases;
+        for (const std::string& e : entries) shape.phases += OutputShapeOf(ReadText(here / e)).phases;
         return shape;
     }
 

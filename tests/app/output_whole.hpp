@@ -5,6 +5,7 @@
 // the parts the project gives it (a block or a section per phase, a row per
 // point), not by comparing it with another output of the program.
 #pragma once
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace korvane::test {
 // What the project of an output gives it.
 struct OutputShape {
     int phases = 1;          // phases of the project (of all projects of a batch file)
-    int points = 0;          // points of its pattern; 0 when not known
+    int points = 0;          // points of its pattern summary (a line each); 0 when not known
     bool batchFile = false;  // the open file is a batch file: its backup is its list
 };
 
@@ -192,27 +193,25 @@ inline std::string RawDataFault(const std::string& bytes, const OutputShape& sha
     return "";
 }
 
-// A listing with a section for each phase, whose heading holds the words
-// before the phase's number: phases 1, 2 ... of the project, or of each
-// project of a batch file in turn.
+// A listing with a section for each phase (of the project, or of each
+// project of a batch file in turn): lines that begin, after their blanks,
+// with the section's heading.
 inline std::string SectionsFault(const std::string& bytes, const OutputShape& shape, const std::string& heading) {
-    int sections = 0, last = 0;
+    int sections = 0;
     for (const std::string& line : Lines(bytes)) {
-        const size_t at = line.find(heading);
-        if (at == std::string::npos) continue;
-        const int number = std::atoi(line.c_str() + at + heading.size());
-        if (number != last + 1 && number != 1) return "phase " + std::to_string(last + 1) + " has no section";
-        last = number;
-        ++sections;
+        const size_t text = line.find_first_not_of(' ');
+        sections += text != std::string::npos && line.compare(text, heading.size(), heading) == 0 ? 1 : 0;
     }
     if (sections == 0 || (shape.phases > 0 && sections != shape.phases))
-        return std::to_string(sections) + " phase sections for " + std::to_string(shape.phases) + " phases";
+        return std::to_string(sections) + " sections \"" + heading + "\" for " + std::to_string(shape.phases) +
+               " phases";
     return "";
 }
 
-// A table: a section for each phase, and with the extracted intensities a
-// row, numbered from 1, for each Bragg reflection its phases count ("RB =
-// 7.53    6 Bragg reflections.").
+// A table: a section for each phase ("Phase no.  1"), and with the
+// extracted intensities their rows numbered from 1, one for each Bragg
+// reflection its phases count after a run ("RB =  7.53    6 Bragg
+// reflections.").
 inline std::string TableFault(const std::string& bytes, const OutputShape& shape) {
     if (std::string fault = SectionsFault(bytes, shape, "Phase no. "); !fault.empty()) return fault;
     const std::vector<std::string> lines = Lines(bytes);
@@ -234,7 +233,7 @@ inline std::string TableFault(const std::string& bytes, const OutputShape& shape
             if (number != rows + 1) return "extracted intensity row " + std::to_string(rows + 1) + " is missing";
             ++rows;
         }
-        if (rows != reflections)
+        if (reflections > 0 && rows != reflections)   // a table of no run's result counts none
             return std::to_string(rows) + " extracted intensities of " + std::to_string(reflections) + " reflections";
         break;
     }
@@ -249,6 +248,29 @@ inline uint32_t LittleEndian32(const std::string& bytes, size_t at) {
 
 }  // namespace whole_detail
 
+// The numbers of the first record of key in project text, split at blanks
+// and commas.
+inline std::vector<float> RecordNumbers(const std::string& text, std::string_view key) {
+    std::string data;
+    std::vector<float> numbers;
+    if (!FindRecordInText(text, key, data)) return numbers;
+    for (char& ch : data)
+        if (ch == ',') ch = ' ';
+    std::istringstream in(data);
+    for (float v; in >> v;) numbers.push_back(v);
+    return numbers;
+}
+
+// What the outputs of a project of that text hold: its phases (JOBT item
+// 3), and the points of its pattern summary, a line each, when there is one.
+inline OutputShape OutputShapeOf(const std::string& text, const std::string& summary = "") {
+    OutputShape shape;
+    const std::vector<float> jobt = RecordNumbers(text, "JOBT");
+    if (jobt.size() >= 3) shape.phases = std::max(1, int(jobt[2]));
+    for (const std::string& line : whole_detail::Lines(summary)) shape.points += line.empty() ? 0 : 1;
+    return shape;
+}
+
 // "" when bytes is a whole output of its kind for a project of that shape;
 // otherwise what is missing.
 inline std::string OutputWholeFault(CommandOutput output, const std::string& bytes, const OutputShape& shape) {
@@ -260,7 +282,7 @@ inline std::string OutputWholeFault(CommandOutput output, const std::string& byt
     case CommandOutput::Cif: return CifFault(bytes, shape);
     case CommandOutput::RawDataReport: return RawDataFault(bytes, shape);
     case CommandOutput::Table: return TableFault(bytes, shape);
-    case CommandOutput::Distances: return SectionsFault(bytes, shape, "* PHASE NO. ");
+    case CommandOutput::Distances: return SectionsFault(bytes, shape, "Cell parameters");   // one per phase
     case CommandOutput::FourierMap: {   // the map's sections end with a line beginning -100
         const std::vector<std::string> lines = Lines(bytes);
         if (lines.empty() || lines.back().find("-100.") != 0) return "no end line after the map's sections";
