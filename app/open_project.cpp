@@ -14,6 +14,8 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/output_write.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/project_title.hpp"
@@ -284,9 +286,20 @@ void InitialiseProject(int& status) {
     files.listingFile = settled.listing;
     files.summaryFile = settled.summary;
     files.fourierFile = settled.fourier;
+    const std::string workingCopy = trimmed(files.workingCopyFile);
+    // A batch file's working copy must not replace a project the batch file
+    // lists under that name: nothing is written.
+    if (batch) {
+        if (const std::string entry = BatchEntryAt(project, InOpenProjectFolder(workingCopy)); !entry.empty()) {
+            const std::string why = "the working copy " + workingCopy + " would replace " + entry +
+                                    ", a project the batch file lists";
+            ShowMessage("Error", "Error initializing project: " + why);
+            refuseHeldProject(why);
+            return;
+        }
+    }
     // Its working copy is held with it: no other program's open or run of a
     // project with the same working copy rebuilds it meanwhile.
-    const std::string workingCopy = trimmed(files.workingCopyFile);
     if (!HoldOpenWorkingCopy(InOpenProjectFolder(workingCopy), &refusal)) {
         refuseHeldProject(refusal);
         return;
@@ -297,7 +310,11 @@ void InitialiseProject(int& status) {
     for (std::string_view key : OUTPUT_KEYS) named.push_back(NameOfKey(settled, key));
     SpareNamedFiles(SparedFiles::OpenProject, named);
 
-    if (MakeWorkingCopy(project, workingCopy) == 0 && MakeWorkingCopy(project, workingCopy) == 0) {   // 8
+    // The working copy, and the project file, are judged from now on against
+    // the text copied (app/base/pending_question.hpp).
+    std::string copied;
+    if (MakeWorkingCopy(project, workingCopy, &copied) == 0 &&
+        MakeWorkingCopy(project, workingCopy, &copied) == 0) {                 // 8
         const std::string why = "cannot write the working copy " + workingCopy + unwritableFolder(workingCopy);
         WriteLogLine(std::string(WORKING_COPY_FAILED) + ": " + why);
         // With a stale working copy an Update would write old records over the project.
@@ -305,6 +322,7 @@ void InitialiseProject(int& status) {
         closeFailedProject();
         return;
     }
+    NoteWorkingCopyMade(copied);
     WriteLogLine("Started project: " + trimmed(files.projectTitle));           // 9
     ShowStatusBarTitle(files.projectTitle);
     SetStatusBarText(1, "");   // no readout of the project shown before

@@ -8,12 +8,10 @@
 namespace korvane {
 
 bool SettlePendingChanges(PendingCommand command) {
-    if (!HasPendingChanges()) return true;
-    switch (AskAboutPendingChanges(command)) {
-    case kit::BOX_YES: return UpdateProject() == 1;
-    case kit::BOX_NO: return true;
-    default: return false;
-    }
+    const PendingChangesAnswer answer(command);
+    if (answer.Cancelled()) return false;
+    if (!answer.Asked() || answer.Dropped()) return true;
+    return UpdateProject(answer) == 1;
 }
 
 CarryChoice AskCarryPendingChanges() {

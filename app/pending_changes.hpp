@@ -11,8 +11,10 @@ namespace korvane {
 
 // The question of Run, Open project, the recent entries, New project,
 // Restore, Exit and the main window's close box. Without pending changes
-// nothing is asked and the command goes on (true). Yes: Update, and go on
-// only when it succeeded; No: go on without; Cancel or a closed box: stop.
+// nothing is asked and the command goes on (true). Yes: Update (replacing
+// changes made to the project file outside the program, which the box then
+// names), and go on only when it succeeded; No: go on without; Cancel or a
+// closed box: stop.
 bool SettlePendingChanges(PendingCommand command);
 
 // Save as: whether the new project takes the working copy with its pending

@@ -143,12 +143,42 @@ bool targetSpares(std::string_view command, const std::string& target, const std
     return true;
 }
 
-// Save as onto a file the open project reads, writes or keeps would destroy
-// it: refused with a box naming it. Saving onto the project file itself is
-// allowed.
+constexpr const char* HOLDS_A_PROJECT = "which holds a project";
+
+// What a file written at target would destroy or take of another project
+// than the open one: a name the program keeps for its lock and temporary
+// files (another project's lock file above all), a file that holds project
+// text (the file, working copy or backup of another project), or a name
+// another project of target's folder derives for its own files (its
+// listing, CIF file, ...). "" when none.
+std::string otherProjectsFile(const std::string& target) {
+    if (std::string reserved = ReservedNameFault(target); !reserved.empty()) return reserved;
+    std::string bytes;
+    if (ReadRegularFileStart(target, PROJECT_TEXT_BYTES, bytes) && IsProjectFileText(bytes)) return HOLDS_A_PROJECT;
+    return OtherProjectsFileAt(target, trimmed(projectFiles().projectPath));
+}
+
+// Save as and Log save write no file of another project: true when target
+// is none; false after the box "<command> would destroy <target>, <what it
+// is>" (or "would take" for a name where nothing stands yet). A project
+// another program holds is refused with the box of a held project.
+bool targetSparesOtherProjects(std::string_view command, const std::string& target) {
+    const std::string what = otherProjectsFile(target);
+    if (what.empty()) return true;
+    if (what == HOLDS_A_PROJECT)
+        if (const ProjectWriteGuard guard(target); guard.Refused()) return false;
+    std::error_code ec;
+    const bool stands = fs::symlink_status(fs::path(target), ec).type() != fs::file_type::not_found;
+    ShowMessage("Error", std::string(command) + (stands ? " would destroy " : " would take ") + target + ", " + what);
+    return false;
+}
+
+// Save as onto a file the open project reads, writes or keeps, or onto
+// another project's file, would destroy it: refused with a box naming it.
+// Saving onto the project file itself is allowed.
 bool targetSparesTheProject(const std::string& newName) {
     if (WriteReplaces(newName, trimmed(projectFiles().projectPath))) return true;
-    return targetSpares("Save as", newName, filesSaveAsSpares());
+    return targetSpares("Save as", newName, filesSaveAsSpares()) && targetSparesOtherProjects("Save as", newName);
 }
 
 // A name that names a folder of its own from the root.
@@ -254,14 +284,15 @@ bool writeNewProject(const std::string& source, bool workingCopy, const std::str
 // A file Restore may put in place of the working copy: project text of at
 // most MAX_RECORD_LINES lines before its end line, and at most
 // WHOLE_FILE_LIMIT bytes in all. A batch file opened as the project takes
-// back what its Backup copies, its list: any text within that size. Any
-// other is refused with a box saying that the working copy stays (one too
-// long for a project read no further than that); a file that cannot be read
-// at its own name (a link there is not followed) is left to the copy, which
-// says why.
+// back what its Backup copies, its list: batch-file text within that size
+// (no control character but tab, CR and LF, none of the program's
+// outputs). Any other is refused with a box saying that the working copy
+// stays (one too long for a project read no further than that); a file that
+// cannot be read at its own name (a link there is not followed) is left to
+// the copy, which says why.
 bool isRestorable(const std::string& path) {
-    const std::string tooLarge = ProjectCopyFault(path, CopiedText::Any, CopiedFrom::AtName);
-    std::string why = !tooLarge.empty() ? " " + tooLarge : "";
+    const std::string fault = ProjectCopyFault(path, CopiedText::List, CopiedFrom::AtName);
+    std::string why = !fault.empty() ? " " + fault : "";
     if (projectFiles().projectKind == 0) {
         std::string bytes;
         const FileRead read = ReadProjectTextAtName(path, bytes);
@@ -278,6 +309,26 @@ bool isRestorable(const std::string& path) {
     return false;
 }
 
+// What a restorable file that is not the open project's own backup is, as
+// the question before Restore names it: the project file itself, another
+// project's backup (by its ending) or file, another batch file's backup
+// ("%" + its name + ".bck"), or a text that is no backup (a note); "" when
+// it cannot be read at its own name, which the copy then says.
+std::string whatIsRestored(const std::string& path) {
+    std::string bytes, reason;
+    if (!ReadRegularFileAtName(path, bytes, reason)) return {};
+    const std::string name = fs::path(path).filename().string();
+    const bool backup = EndsWithAnyCase(name, ".bck");
+    if (WriteReplaces(path, trimmed(projectFiles().projectPath)))
+        return projectFiles().projectKind == 0 ? "is the project file, as last updated"
+                                               : "is the batch file, as last updated";
+    if (IsProjectFileText(bytes)) return backup ? "is the backup of another project" : "holds another project";
+    std::string stem = backup ? name.substr(0, name.size() - 4) : "";   // "%list.mlt.bck": list.mlt
+    if (!stem.empty() && stem[0] == '%') stem.erase(0, 1);
+    if (backup && NamesBatchFile(stem)) return "is the backup of another batch file, " + stem;
+    return "is a text that is no backup, such as a note";
+}
+
 }  // namespace
 
 bool LogSaveSparesTheProject(const std::string& name) {
@@ -286,13 +337,8 @@ bool LogSaveSparesTheProject(const std::string& name) {
         spared.push_back({trimmed(projectFiles().projectPath), "the project file"});
         if (!targetSpares("Log save", name, spared)) return false;
     }
-    // Nor is any other project replaced by the log: one another program
-    // holds is refused as every write of a held project is.
-    std::string bytes;
-    if (!ReadRegularFileStart(name, PROJECT_TEXT_BYTES, bytes) || !IsProjectFileText(bytes)) return true;
-    if (const ProjectWriteGuard guard(name); !guard.Refused())
-        ShowMessage("Error", "Log save would destroy " + name + ", which holds a project");
-    return false;
+    // Nor is any other project's file replaced by the log.
+    return targetSparesOtherProjects("Log save", name);
 }
 
 void BackupProject() {
@@ -302,7 +348,7 @@ void BackupProject() {
     const std::string source = workingCopyPath();
     // A backup is what Restore takes back: project text (a batch file opened
     // as the project backs up its list), no more than a whole-file read.
-    const CopiedText text = files.projectKind == 0 ? CopiedText::Project : CopiedText::Any;
+    const CopiedText text = files.projectKind == 0 ? CopiedText::Project : CopiedText::List;
     if (const std::string fault = ProjectCopyFault(source, text, CopiedFrom::AtName); !fault.empty()) {
         const std::string line = "Error backing up project: " + source + " " + fault;
         ShowMessage("Error", line);
@@ -331,8 +377,11 @@ void RestoreProject() {
     }
     if (!isRestorable(trimmed(name))) return;
     const std::string chosen = fs::path(trimmed(name)).filename().string();
-    if (chosen != ownBackup) {
-        if (AskYesNo("Restore project", chosen + " is the backup of another project. Restore it into " +
+    // Anything but the project's own backup is restored only when the user
+    // says so, told what it is.
+    if (const std::string what = WriteReplaces(trimmed(name), backupName()) ? "" : whatIsRestored(trimmed(name));
+        !what.empty()) {
+        if (AskYesNo("Restore project", chosen + " " + what + ". Restore it into " +
                                             fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
             return;
         // The file may have changed while the question was open.
@@ -376,14 +425,18 @@ void SaveProjectAs() {
     const std::string source = trimmed(carried ? files.workingCopyFile : files.projectPath);
     // Pending changes carried into a project are project text (a batch file
     // opened as the project carries its list); no copy is a huge file.
-    const CopiedText text = carried && files.projectKind == 0 ? CopiedText::Project : CopiedText::Any;
+    const CopiedText text = !carried ? CopiedText::Any : files.projectKind == 0 ? CopiedText::Project : CopiedText::List;
     if (const std::string fault =
             ProjectCopyFault(source, text, carried ? CopiedFrom::AtName : CopiedFrom::FollowingLinks);
         !fault.empty()) {
         ShowMessage("Error", "Error copying the project file to " + newName + ": " + source + " " + fault);
         return;
     }
-    if (!writeNewProject(source, carried, newName)) {                                    // 4, 5
+    // Carried onto the project file itself, the working copy replaces it as
+    // Update replaces it, changes made to it outside the program not unasked.
+    if (carried && WriteReplaces(newName, trimmed(files.projectPath))) {
+        if (UpdateProject() == 0) return;   // the log says why
+    } else if (!writeNewProject(source, carried, newName)) {                   // 4, 5
         // The project that was open stays open.
         ShowMessage("Error", "Error copying the project file to " + newName);
         return;

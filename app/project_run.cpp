@@ -66,7 +66,9 @@ void RunProject() {
     std::string path = projectFiles().projectPath;                              // 1
     int debugFlag = preferences().debugMode != 0 ? 1 : 0;
     engine::reopenProjectHook() = OpenProject;   // a batch reopens the project it updated last
+    const ProjectRunWatch watch;   // a result in the working copy comes from the project file run
     int result = runDriver()(debugFlag, path);
+    watch.Ended();
     // The run's result replaced the working copy, or it did not: the title
     // shown is the one it holds now.
     ShowWorkingCopyTitle();
@@ -82,7 +84,7 @@ void RunProject() {
 }
 
 void UpdateAndRun() {
-    if (UpdateProject() == 0) return;   // the log says why
+    if (UpdateProject(UpdateThen::Run) == 0) return;   // the log says why
     RunProject();
 }
 

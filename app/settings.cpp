@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/atomic_file.hpp"
+#include "app/base/shown_reals.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -102,7 +103,7 @@ bool readIniReal(std::string_view text, float& value) {
     return true;
 }
 
-std::string fieldText(float value) { return trimmedBoth(FormatReal(value, 12, 5)); }
+std::string fieldText(float value) { return ShownRealText(value, trimmedBoth(FormatReal(value, 12, 5))); }
 
 // The line that WriteIniFile writes for a key.
 std::string settingLine(IniKey key) {

@@ -64,11 +64,11 @@ std::array<float, 3> positionOf(DialogFields& d) {
     return {d.GetReal(FIELD_EDIT_VALUES[0]), d.GetReal(FIELD_EDIT_VALUES[1]), d.GetReal(FIELD_EDIT_VALUES[2])};
 }
 
-// The label of a label field as the atom records take it (its first four
-// characters); false, after a box naming the field, when they cannot hold it
-// as typed.
+// The label of a label field as the atom records take it; false, after a
+// box naming the field, when they cannot hold it as typed (longer than four
+// characters, say).
 bool labelFits(DialogFields& d, int field) {
-    const std::string refusal = LabelRefusal(Trimmed(d.GetText(field).substr(0, LABEL_LENGTH)));
+    const std::string refusal = TypedLabelRefusal(d.GetText(field), LABEL_LENGTH);
     if (refusal.empty()) return true;
     ShowMessage("Error", "Label: " + refusal);
     return false;
@@ -111,7 +111,7 @@ void ShowEditAtomDialog(ModelAtom& atom) {
         if (m.value == kit::DIALOG_OK && labelFits(d, FIELD_EDIT_LABEL)) break;
     }
     uiRequest().dialogExitCode = 1;
-    atom.atomLabel = Trimmed(d.GetText(FIELD_EDIT_LABEL).substr(0, LABEL_LENGTH));
+    atom.atomLabel = Trimmed(d.GetText(FIELD_EDIT_LABEL));
     atom.atomType = std::clamp(d.GetInteger(FIELD_EDIT_TYPE), 1, MAX_ATOM_TYPE);
     for (int k = 0; k < 5; ++k) {
         atom.atomValues[k] = d.GetReal(FIELD_EDIT_VALUES[k]);
@@ -135,7 +135,7 @@ void ShowAddAtomDialog(ModelAtom& atom) {
     do {
         if (d.WaitForClose() != kit::DIALOG_OK) return;
     } while (!labelFits(d, FIELD_ADD_LABEL));
-    atom.atomLabel = Trimmed(d.GetText(FIELD_ADD_LABEL).substr(0, LABEL_LENGTH));
+    atom.atomLabel = Trimmed(d.GetText(FIELD_ADD_LABEL));
     atom.atomType = d.GetInteger(FIELD_ADD_TYPE);
     for (int k = 0; k < 5; ++k) {
         atom.atomValues[k] = d.GetReal(FIELD_ADD_VALUES[k]);

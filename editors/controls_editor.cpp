@@ -85,15 +85,36 @@ bool readOrDefault(std::string_view key, std::array<T, N>& values, const std::ar
     return r != RecordRead::Unreadable;
 }
 
-// After the rows the editor holds were read: the rows of key that count
-// (JOBT's item) gives beyond them, with the lines the store holds of them.
-RowsBeyondEditor readRowsBeyond(std::string_view key, int count, int held) {
-    RowsBeyondEditor beyond;
-    beyond.count = std::max(count - held, 0);
+// The lines of key after the first count of them, as FindRecordLine gives
+// them, the store left as it was: the records beyond JOBT's count.
+std::vector<std::string> linesBeyondCount(std::string_view key, int count) {
+    std::vector<std::string>& store = recordStore().lines;
+    const std::vector<std::string> kept = store;
+    std::vector<std::string> beyond;
     std::string line;
-    while (int(beyond.lines.size()) < beyond.count && FindRecordLine(key, line)) beyond.lines.push_back(line);
+    for (int n = 0; FindRecordLine(key, line) == 1; ++n)
+        if (n >= count) beyond.push_back(line);
+    store = kept;
     return beyond;
 }
+
+// After the rows the editor holds were read: the rows of key that count
+// (JOBT's item) gives beyond them, with the lines the store holds of them;
+// and the records beyond the count (uncounted: read before the rows).
+RowsBeyondEditor readRowsBeyond(std::string_view key, int count, int held, std::vector<std::string> uncounted) {
+    RowsBeyondEditor beyond;
+    beyond.count = std::max(count - held, 0);
+    beyond.uncounted = std::move(uncounted);
+    std::string line;
+    while (int(beyond.lines.size()) < beyond.count && FindRecordLine(key, line)) beyond.lines.push_back(line);
+    if (!beyond.uncounted.empty())
+        WriteLogLine(std::to_string(beyond.uncounted.size()) + " " + std::string(key) +
+                     (beyond.uncounted.size() == 1 ? " record" : " records") + " beyond the " +
+                     std::to_string(std::max(count, 0)) + " that JOBT counts " +
+                     (beyond.uncounted.size() == 1 ? "is" : "are") + " kept, not shown");
+    return beyond;
+}
+
 
 // What the controls editor read; false (after the box) when a record cannot
 // be read.
@@ -104,9 +125,12 @@ bool readControls() {
     projectFiles().rawDataPresent = NextRecord("PWDT", data) ? 1 : 0;
     if (!ReadJobRecord(JOBT_DEFAULTS)) return false;
 
+    std::vector<std::string> uncountedRegions = linesBeyondCount("EXRG", j.excludedRegionCount);
+    std::vector<std::string> uncountedTypes = linesBeyondCount("ANOM", j.scatteringSetCount);
     for (auto& region : j.excludedRegions)
         if (!readOrDefault("EXRG", region, {})) return false;
-    j.excludedRegionsBeyond = readRowsBeyond("EXRG", j.excludedRegionCount, EDITOR_MAX_EXCLUDED_REGIONS);
+    j.excludedRegionsBeyond = readRowsBeyond("EXRG", j.excludedRegionCount, EDITOR_MAX_EXCLUDED_REGIONS,
+                                             std::move(uncountedRegions));
     for (int k = 0; k < EDITOR_MAX_SCATTERING_SETS; ++k) {
         std::array<float, 2> f{};
         const RecordRead r = NextRealRecord("ANOM", f, &data);
@@ -115,7 +139,8 @@ bool readControls() {
         j.fPrime[k] = f[0];
         j.fDoublePrime[k] = f[1];
     }
-    j.scatteringSetsBeyond = readRowsBeyond("ANOM", j.scatteringSetCount, EDITOR_MAX_SCATTERING_SETS);
+    j.scatteringSetsBeyond = readRowsBeyond("ANOM", j.scatteringSetCount, EDITOR_MAX_SCATTERING_SETS,
+                                            std::move(uncountedTypes));
 
     std::array<int, 2> utpt{};
     std::array<float, 3> elam{};
@@ -178,9 +203,10 @@ constexpr int GRID_ROWS = EDITOR_MAX_EXCLUDED_REGIONS;
 static_assert(EDITOR_MAX_SCATTERING_SETS == GRID_ROWS);
 int shownRows(int count, const RowsBeyondEditor& beyond) { return std::clamp(count - beyond.count, 0, GRID_ROWS); }
 
-// Lines a repeated record takes in the record block when it is written.
+// Lines a repeated record takes in the record block when it is written, the
+// records beyond JOBT's count it keeps counted whole.
 int blockRows(int count, const RowsBeyondEditor& beyond) {
-    return count > 0 ? shownRows(count, beyond) + int(beyond.lines.size()) : 0;
+    return (count > 0 ? shownRows(count, beyond) + int(beyond.lines.size()) : 0) + int(beyond.uncounted.size());
 }
 
 // The lines of the record block besides the regions and atom types: JOBT,
@@ -200,7 +226,7 @@ int fixedBlockLines() {
 int gridRowsThatFit(std::string_view what, std::string_view key, int count, const RowsBeyondEditor& beyond,
                     int otherLines) {
     const int room = MAX_CONTROL_LINES - fixedBlockLines() - otherLines;
-    const int beyondLines = int(beyond.lines.size());
+    const int beyondLines = int(beyond.lines.size() + beyond.uncounted.size());
     const int rows = std::min(room - beyondLines, GRID_ROWS);
     if (rows >= std::max(shownRows(count, beyond), 1)) {
         if (rows < GRID_ROWS)
@@ -241,22 +267,24 @@ ControlRecords controlRecords(const ControlEdits& edits, HeldRecords& held) {
     } else if (edits.polynomialRead) {
         out.deleted.push_back("POLY");
     }
-    if (edits.atomTypes && j.scatteringSetCount > 0) {
+    if (edits.atomTypes) {
+        const size_t before = lines.Lines().size();
         for (int k = 0; k < shownRows(j.scatteringSetCount, j.scatteringSetsBeyond); ++k) {
             std::string symbol = j.scatteringSymbols[k];
             symbol.resize(2, ' ');
             lines.Add(layout::ANOM, symbol, j.fPrime[k], j.fDoublePrime[k]);
         }
         for (const std::string& kept : j.scatteringSetsBeyond.lines) lines.AddLine(kept);
-    } else if (edits.atomTypes) {
-        out.deleted.push_back("ANOM");
+        for (const std::string& kept : j.scatteringSetsBeyond.uncounted) lines.AddLine(kept);
+        if (lines.Lines().size() == before) out.deleted.push_back("ANOM");
     }
-    if (edits.regions && j.excludedRegionCount > 0) {
+    if (edits.regions) {
+        const size_t before = lines.Lines().size();
         for (int k = 0; k < shownRows(j.excludedRegionCount, j.excludedRegionsBeyond); ++k)
             lines.Add(layout::EXRG, j.excludedRegions[k]);
         for (const std::string& kept : j.excludedRegionsBeyond.lines) lines.AddLine(kept);
-    } else if (edits.regions) {
-        out.deleted.push_back("EXRG");
+        for (const std::string& kept : j.excludedRegionsBeyond.uncounted) lines.AddLine(kept);
+        if (lines.Lines().size() == before) out.deleted.push_back("EXRG");
     }
     if (projectModel().restraintCount > 0) lines.AddKeepingDigits(layout::WRES, projectModel().restraintWeightOverall);
     if (lines.Lines().size() > size_t(MAX_CONTROL_LINES)) lines.Lines().resize(MAX_CONTROL_LINES);

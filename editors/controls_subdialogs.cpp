@@ -24,6 +24,7 @@ constexpr int DIALOG_EXCLUDED_REGIONS = 105, GRID_EXCLUDED_REGIONS = 1136;
 constexpr int DIALOG_ATOM_TYPES = 108, GRID_ATOM_TYPES = 1139;
 constexpr int DIALOG_CALIBRATION = 110, GRID_CALIBRATION = 1140;
 constexpr int REGION_DECIMALS = 2;   // f8.2
+constexpr size_t SYMBOL_LENGTH = 2;        // the element symbol of an ANOM record
 
 // Waits for OK or Cancel while the highlight follows the grid's cell cursor;
 // true on OK. An OK that refusal (when given) gives a text for shows it in a
@@ -108,10 +109,11 @@ void ShowAtomTypesDialog(int rows) {
         ok = d.PutCellReal(GRID_ATOM_TYPES, r, 2, j.fPrime[r - 1]) && ok;
         return d.PutCellReal(GRID_ATOM_TYPES, r, 3, j.fDoublePrime[r - 1]) && ok;
     });
-    // A symbol the ANOM records cannot hold as typed (a comma) is refused.
+    // A symbol the ANOM records cannot hold as typed (a comma, more than two
+    // characters) is refused.
     const auto symbolRefusal = [&]() -> std::string {
         for (int r = 1; r <= rows; ++r) {
-            const std::string refusal = LabelRefusal(Trimmed(d.GetCell(GRID_ATOM_TYPES, r, 1).substr(0, 2)));
+            const std::string refusal = TypedLabelRefusal(d.GetCell(GRID_ATOM_TYPES, r, 1), SYMBOL_LENGTH);
             if (!refusal.empty()) return "Atom type in row " + std::to_string(r) + ": " + refusal;
         }
         return std::string();
@@ -123,7 +125,7 @@ void ShowAtomTypesDialog(int rows) {
     std::array<std::string, EDITOR_MAX_SCATTERING_SETS> symbols{};
     std::array<float, EDITOR_MAX_SCATTERING_SETS> fPrime{}, fDoublePrime{};
     for (int r = 1; r <= rows; ++r) {
-        std::string symbol = d.GetCell(GRID_ATOM_TYPES, r, 1).substr(0, 2);
+        std::string symbol = d.GetCell(GRID_ATOM_TYPES, r, 1).substr(0, SYMBOL_LENGTH);
         if (Trimmed(symbol).empty()) continue;
         UpperCaseChar(symbol[0]);
         symbols[kept] = Trimmed(symbol);

@@ -39,7 +39,8 @@ constexpr const char* SUMMARY_LAYOUT = "(F7.0,3F12.0)";
 
 std::string fieldText(float value) {
     std::string text = fixed::formatLine("(F12.4)", value);
-    return text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '));
+    return ShownRealText(value,
+                         text.substr(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' ')));
 }
 
 // The values the dialog's fields show: a value left as shown keeps its digits.

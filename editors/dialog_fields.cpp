@@ -1,26 +1,23 @@
 // Typed access to a dialog's fields through the kit.
 #include "editors/dialog_fields.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
 #include "plot/redraw.hpp"
 
 namespace korvane {
 
 std::string RealText(float value, int decimals) {
-    if (decimals < 0) {
-        char buffer[32];
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return std::string(buffer, r.ptr);
-    }
+    if (decimals < 0) return ShortestRealText(value);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, double(value));
-    return buffer;
+    return ShownRealText(value, buffer);
 }
 
 float ParseReal(std::string_view text) {
@@ -38,6 +35,14 @@ float ParseReal(std::string_view text) {
 int ParseInteger(std::string_view text) {
     float v = ParseReal(text);
     return static_cast<int>(std::lround(v));
+}
+
+std::string TypedLabelRefusal(std::string_view typed, size_t length) {
+    const std::string_view label = TrimRight(typed);
+    if (label.size() > length)
+        return "\"" + std::string(label) + "\" is longer than the " + std::to_string(length) +
+               " characters its field holds";
+    return LabelRefusal(label);
 }
 
 void LogKitError(int code) { WriteLogLine("Error " + fixed::formatLine("(I6)", code)); }

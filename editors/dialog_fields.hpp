@@ -78,6 +78,13 @@ std::string RealText(float value, int decimals = -1);
 float ParseReal(std::string_view text);
 int ParseInteger(std::string_view text);
 
+// Why a label typed into a field that holds length characters cannot stand
+// in its records as typed (trailing blanks aside): it is longer than the
+// field, or LabelRefusal (app/base/record_store.hpp) gives a reason; empty
+// when it can. The dialogs refuse such a label with a box where it is typed,
+// never cut it.
+std::string TypedLabelRefusal(std::string_view typed, size_t length);
+
 // Writes "Error " with the code in I6 to the log.
 void LogKitError(int code);
 

@@ -218,7 +218,7 @@ private:
 
     ModelAtom readRow(int r) {
         ModelAtom atom;
-        atom.atomLabel = Trimmed(d_.GetCell(GRID_ATOMS, r, COLUMN_LABEL).substr(0, 4));
+        atom.atomLabel = Trimmed(d_.GetCell(GRID_ATOMS, r, COLUMN_LABEL));   // refused at OK when too long
         atom.atomType = d_.GetCellInteger(GRID_ATOMS, r, COLUMN_TYPE);
         for (int k = 0; k < ATOM_VALUES; ++k) {
             atom.atomValues[k] = d_.GetCellReal(GRID_ATOMS, r, valueColumn(k));
@@ -329,7 +329,7 @@ private:
     // stand in the atom records as it is typed; the dialog stays open.
     bool labelsFit() {
         for (int r = 1; r <= n_; ++r) {
-            const std::string refusal = LabelRefusal(readRow(r).atomLabel);
+            const std::string refusal = TypedLabelRefusal(readRow(r).atomLabel, LABEL_LENGTH);
             if (refusal.empty()) continue;
             ShowMessage("Error", "Atom in row " + std::to_string(r) + ": " + refusal);
             return false;

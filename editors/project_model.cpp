@@ -141,6 +141,28 @@ bool readThirdPass(ModelPhase& phase, bool first) {
     return true;
 }
 
+// The phase keys by the batch that writes them; PHMW goes with either.
+constexpr std::array<std::string_view, 9> PHASE_KEYWORD_KEYS = {"PHTI", "PHNA", "SPGR", "CSCA", "CCEL",
+                                                                "CASY", "CHWT", "CSTS", "CPKS"};
+constexpr std::array<std::string_view, 6> PHASE_VALUE_KEYS = {"SCAL", "CELL", "ASYM", "HWTH", "STSZ", "PKSH"};
+
+// The records of the phase keys left after the passes over `counted`
+// phases, as the working copy holds them, into the model, with a log line.
+void keepUncountedPhaseLines(int counted) {
+    std::vector<std::string>& kept = projectModel().uncountedPhaseLines;
+    kept.clear();
+    std::string line;
+    for (std::string_view key : PHASE_KEYWORD_KEYS)
+        while (FindRecordLine(key, line) == 1) kept.push_back(line);
+    for (std::string_view key : PHASE_VALUE_KEYS)
+        while (FindRecordLine(key, line) == 1) kept.push_back(line);
+    while (FindRecordLine("PHMW", line) == 1) kept.push_back(line);
+    if (kept.empty()) return;
+    WriteLogLine(std::to_string(kept.size()) + (kept.size() == 1 ? " record" : " records") +
+                 " of phases beyond the " + std::to_string(counted) + " that JOBT counts " +
+                 (kept.size() == 1 ? "is" : "are") + " kept, not shown");
+}
+
 // XYZ data as the phase editor reads it: the label field of 10 columns, then
 // type, five values and four flags.
 bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
@@ -182,25 +204,41 @@ bool readAtomTail(ModelAtom& atom) {
     return true;
 }
 
-// Gives the `read` atoms in the sequence to the phases by their counts.
-void assignAtomsToPhases(int read) {
+// Gives the `read` atoms in the sequence to the phases by their counts;
+// atoms beyond the counts are kept, not shown. False, after the box naming
+// the counts, when a count is negative or the phases count more atoms than
+// there are: giving them out by the counts would pass atoms to another phase
+// for good, or lower a count.
+bool assignAtomsToPhases(int read) {
     ProjectModel& model = projectModel();
-    int next = 0;
+    long long counted = 0;
+    std::string sum;
     for (int p = 1; p <= phaseLimit(); ++p) {
-        ModelPhase& phase = model.phases[p - 1];
-        const int held = std::clamp(phase.phaseAtomCount, 0, read - next);
-        if (held != phase.phaseAtomCount)
-            WriteLogLine(fixed::formatLine("('Phase',I3,' counts',I4,' atoms, the file holds',I4,': only these are shown')",
-                                           p, phase.phaseAtomCount, held));
-        phase.phaseAtomCount = held;
-        next += held;
+        const int count = model.phases[p - 1].phaseAtomCount;
+        if (count < 0) {
+            ShowMessage("Error", "The PHNA record of phase " + std::to_string(p) + " counts " + std::to_string(count) +
+                                     " atoms: nothing is written, mend the count with Edit all");
+            return false;
+        }
+        counted += count;
+        sum += (sum.empty() ? "" : " + ") + std::to_string(count);
     }
+    if (counted > read) {
+        ShowMessage("Error", std::string(phaseLimit() == 1 ? "The PHNA record counts " : "The PHNA records count ") +
+                                 std::to_string(counted) + (counted == 1 ? " atom" : " atoms") +
+                                 (phaseLimit() > 1 ? " (" + sum + ")" : "") + " but the working copy holds " +
+                                 std::to_string(read) + (read == 1 ? " atom record" : " atom records") +
+                                 " (XYZ): nothing is written, mend the counts or the records with Edit all");
+        return false;
+    }
+    const int next = int(counted);
     model.totalAtomCount = next;
     model.uncountedAtoms.assign(model.atoms.begin() + next, model.atoms.begin() + read);
     for (int i = next; i < read; ++i) model.atoms[size_t(i)] = ModelAtom{};
     if (!model.uncountedAtoms.empty())
         WriteLogLine(fixed::formatLine("(I4,' atom records beyond the phase atom counts are kept, not shown')",
                                        int(model.uncountedAtoms.size())));
+    return true;
 }
 
 // The BETA, CXYZ and CBET lines that no XYZ record took, as the working copy
@@ -226,14 +264,35 @@ void keepUnmatchedAtomLines() {
     WriteLogLine(held + " records beyond the atom records (XYZ) are kept, not shown");
 }
 
+// The CRES and LRES lines left after the pairs, as the working copy holds
+// them, into the model, with a log line.
+void keepUnpairedRestraintLines() {
+    std::vector<std::string>& kept = projectModel().unpairedRestraintLines;
+    std::string line;
+    int cres = 0, lres = 0;
+    for (; FindRecordLine("CRES", line) == 1; ++cres) kept.push_back(line);
+    for (; FindRecordLine("LRES", line) == 1; ++lres) kept.push_back(line);
+    if (cres + lres == 0) return;
+    std::string held;
+    if (cres > 0) held = std::to_string(cres) + " CRES";
+    if (lres > 0) held += (held.empty() ? "" : ", ") + std::to_string(lres) + " LRES";
+    WriteLogLine(held + (cres + lres == 1 ? " record" : " records") + " without a pair (CRES, then LRES) " +
+                 (cres + lres == 1 ? "is" : "are") + " kept, not shown");
+}
+
 bool readRestraintRecords() {
     ProjectModel& model = projectModel();
     std::array<float, 1> wres{};
     if (!readOrDefault("WRES", wres, {0})) return false;
     model.restraintWeightOverall = wres[0];
     model.restraintCount = MAX_RESTRAINTS;
+    model.unpairedRestraintLines.clear();
     int weightFirst = 0;
     for (int r = 0; r < MAX_RESTRAINTS && model.restraintCount == MAX_RESTRAINTS; ++r) {
+        if (CountRecords("CRES") == 0 || CountRecords("LRES") == 0) {   // no pair left
+            model.restraintCount = r;
+            break;
+        }
         ModelRestraint& line = model.restraints[r];
         RestraintRecord record;
         const RecordRead cres =
@@ -264,6 +323,8 @@ bool readRestraintRecords() {
             line.restraintCodes[k + 1] = codes[k];
         }
     }
+    model.restraintCountRead = model.restraintCount;
+    if (model.restraintCount < MAX_RESTRAINTS) keepUnpairedRestraintLines();
     if (weightFirst > 0)
         WriteLogLine(std::to_string(weightFirst) +
                      (weightFirst == 1 ? " restraint record (CRES) holds" : " restraint records (CRES) hold") +
@@ -328,6 +389,7 @@ RecordLines restraintBatch(HeldRecords& held) {
         }
         lines.AddLine(fixed::detail::Join(fixed::FormatValues(LRES_LAYOUT, values), false));
     }
+    for (const std::string& kept : model.unpairedRestraintLines) lines.AddLine(kept);
     return lines;
 }
 
@@ -344,6 +406,15 @@ void passHeldRecords(HeldRecords* held, int p, std::initializer_list<std::string
         for (std::string_view key : atomKeys) held->Next(key);
 }
 
+// The uncounted phase lines of keys (and of PHMW with weights).
+template <size_t N>
+void appendUncountedPhaseLines(RecordLines& lines, const std::array<std::string_view, N>& keys, bool weights) {
+    for (const std::string& line : projectModel().uncountedPhaseLines) {
+        const std::string_view key = std::string_view(line).substr(0, 4);
+        if ((weights && key == "PHMW") || std::find(keys.begin(), keys.end(), key) != keys.end()) lines.AddLine(line);
+    }
+}
+
 void appendCodewordLines(RecordLines& lines, const ModelAtom& a) {
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
     lines.Add(phase_layouts::CXYZ, label, std::span(a.atomCodewords).first(5));
@@ -355,6 +426,19 @@ void appendPositionLines(RecordLines& lines, ModelAtom& a) {
     const std::string label = fitted(a.atomLabel, LABEL_LENGTH);
     lines.Add(phase_layouts::XYZ, label, a.atomType, std::span(a.atomValues).first(5), a.atomFlags);
     lines.AddKeepingDigits(phase_layouts::BETA, label, std::span(a.atomValues).last(6));
+}
+
+// The restraint records: batch (WRES, the pairs, the unpaired lines) when
+// the model holds restraints; when the restraints read were all taken out,
+// WRES, CRES and LRES go and the unpaired lines are appended; with none read
+// and none made, the records stand as they are (a WRES, a CRES without its
+// LRES). False when the store refused a write.
+bool writeRestraints(RecordWrites& writes, const RecordLines& batch) {
+    const ProjectModel& model = projectModel();
+    if (model.restraintCount > 0) return writes.Batch(batchLines(batch.Lines()));
+    if (model.restraintCountRead <= 0) return true;
+    return writes.Delete("WRES") && writes.Delete("LRES") && writes.Delete("CRES") &&
+           writes.Batch(model.unpairedRestraintLines);
 }
 
 }  // namespace
@@ -385,7 +469,16 @@ bool ReadPhasePasses(int count) {
         if (!readSecondPass(model.phases[p])) return false;
     for (int p = 0; p < n; ++p)
         if (!readThirdPass(model.phases[p], p == 0)) return false;
+    keepUncountedPhaseLines(n);
     return true;
+}
+
+std::vector<std::string> UncountedPhaseLines(std::initializer_list<std::string_view> keys) {
+    std::vector<std::string> lines;
+    for (const std::string& line : projectModel().uncountedPhaseLines)
+        if (std::find(keys.begin(), keys.end(), std::string_view(line).substr(0, 4)) != keys.end())
+            lines.push_back(line);
+    return lines;
 }
 
 bool ReadAtomRecords(AtomLayout layout) {
@@ -404,7 +497,7 @@ bool ReadAtomRecords(AtomLayout layout) {
         if (r == RecordRead::Missing && (read > 0 || layout == AtomLayout::PhaseCommands)) break;
         if (!readAtomTail(atom)) return false;
     }
-    assignAtomsToPhases(read);
+    if (!assignAtomsToPhases(read)) return false;
     keepUnmatchedAtomLines();
     return true;
 }
@@ -442,6 +535,7 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* 
     }
     for (const ModelAtom& a : model.uncountedAtoms) appendCodewordLines(lines, a);
     for (const std::string& line : model.unmatchedCodewordLines) lines.AddLine(line);
+    appendUncountedPhaseLines(lines, PHASE_KEYWORD_KEYS, weights == WeightsPlace::WithKeywords);
     return lines;
 }
 
@@ -474,6 +568,7 @@ RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* he
     }
     for (ModelAtom& a : model.uncountedAtoms) appendPositionLines(lines, a);
     for (const std::string& line : model.unmatchedValueLines) lines.AddLine(line);
+    appendUncountedPhaseLines(lines, PHASE_VALUE_KEYS, weights == WeightsPlace::WithValues);
     return lines;
 }
 
@@ -501,11 +596,7 @@ bool WriteProjectModel() {
     first.insert(first.end(), keywords.Lines().begin(), keywords.Lines().end());
     if (!writes.Batch(batchLines(first)) || !writes.Batch(batchLines(values.Lines())))
         return false;
-    if (projectModel().restraintCount <= 0) {
-        if (!writes.Delete("WRES") || !writes.Delete("LRES") || !writes.Delete("CRES")) return false;
-    } else if (!writes.Batch(batchLines(restraints.Lines()))) {
-        return false;
-    }
+    if (!writeRestraints(writes, restraints)) return false;
     for (const RecordLines* batch : {&keywords, &values, &restraints}) batch->LogNotes();
     return !projectModel().atomSequenceChanged || RemoveRunResultRecords(writes);
 }

@@ -87,9 +87,19 @@ struct ProjectModel {
     // atoms' own, so that no atom added later takes them.
     std::vector<std::string> unmatchedValueLines;      // BETA
     std::vector<std::string> unmatchedCodewordLines;   // CXYZ, CBET
+    // Records of the phase keys (PHTI ... CPKS) beyond those of the phases
+    // JOBT counts (left when the count was lowered): kept as they stand,
+    // key by key in file order, written after the records of the counted
+    // phases so that they stay beyond them.
+    std::vector<std::string> uncountedPhaseLines;
     std::array<ModelRestraint, MAX_RESTRAINTS> restraints{};
+    // CRES and LRES lines beyond the complete pairs (a CRES without an LRES
+    // after it, LRES records beyond the CRES records): not shown, kept as the
+    // working copy holds them and written after the pairs.
+    std::vector<std::string> unpairedRestraintLines;
     int totalAtomCount = 0;
     int restraintCount = 0;
+    int restraintCountRead = 0;                           // the pairs the working copy held
     float restraintWeightOverall = 0.0f;                  // WRES
     int orientationKindFlag = 0;                          // flag of the first phase's ASYM
     int originChoiceIndex = 0;                            // 0 or 1..24
@@ -121,8 +131,14 @@ bool ReadRestraintRecords();
 // The three passes over the phase records of phases 1..count (at most 10)
 // in the record store: PHTI to SPGR, the codewords CSCA to CSTS, the values
 // SCAL to STSZ with the orientation kind of each ASYM (the first phase's as
-// the flag). False, after the box, when one cannot be read.
+// the flag); the records of those keys left after them become
+// uncountedPhaseLines, with a log line. False, after the box, when one
+// cannot be read.
 bool ReadPhasePasses(int count);
+
+// The uncounted phase lines of the keys given, in the order the model holds
+// them (for a command that writes only some of the phase keys).
+std::vector<std::string> UncountedPhaseLines(std::initializer_list<std::string_view> keys);
 
 // False, after the box "Error" / "More than 10 phases in the project file",
 // when the job controls count more phases than the model holds.
@@ -138,10 +154,12 @@ enum class AtomLayout { Editor, PhaseCommands };
 
 // Reads the atom records in file order (each XYZ with the BETA, CXYZ and CBET
 // that follow it) and gives them to phases 1..phaseCount by their atom
-// counts. Records beyond the counts become uncountedAtoms; a count above the
-// records left is lowered to them; BETA, CXYZ and CBET records beyond the
-// XYZ records are kept as unmatched lines. Each case gives a log line.
-// False, after a box, when a record cannot be read.
+// counts. Records beyond the counts become uncountedAtoms; BETA, CXYZ and
+// CBET records beyond the XYZ records are kept as unmatched lines; each case
+// gives a log line. False, after a box, when a record cannot be read, or a
+// count is negative or the counts add up to more atoms than there are
+// records (giving them out would pass atoms to another phase or lower a
+// count): the command then shows and writes nothing.
 bool ReadAtomRecords(AtomLayout layout);
 
 // Where PHMW stands when the phase records are written: among the keyword
@@ -151,7 +169,8 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // The records of phases 1..phaseCount except skipPhase (0 skips none), in
 // two batches: the keyword and codeword records (PHTI ... CPKS, CXYZ, CBET)
 // and the values (SCAL ... PKSH, XYZ, BETA); the uncounted atoms follow the
-// atoms of the last phase, and the unmatched lines follow them. The first
+// atoms of the last phase, the unmatched lines follow them, and the
+// uncounted phase lines of the batch's keys come last. The first
 // ASYM written carries the orientation kind flag, a later one the kind a run
 // wrote for its phase when that is not 0. A blank title, symbol or
 // atom label would leave its record out and shift the records after it to
@@ -191,8 +210,11 @@ inline constexpr std::string_view CBET = "('CBET ',A4,1X,6F10.3)";
 
 // Writes JOBT and the records of all phases, atoms and restraints into the
 // working copy in three batches, all or none; removes the e.s.d. records of
-// the last run when the atom sequence changed. False when the record store
-// refused a write (the working copy is then as it was).
+// the last run when the atom sequence changed. The restraint records are
+// written when the model holds restraints, deleted (all but the unpaired
+// lines, which are kept) when the restraints read were all taken out, and
+// left as they stand when there were none and are none. False when the
+// record store refused a write (the working copy is then as it was).
 bool WriteProjectModel();
 
 }  // namespace korvane

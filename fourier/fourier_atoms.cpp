@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "app/base/shown_reals.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
@@ -46,7 +47,7 @@ std::string label4(const std::string& label) {
 
 std::string cellText(float value) {
     const std::string t = fixed::formatLine("(F10.4)", value);
-    return t.substr(t.find_first_not_of(' '));
+    return ShownRealText(value, t.substr(t.find_first_not_of(' ')));
 }
 
 // Reads the peak lines into the list; false when the file cannot be opened.
@@ -116,6 +117,7 @@ bool writeProject() {
         for (int i = first; i < last; ++i) appendAtomLines(atoms, codewords, model.atoms[i]);
         first = last;
     }
+    for (const std::string& line : UncountedPhaseLines({"PHNA"})) phna.AddLine(line);
     for (ModelAtom& a : model.uncountedAtoms) appendAtomLines(atoms, codewords, a);
     for (const std::string& line : model.unmatchedValueLines) atoms.AddLine(line);
     for (const std::string& line : model.unmatchedCodewordLines) codewords.AddLine(line);
@@ -132,21 +134,18 @@ bool writeProject() {
 // The peak file without the chosen peak, as a new version of the file; false
 // when it cannot be opened or written (a failed write keeps the old file),
 // with the log line.
-bool rewritePeakFile(int chosen) {
+bool rewritePeakFile(CommandOutputFile& peakFile, int chosen) {
     const FourierPeakList& list = fourierPeakList();
-    int slot = 0;
-    if (OpenFileOnFreeUnit(slot, peakFileName(), "unknown") != 1) {
+    if (!peakFile.Open()) {
         WriteLogLine(PEAK_FILE_ERROR);
         return false;
     }
-    SlotGuard guard(slot);
     for (int n = 1; n <= list.peakCount; ++n) {
         if (n == chosen) continue;
-        WriteSlotLine(slot, fixed::formatLine(PEAK_LAYOUT, list.peakLabel[n - 1], list.peakX[n - 1],
-                                              list.peakY[n - 1], list.peakZ[n - 1], 0.1f, 1.0f));
+        WriteSlotLine(peakFile.Slot(), fixed::formatLine(PEAK_LAYOUT, list.peakLabel[n - 1], list.peakX[n - 1],
+                                                         list.peakY[n - 1], list.peakZ[n - 1], 0.1f, 1.0f));
     }
-    if (list.peakCount <= 1) TruncateSlot(slot, 0);   // nothing written: the file is emptied by hand
-    return guard.Close();
+    return peakFile.PutInPlace();
 }
 
 }  // namespace
@@ -209,8 +208,8 @@ void AddFourierAtoms() {
     if (list.selectedPeak < 1) return;
     // The peak file is rewritten after the atom is added: what stands at its
     // name is looked at before either is written, and held until it is done.
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::FourierPeaks, peakFileName());
-    if (!check) return;
+    CommandOutputFile peakFile(CommandOutput::FourierPeaks, peakFileName());
+    if (peakFile.Refused()) return;
     if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {        // 5
         std::cerr << " Error opening parfile " << std::endl;
         return;
@@ -224,7 +223,7 @@ void AddFourierAtoms() {
     }
     insertPeakAsAtom(list.selectedPeak);                                            // 10
     if (!writeProject()) return;                                                    // 11, 12
-    if (!rewritePeakFile(list.selectedPeak)) return;                                // 13
+    if (!rewritePeakFile(peakFile, list.selectedPeak)) return;                      // 13
     WriteLogLine("One atom added to phase 1");                                      // 14
 }
 

@@ -359,20 +359,21 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     // peak commands find them, whatever the working copy is named.
     const std::string plotName = OpenProjectOutputName(CommandOutput::FourierMap);  // 2
     const std::string peakName = OpenProjectOutputName(CommandOutput::FourierPeaks);
-    const std::optional<OutputWriteCheck> plotCheck = CheckCommandOutput(CommandOutput::FourierMap, plotName);
-    if (!plotCheck) return 1;
-    const std::optional<OutputWriteCheck> peakCheck = CheckCommandOutput(CommandOutput::FourierPeaks, peakName);
-    if (!peakCheck) return 1;
+    CommandOutputFile plot(CommandOutput::FourierMap, plotName);
+    if (plot.Refused()) return 1;
+    CommandOutputFile peaks(CommandOutput::FourierPeaks, peakName);
+    if (peaks.Refused()) return 1;
     if (LoadProjectRecords(TrimRight(projectFile)) < 1) {                           // 1
         WriteLogLine("Error opening  project file");
         return 1;
     }
 
-    if (OpenFileOnFreeUnit(f.plotUnit, plotName, "unknown") != 1) {                // 3
+    if (!plot.Open()) {                                                             // 3
+        FreeProjectRecords();
         WriteLogLine("Error opening Fourier plot file");
         return 1;
     }
-    DraftSlotGuard plot(f.plotUnit);
+    f.plotUnit = plot.Slot();
     int status = 0;
     ReadFourierHeader(status);                                                      // 4
     FreeProjectRecords();
@@ -385,23 +386,25 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
         SlotGuard reflections(f.fourierUnit);
         ReadFourierReflections(status);                                             // 6
     }
-    if (status == FOURIER_OTHER_PHASES)
-        ShowMessage("Error", "The reflection file " + std::string(TrimRight(fourierFile)) +
-                                 " was written for other phases: run the project first");
+    if (status == FOURIER_OTHER_PHASES) {
+        const std::string why = "The reflection file " + std::string(TrimRight(fourierFile)) +
+                                " was written for other phases: run the project first";
+        ShowMessage("Error", why);
+        WriteLogLine(why);
+    }
     if (status != 0) return 1;
     SumFourierMap(status);                                                          // 7
     if (status != 0) return 1;
-    if (OpenFileOnFreeUnit(f.peakUnit, peakName, "unknown") != 1) {                // 8
+    if (!peaks.Open()) {                                                            // 8
         WriteLogLine("Error opening Fourier peak file");
         return 1;
     }
-    DraftSlotGuard peaks(f.peakUnit);
-    TruncateSlot(f.peakUnit, 0);   // the peak file starts empty: without a search it stays so
+    f.peakUnit = peaks.Slot();   // the peak file starts empty: without a search it stays so
     if (f.positiveScanLevel >= 1 || f.negativeScanLevel >= 1) SearchFourierPeaks();   // 9
     releaseReflectionArrays(f);                                                     // 10
     // Both whole before either is put in place (a file not written whole:
     // the log says why).
-    if (!FinishSlotWrites(f.plotUnit) || !FinishSlotWrites(f.peakUnit)) return 1;
+    if (!plot.Finish() || !peaks.Finish()) return 1;
     const bool peaksPlaced = peaks.PutInPlace();
     const bool plotPlaced = plot.PutInPlace();
     return peaksPlaced && plotPlaced ? 0 : 1;

@@ -36,6 +36,7 @@ constexpr int BUTTON_UPDATE = 1418;
 
 // The dialog's f000 for a missing or unreadable FORD record.
 constexpr float DIALOG_DEFAULT_F000 = 999.0f;
+constexpr size_t MAP_TITLE_LENGTH = 40;
 
 constexpr std::string_view LIMIT_LAYOUT = "(F6.3)";
 constexpr std::string_view F000_LAYOUT = "(F6.0)";
@@ -65,12 +66,12 @@ RecordRead ReadFlimRecord(std::array<float, 6>& limits) {
     return r;
 }
 
-RecordLines FourierOptionLines(const OptionRecords& o, HeldRecords* held) {
+RecordLines FourierOptionLines(const OptionRecords& o, bool titleHeld, HeldRecords* held) {
     RecordLines lines(held);
     lines.Add(FORD_LAYOUT, o.synthesisType, o.positiveScanLevel, o.negativeScanLevel, o.f000,
               o.maxSinThetaOverLambda, o.minSinThetaOverLambda, o.sigmaCutoff);
     lines.Add(FLIM_LAYOUT, o.mapLimits);
-    lines.AddLine(fourier::RecordLine("PTIT      " + std::string(TrimRight(o.mapTitle))));
+    if (!titleHeld) lines.AddLine(fourier::RecordLine("PTIT      " + std::string(TrimRight(o.mapTitle))));
     return lines;
 }
 
@@ -147,13 +148,16 @@ void EditFourierOptions() {
     }
     OptionRecords& o = optionRecords();
     const bool read = ReadFourierOptionRecords(o, DIALOG_DEFAULT_F000);            // 3, 4
-    o.mapTitle.clear();                                                             // 5
+    // 5: the dialog does not edit the map title; one the working copy holds
+    // (typed by hand) stays as it stands, and none gets a blank one.
+    const bool titleHeld = CountRecords("PTIT") > 0;
+    o.mapTitle = fourier::NextRecordData("PTIT").value_or(std::string()).substr(0, MAP_TITLE_LENGTH);
     FreeProjectRecords();
     if (!read) return;   // reported with its box: no dialog
     ShowFourierOptionsDialog();                                                     // 6
     if (uiRequest().dialogExitCode < 1) return;
     HeldRecords held(pending.Source());
-    const RecordLines lines = FourierOptionLines(o, &held);                        // 7-9
+    const RecordLines lines = FourierOptionLines(o, titleHeld, &held);             // 7-9
     if (!lines.ReadsBack()) return ShowMessage("Error", lines.Refusal() + "; nothing is written");
     UpdateProjectWith(pending, lines.Lines());
     lines.LogNotes();

@@ -58,9 +58,11 @@ bool ReadFourierOptionRecords(Options& o, float defaultF000) {
     return ford != RecordRead::Unreadable && flim != RecordRead::Unreadable;
 }
 
-// The three record lines as "Update" writes them, replacing those of held
-// (see RecordLines), each value checked as its readers take it.
-RecordLines FourierOptionLines(const OptionRecords& o, HeldRecords* held = nullptr);
+// The record lines as "Update" writes them, replacing those of held (see
+// RecordLines), each value checked as its readers take it: FORD, FLIM and,
+// unless the working copy holds a map title (titleHeld: its PTIT records
+// stay as they stand, since the dialog does not edit it), PTIT with mapTitle.
+RecordLines FourierOptionLines(const OptionRecords& o, bool titleHeld, HeldRecords* held = nullptr);
 
 void EditFourierOptions();         // menu Fourier options
 void ShowFourierOptionsDialog();   // sets dialogExitCode: 1 Update, 0 Cancel

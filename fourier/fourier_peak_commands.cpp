@@ -1,70 +1,81 @@
-// Add peaks and distances: the peak file added to the working copy as atoms,
-// their distance listing written and opened in the user's editor.
+// Add peaks and distances: the peaks of the peak file listed as atoms with
+// their distances, and the listing opened in the user's editor.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/base/command_outputs.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
-#include "app/base/output_write.hpp"
-#include "app/base/program_start.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/program_start.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_lines.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "fourier/fourier_commands.hpp"
+#include "output/distan_data.hpp"
 #include "output/distances.hpp"
 
 namespace korvane {
 namespace {
 
-// The lines of the peak file (each cut at 256 characters); false, with the
-// log line "Error opening " and its name, when it cannot be opened.
-bool readPeakLines(const std::string& name, std::vector<std::string>& lines) {
+enum class PeakRead { Read, NotOpened, Unreadable };
+
+// The atoms of the peak file's XYZ lines (each an atom record: a label of
+// "P" or "N" and the peak height, type 1, x, y, z, occupancy 0.1, B 1.0),
+// read as the record lookup reads an XYZ record. NotOpened, with the log
+// line "Error opening " and its name, when it cannot be opened; Unreadable,
+// with the box and log line of a record that cannot be read, for a line that
+// reads as no atom.
+PeakRead readPeakAtoms(const std::string& name, std::vector<AtomRecord>& atoms) {
     int slot = 0;
     if (!OpenFileOnFreeUnit(slot, name, "old")) {
         WriteLogLine("Error opening " + name);
-        return false;
+        return PeakRead::NotOpened;
     }
     SlotGuard guard(slot);
     for (std::string line; ReadSlotLine(slot, line);) {
         if (line.size() > size_t(RECORD_LINE_LENGTH)) line.resize(RECORD_LINE_LENGTH);
-        lines.emplace_back(TrimRight(line));
+        if (RecordKey(line) != "XYZ ") continue;
+        const std::string data = HandedOutRecord(line);
+        AtomRecord atom;
+        if (!ParseAtomRecord(data, atom)) {
+            const std::string text = UnreadableRecordText("XYZ");
+            ShowMessage("Error", text);
+            WriteLogLine(text + " in " + name + ": " + std::string(TrimBlanks(data)));
+            return PeakRead::Unreadable;
+        }
+        atoms.push_back(atom);
     }
-    return true;
+    return PeakRead::Read;
 }
 
 }  // namespace
 
-// The peak lines go in through the record store, after the last record and
-// before an end line, where the distance listing reads them; the store
-// refuses them (one box, nothing added) when the working copy would pass its
-// 1100 lines, and the command stops there. A distance listing that may not
-// be written where it goes, or a record of the working copy that the listing
-// cannot read, stops the command before any peak is added.
+// The peaks go into the distance listing only, after the atoms of the
+// working copy: the working copy and the project stay as they are, so that
+// no peak reaches a run (no PHNA count covers them). The log line says how
+// many peaks the listing took and where they are.
 void AddFourierPeaks() {
-    const ProjectFiles& files = projectFiles();
-    const std::string workingCopy(TrimRight(files.workingCopyFile));
+    const std::string workingCopy(TrimRight(projectFiles().workingCopyFile));
     const std::string listing = OpenProjectOutputName(CommandOutput::Distances);
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Distances, listing);
-    if (!check) return;
-    // A record the listing could not read stops the command before a peak
-    // is added (the box names it).
-    if (!DistanReadsProject(workingCopy)) {
+    const std::string peakFile = OpenProjectOutputName(CommandOutput::FourierPeaks);
+    std::vector<AtomRecord> peaks;
+    if (readPeakAtoms(peakFile, peaks) == PeakRead::Unreadable) return;
+    if (DISTAN(workingCopy, listing, peaks) != 0) {
         WriteLogLine("Error in DISTAN");
         return;
     }
-    std::vector<std::string> peaks;
-    int added = 0;
-    if (readPeakLines(OpenProjectOutputName(CommandOutput::FourierPeaks), peaks) && !peaks.empty()) {  // 1
-        const int written = AppendRecords(workingCopy, peaks);
-        if (RecordWriteRefused(written)) return;
-        if (written > 0) added = int(peaks.size());
-    }
-    WriteLogLine(FormatInteger(added, 5, 0) + " atoms added to project file");      // 2
-    if (DISTAN(workingCopy, listing) != 0) {                                        // 3
-        WriteLogLine("Error in DISTAN");                                            // 4
-        return;
-    }
+    const int listed = distanData().addedAtomCount;
+    std::string line = FormatInteger(listed, 5, 0) + " Fourier peaks listed as atoms in " + listing +
+                       ", not added to the project";
+    if (size_t(listed) < peaks.size())
+        line += "; " + std::to_string(peaks.size() - size_t(listed)) + " more are beyond the " +
+                std::to_string(DISTAN_MAX_ATOMS) + " atoms the listing holds";
+    WriteLogLine(line);
     OpenInTextEditor(listing);
 }
 

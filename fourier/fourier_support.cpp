@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "app/base/shown_reals.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
@@ -53,7 +54,7 @@ bool FieldInteger(std::string_view text, int& value) {
 }
 
 std::string FieldText(float value, std::string_view layout) {
-    return TrimBoth(fixed::formatLine(layout, value));
+    return ShownRealText(value, TrimBoth(fixed::formatLine(layout, value)));
 }
 
 }  // namespace korvane::fourier

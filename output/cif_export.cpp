@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,8 +41,6 @@ constexpr std::string_view SCATTERING_SOURCE = "International Tables for Crystal
 constexpr std::string_view PROGRAM_NAME = "'KORVAN, local Rietveld program'";
 constexpr std::string_view REDUCTION_PROGRAM_NAME = "'KORMIXA, local program'";
 
-constexpr int TITLE_LENGTH = 60;
-
 // The specimen data of the SAMP record.
 struct Specimen {
     float temperature = 295.0f, unused = 0.0f;
@@ -68,12 +67,12 @@ struct CifWriter {
 
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
 
+// The title as typed (its data as the file holds them, blanks around them
+// dropped), "Untitled" without a TITL record.
 std::string ReadTitle() {
     std::string line;
-    if (!FindRecord("TITL", line)) return "Untitled";
-    std::string title = line.substr(0, TITLE_LENGTH);
-    RemoveBlanks(title);
-    return cif::AsciiText(cif::Trimmed(title));
+    if (!FindRecordLine("TITL", line)) return "Untitled";
+    return cif::AsciiText(RecordData(line));
 }
 
 void ReadTableOptions(CifExportContext& context) {
@@ -117,7 +116,7 @@ std::array<float, N> ReadRealRecord(std::string_view key, std::array<float, N> v
 void WriteHeading(const CifWriter& out, std::string_view title) {
     out("data_global");
     out("");
-    out(NameField("_publ_section_title", 23) + "'" + std::string(title) + "'");
+    for (const std::string& line : cif::TextItemLines("_publ_section_title", 23, title)) out(line);
     out("");
     for (std::string_view l : {"loop_", "   _publ_author_name", "   _publ_author_address", "?", ";",
                                "?", ";", "", ""})
@@ -166,8 +165,16 @@ void WriteSpecimen(const CifWriter& out, const Specimen& s) {
     out("");
 }
 
+// The points of the measured pattern by its grid in CIF2 (first and last
+// angle, step): (last - first) / step + 1; none without a CIF2 record (no run
+// yet) or with a grid that holds no point (a calculation without data).
+std::optional<int> MeasuredPoints(bool measured, const std::array<float, 6>& range) {
+    if (!measured || !(range[2] > 0.0f) || range[1] < range[0]) return std::nullopt;
+    return cif::RoundToInt((range[1] - range[0]) / range[2] + 1.0f);
+}
+
 void WriteDiffraction(const CifWriter& out, const Specimen& s, const std::array<float, 6>& range,
-                      const std::array<int, 7>& jobt) {
+                      std::optional<int> measuredPoints, const std::array<int, 7>& jobt) {
     out.item("_diffrn_ambient_temperature", 34, IntegerField(cif::RoundToInt(s.temperature), 4));
     out.item("_diffrn_source", 34, "'sealed X-ray tube'");
     out.item("_diffrn_source_target", 34, "'?'");
@@ -179,9 +186,7 @@ void WriteDiffraction(const CifWriter& out, const Specimen& s, const std::array<
     out.textField("_pd_instr_location", 34, " ? ");
     out.textField("_pd_meas_special_details", 34, " ? ");
     out.item("_pd_meas_scan_method", 34, "'step'");
-    // The measured range divided by its step, not plus one.
-    const float points = range[2] != 0.0f ? (range[1] - range[0]) / range[2] : 0.0f;
-    out.item("_pd_meas_number_of_points", 34, IntegerField(cif::RoundToInt(points), 5));
+    out.item("_pd_meas_number_of_points", 34, measuredPoints ? IntegerField(*measuredPoints, 5) : "?");
     out.item("_pd_meas_2theta_range_min", 34, RealField(range[0], 10, 3));
     out.item("_pd_meas_2theta_range_max", 34, RealField(range[1], 10, 3));
     out.item("_pd_meas_2theta_range_inc", 34, RealField(range[2], 10, 3));
@@ -265,64 +270,47 @@ void WriteGlobalBlock(const CifWriter& out, CifExportContext& context) {
     const auto shifts = ReadRealRecord<4>("CIF1", {0.0f, 0.0f, 1.0f, 1.0f});
     context.transmissionMin = shifts[2];
     context.transmissionMax = shifts[3];
-    const auto range = ReadRealRecord<6>("CIF2", {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f});
-    WriteDiffraction(out, specimen, range, jobt);
+    std::array<float, 6> range = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    const bool measured = cif::ReadRecordValues("CIF2", range) == RecordRead::Read;
+    WriteDiffraction(out, specimen, range, MeasuredPoints(measured, range), jobt);
 
     WriteRefinement(out, ReadAgreement(), range, wavelengths, shifts);
-}
-
-// Drops the CIF file of a command stopped by a record it could not read
-// (reported where it was read): the file at its name stays as it was.
-int refuseCif(SlotGuard& guard) {
-    FreeProjectRecords();
-    AbandonSlot(guard.slot());
-    guard.release();
-    return 1;
 }
 
 }  // namespace
 
 int kv_cif(std::string_view project, std::string_view cifName) {
     // What stands at its name is looked at before anything is read, and held
-    // until the file is in place.
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Cif, cifName);
-    if (!check) return 1;
+    // until the file is in place; a CIF stopped anywhere before its end is
+    // dropped, the file at its name staying as it was.
+    CommandOutputFile cif(CommandOutput::Cif, cifName);
+    if (cif.Refused()) return 1;
     if (LoadProjectRecords(TrimRight(project)) < 1) {
         WriteLogLine(" Error opening parfile ");
         return 1;
     }
-    CifExportContext context;
-    if (!OpenFileOnFreeUnit(context.cifFile, cifName, "unknown")) {
-        WriteLogLine(" Error opening ciffile ");
+    auto stop = [] {
+        FreeProjectRecords();
         return 1;
+    };
+    CifExportContext context;
+    if (!cif.Open()) {
+        WriteLogLine(" Error opening ciffile ");
+        return stop();
     }
-    SlotGuard guard(context.cifFile);
+    context.cifFile = cif.Slot();
     WriteGlobalBlock(CifWriter{context.cifFile}, context);
-    if (AnyRecordUnreadable()) return refuseCif(guard);
+    if (AnyRecordUnreadable()) return stop();
 
     // At most MAX_PHASES phase blocks; a count of 0 or less gives none. Each
     // block waits for the geometry of its phase, which follows it.
     CifPhaseBlocks blocks;
     const int phases = std::min(context.phaseCount, MAX_PHASES);
-    for (int p = 1; p <= phases; ++p) {
-        const int status = WriteCifPhaseBlock(context, p, blocks);
-        if (AnyRecordUnreadable()) return refuseCif(guard);
-        if (status != 0) {
-            for (const auto& block : blocks.lines)
-                for (const std::string& line : block) WriteSlotLine(context.cifFile, line);
-            return 1;
-        }
-    }
+    for (int p = 1; p <= phases; ++p)
+        if (WriteCifPhaseBlock(context, p, blocks) != 0 || AnyRecordUnreadable()) return stop();
     FreeProjectRecords();
-    if (!WriteCifGeometry(project, context.cifFile, blocks.lines)) {
-        guard.release();   // dropped there
-        return 1;
-    }
-    if (!IsSlotOpen(context.cifFile)) {   // closed by a phase without its cell or space group
-        guard.release();
-        return 0;
-    }
-    return guard.Close() ? 0 : 1;   // a file not written whole: the log says why
+    if (!WriteCifGeometry(project, context.cifFile, blocks.lines)) return 1;
+    return cif.PutInPlace() ? 0 : 1;   // a file not written whole: the log says why
 }
 
 void StartCif() {

@@ -29,13 +29,14 @@ void StartCif();          // menu CIF
 void WriteCifRawData();   // menu CIF rawdata report
 
 // Writes the CIF file cif from the project record file project: the global
-// block, one block per phase and the bond-angle and bond-distance loops.
-// Returns 0, or 1 when the file may not be written there (OutputWriteCheck:
-// a box and the log say why), the project could not be read, the file not
-// opened or written or a phase lacks its CELL or SPGR record (logged). A
-// record that cannot be read as written (reported with its box,
-// app/base/record_reads.hpp) stops it before any CIF is written: the file
-// at cif stays as it was.
+// block, one block per phase and the bond-angle and bond-distance loops,
+// through the one writer of a command's output (CommandOutputFile,
+// app/base/output_write.hpp). Returns 0, or 1 when the file may not be
+// written there (a box and the log say why), the project could not be read,
+// the file not opened or written, a phase lacks its CELL or SPGR record
+// (logged) or a record cannot be read as written (reported with its box,
+// app/base/record_reads.hpp). After a 1 no CIF was written: the file at cif
+// stays as it was.
 int kv_cif(std::string_view project, std::string_view cif);
 
 }  // namespace korvane

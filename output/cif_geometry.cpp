@@ -172,20 +172,19 @@ bool WriteCifGeometry(std::string_view recordFile, int slot,
         for (; blocksWritten < std::min(count, phaseBlocks.size()); ++blocksWritten)
             for (const std::string& line : phaseBlocks[blocksWritten]) WriteSlotLine(slot, line);
     };
-    // A record that cannot be read (reported where it is read) drops the file.
-    auto refuse = [&] {
+    auto stop = [&] {
         FreeProjectRecords();
-        AbandonSlot(slot);
+        d.listFile = 0;
         return false;
     };
     if (LoadProjectRecords(TrimRight(recordFile)) < 1) {
         WriteLogLine(" Error opening project file ");
-        writeBlocksUpTo(phaseBlocks.size());
-        return true;
+        d.listFile = 0;
+        return false;
     }
     const int phaseCount = ReadGeometryControls();
     ReadGeometryAtoms();
-    if (AnyRecordUnreadable()) return refuse();
+    if (AnyRecordUnreadable()) return stop();
     for (int phase = 1; phase <= phaseCount; ++phase) {
         writeBlocksUpTo(size_t(phase));
         if (phaseCount > 1) {
@@ -194,12 +193,9 @@ bool WriteCifGeometry(std::string_view recordFile, int slot,
         }
         int error = 0;
         ReadGeometryCell(error);
-        if (AnyRecordUnreadable()) return refuse();
+        if (AnyRecordUnreadable()) return stop();
         if (error == 0) ReadGeometrySymmetry(error);
-        if (error != 0) {
-            CloseSlot(slot);
-            return true;
-        }
+        if (error != 0) return stop();
         if (!IsPossibleCellVolume(d.volume)) {
             WriteLogLine(" Impossible cell (volume not positive): no geometry");
             continue;
@@ -211,6 +207,7 @@ bool WriteCifGeometry(std::string_view recordFile, int slot,
     }
     writeBlocksUpTo(phaseBlocks.size());
     FreeProjectRecords();
+    d.listFile = 0;
     return true;
 }
 

@@ -11,10 +11,10 @@ namespace korvane {
 
 // Loads the record file again and writes, phase by phase, the phase's block
 // of phaseBlocks and then its geometry to the CIF file open on slot (blocks
-// past the phases searched follow at the end). Failures are logged; on a
-// missing CELL or SPGR the file is closed (kept). False when a record cannot
-// be read as written (reported where it is read): the file is dropped, its
-// name keeps what it held.
+// past the phases searched follow at the end). False when it stopped before
+// the end: the record file could not be loaded, a phase lacks its CELL or
+// SPGR record (logged), or a record cannot be read as written (reported
+// where it is read); the caller then drops the file. The slot stays open.
 bool WriteCifGeometry(std::string_view recordFile, int slot,
                       const std::vector<std::vector<std::string>>& phaseBlocks = {});
 

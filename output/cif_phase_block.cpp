@@ -231,7 +231,9 @@ void WriteSymmetry(const BlockWriter& out, const std::array<float, 6>& cell, std
     std::string name(spgrData);
     RemoveBlanks(name);
     out.item("_symmetry_cell_setting", 34, "'" + cif::Trimmed(crystal::GetCrystalSystemName(cell)) + "'");
-    out.item("_symmetry_space_group_name_H-M", 34, "'" + cif::AsciiText(cif::Trimmed(name)) + "'");
+    for (const std::string& line :
+         cif::TextItemLines("_symmetry_space_group_name_H-M", 34, cif::AsciiText(cif::Trimmed(name))))
+        out(line);
     out.item("_space_group_name_H-M_alt", 34,
              "'" + crystal::StandardSpaceGroupName(symmetry.symbol, symmetry.count, symmetry.operators) + "'");
     out.item("_symmetry_int_tables_number", 34, "?");

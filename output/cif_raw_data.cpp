@@ -92,14 +92,13 @@ void WriteCifRawData() {
     SlotGuard summaryGuard(summary);
     const std::string reportName = OpenProjectOutputName(CommandOutput::RawDataReport);
     const std::string base = cif::BlockName(files.baseName);
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::RawDataReport, reportName);
-    if (!check) return;
-    int report = 0;
-    if (!OpenFileOnFreeUnit(report, reportName, "unknown")) {
+    CommandOutputFile reportFile(CommandOutput::RawDataReport, reportName);
+    if (reportFile.Refused()) return;
+    if (!reportFile.Open()) {
         WriteLogLine(" Error opening ciffile " + reportName);
         return;
     }
-    SlotGuard reportGuard(report);
+    const int report = reportFile.Slot();
     WriteHeader(report, base);
 
     const int count = ValuesPerLine(job);
@@ -119,7 +118,7 @@ void WriteCifRawData() {
         WriteSlotLine(report, fixed::formatLine(ROW_LAYOUT, n, twoTheta, observed, calculated, weight));
     }
     summaryGuard.Close();
-    if (!reportGuard.Close()) return;   // not written whole: the log says why
+    if (!reportFile.PutInPlace()) return;   // not written whole: the log says why
     OpenInTextEditor(reportName);
 }
 

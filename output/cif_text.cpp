@@ -148,4 +148,11 @@ int RoundToInt(float x) {
     return static_cast<int>(r);
 }
 
+std::vector<std::string> TextItemLines(std::string_view name, int width, std::string_view text) {
+    for (const char quote : {'\'', '"'})
+        if (text.find(quote) == std::string_view::npos)
+            return {NameField(name, width) + quote + std::string(text) + quote};
+    return {std::string(name), ";" + std::string(text), ";"};
+}
+
 }  // namespace korvane::cif

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "app/base/record_reads.hpp"
 
@@ -69,6 +70,14 @@ std::string CleanLabel(std::string_view label);
 // ("_", "#", "$", "'", "\"", "[", "]", ";") or one that is "?" or "." alone.
 // The quotes are apostrophes, or double quotes when the label holds an apostrophe.
 std::string LabelWord(std::string_view cleanLabel);
+
+// The lines of a data name with a one-line free text as its value (ASCII
+// already, AsciiText): the name in its field and the text between
+// apostrophes, or between double quotes when it holds an apostrophe; a text
+// that holds both is a text field (the name alone, then ";" and the text on
+// one line, then ";"), which any text of one line can be. Every CIF reader
+// reads the text back as it is.
+std::vector<std::string> TextItemLines(std::string_view name, int width, std::string_view text);
 
 constexpr int MAX_BLOCK_NAME = 75;   // characters after "data_"
 

@@ -83,6 +83,7 @@ struct DistanData {
     std::array<std::string, DISTAN_MAX_PHASES> phaseTitle{};   // first 60 characters used
     std::array<int, DISTAN_MAX_PHASES> phaseAtomCount{};
     int atomCount = 0;
+    int addedAtomCount = 0;   // of atomCount, the atoms added after the records' (the Fourier peaks)
     float maxDistance = 0.0f, maxAngleDistance = 0.0f;         // Angstrom
     float minDistance = 0.0f, minAngleDistance = 0.0f;
     float maxDistanceSquared = 0.0f, minDistanceSquared = 0.0f;

@@ -2,6 +2,7 @@
 // phases, and each phase's cell block and symmetry block.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,30 +102,38 @@ int readPhases(DistanData& dd) {
     return phaseCount;
 }
 
-// The atoms (at most 500) with their B from BISO and their coordinate esds.
-void readAtoms(DistanData& dd) {
+void putAtom(DistanData& dd, int n, const AtomRecord& atom) {
+    dd.atomLabel[n] = firstColumns(atom.label, 4);
+    dd.atomX[n] = atom.x;
+    dd.atomY[n] = atom.y;
+    dd.atomZ[n] = atom.z;
+    dd.atomOccupancy[n] = atom.occupancy;
+    dd.atomB[n] = atom.b;
+}
+
+// The atoms (at most 500) with their B from BISO and their coordinate esds,
+// then addedAtoms as they are, while there is room.
+void readAtoms(DistanData& dd, std::span<const AtomRecord> addedAtoms = {}) {
     int n = 0;
     for (; n < DISTAN_MAX_ATOMS; ++n) {
         AtomRecord atom;
         if (ReadRecordWith("XYZ ", [&](const std::string& data) { return ParseAtomRecord(data, atom); }) ==
             RecordRead::Missing)
             break;
-        dd.atomLabel[n] = firstColumns(atom.label, 4);
-        dd.atomX[n] = atom.x;
-        dd.atomY[n] = atom.y;
-        dd.atomZ[n] = atom.z;
-        dd.atomOccupancy[n] = atom.occupancy;
-        dd.atomB[n] = atom.b;
+        putAtom(dd, n, atom);
         std::string label;
         float b = 0.0f;
         if (ReadRecord("BISO", "(a4,6x,f10.0)", label, b) == RecordRead::Read) dd.atomB[n] = b;
     }
+    const int own = n;
+    for (size_t k = 0; k < addedAtoms.size() && n < DISTAN_MAX_ATOMS; ++k) putAtom(dd, n++, addedAtoms[k]);
     dd.atomCount = n;
+    dd.addedAtomCount = n - own;
 
     dd.atomSigmaX.fill(0.0f);
     dd.atomSigmaY.fill(0.0f);
     dd.atomSigmaZ.fill(0.0f);
-    for (int i = 0; i < DISTAN_MAX_ATOMS; ++i) {
+    for (int i = 0; i < own; ++i) {
         float sx = 0.0f, sy = 0.0f, sz = 0.0f;
         if (ReadRecord("SDXY", distan_reads::SDXY, sx, sy, sz) == RecordRead::Missing) break;
         if (sx > SDXY_NO_ESD) break;
@@ -146,19 +155,6 @@ RecordRead readCell(DistanData& dd) {
 }
 
 }  // namespace
-
-bool DistanRecordsReadable() {
-    DistanData& dd = distanData();
-    const int phaseCount = readPhases(dd);
-    readDistOptions(dd);
-    readAtoms(dd);
-    std::string unused;
-    for (int p = 0; p < phaseCount && !AnyRecordUnreadable(); ++p) {
-        if (readCell(dd) == RecordRead::Missing) break;   // the listing reports it
-        FindRecord("SPGR", unused);
-    }
-    return !AnyRecordUnreadable();
-}
 
 void ReadDistanHeader(int& phaseCount, int& error) {
     DistanData& dd = distanData();
@@ -183,10 +179,10 @@ void ReadDistanHeader(int& phaseCount, int& error) {
     }
 }
 
-void ReadDistanAtoms(int phaseCount, int& error) {
+void ReadDistanAtoms(int phaseCount, int& error, std::span<const AtomRecord> addedAtoms) {
     DistanData& dd = distanData();
     error = 0;
-    readAtoms(dd);
+    readAtoms(dd, addedAtoms);
     assignAtomsToPhases(dd, phaseCount);
 }
 

@@ -3,6 +3,9 @@
 // the distance search, the angle listing and the distance table.
 #pragma once
 #include <array>
+#include <span>
+
+#include "app/base/record_fields.hpp"
 
 #include "output/distan_data.hpp"
 #include "output/listing_writer.hpp"
@@ -19,16 +22,13 @@ constexpr int IMPOSSIBLE_CELL = 2;   // ReadDistanCell: a cell whose volume is n
 // A record that cannot be read as written is reported where it is read
 // (app/base/record_reads.hpp); the run then writes no listing.
 void ReadDistanHeader(int& phaseCount, int& error);
-void ReadDistanAtoms(int phaseCount, int& error);
+// addedAtoms follow the atoms of the XYZ records (up to 500 in all), with
+// their own B and no coordinate esds.
+void ReadDistanAtoms(int phaseCount, int& error, std::span<const AtomRecord> addedAtoms = {});
 // Error IMPOSSIBLE_CELL, after the cell lines, for a cell that cannot be;
 // error 1, before any line, for a missing or unreadable CELL record.
 void ReadDistanCell(int& error);
 void ReadDistanSymmetry(int& error);
-
-// Reads the records the steps above read of the loaded project (JOBT, PHTI,
-// PHNA, DIST, XYZ, BISO, SDXY and each phase's CELL and SDCE), writing no
-// listing line: false when one cannot be read as written (reported).
-bool DistanRecordsReadable();
 
 // Positions of the atoms of phase (1 to 10) under every operator.
 void GenerateDistanPositions(int phase);

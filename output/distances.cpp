@@ -52,13 +52,14 @@ void skipImpossiblePhase(int phase) {
     FindRecord("SPGR", unused);
 }
 
-// Lists the phases of the loaded project; false when a phase lacks its cell
-// or space group, or a record cannot be read (AnyRecordUnreadable).
-bool listLoadedProject() {
+// Lists the phases of the loaded project, with addedAtoms after its own;
+// false when a phase lacks its cell or space group, or a record cannot be
+// read (AnyRecordUnreadable).
+bool listLoadedProject(std::span<const AtomRecord> addedAtoms) {
     DistanData& dd = distanData();
     int phaseCount = 1, error = 0;
     ReadDistanHeader(phaseCount, error);
-    ReadDistanAtoms(phaseCount, error);
+    ReadDistanAtoms(phaseCount, error, addedAtoms);
     if (AnyRecordUnreadable()) return false;
     for (int p = 1; p <= phaseCount; ++p) {
         if (phaseCount > 1) writePhaseBanner(p, dd.phaseTitle[p - 1]);
@@ -77,45 +78,23 @@ bool listLoadedProject() {
     return true;
 }
 
-// False when the listing could not be written whole (the log says why).
-bool closeListing() {
-    DistanData& dd = distanData();
+// The listing of the run ends: the writer and DistanData let go of its slot.
+void detachListing() {
     distanListing().Finish();
-    const bool written = CloseSlot(dd.listFile);
-    dd.listFile = 0;
     distanListing().Attach(0);
-    return written;
+    distanData().listFile = 0;
 }
 
-// Drops the listing: the file at its name stays as it was.
-void abandonListing() {
-    DistanData& dd = distanData();
-    distanListing().Attach(0);
-    AbandonSlot(dd.listFile);
-    dd.listFile = 0;
-}
-
-std::string fieldText(float value) { return fixed::formatLine("(f5.2)", value); }
+std::string fieldText(float value) { return ShownRealText(value, fixed::formatLine("(f5.2)", value)); }
 
 }  // namespace
-
-bool DistanReadsProject(std::string_view input) {
-    // A file the store cannot load is left to DISTAN, which reports it.
-    std::string bytes;
-    if (ReadProjectText(TrimRight(input), bytes) != FileRead::Whole || TrimRight(bytes).empty() ||
-        RecordLinesBeforeEnd(bytes) > MAX_RECORD_LINES || LoadProjectRecords(TrimRight(input)) < 1)
-        return true;
-    const bool readable = DistanRecordsReadable();
-    FreeProjectRecords();
-    return readable;
-}
 
 ListingWriter& distanListing() {
     static ListingWriter writer;
     return writer;
 }
 
-int DISTAN(std::string_view input, std::string_view output) {
+int DISTAN(std::string_view input, std::string_view output, std::span<const AtomRecord> addedAtoms) {
     DistanData& dd = distanData();
     const bool isList = IsProjectListName(input);
     int listSlot = 0;
@@ -124,16 +103,15 @@ int DISTAN(std::string_view input, std::string_view output) {
         return 1;
     }
     SlotGuard listGuard(listSlot);
-    // Held from here until the file is in place.
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Distances, output);
-    if (!check) return 1;
-    int slot = 0;
-    if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
+    // Held from here until the file is in place; dropped on every failure.
+    CommandOutputFile listing(CommandOutput::Distances, output);
+    if (listing.Refused()) return 1;
+    if (!listing.Open()) {
         WriteLogLine(" Error opening distan list file");
         return 1;
     }
-    dd.listFile = slot;
-    distanListing().Attach(slot);
+    dd.listFile = listing.Slot();
+    distanListing().Attach(dd.listFile);
 
     for (;;) {
         std::string name(TrimRight(input));
@@ -143,23 +121,21 @@ int DISTAN(std::string_view input, std::string_view output) {
         if (LoadProjectRecords(name) < 1) {
             if (isList) continue;
             WriteLogLine(" Error opening project file ");
-            closeListing();
+            detachListing();
             return 1;
         }
-        const bool listed = listLoadedProject();
-        const bool unreadable = AnyRecordUnreadable();
+        const bool listed = listLoadedProject(isList ? std::span<const AtomRecord>() : addedAtoms);
         FreeProjectRecords();
-        if (unreadable) {   // reported where it was read: no listing is written
-            abandonListing();
-            return 1;
-        }
+        // A phase without its cell or space group, or a record that cannot be
+        // read (reported where it was read): no listing is written.
         if (!listed) {
-            closeListing();
+            detachListing();
             return 1;
         }
         if (!isList) break;
     }
-    return closeListing() ? 0 : 1;
+    detachListing();
+    return listing.PutInPlace() ? 0 : 1;
 }
 
 void StartDistan() {

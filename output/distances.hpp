@@ -1,7 +1,10 @@
 // The distance and angle listing (DISTAN) of a project or of every project of
 // a project list, its menu command and the DIST options dialog 126.
 #pragma once
+#include <span>
 #include <string_view>
+
+#include "app/base/record_fields.hpp"
 
 namespace korvane {
 
@@ -14,19 +17,16 @@ void StartDistan();           // menu Distances and angles (Ctrl+D)
 void EditDistanceOptions();   // menu Distans options: the DIST record (no dialog when it cannot be read)
 
 // Writes the listing of input (a record file, or a project list by its "mlt"
-// extension) to output. Returns 0 when written, 1 on a failure (logged),
-// output refused by the write check of a command's output
-// (app/base/output_write.hpp) among them. A record of a project listed that
-// cannot be read as written (reported with its box, app/base/record_reads.hpp)
-// ends the command before any listing is written: the file at output stays
-// as it was.
-int DISTAN(std::string_view input, std::string_view output);
-
-// True when every record DISTAN reads of the record file input can be read
-// as written (or input cannot be loaded, which DISTAN reports); false after
-// the report of the first that cannot. Writes nothing: a command that adds
-// to input before it lists it asks first.
-bool DistanReadsProject(std::string_view input);
+// extension) to output, through the one writer of a command's output
+// (CommandOutputFile, app/base/output_write.hpp). Returns 0 when written, 1
+// on a failure (logged), output refused by its write check among them. A
+// failure after the listing began - a phase without its cell or space group,
+// a record of a project listed that cannot be read as written (reported with
+// its box, app/base/record_reads.hpp) - writes no listing: the file at output
+// stays as it was. addedAtoms (atoms read from no record, the Fourier peaks)
+// are listed after the atoms of a single record file, as if its last XYZ
+// records; a list takes none.
+int DISTAN(std::string_view input, std::string_view output, std::span<const AtomRecord> addedAtoms = {});
 
 // Dialog 126 on the DIST values of OptionRecords; dialogExitCode 1 on Update.
 void ShowDistanceOptionsDialog();

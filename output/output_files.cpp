@@ -30,13 +30,6 @@ std::string OutputCommandInput() {
     return std::string(TrimRight(files.workingCopyFile));
 }
 
-bool OpenEmptyOutputFile(int& slot, std::string_view name) {
-    if (OpenFileOnFreeUnit(slot, name, "unknown") != 1) return false;
-    if (TruncateSlot(slot, 0)) return true;   // through the open file, not its name
-    CloseSlot(slot);
-    return false;
-}
-
 bool WaitForOkOrCancel(int dialog) {
     kit::Backend& kit = kit::backend();
     for (;;) {

@@ -21,11 +21,6 @@ bool ReadListedProject(int listSlot, std::string& name);
 // when that is a project list.
 std::string OutputCommandInput();
 
-// Opens the listing or table file name on a free slot to be written from its
-// start: a file of that name is emptied, so a run that writes nothing leaves
-// no earlier result behind. False when it cannot be opened or emptied.
-bool OpenEmptyOutputFile(int& slot, std::string_view name);
-
 // Waits on an open options dialog for OK or Cancel; true for OK. Closing the
 // window counts as Cancel.
 bool WaitForOkOrCancel(int dialog);

@@ -23,6 +23,7 @@ constexpr float PI = 3.14159f;
 constexpr int BACKGROUND_RECORDS = 5;
 constexpr int BACKGROUND_TERMS = 25;
 constexpr float BACKGROUND_PRINT_LIMIT = 0.0001f;
+constexpr size_t BACKGROUND_PAIR_WIDTH = 24;   // a value and its e.s.d. of up to 10 characters each
 constexpr int MAX_SPLINE_RECORDS = 50;
 constexpr float EXACT_LIMIT = 8388608.0f;   // 2^23: floats from here on are whole numbers
 constexpr float RELATIVE_INTENSITY_TOP = 999.0f;
@@ -39,6 +40,31 @@ std::string fourierFileOf(const TableState& t) {
     std::string name;
     if (FindNameRecord("PWFO", name)) return name;
     return std::string(TrimRight(GetBaseName(t.projectPath))) + ".fou";
+}
+
+// The values of up to five records of key (BKGR or SDBK), five to a
+// record, and the text of each value as the record holds it ("0" where a
+// value or a record is missing).
+void readBackgroundRecords(std::string_view key, std::array<float, BACKGROUND_TERMS>& values,
+                           std::array<std::string, BACKGROUND_TERMS>& texts) {
+    texts.fill("0");
+    for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
+        std::array<float, 5> five{};
+        std::string data;
+        if (ReadRecordWith(key, [&](const std::string& d) {
+                data = d;
+                return fixed::read(d, table_reads::BKGR, five) != fixed::READ_ERROR;
+            }) != RecordRead::Read)
+            continue;
+        std::copy(five.begin(), five.end(), values.begin() + 5 * k);
+        size_t at = 0;
+        for (int v = 0; v < 5; ++v) {
+            const size_t begin = data.find_first_not_of(", ", at);
+            if (begin == std::string::npos) break;
+            at = std::min(data.find_first_of(", ", begin), data.size());
+            texts[size_t(5 * k + v)] = data.substr(begin, at - begin);
+        }
+    }
 }
 
 }  // namespace
@@ -106,16 +132,9 @@ void WriteTableGlobalParameters() {
     }
 
     std::array<float, BACKGROUND_TERMS> b{}, sb{};
-    for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
-        std::array<float, 5> five{};
-        ReadRecord("BKGR", table_reads::BKGR, five);
-        std::copy(five.begin(), five.end(), b.begin() + 5 * k);
-    }
-    for (int k = 0; k < BACKGROUND_RECORDS; ++k) {
-        std::array<float, 5> five{};
-        ReadRecord("SDBK", table_reads::BKGR, five);
-        std::copy(five.begin(), five.end(), sb.begin() + 5 * k);
-    }
+    std::array<std::string, BACKGROUND_TERMS> bText, sbText;
+    readBackgroundRecords("BKGR", b, bText);
+    readBackgroundRecords("SDBK", sb, sbText);
     int n = 1;
     for (int k = BACKGROUND_TERMS; k >= 1; --k) {
         if (std::fabs(b[k - 1]) > BACKGROUND_PRINT_LIMIT || std::fabs(sb[k - 1]) > BACKGROUND_PRINT_LIMIT) {
@@ -127,12 +146,17 @@ void WriteTableGlobalParameters() {
         out.Write("(' Background parameters (polynomial) : '/)");
     else
         out.Write("(' Background parameters (Chebyshev type i) :'/)");
-    std::vector<long long> pairs;
+    // Each coefficient with its e.s.d. as the records hold them, five to a
+    // line, right-aligned in fields of BACKGROUND_PAIR_WIDTH columns.
+    std::string line;
     for (int k = 0; k < n; ++k) {
-        pairs.push_back(NearestInteger(b[k]));
-        pairs.push_back(NearestInteger(sb[k]));
+        const std::string pair = bText[size_t(k)] + "(" + sbText[size_t(k)] + ")";
+        line += std::string(BACKGROUND_PAIR_WIDTH - std::min(pair.size(), BACKGROUND_PAIR_WIDTH), ' ') + pair;
+        if (k % 5 == 4 || k == n - 1) {
+            out.Write("(a)", line);
+            line.clear();
+        }
     }
-    out.Write("(5(i8,'(',i4,')'))", pairs);
 
     std::array<float, 4> c{};
     if (ReadRecord("CRYS", table_reads::CRYS, c) != RecordRead::Missing) {

@@ -3,10 +3,12 @@
 // and anisotropic displacement tables.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "app/base/cell_geometry.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/phase_vectors.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
@@ -79,8 +81,9 @@ void WriteTablePhaseHeader() {
     t.phnaValues.fill(0.0f);
     if (ReadRecord("PHNA", table_reads::PHNA, t.atomCount, t.phnaValues) == RecordRead::Missing)
         out.Write("(a)", "PHNA record missing");
-    if (t.phnaValues[3] == 0.0f && t.phnaValues[4] == 0.0f && t.phnaValues[5] == 0.0f)
-        std::copy_n(t.phnaValues.begin(), 3, t.phnaValues.begin() + 3);
+    // The directions the run uses (a blank first vector is 0 0 1).
+    CompletePhaseVectors(std::span(t.phnaValues).subspan<0, 3>(), std::span(t.phnaValues).subspan<3, 3>(),
+                         std::span(t.phnaValues).subspan<6, 3>());
 
     std::string title = firstColumns("Unknown phase name", TITLE_WIDTH);
     if (FindRecord("PHTI", text)) title = firstColumns(text, TITLE_WIDTH);

@@ -56,14 +56,6 @@ void writeProjectPage(TableState& t) {
     WriteTableExtractedIntensities();
 }
 
-// False when the table could not be written whole (the log says why).
-bool closeTable(TableState& t) {
-    t.tabFile.Finish();
-    const bool written = CloseSlot(t.tabFile.slot());
-    t.tabFile.Attach(0);
-    return written;
-}
-
 }  // namespace
 
 int TABLE(std::string_view input, std::string_view output, int mode) {
@@ -78,15 +70,18 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         return 1;
     }
     SlotGuard listGuard(listSlot);
-    // Held from here until the file is in place.
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Table, output);
-    if (!check) return 1;
-    int slot = 0;
-    if (!OpenEmptyOutputFile(slot, TrimRight(output))) {
+    // Held from here until the file is in place; dropped on every failure.
+    CommandOutputFile table(CommandOutput::Table, output);
+    if (table.Refused()) return 1;
+    if (!table.Open()) {
         WriteLogLine("Error opening tab file");
         return 1;
     }
-    t.tabFile.Attach(slot);
+    t.tabFile.Attach(table.Slot());
+    auto detach = [&t] {
+        t.tabFile.Finish();
+        t.tabFile.Attach(0);
+    };
 
     for (;;) {
         std::string name(TrimRight(input));
@@ -100,20 +95,20 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         t.weightingFile.clear();
         if (LoadProjectRecords(name) < 1) {
             if (t.listMode) continue;
-            closeTable(t);
+            detach();
             return 1;
         }
         writeProjectPage(t);
         const bool unreadable = AnyRecordUnreadable();
         FreeProjectRecords();
         if (unreadable) {   // reported where it was read: no table is written
-            AbandonSlot(t.tabFile.slot());
-            t.tabFile.Attach(0);
+            detach();
             return 1;
         }
         if (!t.listMode) break;
     }
-    return closeTable(t) ? 0 : 1;
+    detach();
+    return table.PutInPlace() ? 0 : 1;
 }
 
 void StartTable(int mode) {

@@ -12,6 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/pending_question.hpp"
+#include "app/base/project_copy.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
@@ -237,7 +238,18 @@ bool cifPhaseReadsBack(const PhaseBatches& batches) {
 int ImportProjectPhase(int n, std::string_view file) {
     ProjectModel& model = projectModel();
     const int offset = n > 1 ? sumOfAtomCounts(jobControls().phaseCount) : 0;       // 1
-    if (LoadProjectRecords(TrimRight(file)) < 1) {                                  // 2
+    // Only a project is read, as the open reads one: project text, looked at
+    // no further than a project holds, a batch file never.
+    const std::string name = trimmed(file);
+    const std::string fault = NamesBatchFile(name) ? "is a batch file"
+                                                   : ProjectCopyFault(name, CopiedText::Project, CopiedFrom::FollowingLinks);
+    if (!fault.empty()) {
+        const std::string text = name + " " + fault + "; the phase is not added";
+        ShowMessage("Add phase", text);
+        WriteLogLine(text);
+        return 1;
+    }
+    if (LoadProjectRecords(name) < 1) {                                             // 2
         WriteLogLine(" Error opening rec-file ");
         return 1;
     }
@@ -389,7 +401,7 @@ void AddPhase() {
         return;
     }
     CallSetPhaseMenuState();                                                        // 12
-    UpdateProject();
+    UpdateProject(pending);
     ui.editPhaseNumber = n;
     EditPhase();
 }
@@ -428,7 +440,7 @@ void DeletePhase() {
     }
     WriteLogLine(fixed::formatLine("('Phase no. ',I2,' has been deleted')", d));    // 11
     CallSetPhaseMenuState();                                                        // 12
-    UpdateProject();
+    UpdateProject(pending);
 }
 
 }  // namespace korvane

@@ -17,7 +17,9 @@ void ShowAddPhaseDialog();
 // Copies the first phase of another project record file into phase slot n,
 // its atoms after those of the phases 1..phaseCount (slot 1: from the first
 // atom), and sets phaseCount to n. Returns 0, or 1 when the file cannot be
-// loaded or its atoms do not fit into the 500 atom slots (box "Add phase").
+// loaded, holds no project (no project text, as the open judges it, or a
+// batch file: box "Add phase" naming it, and the same log line) or its
+// atoms do not fit into the 500 atom slots (box "Add phase").
 int ImportProjectPhase(int n, std::string_view file);
 
 }  // namespace korvane

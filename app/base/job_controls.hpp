@@ -24,6 +24,10 @@ constexpr int CALIBRATION_COEFFICIENTS = 10;   // two POLY records of 5
 struct RowsBeyondEditor {
     int count = 0;
     std::vector<std::string> lines;
+    // The records after those JOBT's count gives (left when the count was
+    // lowered), as read: no dialog shows them, and a write of the rows keeps
+    // them after the rows.
+    std::vector<std::string> uncounted;
 };
 
 struct JobControls {

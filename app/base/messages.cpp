@@ -117,8 +117,10 @@ enum class CopyTarget { AnyFile, WorkingCopy };
 // gains owner read and write). A project file or working copy is not written
 // while another program holds its project. A target that cannot be written
 // logs "Error writing <target>: <reason>". A blank source or target names
-// no file: 0, and nothing is read or written.
-int copyFile(std::string_view source, std::string_view target, CopySource from, CopyTarget kind) {
+// no file: 0, and nothing is read or written. copied, when given, receives
+// the text put in place.
+int copyFile(std::string_view source, std::string_view target, CopySource from, CopyTarget kind,
+             std::string* copied = nullptr) {
     const std::string in = trimRight(source), to = trimRight(target);
     if (in.empty() || to.empty()) return 0;
     const ProjectWriteGuard guard(to);
@@ -146,7 +148,8 @@ int copyFile(std::string_view source, std::string_view target, CopySource from, 
     }
     FileReplacement copy(to);
     std::array<char, COPY_BUFFER_SIZE> buffer;
-    for (size_t copied = 0;;) {
+    std::string text;
+    for (size_t length = 0;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -154,13 +157,17 @@ int copyFile(std::string_view source, std::string_view target, CopySource from, 
             return 0;
         }
         if (n == 0) break;
-        if ((copied += size_t(n)) > WHOLE_FILE_LIMIT) {   // grown since it was looked at
+        if ((length += size_t(n)) > WHOLE_FILE_LIMIT) {   // grown since it was looked at
             WriteLogLine("Error reading " + in + ": " + TooLargeToRead());
             return 0;
         }
         if (!copy.Write(std::string_view(buffer.data(), size_t(n)))) break;
+        if (copied) text.append(buffer.data(), size_t(n));
     }
-    if (copy.Commit(perms)) return 1;
+    if (copy.Commit(perms)) {
+        if (copied) *copied = std::move(text);
+        return 1;
+    }
     LogWriteError(to, copy.Error());
     return 0;
 }
@@ -171,12 +178,12 @@ int CopyFileChecked(std::string_view source, std::string_view target) {
     return copyFile(source, target, CopySource::FollowingLinks, CopyTarget::AnyFile);
 }
 
-int CopyFileAtNameChecked(std::string_view source, std::string_view target) {
-    return copyFile(source, target, CopySource::AtName, CopyTarget::AnyFile);
+int CopyFileAtNameChecked(std::string_view source, std::string_view target, std::string* copied) {
+    return copyFile(source, target, CopySource::AtName, CopyTarget::AnyFile, copied);
 }
 
-int MakeWorkingCopy(std::string_view project, std::string_view workingCopy) {
-    return copyFile(project, workingCopy, CopySource::FollowingLinks, CopyTarget::WorkingCopy);
+int MakeWorkingCopy(std::string_view project, std::string_view workingCopy, std::string* copied) {
+    return copyFile(project, workingCopy, CopySource::FollowingLinks, CopyTarget::WorkingCopy, copied);
 }
 
 int DeleteFileChecked(std::string_view name) {

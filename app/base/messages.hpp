@@ -40,13 +40,14 @@ int CopyFileChecked(std::string_view source, std::string_view target);
 // The same copy for a source that is the program's own copy of a project
 // (the working copy, a backup): read only when it is a regular file at its
 // own name, a link put there not followed; otherwise "Error reading
-// <source>: <reason>" in the log and nothing written.
-int CopyFileAtNameChecked(std::string_view source, std::string_view target);
+// <source>: <reason>" in the log and nothing written. The text copied goes
+// to copied when given, for a copy that put it in place.
+int CopyFileAtNameChecked(std::string_view source, std::string_view target, std::string* copied = nullptr);
 // The working copy made from the project file: readable and writable by its
 // user (the project's mode, or an existing working copy's, plus owner read
 // and write), replacing an existing working copy also when that lacks owner
-// write. 1 or 0 as CopyFileChecked.
-int MakeWorkingCopy(std::string_view project, std::string_view workingCopy);
+// write. 1 or 0 as CopyFileChecked; copied as CopyFileAtNameChecked.
+int MakeWorkingCopy(std::string_view project, std::string_view workingCopy, std::string* copied = nullptr);
 int DeleteFileChecked(std::string_view name);
 
 }  // namespace korvane

@@ -184,20 +184,59 @@ bool IsReflectionFile(const Lines& lines) {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// The text of line from its first character that is no blank or tab.
+std::string_view Unindented(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+// Whether a line begins with start, in any case.
+bool BeginsAnyCase(std::string_view line, std::string_view start) {
+    std::string begin(line.substr(0, start.size()));
+    LowerCaseText(begin);
+    return begin == start;
+}
+
+// A title or job record's line as a project holds it: the key in any case,
+// then a blank, a comma, a tab or the line's end.
+bool IsTitleOrJobLine(std::string_view line) {
+    if (!BeginsAnyCase(line, "titl") && !BeginsAnyCase(line, "jobt")) return false;
+    return line.size() == 4 || line[4] == ' ' || line[4] == ',' || line[4] == '\t';
+}
+
 // A CIF: its first line that is neither blank nor a comment begins a data
 // block ("data_" or "global_", in any case), as the CIF export and the
-// raw-data report write it first.
+// raw-data report write it first, and the file holds what a CIF holds and
+// no project does: a data name ("_...") or a "loop_" line outside the text
+// fields (the lines between two lines that begin with ";"), or no title or
+// job record but inside a text field (a CIF quoting refinement
+// instructions). A project whose first line says "data_2024 ..." above its
+// records is none.
 bool IsCif(const Lines& lines) {
-    for (size_t k = 0; k < lines.size(); ++k) {
+    size_t k = 0;
+    for (; k < lines.size(); ++k) {
         std::string_view line = lines[k];
         if (k == 0 && StartsWith(line, BYTE_ORDER_MARK)) line.remove_prefix(BYTE_ORDER_MARK.size());
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#') continue;
-        std::string start(line.substr(first, 7));   // as long as "global_"
-        LowerCaseText(start);
-        return StartsWith(start, "data_") || StartsWith(start, "global_");
+        const std::string_view start = Unindented(line);
+        if (start.empty() || start[0] == '#') continue;
+        if (!BeginsAnyCase(start, "data_") && !BeginsAnyCase(start, "global_")) return false;
+        break;
     }
-    return false;
+    if (k == lines.size()) return false;   // blank lines and comments only
+    bool inTextField = false, titled = false;
+    for (++k; k < lines.size(); ++k) {
+        const std::string_view line = lines[k];
+        if (StartsWith(line, ";")) {
+            inTextField = !inTextField;
+            continue;
+        }
+        if (inTextField) continue;
+        const std::string_view start = Unindented(line);
+        const bool loop = BeginsAnyCase(start, "loop_") && (start.size() == 5 || start[5] == ' ' || start[5] == '\t');
+        if (StartsWith(start, "_") || loop) return true;
+        titled = titled || IsTitleOrJobLine(line);
+    }
+    return !titled;
 }
 
 // A table: its first line is the page line, the title in 60 columns, the

@@ -28,7 +28,9 @@ bool IsReflectionFileText(std::string_view bytes);
 
 // One of the program's outputs: a listing, a pattern summary, a reflection
 // file, a CIF (the CIF export, the raw-data report, or any CIF: the first
-// line that is neither blank nor a comment begins a data block), a table (its
+// line that is neither blank nor a comment begins a data block, "data_" or
+// "global_", and a data name or "loop_" line stands outside the text fields,
+// or no title or job record does), a table (its
 // page line), a distance listing (its DISTAN line), a Fourier map (its cell
 // and section lines) or peak file (every line a peak's XYZ record),
 // PostScript, or a JPEG, PNG or BMP image. Whatever records such a file may

@@ -134,18 +134,6 @@ std::string WorkingCopyFault(std::string_view name, bool exists) {
     return {};
 }
 
-// Why an output name must not be used because the program keeps names of its
-// kind for itself ("" when it may): a lock file's (".lock", any case), whose
-// replacement would lose the hold taken on it, and a temporary file's, which
-// another program's write or run sweeps away.
-std::string ReservedNameFault(std::string_view name) {
-    if (EndsWithAnyCase(name, PROJECT_LOCK_EXTENSION)) return "a lock file's name";
-    if (name.find(TEMPORARY_INFIX) != std::string_view::npos ||
-        name.find(RUN_TEMPORARY_INFIX) != std::string_view::npos)
-        return "a temporary file's name";
-    return {};
-}
-
 // A working copy written by this program carries the project's PWPR record,
 // which names the working copy itself (a name without a folder of its own
 // taken in the project's folder, directory): an existing file whose PWPR
@@ -271,6 +259,18 @@ std::string OtherProjectsFile(const std::optional<fs::path>& location, std::stri
 }
 
 }  // namespace
+
+std::string ReservedNameFault(std::string_view name) {
+    if (EndsWithAnyCase(name, PROJECT_LOCK_EXTENSION)) return "a lock file's name";
+    if (name.find(TEMPORARY_INFIX) != std::string_view::npos ||
+        name.find(RUN_TEMPORARY_INFIX) != std::string_view::npos)
+        return "a temporary file's name";
+    return {};
+}
+
+std::string OtherProjectsFileAt(std::string_view name, std::string_view projectFile) {
+    return OtherProjectsFile(WrittenLocation(name), name, projectFile, {});
+}
 
 std::string NameInsideDirectory(std::string_view name, std::string_view directory) {
     const std::optional<fs::path> inside = ReadLocation(TrimmedLength(directory) > 0 ? directory : ".");

@@ -87,6 +87,20 @@ struct OutputName {
 // carries the PWPR record of the project file that was run.
 std::string OutputReplaceFault(std::string_view key, std::string_view name);
 
+// Why a file must not be written at name because the program keeps names
+// of its kind for itself ("" when it may): a lock file's (".lock", any
+// case: "a lock file's name"), whose replacement would lose the hold taken
+// on it, and a temporary file's ("a temporary file's name"), which another
+// program's write or run sweeps away.
+std::string ReservedNameFault(std::string_view name);
+
+// What a file at name is to another project of its folder than projectFile:
+// one of the names that project derives for its own files, by the form of
+// name, whether or not anything stands there ("other.rec's CIF file", "the
+// default name of other.rec's listing", other.rec holding project text);
+// "" when it is none.
+std::string OtherProjectsFileAt(std::string_view name, std::string_view projectFile);
+
 // What an output naming the project file does: refuse the command (open,
 // Run) or take its default like the other clashes (the Files editor).
 enum class ProjectFileOutput { Refused, TakesDefault };

@@ -29,11 +29,16 @@ class ProjectHold;
 //   holds, never a name the program keeps for its lock or temporary files);
 // - a command's output of the open project (its name derived, the program's
 //   own), neither the project file nor its working copy, nor its backup but
-//   for Backup itself.
+//   for Backup itself, nor, with a batch file open as the project, a project
+//   the batch file lists (BatchEntryAt).
 // The default and derived names are the program's own: nothing else refuses
 // them. While the check lives it keeps its hold on target, so that no other
 // program opens or runs a project whose working copy bears its name before
-// the file is in place.
+// the file is in place. The check of a command's output names the file in
+// the log when it ends, if a new file was put in place at target meanwhile
+// (by whatever writer: a slot, an image export, a copy): "<Kind> written:
+// <target>" ("CIF file written: %example.cif"). A write that was refused,
+// dropped or failed leaves no such line.
 class OutputWriteCheck {
 public:
     // Whether the check is that of the write (its hold kept until the file
@@ -45,8 +50,10 @@ public:
                      Moment moment = Moment::Write);
     OutputWriteCheck(CommandOutput output, std::string_view target);
     ~OutputWriteCheck();
-    OutputWriteCheck(OutputWriteCheck&&) noexcept;
-    OutputWriteCheck& operator=(OutputWriteCheck&&) noexcept;
+    OutputWriteCheck(const OutputWriteCheck&) = delete;
+    OutputWriteCheck& operator=(const OutputWriteCheck&) = delete;
+    OutputWriteCheck(OutputWriteCheck&&) noexcept;   // the moved-from check reports nothing
+    OutputWriteCheck& operator=(OutputWriteCheck&&) = delete;
 
     bool Refused() const { return !fault_.empty(); }
     // Why target must not be replaced, as a clause after its name ("which
@@ -57,8 +64,21 @@ private:
     // Takes the hold on target; false, with the fault set, when it is refused.
     bool Hold(const std::string& target, Moment moment);
 
+    // What stood at a command output's target when it was checked: a file
+    // put there since is named in the log at the end.
+    struct Stamp {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modified = 0, changed = 0;   // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const std::string& target);
+
     std::unique_ptr<ProjectHold> hold_;
     std::string fault_;
+    std::optional<CommandOutput> output_;   // set while a command output's write is to be reported
+    std::string target_;
+    Stamp before_;
 };
 
 // The text of a refused check of the run of projectFile: "The run of
@@ -71,5 +91,54 @@ std::string RefusedOutputText(std::string_view key, std::string_view target, std
 // and a log line "The <kind> of <project> would be written to <target>,
 // <fault>; it is not written".
 std::optional<OutputWriteCheck> CheckCommandOutput(CommandOutput output, std::string_view target);
+
+// The file of a text output of a command (CIF, raw-data report, table,
+// distance listing, Fourier map and peak files), the one way each of them
+// is written: CheckCommandOutput at target, held until the end, and the
+// file's new version on a slot beside it (nothing of the previous file
+// read), which replaces the file at target only through PutInPlace. On any
+// other way out - an error after the output began (a phase without its cell
+// or space group, a record that cannot be read, a batch file open in place
+// of a project), a write that failed, a kill - the previous file at target
+// stays byte for byte, and a dropped file says so in the log: "<Kind> not
+// written: <target> is left as it was".
+class CommandOutputFile {
+public:
+    CommandOutputFile(CommandOutput output, std::string_view target);
+    ~CommandOutputFile();
+    CommandOutputFile(const CommandOutputFile&) = delete;
+    CommandOutputFile& operator=(const CommandOutputFile&) = delete;
+
+    // The check refused target (its box and log line shown): write nothing.
+    bool Refused() const { return !check_; }
+    // Opens the new version, empty, on a free slot; false when it is refused
+    // or cannot be opened (nothing is written then).
+    bool Open();
+    int Slot() const { return slot_; }
+    // Writes the new version out whole without putting it in place (several
+    // files put in place together); false, with the log saying why, when it
+    // could not be written whole: then it is dropped.
+    bool Finish();
+    // Puts the new version in place; false when it could not be written
+    // whole (the log says why, the previous file stays).
+    bool PutInPlace();
+    // Drops the new version now: the previous file stays.
+    void Drop();
+
+private:
+    CommandOutput output_;
+    std::string target_;
+    std::optional<OutputWriteCheck> check_;
+    int slot_ = 0;
+};
+
+// With a batch file open as the project: the project that batchFile (the
+// batch file or its working copy) lists and that a file written at target
+// would replace, as the batch file names it; "" when there is none. Every
+// line that is not blank counts as a project's name (cut at 256 characters,
+// trailing blanks dropped, in the batch file's folder), as written and, when
+// its file part has no extension, with ".rec" added, as the batch runs,
+// DISTAN and TABLE take them.
+std::string BatchEntryAt(std::string_view batchFile, std::string_view target);
 
 }  // namespace korvane

@@ -16,36 +16,47 @@ namespace {
 
 constexpr int REFINING_JOB_CODES = 2;   // JOBT item 1 of 0 or 1 refines; 2 to 5 calculate
 
-// What Yes and No do for each command (Cancel does nothing for all).
-struct Answers {
-    PendingCommand command;
-    const char* yes;
-    const char* no;
-};
-constexpr const char* RUN_YES = "update the project with them, then run it.";
-constexpr const char* REFINEMENT_NO = "run the project as last updated; its results replace the changes.";
-constexpr const char* CALCULATION_NO = "run the project as last updated; the changes stay in the working copy.";
-constexpr std::array<Answers, 9> ANSWERS = {{
-    {PendingCommand::OpenProject, "update the project with them, then open a project.",
-     "drop them and open a project."},
-    {PendingCommand::NewProject, "update the project with them, then make a new project.",
-     "drop them and make a new project."},
-    {PendingCommand::RestoreProject, "update the project with them, then restore a backup over the working copy.",
-     "drop them and restore a backup over the working copy."},
-    {PendingCommand::Exit, "update the project with them, then end the program.", "drop them and end the program."},
-    {PendingCommand::AddPhase, "put them into the project with the added phase.",
-     "drop them and add the phase to the project as last updated."},
-    {PendingCommand::DeletePhase, "put them into the project with the deletion.",
-     "drop them and delete the phase from the project as last updated."},
-    {PendingCommand::TableOptions, "put them into the project with the table options.",
-     "drop them and put the table options into the project as last updated."},
-    {PendingCommand::DistanceOptions, "put them into the project with the distance options.",
-     "drop them and put the distance options into the project as last updated."},
-    {PendingCommand::FourierOptions, "put them into the project with the Fourier options.",
-     "drop them and put the Fourier options into the project as last updated."},
-}};
-
 std::string trimmed(std::string_view text) { return std::string(TrimRight(text)); }
+
+// The text the open project's file and working copy held when the program
+// last made the one from the other, and the project file's text that the
+// working copy comes from since (a run's result made from it).
+struct Baseline {
+    std::string path;          // the project file it belongs to; "" for none
+    std::string project;       // what the working copy comes from
+    std::string workingCopy;   // what the working copy held when made
+};
+Baseline& baseline() {
+    static Baseline b;
+    return b;
+}
+
+// The baseline of the open project, or none (no project, or one the
+// program has made no working copy of).
+const Baseline* openBaseline() {
+    const Baseline& b = baseline();
+    const std::string path = trimmed(projectFiles().projectPath);
+    return !path.empty() && b.path == path ? &b : nullptr;
+}
+
+// A file's text as read now, within the whole-file bound.
+struct FileText {
+    FileRead read = FileRead::Unreadable;
+    std::string bytes;
+};
+FileText readFile(std::string_view name) {
+    FileText text;
+    text.read = ReadRegularFileWithin(trimmed(name), WHOLE_FILE_LIMIT, text.bytes);
+    return text;
+}
+
+// Whether the project file now read differs from what the working copy
+// comes from; a file that cannot be read holds nothing to lose.
+bool changedOutside(const FileText& project) {
+    const Baseline* b = openBaseline();
+    if (b == nullptr || project.read == FileRead::Unreadable) return false;
+    return project.read == FileRead::TooLarge || project.bytes != b->project;
+}
 
 // Whether a run of the project file as it stands replaces the working copy
 // with its result: a batch file (its last project is reopened), or a project
@@ -63,34 +74,127 @@ bool runReplacesWorkingCopy() {
     return jobCode >= 0 && jobCode < REFINING_JOB_CODES;
 }
 
+// What each command does after the question (Cancel does nothing for all).
+// The shell's commands go on with `then` after the Update or the drop; the
+// commands that update the project put their own change `with` the working
+// copy into it, or, dropping the changes, `change` the project.
+struct CommandTexts {
+    PendingCommand command;
+    const char* then;
+    const char* with;
+    const char* change;
+};
+constexpr std::array<CommandTexts, 9> COMMAND_TEXTS = {{
+    {PendingCommand::OpenProject, "open a project", nullptr, nullptr},
+    {PendingCommand::NewProject, "make a new project", nullptr, nullptr},
+    {PendingCommand::RestoreProject, "restore a backup over the working copy", nullptr, nullptr},
+    {PendingCommand::Exit, "end the program", nullptr, nullptr},
+    {PendingCommand::AddPhase, nullptr, "the added phase", "add the phase to"},
+    {PendingCommand::DeletePhase, nullptr, "the deletion", "delete the phase from"},
+    {PendingCommand::TableOptions, nullptr, "the table options", "put the table options into"},
+    {PendingCommand::DistanceOptions, nullptr, "the distance options", "put the distance options into"},
+    {PendingCommand::FourierOptions, nullptr, "the Fourier options", "put the Fourier options into"},
+}};
+constexpr const char* REPLACING = ", replacing the changes made outside the program";
+
+// Whether command asks about changes made outside the program when none are
+// pending: those that copy the working copy over the project file anyway.
+bool updatesAnyway(PendingCommand command) {
+    for (const CommandTexts& c : COMMAND_TEXTS)
+        if (c.command == command) return c.with != nullptr;
+    return false;
+}
+
+// The answers' lines for command, with pending changes or not, with the
+// project file changed outside the program or not.
+std::string answerLines(PendingCommand command, bool pending, bool outside) {
+    const std::string replacing = outside ? REPLACING : "";
+    const std::string project = outside ? "the project as changed outside the program" : "the project as last updated";
+    std::string yes, no;
+    if (command == PendingCommand::Run) {
+        yes = "update the project with them" + replacing + ", then run it.";
+        no = "run " + project + (runReplacesWorkingCopy() ? "; its results replace the changes."
+                                                          : "; the changes stay in the working copy.");
+    }
+    for (const CommandTexts& c : COMMAND_TEXTS) {
+        if (c.command != command) continue;
+        if (c.then != nullptr) {
+            yes = "update the project with them" + replacing + ", then " + c.then + ".";
+            no = "drop them and " + std::string(c.then) + ".";
+        } else {
+            yes = std::string(pending ? "put them" : "put the working copy") + " into the project with " + c.with +
+                  replacing + ".";
+            no = std::string(pending ? "drop them and " : "") + c.change + " " + project + ".";
+        }
+    }
+    return "\nYes: " + yes + "\nNo: " + no + "\nCancel: do nothing.";
+}
+
+std::string projectFileName() { return std::filesystem::path(trimmed(projectFiles().projectPath)).filename().string(); }
+
+// The box's text: the sentences that name what is pending and what was
+// changed outside, then the answers.
+std::string questionText(PendingCommand command, bool pending, bool outside) {
+    std::string lead = pending ? PendingChangesLead() : "";
+    if (outside) lead += (lead.empty() ? "" : "\n") + ChangedOutsideLead();
+    return lead + answerLines(command, pending, outside);
+}
+
 }  // namespace
+
+void NoteWorkingCopyMade(std::string_view text) {
+    Baseline& b = baseline();
+    b.path = trimmed(projectFiles().projectPath);
+    b.project = b.workingCopy = std::string(text);
+}
+
+ProjectRunWatch::ProjectRunWatch() {
+    const ProjectFiles& files = projectFiles();
+    path_ = trimmed(files.projectPath);
+    if (files.projectKind != 0 || openBaseline() == nullptr) return;
+    const FileText project = readFile(files.projectPath), workingCopy = readFile(files.workingCopyFile);
+    read_ = project.read == FileRead::Whole && workingCopy.read != FileRead::TooLarge;
+    project_ = project.bytes;
+    workingCopy_ = workingCopy.bytes;
+}
+
+void ProjectRunWatch::Ended() const {
+    const ProjectFiles& files = projectFiles();
+    if (!read_ || trimmed(files.projectPath) != path_ || openBaseline() == nullptr) return;
+    const FileText project = readFile(files.projectPath), workingCopy = readFile(files.workingCopyFile);
+    if (project.read != FileRead::Whole || project.bytes != project_) return;   // changed while it ran
+    if (workingCopy.read != FileRead::Whole || workingCopy.bytes == workingCopy_) return;   // no result written
+    baseline().project = project_;
+}
 
 bool HasPendingChanges() {
     const ProjectFiles& files = projectFiles();
     if (TrimmedLength(files.projectPath) == 0 || TrimmedLength(files.workingCopyFile) == 0) return false;
     // Regular files only: a FIFO or device at a name is never waited on. A
     // file too large to compare in memory counts as changed.
-    std::string workingCopy, project;
-    const FileRead read = ReadRegularFileWithin(trimmed(files.workingCopyFile), WHOLE_FILE_LIMIT, workingCopy);
-    if (read == FileRead::Unreadable) return false;   // nothing to carry
-    return read == FileRead::TooLarge ||
-           ReadRegularFileWithin(trimmed(files.projectPath), WHOLE_FILE_LIMIT, project) != FileRead::Whole ||
-           project != workingCopy;
+    const FileText workingCopy = readFile(files.workingCopyFile);
+    if (workingCopy.read == FileRead::Unreadable) return false;   // nothing to carry
+    if (workingCopy.read == FileRead::TooLarge) return true;
+    if (const Baseline* b = openBaseline()) return workingCopy.bytes != b->workingCopy;
+    const FileText project = readFile(files.projectPath);
+    return project.read != FileRead::Whole || project.bytes != workingCopy.bytes;
 }
 
+bool ProjectChangedOutside() { return changedOutside(readFile(projectFiles().projectPath)); }
+
 std::string PendingChangesLead() {
-    const ProjectFiles& files = projectFiles();
-    const std::string project = std::filesystem::path(trimmed(files.projectPath)).filename().string();
-    return project + " has pending changes: edits or a run's results that are only in its working copy " +
-           trimmed(files.workingCopyFile) + ".";
+    return projectFileName() + " has pending changes: edits or a run's results that are only in its working copy " +
+           trimmed(projectFiles().workingCopyFile) + ".";
+}
+
+std::string ChangedOutsideLead() {
+    return projectFileName() +
+           " has been changed outside the program since the program last read or wrote it; its working copy " +
+           trimmed(projectFiles().workingCopyFile) + " does not hold those changes.";
 }
 
 std::string PendingChangesText(PendingCommand command) {
-    std::string yes = RUN_YES, no;
-    if (command == PendingCommand::Run) no = runReplacesWorkingCopy() ? REFINEMENT_NO : CALCULATION_NO;
-    for (const Answers& a : ANSWERS)
-        if (a.command == command) yes = a.yes, no = a.no;
-    return PendingChangesLead() + "\nYes: " + yes + "\nNo: " + no + "\nCancel: do nothing.";
+    return questionText(command, HasPendingChanges(), ProjectChangedOutside());
 }
 
 int AskPendingChangesBox(const std::string& text) {
@@ -98,22 +202,48 @@ int AskPendingChangesBox(const std::string& text) {
     return kit::backend().MessageBox(kit::BoxKind::YesNoCancel, PENDING_CHANGES_TITLE, text);
 }
 
-int AskAboutPendingChanges(PendingCommand command) { return AskPendingChangesBox(PendingChangesText(command)); }
+PendingChangesAnswer::PendingChangesAnswer(PendingCommand command) : answer_(kit::BOX_YES) {
+    const FileText project = readFile(projectFiles().projectPath);
+    const bool pending = HasPendingChanges(), outside = changedOutside(project);
+    if (!pending && !(outside && updatesAnyway(command))) return;
+    asked_ = true;
+    answer_ = AskPendingChangesBox(questionText(command, pending, outside));
+    if (outside && answer_ == kit::BOX_YES && project.read == FileRead::Whole) agreed_ = project.bytes;
+}
 
-PendingChangesAnswer::PendingChangesAnswer(PendingCommand command)
-    : answer_(HasPendingChanges() ? AskAboutPendingChanges(command) : kit::BOX_YES) {}
+bool PendingChangesAnswer::Dropped() const { return answer_ == kit::BOX_NO; }
 
 std::string PendingChangesAnswer::Source() const {
     const ProjectFiles& files = projectFiles();
-    return trimmed(answer_ == kit::BOX_NO ? files.projectPath : files.workingCopyFile);
+    return trimmed(Dropped() ? files.projectPath : files.workingCopyFile);
 }
 
 bool PendingChangesAnswer::DropIfAsked() const {
-    if (answer_ != kit::BOX_NO) return true;
+    if (!Dropped()) return true;
     const ProjectFiles& files = projectFiles();
-    if (MakeWorkingCopy(files.projectPath, files.workingCopyFile) == 1) return true;
+    std::string copied;
+    if (MakeWorkingCopy(files.projectPath, files.workingCopyFile, &copied) == 1) {
+        NoteWorkingCopyMade(copied);
+        return true;
+    }
     WriteLogLine("Error dropping the pending changes: " + trimmed(files.workingCopyFile) +
                  " cannot be written; nothing was changed");
+    return false;
+}
+
+bool PendingChangesAnswer::Agreed(std::string_view text) const { return agreed_ && *agreed_ == text; }
+
+bool MayReplaceProjectFile(UpdateThen then, const PendingChangesAnswer* answered) {
+    const FileText project = readFile(projectFiles().projectPath);
+    if (!changedOutside(project)) return true;
+    if (answered != nullptr && project.read == FileRead::Whole && answered->Agreed(project.bytes)) return true;
+    const bool run = then == UpdateThen::Run;
+    const std::string text = ChangedOutsideLead() + "\nYes: copy the working copy over it" + REPLACING +
+                             (run ? ", then run it." : ".") + "\nNo: leave " + projectFileName() + " as it is" +
+                             (run ? " and run nothing." : ".");
+    if (AskYesNoDefaultNo(UPDATE_PROJECT_TITLE, text) == 1) return true;
+    WriteLogLine("Project not updated: " + trimmed(projectFiles().projectPath) +
+                 " has been changed outside the program");
     return false;
 }
 

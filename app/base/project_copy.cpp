@@ -2,20 +2,38 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "app/base/output_content.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/text_routines.hpp"
 
 namespace korvane {
 
+std::string BatchTextFault(std::string_view bytes) {
+    const bool text = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\r' && c != '\n';
+    });
+    if (!text) return "holds no text";
+    if (IsProgramOutputText(bytes)) return "holds one of the program's outputs";
+    return {};
+}
+
 std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFrom from) {
     const std::string name(TrimRight(source));
     const bool atName = from == CopiedFrom::AtName;
+    std::string bytes;
     if (text == CopiedText::Project) {
-        std::string bytes;
         const FileRead read = atName ? ReadProjectTextAtName(name, bytes) : ReadProjectText(name, bytes);
         if (read == FileRead::TooLarge) return "holds no project (" + TooLongForAProject() + ")";
         if (read == FileRead::Whole && !IsProjectFileText(bytes)) return "holds no project";
+    } else if (text == CopiedText::List) {
+        std::string reason;
+        const FileRead read = atName ? (ReadRegularFileAtName(name, bytes, reason) ? FileRead::Whole : FileRead::Unreadable)
+                                     : ReadRegularFileWithin(name, WHOLE_FILE_LIMIT, bytes);
+        if (read == FileRead::Whole)
+            if (std::string fault = BatchTextFault(bytes); !fault.empty()) return fault;
     }
     struct stat st {};
     const int looked = atName ? ::lstat(name.c_str(), &st) : ::stat(name.c_str(), &st);

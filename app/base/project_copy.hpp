@@ -1,7 +1,8 @@
 // What the program copies into a project, its working copy or its backup:
-// only project text, for a single project, and for every project or batch
-// file no more than WHOLE_FILE_LIMIT bytes, so that a received file cannot
-// put a listing or a foreign file into a project, nor fill a disk.
+// only project text, for a single project, only batch-file text for a batch
+// file, and for every project or batch file no more than WHOLE_FILE_LIMIT
+// bytes, so that a received file cannot put a listing or a foreign file into
+// a project or a batch file, nor fill a disk.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,9 +10,9 @@
 namespace korvane {
 
 // What a copy takes: project text (a single project's file, working copy or
-// backup) or any text (a batch file opened as the project, whose copies hold
-// its list).
-enum class CopiedText { Project, Any };
+// backup), batch-file text (a batch file opened as the project, whose copies
+// hold its list), or any file (only the size is bounded).
+enum class CopiedText { Project, List, Any };
 
 // How the source is read: at its own name (the program's own copies, a link
 // there not followed) or wherever a link at its name leads.
@@ -19,11 +20,17 @@ enum class CopiedFrom { AtName, FollowingLinks };
 
 // Why source must not be copied, as a clause after its name ("holds no
 // project", with the reason in brackets when more than a project comes
-// before its end line, or "holds more than 16777216 bytes"); "" when it may,
-// or when it cannot be read, which the copy then says. Project text is tested
-// first, as the open tests it (IsProjectFileText: a TITL or JOBT record
-// before the end line, no control character, none of the program's outputs),
-// and nothing more of the file is read.
+// before its end line; "holds no text", "holds one of the program's
+// outputs" for a batch file's; or "holds more than 16777216 bytes"); "" when
+// it may, or when it cannot be read, which the copy then says. Project text
+// is tested first, as the open tests it (IsProjectFileText: a TITL or JOBT
+// record before the end line, no control character, none of the program's
+// outputs), and nothing more of the file is read.
 std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFrom from);
+
+// Why bytes are no batch file's text, as such a clause: a control character
+// other than tab, CR and LF ("holds no text"), or one of the program's
+// outputs (IsProgramOutputText); "" when they are.
+std::string BatchTextFault(std::string_view bytes);
 
 }  // namespace korvane

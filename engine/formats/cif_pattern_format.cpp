@@ -59,9 +59,10 @@ bool ReadHeader(int slot, CifScan& scan) {
     return false;
 }
 
-// Reads the count lines into counts; returns the points stored. Blank lines
-// become zero points only when a count follows them; counts beyond the room
-// of counts are dropped with a listing line.
+// Reads the count lines into counts; returns the points stored, or -1 when a
+// line that begins with a number cannot be read (refused, naming it). Blank
+// lines become zero points only when a count follows them; counts beyond the
+// room of counts are dropped with a listing line.
 int ReadCounts(int slot, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
     int n = 0, blanksHeld = 0, dropped = 0;
@@ -77,7 +78,11 @@ int ReadCounts(int slot, std::span<float> counts) {
         }
         if (line[0] == '_' || line[0] == '#') break;
         float value = 0;
-        if (fixed::readColumns(line, "(f20.0)", value) != fixed::READ_OK) break;
+        if (fixed::readColumns(line, "(f20.0)", value) != fixed::READ_OK) {
+            if (!BeginsWithNumber(line)) break;
+            RefuseUnreadableLine(slot, line);
+            return -1;
+        }
         for (; blanksHeld > 0; --blanksHeld) store(0.f);
         store(value);
     }
@@ -110,6 +115,7 @@ bool ReadCifPattern(PatternRequest& request) {
         request.scanStep = scan.step;
         n = ReadCounts(files.rawDataFileSlot, FirstPoints(p.yObs, MAX_LINE_POINTS));
     }
+    if (n < 0) return false;
     CountsAsVariances(n);
 
     if (files.backgroundFileSlot != 0) {
@@ -128,7 +134,9 @@ bool ReadCifPattern(PatternRequest& request) {
             ShowMessage(kFileError, kBackgroundDropError);
             return false;
         }
-        n = std::min(n, ReadCounts(files.backgroundFileSlot, FirstPoints(p.backgroundObs, MAX_LINE_POINTS)));
+        const int read = ReadCounts(files.backgroundFileSlot, FirstPoints(p.backgroundObs, MAX_LINE_POINTS));
+        if (read < 0) return false;
+        n = std::min(n, read);
     }
 
     p.pointCount = n;

@@ -29,19 +29,54 @@ constexpr int STEP_LINE = 1;
 constexpr int STEP_BLANK = 2;
 constexpr int STEP_VALUES = 3;
 
+// A third number of the first line is taken for the scan's last angle when
+// it lies above the start and at most here (degrees two-theta).
+constexpr float LARGEST_END = 180.0f;
+// Counts that run more steps than this past that angle were not written ten
+// to a line of eight columns.
+constexpr double STEPS_PAST_END = 10.0;
+
 std::string FirstColumns(const std::string& line) {
     return line.substr(0, std::min<size_t>(line.size(), DAT_SCAN_COLUMNS));
 }
 
-// Reads start and step from line 1; 0 or the number of the failed step.
-int ReadScanLine(int slot, float& start, float& step) {
+// What the first line gives: start and step, and the scan's last angle when
+// a third number is one.
+struct DatScan {
+    float start = 0, step = 0;
+    float end = 0;
+    bool hasEnd = false;
+};
+
+// Reads start and step (and the end) from line 1; 0 or the number of the
+// failed step.
+int ReadScanLine(int slot, DatScan& scan) {
     std::string line;
     if (!ReadPatternLine(slot, line)) return STEP_LINE;
     line = FirstColumns(line);
-    if (CleanNumberList(line) == 1) return STEP_BLANK;
-    if (CountListValues(line) < 2) return STEP_VALUES;   // no step: no scan
-    if (fixed::readColumns(line, "(2f15.0)", start, step) != fixed::READ_OK) return STEP_VALUES;
+    if (CleanPatternLine(line) == 1) return STEP_BLANK;
+    const int values = CountListValues(line);
+    if (values < 2) return STEP_VALUES;   // no step: no scan
+    float end = 0;
+    if (fixed::readColumns(line, "(3f15.0)", scan.start, scan.step, end) != fixed::READ_OK) return STEP_VALUES;
+    scan.hasEnd = values >= 3 && end > scan.start && end <= LARGEST_END;
+    scan.end = end;
     return 0;
+}
+
+// False, with the failure line naming both, when the n counts read run more
+// than STEPS_PAST_END steps past the last angle the first line gives: the
+// counts stand in another layout (eight a line, lines of e.s.d.s or blank
+// lines between them), which ten counts a line would stretch.
+bool CountsEndWithTheScan(int slot, const DatScan& scan, int n) {
+    if (!scan.hasEnd || !(scan.step > 0) || n < 1) return true;
+    const double last = double(scan.start) + double(scan.step) * (n - 1);
+    if ((last - scan.end) / scan.step <= STEPS_PAST_END) return true;
+    auto angle = [](double a) { return std::string(TrimBlanks(fixed::formatLine("(f12.3)", a))); };
+    WriteFailureLine(" Line 1 of " + SlotFileName(slot) + " ends the scan at " + angle(scan.end) + ", but its " +
+                     std::to_string(n) + " counts, read ten to a line, run to " + angle(last) +
+                     ": the counts are not written ten to a line of eight columns");
+    return false;
 }
 
 // Opens a weights or background file, passes over its first line and reads
@@ -70,15 +105,18 @@ bool ReadDatPattern(PatternRequest& request) {
         if (!OpenPatternFile(files.rawDataFileName, files.rawDataFileSlot, kDataOpenError))
             return false;
         SlotGuard guard(files.rawDataFileSlot);
-        if (const int failed = ReadScanLine(files.rawDataFileSlot, request.scanStart, request.scanStep);
-            failed != 0) {
+        DatScan scan;
+        if (const int failed = ReadScanLine(files.rawDataFileSlot, scan); failed != 0) {
             WriteFailureLine(std::string(kDataReadError) + std::to_string(failed));
             return false;
         }
+        request.scanStart = scan.start;
+        request.scanStep = scan.step;
         if (engineJob().engineDebug != 0)
             ShowMessage("Progress", TrimRight(fixed::formatLine("(a,2f10.5)", "start,step ",
                                                                 request.scanStart, request.scanStep)));
         n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS));
+        if (n < 0 || !CountsEndWithTheScan(files.rawDataFileSlot, scan, n)) return false;
     }
     if (n < 1) return true;   // no points: the caller reports the empty pattern
 

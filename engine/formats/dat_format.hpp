@@ -14,7 +14,9 @@ constexpr int DAT_SCAN_COLUMNS = 30;   // start and step stand in columns 1-30
 // The FRMT 6 reader of ReadMeasuredPattern: the pattern file, the weights
 // file (weighting scheme 2 on entry) and the background file. A first line
 // without both start and step writes " Error reading standard data file 3".
-// The last count line gives only the counts it holds.
+// The last count line gives only the counts it holds. A first line whose
+// third number is an angle above the start (at most 180) gives the scan's
+// end: counts that run more than ten steps past it are refused, naming both.
 bool ReadDatPattern(PatternRequest& request);
 
 }  // namespace korvane::engine

@@ -73,8 +73,9 @@ int ReadHeader(int slot, GdfScan& scan) {
 // Blank lines are held back until a count follows them, so blank lines at the
 // end of the data never become points; one inside the data is a count of 0,
 // since a point's angle comes from its position. Counts beyond the room of
-// counts are dropped with a listing line.
-void ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
+// counts are dropped with a listing line. A line that is no count ends the
+// counts; false when it begins with a number (refused, naming the line).
+bool ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
     const int room = static_cast<int>(counts.size());
     int blanksHeld = 0, dropped = 0;
     auto store = [&](float value) {
@@ -88,13 +89,17 @@ void ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
             continue;
         }
         int value = 0;
-        if (fixed::readColumns(line, "(i8)", value) != fixed::READ_OK)
-            break;
+        if (fixed::readColumns(line, "(i8)", value) != fixed::READ_OK) {
+            if (!BeginsWithNumber(line)) break;
+            RefuseUnreadableLine(slot, line);
+            return false;
+        }
         for (; blanksHeld > 0; --blanksHeld)
             store(0.f);
         store(static_cast<float>(value));
     }
     NoteDroppedPoints(slot, scan.count, dropped);
+    return true;
 }
 
 // Opens and reads one gdf file into counts; false after a reported failure.
@@ -107,8 +112,7 @@ bool ReadOneFile(const std::string& name, int& slot, std::string_view openError,
         WriteFailureLine(std::string(readError) + std::to_string(failed));
         return false;
     }
-    ReadCounts(slot, counts, scan);
-    return true;
+    return ReadCounts(slot, counts, scan);
 }
 
 std::span<float> LinePoints(std::vector<float>& array) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
@@ -18,10 +19,54 @@ constexpr int MAX_FIELDS_PER_LINE = 10;   // dat has ten, udf eight
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsExponentD(std::string_view text, size_t i) {
+    if ((text[i] != 'D' && text[i] != 'd') || i == 0 || i + 1 >= text.size()) return false;
+    const char before = text[i - 1], after = text[i + 1];
+    return (IsDigit(before) || before == '.') && (IsDigit(after) || after == '+' || after == '-');
+}
+
 }  // namespace
 
 bool HoldsNumber(std::string_view text) {
     return std::any_of(text.begin(), text.end(), IsDigit);
+}
+
+bool BeginsWithNumber(std::string_view line) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos) return false;
+    if (line[i] == '+' || line[i] == '-') ++i;
+    if (i < line.size() && line[i] == '.') ++i;
+    return i < line.size() && IsDigit(line[i]);
+}
+
+void ExponentDAsE(std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (IsExponentD(text, i)) text[i] = 'E';
+}
+
+int CleanPatternLine(std::string& line) {
+    ExponentDAsE(line);
+    return CleanNumberList(line);
+}
+
+bool ReadPatternNumber(std::string_view text, float& value) {
+    std::string number(text);
+    ExponentDAsE(number);
+    const size_t sign = !number.empty() && (number[0] == '+' || number[0] == '-') ? 1 : 0;
+    const size_t lead = sign < number.size() && number[sign] == '.' ? sign + 1 : sign;
+    if (lead >= number.size() || !IsDigit(number[lead])) return false;   // no "inf" or "nan"
+    const char* begin = number.data() + (number[0] == '+' ? 1 : 0);   // from_chars takes no plus sign
+    const char* end = number.data() + number.size();
+    float v = 0;
+    const auto [stop, error] = std::from_chars(begin, end, v);
+    if (error != std::errc() || stop != end) return false;
+    value = v;
+    return true;
+}
+
+void RefuseUnreadableLine(int slot, std::string_view line) {
+    WriteFailureLine(" Line " + std::to_string(PatternLineNumber(slot)) + " of " + SlotFileName(slot) +
+                     " begins with a number that cannot be read: " + std::string(TrimBlanks(line)));
 }
 
 int CountListValues(std::string_view cleaned) {
@@ -67,7 +112,11 @@ int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> cou
         }
         std::array<float, MAX_FIELDS_PER_LINE> values{};
         std::span<float> lineValues(values.data(), size_t(perLine));
-        if (fixed::readColumns(line, layout.layout, lineValues) != fixed::READ_OK) break;
+        if (fixed::readColumns(line, layout.layout, lineValues) != fixed::READ_OK) {
+            if (!BeginsWithNumber(line)) break;
+            RefuseUnreadableLine(slot, line);
+            return -1;
+        }
         for (; blanksHeld > 0; --blanksHeld) {
             for (int k = n; k < std::min(n + perLine, room); ++k) counts[k] = 0.f;
             n += perLine;

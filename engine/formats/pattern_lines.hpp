@@ -19,6 +19,27 @@ constexpr std::string_view kSinglePointScan = " Only one point in the pattern fi
 // True when the text holds a digit, i.e. at least one number to read.
 bool HoldsNumber(std::string_view text);
 
+// True when the line begins (after blanks and tabs) with a number: a digit,
+// or a sign or point followed by one.
+bool BeginsWithNumber(std::string_view line);
+
+// An exponent written with D, as double precision writes it ("3.031670D+04"),
+// turned into E, as the record readers take it: a D or d between a digit or
+// point and a digit or sign.
+void ExponentDAsE(std::string& text);
+
+// CleanNumberList (app/base/text_routines.hpp) of a pattern line, an
+// exponent written with D kept as its E form.
+int CleanPatternLine(std::string& line);
+
+// One number of a pattern file as a whole text: a sign, digits with at most
+// one point, an exponent after E or D; false for anything else.
+bool ReadPatternNumber(std::string_view text, float& value);
+
+// Writes the failure line of the line last read from slot, which begins with
+// a number but cannot be read: the file is refused, naming the line.
+void RefuseUnreadableLine(int slot, std::string_view line);
+
 // The number of values in a cleaned number list (items between commas that
 // hold a digit).
 int CountListValues(std::string_view cleaned);
@@ -40,7 +61,10 @@ struct CountLineLayout {
 // line that cannot be read. Every line gives perLine points (missing fields
 // 0) except the last one read, which gives only the fields it holds; blank
 // lines give zero points only when a count line follows them. Points beyond
-// the room of counts are dropped with a listing line. Returns the points stored.
+// the room of counts are dropped with a listing line. Returns the points
+// stored, or -1 when the line that cannot be read begins with a number
+// (refused with RefuseUnreadableLine): a text line ends the counts, a count
+// line is never left out.
 int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts);
 
 // Writes the listing line and the log line of the file on slot whose points

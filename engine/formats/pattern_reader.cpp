@@ -27,6 +27,9 @@ namespace korvane::engine {
 
 namespace {
 
+// The lines ReadPatternLine gave from each file slot since it was opened.
+std::array<int, HIGHEST_FILE_SLOT + 1> linesRead{};
+
 // Indexed by the FRMT code; xy and txt share one reader.
 constexpr std::array<PatternFormatReader, LAST_FORMAT_CODE + 1> kFormatReaders = {
     nullptr,            // 0: invalid
@@ -119,6 +122,7 @@ bool OpenPatternFile(const std::string& name, int& slot, std::string_view openEr
     int opened = 0;
     if (OpenFileOnFreeUnit(opened, name, "old") == 1) {
         slot = opened;
+        linesRead[size_t(slot)] = 0;
         return true;
     }
     ShowMessage("Error", openError);
@@ -134,10 +138,13 @@ bool OpenPatternFile(const std::string& name, int& slot, std::string_view openEr
 bool ReadPatternLine(int slot, std::string& line) {
     if (!ReadSlotLine(slot, line))
         return false;
+    if (slot >= 0 && slot <= HIGHEST_FILE_SLOT) ++linesRead[size_t(slot)];
     if (line.size() > PATTERN_LINE_LENGTH)
         line.resize(PATTERN_LINE_LENGTH);
     return true;
 }
+
+int PatternLineNumber(int slot) { return slot >= 0 && slot <= HIGHEST_FILE_SLOT ? linesRead[size_t(slot)] : 0; }
 
 float AutoDivergenceFactor(float twoTheta) {
     const float theta = twoTheta * 0.5f;

@@ -56,6 +56,9 @@ bool OpenPatternFile(const std::string& name, int& slot, std::string_view openEr
 // The next line of the file on slot, cut to PATTERN_LINE_LENGTH characters;
 // false at the end of the file.
 bool ReadPatternLine(int slot, std::string& line);
+// The number (from 1) of the line ReadPatternLine gave last from slot since
+// OpenPatternFile opened it.
+int PatternLineNumber(int slot);
 
 // The correction factor of a scan measured with an automatic divergence slit
 // at twoTheta (degrees), single precision as the instruments compute it.

@@ -85,6 +85,7 @@ bool ReadUdfPattern(PatternRequest& request) {
         request.scanStep = scan.step;
         n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS));
     }
+    if (n < 0) return false;
     if (n < 1) return true;   // no points: the caller reports the empty pattern
     p.pointCount = n;
 
@@ -108,6 +109,7 @@ bool ReadUdfPattern(PatternRequest& request) {
         if (!ScanIntervalsMatch(patternScan, backgroundScan, kBackgroundIntervals)) return false;
         const int read = ReadCountLines(files.backgroundFileSlot, kCountLines,
                                         FirstPoints(p.backgroundObs, MAX_POINTS));
+        if (read < 0) return p.pointCount = 0, false;
         p.pointCount = std::min(n, read);
         if (p.pointCount < 1) return true;
         if (correct) CorrectBackground(scan.start, scan.step);

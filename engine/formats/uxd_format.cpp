@@ -60,16 +60,24 @@ bool ReadHeader(int slot, UxdScan& scan) {
     return false;
 }
 
-// Reads the data lines into counts; returns the points stored. Points beyond
-// the room of counts are dropped with a listing line.
+// Reads the data lines into counts; returns the points stored, or -1 when a
+// line that begins with a number cannot be read (refused, naming it). A line
+// that does not begin with a number ends the data (a blank line, the keys of
+// a next range). Points beyond the room of counts are dropped with a listing
+// line.
 int ReadDataLines(int slot, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
     int n = 0, dropped = 0;
     std::string line;
     while (ReadPatternLine(slot, line)) {
-        if (CleanNumberList(line) == 1 || !HoldsNumber(line)) break;
+        if (!BeginsWithNumber(line)) break;
+        std::string cleaned = line;
         float twoTheta = 0, count = 0;
-        if (fixed::readColumns(line, "(2f15.0)", twoTheta, count) != fixed::READ_OK) break;
+        if (CleanPatternLine(cleaned) == 1 ||
+            fixed::readColumns(cleaned, "(2f15.0)", twoTheta, count) != fixed::READ_OK) {
+            RefuseUnreadableLine(slot, line);
+            return -1;
+        }
         if (n < room) counts[n++] = count;
         else ++dropped;
     }

@@ -1,7 +1,6 @@
 // The xrdml pattern format: element lines, positions and one intensities line.
 #include "engine/formats/xrdml_format.hpp"
 
-#include <charconv>
 #include <span>
 #include <string>
 
@@ -37,18 +36,14 @@ struct XrdmlScan {
     int stored = 0;    // the first of them, up to the room of the array
 };
 
-// The first number of text (blanks and commas before it are passed over).
+// The first number of text (blanks and commas before it are passed over),
+// an exponent written with E or D.
 bool ReadFreeNumber(std::string_view text, float& value) {
     const size_t first = text.find_first_not_of(" \t,");
     if (first == std::string_view::npos) return false;
     text.remove_prefix(first);
     const size_t last = text.find_first_of(" \t,");
-    const std::string_view token = text.substr(0, last);
-    float v = 0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (error != std::errc() || end != token.data() + token.size()) return false;
-    value = v;
-    return true;
+    return ReadPatternNumber(text.substr(0, last), value);
 }
 
 // The text between the first ">" and the first "</" of the line.
@@ -90,8 +85,7 @@ private:
     void Flush() {
         if (value_.empty()) return;
         float value = 0;
-        const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), value);
-        if (error != std::errc() || end != value_.data() + value_.size()) scan_.badCount = true;
+        if (!ReadPatternNumber(value_, value)) scan_.badCount = true;
         if (scan_.stored < static_cast<int>(counts_.size())) counts_[scan_.stored++] = value;
         ++scan_.count;
         value_.clear();

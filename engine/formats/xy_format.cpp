@@ -30,7 +30,7 @@ struct PointFileRules {
     int numbers;               // the numbers a point may give: two-theta, value (and epf's deviation)
     bool endLine;              // a "ceo" line ends the data (the xy pattern)
     bool restartLine;          // a "     Angle" line starts the data afresh (xy)
-    bool endsAfterPoints;      // after the first point, a blank line or one that cannot be read ends the data
+    bool endsAfterPoints;      // after the first point, a blank line ends the data
     bool debug;                // the cleaned lines go to the log while at most ten points are stored
 };
 
@@ -57,7 +57,8 @@ bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '
 bool IsPointSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == ':'; }
 
 // The length of the number that begins word (a sign, digits with at most
-// one point, an exponent after E or e); 0 when it begins with none.
+// one point, an exponent after E or D in either case); 0 when it begins
+// with none.
 size_t NumberLength(std::string_view word) {
     size_t i = word.empty() || (word[0] != '+' && word[0] != '-') ? 0 : 1;
     int digits = 0;
@@ -67,7 +68,7 @@ size_t NumberLength(std::string_view word) {
         else break;
     }
     if (digits == 0) return 0;
-    if (i < word.size() && (word[i] == 'E' || word[i] == 'e')) {
+    if (i < word.size() && (word[i] == 'E' || word[i] == 'e' || word[i] == 'D' || word[i] == 'd')) {
         size_t j = i + 1;
         if (j < word.size() && (word[j] == '+' || word[j] == '-')) ++j;
         size_t k = j;
@@ -96,7 +97,7 @@ std::string_view WordNumber(std::string_view word) {
 // after blanks and tabs and each next one after blanks, tabs, commas,
 // semicolons or colons, while they are numbers. What follows them is no
 // part of the point ("10.00 1696.0 # pt 1"). -1 when one of those words
-// begins as a number but is none ("1.2.3", "5d0"): the line cannot be read.
+// begins as a number but is none ("1.2.3", "5x0"): the line cannot be read.
 int LeadingNumbers(std::string_view line, int most, std::array<std::string_view, 3>& numbers) {
     int count = 0;
     size_t at = line.find_first_not_of(" \t");
@@ -134,23 +135,26 @@ bool ReadPointNumber(std::string_view number, float& value) {
     return fixed::read(number, "(f" + std::to_string(number.size()) + ".0)", value) == fixed::READ_OK;
 }
 
-// The lines of a point file that are no point but hold one number: a line
-// that begins with one number and not a second (a wavelength, a point count,
-// "2Theta Counts"), and a text line holding one number ("# WL1: 1.540600").
+// The lines of a point file that are no point but begin with a number: a
+// line that begins with one number and not a second (a wavelength, a point
+// count), and one that begins with a number that cannot be read ("1.2.3 4");
+// and a text line holding one number ("# WL1: 1.540600", "2Theta Counts").
 // Those before the first point and after the last are passed over, named in
-// one log line; one beginning with its number among the points refuses the
+// one log line; one beginning with a number among the points refuses the
 // file, while text lines among the points are passed over.
-class OneNumberLines {
+class NoPointLines {
 public:
-    explicit OneNumberLines(int slot) : slot_(slot) {}
+    explicit NoPointLines(int slot) : slot_(slot) {}
 
-    void Note(int number, std::string text, bool beginsWithIt) {
+    // A line that is no point; why says what it holds when it begins with a
+    // number (kOneNumber or kUnreadableNumber), empty for a text line.
+    void Note(int number, std::string text, std::string_view why) {
         AdjustLeft(text);
-        pending_.push_back({number, std::string(TrimRight(text)), beginsWithIt});
+        pending_.push_back({number, std::string(TrimRight(text)), why});
     }
 
     // A point follows the lines noted since the last one; false, with the
-    // failure line naming the first that begins with its number, when there
+    // failure line naming the first that begins with a number, when there
     // was a point before.
     bool PointFollows(bool pointBefore) {
         if (!pointBefore) {
@@ -158,10 +162,10 @@ public:
             return true;
         }
         const auto refused =
-            std::find_if(pending_.begin(), pending_.end(), [](const Line& l) { return l.beginsWithIt; });
+            std::find_if(pending_.begin(), pending_.end(), [](const Line& l) { return !l.why.empty(); });
         if (refused != pending_.end()) {
-            WriteFailureLine(" Line " + std::to_string(refused->number) + " of " + SlotFileName(slot_) +
-                             " holds one number among the points: " + refused->text);
+            WriteFailureLine(" Line " + std::to_string(refused->number) + " of " + SlotFileName(slot_) + " " +
+                             std::string(refused->why) + " among the points: " + refused->text);
             return false;
         }
         pending_.clear();
@@ -171,55 +175,65 @@ public:
     // The lines noted so far are passed over (before the first point or after
     // the last).
     void Pass() {
-        for (const Line& l : pending_) passed_.push_back(l.number);
+        for (const Line& l : pending_) (l.why == kUnreadableNumber ? unreadable_ : oneNumber_).push_back(l.number);
         pending_.clear();
     }
 
-    // At the end of the data: the log line naming the lines passed over.
+    // At the end of the data: the log lines naming the lines passed over.
     void Finish() {
         Pass();
-        if (passed_.empty()) return;
-        std::string numbers;
-        const size_t named = std::min(passed_.size(), NAMED_LINES);
-        for (size_t i = 0; i < named; ++i) numbers += (i > 0 ? ", " : "") + std::to_string(passed_[i]);
-        if (passed_.size() > named) numbers += " and " + std::to_string(passed_.size() - named) + " more";
-        WriteLogLine(std::string(passed_.size() == 1 ? "Line " : "Lines ") + numbers + " of " + SlotFileName(slot_) +
-                     (passed_.size() == 1 ? " holds" : " hold") + " one number, no point: passed over");
+        logPassed(oneNumber_, "one number, no point");
+        logPassed(unreadable_, "a number that cannot be read, no point");
     }
+
+    static constexpr std::string_view kOneNumber = "holds one number";
+    static constexpr std::string_view kUnreadableNumber = "begins with a number that cannot be read";
 
 private:
     static constexpr size_t NAMED_LINES = 10;
     struct Line {
         int number;
         std::string text;
-        bool beginsWithIt;
+        std::string_view why;   // kOneNumber, kUnreadableNumber, or empty for a text line
     };
+
+    void logPassed(const std::vector<int>& passed, std::string_view what) const {
+        if (passed.empty()) return;
+        std::string numbers;
+        const size_t named = std::min(passed.size(), NAMED_LINES);
+        for (size_t i = 0; i < named; ++i) numbers += (i > 0 ? ", " : "") + std::to_string(passed[i]);
+        if (passed.size() > named) numbers += " and " + std::to_string(passed.size() - named) + " more";
+        WriteLogLine(std::string(passed.size() == 1 ? "Line " : "Lines ") + numbers + " of " + SlotFileName(slot_) +
+                     (passed.size() == 1 ? " holds " : " hold ") + std::string(what) + ": passed over");
+    }
+
     int slot_;
     std::vector<Line> pending_;
-    std::vector<int> passed_;
+    std::vector<int> oneNumber_, unreadable_;
 };
 
 // Reads the point lines of slot into columns; returns the points stored, or
-// -1 when a line of one number stands among the points. A line is a point
-// when it begins with two numbers; a line that does not begin with a number
-// is passed over wherever it stands.
+// -1 when a line of one number, or one that begins with a number that cannot
+// be read, stands among the points. A line is a point when it begins with two
+// numbers; a line that does not begin with a number is passed over wherever
+// it stands.
 // Points beyond the room of the columns are dropped with a listing line.
 int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& columns) {
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
     int n = 0, dropped = 0, lineNumber = 0;
-    OneNumberLines oneNumber(slot);
+    NoPointLines noPoint(slot);
     std::string line;
     while (ReadPatternLine(slot, line)) {
         if (++lineNumber == 1 && StartsWith(line, kByteOrderMark)) line.erase(0, kByteOrderMark.size());
         if (rules.endLine && StartsWith(line, kXyEndMarker)) break;
         if (rules.restartLine && StartsWith(line, kXyScanHeading)) {
             n = dropped = 0;
-            oneNumber.Pass();
+            noPoint.Pass();
             continue;
         }
         if (rules.debug && n <= DEBUG_LINES) {
             std::string cleaned = line;
-            CleanNumberList(cleaned);
+            CleanPatternLine(cleaned);
             WriteLogLine(cleaned);
         }
         const bool ends = rules.endsAfterPoints && n > 0;
@@ -233,14 +247,15 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
         bool read = leading >= 0;
         for (int k = 0; k < leading; ++k) read = read && ReadPointNumber(numbers[size_t(k)], values[size_t(k)]);
         if (!read) {
-            if (ends) break;
+            noPoint.Note(lineNumber, line, NoPointLines::kUnreadableNumber);
             continue;
         }
         if (leading < 2) {
-            if (leading == 1 || NumberWords(line) == 1) oneNumber.Note(lineNumber, line, leading == 1);
+            if (leading == 1 || NumberWords(line) == 1)
+                noPoint.Note(lineNumber, line, leading == 1 ? NoPointLines::kOneNumber : std::string_view());
             continue;
         }
-        if (!oneNumber.PointFollows(n + dropped > 0)) return -1;
+        if (!noPoint.PointFollows(n + dropped > 0)) return -1;
         if (n == room) {
             ++dropped;
             continue;
@@ -250,7 +265,7 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
         if (!columns.deviation.empty()) columns.deviation[n] = values[2];
         ++n;
     }
-    oneNumber.Finish();
+    noPoint.Finish();
     NoteDroppedPoints(slot, n, dropped);
     return n;
 }

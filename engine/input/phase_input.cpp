@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "app/base/phase_vectors.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/input/atom_input.hpp"
 #include "engine/input/engine_input.hpp"
@@ -25,8 +26,6 @@ std::string Padded(std::string_view text, size_t listed, size_t length) {
     s.resize(length, ' ');
     return s;
 }
-
-bool IsZero(std::span<const float> v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
 std::span<float> Slots(int p, int firstSlot, int count) {
     return {phaseStructure().phaseValue[p].data() + firstSlot, static_cast<size_t>(count)};
@@ -56,9 +55,7 @@ bool ReadAtomCountAndVectors(int p, int first) {
                      p + 1, ph.atomCount[p], MAX_ATOMS);
         return false;
     }
-    if (IsZero(firstVector)) firstVector[2] = 1;
-    if (IsZero(secondVector)) secondVector[1] = 1;
-    if (IsZero(anisotropy)) std::copy(firstVector.begin(), firstVector.end(), anisotropy.begin());
+    CompletePhaseVectors(firstVector.first<3>(), std::span<float, 3>(anisotropy.data(), 3), secondVector.first<3>());
     WriteListing("(' NUMBER OF ATOMS              = ',I4)", ph.atomCount[p]);
     WriteListing("(' PREFERRED ORIENTATION VECTORS= ',6F8.4)", vectors);
     WriteListing("(' HALFWIDTH ANISOTROPY VECTOR  = ',3F8.4)", anisotropy);

@@ -71,6 +71,11 @@ TEST(AtomRecordsBeyondTheCounts, ARunRefusesThemBeforeAnythingIsWritten) {
          atomsRefusal("3 atoms (2 + 1)", "4 XYZ, 0 BETA, 0 CXYZ and 0 CBET")},
         {"codewords an earlier run left behind", withRecords(ExampleLines(), leftBehind),
          atomsRefusal("3 atoms (2 + 1)", "3 XYZ, 3 BETA, 4 CXYZ and 4 CBET")},
+        // Records labelled as Fourier peaks are atom records like any other.
+        {"peak records typed after the last atom",
+         withRecords(ExampleLines(), {"XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000",
+                                      "XYZ       N 52     1   0.40000   0.10000   0.20000   0.10000   1.00000"}),
+         atomsRefusal("3 atoms (2 + 1)", "5 XYZ, 0 BETA, 0 CXYZ and 0 CBET")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

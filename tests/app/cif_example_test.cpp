@@ -4,6 +4,8 @@
 // tests/reference/check_cif_export.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/base/shell_state.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
@@ -47,8 +49,12 @@ TEST(CifOfTheExample, NeverRefinedThenRefined) {
 
     // Never refined: a CIF from the records alone, and no raw-data report.
     Choose(MENU_CIF);
-    EXPECT_EQ(w.Log().back(), "Starting CIF");
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
+              (std::vector<std::string>{"Starting CIF", "CIF file written: %example.cif"}));
     ExpectReadersAccept(w);
+    const std::vector<std::string> unrefined = ReadLines(w.data / "%example.cif");
+    EXPECT_NE(std::find(unrefined.begin(), unrefined.end(), "_pd_meas_number_of_points         ?"),
+              unrefined.end());   // no run gave a pattern yet
     w.kit->boxes.clear();
     Choose(MENU_CIF_RAW_DATA);
     const std::string missing = "Pattern summary missing (no refinement yet): %example.sum";
@@ -65,7 +71,12 @@ TEST(CifOfTheExample, NeverRefinedThenRefined) {
 
     Choose(MENU_CIF);
     ExpectReadersAccept(w);
+    // The pattern's 4001 points (20 to 100 degrees in steps of 0.02, as the
+    // data file's header says).
+    const std::vector<std::string> refined = ReadLines(w.data / "%example.cif");
+    EXPECT_NE(std::find(refined.begin(), refined.end(), "_pd_meas_number_of_points          4001"), refined.end());
     Choose(MENU_CIF_RAW_DATA);
+    EXPECT_EQ(w.Log().back(), "CIF raw-data report written: %example.rcf");
     const ScriptRun run = RunReferenceScript(
         "check_cif_export.py", {"--raw", (w.data / "%example.rcf").string(), (w.data / "%example.sum").string()});
     EXPECT_EQ(run.status, 0) << run.output;

@@ -41,7 +41,7 @@ struct Writer {
     CommandOutput output;
     const char* command;
     int menu;
-    bool editsWorkingCopy = false;   // it adds atoms to the working copy
+    bool editsWorkingCopy = false;   // it adds an atom to the working copy
     std::function<void(Workspace&)> answers = nullptr;
 };
 
@@ -52,7 +52,7 @@ const Writer WRITERS[] = {
     {CommandOutput::Table, "Tables", 40054},
     {CommandOutput::Table, "Table+", 40055},
     {CommandOutput::Distances, "Distances and angles", 40046},
-    {CommandOutput::Distances, "Add peaks and distances", 40050, true},
+    {CommandOutput::Distances, "Add peaks and distances", 40050},
     {CommandOutput::FourierMap, "Fourier calculation", 40049},
     {CommandOutput::FourierPeaks, "Fourier calculation", 40049},
     {CommandOutput::FourierPeaks, "Add atoms", 40051, true,

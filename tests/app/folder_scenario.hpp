@@ -33,6 +33,10 @@
 //   it for one, no box is empty, and no file is named from an empty stem;
 // - a project opened twice in a row shows no box about its names the first
 //   open did not show;
+// - the first program's "Project updated" replaces a project file that
+//   changed since it last read it into its working copy (the second
+//   program's Update) only after a box named it as "changed outside the
+//   program" and was answered Yes;
 // - each output of a command that writes under a name the program derives
 //   (tests/app/output_whole.hpp) is whole, or what stood at its name stays
 //   as it was;
@@ -149,6 +153,7 @@ enum class Act {
     SecondEdit,    // ... puts a new title into its working copy
     SecondUpdate,
     UserFile,      // the user saves a file at name file
+    TypeInto,      // the user types a note into the first program's open project file in a text editor
     Command,       // WRITING_COMMANDS[key], a command that writes a file under a name it derives
     LogSave,       // Log save onto file, a name where nothing stands
     SaveAs,        // Save as onto file, a name where nothing stands
@@ -219,6 +224,7 @@ inline std::string Describe(const Step& s) {
     case Act::SecondEdit: return "second program edits its title";
     case Act::SecondUpdate: return "second program: Update";
     case Act::UserFile: return "the user saves '" + s.file + "'";
+    case Act::TypeInto: return "the user types a note into the open project file";
     case Act::Command:
         return std::string(WRITING_COMMANDS[s.key].caption) + " (pending: " + AnswerName(s.pending) + ")";
     case Act::LogSave: return "Log save as '" + s.file + "'";
@@ -389,6 +395,8 @@ inline Scenario Generate(Choices& c) {
             step.act = Act::UserFile;
             step.file = freeName(LaterUserFiles());
             if (step.file.empty()) continue;
+        } else if (roll < 82) {
+            step.act = Act::TypeInto;
         } else if (roll < 94) {
             step.act = Act::Command;
             step.key = c.Below(WRITING_COMMAND_COUNT);
@@ -725,14 +733,17 @@ private:
 
     // The answers of the boxes a command asks, by their title.
     void Answer(const Step& step) {
-        pendingAsked_ = false;
+        pendingAsked_ = outsideReplaced_ = false;
         w_.kit->whileBoxShown = [this, step](const kit::RecordedBox& box) {
             w_.kit->boxAnswers.clear();
+            const bool outside = box.text.find("changed outside the program") != std::string::npos;
             if (box.title == "Pending changes") {
                 pendingAsked_ = true;
                 w_.kit->boxAnswers.push_back(step.pending);
-            } else if (box.title == "Update") {
+                outsideReplaced_ = outsideReplaced_ || (outside && step.pending == kit::BOX_YES);
+            } else if (box.title == "Update" || box.title == "Update project") {
                 w_.kit->boxAnswers.push_back(step.update);
+                outsideReplaced_ = outsideReplaced_ || (outside && step.update == kit::BOX_YES);
             } else if (box.title == "Restore project") {   // another project's backup
                 if (step.key == 1 && users_.count(step.file)) {   // the user saves a note over it meanwhile
                     WriteText(here_ / step.file, UserText(step.file));
@@ -786,7 +797,7 @@ private:
             }
         }
         std::vector<std::string> secondLog;
-        std::string secondProject, secondWorkingBefore;
+        std::string secondProject, secondWorkingBefore, typedInto;
         Answer(step);
         switch (step.act) {
         case Act::Open:
@@ -847,6 +858,11 @@ private:
             users_[step.file] = UserText(step.file);
             break;
         }
+        case Act::TypeInto:   // a line of notes, which changes no title
+            if (!OpenIsProject() || ProjectName(project).empty()) break;
+            typedInto = project;
+            WriteText(project, "! typed by hand at step " + std::to_string(index + 1) + "\n" + ReadAll(project));
+            break;
         case Act::Command: {
             const WritingCommand& command = WRITING_COMMANDS[step.key];
             // The Fourier file read is that of the project's own run.
@@ -877,6 +893,7 @@ private:
         // The files the step's lines say were updated, with what each must
         // hold: a list's update, the last write, first.
         std::set<std::string> updated;
+        if (!typedInto.empty()) updated.insert(typedInto);
         for (const std::string& line : log) {
             const std::string suffix = " updated";
             if (line.size() <= suffix.size() || line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0 ||
@@ -892,6 +909,11 @@ private:
         }
         if (Has(log, "Project updated") && !project.empty() && !updated.count(project)) {
             updated.insert(project);
+            const auto seen = seenByFirst_.find(project);
+            const auto was = before.find(ProjectName(project));
+            if (seen != seenByFirst_.end() && was != before.end() && was->second != seen->second && !outsideReplaced_)
+                return "\"Project updated\" replaced " + project +
+                       ", changed outside the program, with no box naming it answered Yes";
             const std::string now = ReadAll(project);
             if (step.act == Act::FilesEditor) {
                 if (TitleOf(now).rfind(ProjectName(project) + " edited", 0) != 0)
@@ -933,6 +955,17 @@ private:
             origin_[step.file] = Origin(ProjectName(project));
             titles_[step.file].insert(TitleOf(saved));
         }
+        // What the first program's working copy comes from: the project file
+        // it opened, updated, or ran into the working copy.
+        if (!project.empty() && Has(log, "Project updated")) seenByFirst_[project] = ReadAll(project);
+        const bool ranIntoWorkingCopy =
+            OpenPath() == project && IsRegular(WorkingCopy()) && ReadAll(WorkingCopy()) != workingBefore &&
+            std::any_of(runs_.begin(), runs_.end(), [&](const Run& run) { return run.project == project; });
+        if (ranIntoWorkingCopy && IsRegular(project)) seenByFirst_[project] = ReadAll(project);
+        if (std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                return line.rfind("Started project: ", 0) == 0;
+            }) && OpenIsProject())
+            seenByFirst_[OpenPath()] = ReadAll(OpenPath());
         // Project files change only with a line saying so.
         for (const auto& [name, was] : before)
             if (!updated.count(Path(name)) && ReadAll(here_ / name) != was)
@@ -1137,6 +1170,9 @@ private:
     std::map<std::string, Written> fourierBy_;              // Fourier file path -> its last run's
     std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
     bool pendingAsked_ = false;                             // the pending-changes box was shown in this step
+    bool outsideReplaced_ = false;                          // a box naming changes made outside got Yes
+    std::map<std::string, std::string> seenByFirst_;        // project path -> what the first program's
+                                                            // working copy comes from
     std::unique_ptr<SecondProgram> second_;
     SecondProgram::Reply secondNow_;
     std::string lastOpen_;

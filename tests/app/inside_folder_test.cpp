@@ -998,6 +998,54 @@ const Row ROWS[] = {
      PROJECT,
      SaveAs("%example.bck"),
      Box([](const Folder& f) { return "Save as would destroy " + f.Path("%example.bck") + ", the project's backup"; })},
+    // Save as and Log save write no file of another project: its project
+    // file, working copy or backup (project text), a name it derives for its
+    // files, nor a lock file's name (its lock file above all). Each says why.
+    {"Save as onto another project", [](const Folder& f) { f.OtherProject("other.rec"); }, PROJECT, SaveAs("other.rec"),
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path("other.rec") + ", which holds a project"; }), {},
+     [](Workspace&, const Folder& f) { EXPECT_EQ(projectFiles().projectPath, f.Path(PROJECT)); }},
+    {"Save as onto another project's working copy",
+     [](const Folder& f) {
+         f.OtherProject("other.rec");
+         fs::copy_file(f.here / "other.rec", f.here / "%other.par");
+     },
+     PROJECT, SaveAs("%other.par"),
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path("%other.par") + ", which holds a project"; })},
+    {"Save as onto another project's CIF file",
+     [](const Folder& f) {
+         f.OtherProject("other.rec");
+         WriteLines(f.here / "%other.cif", {"data_global", "_publ_section_title 'other'"});
+     },
+     PROJECT, SaveAs("%other.cif"),
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path("%other.cif") + ", " + f.Path("other.rec") + "'s CIF file"; })},
+    {"Save as onto another project's lock file",
+     [](const Folder& f) {
+         f.OtherProject("other.rec");
+         WriteText(f.here / "other.rec.lock", "");
+     },
+     PROJECT, SaveAs("other.rec.lock"),
+     Box([](const Folder& f) { return "Save as would destroy " + f.Path("other.rec.lock") + ", a lock file's name"; })},
+    {"Log save onto another project's lock file",
+     [](const Folder& f) {
+         f.OtherProject("other.rec");
+         WriteText(f.here / "other.rec.lock", "");
+     },
+     PROJECT, WithFile(MENU_LOG_SAVE, "other.rec.lock"),
+     Box([](const Folder& f) { return "Log save would destroy " + f.Path("other.rec.lock") + ", a lock file's name"; })},
+    {"Log save onto the name of another project's listing", [](const Folder& f) { f.OtherProject("other.rec"); },
+     PROJECT, WithFile(MENU_LOG_SAVE, "%other.out"),
+     Box([](const Folder& f) {
+         return "Log save would take " + f.Path("%other.out") + ", the default name of " + f.Path("other.rec") +
+                "'s listing";
+     }),
+     {}, [](Workspace&, const Folder& f) { EXPECT_FALSE(fs::exists(f.here / "%other.out")); }},
+    {"Log save onto another project's table",
+     [](const Folder& f) {
+         f.OtherProject("other.rec");
+         WriteText(f.here / "%other.tab", "a table\n");
+     },
+     PROJECT, WithFile(MENU_LOG_SAVE, "%other.tab"),
+     Box([](const Folder& f) { return "Log save would destroy " + f.Path("%other.tab") + ", " + f.Path("other.rec") + "'s table"; })},
     {"Save as into another folder, then Run", [](const Folder& f) { fs::create_directory(f.here / "../moved"); },
      PROJECT,
      [](Workspace& w, const Folder& f) {

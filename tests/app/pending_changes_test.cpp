@@ -141,6 +141,55 @@ const std::vector<Command> COMMANDS = {
      "update the project with them, then end the program.", "drop them and end the program."},
 };
 
+// The commands that update the project with a change of their own, each
+// with a line of its change in the project file and what its box says each
+// answer does.
+struct UpdatingCommand {
+    const char* name;
+    std::function<void(Scene&)> issue;
+    const char* own;   // a line of the command's own change in the project file
+    const char* yes;
+    const char* no;
+};
+const UpdatingCommand UPDATING[] = {
+    {"Add phase",
+     [](Scene& s) {
+         s.w.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1335, "0").Set(1334, "1").Press(1);
+         s.w.kit->ScriptDialog(113).Press(2);   // the phase editor on the new phase
+         choose(40078);
+     },
+     "PHTI      Default phase", "put them into the project with the added phase.",
+     "drop them and add the phase to the project as last updated."},
+    {"Delete phase",
+     [](Scene& s) {
+         s.w.kit->boxAnswers.push_back(kit::BOX_YES);   // "Delete phase 2 (Zn) from the project?"
+         choose(40069);
+     },
+     "JOBT          0    1    1", "put them into the project with the deletion.",
+     "drop them and delete the phase from the project as last updated."},
+    {"Table options",
+     [](Scene& s) {
+         s.w.kit->ScriptDialog(DIALOG_TABLE_OPTIONS).Set(1377, "5").Press(1);
+         choose(40080);
+     },
+     "TABL          5", "put them into the project with the table options.",
+     "drop them and put the table options into the project as last updated."},
+    {"Distance options",
+     [](Scene& s) {
+         s.w.kit->ScriptDialog(DIALOG_DISTANCE_OPTIONS).Set(1373, "4.5").Press(1);
+         choose(40047);
+     },
+     "DIST         4.50000", "put them into the project with the distance options.",
+     "drop them and put the distance options into the project as last updated."},
+    {"Fourier options",
+     [](Scene& s) {
+         s.w.kit->ScriptDialog(129).Press(1418);
+         choose(40085);
+     },
+     "FORD", "put them into the project with the Fourier options.",
+     "drop them and put the Fourier options into the project as last updated."},
+};
+
 constexpr const char* LEAD =
     "p.rec has pending changes: edits or a run's results that are only in its working copy %p.par.";
 
@@ -293,6 +342,8 @@ TEST_F(PendingChanges, RunSaysWhatNoDoesForTheJobOfTheProjectFile) {
             if (line.rfind("JOBT", 0) != 0) lines.push_back(line);
             else if (c.jobt) lines.push_back(Rec("JOBT", c.jobt));
         WriteLines(s.project, lines);
+        s.w.kit->fileAnswers = {s.project.string()};   // opened as it now stands
+        OpenProject(0);
         WriteText(s.workingCopy, ReadText(s.project) + "LIMP         19       1.0\n");
         s.refines = c.refinement;
         s.w.kit->boxAnswers = {kit::BOX_NO};
@@ -309,55 +360,11 @@ TEST_F(PendingChanges, RunSaysWhatNoDoesForTheJobOfTheProjectFile) {
 // No: the command works on the project as last updated and the changes are
 // dropped; Cancel: nothing happens. Without pending changes nothing is asked.
 TEST_F(PendingChanges, CommandsThatUpdateTheProjectAskFirst) {
-    struct Command {
-        const char* name;
-        std::function<void(Scene&)> issue;
-        const char* own;   // a line of the command's own change in the project file
-        const char* yes;
-        const char* no;
-    } commands[] = {
-        {"Add phase",
-         [](Scene& s) {
-             s.w.kit->ScriptDialog(DIALOG_ADD_PHASE).Set(1335, "0").Set(1334, "1").Press(1);
-             s.w.kit->ScriptDialog(113).Press(2);   // the phase editor on the new phase
-             choose(40078);
-         },
-         "PHTI      Default phase", "put them into the project with the added phase.",
-         "drop them and add the phase to the project as last updated."},
-        {"Delete phase",
-         [](Scene& s) {
-             s.w.kit->boxAnswers.push_back(kit::BOX_YES);   // "Delete phase 2 (Zn) from the project?"
-             choose(40069);
-         },
-         "JOBT          0    1    1", "put them into the project with the deletion.",
-         "drop them and delete the phase from the project as last updated."},
-        {"Table options",
-         [](Scene& s) {
-             s.w.kit->ScriptDialog(DIALOG_TABLE_OPTIONS).Set(1377, "5").Press(1);
-             choose(40080);
-         },
-         "TABL          5", "put them into the project with the table options.",
-         "drop them and put the table options into the project as last updated."},
-        {"Distance options",
-         [](Scene& s) {
-             s.w.kit->ScriptDialog(DIALOG_DISTANCE_OPTIONS).Set(1373, "4.5").Press(1);
-             choose(40047);
-         },
-         "DIST         4.50000", "put them into the project with the distance options.",
-         "drop them and put the distance options into the project as last updated."},
-        {"Fourier options",
-         [](Scene& s) {
-             s.w.kit->ScriptDialog(129).Press(1418);
-             choose(40085);
-         },
-         "FORD", "put them into the project with the Fourier options.",
-         "drop them and put the Fourier options into the project as last updated."},
-    };
     auto holds = [](const std::string& text, const std::string& line) {
         return text.find("\n" + line) != std::string::npos;
     };
     const std::string edit = "PHTI      Edited title";
-    for (const auto& c : commands)
+    for (const auto& c : UPDATING)
         for (int answer : {kit::BOX_YES, kit::BOX_NO, kit::BOX_CANCEL}) {
             const std::string where = std::string(c.name) + " answer " + std::to_string(answer);
             Scene s;
@@ -381,7 +388,7 @@ TEST_F(PendingChanges, CommandsThatUpdateTheProjectAskFirst) {
             EXPECT_EQ(holds(ReadText(s.workingCopy), edit), answer == kit::BOX_YES) << where;
         }
     // Nothing pending: no question, and the command does its work.
-    for (const auto& c : commands) {
+    for (const auto& c : UPDATING) {
         Scene s;
         c.issue(s);
         EXPECT_TRUE(s.PendingBoxes().empty()) << c.name;
@@ -420,4 +427,167 @@ TEST(DeletePhase, AskedFirstAndNoChangesNothing) {
     choose(40069);
     EXPECT_EQ(s.w.Log().end()[-2], "Phase no.  2 has been deleted");
     EXPECT_EQ(ReadText(s.project).find("PHTI      Zn"), std::string::npos);
+}
+
+namespace {
+
+// RELX's cycle count 20 -> 5 typed into the project file in a text editor
+// while it is open, as users type records by hand.
+constexpr const char* RELX_20 = "RELX         20";
+constexpr const char* RELX_5 = "RELX          5";
+void typeIntoTheProjectFile(Scene& s) {
+    std::string text = ReadText(s.project);
+    text.replace(text.find(RELX_20), std::string(RELX_20).size(), RELX_5);
+    WriteText(s.project, text);
+}
+
+constexpr const char* OUTSIDE_LEAD = "p.rec has been changed outside the program since the program last read or "
+                                     "wrote it; its working copy %p.par does not hold those changes.";
+constexpr const char* REPLACING = "replacing the changes made outside the program";
+
+// Every command that would copy the working copy over the project file, as
+// the user gives it, with what it asks when nothing is pending.
+struct Overwriter {
+    std::string name;
+    std::function<void(Scene&)> issue;
+    bool asksWithoutPending;   // it updates the project whatever is pending
+    bool yesNoOnly;            // its box has no Cancel
+    std::vector<int> before = {};   // answers to boxes before its question (Save as: carry the changes)
+};
+
+std::vector<Overwriter> overwriters() {
+    std::vector<Overwriter> all = {
+        {"Update", [](Scene&) { choose(40030); }, true, true},
+        {"Save (update) project", [](Scene&) { choose(40024); }, true, true},
+        {"Update and run", [](Scene&) { choose(40043); }, true, true},
+        {"Save as onto the project file, carrying the changes",
+         [](Scene& s) {
+             s.w.kit->fileAnswers = {s.project.string()};
+             choose(40025);
+         },
+         false, true, {kit::BOX_YES}},
+    };
+    for (const Command& c : COMMANDS) all.push_back({c.name, c.issue, false, false});
+    for (const UpdatingCommand& c : UPDATING) all.push_back({c.name, c.issue, true, false});
+    return all;
+}
+
+}  // namespace
+
+// A project file changed outside the program (RELX 20 -> 5 typed into it) is
+// never replaced by the working copy unless a box named it as "changed
+// outside the program" and its answer said so: every command that would copy
+// the working copy over it, with and without pending changes, each answer.
+// Yes replaces the change (as its line says), No keeps it, Cancel changes
+// nothing; the shell's own commands ask nothing when nothing is pending, and
+// the project then keeps the change.
+TEST_F(PendingChanges, AChangeMadeOutsideIsReplacedOnlyWhereABoxSaysSo) {
+    for (const Overwriter& c : overwriters())
+        for (bool pending : {false, true})
+            for (int answer : {kit::BOX_YES, kit::BOX_NO, kit::BOX_CANCEL}) {
+                if (answer == kit::BOX_CANCEL && c.yesNoOnly) continue;
+                const std::string where = c.name + (pending ? " with pending changes" : "") + " answer " +
+                                          std::to_string(answer);
+                Scene s;
+                if (pending) bringAbout(s, Before::EditorOk);
+                typeIntoTheProjectFile(s);
+                const std::string projectBefore = ReadText(s.project);
+                ASSERT_EQ(HasPendingChanges(), pending) << where;
+                ASSERT_TRUE(ProjectChangedOutside()) << where;
+                std::vector<int> answers = pending ? c.before : std::vector<int>{};
+                answers.push_back(answer);
+                s.w.kit->boxAnswers.assign(answers.begin(), answers.end());
+
+                c.issue(s);
+
+                const std::string project = ReadText(s.project);
+                const bool kept = project.find(RELX_5) != std::string::npos;
+                // The boxes that named the change made outside, with the answers they got.
+                std::vector<std::pair<std::string, int>> named;
+                size_t given = 0;
+                for (const auto& box : s.w.kit->boxes) {
+                    const int got = box.kind == kit::BoxKind::Ok ? kit::BOX_YES
+                                    : given < answers.size()     ? answers[given++]
+                                                                 : -1;
+                    if (box.text.find("changed outside the program") != std::string::npos) named.push_back({box.text, got});
+                }
+                if (!kept) {   // replaced: only by a Yes to a box that said so
+                    ASSERT_EQ(named.size(), 1u) << where;
+                    EXPECT_EQ(named[0].second, kit::BOX_YES) << where;
+                    const size_t yes = named[0].first.find("\nYes: ");
+                    ASSERT_NE(yes, std::string::npos) << where;
+                    EXPECT_NE(named[0].first.find(REPLACING, yes), std::string::npos) << where;
+                    EXPECT_LT(named[0].first.find(REPLACING, yes), named[0].first.find("\nNo: ")) << where;
+                }
+                if (!pending && !c.asksWithoutPending) {
+                    EXPECT_TRUE(named.empty()) << where;
+                    EXPECT_TRUE(s.PendingBoxes().empty()) << where;
+                    EXPECT_TRUE(kept) << where;
+                    continue;
+                }
+                ASSERT_EQ(named.size(), 1u) << where;
+                // Update's own box names the change alone; the pending-changes box both.
+                const std::string lead = pending && !c.yesNoOnly ? std::string(LEAD) + "\n" + OUTSIDE_LEAD : OUTSIDE_LEAD;
+                EXPECT_EQ(named[0].first.rfind(lead, 0), 0u) << named[0].first;
+                if (answer == kit::BOX_YES) {
+                    EXPECT_FALSE(kept) << where;
+                    EXPECT_NE(project.find(RELX_20), std::string::npos) << where;
+                } else if (answer == kit::BOX_NO) {
+                    EXPECT_TRUE(kept) << where;
+                } else {
+                    EXPECT_EQ(project, projectBefore) << where;
+                }
+            }
+}
+
+// The issue's case: with RELX's count typed into the project file, Run asks
+// nothing, runs the project as it stands, and its result (made from the
+// change) goes into the project with Update, also with the project's own
+// question gone: nothing pending after the Update.
+TEST_F(PendingChanges, AChangeMadeOutsideIsRunAndKept) {
+    Scene s;
+    typeIntoTheProjectFile(s);
+    choose(40041);
+    EXPECT_TRUE(s.PendingBoxes().empty());
+    EXPECT_EQ(s.runs, 1);
+    EXPECT_NE(ReadText(s.workingCopy).find(RELX_5), std::string::npos);
+    EXPECT_TRUE(HasPendingChanges());       // the run's result
+    EXPECT_FALSE(ProjectChangedOutside());  // the working copy comes from the change
+    choose(40030);
+    EXPECT_TRUE(s.w.kit->boxes.empty());
+    EXPECT_NE(ReadText(s.project).find(RELX_5), std::string::npos);
+    EXPECT_NE(ReadText(s.project).find(RESULT_LINE), std::string::npos);
+    EXPECT_FALSE(HasPendingChanges());
+    EXPECT_EQ(s.w.Log().back(), "Project updated");
+}
+
+// Edits made to the working copy with Edit all (the user's editor) are
+// still pending after a change made outside to the project file, and the
+// box names both; a calculation that leaves the working copy alone does not
+// make the change its own.
+TEST_F(PendingChanges, EditAllAndAChangeMadeOutsideAreBothNamed) {
+    Scene s;
+    WriteText(s.workingCopy, ReadText(s.workingCopy) + "LIMP         19       1.0\n");
+    typeIntoTheProjectFile(s);
+    EXPECT_TRUE(HasPendingChanges());
+    EXPECT_TRUE(ProjectChangedOutside());
+    s.w.kit->boxAnswers = {kit::BOX_CANCEL};
+    choose(CMD_EXIT);
+    ASSERT_EQ(s.PendingBoxes().size(), 1u);
+    EXPECT_EQ(s.PendingBoxes()[0],
+              std::string(LEAD) + "\n" + OUTSIDE_LEAD +
+                  "\nYes: update the project with them, replacing the changes made outside the program, then end "
+                  "the program.\nNo: drop them and end the program.\nCancel: do nothing.");
+
+    Scene c;
+    typeIntoTheProjectFile(c);
+    c.refines = false;
+    choose(40041);
+    EXPECT_EQ(c.runs, 1);
+    EXPECT_TRUE(ProjectChangedOutside());
+    c.w.kit->boxAnswers = {kit::BOX_NO};
+    choose(40030);
+    EXPECT_NE(ReadText(c.project).find(RELX_5), std::string::npos);
+    EXPECT_EQ(c.w.Log().back(), "Project not updated: " + c.project.string() +
+                                    " has been changed outside the program");
 }

@@ -144,22 +144,21 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), "TITL      state 1\n");
     RestoreProject();
     RestoreProject();
-    RestoreProject();   // another project's backup, answered Yes: it is not there
+    RestoreProject();   // a file that is not there: nothing is asked, the copy says why
     EXPECT_EQ(ReadText(w.data / "%quartz.par"), "TITL      state 1\n");
     const kit::SelectionRequest& r = w.kit->fileRequests.back();
     EXPECT_EQ(r.title, "Open backup file");
     EXPECT_EQ(r.filter, "Backup file|*.bck|");
     // The dialog starts on the project's own backup in its folder.
     EXPECT_EQ(r.initialName, (w.data / "%quartz.bck").string());
-    EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
-                             "Error: Invalid file selection", "Error: Invalid file selection",
-                             "Restore project: none.bck is the backup of another project. Restore it into quartz.rec?"}));
+    EXPECT_EQ(w.Boxes(), (std::vector<std::string>{"Error: Invalid file selection", "Error: Invalid file selection"}));
 
     fs::remove(w.data / "%quartz.par");
     BackupProject();
     const std::string missing = ": No such file or directory";
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 6, w.Log().end()),
-              (std::vector<std::string>{"Project backed up", "Project restored",
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 7, w.Log().end()),
+              (std::vector<std::string>{"Project backed up", "Backup written: " + (w.data / "%quartz.bck").string(),
+                                        "Project restored",
                                         "Error reading " + (w.data / "none.bck").string() + missing,
                                         "Error restoring project",
                                         "Error reading " + (w.data / "%quartz.par").string() + missing,
@@ -170,7 +169,7 @@ TEST(BackupProject, BackupAndRestoreOfTheWorkingCopy) {
     WriteText(w.data / "%quartz.par", "TITL      state 3\n");
     BackupProject();
     EXPECT_EQ(ReadText(w.data / "%quartz.bck"), "TITL      state 3\n");
-    EXPECT_EQ(w.Log().back(), "Project backed up");
+    EXPECT_EQ(w.Log().end()[-2], "Project backed up");
 }
 
 // A batch file opened as the project backs up its list and takes it back
@@ -187,8 +186,70 @@ TEST(RestoreProject, ABatchFileTakesBackItsList) {
     RestoreProject();
     EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), "a\nb\n");
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{});
-    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
-              (std::vector<std::string>{"Project backed up", "Project restored"}));
+    EXPECT_EQ(std::vector<std::string>(w.Log().end() - 3, w.Log().end()),
+              (std::vector<std::string>{"Project backed up", "Backup written: " + (w.data / "%list.mlt.bck").string(),
+                                        "Project restored"}));
+}
+
+// Restore into a batch file opened as the project takes only text (no
+// control character but tab, CR and LF, none of the program's outputs): its
+// own backup without a question, anything else only after a question that
+// says what it is; Backup and Update of the list take only such text too.
+TEST(RestoreProject, ABatchFileTakesOnlyText) {
+    const std::string keeps = "; the working copy %list.mlt.par stays as it is";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string box;   // "" : restored without a question; otherwise the question or the refusal
+        bool restorable;
+    } cases[] = {
+        {"%list.mlt.bck", "a.rec\nb.rec\n", "", true},
+        {"%quartz.bck", "TITL      Quartz\nEND\n",
+         "Restore project: %quartz.bck is the backup of another project. Restore it into list.mlt?", true},
+        {"notes.bck", "refined twice\n\tthe zero point first\r\n",
+         "Restore project: notes.bck is a text that is no backup, such as a note. Restore it into list.mlt?", true},
+        {"%other.mlt.bck", "c.rec\n",
+         "Restore project: %other.mlt.bck is the backup of another batch file, other.mlt. Restore it into list.mlt?",
+         true},
+        {"photo.bck", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "Error: @ holds no text" + keeps, false},
+        {"bell.bck", "a.rec\n\a\n", "Error: @ holds no text" + keeps, false},
+        {"listing.bck", " list\n\n JOBT record missing\n", "Error: @ holds one of the program's outputs" + keeps, false},
+        {"cif.bck", "data_x\n_cell_length_a 4.9\n", "Error: @ holds one of the program's outputs" + keeps, false},
+    };
+    for (const Case& c : cases) {
+        for (int answer : {kit::BOX_NO, kit::BOX_YES}) {
+            SCOPED_TRACE(std::string(c.name) + " answer " + std::to_string(answer));
+            Workspace w;
+            WriteLines(w.data / "list.mlt", {"a.rec", "b.rec"});
+            w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+            OpenProject(0);
+            WriteText(w.data / c.name, c.bytes);
+            const std::string before = ReadText(w.data / "%list.mlt.par");
+            w.kit->fileAnswers = {(w.data / c.name).string()};
+            w.kit->boxAnswers = {answer};
+            RestoreProject();
+            std::string box = c.box;
+            if (const size_t at = box.find('@'); at != std::string::npos) box.replace(at, 1, (w.data / c.name).string());
+            EXPECT_EQ(w.Boxes(), box.empty() ? std::vector<std::string>{} : std::vector<std::string>{box});
+            const bool restored = c.restorable && (c.box.empty() || answer == kit::BOX_YES);
+            EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), restored ? c.bytes : before);
+            EXPECT_EQ(w.Log().back(), restored ? "Project restored" : "Started project: UNTITLED");
+        }
+    }
+    // A working copy that holds no list (the user's editor put an image
+    // there) is neither backed up nor put into the list.
+    Workspace w;
+    WriteLines(w.data / "list.mlt", {"a.rec"});
+    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+    OpenProject(0);
+    WriteText(w.data / "%list.mlt.par", std::string("\xFF\xD8\xFF\xE0\0", 5));
+    BackupProject();
+    UpdateProject();
+    EXPECT_FALSE(fs::exists(w.data / "%list.mlt.bck"));
+    EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n");
+    EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
+                             "Error: Error backing up project: " + (w.data / "%list.mlt.par").string() + " holds no text",
+                             "Error: Error updating project: %list.mlt.par holds no text"}));
 }
 
 // Another project's backup is restored only when the user says so.

@@ -335,3 +335,39 @@ TEST(RunProject, OutputThatCannotBeWrittenFailsTheRun) {
     for (const auto& e : fs::directory_iterator(scene.dir))
         EXPECT_EQ(e.path().filename().string().find(".korvane-"), std::string::npos) << e.path();
 }
+
+// RELX's cycle count 20 -> 5 typed into example.rec in a text editor while
+// it is open, as users type records by hand: Run asks nothing (nothing is
+// pending) and refines 5 cycles, and Update then puts the refined project,
+// count 5 and all, into the project file without a question.
+TEST(RunProject, ACountTypedIntoTheProjectFileIsRunAndKeptByUpdate) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    Workspace w;
+    const fs::path project = w.data / "example.rec";
+    fs::create_directories(w.data / "data");
+    fs::copy_file(EXAMPLES / EXAMPLE_PATTERN, w.data / EXAMPLE_PATTERN);
+    fs::copy_file(EXAMPLES / "example.rec", project);
+    w.kit->fileAnswers = {project.string()};
+    OpenProject(0);
+    std::string text = ReadText(project);
+    const size_t relx = text.find("RELX         20");
+    ASSERT_NE(relx, std::string::npos);
+    text.replace(relx, 15, "RELX          5");
+    WriteText(project, text);
+
+    int quit = 0;
+    DispatchMenuCommand(40041, quit);   // Run
+    EXPECT_TRUE(w.kit->boxes.empty()) << ::testing::PrintToString(w.Boxes());
+    std::vector<std::string> cycles;
+    for (const std::string& line : w.Log())
+        if (line.rfind(" CYCLE NUMBER =", 0) == 0) cycles.push_back(line);
+    ASSERT_EQ(cycles.size(), 5u);
+    EXPECT_EQ(cycles.back(), " CYCLE NUMBER =  5");
+
+    DispatchMenuCommand(40030, quit);   // Update
+    EXPECT_TRUE(w.kit->boxes.empty()) << ::testing::PrintToString(w.Boxes());
+    EXPECT_EQ(w.Log().back(), "Project updated");
+    const std::string updated = ReadText(project);
+    EXPECT_NE(updated.find("\nRELX          5 "), std::string::npos);
+    EXPECT_NE(updated.find("\nRVAL"), std::string::npos);   // the run's result
+}

@@ -149,6 +149,15 @@ std::vector<Text> Texts() {
          false},
         {"a CIF carrying a program's input", "data_q\n_shelx_res_file\n;\nTITL q in P3(2)21\nCELL 0.71 4.9 4.9 5.4\n;\n",
          false},
+        // A first line beginning data_ or global_ makes a CIF only of a file
+        // that holds a data name or loop_ outside its text fields, or its
+        // title and job records only inside them.
+        {"a project headed data_", "data_2024 from the beamline, sample 17\n" + Joined(ExampleWithOneCycle()), true},
+        {"a project headed global_", "  GLOBAL_ notes, see the log book\n" + Joined(ExampleWithOneCycle()), true},
+        {"a CIF embedding refinement instructions only",
+         "data_q\n;\nTITL q in P3(2)21\nJOBT          0    1    1\n;\n", false},
+        {"a CIF whose instructions follow a data name",
+         "data_q\n_iucr_refine_instructions_details\n;\n" + Joined(ExampleWithOneCycle()) + ";\n", false},
         {"the CIF export", Output("%example.cif"), false},
         {"the CIF raw-data report", Output("%example.rcf"), false},
         {"PostScript", Output("example.eps"), false},
@@ -317,7 +326,8 @@ TEST(ProjectText, AProjectWithNotesAndMixedCaseKeysLivesAsAnyOther) {
     EXPECT_EQ(w.Log().back(), "Project updated");
     EXPECT_EQ(f.Read("p.rec"), f.Read("wc.par"));
     Choose(MENU_BACKUP);
-    EXPECT_EQ(w.Log().back(), "Project backed up");
+    EXPECT_EQ(w.Log().end()[-2], "Project backed up");
+    EXPECT_EQ(w.Log().back(), "Backup written: " + f.Path("%p.bck"));
     EXPECT_EQ(f.Read("%p.bck"), f.Read("wc.par"));
 
     const std::string backup = f.Read("%p.bck");

@@ -73,12 +73,20 @@ const Writer WRITERS[] = {
          s.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(1);
          AddFourierAtoms();
      }},
-    {"Add peaks and distances",
-     [](ProjectScene& s) {
-         writePeaks(s);
-         AddFourierPeaks();
-     }},
 };
+
+// Add peaks and distances writes no working copy: on a full one it lists the
+// peak after the project's atoms and leaves both files as they were.
+TEST(RecordCapacity, PeaksAreListedBesideAFullWorkingCopy) {
+    ProjectScene scene(fullProject());
+    const std::string workingCopy = ReadText(scene.WorkingCopy());
+    writePeaks(scene);
+    AddFourierPeaks();
+    EXPECT_TRUE(scene.kit->boxes.empty());
+    EXPECT_EQ(ReadText(scene.WorkingCopy()), workingCopy);
+    EXPECT_NE(ReadText(scene.dir / "%p.dis").find("P 87"), std::string::npos);
+    EXPECT_EQ(scene.Log().back(), "    1 Fourier peaks listed as atoms in %p.dis, not added to the project");
+}
 
 TEST(RecordCapacity, EveryWriterRefusesToPassTheStore) {
     for (const Writer& writer : WRITERS) {

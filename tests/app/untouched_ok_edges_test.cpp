@@ -25,6 +25,7 @@
 #include "fourier/fourier_options.hpp"
 #include "output/distances.hpp"
 #include "output/tables.hpp"
+#include "phases/phase_commands.hpp"
 #include "field_edges.hpp"
 #include "project_scene.hpp"
 
@@ -290,6 +291,137 @@ TEST(UnchangedOk, KeepsEveryValueARunWroteAtTheEdgesOfItsFields) {
     EXPECT_EQ(checked, int(Edges().size() * Dialogs().size()));
 }
 
+// ---- record sets the dialogs show only in part ----
+
+// The example with records added before its end line; its ELAM and PHNA
+// records are written whole, as an editor writes them (the example's leave
+// values to the readers' defaults).
+std::vector<std::string> ExampleWithRecords(const std::vector<std::string>& records) {
+    std::vector<std::string> lines;
+    for (const std::string& line : ExampleLines()) {
+        if (line.rfind("ELAM", 0) == 0) lines.push_back(Rec("ELAM", "  1.540510  1.540510  1.000000"));
+        else if (line.rfind("PHNA", 0) == 0) lines.push_back(line.substr(0, 15) + "  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0");
+        else lines.push_back(line);
+    }
+    lines.insert(lines.end() - 1, records.begin(), records.end());
+    return lines;
+}
+
+// Records that no dialog shows whole but a project may hold: restraint
+// records without their pair, a restraints weight without restraints, a map
+// title typed by hand, the peaks Add peaks and distances appends beyond the
+// atom counts, records beyond the counts of JOBT (a phase, atom types, an
+// excluded region: left when a count was lowered), calibration records while
+// the calibration is off. Every
+// untouched OK and Update keeps each of them and moves no atom to another
+// phase: every record reads back alike, in the same order of its key.
+TEST(UnchangedOk, RecordsNoDialogShowsAreKeptAndNoAtomMoves) {
+    const std::string weight = Rec("WRES", "      1.00");
+    const std::string restraint = Rec("CRES", "Si        " "     1.890" "     2500.");
+    const std::string ligand = Rec("LRES", "C   555001          0          0          0          0          0");
+    struct Row {
+        const char* what;
+        std::vector<std::string> records;
+    } rows[] = {
+        {"a CRES without its LRES", {weight, restraint}},
+        {"a restraint, then a CRES without its LRES", {weight, restraint, ligand, Rec("CRES", "C         " "     1.890" "       0.4")}},
+        {"a restraint and an LRES beyond it", {weight, restraint, ligand, Rec("LRES", "Si  555001")}},
+        {"a restraints weight without restraints", {weight}},
+        {"a map title typed by hand", {Rec("PTIT", "SiC difference map")}},
+        {"peaks appended after the atoms",
+         {"XYZ       P 45     1   0.12345   0.50000   0.25000   0.10000   1.00000",
+          "XYZ       P 46     1   0.62500   0.00000   0.33333   0.10000   1.00000"}},
+        {"the records of a phase beyond the JOBT count",
+         {Rec("PHTI", "third"), Rec("PHNA", "    0  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"), Rec("SPGR", "P 1"),
+          Rec("SCAL", "0.5E-02 0.0"), Rec("CELL", "5.0 5.0 5.0 90.0 90.0 90.0")}},
+        {"atom types and an excluded region beyond the JOBT counts",
+         {Rec("ANOM", "Si        0.1 0.2"), Rec("ANOM", "Zn        -1.5 0.7"), Rec("EXRG", "10.0 12.0")}},
+        {"calibration records with the calibration off", {Rec("ICLT", "    0"), Rec("POLY", "  0.1998E+02  0.2000E-01"),
+                                                           Rec("POLY", "  0.0000E+00")}},
+    };
+    for (const Row& row : rows) {
+        for (const Dialog& dialog : Dialogs()) {
+            SCOPED_TRACE(std::string(dialog.name) + " on " + row.what);
+            ProjectScene scene(ExampleWithRecords(row.records));
+            const Records before = RecordsOf(scene.WorkingCopy());
+            dialog.script(*scene.kit);
+            dialog.command();
+            EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+            EXPECT_TRUE(scene.kit->dialogScripts.empty()) << "a dialog did not open";
+            EXPECT_EQ(Changed(before, RecordsOf(scene.WorkingCopy())), "");
+        }
+    }
+
+    // The log names what is kept unshown.
+    const struct {
+        size_t row, dialog;
+        const char* line;
+    } named[] = {
+        {0, 0, "1 CRES record without a pair (CRES, then LRES) is kept, not shown"},
+        {2, 0, "1 LRES record without a pair (CRES, then LRES) is kept, not shown"},
+        {5, 0, "   2 atom records beyond the phase atom counts are kept, not shown"},
+        {6, 0, "5 records of phases beyond the 2 that JOBT counts are kept, not shown"},
+        {7, 4, "2 ANOM records beyond the 0 that JOBT counts are kept, not shown"},
+        {7, 4, "1 EXRG record beyond the 0 that JOBT counts is kept, not shown"},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(std::string(Dialogs()[n.dialog].name) + " on " + rows[n.row].what);
+        ProjectScene scene(ExampleWithRecords(rows[n.row].records));
+        Dialogs()[n.dialog].script(*scene.kit);
+        Dialogs()[n.dialog].command();
+        EXPECT_NE(std::find(scene.Log().begin(), scene.Log().end(), n.line), scene.Log().end()) << n.line;
+    }
+}
+
+// Phase atom counts the atom records cannot fill: the phase editor and the
+// phase commands refuse with a box naming the counts and write nothing,
+// where giving the atoms out by the counts would pass one to another phase
+// for good (the example's PHNA 2 and 1 with the zinc atom's record lost) or
+// lower a count.
+TEST(UnchangedOk, AtomCountsTheRecordsCannotFillAreRefused) {
+    std::vector<std::string> zincLost, oneShort, negative;
+    for (const std::string& line : ExampleLines()) {
+        if (line.rfind("XYZ       Zn", 0) != 0) zincLost.push_back(line);
+        oneShort.push_back(line.rfind("PHNA          1", 0) == 0 ? Rec("PHNA", "    2") : line);
+        negative.push_back(line.rfind("PHNA          1", 0) == 0 ? Rec("PHNA", "   -1") : line);
+    }
+    const std::string mend = ": nothing is written, mend the counts or the records with Edit all";
+    struct Row {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string box;
+    } rows[] = {
+        {"the zinc atom's record lost", zincLost,
+         "The PHNA records count 3 atoms (2 + 1) but the working copy holds 2 atom records (XYZ)" + mend},
+        {"the second phase counting two atoms", oneShort,
+         "The PHNA records count 4 atoms (2 + 2) but the working copy holds 3 atom records (XYZ)" + mend},
+        {"a negative count", negative,
+         "The PHNA record of phase 2 counts -1 atoms: nothing is written, mend the count with Edit all"},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"phase 1", [] { editPhase(1); }},
+        {"phase 2", [] { editPhase(2); }},
+        {"Delete phase",
+         [] {
+             uiRequest().deletePhaseNumber = 1;
+             DeletePhase();
+         }},
+    };
+    for (const Row& row : rows) {
+        for (const auto& [name, command] : commands) {
+            SCOPED_TRACE(std::string(name) + " with " + row.what);
+            ProjectScene scene(row.lines);
+            const std::string before = ReadText(scene.WorkingCopy());
+            command();
+            ASSERT_EQ(scene.kit->boxes.size(), 1u);
+            EXPECT_EQ(scene.kit->boxes[0].title, "Error");
+            EXPECT_EQ(scene.kit->boxes[0].text, row.box);
+            EXPECT_EQ(scene.kit->LastDialog(113), nullptr);
+            EXPECT_EQ(ReadText(scene.WorkingCopy()), before);
+        }
+    }
+}
+
 // Values typed by hand into a project, beyond what the program writes: an
 // untouched OK keeps them to every digit (more decimals within their fields,
 // or the record as it stood) or refuses with a box naming the record; it
@@ -310,7 +442,10 @@ TEST(UnchangedOk, HandTypedValuesAreKeptOrRefusedNamingTheirRecord) {
          "CRES: 1E+08 does not fit its 10 columns; nothing is written"},
         {"a peak-shape term with seven decimals", {Rec("PKSH", "0.0000143 0.0 0.0")}, phase, nullptr},
         {"an occupancy with six decimals",
-         {"XYZ       Si       14 0.0      0.0      0.0      0.333333 0.5       24  0  0  0"}, phase, nullptr},
+         {"XYZ       Si       14 0.0      0.0      0.0      0.333333 0.5       24  0  0  0",
+          "XYZ       C         6 0.25     0.25     0.25     1.0      0.5       24  0  0  0",
+          "XYZ       Zn       30 0.33333  0.66667  0.25     1.0      0.8       12  0  0  0"},
+         phase, nullptr},
         {"a cell edge with seven decimals", {Rec("CELL", "4.3596123 4.3596123 4.3596123 90 90 90")}, phase, nullptr},
         {"a convergence limit of 0.005", {Rec("RELX", "   20 0.005 1.0 1.0 1.0 1.0 20.0 0.02 100.0")}, controls,
          nullptr},

@@ -89,8 +89,9 @@ TEST(WidthsAndLimits, ACellEdgeOf100AngstromSurvivesARunAnUpdateAndARun) {
     EXPECT_EQ(DISTAN(scene.Project().string(), "%p.dis"), 1);
     ASSERT_FALSE(scene.kit->boxes.empty());
     EXPECT_EQ(scene.kit->boxes.back().text, "Error reading CELL record");
-    EXPECT_EQ(scene.Log().back(), "Error reading CELL record in " + scene.Project().string() +
-                                      ": 3.000000102.450000,3.000000,90.00000,90.00000,90.00000");
+    EXPECT_EQ(scene.Log().end()[-2], "Error reading CELL record in " + scene.Project().string() +
+                                         ": 3.000000102.450000,3.000000,90.00000,90.00000,90.00000");
+    EXPECT_EQ(scene.Log().back(), "Distance listing not written: %p.dis is left as it was");
     EXPECT_EQ(ReadLines(scene.dir / "%p.dis"), dis);
 }
 

@@ -125,8 +125,10 @@ TEST(ProjectModel, WritesAllPhasesAndAtomsInTheirLayouts) {
     EXPECT_EQ(f.Records("XYZ")[1], Rec("XYZ", "X        1  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"));
     EXPECT_EQ(f.Records("BETA").size(), 3u);
     EXPECT_EQ(f.Records("CXYZ")[1], "CXYZ      " + std::string("     0.000     0.000     0.000     0.000     0.000"));
-    // The weight keeps its decimal; a whole weight is written as "100.".
-    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "SI1       " "     2.123" "     100.4")});
+    // The weight keeps its decimal; a whole weight is written as "100.". The
+    // CRES without its LRES is kept as it stood, after the pair.
+    EXPECT_EQ(f.Records("CRES"), (std::vector<std::string>{Rec("CRES", "SI1       " "     2.123" "     100.4"),
+                                                           Rec("CRES", "O1        " "     2.000" "       10.")}));
     EXPECT_EQ(f.Records("LRES")[0], Rec("LRES", "O1  555001 O1  655002          0          0          0          0"));
 
     // The batches stand where their first keys stood: JOBT's block after TITL,
@@ -180,6 +182,10 @@ TEST(ProjectModel, RestraintsReadBackAsWritten) {
     }));
 }
 
+// The restraints taken out: WRES and their CRES and LRES records go; the
+// CRES without an LRES, which no dialog showed, stays, after the rest.
+// Without JOBT one phase is read: the second phase's records are kept
+// beyond it, after the first phase's.
 TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
     EditorFixture f;
     std::vector<std::string> lines = TWO_PHASES;
@@ -187,18 +193,34 @@ TEST(ProjectModel, NoRestraintsRemovesTheirRecordsAndNoJobtAppends) {
     lines.insert(lines.end() - 1, Rec("WRES", "     10.00"));
     f.Write(lines);
     readModel(f);
-    jobControls().phaseCount = 2;
+    ASSERT_EQ(jobControls().phaseCount, 1);
     projectModel().restraintCount = 0;
     WriteProjectModel();
     EXPECT_TRUE(f.Records("WRES").empty());
-    EXPECT_TRUE(f.Records("CRES").empty());
+    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "O1        " "     2.000" "       10.")});
     EXPECT_TRUE(f.Records("LRES").empty());
     // Batch 1 appended after the kept lines: its PHTI lines come after the atoms.
     std::vector<std::string> out = f.Lines();
     EXPECT_EQ(out[0], Rec("TITL", "two phases"));
     EXPECT_EQ(out[1].substr(0, 4), "SCAL");   // batch 2 where the first SCAL stood
-    EXPECT_EQ(out[out.size() - 1].substr(0, 4), "CBET");
-    EXPECT_EQ(f.Records("PHTI").size(), 2u);
+    EXPECT_EQ(out[out.size() - 3], Rec("PHTI", "second"));
+    EXPECT_EQ(out[out.size() - 2], Rec("SPGR", "F M 3 M"));
+    EXPECT_EQ(out[out.size() - 1].substr(0, 4), "CRES");
+    EXPECT_EQ(f.Records("PHTI"), (std::vector<std::string>{Rec("PHTI", "first"), Rec("PHTI", "second")}));
+    EXPECT_EQ(f.Records("SCAL")[1], Rec("SCAL", "  0.2000E-01     0.000"));
+
+    // With no restraint read and none made, an OK leaves a lone WRES and a
+    // CRES without its LRES as they stand.
+    f.Write({Rec("TITL", "t"), Rec("JOBT", "    0    1    1"), Rec("PHNA", "    1"),
+             Rec("XYZ", "A      1  0.1 0.2 0.3 1.0 1.0  1  0  0  0"), Rec("WRES", "  0.001"),
+             Rec("CRES", "A         1.5 2500"), "END"});
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(113).Press(1);
+    EditPhase();
+    EXPECT_EQ(f.Records("WRES"), std::vector<std::string>{Rec("WRES", "  0.001")});
+    EXPECT_EQ(f.Records("CRES"), std::vector<std::string>{Rec("CRES", "A         1.5 2500")});
+    EXPECT_NE(std::find(f.Log().begin(), f.Log().end(), "1 CRES record without a pair (CRES, then LRES) is kept, not shown"),
+              f.Log().end());
 }
 
 // Records shorter than their layouts, as a refinement writes HWTH and PKSH
@@ -235,8 +257,9 @@ TEST(ProjectModel, ShortRecordsReadTheirMissingValuesAsZero) {
 
 // Phase atom counts that disagree with the atom records: records after the
 // counted atoms are kept with their own BETA, CXYZ and CBET, after the
-// counted atoms; a count above the records is lowered to them, and atoms an
-// earlier command left in the model are never written.
+// counted atoms; a count above the records is refused with a box naming the
+// counts, nothing written (lowering it would change the count, or pass an
+// atom of the next phase to this one).
 TEST(ProjectModel, AtomCountsAndAtomRecordsOutOfStep) {
     EditorFixture f;
     f.Write({Rec("JOBT", "    0    1    1"), Rec("PHTI", "one"), Rec("PHNA", "    2"), Rec("SPGR", "P 1"),
@@ -257,18 +280,18 @@ TEST(ProjectModel, AtomCountsAndAtomRecordsOutOfStep) {
     EXPECT_EQ(f.Records("CBET")[2].substr(10, 10), "     3.000");
     EXPECT_EQ(f.Records("PHNA")[0].substr(10, 5), "    2");
 
-    // Three counted, two records: an atom an earlier command left in the model
-    // is not written as the third.
+    // Three counted, two records: refused before the dialog opens.
     f.Write({Rec("JOBT", "    0    1    1"), Rec("PHTI", "one"), Rec("PHNA", "    3"), Rec("SPGR", "P 1"),
              Rec("XYZ", "A      1  0.1 0.2 0.3 1.0 1.0  1  0  0  0"),
              Rec("XYZ", "B      1  0.2 0.2 0.3 1.0 1.0  1  0  0  0"), "END"});
-    projectModel().atoms[2].atomLabel = "OLD3";
-    f.kit->ScriptDialog(113).Press(1);
+    const std::vector<std::string> before = f.Lines();
+    const size_t dialogs = f.kit->dialogs.size();
     EditPhase();
-    EXPECT_EQ(f.Log().back(), "Phase  1 counts   3 atoms, the file holds   2: only these are shown");
-    EXPECT_EQ(f.Records("XYZ").size(), 2u);
-    EXPECT_EQ(f.Records("PHNA")[0].substr(10, 5), "    2");
-    for (const std::string& line : f.Lines()) EXPECT_EQ(line.find("OLD3"), std::string::npos) << line;
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].text, "The PHNA record counts 3 atoms but the working copy holds 2 atom records (XYZ): "
+                                    "nothing is written, mend the counts or the records with Edit all");
+    EXPECT_EQ(f.kit->dialogs.size(), dialogs);
+    EXPECT_EQ(f.Lines(), before);
 }
 
 // A blank title, symbol or central restraint label would leave its record

@@ -65,7 +65,8 @@ TEST(AddFourierAtoms, ChosenPeakJoinsPhaseOne) {
               (std::vector<std::string>{
                   "XYZ       P999     1   0.10000   0.20000   0.30000   0.10000   1.00000",
                   "XYZ       N 50     1   0.40000   0.40000   0.40000   0.10000   1.00000"}));
-    EXPECT_EQ(ws.Log().back(), "One atom added to phase 1");
+    EXPECT_EQ(std::vector<std::string>(ws.Log().end() - 2, ws.Log().end()),
+              (std::vector<std::string>{"One atom added to phase 1", "Fourier peak file written: %map.prm"}));
     const kit::RecordedDialog* d = ws.kit->LastDialog(DIALOG_FOURIER_PEAKS);
     const kit::RecordedGrid& grid = d->grids.at(1419);
     EXPECT_EQ(grid.Cell(2, 1), "P 87");

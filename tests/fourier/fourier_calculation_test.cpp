@@ -425,8 +425,9 @@ TEST(FourierCalculation, FailuresAreLogged) {
         writePrevious(ws);
         StartFourierCalculation();
         const auto& log = ws.Log();
-        ASSERT_GE(log.size(), 3u);
-        EXPECT_EQ(log[log.size() - 2], c.line);
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(log[log.size() - 3], c.line);
+        EXPECT_EQ(log[log.size() - 2], "Fourier map file not written: %map.plo is left as it was");
         EXPECT_EQ(log.back(), "Fourier calculation interupted");
         expectPrevious(ws);
     }

@@ -62,10 +62,11 @@ TEST(FourierOptions, EditedValuesReplaceTheRecords) {
         script.Press(1418);
         EditFourierOptions();
         std::vector<std::string> lines = ReadLines(ws.WorkingCopy());
-        ASSERT_EQ(lines.size(), 4u);
+        ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(TrimRight(lines[1]), c.written);
         EXPECT_EQ(lines[2].substr(0, 4), "FLIM");   // with FORD, where the old FORD stood
-        EXPECT_TRUE(RecordsOf(ws.WorkingCopy(), "PTIT").empty());
+        // The dialog does not edit the map title: the one typed stays where it stood.
+        EXPECT_EQ(TrimRight(lines[3]), Rec("PTIT", "Old title"));
     }
 }
 

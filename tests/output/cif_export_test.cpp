@@ -31,7 +31,7 @@ void ExpectInOrder(const Lines& lines, const Lines& expected) {
 
 Lines ExportFixture(CifWorkspace& ws) {
     EXPECT_EQ(kv_cif(DataFile("cif_two_phases.par").string(), "%two.cif"), 0);
-    EXPECT_EQ(ws.Log(), Lines{});
+    EXPECT_EQ(ws.Log(), Lines{"CIF file written: %two.cif"});
     return ReadLines("%two.cif");
 }
 
@@ -40,7 +40,7 @@ TEST(CifExport, GlobalBlockFromTheRecords) {
     Lines lines = ExportFixture(ws);
     ASSERT_GT(lines.size(), 100u);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4),
-              (Lines{"data_global", "", "_publ_section_title    'Rutiletestpattern'", ""}));
+              (Lines{"data_global", "", "_publ_section_title    'Rutile   test  pattern'", ""}));   // as typed
     ExpectInOrder(lines, {
         "   _atom_type_scat_source", "",
         "_pd_spec_size_axial               10.000",
@@ -49,7 +49,7 @@ TEST(CifExport, GlobalBlockFromTheRecords) {
         "_diffrn_ambient_temperature        295",
         "_diffrn_radiation_monochromator   'none'         ",
         "_pd_instr_location                ", ";", " ? ", ";", "",
-        "_pd_meas_number_of_points          4500",
+        "_pd_meas_number_of_points          4501",   // 10 to 100 in steps of 0.02, both ends
         "_pd_meas_2theta_range_max            100.000",
         "_pd_proc_ls_profile_function    'pseudo-Voigt'        ",
         "_pd_proc_ls_background_function 'Chebyshev'    ",
@@ -82,7 +82,7 @@ TEST(CifExport, GlobalBlockDefaultsWithoutRecords) {
     ExpectInOrder(lines, {
         "_pd_spec_size_thick                0.100",
         "_diffrn_ambient_temperature        295",
-        "_pd_meas_number_of_points             0",
+        "_pd_meas_number_of_points         ?",   // no run gave a pattern
         "_pd_meas_2theta_range_min              0.000",
         "_pd_meas_2theta_range_inc              1.000",
         "_pd_proc_ls_profile_function    'pseudo-Voigt'        ",
@@ -236,7 +236,7 @@ TEST(CifExport, PhaseBlockDefaultsLabelsAndDisplacements) {
     EXPECT_EQ(LineStarting(lines, "Cu1     "), "");   // beta22 = beta33 = 0: not listed
     EXPECT_EQ(LineStarting(lines, "Na1"), "Na1   .5000  .5000  .5000  1.000  .000 Uiso  Na");
     // Phase 2 asks for five atoms and finds one.
-    EXPECT_EQ(ws.Log(), Lines{"    1 XYZ records read"});
+    EXPECT_EQ(ws.Log(), (Lines{"    1 XYZ records read", "CIF file written: %edge.cif"}));
 }
 
 TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
@@ -248,26 +248,26 @@ TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
     StartCif();
     EXPECT_EQ(ws.kit.startedPrograms, (std::vector<Lines>{{"myeditor", "%quartz.cif"}}));
     // No PHNA: the phase takes the XYZ records left, here none.
-    EXPECT_EQ(ws.Log(), (Lines{"Starting CIF", "    0 XYZ records read"}));
+    EXPECT_EQ(ws.Log(), (Lines{"Starting CIF", "    0 XYZ records read", "CIF file written: %quartz.cif"}));
+    const std::string good = cif_test::ReadText("%quartz.cif");
 
-    // A phase without CELL: the partial file stays, no editor.
+    // A phase without CELL stops the export after its output began: the good
+    // CIF stays byte for byte, no editor.
     WriteLines("%quartz.par", {Rec("JOBT", "0 1 2"), Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("SPGR", "P 1"),
                                Rec("SPGR", "P 1"), "END"});
     StartCif();
     EXPECT_EQ(ws.kit.startedPrograms.size(), 1u);
-    EXPECT_EQ(ws.Log(), (Lines{"Starting CIF", "    0 XYZ records read", "Starting CIF",
-                               "    0 XYZ records read", " CELL record missing. Program terminated",
-                               "Error in CIF"}));
-    Lines partial = ReadLines("%quartz.cif");
-    EXPECT_EQ(partial.front(), "data_global");
-    ASSERT_GT(partial.size(), 3u);
-    EXPECT_EQ(partial[partial.size() - 3], "_chemical_formula_weight        ?");
-    EXPECT_EQ(partial.back(), "");
+    const Lines log = ws.Log();
+    EXPECT_EQ(Lines(log.begin() + 3, log.end()),
+              (Lines{"Starting CIF", "    0 XYZ records read", " CELL record missing. Program terminated",
+                     "CIF file not written: %quartz.cif is left as it was", "Error in CIF"}));
+    EXPECT_EQ(cif_test::ReadText("%quartz.cif"), good);
 
     // Without SPGR, and without a readable project.
     WriteLines("%quartz.par", {Rec("CELL", "5.0 5.0 5.0 90 90 90"), "END"});
     EXPECT_EQ(kv_cif("%quartz.par", "%quartz.cif"), 1);
-    EXPECT_EQ(ws.Log().back(), " SPGR record missing. Program terminated");
+    EXPECT_EQ(ws.Log().end()[-2], " SPGR record missing. Program terminated");
+    EXPECT_EQ(cif_test::ReadText("%quartz.cif"), good);
     EXPECT_EQ(kv_cif("absent.par", "%absent.cif"), 1);
     EXPECT_EQ(ws.Log().back(), " Error opening parfile");   // the log drops trailing blanks
     EXPECT_FALSE(cif_test::fs::exists("%absent.cif"));
@@ -301,7 +301,7 @@ TEST(CifExport, BlockNamesAndTextsThatReadersAccept) {
     WriteLines("names.par", project);
     ASSERT_EQ(kv_cif("names.par", "%names.cif"), 0);
     Lines lines = ReadLines("%names.cif");
-    EXPECT_EQ(lines[2], "_publ_section_title    'Caf?cr?me'");   // ASCII only, one "?" a character
+    EXPECT_EQ(lines[2], "_publ_section_title    'Caf? cr?me'");   // ASCII only, one "?" a character
     Lines blocks;
     for (const std::string& l : lines)
         if (l.rfind("data_", 0) == 0) blocks.push_back(l);
@@ -320,7 +320,8 @@ TEST(CifExport, ACellThatCannotBeStopsTheExport) {
         WriteLines("%bad.par", {Rec("CELL", cell), Rec("SPGR", "P 1"), "END"});
         ws.kit.startedPrograms.clear();
         StartCif();
-        EXPECT_EQ(ws.Log().end()[-2], " Impossible cell (volume not positive). Program terminated") << cell;
+        EXPECT_EQ(ws.Log().end()[-3], " Impossible cell (volume not positive). Program terminated") << cell;
+        EXPECT_EQ(ws.Log().end()[-2], "CIF file not written: %bad.cif is left as it was") << cell;
         EXPECT_EQ(ws.Log().back(), "Error in CIF");
         EXPECT_TRUE(ws.kit.startedPrograms.empty());
     }

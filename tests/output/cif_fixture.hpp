@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using test::MakeScratchDirectory;
 using test::Rec;
 using test::ReadLines;
+using test::ReadText;
 using test::WriteLines;
 
 // Index of the first line equal to text, or -1.

@@ -56,7 +56,7 @@ TEST(CifRawData, RowsWeightedByTheObservedIntensity) {
     EXPECT_EQ(ws.Rows(), (Lines{"     1  10.000      1234.0      1200.0  0.8104E-03",
                                 "     2  10.020         0.0         5.0  0.0000E+00"}));
     EXPECT_EQ(ws.kit.startedPrograms, (std::vector<Lines>{{"myeditor", "%quartz.rcf"}}));
-    EXPECT_EQ(ws.Log(), Lines{});
+    EXPECT_EQ(ws.Log(), Lines{"CIF raw-data report written: %quartz.rcf"});
 }
 
 TEST(CifRawData, WeightsFromTheWeightingColumn) {

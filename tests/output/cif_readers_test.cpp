@@ -99,7 +99,7 @@ TEST(CifReaders, EveryKindOfPhaseReadsBackWithGemmiAndPyCifRW) {
         const test::ScriptRun run = test::RunReferenceScript("check_cif_export.py", arguments);
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.output;
     }
-    EXPECT_EQ(ws.Log(), Lines{});
+    EXPECT_EQ(ws.Log().size(), std::size(CASES));   // "CIF file written: <name>" each
     // The phase with no angle within its limits has no angle loop at all.
     EXPECT_EQ(cif_test::FindLine(ReadLines("no_angle.cif"), "_geom_angle"), -1);
     EXPECT_GE(cif_test::FindLine(ReadLines("no_angle.cif"), "_geom_bond_distance"), 0);
@@ -109,6 +109,60 @@ TEST(CifReaders, EveryKindOfPhaseReadsBackWithGemmiAndPyCifRW) {
     const test::ScriptRun run = test::RunReferenceScript(
         "check_cif_export.py", {"two.cif", fixture, "Ti1=2", "O1=4", "Zn1=4", "S1=4", "O12=4"});
     EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The title as typed, whatever it holds, between the quotes or in the text
+// field its content allows, and the points of the measured grid: both
+// readers read them as the records give them.
+TEST(CifReaders, AnyTitleAndThePointCountReadBack) {
+    CifWorkspace ws;
+    const std::string titles[] = {
+        "SiC + Zn, Cu K-alpha1, 20-100 degrees",   // commas and runs of blanks kept
+        "quartz   from   the   beamline",
+        "Quartz's second run",                     // an apostrophe: double quotes
+        "a 'quoted' word and a \"double\" one",    // both: a text field
+        "\"dq\" only",
+        "it's \"both\" at the ends'",
+        "; begins with a semicolon",
+        ";' and a quote",
+        "_looks_like_a_name",
+        "data_not_a_block",
+        "loop_",
+        "#not a comment",
+        "?",
+        ".",
+        "1 2 3.5",                                  // numbers are not joined
+        "Caf\xC3\xA9 au lait",                      // ASCII only: one "?" a character
+        "",
+    };
+    int n = 0;
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title);
+        const std::string records = "t" + std::to_string(++n) + ".par", cif = "t" + std::to_string(n) + ".cif";
+        // A measured grid of 20 to 100 degrees in steps of 0.02 (4001 points),
+        // then one of 5 to 6.5 in steps of 0.5 (4), then none.
+        Lines project = {Rec("TITL", title), Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("SPGR", "P 1"), Rec("PHNA", "1"),
+                         Atom("Si1", 14, "0.1 0.2 0.3", 1)};
+        if (n % 3 == 1) project.push_back(Rec("CIF2", "  20.00000 100.00000   0.02000  20.00000 100.00000   0.02000"));
+        if (n % 3 == 2) project.push_back(Rec("CIF2", "   5.00000   6.50000   0.50000   5.00000   6.50000   0.50000"));
+        project.push_back("END");
+        WriteLines(records, project);
+        ASSERT_EQ(kv_cif(records, cif), 0);
+        const test::ScriptRun run = test::RunReferenceScript("check_cif_export.py", {cif, records, "Si1=1"});
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+    EXPECT_EQ(cif_test::LineStarting(ReadLines("t1.cif"), "_pd_meas_number_of_points"),
+              "_pd_meas_number_of_points          4001");
+    EXPECT_EQ(cif_test::LineStarting(ReadLines("t2.cif"), "_pd_meas_number_of_points"),
+              "_pd_meas_number_of_points             4");
+    EXPECT_EQ(cif_test::LineStarting(ReadLines("t3.cif"), "_pd_meas_number_of_points"),
+              "_pd_meas_number_of_points         ?");
+    // The title with both quotes stands in a text field.
+    const Lines both = ReadLines("t4.cif");
+    const int title = cif_test::FindLine(both, "_publ_section_title");
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(Lines(both.begin() + title + 1, both.begin() + title + 3),
+              (Lines{";a 'quoted' word and a \"double\" one", ";"}));
 }
 
 // Every setting of the groups with two origin choices (P n c b and C c c b as

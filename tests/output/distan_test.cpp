@@ -407,9 +407,13 @@ TEST_F(DistanRun, ProjectListsAndFailures) {
     // A mixed-case extension is no list: it is loaded as a project and fails.
     WriteLines(ws.root / "all.Mlt", {"one"});
     EXPECT_EQ(DISTAN("all.Mlt", "x.dis"), 1);
-    EXPECT_EQ(ws.Log().back(), " CELL record missing");
+    const std::vector<std::string> notWritten = {"Distance listing not written: x.dis is left as it was"};
+    EXPECT_EQ(std::vector<std::string>(ws.Log().end() - 2, ws.Log().end()),
+              (std::vector<std::string>{" CELL record missing", notWritten[0]}));
     EXPECT_EQ(DISTAN("missing.rec", "x.dis"), 1);
-    EXPECT_EQ(ws.Log().back(), " Error opening project file");
+    EXPECT_EQ(std::vector<std::string>(ws.Log().end() - 2, ws.Log().end()),
+              (std::vector<std::string>{" Error opening project file", notWritten[0]}));
+    EXPECT_FALSE(fs::exists(ws.root / "x.dis"));
     EXPECT_EQ(DISTAN("none.mlt", "x.dis"), 1);
     EXPECT_EQ(ws.Log().back(), " Error opening mlt file");
 
@@ -424,13 +428,15 @@ TEST_F(DistanRun, ProjectListsAndFailures) {
         ws.OpenProject("bad.rec", f.project);
         ws.kit->startedPrograms.clear();
         StartDistan();
-        EXPECT_EQ(ws.Log()[ws.Log().size() - 2], f.log);
-        EXPECT_EQ(ws.Log().back(), "Error in DISTAN");
+        EXPECT_EQ(std::vector<std::string>(ws.Log().end() - 3, ws.Log().end()),
+                  (std::vector<std::string>{f.log, "Distance listing not written: %bad.dis is left as it was",
+                                            "Error in DISTAN"}));
         EXPECT_TRUE(ws.kit->startedPrograms.empty());
     }
     ws.OpenProject("good.rec", Project(cell, "P 1", {Atom("A", 0, 0, 0)}, ""));
     StartDistan();
-    EXPECT_EQ(ws.Log().back(), "Starting DISTAN");
+    EXPECT_EQ(std::vector<std::string>(ws.Log().end() - 2, ws.Log().end()),
+              (std::vector<std::string>{"Starting DISTAN", "Distance listing written: %good.dis"}));
     ASSERT_EQ(ws.kit->startedPrograms.size(), 1u);
     EXPECT_EQ(ws.kit->startedPrograms[0], (std::vector<std::string>{"editor", "%good.dis"}));
     EXPECT_TRUE(fs::exists(ws.root / "%good.dis"));
@@ -447,7 +453,7 @@ TEST_F(DistanRun, ACellThatCannotBeSkipsItsPhase) {
                           Rec("DIST", "   5.50000   2.00000   0.00000   0.00000    2"),
                           Atom("A", 0.1, 0.1, 0.1), Atom("B", 0.0, 0.0, 0.0)});
         EXPECT_EQ(CountLines(lines, "   Impossible cell (volume not positive): phase skipped"), 1) << bad;
-        EXPECT_EQ(ws.Log().back(), " Impossible cell (volume not positive): phase 1 skipped");
+        EXPECT_EQ(ws.Log().end()[-2], " Impossible cell (volume not positive): phase 1 skipped");
         EXPECT_EQ(CountLines(lines, "Space group symbol:"), 1);
         EXPECT_NE(FindLine(lines, "   Space group symbol: P 1 "), -1);
         EXPECT_EQ(CountLines(lines, "NaN") + CountLines(lines, "Inf") + CountLines(lines, "nan"), 0);
@@ -497,11 +503,12 @@ TEST(DistanOptions, DialogEditsTheDistRecord) {
     EditDistanceOptions();
     EXPECT_EQ(TrimRight(ReadLines(ws.root / "%o.par")[1]), "DIST         4.50000   2.00000   1.20000   0.00000    3");
 
-    // A value written by hand without a point reads as hundred-thousandths.
+    // A value written by hand without a point reads as hundred-thousandths,
+    // and the field shows that value, not zero.
     ws.OpenProject("o.rec", {Rec("DIST", "3 2 0 0 2")});
     ws.kit->ScriptDialog(DIALOG_DISTANCE_OPTIONS).Press(2);
     EditDistanceOptions();
-    EXPECT_EQ(ws.kit->LastDialog(DIALOG_DISTANCE_OPTIONS)->shown.at(1373), " 0.00");
+    EXPECT_EQ(ws.kit->LastDialog(DIALOG_DISTANCE_OPTIONS)->shown.at(1373), "0.00003");
     EXPECT_EQ(uiRequest().dialogExitCode, 0);
 
     projectFiles().workingCopyFile = "gone.par";

@@ -351,7 +351,37 @@ TEST_F(TableRun, ProfileLinesFollowTheProfileFunction) {
     EXPECT_NE(FindLine(lines, "        in direction         :  0.000 0.000 1.000"), -1);
     const int po = FindLine(lines, " Pref. orientation parameter :  0.00000(.00000)");
     ASSERT_NE(po, -1);
-    EXPECT_EQ(lines[po + 1], "                   direction :  0.000 0.000 0.000");
+    EXPECT_EQ(lines[po + 1], "                   direction :  0.000 1.000 0.000");   // the run's 0 1 0
+}
+
+// The directions printed are those the run uses: a blank first vector is
+// 0 0 1, a blank second one 0 1 0, and a blank size vector the first one.
+TEST_F(TableRun, DirectionsOfBlankVectorsAreTheRunsDefaults) {
+    struct Case {
+        const char* phna;
+        const char* first;
+        const char* size;
+        const char* second;
+    } cases[] = {
+        {"    2", " 0.000 0.000 1.000", " 0.000 0.000 1.000", " 0.000 1.000 0.000"},
+        {"    2  1.0  1.0  0.0", " 1.000 1.000 0.000", " 1.000 1.000 0.000", " 0.000 1.000 0.000"},
+        {"    2  0.0  0.0  0.0  0.0  0.0  0.0  1.0  0.0  0.0", " 0.000 0.000 1.000", " 0.000 0.000 1.000",
+         " 1.000 0.000 0.000"},
+        {"    2  0.0  0.0  0.0  1.0  1.0  1.0", " 0.000 0.000 1.000", " 1.000 1.000 1.000", " 0.000 1.000 0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phna);
+        // A Voigt profile lists the size direction; both orientation parameters differ from 1.
+        auto lines = Run({Rec("JOBT", "    0    9    1"), Rec("PHNA", c.phna), Rec("PKSH", "   0.05000"),
+                          Rec("ASYM", "   0.90000   0.00000   0.80000")});
+        EXPECT_NE(FindLine(lines, std::string("        in direction         : ") + c.size), -1);
+        const int po = FindLine(lines, " Pref. orientation parameter :  0.90000(.00000)");
+        ASSERT_NE(po, -1);
+        EXPECT_EQ(lines[po + 1], std::string("                   direction : ") + c.first);
+        const int second = FindLine(lines, " Pref. orientation parameter :  0.80000(.00000)");
+        ASSERT_NE(second, -1);
+        EXPECT_EQ(lines[second + 1], std::string("                   direction : ") + c.second);
+    }
 }
 
 TEST_F(TableRun, AtomTablesWithScaledIntegersAndEquivalentB) {
@@ -503,8 +533,10 @@ TEST_F(TableRun, ZeroPointBackgroundCrystallinityAndSpline) {
         " Sample shift parameter       :  -0.0500(.0020)   s/R  =   0.4363E-03",
         " Transparency shift parameter :   0.0100(.0005)   mu*R =  -0.2865E+04", "",
         " Background scale factor      :   1.2000(.0100)", "", " Background parameters (polynomial) : ", "",
-        "      10(   0)      -4(   1)       3(   2)       0(   0)      -1(   0)",
-        "       1(   0)       7(   0)", "", " Crystallinity  ", "",
+        // The coefficients and e.s.d.s as the records hold them; "0" for an e.s.d. not there.
+        "       10.40000(0.20000)       -3.60000(0.50000)        2.50000(1.50000)              0.30000(0)"
+        "             -0.50000(0)",
+        "              1.20000(0)              7.00000(0)", "", " Crystallinity  ", "",
         "s-weighted:         65.43   10.00   80.00", "unweighted:         70.12   10.00   80.00", "",
         " Cubic spline calibration coefficients (X,Y,P) : ", "",
         "  0.1000000E+01  0.2000000E+01  0.3000000E+01", "  0.4000000E+01  0.5000000E+01  0.6000000E+01"};
@@ -520,7 +552,7 @@ TEST_F(TableRun, ZeroPointBackgroundCrystallinityAndSpline) {
                  Rec("BKGR", "   0.00000   0.00005")});
     const int heading = FindLine(lines, " Background parameters (Chebyshev type i) :");
     ASSERT_NE(heading, -1);
-    EXPECT_EQ(lines[heading + 2], "       0(   0)");
+    EXPECT_EQ(lines[heading + 2], "              0.00000(0)");
     EXPECT_EQ(static_cast<int>(lines.size()), heading + 3);
     EXPECT_NE(FindLine(lines, "   mu*R =   0.0000E+00"), -1);
     EXPECT_EQ(FindLine(lines, "Background scale"), -1);

@@ -2,9 +2,13 @@
 // working copy: the records written, their places, the log and the menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "../app/workspace.hpp"
 #include "app/command_hooks_install.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
@@ -70,6 +74,12 @@ std::vector<std::string> Project(const std::vector<std::pair<std::string, std::v
         lines.insert(lines.end(), v.begin(), v.end());
     }
     return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 struct PhaseWorkspace : Workspace {
@@ -185,19 +195,16 @@ TEST(DeletePhase, KeepsTheValuesOfScatteringSet100) {
 
 // Deleting a phase moves the phases after it: the e.s.d. and result records
 // of the last run, which pair with phases and atoms by position, go with one
-// log line. Atoms an earlier command left in the model are not written when
-// the counts ask for more atoms than the file holds.
+// log line. Counts that ask for more atoms than the file holds are refused
+// with a box naming them, nothing written: atoms an earlier command left in
+// the model are never written in their place.
 TEST(DeletePhase, RunResultsGoAndStaleAtomsStayOut) {
     PhaseWorkspace ws;
     std::vector<std::string> lines = Project({{"First", {"Si1 "}}, {"Second", {"O1  ", "O2  "}}, {"Third", {"C1  "}}});
     lines.push_back(Rec("SDSC", "0.5E-04  0.0"));
     lines.push_back(Rec("SDXY", "Si1       0.001 0.001 0.001 0.0 0.01"));
     lines.push_back(Rec("RVAL", "19 3998 6 15.0 18.9"));
-    // The third phase counts two atoms; the file holds one.
-    const auto third = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
-    third->replace(10, 1, "2");
     ws.WriteWorkingCopy(lines);
-    projectModel().atoms[4].atomLabel = "OLD5";
     uiRequest().deletePhaseNumber = 1;
     DeletePhase();
     for (const char* key : {"SDSC", "SDXY", "RVAL"}) EXPECT_TRUE(ws.Records(key).empty()) << key;
@@ -205,8 +212,23 @@ TEST(DeletePhase, RunResultsGoAndStaleAtomsStayOut) {
                         "Atoms or phases changed: the e.s.d. and result records of the last run are removed"),
               ws.Log().end());
     EXPECT_EQ(ws.Records("XYZ").size(), 3u);
-    for (const std::string& line : ws.Lines()) EXPECT_EQ(line.find("OLD5"), std::string::npos) << line;
-    EXPECT_EQ(ws.Records("PHNA")[1].substr(10, 5), "    1");
+
+    // The third phase counts two atoms; the file holds one.
+    const auto third = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
+    third->replace(10, 1, "2");
+    ws.WriteWorkingCopy(lines);
+    WriteLines(projectFiles().projectPath, lines);   // no changes pending
+    std::string text;
+    for (const std::string& line : ReadLines(projectFiles().projectPath)) text += line + "\n";
+    NoteWorkingCopyMade(text);                        // as an open of these files would
+    const std::vector<std::string> before = ws.Lines();
+    projectModel().atoms[4].atomLabel = "OLD5";
+    ws.kit->boxes.clear();
+    DeletePhase();
+    ASSERT_EQ(ws.kit->boxes.size(), 1u);
+    EXPECT_EQ(ws.kit->boxes[0].text, "The PHNA records count 5 atoms (1 + 2 + 2) but the working copy holds 4 atom "
+                                     "records (XYZ): nothing is written, mend the counts or the records with Edit all");
+    EXPECT_EQ(ws.Lines(), before);
 }
 
 TEST(AddPhase, DefaultPhase) {
@@ -265,6 +287,67 @@ TEST(AddPhase, FromAnotherProject) {
     EXPECT_EQ(xyz[3].substr(10, 4), "K1  ");
     EXPECT_EQ(ws.Records("CSCA")[1], "CSCA           0.000     0.000");   // codewords are not copied
     EXPECT_EQ(ws.Records("SCAL")[1], "SCAL       0.12340E-02     0.500");
+}
+
+// Add phase "from another project" takes a project, what the open takes as
+// one, or refuses the file with a box naming it and why: nothing is added,
+// neither file changes and nothing says "Project updated". A received file
+// with a sparse tail of 2 GB is refused at once, read no further than a
+// project holds.
+TEST(AddPhase, FromAnotherProjectTakesOnlyAProject) {
+    const std::string refused = "; the phase is not added";
+    const std::string project = Joined(Project({{"Other one", {"Na1 "}}}));
+    const std::string tooLong = " holds no project (more than 1048576 bytes before its end line)" + refused;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        off_t sparseTail;   // bytes of nothing after them
+        std::string why;    // "" when the phase is added
+    } cases[] = {
+        {"other.rec", project, 0, ""},
+        {"quartz.cif", ReadText(fs::path(KORVANE_SOURCE_DIR) / "tests/fuzz/corpus/cif_import/quartz.cif"), 0,
+         " holds no project" + refused},
+        {"headed.cif", "data_q\n_shelx_res_file\n;\n" + project + ";\n", 0, " holds no project" + refused},
+        {"%other.out", " Other\n\n JOBT record missing\n", 0, " holds no project" + refused},
+        {"notes.txt", "Quartz, second run\n- the zero point first\n", 0, " holds no project" + refused},
+        {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + project, 0, " holds no project" + refused},
+        {"list.mlt", "other.rec\n", 0, " is a batch file" + refused},
+        {"patch.exp", "other.rec\n" + project, 0, " is a batch file" + refused},
+        {"huge.rec", Rec("TITL", "huge") + "\n", off_t(2) << 30, tooLong},
+        {"huge-ended.rec", project + "END\n", off_t(2) << 30, " holds more than 16777216 bytes" + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhaseWorkspace ws;
+        ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+        fs::copy_file(projectFiles().workingCopyFile, ws.data / "test.rec");
+        const fs::path file = ws.data / c.name;
+        WriteText(file, c.bytes);
+        if (c.sparseTail > 0) fs::resize_file(file, fs::file_size(file) + uintmax_t(c.sparseTail));
+        const auto workingCopy = ws.Lines();
+        const std::string projectFile = ReadText(ws.data / "test.rec");
+        jobControls().phaseCount = 1;
+        uiRequest().addPhaseSource = 2;
+        uiRequest().addPhaseSourceFile = file.string();
+        ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+        ws.kit->ScriptDialog(113).Press(2);   // the phase editor on an added phase
+        const auto start = std::chrono::steady_clock::now();
+        AddPhase();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        const bool updated = std::find(ws.Log().begin(), ws.Log().end(), "Project updated") != ws.Log().end();
+        if (c.why.empty()) {
+            EXPECT_TRUE(updated);
+            EXPECT_EQ(ws.Records("PHTI").size(), 2u);
+            EXPECT_EQ(jobControls().phaseCount, 2);
+            continue;
+        }
+        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Add phase: " + file.string() + c.why});
+        EXPECT_EQ(ws.Log().back(), file.string() + c.why);
+        EXPECT_FALSE(updated);
+        EXPECT_EQ(ws.Lines(), workingCopy);
+        EXPECT_EQ(ReadText(ws.data / "test.rec"), projectFile);
+        EXPECT_EQ(jobControls().phaseCount, 1);
+    }
 }
 
 TEST(AddPhase, CancelBrowseAndFailingSources) {
@@ -488,7 +571,7 @@ TEST(AddPhase, RefusedAtTenPhases) {
 
 TEST(ImportProjectPhase, WithoutPhnaOneAtom) {
     PhaseWorkspace ws;
-    WriteLines(ws.data / "bare.rec", {Rec("CELL", "4.0 4.0 4.0 90 90 90"),
+    WriteLines(ws.data / "bare.rec", {Rec("TITL", "bare"), Rec("CELL", "4.0 4.0 4.0 90 90 90"),
                                       "XYZ       Cu1     29  0.00000  0.00000  0.00000  1.00000  0.40000",
                                       "XYZ       Cu2     29  0.50000  0.50000  0.00000  1.00000  0.40000"});
     jobControls().phaseCount = 1;
@@ -510,8 +593,8 @@ TEST(ImportProjectPhase, WithoutPhnaOneAtom) {
 TEST(ImportProjectPhase, MoreAtomsThanFitAreRefused) {
     PhaseWorkspace ws;
     const std::string xyz = "XYZ       Cu1     29  0.00000  0.00000  0.00000  1.00000  0.40000";
-    WriteLines(ws.data / "two.rec", {Rec("PHNA", "2  0.0  0.0  1.0"), xyz, xyz});
-    WriteLines(ws.data / "three.rec", {Rec("PHNA", "3  0.0  0.0  1.0"), xyz, xyz});   // counts more than it holds
+    WriteLines(ws.data / "two.rec", {Rec("TITL", "two"), Rec("PHNA", "2  0.0  0.0  1.0"), xyz, xyz});
+    WriteLines(ws.data / "three.rec", {Rec("TITL", "three"), Rec("PHNA", "3  0.0  0.0  1.0"), xyz, xyz});   // counts more than it holds
     jobControls().phaseCount = 1;
     projectModel().phases[0].phaseAtomCount = 499;
     EXPECT_EQ(ImportProjectPhase(2, (ws.data / "two.rec").string()), 1);

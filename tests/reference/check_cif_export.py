@@ -16,7 +16,12 @@ without an error; in every phase block (a block with a cell)
 - every bond distance and angle, recomputed with gemmi from its labels,
   symmetry codes and the block's operators, is the written value,
   and the labels of the geometry loops are atom-site labels.
-With RECORDS (the project record file that was exported) the n-th phase block
+With RECORDS (the project record file that was exported) the global block's
+_publ_section_title is, for both readers, the TITL record's data as typed
+(blanks around it dropped, every character that is not printable ASCII a
+"?"), or "Untitled" without one; its _pd_meas_number_of_points is the number
+of points of the measured grid the CIF2 record gives (first and last angle
+and step: (last - first) / step + 1), or "?" without one; and the n-th phase block
 has the cell of the n-th CELL record, the coordinates of the XYZ records, and
 U(ij) equal to the BETA records' betas converted here: beta(ij) / (2 pi^2
 a*_i a*_j) with gemmi's reciprocal cell. SHIFT is the origin shift of a
@@ -110,6 +115,39 @@ def project_phases(path):
         phases.append((cell, atoms[start:start + n]))
         start += n
     return phases
+
+
+def project_records(path):
+    """The record lines of the file before its end line, by key."""
+    rec = {}
+    for line in open(path, encoding='utf-8', errors='replace'):
+        if line[:3].upper() == 'END':
+            break
+        rec.setdefault(line[:4].upper(), []).append(line.rstrip('\r\n'))
+    return rec
+
+
+def ascii_text(text):
+    return ''.join(c if 32 <= ord(c) < 127 else '?' for c in text)
+
+
+def check_global_block(path, doc, pycif, records):
+    rec = project_records(records)
+    titles = rec.get('TITL', [])
+    want = ascii_text(titles[0][10:].strip(' ')) if titles else 'Untitled'
+    block = doc.find_block('global')
+    expect(block is not None, path, 'has no global block')
+    got = gemmi.cif.as_string(block.find_value('_publ_section_title'))
+    expect(got == want, path, ': gemmi reads the title', repr(got), 'for', repr(want))
+    got = pycif['global']['_publ_section_title']
+    expect(got == want, path, ': PyCifRW reads the title', repr(got), 'for', repr(want))
+    points = block.find_value('_pd_meas_number_of_points')
+    if 'CIF2' in rec:
+        first, last, step = [float(v) for v in rec['CIF2'][0][10:].split()[:3]]
+        want = str(round((last - first) / step) + 1)
+    else:
+        want = '?'
+    expect(points == want, path, ': _pd_meas_number_of_points', points, 'for', want)
 
 
 # ---- a CIF file of the export ----
@@ -220,7 +258,9 @@ def check_anisotropic(block, cell, atoms):
 
 
 def check_cif(path, records, wanted, shift=(0.0, 0.0, 0.0)):
-    doc, _ = read_both(path)
+    doc, pycif = read_both(path)
+    if records:
+        check_global_block(path, doc, pycif, records)
     phases = project_phases(records) if records else None
     if phases is not None:
         phases = [(cell, [(label, [x - s for x, s in zip(xyz, shift)], betas) for label, xyz, betas in atoms])

@@ -131,6 +131,18 @@ TEST(OutputContent, TheProgramsOtherOutputs) {
         {"project", test::ReadText(SOURCE / "examples/example.rec"), false},
         {"project of peaks with its title", "TITL      peaks\n" + peak, false},
         {"a note on data", "TITL      data_1 is the first\n", false},
+        // A first line that begins a data block makes a CIF only where a
+        // data name or loop_ stands outside the text fields, or no title or
+        // job record does.
+        {"project headed data_", "data_2024 from the beamline, sample 17\nTITL      x\nJOBT          0\n", false},
+        {"project headed global_ after a comment", "# copied\n  Global_ run\nJobt,0,1,1\n", false},
+        {"project headed data_ quoting a data name in a text field",
+         "data_x\nTITL      x\n;\n_cell_length_a 4.9\n;\n", false},
+        {"project headed data_ with a note beginning loop_", "data_x\nTITL      x\nloop_s were counted\n", false},
+        {"CIF quoting TITL and JOBT in its text fields", "data_q\n;\nTITL q\n;\n;\nJOBT 0 1\n;\n", true},
+        {"CIF with a data name after a TITL line", "data_q\nTITL      q\n  _cell_length_a 4.9\n", true},
+        {"CIF with a loop in upper case", "data_q\nTITL      q\nLOOP_\n", true},
+        {"CIF with a TITL line in an unclosed text field", "data_q\n;\nTITL      q\n", true},
         {"a note beginning BM", "BM 12 was weighed\nTITL      x\n", false},
         {"a table's page line cut short", std::string("quartz") + std::string(54, ' ') + "2026-12-13   Page\n", false},
         {"a map without its grid line", cell + "TITL\n   0.00000 133.19670\n", false},

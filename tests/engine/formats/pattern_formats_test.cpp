@@ -91,7 +91,6 @@ TEST_F(PatternFormats, XyLinesThatArePointsAndLinesThatAreNot) {
          {"# xy data", "Counts", "10.0 5", "10.1 6"}, {5, 6}},
         {"any separators and widths", {"10.0;5", "  10.1 ,\t6.5"}, {5, 6.5}},
         {"a blank line inside the data is skipped", {"10.0 5", "", "   ", "10.1 6"}, {5, 6}},
-        {"a line that cannot be read is skipped", {"10.0 5", "1.2.3 4", "10.1 6"}, {5, 6}},
         {"ceo ends the data", {"10.0 5", "10.1 6", "ceo", "10.2 7"}, {5, 6}},
         {"a second scan replaces the first",
          {"     Angle", "10.0 5", "10.1 6", "10.2 7", "     Angle", "20.0 8", "20.1 9"}, {8, 9}},
@@ -142,7 +141,7 @@ TEST_F(PatternFormats, HeaderLinesWithNumbersAreNoPoints) {
     }
 
     // The weights and background files, a header on top and among their
-    // points; a line that cannot be read still ends their data.
+    // points; a blank line still ends their data.
     const std::string header = "# scan range 10.00 - 14.00 deg, step 0.01 deg";
     const std::string pattern = Lines({"10.00 100", "10.01 200", "10.02 300"});
     Files(pattern, Lines({header, "10.00 11", "10.01 22", header, "10.02 33"}),
@@ -151,7 +150,7 @@ TEST_F(PatternFormats, HeaderLinesWithNumbersAreNoPoints) {
     EXPECT_EQ(Prefix(p.weight, 3), (std::vector<float>{11, 22, 33}));
     EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{1, 2, 3}));
     testing::ResetEngineForPattern();
-    Files(pattern, "", Lines({header, "10.00 1", header, "10.01 2", "1.2.3 4", "10.02 3"}));
+    Files(pattern, "", Lines({header, "10.00 1", header, "10.01 2", "", "10.02 3"}));
     EXPECT_EQ(Read(XY), 2);
     testing::ResetEngineForPattern();
     Files(Lines({"10.00 100 3", "10.01 200 3", "10.02 300 3"}), "",
@@ -723,7 +722,6 @@ TEST_F(PatternFormats, CifCountLines) {
     struct Case { const char* what; std::vector<std::string> values; int points; float last; } cases[] = {
         {"loop_ ends the values", many, 3000, 17},
         {"a comment ends the values", {"5", "6", "# end", "7"}, 2, 6},
-        {"a value with its uncertainty ends the values", {"5", "6(2)", "7"}, 1, 5},
         {"a blank line inside is a zero point", {"5", "", "7"}, 3, 7},
         {"blank lines at the end are no points", {"5", "6", "", ""}, 2, 6},
     };
@@ -760,6 +758,192 @@ TEST_F(PatternFormats, CifHeaderFailuresAndBackground) {
     Files(CifText({"5", "6", "7"}), "", CifText({}));
     EXPECT_EQ(Read(CIF), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File Error/Error reading bkg cif2"});
+}
+
+// ---- numbers as other programs write them ----
+
+// A text in which "^" stands for the exponent letter: the D form and the E
+// form of the same numbers.
+std::string WithExponent(std::string text, char letter) {
+    std::replace(text.begin(), text.end(), '^', letter);
+    return text;
+}
+
+// An exponent written with D (as double precision writes it) reads as its E
+// form in every format, in header values and points alike.
+TEST_F(PatternFormats, DExponentsReadAsTheirEForm) {
+    struct Case {
+        const char* what;
+        int code;
+        std::string text;   // "^" for the exponent letter
+        int points;
+    } cases[] = {
+        {"xy points", XY, Lines({"1.0^+01 3.031670^+04", "1.002^1 1.5^2", "10.04 2.5^-1"}), 3},
+        {"epf points and deviations", EPF, Lines({"10.00 3.0^+04 1.7^+02", "10.02 1.5^2 1.2^1"}), 2},
+        {"dat first line and counts", DAT, Lines({"1.0^+01  2.0^-02", "  3.0^+2  1.5^02     120"}), 3},
+        {"udf step and counts", UDF,
+         Lines({"DataAngleRange,  1.0^+01,  10.0200,", "ScanStepSize, 1.0^-02,", "RawScan", "3.0^+02,1.2^2,140"}), 3},
+        {"uxd start, step and points", UXD, UxdText("_START=1.0^+01\n_newstep= 2.0^-02\n", {"10.00 3.0^+02", "1.002^1 1.2^2"}),
+         2},
+        {"xrdml positions and counts", XRDML, Xrdml(Positions("2Theta", "1.0^+01", "10.04"), "3.0^+02 1.2^2 140"), 3},
+        {"powder CIF counts", CIF, CifText({"3.0^+02", "1.2^2"}), 2},
+        {"gdf start, end and step", 1, testing::GdfText("1.0^+01", "1.1^1", "2.0^-02", {"300", "120"}), 2},
+    };
+    const PatternArrays& p = patternArrays();
+    for (const Case& c : cases) {
+        std::vector<float> counts[2], angles[2];
+        float start[2] = {}, step[2] = {};
+        for (int form = 0; form < 2; ++form) {
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(WithExponent(c.text, form == 0 ? 'E' : 'D'));
+            ASSERT_EQ(Read(c.code), c.points) << c.what << (form == 0 ? " (E)" : " (D)");
+            EXPECT_TRUE(listing.Lines().empty()) << c.what;
+            counts[form] = Counts();
+            angles[form] = std::vector<float>(p.twoTheta.begin(), p.twoTheta.begin() + c.points);
+            start[form] = start_;
+            step[form] = step_;
+        }
+        EXPECT_EQ(counts[1], counts[0]) << c.what;
+        EXPECT_EQ(angles[1], angles[0]) << c.what;
+        EXPECT_EQ(start[1], start[0]) << c.what;
+        EXPECT_EQ(step[1], step[0]) << c.what;
+        EXPECT_NEAR(start[0], 10.0f, 1e-4) << c.what;
+    }
+    // The E form itself, worked by hand: 3.031670E+04 and 1.5E2.
+    testing::ResetEngineForPattern();
+    Files(WithExponent(cases[0].text, 'D'));
+    ASSERT_EQ(Read(XY), 3);
+    EXPECT_EQ(Counts(), (std::vector<float>{30316.70f, 150.0f, 0.25f}));
+}
+
+// A line among the data that begins with a number but cannot be read as the
+// format reads it refuses the file, naming the line, in every format: no
+// point is left out and none made up. Lines that begin with no number keep
+// their rules (passed over in xy, ending the counts elsewhere).
+TEST_F(PatternFormats, ALineThatBeginsWithANumberIsReadOrTheFileRefused) {
+    const std::string among = " among the points: ";
+    struct Case {
+        const char* what;
+        int code;
+        std::string text;
+        int line;           // the line named
+        const char* shown;  // its text, and what the refusal says before it
+        bool xyWords;
+    } cases[] = {
+        {"xy", XY, Lines({"10.0 5", "1.2.3 4", "10.1 6"}), 2, "1.2.3 4", true},
+        {"xy after a header", XY, Lines({"# sample", "10.0 5", "10.1 6x7", "10.2 7"}), 3, "10.1 6x7", true},
+        {"epf", EPF, Lines({"10.0 5 1", "10.1 6 1..5", "10.2 7 1"}), 2, "10.1 6 1..5", true},
+        {"dat", DAT, Lines({"5 0.02", DatLine({1, 2, 3}).substr(0, 24), "   1.2.3       5", DatLine({6}).substr(0, 8)}), 3,
+         "1.2.3       5", false},
+        {"udf", UDF, UdfHeader() + Lines({"1,2,3,4,5,6,7,8", "1.2.3,4", "9"}), 6, "1.2.3,4", false},
+        {"uxd", UXD, UxdText(kUxdHeader, {"10.00 120", "10.02 1.2.3", "10.04 125"}), 6, "10.02 1.2.3", false},
+        {"gdf", 1, testing::GdfText("10", "20", "0.02", {"120", "130", "12.5", "140"}), 19, "12.5", false},
+        {"powder CIF", CIF, CifText({"5", "6(2)", "7"}), 8, "6(2)", false},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.text);
+        EXPECT_EQ(Read(c.code), 0) << c.what;
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Line " + std::to_string(c.line) + " of " +
+                                                            engineFiles().rawDataFileName +
+                                                            " begins with a number that cannot be read" +
+                                                            (c.xyWords ? among : std::string(": ")) + c.shown})
+            << c.what;
+    }
+
+    // After the last point an xy line of that kind is passed over, named in
+    // the log; so is one before the first.
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files(Lines({"1.5.4 version", "10.0 5", "10.1 6", "2.0.1 end"}));
+    ASSERT_EQ(Read(XY), 2);
+    EXPECT_TRUE(listing.Lines().empty());
+    const std::vector<std::string>& log = kit_->LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Lines 1, 4 of " + engineFiles().rawDataFileName +
+                            " hold a number that cannot be read, no point: passed over"),
+              log.end());
+}
+
+// ---- dat files of other layouts ----
+
+// A dat file whose first line gives the angle of its last count, and whose
+// counts, read ten to a line, run more than ten steps past it, was written in
+// another layout: refused, naming both angles. Measured counts (fityk's
+// SiC_Zn.dat from 42.00 degrees, tests/reference/make_dat_layouts.py) in the
+// three layouts met in real files; the angles the ten-a-line reading reaches
+// are worked by hand: 9 full lines and 8 counts, 6 count lines and 5 blank
+// lines of ten zeros, 10 lines of ten.
+TEST_F(PatternFormats, DatFilesOfOtherLayoutsAreRefusedNamingTheirEnd) {
+    struct Case {
+        const char* file;
+        const char* end;
+        int read;
+        const char* runsTo;
+    } cases[] = {
+        {"dat_eight_a_line.dat", "43.580", 98, "43.940"},
+        {"dat_blank_lines.dat", "43.180", 110, "44.180"},
+        {"dat_count_esd.dat", "42.980", 100, "43.980"},
+    };
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        engineFiles().rawDataFileName = data + c.file;
+        EXPECT_EQ(Read(DAT), 0) << c.file;
+        EXPECT_EQ(listing.Lines(),
+                  std::vector<std::string>{" Line 1 of " + data + c.file + " ends the scan at " + c.end + ", but its " +
+                                           std::to_string(c.read) + " counts, read ten to a line, run to " + c.runsTo +
+                                           ": the counts are not written ten to a line of eight columns"})
+            << c.file;
+    }
+
+    // Files of the program's layout give the points xyconv reads in them.
+    const std::vector<std::string> rows = testing::ReferenceLines("dat_layouts_reference.txt");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const std::string& line : rows) {
+        std::istringstream fields(line);
+        std::string file;
+        int code = 0, points = 0, peakPoint = 0;
+        double first = 0, last = 0, firstCount = 0, lastCount = 0, sum = 0, peak = 0;
+        fields >> file >> code >> points >> first >> last >> firstCount >> lastCount >> sum >> peakPoint >> peak;
+        testing::ResetEngineForPattern();
+        engineFiles().rawDataFileName = data + file;
+        ASSERT_EQ(Read(code), points) << file;
+        const PatternArrays& p = patternArrays();
+        EXPECT_NEAR(start_, first, 1e-4) << file;
+        EXPECT_NEAR(p.dataEnd, last, 1e-3) << file;
+        EXPECT_EQ(p.yObs[0], firstCount) << file;
+        EXPECT_EQ(p.yObs[points - 1], lastCount) << file;
+        EXPECT_EQ(p.yObs[peakPoint - 1], peak) << file;
+        double total = 0;
+        for (int i = 0; i < points; ++i) total += p.yObs[i];
+        EXPECT_EQ(total, sum) << file;
+    }
+
+    // What a third number on the first line is not: a point count above 180,
+    // an angle below the start; and counts that end within ten steps of it.
+    std::string eleven;   // 101 counts: 11 lines, the last holding one
+    for (int k = 0; k < 10; ++k) eleven += DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    eleven += DatLine({7});
+    struct Kept { const char* first; int points; } kept[] = {
+        {"10.0 0.02 2000", 101},   // no angle
+        {"10.0 0.02 9.0", 101},    // below the start
+        {"10.0 0.02 11.8", 101},   // 101 counts run to 12.0: ten steps past 11.8
+        {"10.0 0.02", 101},
+    };
+    for (const Kept& k : kept) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(std::string(k.first) + "\n" + eleven);
+        EXPECT_EQ(Read(DAT), k.points) << k.first;
+        EXPECT_TRUE(listing.Lines().empty()) << k.first;
+    }
+    testing::ResetEngineForPattern();
+    Files("10.0 0.02 11.79\n" + eleven);   // just more than ten steps
+    EXPECT_EQ(Read(DAT), 0);
 }
 
 // ---- every format ----

@@ -103,7 +103,6 @@ TEST_F(PatternReader, GdfCountSection) {
         std::vector<std::string> lines;
         std::vector<float> counts;
     } cases[] = {
-        {"a decimal point ends the counts", {"120", "130", "12.5", "140"}, {120, 130}},
         {"a letter ends the counts", {"120", "n/a", "140"}, {120}},
         {"only columns 1-8 are read", {"     120      999", "12345678901"}, {120, 12345678}},
         {"a blank line inside the data is a zero point", {"120", "", "140"}, {120, 0, 140}},
