@@ -394,6 +394,14 @@ Command AddPhase(int radio, std::string file, std::string spaceGroup = "") {
     };
 }
 
+// Data typed into a record of the project file in a text editor, then Run.
+Command RunAfterTyping(std::string project, std::string key, std::string data) {
+    return [=](Chain& c) {
+        WriteText(c.here / project, WithData(ReadText(c.here / project), key, data, true));
+        Choose(MENU_RUN);
+    };
+}
+
 // Add atoms: the first peak of the peak file, as the dialog shows it chosen.
 const Command ADD_ATOMS = [](Chain& c) {
     c.w.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK);
@@ -473,7 +481,8 @@ TEST(CommandChain, TheExampleRunsAfterEveryCommand) {
         deletePhase3,
         {
             {"Update and run", Menu(MENU_UPDATE_AND_RUN), Model::Refined},
-            {"Log save", WithFile(MENU_LOG_SAVE, "log.txt")},
+            {"Log save", WithFile(MENU_LOG_SAVE, "log.txt"), Model::Kept, {}, {}, nullptr, nullptr, {}, kit::BOX_YES,
+             [](Chain& ch) { EXPECT_EQ(ReadLines(ch.here / "log.txt"), ch.w.Log()); }},
             {"Save as, the pending changes carried", WithFile(MENU_SAVE_AS, "example.v2.rec")},
             {"Run", Menu(MENU_RUN), Model::Refined},
         },
@@ -481,6 +490,15 @@ TEST(CommandChain, TheExampleRunsAfterEveryCommand) {
         {
             {"Backup", Menu(MENU_BACKUP), Model::Kept, {O::Backup}},
             {"Update", Menu(MENU_UPDATE)},
+            // The cycle count typed into the project file in a text editor
+            // reaches the run and stays in the file: the working copy holds
+            // no edit of its own, so nothing is copied over the file.
+            {"RELX typed into the project file, then Run", RunAfterTyping("example.v2.rec", "RELX", "    5"),
+             Model::Refined, {}, {}, nullptr, nullptr, {}, kit::BOX_YES,
+             [](Chain& ch) {
+                 for (const fs::path& file : {ch.here / "example.v2.rec", ch.here / "%example.v2.par"})
+                     EXPECT_EQ(RecordNumbers(ReadText(file), "RELX").at(0), 5.0f) << file;
+             }},
         },
     }));
 }
