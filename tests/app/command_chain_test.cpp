@@ -191,7 +191,7 @@ struct Chain {
     fs::path probe = w.data / "probe";
     std::vector<std::string> entries;                // the projects of the batch file
     std::map<std::string, float> rwp;                // by project file name
-    std::map<std::string, float> remembered;
+    std::map<std::string, float> remembered;         // Rwp by the names steps remember them under
     std::map<std::string, std::string> kept;         // files a later step finds as they were
     bool trace = std::getenv("KORVANE_CHAIN_TRACE") != nullptr;
 
@@ -225,9 +225,7 @@ struct Chain {
             return OutputShapeOf(ReadText(Trimmed(projectFiles().workingCopyFile)),
                                  fs::exists(summary) ? ReadText(summary) : "");
         }
-        OutputShape shape{0, 0, true};
-        for (const std::string& e : entries) shape.phases += OutputShapeOf(ReadText(here / e)).phases;
-        return shape;
+        return OutputShapeOfList(ReadText(Trimmed(projectFiles().projectPath)), here);
     }
 
     // A run of a copy of project text under its name, in one cycle, in a
@@ -299,7 +297,7 @@ struct Chain {
         }
         if (trace)
             for (const std::string& l : log) std::fprintf(stderr, "  log %s\n", l.c_str());
-        auto logged_name = [&](const std::string& name) {
+        auto namedInLog = [&](const std::string& name) {
             return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return NamesFile(l, name); });
         };
         for (CommandOutput o : step.writes) {
@@ -308,7 +306,7 @@ struct Chain {
             EXPECT_TRUE(now.exists && !(now == before[o])) << name << " was not written";
             EXPECT_EQ(OutputWholeFault(o, now.bytes, shape), "") << name;
             EXPECT_NE(OutputWholeFault(o, LastPartCut(o, now.bytes), shape), "") << name << " cut short";
-            EXPECT_TRUE(logged_name(name)) << "no log line names " << name;
+            EXPECT_TRUE(namedInLog(name)) << "no log line names " << name;
         }
         for (CommandOutput o : step.keeps) {
             const std::string name = DerivedOutputName(o, stem);
@@ -349,7 +347,7 @@ struct Chain {
         }
     }
 
-    // The files of the folder that begin with one of prefixes, with their bytes.
+    // The folder's files of these names, with their bytes ("(none)" for one not there).
     std::map<std::string, std::string> FilesOf(const std::vector<std::string>& names) const {
         std::map<std::string, std::string> files;
         for (const std::string& n : names) files[n] = fs::exists(here / n) ? ReadText(here / n) : "(none)";
@@ -552,16 +550,15 @@ TEST(CommandChain, AReceivedFolderOfTwoVersionsAndABatchFile) {
              kit::BOX_YES, batchOpen},
             {"Tables of both", Menu(MENU_TABLES), Model::Kept, {O::Table}},
             {"Distances of both", Menu(MENU_DISTANCES), Model::Kept, {O::Distances}},
-            {"CIF of a batch file", Menu(MENU_CIF), Model::Kept, {}, {O::Cif}, nullptr, nullptr, {"Error"}},
-            {"Plot structure of a batch file", Menu(MENU_PLOT_STRUCTURE), Model::Kept, {}, {O::Cif}, nullptr, nullptr,
-             {"Error"}},
+            // What needs one project's records writes nothing, and says why.
+            {"CIF of a batch file", Menu(MENU_CIF), Model::Kept, {}, {O::Cif}},
+            {"Plot structure of a batch file", Menu(MENU_PLOT_STRUCTURE), Model::Kept, {}, {O::Cif}},
             {"CIF rawdata report of a batch file", Menu(MENU_CIF_RAW_DATA), Model::Kept, {}, {O::RawDataReport},
              nullptr, nullptr, {"Error"}},
             {"Fourier calculation of a batch file", Menu(MENU_FOURIER), Model::Kept, {},
-             {O::FourierMap, O::FourierPeaks}, nullptr, nullptr, {"Error"}},
-            {"Add peaks and distances of a batch file", Menu(MENU_ADD_PEAKS), Model::Kept, {}, {O::Distances},
-             nullptr, nullptr, {"Error"}},
-            {"Add atoms of a batch file", ADD_ATOMS, Model::Kept, {}, {O::FourierPeaks}, nullptr, nullptr, {"Error"}},
+             {O::FourierMap, O::FourierPeaks}},
+            {"Add peaks and distances of a batch file", Menu(MENU_ADD_PEAKS), Model::Kept, {}, {O::Distances}},
+            {"Add atoms of a batch file", ADD_ATOMS, Model::Kept, {}, {O::FourierPeaks}},
             {"Save graphics eps", Menu(MENU_SAVE_EPS), Model::Kept, {O::Eps}},
             {"Backup of the list", Menu(MENU_BACKUP), Model::Kept, {O::Backup}},
             {"Restore the list's backup", WithFile(MENU_RESTORE, "%list.mlt.bck")},

@@ -167,15 +167,16 @@ struct WritingCommand {
     int menu;
     std::array<CommandOutput, 2> outputs;
     int outputCount = 1;
+    bool takesList = false;   // with a batch file open, its projects are the command's input
 };
 constexpr int MENU_TABLE_PLUS = 40055, MENU_FOURIER = 40049, MENU_ADD_PEAKS = 40050, MENU_ADD_ATOMS = 40051;
 constexpr WritingCommand WRITING_COMMANDS[] = {
     {"CIF", 40056, {CommandOutput::Cif}},
     {"Plot structure", 40045, {CommandOutput::Cif}},
     {"CIF rawdata report", 40057, {CommandOutput::RawDataReport}},
-    {"Tables", 40054, {CommandOutput::Table}},
-    {"Table+", MENU_TABLE_PLUS, {CommandOutput::Table}},
-    {"Distances and angles", 40046, {CommandOutput::Distances}},
+    {"Tables", 40054, {CommandOutput::Table}, 1, true},
+    {"Table+", MENU_TABLE_PLUS, {CommandOutput::Table}, 1, true},
+    {"Distances and angles", 40046, {CommandOutput::Distances}, 1, true},
     {"Add peaks and distances", MENU_ADD_PEAKS, {CommandOutput::Distances}},
     {"Fourier calculation", MENU_FOURIER, {CommandOutput::FourierMap, CommandOutput::FourierPeaks}, 2},
     {"Add atoms", MENU_ADD_ATOMS, {CommandOutput::FourierPeaks}},
@@ -788,8 +789,9 @@ private:
         runs_.clear();
         // What stands at the names of the outputs the step's command writes.
         std::map<CommandOutput, std::pair<std::string, std::string>> outputsBefore;   // -> name, bytes
-        const OutputShape shape = OpenShape();
+        OutputShape shape;
         if (step.act == Act::Command && !project.empty()) {
+            shape = OpenShape(WRITING_COMMANDS[step.key].takesList);
             const WritingCommand& command = WRITING_COMMANDS[step.key];
             for (int k = 0; k < command.outputCount; ++k) {
                 const std::string name = Absolute(OpenProjectOutputName(command.outputs[size_t(k)]));
@@ -1010,21 +1012,15 @@ private:
         return "";
     }
 
-    // What the outputs of the open file hold: the open project's (its
-    // working copy's phases, its summary's points), or a page for each
-    // project of the open batch file.
-    OutputShape OpenShape() const {
-        if (OpenIsProject()) {
-            const std::string summary = Absolute(projectFiles().summaryFile);
-            return OutputShapeOf(IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "",
-                                 IsRegular(summary) ? ReadAll(summary) : "");
-        }
-        int entries = 0;
-        ForEachTextLine(IsRegular(OpenPath()) ? ReadAll(OpenPath()) : "", [&](std::string_view line) {
-            entries += TrimmedLength(line) > 0 ? 1 : 0;
-            return true;
-        });
-        return OutputShape{entries, 0, true};
+    // What the outputs of a command on the open file hold: those of the
+    // open project, or of the working copy of the open batch file (its
+    // phases, its summary's points), or, for a command that takes the
+    // projects of a batch file, theirs.
+    OutputShape OpenShape(bool takesList) const {
+        if (!OpenIsProject() && takesList) return OutputShapeOfList(IsRegular(OpenPath()) ? ReadAll(OpenPath()) : "", here_);
+        const std::string summary = Absolute(projectFiles().summaryFile);
+        return OutputShapeOf(IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "",
+                             IsRegular(summary) ? ReadAll(summary) : "");
     }
 
     // A copy of the open project as Update would make it (its working copy

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,7 +25,7 @@ namespace korvane::test {
 
 // What the project of an output gives it.
 struct OutputShape {
-    int phases = 1;          // phases of the project (of all projects of a batch file)
+    int phases = 1;          // phases of the project (of all projects of a batch file); -1 not known
     int points = 0;          // points of its pattern summary (a line each); 0 when not known
     bool batchFile = false;  // the open file is a batch file: its backup is its list
 };
@@ -202,7 +205,7 @@ inline std::string SectionsFault(const std::string& bytes, const OutputShape& sh
         const size_t text = line.find_first_not_of(' ');
         sections += text != std::string::npos && line.compare(text, heading.size(), heading) == 0 ? 1 : 0;
     }
-    if (sections == 0 || (shape.phases > 0 && sections != shape.phases))
+    if (shape.phases >= 0 && sections != shape.phases)
         return std::to_string(sections) + " sections \"" + heading + "\" for " + std::to_string(shape.phases) +
                " phases";
     return "";
@@ -268,6 +271,27 @@ inline OutputShape OutputShapeOf(const std::string& text, const std::string& sum
     const std::vector<float> jobt = RecordNumbers(text, "JOBT");
     if (jobt.size() >= 3) shape.phases = std::max(1, int(jobt[2]));
     for (const std::string& line : whole_detail::Lines(summary)) shape.points += line.empty() ? 0 : 1;
+    return shape;
+}
+
+// What the outputs that take the projects of a batch file hold (the tables
+// and the distance listing of a batch file): a section for each phase of
+// each project its lines name in folder, read as those commands read them
+// (a name without an extension with ".rec"). A name where nothing stands
+// gives none; a file that holds no project, an unknown count.
+inline OutputShape OutputShapeOfList(const std::string& list, const std::filesystem::path& folder) {
+    OutputShape shape{0, 0, true};
+    for (const std::string& line : whole_detail::Lines(list)) {
+        std::string name = line.substr(0, line.find_last_not_of(' ') + 1);
+        if (name.empty()) continue;
+        if (!std::filesystem::path(name).has_extension()) name += ".rec";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder / name, ec)) continue;
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!IsProjectFileText(text)) return OutputShape{-1, 0, true};
+        shape.phases += OutputShapeOf(text).phases;
+    }
     return shape;
 }
 
