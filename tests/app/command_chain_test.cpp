@@ -408,6 +408,23 @@ const Command ADD_ATOMS = [](Chain& c) {
 
 using O = CommandOutput;
 
+// The points of the example's measured pattern: 20 to 100 degrees in steps
+// of 0.02, both ends counted.
+constexpr int EXAMPLE_POINTS = 4001;
+
+// The CIF states the project's title as typed and the points of the measured
+// pattern (whatever range the project refines).
+const Command CIF_STATES_THE_RUN = [](Chain& c) {
+    const ProjectFiles& f = projectFiles();
+    const whole_detail::CifRead cif =
+        whole_detail::ReadCif(ReadText(c.here / DerivedOutputName(O::Cif, Trimmed(f.baseName))));
+    ASSERT_FALSE(cif.blocks.empty());
+    std::string title;
+    FindRecordInText(ReadText(Trimmed(f.workingCopyFile)), "TITL", title);
+    EXPECT_EQ(cif.blocks[0].items.at("_publ_section_title"), Trimmed(title));
+    EXPECT_EQ(cif.blocks[0].items.at("_pd_meas_number_of_points"), std::to_string(EXAMPLE_POINTS));
+};
+
 // The commands that write outputs of the names table and leave the model as
 // it is, on the open project.
 std::vector<Step> OutputCommands() {
@@ -415,8 +432,9 @@ std::vector<Step> OutputCommands() {
         {"Tables", Menu(MENU_TABLES), Model::Kept, {O::Table}},
         {"Table+", Menu(MENU_TABLE_PLUS), Model::Kept, {O::Table}},
         {"Distances and angles", Menu(MENU_DISTANCES), Model::Kept, {O::Distances}},
-        {"CIF", Menu(MENU_CIF), Model::Kept, {O::Cif}},
-        {"Plot structure", Menu(MENU_PLOT_STRUCTURE), Model::Kept, {O::Cif}},
+        {"CIF", Menu(MENU_CIF), Model::Kept, {O::Cif}, {}, nullptr, nullptr, {}, kit::BOX_YES, CIF_STATES_THE_RUN},
+        {"Plot structure", Menu(MENU_PLOT_STRUCTURE), Model::Kept, {O::Cif}, {}, nullptr, nullptr, {}, kit::BOX_YES,
+         CIF_STATES_THE_RUN},
         {"CIF rawdata report", Menu(MENU_CIF_RAW_DATA), Model::Kept, {O::RawDataReport}},
         {"Fourier calculation", Menu(MENU_FOURIER), Model::Kept, {O::FourierMap, O::FourierPeaks}},
         {"Save graphics eps", Menu(MENU_SAVE_EPS), Model::Kept, {O::Eps}},

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ inline bool EndsWithNewline(const std::string& bytes) { return !bytes.empty() &&
 struct CifBlock {
     std::string name;
     std::vector<std::string> names;                  // data names, in loops or not
+    std::map<std::string, std::string> items;        // the value of each data name outside loops
     std::vector<std::vector<std::string>> loops;     // the columns of each loop
     std::vector<std::vector<std::string>> values;    // the values of each loop
 };
@@ -119,7 +121,7 @@ inline CifRead ReadCif(const std::string& bytes) {
     for (size_t i = 0; i < tokens.size();) {
         const Token& t = tokens[i];
         if (keyword(t, "data_")) {
-            cif.blocks.push_back({t.text.substr(5), {}, {}, {}});
+            cif.blocks.push_back({t.text.substr(5), {}, {}, {}, {}});
             ++i;
             continue;
         }
@@ -149,6 +151,7 @@ inline CifRead ReadCif(const std::string& bytes) {
                 return cif;
             }
             block.names.push_back(t.text);
+            block.items[t.text] = tokens[i + 1].text;
             i += 2;
             continue;
         }
