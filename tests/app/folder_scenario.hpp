@@ -1051,6 +1051,10 @@ private:
         for (const std::string& line : NewLog(logged)) said += "\n  log: " + line;
         for (size_t i = boxed; i < w_.kit->boxes.size(); ++i) said += "\n  box: " + w_.kit->boxes[i].text;
         w_.kit->boxes.resize(boxed);
+        // Named within the copy's folder, so that the faults of two runs compare.
+        for (const std::string& folder : {copy.string() + "/", fs::canonical(copy, ec).string() + "/"})
+            for (size_t at; !folder.empty() && folder != "/" && (at = said.find(folder)) != std::string::npos;)
+                said.erase(at, folder.size());
         if (!failed) return "";
         return "a copy of " + ProjectName(OpenPath()) + " as Update would make it does not run:" + said;
     }
