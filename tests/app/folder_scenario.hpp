@@ -791,8 +791,8 @@ private:
         std::map<CommandOutput, std::pair<std::string, std::string>> outputsBefore;   // -> name, bytes
         OutputShape shape;
         if (step.act == Act::Command && !project.empty()) {
-            shape = OpenShape(WRITING_COMMANDS[step.key].takesList);
             const WritingCommand& command = WRITING_COMMANDS[step.key];
+            shape = OpenShape(command.takesList);
             for (int k = 0; k < command.outputCount; ++k) {
                 const std::string name = Absolute(OpenProjectOutputName(command.outputs[size_t(k)]));
                 outputsBefore[command.outputs[size_t(k)]] = {name, IsRegular(name) ? ReadAll(name) : ""};
@@ -1017,7 +1017,8 @@ private:
     // phases, its summary's points), or, for a command that takes the
     // projects of a batch file, theirs.
     OutputShape OpenShape(bool takesList) const {
-        if (!OpenIsProject() && takesList) return OutputShapeOfList(IsRegular(OpenPath()) ? ReadAll(OpenPath()) : "", here_);
+        if (!OpenIsProject() && takesList)
+            return OutputShapeOfList(IsRegular(OpenPath()) ? ReadAll(OpenPath()) : "", here_);
         const std::string summary = Absolute(projectFiles().summaryFile);
         return OutputShapeOf(IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "",
                              IsRegular(summary) ? ReadAll(summary) : "");
@@ -1056,7 +1057,7 @@ private:
             for (size_t at; !folder.empty() && folder != "/" && (at = said.find(folder)) != std::string::npos;)
                 said.erase(at, folder.size());
         if (!failed) return "";
-        return "a copy of " + ProjectName(OpenPath()) + " as Update would make it does not run:" + said;
+        return "a copy of " + name + " as Update would make it does not run:" + said;
     }
 
     // The scenario's project a project file was saved from by Save as (a
