@@ -40,9 +40,8 @@ struct Span {
     bool active = true;
 };
 
-Span SpanOf(float position, float width, bool active) {
-    const float reach = instrumentSettings().peakBase * width;
-    return {PointCoordinate(position - reach), PointCoordinate(position + reach), active};
+Span SpanOf(float position, const WindowReach& reach, bool active) {
+    return {PointCoordinate(position - reach.below), PointCoordinate(position + reach.above), active};
 }
 
 // Steps 4 to 7 on the spans of the list's entries in list order: the window
@@ -293,7 +292,7 @@ void AssignReflections(int& error) {
     std::vector<Span> spans;
     for (int r = 0; r < ListedReflections(); ++r) {
         const auto& row = list.reflectionData[r];
-        spans.push_back(SpanOf(row[REFLECTION_POSITION], row[REFLECTION_WIDTH], r < total));
+        spans.push_back(SpanOf(row[REFLECTION_POSITION], GeneratedWindowReach(r), r < total));
     }
 
     std::vector<int> codes;
@@ -347,7 +346,7 @@ bool FollowReflectionWindows(int cycle, bool exact) {
         const int phase = std::clamp(UnpackReflectionCode(list.reflectionCode[r]).phase, 1, MAX_PHASES);
         const float within = (ends[phase - 1] - place.rangePosition) / step;
         const bool active = place.exists && StaysActive(basis.active[r], within, exact);
-        spans[r] = SpanOf(place.position, place.width, active);
+        spans[r] = SpanOf(place.position, place.reach, active);
         key[r] = place.exists ? place.position : std::numeric_limits<float>::infinity();
         if (active != static_cast<bool>(basis.active[r]))
             moved = moved || !exact || std::abs(within) > slack;

@@ -496,41 +496,95 @@ int SolveAtShare(const SavedEquations& saved, const RatioPair& pair, int s, doub
     return 0;
 }
 
-// Whether the shifts of rightHandSide (relaxed) take the radicand U tan^2 +
-// V tan + W of a phase's width (either side of profile 6) to 0 or below
-// somewhere in the pattern's range, where the width would be held at its
-// least and move with none of them.
-bool ShiftsTakeAWidthToZero(int n) {
+// The least radicand U tan^2 + V tan + W over the pattern's range of each
+// phase's width (either side of profile 6) that a refined U, V or W moves,
+// before (at) and after (after) the shifts of rightHandSide (relaxed), times
+// share: where the radicand is 0 or below the width is held at its least and
+// moves with none of them.
+struct WidthRadicand {
+    double at = 0, after = 0;
+};
+
+std::vector<WidthRadicand> LeastWidthRadicands(int n, double share) {
     const InstrumentSettings& settings = instrumentSettings();
     const PhaseStructure& phases = phaseStructure();
     const auto& rhs = normalEquations().rightHandSide;
     const double tanLow = std::tan(std::max(settings.rangeStart, 0.0f) * std::numbers::pi / 360);
     const double tanHigh = std::tan(std::min(settings.rangeEnd, 179.0f) * std::numbers::pi / 360);
+    auto least = [&](const std::array<double, 3>& uvw) {
+        auto radicand = [&](double t) { return (uvw[0] * t + uvw[1]) * t + uvw[2]; };
+        double value = std::min(radicand(tanLow), radicand(tanHigh));
+        if (uvw[0] > 0) {
+            const double vertex = -uvw[1] / (2 * uvw[0]);
+            if (vertex > tanLow && vertex < tanHigh) value = std::min(value, radicand(vertex));
+        }
+        return value;
+    };
     const int phaseCount = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
     const bool split = engineJob().profileFunction == 6;
+    std::vector<WidthRadicand> sides;
     for (int p = 0; p < phaseCount; ++p)
         for (int first : {PHASE_U, PHASE_RIGHT_U}) {
             if (first == PHASE_RIGHT_U && !split) continue;
-            std::array<double, 3> uvw{};
+            std::array<double, 3> before{}, after{};
             bool shifted = false;
             for (int k = 0; k < 3; ++k) {
                 const int code = phases.phaseCode[p][first + k];
-                uvw[k] = phases.phaseValue[p][first + k];
+                before[k] = after[k] = phases.phaseValue[p][first + k];
                 if (code >= 1 && code <= n) {
-                    uvw[k] += static_cast<double>(rhs[code - 1]) * phases.phaseCodeword[p][first + k];
+                    after[k] += share * static_cast<double>(rhs[code - 1]) * phases.phaseCodeword[p][first + k];
                     shifted = true;
                 }
             }
-            if (!shifted) continue;
-            auto radicand = [&](double t) { return (uvw[0] * t + uvw[1]) * t + uvw[2]; };
-            double least = std::min(radicand(tanLow), radicand(tanHigh));
-            if (uvw[0] > 0) {
-                const double vertex = -uvw[1] / (2 * uvw[0]);
-                if (vertex > tanLow && vertex < tanHigh) least = std::min(least, radicand(vertex));
-            }
-            if (least <= 0) return true;
+            if (shifted) sides.push_back({least(before), least(after)});
         }
+    return sides;
+}
+
+// Whether the shifts of rightHandSide take a width to zero somewhere in the
+// pattern's range (LeastWidthRadicands).
+bool ShiftsTakeAWidthToZero(int n) {
+    for (const WidthRadicand& side : LeastWidthRadicands(n, 1.0))
+        if (side.after <= 0) return true;
     return false;
+}
+
+// A width may fall by at most this share of its square in a cycle whose
+// shifts would take it to zero.
+constexpr double WIDTH_FALL = 0.5;
+constexpr int SHORTENING_STEPS = 40;
+// Shifts that take a width towards zero in more cycles in a row than this
+// are those of a pattern that has the width at zero (another term, the size
+// say, takes up all of it): they are no longer shortened, the width is held
+// at its least, and the next cycle names the parameters that no longer move
+// it.
+constexpr int MOST_SHORTENED_IN_A_ROW = 3;
+
+// When the cycle's shifts would take a width that is above zero everywhere
+// in the range to zero somewhere (where it would stop moving with U, V and
+// W, and the next cycle could not solve for them), every shift is shortened
+// alike to the longest share of itself that leaves each such width's least
+// square at no less than 1 - WIDTH_FALL of what it is (the least square of
+// a width is concave in the share, so such shares form one interval from
+// 0). Returns the share, 1 when nothing is shortened.
+double ShortenShiftsThatTakeAWidthToZero(int n) {
+    auto keeps = [n](double share) {
+        for (const WidthRadicand& side : LeastWidthRadicands(n, share))
+            if (side.at > 0 && side.after < (1 - WIDTH_FALL) * side.at) return false;
+        return true;
+    };
+    bool takes = false;
+    for (const WidthRadicand& side : LeastWidthRadicands(n, 1.0))
+        takes = takes || (side.at > 0 && side.after <= 0);
+    if (!takes) return 1.0;
+    double low = 0.0, high = 1.0;
+    for (int step = 0; step < SHORTENING_STEPS; ++step) {
+        const double mid = 0.5 * (low + high);
+        (keeps(mid) ? low : high) = mid;
+    }
+    auto& rhs = normalEquations().rightHandSide;
+    for (int i = 0; i < n; ++i) rhs[i] = static_cast<float>(rhs[i] * low);
+    return low;
 }
 
 // The first cycle's plain solution, the pair's step brought within its
@@ -828,6 +882,7 @@ void RunLeastSquaresCycles(int& error) {
     StartPairOffTheEnds(n);
     LowestFit lowest;
     bool converged = false;
+    int shortenedInARow = 0;
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -873,14 +928,22 @@ void RunLeastSquaresCycles(int& error) {
         }
 
         PrepareAxialRatioShifts(n);
+        const double share = shortenedInARow < MOST_SHORTENED_IN_A_ROW ? ShortenShiftsThatTakeAWidthToZero(n) : 1.0;
+        shortenedInARow = share < 1.0 ? shortenedInARow + 1 : 0;
+        if (share < 1.0) {
+            for (int i = 0; i < n; ++i) previousShift[i] = normal.rightHandSide[i];
+            WriteListingLine(fixed::formatLine("(' Shifts of cycle',I4,' shortened to',F7.4,' of their length:"
+                                               " they would take a peak width to zero')",
+                                               cycle, static_cast<float>(share)));
+        }
         ApplyShiftsAndWriteCycle(cycle);
         if (!RecordsReadBack(error)) return;
         ReportLargestShift(n);
         // The windows follow the shifts before the next cycle: the run ends
         // converged only on the windows its values give (set exactly after a
         // cycle that meets the limit), and not in a cycle whose split of two
-        // ratios waited for the fit.
-        converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen;
+        // ratios waited for the fit or whose shifts were shortened.
+        converged = std::abs(st.maxShiftOverEsd) < job.convergenceLimit && !pairSteps.holdsOpen && share == 1.0;
         const bool moved = cycle < maxCycles && FollowReflectionWindows(cycle, converged);
         if (converged && !moved) break;
         if (converged) {

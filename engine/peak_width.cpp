@@ -45,8 +45,6 @@ constexpr float SMALLEST_RADICAND = 0.0001f;   // so that a root is at least 0.0
 constexpr float SMALLEST_WIDTH = 0.01f;
 constexpr float SMALLEST_VOIGT_GAUSS2 = 1e-7f;
 constexpr float CLAMPED_VOIGT_GAUSS2 = 1e-4f;
-constexpr float WIDEST_GAUSSIAN_FACTOR = 2.0f;           // profile function 9's factor far out on its wider side
-constexpr int WINDOW_FACTOR_STEPS = 32;
 
 }  // namespace
 
@@ -79,21 +77,31 @@ PeakWidth ComputePeakWidth(const std::array<float, 3>& uvw, float size, int prof
     return p;
 }
 
-float CombineVoigtFwhm(const std::array<float, 3>& uvw, float x, float y, float cos2Phi,
-                       float tanTheta, int& clamped, float gaussianFactor) {
-    clamped = 0;
-    const float lorentz = std::sqrt(tanTheta * tanTheta + 1.f) * (x + y * std::sqrt(cos2Phi));
+namespace {
+
+// The Gaussian width sqrt(U tan^2 + V tan + W) (a radicand below 1e-7 taken
+// as 1e-4, clamped then 1) and the Lorentzian width (X + Y |cos phi|) /
+// cos(theta) of a Voigt profile.
+struct VoigtComponents {
+    float gauss = 0, lorentz = 0;
+    int clamped = 0;
+};
+
+VoigtComponents ComponentsOf(const std::array<float, 3>& uvw, float x, float y, float cos2Phi, float tanTheta) {
+    VoigtComponents c;
+    c.lorentz = std::sqrt(tanTheta * tanTheta + 1.f) * (x + y * std::sqrt(cos2Phi));
     float gauss2 = uvw[0] * tanTheta * tanTheta + uvw[1] * tanTheta + uvw[2];
     if (gauss2 < SMALLEST_VOIGT_GAUSS2) {
         gauss2 = CLAMPED_VOIGT_GAUSS2;
-        clamped = 1;
+        c.clamped = 1;
     }
-    const float gauss = std::sqrt(gauss2) * gaussianFactor;
-    return (1.995f * gauss * gauss + 1.895f * gauss * lorentz + lorentz * lorentz) /
-           (1.995f * gauss + lorentz);
+    c.gauss = std::sqrt(gauss2);
+    return c;
 }
 
-float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped, float gaussianFactor) {
+// The components for phase (1-based) and reflection h, k, l from the
+// phase's slots.
+VoigtComponents PhaseComponentsOf(int phase, float tanTheta, int h, int k, int l) {
     const PhaseStructure& ph = phaseStructure();
     const auto& slots = ph.phaseValue[phase - 1];
     float cos2Phi = 0.f;
@@ -113,41 +121,32 @@ float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clam
         }
     }
     const std::array<float, 3> uvw = {slots[PHASE_U], slots[PHASE_U + 1], slots[PHASE_U + 2]};
-    return CombineVoigtFwhm(uvw, x, y, cos2Phi, tanTheta, clamped, gaussianFactor);
+    return ComponentsOf(uvw, x, y, cos2Phi, tanTheta);
 }
 
-float ComputeGaussianWidthFactor(float transparency, float sd, float s) {
-    return 2.0f / (1.0f + std::exp(transparency * sd / s));
+float Combined(const VoigtComponents& c, int& clamped) {
+    clamped = c.clamped;
+    const float gauss = c.gauss, lorentz = c.lorentz;
+    return (1.995f * gauss * gauss + 1.895f * gauss * lorentz + lorentz * lorentz) / (1.995f * gauss + lorentz);
 }
 
-float ComputeVoigtWindowFwhm(int phase, float tanTheta, int h, int k, int l, float position) {
+}  // namespace
+
+float CombineVoigtFwhm(const std::array<float, 3>& uvw, float x, float y, float cos2Phi,
+                       float tanTheta, int& clamped) {
+    return Combined(ComponentsOf(uvw, x, y, cos2Phi, tanTheta), clamped);
+}
+
+float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped) {
+    return Combined(PhaseComponentsOf(phase, tanTheta, h, k, l), clamped);
+}
+
+float ComputeVoigtWindowFwhm(int phase, float tanTheta, int h, int k, int l) {
+    const VoigtComponents c = PhaseComponentsOf(phase, tanTheta, h, k, l);
+    if (engineJob().profileFunction == 9 && globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] != 0.f)
+        return std::max(c.gauss, c.lorentz);
     int clamped = 0;
-    const float transparency = globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY];
-    if (engineJob().profileFunction != 9 || transparency == 0.f)
-        return ComputeVoigtFwhm(phase, tanTheta, h, k, l, clamped);
-    const float base = instrumentSettings().peakBase;
-    // The factor at the end of the window on the wider side (below the peak
-    // for T > 0), for a window that reaches reach from the peak; the greatest
-    // factor where that end lies at or below zero two-theta.
-    auto factorAtEnd = [&](float reach) {
-        const bool below = transparency > 0.f;
-        const float s = std::sin((below ? position - reach : position + reach) * SINE_HALF_DEGREE);
-        if (!(s > 0.f)) return WIDEST_GAUSSIAN_FACTOR;
-        return ComputeGaussianWidthFactor(transparency, below ? -reach * reach : reach * reach, s);
-    };
-    // From the greatest factor, each step takes the factor at the end of the
-    // window the last one gives, which cannot lie above it: so the factors
-    // fall towards the width whose window ends where its factor is taken, and
-    // every one of them gives a window that holds the width at its end (the
-    // Voigt width grows with the Gaussian one, but for a dip of at most 0.12
-    // per cent while that is below a twentieth of the Lorentzian one).
-    float factor = WIDEST_GAUSSIAN_FACTOR;
-    for (int step = 0; step < WINDOW_FACTOR_STEPS; ++step) {
-        const float next = factorAtEnd(base * ComputeVoigtFwhm(phase, tanTheta, h, k, l, clamped, factor));
-        if (!(next < factor)) break;
-        factor = next;
-    }
-    return ComputeVoigtFwhm(phase, tanTheta, h, k, l, clamped, factor);
+    return Combined(c, clamped);
 }
 
 float ComputeIsotropicFwhm(const PhaseWidthRecords& phase, int profileFunction, bool right,

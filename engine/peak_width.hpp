@@ -45,38 +45,30 @@ PeakWidth ComputePeakWidth(const std::array<float, 3>& uvw, float size, int prof
                            float tanTheta, float cosTheta, float lambda);
 
 // Voigt FWHM (degrees two-theta) from the Gaussian width sqrt(U tan^2 + V tan
-// + W), times gaussianFactor, and the Lorentzian width (X + Y |cos phi|) /
-// cos(theta), cos2Phi the squared cosine of the angle between the reflection
-// and the half-width anisotropy vector. clamped is 1 when the Gaussian term
-// was below 1e-7 and taken as 1e-4.
+// + W) and the Lorentzian width (X + Y |cos phi|) / cos(theta), cos2Phi the
+// squared cosine of the angle between the reflection and the half-width
+// anisotropy vector. clamped is 1 when the Gaussian term was below 1e-7 and
+// taken as 1e-4.
 float CombineVoigtFwhm(const std::array<float, 3>& uvw, float x, float y, float cos2Phi,
-                       float tanTheta, int& clamped, float gaussianFactor = 1.0f);
+                       float tanTheta, int& clamped);
 
 // The same for phase (1-based) and reflection h, k, l from the phase's slots
 // (U, V, W 3-5, X, Y 15-16, the metric 6-11, the anisotropy vector); h k l =
 // 0 0 0 gives cos phi = 0, the isotropic width.
-float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped,
-                       float gaussianFactor = 1.0f);
+float ComputeVoigtFwhm(int phase, float tanTheta, int h, int k, int l, int& clamped);
 
-// Profile function 9 scales the Gaussian width of its peak at a point by
-// 2 / (1 + exp(T sd / s)): T the transparency asymmetry, sd = sign(d) d^2
-// with d the point's corrected two-theta minus the peak position (degrees),
-// s the sine of half the corrected two-theta. The factor lies below 1 on one
-// side of the peak and above it, up to 2, on the other (below the peak for
-// T > 0); it is 1 throughout for T = 0.
-float ComputeGaussianWidthFactor(float transparency, float sd, float s);
-// Corrected two-theta (degrees) times this is the theta whose sine is s,
-// with pi rounded as the points take it: a window's factor is the points'.
-inline constexpr float SINE_HALF_DEGREE = 3.141592f / 360.0f;
-
-// The FWHM (degrees two-theta) the window of a peak of a Voigt profile (3, 5,
-// 9) at position is set from, and the range extension with h k l = 0 0 0:
-// ComputeVoigtFwhm of the profile it calculates. For profile function 9 with
-// a transparency asymmetry the Gaussian width takes the factor at the end of
-// the window on the wider side of the peak, the window reaching peakBase
-// times this FWHM from the peak (the greatest such width: the factor grows
-// with the distance from the peak, so it is largest there).
-float ComputeVoigtWindowFwhm(int phase, float tanTheta, int h, int k, int l, float position);
+// The width (degrees two-theta) the window of a peak of a Voigt profile (3,
+// 5, 9) is set from, and the range extension with h k l = 0 0 0: the Voigt
+// FWHM of the profile it calculates (ComputeVoigtFwhm). Profile function 9
+// with a transparency asymmetry takes the wider of its Gaussian and
+// Lorentzian widths instead: each component is held to the peak base of its
+// own width (the Gaussian one, widened up to twice on one side of the peak,
+// to half of it, where it has died away), and the window does not move with
+// the asymmetry. (Its Lorentzian tail times the asymmetry's intensity factor,
+// which grows with the square of the distance on the wider side, tends to a
+// level that no window holds: where the window ends changes what the profile
+// holds by that level, as the profile's formula gives it.)
+float ComputeVoigtWindowFwhm(int phase, float tanTheta, int h, int k, int l);
 
 // A phase's width parameters as its records give them: HWTH (U, V, W and the
 // right side's), the first two PKSH values (the Voigt profiles' X and Y) and

@@ -10,7 +10,6 @@
 #include "engine/derivative_ring.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
-#include "engine/peak_width.hpp"
 #include "engine/point_blocks.hpp"
 #include "engine/profiles.hpp"
 #include "engine/structure_factor.hpp"
@@ -25,6 +24,8 @@ constexpr float DEGREE_IN_RADIANS = 3.14159f / 180.0f;  // sin(2 theta) of the p
 constexpr float GUINIER_DEGREE = 0.01745329f;
 constexpr float SMALLEST_INTENSITY_FACTOR = 0.0001f;
 constexpr float SMALLEST_WIDTH_FACTOR = 0.1f;
+// Corrected two-theta (degrees) times this is the theta whose sine is s.
+constexpr float SINE_HALF_DEGREE = 3.141592f / 360.0f;
 
 // Intensity terms of one reflection at the point.
 struct ReflectionTerms {
@@ -66,7 +67,7 @@ void SetWidthFactor(ReflectionTerms& t) {
     t.widthFloored = false;
     if (t.transparency == 0.0f)
         return;
-    t.widthFactor = ComputeGaussianWidthFactor(t.transparency, t.sd, t.s);
+    t.widthFactor = 2.0f / (1.0f + std::exp(t.transparency * t.sd / t.s));
     t.widthFloored = t.widthFactor < SMALLEST_WIDTH_FACTOR;
     if (t.widthFloored)
         t.widthFactor = SMALLEST_WIDTH_FACTOR;
@@ -81,7 +82,9 @@ void SetWidthFactor(ReflectionTerms& t) {
 // asymmetry and 2 |d| T / (s A) for the transparency asymmetry. With profile
 // function 9, w = 2 / (1 + exp(u)), u = T sd / s, scales the Gaussian width:
 // d ln w / du = -(1 - w / 2), and the profile changes by its derivative with
-// respect to the scaled width times the scaled width per unit of ln w.
+// respect to the scaled width times the scaled width per unit of ln w; its
+// derivative with respect to the Gaussian width itself (which U, V and W
+// move) is that with respect to the scaled width times w.
 // The zero point, displacement and transparency shift move the point's
 // corrected angle tc instead of the peak: d by -1 as well, and s = sin(tc / 2)
 // with it, which A and w of the transparency asymmetry depend on.
@@ -101,7 +104,8 @@ std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t) {
         perSine = u / t.s / t.A;
         transparency = -(t.sd / t.s) / t.A;
     }
-    if (engineJob().profileFunction == 9 && !t.widthFloored) {
+    const bool widened = engineJob().profileFunction == 9;
+    if (widened && !t.widthFloored) {
         const float perU =
             -work.profileDerivWidth * work.profileWidth * t.widthFactor * (1.0f - 0.5f * t.widthFactor);
         perPosition += perU * -2.0f * std::abs(t.d) * t.transparency / t.s;
@@ -110,7 +114,7 @@ std::array<float, FACTOR_KINDS> FactorValues(const ReflectionTerms& t) {
     }
     std::array<float, FACTOR_KINDS> v{};
     v[FACTOR_ONE] = 1.0f;
-    v[FACTOR_WIDTH] = work.profileDerivWidth;
+    v[FACTOR_WIDTH] = widened ? work.profileDerivWidth * t.widthFactor : work.profileDerivWidth;
     v[FACTOR_WIDTH_RIGHT] = work.profileDerivWidthRight;
     v[FACTOR_POSITION] = perPosition + work.profileDerivPosition;
     v[FACTOR_POINT_SHIFT] = v[FACTOR_POSITION] - t.sineSlope * perSine;

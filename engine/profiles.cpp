@@ -224,7 +224,7 @@ VoigtTerms VoigtPair(float z, float y) {
     float K = 0.0f, L = 0.0f;
     ComplexProbabilityFunction(z, y, K, L);
     if (K < VOIGT_FLOOR)
-        K = VOIGT_FLOOR;
+        return {VOIGT_FLOOR, 0.0f, 0.0f};
     return {K, 2.0f * y * L - 2.0f * z * K, 2.0f * y * K + 2.0f * z * L - TWO_OVER_SQRT_PI};
 }
 

@@ -36,7 +36,8 @@ float GammaFunction(float a);
 // GaussLorentzWith (pseudo_voigt.hpp) with the library's exponential.
 GaussLorentz GaussLorentzPair(float z);
 
-// K = Re w(z + iy) (at least 1e-5) with its partial derivatives Kz and Ky.
+// K = Re w(z + iy) with its partial derivatives Kz and Ky; far in the tails
+// K is held at 1e-5, and then moves with neither z nor y (Kz = Ky = 0).
 struct VoigtTerms {
     float K, Kz, Ky;
 };

@@ -103,7 +103,7 @@ float EndWidth(int phase, float y, bool firstPhase, const WidthTerms& widths) {
         const float right = ClampedWidth(hw[3], hw[4], hw[5], t) + size;
         h = firstPhase ? right : (right + h) / 2.f;
     } else if (IsVoigtProfile(profile)) {
-        h = ComputeVoigtWindowFwhm(phase, t, 0, 0, 0, y);
+        h = ComputeVoigtWindowFwhm(phase, t, 0, 0, 0);
     }
     return h;
 }
@@ -305,16 +305,63 @@ float SideWidth(float u, float v, float w, float size, const BraggAngle& a) {
     return width <= 0.f ? 0.01f : width;
 }
 
-// The width the window of a peak of phase (1-based) h k l at position is set
-// from (the generation's reflectionData column 1): for the Voigt profiles the
-// width of the profile they calculate, for the others that of its left side.
-float WindowWidthAt(int phase, const WidthTerms& widths, float lambda, const BraggAngle& a, int h, int k, int l,
-                    float position) {
+// The width the window of a peak of phase (1-based) h k l is set from (the
+// generation's reflectionData column 1): for the Voigt profiles the width of
+// the profile they calculate, for the others that of its left side.
+float WindowWidthAt(int phase, const WidthTerms& widths, float lambda, const BraggAngle& a, int h, int k, int l) {
     const int profile = engineJob().profileFunction;
     if (IsVoigtProfile(profile))
-        return ComputeVoigtWindowFwhm(phase, a.t, h, k, l, position);
+        return ComputeVoigtWindowFwhm(phase, a.t, h, k, l);
     const auto& hw = widths.uvw;
     return SideWidth(hw[0], hw[1], hw[2], SizeWidth(profile, widths.size, lambda, a.cosTheta), a);
+}
+
+// How far beyond the widths of its sides the profile of a peak of phase
+// (1-based) at position reaches, below the peak when positive, above it when
+// negative: the shift A cot(2 theta) of the last of the five terms of the
+// asymmetric profiles (4, 5), with A the phase's asymmetry, and for the axial
+// divergence (7) the distance from the peak to the least angle of a ray that
+// reaches it, 2 phi_min from cos(2 phi_min) = sqrt((r1 + r2 f)^2 + 1) cos(P)
+// with f the axial factor of the Guinier angle (0 or 180 degrees where the
+// cosine passes 1 or -1).
+float ProfileBeyondWidths(int profile, int phase, float position) {
+    constexpr double DEGREES = 57.29577951308232;
+    if (profile == 4 || profile == 5) {
+        const float asymmetry = phaseStructure().phaseValue[phase - 1][PHASE_ASYMMETRY];
+        const float t = std::tan(position * HALF_ANGLE_RADIANS_PER_DEGREE);
+        return t > 0.f ? asymmetry * (1.f - t * t) / (2.f * t) : 0.f;
+    }
+    if (profile != 7)
+        return 0.f;
+    const auto& global = globalParameters().globalValue;
+    const float guinier = instrumentSettings().guinierAngle;
+    const double factor = guinier > 0.f ? 1.0 / std::cos((position - guinier) / DEGREES) : 1.0;
+    const double sum = global[GLOBAL_AXIAL_RATIO_1] + global[GLOBAL_AXIAL_RATIO_2] * factor;
+    if (sum == 0.0)
+        return 0.f;
+    const double cosine = std::sqrt(sum * sum + 1.0) * std::cos(position / DEGREES);
+    const double least = cosine > 1.0 ? 0.0 : cosine < -1.0 ? 180.0 : std::acos(cosine) * DEGREES;
+    return static_cast<float>(position - least);
+}
+
+// The reach of the window of a peak of phase (1-based) at position whose
+// window width is width (and its right side's rightWidth, profile 6): the
+// peak base times the width of each side, and on the side where the profile
+// reaches beyond the widths, at least half the peak base times the width
+// beyond that part. (Where that part lies within half the window, the
+// window does not move with it: a window that moves with a refined value
+// changes what the profile holds by the tail at its end, which the
+// derivatives do not see.)
+WindowReach ReachOf(int profile, int phase, float position, float width, float rightWidth) {
+    const float base = instrumentSettings().peakBase;
+    WindowReach reach{base * width, base * (profile == 6 ? rightWidth : width)};
+    const float beyond = ProfileBeyondWidths(profile, phase, position);
+    const float half = 0.5f * base * width;
+    if (beyond > half)
+        reach.below += beyond - half;
+    else if (beyond < -half)
+        reach.above -= beyond + half;
+    return reach;
 }
 
 // The intensity factor (Lorentz-polarisation times absorption) at an angle
@@ -371,7 +418,7 @@ bool MakeEntry(const PhaseContext& pc, int j, int h, int k, int l, float s4, InR
     row[REFLECTION_ORIENTATION] = START_ORIENTATION_FACTOR;
     const WidthTerms widths = CopiedWidths();
     const float position = FaultShifted(e.rangePosition, s.currentStrainSize[0], h, k, l);
-    row[REFLECTION_WIDTH] = WindowWidthAt(pc.phase, widths, lambda, angle, h, k, l, position);
+    row[REFLECTION_WIDTH] = WindowWidthAt(pc.phase, widths, lambda, angle, h, k, l);
     row[REFLECTION_POSITION] = position;
     row[REFLECTION_INTENSITY] = factor;
     if (profile != 3 && profile != 5)
@@ -642,10 +689,24 @@ ReflectionPlace PlaceListEntry(int index) {
     place.rangePosition = RangePosition(
         angle, {global[GLOBAL_ZERO_POINT], global[GLOBAL_DISPLACEMENT], global[GLOBAL_TRANSPARENCY]});
     place.position = FaultShifted(place.rangePosition, value[PHASE_FAULT_PROBABILITY], r.h, r.k, r.l);
-    place.width = WindowWidthAt(r.phase, SlotWidths(r.phase), lambda, angle, r.h, r.k, r.l, place.position);
+    const WidthTerms widths = SlotWidths(r.phase);
+    const int profile = engineJob().profileFunction;
+    place.width = WindowWidthAt(r.phase, widths, lambda, angle, r.h, r.k, r.l);
+    const auto& hw = widths.uvw;
+    const float right = profile == 6 ? SideWidth(hw[3], hw[4], hw[5],
+                                                 SizeWidth(profile, widths.size, lambda, angle.cosTheta), angle)
+                                     : place.width;
+    place.reach = ReachOf(profile, r.phase, place.position, place.width, right);
     place.intensityFactor = IntensityFactor(angle, AbsorptionFactor(FlatPlateNow(), angle.theta));
     place.exists = std::isfinite(place.position) && std::isfinite(place.width);
     return place;
+}
+
+WindowReach GeneratedWindowReach(int index) {
+    const auto& row = reflectionList().reflectionData[index];
+    const int phase = std::clamp(UnpackReflectionCode(reflectionList().reflectionCode[index]).phase, 1, MAX_PHASES);
+    return ReachOf(engineJob().profileFunction, phase, row[REFLECTION_POSITION], row[REFLECTION_WIDTH],
+                   row[REFLECTION_WIDTH_RIGHT]);
 }
 
 float ComputeMultiplicity(int h, int k, int l) {

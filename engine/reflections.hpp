@@ -47,18 +47,37 @@ void GenerateReflections(int phase, const std::array<float, 3>& zeroShifts, int&
 // widths now (their slots).
 float ExtendedRangeEnd(int phase);
 
+// How far the window of a peak reaches below and above its position
+// (degrees two-theta): the peak base times the width of each side (the
+// right side's of profile 6 above the peak), and on the side where the
+// profile reaches beyond its width, at least half the peak base times the
+// width beyond the part the width does not measure: the shift of the last of
+// the five terms of the asymmetric profiles (4 and 5), or the range of the
+// axial divergence down to the least angle of a ray that reaches the peak
+// (7).
+struct WindowReach {
+    float below = 0, above = 0;
+};
+
 // Where a peak of the reflection list lies and how wide it is, as the
 // generation places it, with the values now: the position with the zero
 // shifts (rangePosition, which the range is tested with), then with the
 // stacking-fault shift (position), the width its window is set from (as the
-// generation's reflectionData column 1) and its intensity factor
-// (Lorentz-polarisation times absorption, without the multiplicity that
-// column 3 carries); exists is false when the entry has no Bragg angle.
+// generation's reflectionData column 1), the reach of its window and its
+// intensity factor (Lorentz-polarisation times absorption, without the
+// multiplicity that column 3 carries); exists is false when the entry has no
+// Bragg angle.
 struct ReflectionPlace {
     float rangePosition = 0, position = 0, width = 0, intensityFactor = 0;
+    WindowReach reach;
     bool exists = false;
 };
 ReflectionPlace PlaceListEntry(int index);   // 0-based
+
+// The reach of the window of list entry index (0-based) from its
+// reflectionData as the generation leaves it (the position and the widths of
+// columns 1 and 5) and the asymmetry and axial ratios now.
+WindowReach GeneratedWindowReach(int index);
 
 // Multiplicity of (h, k, l) in the current Laue class, as a real (the caller
 // stores the nearest integer).

@@ -12,6 +12,8 @@
 
 #include "app/base/shell_state.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/axial_divergence.hpp"
+#include "engine/profiles.hpp"
 #include "engine/reflections.hpp"
 #include "engine_fixture.hpp"
 #include "kit/headless.hpp"
@@ -380,9 +382,11 @@ namespace {
 // The width terms of one run of NaCl (F m -3 m) from 20 to 100 degrees, peak
 // base 8, refined in 10 cycles: W of the Gaussian width, X of the Lorentzian
 // width of the Voigt profiles (the mixing of the others) and the
-// transparency asymmetry T.
+// transparency asymmetry T; the asymmetry (profiles 4 and 5), the axial
+// ratios (7) and W and the mixing of the right side (6; 0: the left's).
 struct Widths {
     float a = 5.64f, w = 0.006f, x = 1.0f, transparency = 0.f;
+    float asymmetry = 0.f, ratio1 = 0.f, ratio2 = 0.f, rightW = 0.f, rightX = 0.f;
 };
 
 void StartNaCl(int profile, const Widths& v) {
@@ -395,14 +399,20 @@ void StartNaCl(int profile, const Widths& v) {
     run.peakBase = 8.f;
     StartRun(run);
     engineJob().maxCycles = 10;
-    globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] = v.transparency;
+    auto& global = globalParameters().globalValue;
+    global[GLOBAL_TRANSPARENCY_ASYMMETRY] = v.transparency;
+    global[GLOBAL_AXIAL_RATIO_1] = v.ratio1;
+    global[GLOBAL_AXIAL_RATIO_2] = v.ratio2;
     PhaseSetup phase;
     phase.symbol = "F m -3 m";
     phase.cell = {v.a, v.a, v.a, 90.f, 90.f, 90.f};
     phase.uvw = {0.f, 0.f, v.w};
     phase.shape = {v.x, 0.f, 0.f};
+    phase.rightUvw = {0.f, 0.f, v.rightW > 0.f ? v.rightW : v.w};
+    phase.rightShape = {v.rightX > 0.f ? v.rightX : v.x, 0.f, 0.f};
     int number = 0;
     ASSERT_EQ(AddPhase(phase, number), 0);
+    phaseStructure().phaseValue[0][PHASE_ASYMMETRY] = v.asymmetry;
     int error = 0;
     AssignReflections(error);
     ASSERT_EQ(error, 0);
@@ -420,28 +430,19 @@ std::vector<int> PointsOf(int r) {
 
 // Profile function 9 calculates a Voigt profile whose Gaussian width grows
 // with the distance from the peak on one side (below it for a transparency
-// asymmetry T > 0): its windows and range extension are set from that
-// Voigt width, as those of profile 3 from its own. With T = 0 (it is then
-// profile 3) they are profile 3's to the bit, with T they are wider than
-// those, and profile 3's ignore T. With a Lorentzian FWHM of 1.0 to 1.6
-// degrees and a Gaussian one of 0.08, a window spans 17 degrees or more
-// (peak base 8 on either side), no longer 1.2 (the Gaussian width alone).
-TEST(Assignment, ProfileNineWindowsHoldItsVoigtWidth) {
+// asymmetry T > 0). With T = 0 it is profile 3, and its windows and range
+// extension are profile 3's to the bit (profile 3's ignore T). With T its
+// windows take the wider of its Gaussian and Lorentzian widths, whatever T
+// (its size or its sign): with a Lorentzian FWHM of 1.0 to 1.6 degrees and a
+// Gaussian one of 0.08 a window spans 15 degrees or more (peak base 8 on
+// either side), not 1.2 (the Gaussian width alone).
+TEST(Assignment, ProfileNineWindowsHoldItsLorentzianWidthAndDoNotMoveWithItsAsymmetry) {
     ListingCapture listing;
     StartNaCl(3, {});
     const std::vector<int> voigt = Windows();
     const float voigtEnd = instrumentSettings().rangeEnd;
     std::vector<float> voigtWidths;
-    std::vector<std::int32_t> voigtCodes;
-    for (int r = 0; r < Listed(); ++r) {
-        voigtWidths.push_back(reflectionList().reflectionData[r][REFLECTION_WIDTH]);
-        voigtCodes.push_back(reflectionList().reflectionCode[r]);
-    }
-    const int r200 = Listed(0, 0, 2);
-    ASSERT_GT(r200, 0);
-    const std::vector<int> points = PointsOf(r200);
-    ASSERT_FALSE(points.empty());
-    EXPECT_GT((points.back() - points.front()) * 0.02f, 15.f);
+    for (int r = 0; r < Listed(); ++r) voigtWidths.push_back(reflectionList().reflectionData[r][REFLECTION_WIDTH]);
 
     StartNaCl(3, {.transparency = 0.05f});
     EXPECT_EQ(Windows(), voigt);
@@ -452,18 +453,103 @@ TEST(Assignment, ProfileNineWindowsHoldItsVoigtWidth) {
     for (int r = 0; r < Listed(); ++r)
         EXPECT_EQ(reflectionList().reflectionData[r][REFLECTION_WIDTH], voigtWidths[r]) << r;
 
-    for (float transparency : {0.002f, -0.002f, 0.05f}) {
-        StartNaCl(9, {.transparency = transparency});
-        EXPECT_GT(instrumentSettings().rangeEnd, voigtEnd) << transparency;
-        for (int r = 0; r < std::min(Listed(), static_cast<int>(voigtWidths.size())); ++r)
-            if (reflectionList().reflectionCode[r] == voigtCodes[r]) {
-                EXPECT_GT(reflectionList().reflectionData[r][REFLECTION_WIDTH], voigtWidths[r])
-                    << transparency << " " << r;
-            }
-        const std::vector<int> wider = PointsOf(Listed(0, 0, 2));
-        EXPECT_LE(wider.front(), points.front()) << transparency;
-        EXPECT_GT(wider.back(), points.back()) << transparency;
+    StartNaCl(9, {.transparency = 0.002f});
+    const std::vector<int> asymmetric = Windows();
+    const int r200 = Listed(0, 0, 2);
+    ASSERT_GT(r200, 0);
+    const std::vector<int> points = PointsOf(r200);
+    ASSERT_FALSE(points.empty());
+    EXPECT_GT((points.back() - points.front()) * 0.02f, 15.f);
+    for (int r = 0; r < Listed(); ++r) {
+        const float position = reflectionList().reflectionData[r][REFLECTION_POSITION];
+        const double t = std::tan(position * M_PI / 360.0);
+        const double gauss = std::sqrt(0.006), lorentz = std::sqrt(1 + t * t);   // U = V = 0, X = 1
+        EXPECT_NEAR(reflectionList().reflectionData[r][REFLECTION_WIDTH], std::max(gauss, lorentz), 1e-5) << r;
     }
+    for (float transparency : {-0.002f, 0.05f, -0.6f}) {
+        StartNaCl(9, {.transparency = transparency});
+        EXPECT_EQ(Windows(), asymmetric) << transparency;
+    }
+}
+
+// Every profile's window holds the profile it calculates as far as the peak
+// base reaches: at the first point outside a reflection's window on either
+// side, the profile is no higher than a pseudo-Voigt of unit area with the
+// mixing and width of that side at peak-base widths from its centre (twice
+// that for the split profile, whose halves are scaled to meet at the peak),
+// or at half of them where the profile reaches beyond its width (each of
+// its terms, or rays, is held to at least half the peak base).
+// The asymmetric pseudo-Voigt and Voigt (4, 5) with an asymmetry of 0.30,
+// whose last term lies A cot(2 theta) below the peak; the split profile (6)
+// with a right side three times wider and Lorentzian; the axial divergence
+// (7) with ratios 0.08 and 0.04 on peaks of FWHM 0.03, which reach 2 phi_min
+// below the peak; each drawn at three cells.
+TEST(Assignment, EveryProfileWindowHoldsItsProfileToThePeakBase) {
+    ListingCapture listing;
+    std::mt19937 random(71);
+    auto draw = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    struct Case {
+        int profile;
+        Widths widths;
+    } cases[] = {
+        {4, {.w = 0.0009f, .x = 0.5f, .asymmetry = 0.30f}},
+        {4, {.w = 0.0009f, .x = 0.5f, .asymmetry = -0.30f}},
+        {5, {.w = 0.0009f, .x = 0.02f, .asymmetry = 0.30f}},
+        {6, {.w = 0.0016f, .x = 0.3f, .rightW = 0.0144f, .rightX = 0.9f}},
+        {7, {.w = 0.0009f, .x = 0.5f, .ratio1 = 0.08f, .ratio2 = 0.04f}},
+        {1, {.w = 0.0009f, .x = 0.5f}},
+    };
+    const float base = 8.f;
+    for (const Case& c : cases)
+        for (int n = 0; n < 3; ++n) {
+            Widths v = c.widths;
+            v.a = draw(5.5f, 5.8f);
+            StartNaCl(c.profile, v);
+            const PatternArrays& pattern = patternArrays();
+            for (int r = 1; r <= Listed(); ++r) {
+                const auto& row = reflectionList().reflectionData[r - 1];
+                const float position = row[REFLECTION_POSITION];
+                int first = 0, last = 0;
+                for (int i = 1; i <= LastMeasured(); ++i)
+                    if (Covers(i, r)) {
+                        if (first == 0) first = i;
+                        last = i;
+                    }
+                if (first <= 1 || last >= LastMeasured()) continue;
+                for (int outside : {first - 1, last + 1}) {
+                    const float twoTheta = pattern.twoTheta[outside - 1];
+                    const bool right = twoTheta > position;
+                    // The Voigt profile (5) calculates with its Gaussian width
+                    // and Lorentzian coefficient; its window width is the Voigt
+                    // FWHM, and a Lorentzian of that FWHM bounds its tail.
+                    const bool voigt = c.profile == 5;
+                    ProfileWork& work = profileWork();
+                    work.profileWidth = voigt ? std::sqrt(v.w) : row[REFLECTION_WIDTH];
+                    work.profileWidthRight = row[REFLECTION_WIDTH_RIGHT];
+                    work.profileMixing = voigt ? v.x : row[REFLECTION_MIXING];
+                    work.profileMixingRight = row[REFLECTION_MIXING_RIGHT];
+                    work.profileTanTheta = std::tan(position * float(M_PI) / 360.f);
+                    work.profileAsymmetry = v.asymmetry;
+                    work.axialRatio1 = v.ratio1;
+                    work.axialRatio2 = v.ratio2;
+                    work.axialRule = RULE_OF_THE_RANGE;
+                    int error = 0;
+                    const float value = EvaluateProfile(c.profile, twoTheta, position, 1.f, 1.f, error);
+                    ASSERT_EQ(error, 0);
+                    const bool split = c.profile == 6 && right;
+                    const double H = split ? row[REFLECTION_WIDTH_RIGHT] : row[REFLECTION_WIDTH];
+                    const double eta = voigt ? 1.0 : split ? row[REFLECTION_MIXING_RIGHT] : row[REFLECTION_MIXING];
+                    const bool beyond = c.profile == 4 || c.profile == 5 || c.profile == 7;
+                    const double held = beyond ? base / 2 : base;
+                    const double z = 2 * held;   // 2 d / H at the widths held
+                    const double bound =
+                        (eta * 0.63661977 / (1 + z * z) + (1 - eta) * 0.93943727 * std::exp(-std::log(16.0) * held * held)) / H;
+                    EXPECT_LE(value, (c.profile == 6 ? 2 : 1) * bound * 1.0001)
+                        << "profile " << c.profile << " draw " << n << " reflection " << r << " at " << position
+                        << (right ? " above" : " below");
+                }
+            }
+        }
 }
 
 // Drawn cells, widths and transparency asymmetries for every profile

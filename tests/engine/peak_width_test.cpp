@@ -61,11 +61,12 @@ TEST(PeakWidth, VoigtWidthCombinesGaussianAndAnisotropicLorentzian) {
 }
 
 // The window of a Voigt profile holds the width of the profile it calculates:
-// profiles 3 and 5 their Voigt width, profile 9 the Voigt width with its
-// Gaussian width widened as on the wider side of its peak at the end of the
-// window, against the widths of tests/reference/make_window_width_reference.py
-// (the largest Gaussian factor that the end of its own window gives).
-TEST(PeakWidth, VoigtWindowHoldsTheWidthOfTheProfileAtItsEnd) {
+// profiles 3 and 5 their Voigt width, profile 9 with a transparency
+// asymmetry the Voigt width of twice its Gaussian width, the widest its
+// profile becomes on its wider side, whatever the asymmetry, the peak base
+// and the position; against the widths of
+// tests/reference/make_window_width_reference.py.
+TEST(PeakWidth, VoigtWindowHoldsTheWidestWidthOfTheProfile) {
     std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/window_width_reference.txt");
     int count = 0;
     for (std::string text; std::getline(in, text);) {
@@ -83,44 +84,38 @@ TEST(PeakWidth, VoigtWindowHoldsTheWidthOfTheProfileAtItsEnd) {
         instrumentSettings().peakBase = base;
         globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] = T;
         const float t = std::tan(position * 3.14159265f / 360.f);
-        EXPECT_NEAR(ComputeVoigtWindowFwhm(1, t, hkl[0], hkl[1], hkl[2], position), expected, 2e-6f * expected)
-            << name;
+        EXPECT_NEAR(ComputeVoigtWindowFwhm(1, t, hkl[0], hkl[1], hkl[2]), expected, 2e-6f * expected) << name;
         ++count;
     }
     EXPECT_EQ(count, 10);
 }
 
-// Drawn cases of profile 9: the window width lies between the plain Voigt
-// width and that of twice the Gaussian width, and its window holds, at its
-// end on the wider side, peak-base times the width the profile has there.
-// (The Voigt width falls by up to 0.12 per cent as a Gaussian width below a
-// twentieth of the Lorentzian one grows: hence the tolerance of the first
-// bound.)
-TEST(PeakWidth, ProfileNineWindowsHoldTheirEndsForDrawnWidths) {
+// Drawn cases of profile 9: with a transparency asymmetry its window width
+// is at least each of its Gaussian and Lorentzian widths (the window holds
+// each to the peak base) and no more than their Voigt width (whose formula
+// dips by up to 0.12 per cent below the Lorentzian width while the Gaussian
+// one is below a twentieth of it: hence the tolerance), and it does not move
+// when the asymmetry does, in size or sign.
+TEST(PeakWidth, ProfileNineWindowsHoldEachWidthForDrawnWidths) {
     std::mt19937 random(67);
     auto draw = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     for (int n = 0; n < 400; ++n) {
         const float T = draw(-0.2f, 0.2f) * (n % 4 == 0 ? 10.f : n % 4 == 1 ? 0.01f : 1.f);
-        const float position = draw(5.f, 150.f), base = draw(0.f, 20.f);
-        SetPhase(draw(0.f, 0.2f), draw(-0.02f, 0.02f), draw(0.001f, 0.1f), draw(0.f, 1.5f), draw(0.f, 0.5f),
-                 {0, 0, 1});
+        const float position = draw(5.f, 150.f);
+        const float u = draw(0.f, 0.2f), v = draw(-0.02f, 0.02f), w = draw(0.001f, 0.1f), x = draw(0.f, 1.5f);
+        SetPhase(u, v, w, x, 0.f, {0, 0, 1});
         engineJob().profileFunction = 9;
-        instrumentSettings().peakBase = base;
         globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] = T;
-        const int h = n % 3, k = n % 2, l = 1;
         const float t = std::tan(position * 3.14159265f / 360.f);
-        const float window = ComputeVoigtWindowFwhm(1, t, h, k, l, position);
+        const float window = ComputeVoigtWindowFwhm(1, t, n % 3, n % 2, 1);
+        const double radicand = u * t * t + v * t + w;
+        const double gauss = std::sqrt(radicand < 1e-7 ? 1e-4 : radicand), lorentz = x * std::sqrt(1.0 + t * t);
         int clamped = 0;
-        const float plain = ComputeVoigtFwhm(1, t, h, k, l, clamped), widest = ComputeVoigtFwhm(1, t, h, k, l, clamped, 2.f);
-        EXPECT_GE(window, plain * (1 - 0.0015f)) << n;
-        EXPECT_LE(window, widest * (1 + 1e-6f)) << n;
-        // The width factor at the end of the window on the wider side.
-        const double reach = double(base) * window;
-        const double end = T > 0 ? position - reach : position + reach;
-        const double s = std::sin(end * M_PI / 360.0);
-        const double factor = s > 0 ? 2.0 / (1.0 + std::exp(-std::abs(double(T)) * reach * reach / s)) : 2.0;
-        EXPECT_GE(window, ComputeVoigtFwhm(1, t, h, k, l, clamped, float(factor)) * (1 - 1e-5f))
-            << n << " T " << T << " at " << position;
+        EXPECT_GE(window, gauss * (1 - 1e-6)) << n;
+        EXPECT_GE(window, lorentz * (1 - 1e-6)) << n;
+        EXPECT_LE(window, ComputeVoigtFwhm(1, t, n % 3, n % 2, 1, clamped) * (1 + 0.0015)) << n;
+        globalParameters().globalValue[GLOBAL_TRANSPARENCY_ASYMMETRY] = T * draw(-10.f, 10.f);
+        EXPECT_EQ(ComputeVoigtWindowFwhm(1, t, n % 3, n % 2, 1), window) << n;
     }
 }
 

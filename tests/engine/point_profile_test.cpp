@@ -218,10 +218,12 @@ double PositionOnlyDifference(const Parameter& p, float twoTheta) {
 // moved by its multiplier times the step, at several two-theta values
 // across the window (a parameter marked positionOnly against the change of
 // the peak positions alone). setup adjusts the loaded pattern first; the
-// tolerance is relative, plus 1e-4 of the point's value.
+// tolerance is relative, plus 1e-4 of the point's value. The points lie
+// offsets times four widths of the centre reflection from its peak.
 void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& parameters,
                              const std::string& structure = "quartz", int centre = 12,
-                             const std::function<void()>& setup = {}, double tolerance = 0.01) {
+                             const std::function<void()>& setup = {}, double tolerance = 0.01,
+                             const std::vector<float>& offsets = {-0.6f, -0.1f, 0.05f, 0.3f}) {
     LoadPattern(profileFunction, structure, centre);
     if (setup)
         setup();
@@ -237,7 +239,7 @@ void CheckAgainstDifferences(int profileFunction, const std::vector<Parameter>& 
     CalculatedAt(0.0f);
     const float peak = reflectionList().reflectionData[CENTRE - 1][REFLECTION_POSITION];
     const float width = reflectionList().reflectionData[CENTRE - 1][REFLECTION_WIDTH];
-    for (float offset : {-0.6f, -0.1f, 0.05f, 0.3f}) {
+    for (float offset : offsets) {
         const float twoTheta = peak + offset * width * 4.0f;
         const std::vector<double> deriv = DerivativesAt(twoTheta);
         const double scale = CalculatedAt(twoTheta);
@@ -312,6 +314,41 @@ TEST(PointProfile, ProfileSpecificDerivativesAgreeWithTheCalculatedPattern) {
                                 PhaseParameter("eta 0", PHASE_SHAPE_FIRST, 1e-2f)});
     CheckAgainstDifferences(8, {GlobalParameter("transparency asymmetry", GLOBAL_TRANSPARENCY_ASYMMETRY, 1e-2f),
                                 PhaseParameter("W", PHASE_U + 2, 2e-3f)});
+    // Profile 9 widens its Gaussian width by the factor w of the
+    // transparency asymmetry: its width rows carry d/d(w HG) times w.
+    CheckAgainstDifferences(9, {GlobalParameter("transparency asymmetry", GLOBAL_TRANSPARENCY_ASYMMETRY, 1e-2f),
+                                PhaseParameter("W", PHASE_U + 2, 2e-3f), PhaseParameter("U", PHASE_U, 2e-3f),
+                                PhaseParameter("C", PHASE_SHAPE_FIRST, 2e-3f),
+                                GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f)});
+}
+
+// Far in the tails of the Voigt profiles, where the complex probability
+// function is held at its floor, the profile is the floor over the Gaussian
+// width: it moves with that width alone (and, with profile 9, with the width
+// factor of the transparency asymmetry on the side where its intensity
+// factor has not yet fallen to its floor). A Gaussian profile (C = 0, its C
+// derivative a forward difference) of FWHM 0.5 degrees at points 1.8 and 3
+// degrees from its peak, six and more sigma: where the floor begins.
+TEST(PointProfile, VoigtDerivativesAtTheFloorOfTheProfile) {
+    auto gaussian = [](float transparency) {
+        return [transparency] {
+            Phase(PHASE_U) = 0.3f;
+            Phase(PHASE_U + 1) = 0.f;
+            Phase(PHASE_U + 2) = 0.2f;
+            Phase(PHASE_SHAPE_FIRST) = 0.f;
+            Phase(PHASE_SHAPE_FIRST + 1) = 0.f;
+            Global(GLOBAL_TRANSPARENCY_ASYMMETRY) = transparency;
+        };
+    };
+    Parameter c = PhaseParameter("C", PHASE_SHAPE_FIRST, 1e-5f);
+    c.forward = true;
+    const std::vector<Parameter> common = {PhaseParameter("W", PHASE_U + 2, 2e-3f), c,
+                                           GlobalParameter("zero point", GLOBAL_ZERO_POINT, 1e-3f)};
+    std::vector<Parameter> nine = common;
+    nine.push_back(GlobalParameter("transparency asymmetry", GLOBAL_TRANSPARENCY_ASYMMETRY, 1e-3f));
+    const std::vector<float> far = {-1.5f, -0.9f, 0.9f, 1.5f};
+    CheckAgainstDifferences(3, common, "quartz", 12, gaussian(0.f), 0.01, far);
+    CheckAgainstDifferences(9, nine, "quartz", 12, gaussian(0.1f), 0.01, far);
 }
 
 TEST(PointProfile, CellAndWavelengthRowsCarryTheChangeOfPosition) {
@@ -717,3 +754,4 @@ TEST(PointProfile, IllegalProfileFunctionStopsThePoint) {
 
 }  // namespace
 }  // namespace korvane::engine
+

@@ -12,13 +12,12 @@ Profile function 9 scales G at a point d degrees from the peak (d the point's
 corrected two-theta minus the peak position P) by
     w(d) = 2 / (1 + exp(T sign(d) d^2 / s)),  s = sin(half the point's two-theta),
 which grows with |d| on the side where T sign(d) < 0 (below the peak for
-T > 0) and is 1 everywhere for T = 0. A window reaching R = B V from the
-peak (B the peak base) holds the profile's width at its own end on that side
-when g = w(-R) (T > 0) or w(+R) (T < 0), and g = 2 where that end lies at or
-below zero two-theta (s <= 0). The window width is V(g) at the largest such
-g, found here by a scan from g = 2 down in steps of 1e-4 for the first g with
-w(end of B V(g)) >= g, then bisection to 1e-13. For T = 0, g = 1: the width
-of profile 3 (and of 5, which ignores T).
+T > 0) towards 2, and is 1 everywhere for T = 0. With T other than 0 the
+window of profile 9 is the wider of G and L (each held to the peak base, the
+Gaussian one, up to twice as wide, to half of it), whatever T and the peak
+base; otherwise it is V(1), the width of profile 3 (and of 5, which ignores
+T). The column g is the Gaussian factor of the Voigt width taken (0 where
+the window is max(G, L)).
 
 Writes tests/engine/data/window_width_reference.txt:
     name profile T B P U V W X Y vh vk vl h k l | g window_width
@@ -63,32 +62,10 @@ def voigt(g, gauss, lorentz):
     return (1.995 * G * G + 1.895 * G * lorentz + lorentz * lorentz) / (1.995 * G + lorentz)
 
 
-def factor_at_end(T, p, reach):
-    end = p - reach if T > 0 else p + reach
-    s = math.sin(end * math.pi / 360.0)
-    if s <= 0.0:
-        return 2.0
-    return 2.0 / (1.0 + math.exp(-abs(T) * reach * reach / s))
-
-
-def window(profile, T, B, p, gauss, lorentz):
-    if profile != 9 or T == 0.0:
-        return 1.0, voigt(1.0, gauss, lorentz)
-    excess = lambda g: factor_at_end(T, p, B * voigt(g, gauss, lorentz)) - g
-    step = 1e-4
-    hi = 2.0
-    if excess(hi) >= 0.0:
-        return hi, voigt(hi, gauss, lorentz)
-    lo = hi - step
-    while excess(lo) < 0.0:
-        hi, lo = lo, lo - step
-    while hi - lo > 1e-13:
-        mid = 0.5 * (lo + hi)
-        if excess(mid) >= 0.0:
-            lo = mid
-        else:
-            hi = mid
-    return lo, voigt(lo, gauss, lorentz)
+def window(profile, T, gauss, lorentz):
+    if profile == 9 and T != 0.0:
+        return 0.0, max(gauss, lorentz)
+    return 1.0, voigt(1.0, gauss, lorentz)
 
 
 def main():
@@ -98,7 +75,7 @@ def main():
         f.write("# name profile T B P U V W X Y vh vk vl h k l | g window_width\n")
         for name, profile, T, B, p, u, v, w, x, y, vec, hkl in CASES:
             gauss, lorentz = widths(p, u, v, w, x, y, vec, hkl)
-            g, width = window(profile, T, B, p, gauss, lorentz)
+            g, width = window(profile, T, gauss, lorentz)
             f.write(f"{name} {profile} {T} {B} {p} {u} {v} {w} {x} {y} {vec[0]} {vec[1]} {vec[2]} "
                     f"{hkl[0]} {hkl[1]} {hkl[2]} | {g:.10f} {width:.8e}\n")
 
