@@ -36,7 +36,15 @@
 // - the first program's "Project updated" replaces a project file that
 //   changed since it last read it into its working copy (the second
 //   program's Update) only after a box named it as "changed outside the
-//   program" and was answered Yes.
+//   program" and was answered Yes;
+// - each output of a command that writes under a name the program derives
+//   (tests/app/output_whole.hpp) is whole, or what stood at its name stays
+//   as it was;
+// - after a step that touched the open project (which project is open, its
+//   file, its working copy other than by a run's result) or its atoms, and
+//   at the end, a copy of the open project as Update would make it (the
+//   working copy taken in) runs, in a folder of its own, unless another
+//   program holds the project.
 // The choices come from a seeded generator (the property test) or from
 // libFuzzer's bytes (the fuzz target): one generator serves both.
 #pragma once
@@ -72,7 +80,9 @@
 #include "app/menu_commands.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/engine_input.hpp"
+#include "engine/input/run_driver.hpp"
 #include "fourier/fourier_atoms.hpp"
+#include "tests/app/output_whole.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test::scenario {
@@ -151,25 +161,28 @@ enum class Act {
 
 // The commands that write files under names the program derives for the
 // open project (the CIF file, raw-data report, table, distance listing,
-// Fourier map and peak files, graphics).
+// Fourier map and peak files, graphics), with the outputs each writes.
 struct WritingCommand {
     const char* caption;
     int menu;
+    std::array<CommandOutput, 2> outputs;
+    int outputCount = 1;
+    bool takesList = false;   // with a batch file open, its projects are the command's input
 };
-constexpr int MENU_TABLE_PLUS = 40055, MENU_FOURIER = 40049, MENU_ADD_ATOMS = 40051;
+constexpr int MENU_TABLE_PLUS = 40055, MENU_FOURIER = 40049, MENU_ADD_PEAKS = 40050, MENU_ADD_ATOMS = 40051;
 constexpr WritingCommand WRITING_COMMANDS[] = {
-    {"CIF", 40056},
-    {"Plot structure", 40045},
-    {"CIF rawdata report", 40057},
-    {"Tables", 40054},
-    {"Table+", MENU_TABLE_PLUS},
-    {"Distances and angles", 40046},
-    {"Add peaks and distances", 40050},
-    {"Fourier calculation", MENU_FOURIER},
-    {"Add atoms", MENU_ADD_ATOMS},
-    {"Save graphics eps", 40027},
-    {"Save graphics jpg", 40004},
-    {"Save graphics bmp", 40026},
+    {"CIF", 40056, {CommandOutput::Cif}},
+    {"Plot structure", 40045, {CommandOutput::Cif}},
+    {"CIF rawdata report", 40057, {CommandOutput::RawDataReport}},
+    {"Tables", 40054, {CommandOutput::Table}, 1, true},
+    {"Table+", MENU_TABLE_PLUS, {CommandOutput::Table}, 1, true},
+    {"Distances and angles", 40046, {CommandOutput::Distances}, 1, true},
+    {"Add peaks and distances", MENU_ADD_PEAKS, {CommandOutput::Distances}},
+    {"Fourier calculation", MENU_FOURIER, {CommandOutput::FourierMap, CommandOutput::FourierPeaks}, 2},
+    {"Add atoms", MENU_ADD_ATOMS, {CommandOutput::FourierPeaks}},
+    {"Save graphics eps", 40027, {CommandOutput::Eps}},
+    {"Save graphics jpg", 40004, {CommandOutput::Jpg}},
+    {"Save graphics bmp", 40026, {CommandOutput::Bmp}},
 };
 constexpr int WRITING_COMMAND_COUNT = int(std::size(WRITING_COMMANDS));
 
@@ -656,6 +669,7 @@ private:
             if (trace_) Trace(s_.steps[i], logged, boxed);
             if (!fault.empty()) return "step " + std::to_string(i + 1) + " (" + Describe(s_.steps[i]) + "): " + fault;
         }
+        if (std::string fault = CopyRuns(); !fault.empty()) return "at the end: " + fault;
         return "";
     }
 
@@ -770,8 +784,20 @@ private:
         const std::string workingBefore = IsRegular(workingCopy) ? ReadAll(workingCopy) : "";
         const std::string backup = project.empty() ? ""
                                    : Path(DerivedFileName(projectFiles().baseName, ".bck"));
+        const std::string projectBefore = IsRegular(project) ? ReadAll(project) : "";
         const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
         runs_.clear();
+        // What stands at the names of the outputs the step's command writes.
+        std::map<CommandOutput, std::pair<std::string, std::string>> outputsBefore;   // -> name, bytes
+        OutputShape shape;
+        if (step.act == Act::Command && !project.empty()) {
+            const WritingCommand& command = WRITING_COMMANDS[step.key];
+            shape = OpenShape(command.takesList);
+            for (int k = 0; k < command.outputCount; ++k) {
+                const std::string name = Absolute(OpenProjectOutputName(command.outputs[size_t(k)]));
+                outputsBefore[command.outputs[size_t(k)]] = {name, IsRegular(name) ? ReadAll(name) : ""};
+            }
+        }
         std::vector<std::string> secondLog;
         std::string secondProject, secondWorkingBefore, typedInto;
         Answer(step);
@@ -964,7 +990,74 @@ private:
         lastOpen_ = open && started && OpenIsProject() ? OpenPath() : "";
         lastOpenBoxes_ = NameBoxes(boxed);
         if (std::string fault = NoProjectRefused(boxed, log); !fault.empty()) return fault;
-        return CheckFolder();
+        if (std::string fault = CheckFolder(); !fault.empty()) return fault;
+        // Each output of the command whole, or what stood at its name as it was.
+        for (const auto& [output, was] : outputsBefore) {
+            const std::string now = IsRegular(was.first) ? ReadAll(was.first) : "";
+            if (now == was.second) continue;
+            if (std::string why = OutputWholeFault(output, now, shape); !why.empty())
+                return was.first + " is neither a whole " + std::string(KindOfCommandOutput(output)) +
+                       " nor what stood there before: " + why;
+        }
+        // After a step that touched the open project or its atoms, a copy of
+        // the project runs: another project open, the project file changed,
+        // or the working copy changed other than by a run's result (which
+        // the run itself has just written).
+        const bool atoms = step.act == Act::Command && (WRITING_COMMANDS[step.key].menu == MENU_ADD_PEAKS ||
+                                                        WRITING_COMMANDS[step.key].menu == MENU_ADD_ATOMS);
+        const bool touched =
+            OpenPath() != project || (IsRegular(project) ? ReadAll(project) : "") != projectBefore ||
+            (step.act != Act::Run && (IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "") != workingBefore);
+        if (atoms || touched) return CopyRuns();
+        return "";
+    }
+
+    // What the outputs of a command on the open file hold: those of the
+    // open project, or of the working copy of the open batch file (its
+    // phases, its summary's points), or, for a command that takes the
+    // projects of a batch file, theirs.
+    OutputShape OpenShape(bool takesList) const {
+        if (!OpenIsProject() && takesList)
+            return OutputShapeOfList(IsRegular(OpenPath()) ? ReadAll(OpenPath()) : "", here_);
+        const std::string summary = Absolute(projectFiles().summaryFile);
+        return OutputShapeOf(IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "",
+                             IsRegular(summary) ? ReadAll(summary) : "");
+    }
+
+    // A copy of the open project as Update would make it (its working copy
+    // taken in), run in a folder of its own with the pattern: "" when it
+    // runs, or what the run said. Nothing is run when no project is open, or
+    // another program holds it, or the same copy ran last time.
+    std::string CopyRuns() {
+        if (!OpenIsProject() || !IsRegular(WorkingCopy())) return "";
+        if (second_ && !secondNow_.project.empty() &&
+            fs::path(secondNow_.project).lexically_normal() == fs::path(OpenPath()).lexically_normal())
+            return "";
+        const std::string name = fs::path(OpenPath()).filename().string(), text = ReadAll(WorkingCopy());
+        if (name + "\n" + text == lastCopy_) return "";
+        lastCopy_ = name + "\n" + text;
+        const fs::path copy = w_.data / "copy";
+        std::error_code ec;
+        fs::remove_all(copy, ec);
+        WriteText(copy / PATTERN, PatternText());
+        WriteText(copy / name, text);
+        const std::vector<Run> runs = runs_;
+        const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
+        const fs::path back = fs::current_path(ec);
+        fs::current_path(copy, ec);
+        const int failed = engine::RunEngine(0, (copy / name).string());
+        fs::current_path(back, ec);
+        runs_ = runs;
+        std::string said;
+        for (const std::string& line : NewLog(logged)) said += "\n  log: " + line;
+        for (size_t i = boxed; i < w_.kit->boxes.size(); ++i) said += "\n  box: " + w_.kit->boxes[i].text;
+        w_.kit->boxes.resize(boxed);
+        // Named within the copy's folder, so that the faults of two runs compare.
+        for (const std::string& folder : {copy.string() + "/", fs::canonical(copy, ec).string() + "/"})
+            for (size_t at; !folder.empty() && folder != "/" && (at = said.find(folder)) != std::string::npos;)
+                said.erase(at, folder.size());
+        if (!failed) return "";
+        return "a copy of " + name + " as Update would make it does not run:" + said;
     }
 
     // The scenario's project a project file was saved from by Save as (a
@@ -1085,6 +1178,7 @@ private:
     SecondProgram::Reply secondNow_;
     std::string lastOpen_;
     std::vector<std::string> lastOpenBoxes_;
+    std::string lastCopy_;   // the name and text of the copy that ran last
 };
 
 inline std::string Play(const Scenario& s, bool trace = false) {
