@@ -33,6 +33,20 @@ constexpr std::array<std::string_view, 15> LABEL_KEYS = {
     "XYZ ", "BETA", "BISO", "XSCA", "ANOM", "SDXY", "AXTB", "BXTB",
     "CXTB", "FXYZ", "SDBE", "SDBI", "PXYZ", "QPLO", "CRES"};
 
+// Keys whose data are a text (a title, a space-group symbol, a file name):
+// handed out as typed, no numbers joined, from column 11 (or after a comma
+// or tab in columns 5-10).
+constexpr std::array<std::string_view, 11> TEXT_KEYS = {
+    "TITL", "PHTI", "SPGR", "PTIT", "PWPR", "PWUT", "PWSM", "PWFO", "PWDT", "PWBG", "PWWG"};
+
+// FindRecord hands out the values of a record that no reader may take as
+// typed behind this mark, where they begin: a decimal comma among values
+// separated by blanks ("ZETT      -0,05 0 0"), or more values separated by
+// commas alone than a reader of the record takes ("DAMP      1,5"). No
+// number reader takes it, so every reader refuses the record as one it
+// cannot read; messages show the record without it (ShownRecordData).
+constexpr char UNREADABLE_VALUES_MARK = '\x1a';
+
 struct RecordStore {
     // MAX_RECORD_LINES lines of RECORD_LINE_LENGTH characters once created by
     // the first load; empty after FreeProjectRecords. The loaded lines end with
@@ -43,6 +57,11 @@ struct RecordStore {
 RecordStore& recordStore();   // the program's one store
 
 bool IsLabelKey(std::string_view key);
+bool IsTextKey(std::string_view key);
+
+// A record's data as FindRecord hands it out, for a message: without the
+// mark of a record no reader takes (UNREADABLE_VALUES_MARK).
+std::string ShownRecordData(std::string_view data);
 
 // Why a label cannot stand in the label field of a record as written (in
 // columns 11 on, blanks up to column 20, the values after it): it holds a
