@@ -27,15 +27,8 @@ constexpr size_t LABEL_FIELD = 10;
 // comma-separated item, or the last non-blank ten-column field.
 int CountValues(std::string_view text) {
     text = TrimRight(text);
+    if (text.find(',') != std::string_view::npos) return CountRecordValues(text);
     int count = 0, item = 0;
-    if (text.find(',') != std::string_view::npos) {
-        for (size_t start = 0; start <= text.size(); ++item) {
-            size_t end = std::min(text.find(',', start), text.size());
-            if (TrimmedLength(text.substr(start, end - start)) > 0) count = item + 1;
-            start = end + 1;
-        }
-        return count;
-    }
     for (size_t start = 0; start < text.size(); start += 10, ++item)
         if (TrimmedLength(text.substr(start, 10)) > 0) count = item + 1;
     return count;

@@ -116,18 +116,6 @@ bool SeparatedByBlanks(std::string_view text) {
     return false;
 }
 
-// The number of values in text separated by commas alone, up to the last
-// one that is not empty.
-int CommaSeparatedValues(std::string_view text) {
-    int count = 0, item = 0;
-    for (size_t start = 0; start <= text.size(); ++item) {
-        const size_t end = std::min(text.find(',', start), text.size());
-        if (TrimmedLength(text.substr(start, end - start)) > 0) count = item + 1;
-        start = end + 1;
-    }
-    return count;
-}
-
 // Keys whose records hold whole numbers only, where a comma between digits
 // can only separate two.
 bool HoldsWholeNumbersOnly(std::string_view key) {
@@ -174,7 +162,7 @@ bool DecimalCommaRefused(std::string_view key, std::string_view line, size_t beg
     if (!decimalComma) return false;
     if (SeparatedByBlanks(values)) return true;
     const int most = RecordValueCount(key);
-    return most > 0 && CommaSeparatedValues(values) > most;
+    return most > 0 && CountRecordValues(values) > most;
 }
 
 // Columns 11-20 of a label key's line (from 0: 10 to 19) hold its label.

@@ -146,7 +146,11 @@ void FreeProjectRecords();
 // The next not yet handed-out record of key (compared in upper case) before
 // the end line: 1 with line set (values from column 1, or label in columns
 // 1-10 and values from column 11 for a label key; numeric values joined by
-// commas except for LRES), 0 when none is left.
+// commas except for LRES and the texts of TEXT_KEYS; behind
+// UNREADABLE_VALUES_MARK for a record no reader may take as typed), 0 when
+// none is left. An XYZ label that the digit of columns 15-20 would end with
+// no atom type after it ends before the type typed after a blank in its
+// field ("C1 6 0.25 ..." is C1 and 6).
 int FindRecord(std::string_view key, std::string& line);
 // The next not yet handed-out record of key as FindRecord hands it out, but
 // as a whole record line the way the file holds it (key in upper case, data

@@ -65,30 +65,30 @@ std::string KeyOf(const Form& form) { return RecordKey(form.lines.front()); }
 const std::vector<Form>& Forms() {
     static const std::vector<Form> forms = {
         // An XYZ label typed with one blank before its type.
-        {"C1, one blank before type 6", {"XYZ       C1 6 0.25 0.25 0.25 1.0 0.5 24 0 0 0"}, false, "C1",
-         {6, 0.25, 0.25, 0.25, 1.0, 0.5, 24, 0, 0, 0}},
+        {"C1, one blank before type 6", {"XYZ       C1 6 0.125 0.25 0.375 1.0 0.7 1 0 0 0"}, false, "C1",
+         {6, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
         {"Zn, one blank before type 30", {"XYZ       Zn 30 0.0 0.0 0.0 1.0 0.8 24 0 0 0"}, false, "Zn",
          {30, 0, 0, 0, 1.0, 0.8, 24, 0, 0, 0}},
-        {"type 0", {"XYZ       C         0  0.25000  0.25000  0.25000  1.00000  0.50000 24  0  0  0"}, true},
+        {"type 0", {"XYZ       C         0  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, true},
         {"the type after the occupancy",
-         {"XYZ       C1        0.25000   0.25000   0.25000   1.00000       6.0   0.50000"}, true},
+         {"XYZ       C1        0.12500   0.25000   0.37500   1.00000       6.0   0.70000"}, true},
         // Read as today: "Si 14" is the label "Si 1" with the type 4; the
         // program's own lines, a Fourier peak, labels with blanks and signs.
         {"Si 14", {"XYZ       Si 14 0.0 0.0 0.0 1.0 0.5 24 0 0 0"}, false, "Si 1", {4, 0, 0, 0, 1.0, 0.5, 24, 0, 0, 0}},
         {"the program's own C1 6",
-         {"XYZ       C1 6     1  0.25000  0.25000  0.25000  1.00000  0.50000 24  0  0  0"}, false, "C1 6",
-         {1, 0.25, 0.25, 0.25, 1.0, 0.5, 24, 0, 0, 0}},
+         {"XYZ       C1 6     1  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, false, "C1 6",
+         {1, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
         {"a Fourier peak", {"XYZ       P 45     1    0.1234    0.2345    0.3456    1.0000    1.0000"}, false, "P 45",
          {1, 0.1234, 0.2345, 0.3456, 1.0, 1.0, 0, 0, 0, 0}},
-        {"O 1", {"XYZ       O 1      8  0.25000  0.25000  0.25000  1.00000  0.50000 24  0  0  0"}, false, "O 1",
-         {8, 0.25, 0.25, 0.25, 1.0, 0.5, 24, 0, 0, 0}},
-        {"Fe3+", {"XYZ       Fe3+    26  0.25000  0.25000  0.25000  1.00000  0.50000 24  0  0  0"}, false, "Fe3+",
-         {26, 0.25, 0.25, 0.25, 1.0, 0.5, 24, 0, 0, 0}},
+        {"O 1", {"XYZ       O 1      8  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, false, "O 1",
+         {8, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        {"Fe3+", {"XYZ       Fe3+    26  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, false, "Fe3+",
+         {26, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
         // A tab or a comma after the three-letter key.
-        {"tabs", {"XYZ\tC\t6\t0.25\t0.25\t0.25\t1.0\t0.5\t24\t0\t0\t0"}, false, "C",
-         {6, 0.25, 0.25, 0.25, 1.0, 0.5, 24, 0, 0, 0}},
-        {"commas", {"XYZ,C1,6,0.25,0.25,0.25,1.0,0.5,24,0,0,0"}, false, "C1",
-         {6, 0.25, 0.25, 0.25, 1.0, 0.5, 24, 0, 0, 0}},
+        {"tabs", {"XYZ\tN\t7\t0.125\t0.25\t0.375\t1.0\t0.7\t1\t0\t0\t0"}, false, "N",
+         {7, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        {"commas", {"XYZ,C1,6,0.125,0.25,0.375,1.0,0.7,1,0,0,0"}, false, "C1",
+         {6, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
         // Numbers without a point are the numbers typed; values typed from
         // column 6 are read from there.
         {"POLY 20", {"POLY      20 0.03 0 0 0", "ICLT          1"}, false, "", {20, 0.03, 0, 0, 0}},

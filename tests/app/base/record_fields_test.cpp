@@ -109,7 +109,7 @@ TEST(RecordFields, ParseAtomRecord) {
         "Si1       0.125,0.25,0.5,0.5,3,1.2",
         "O1        8,0.1,0.2,0.3,1.0,0.5,1.0,0,0,0",
         "O1        8,0.1,0.2,0.3,1.0,5-1",
-        "O1        \x1a8,0.1,0.2,0.3,1.0,0.5",
+        "O1        \x1a" "8,0.1,0.2,0.3,1.0,0.5",
     };
     for (const char* text : unreadable) {
         AtomRecord bad;
