@@ -112,7 +112,8 @@ bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& l
 RecordRead ReadCellRecord(std::array<float, 6>& cell) {
     std::array<float, 6> read{};
     float leading = 0;
-    const RecordRead r = ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, read, leading); });
+    const RecordRead r =
+        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, read, leading); });
     if (r == RecordRead::Read) cell = read;
     return r;
 }

@@ -487,7 +487,8 @@ std::string LabelRefusal(std::string_view label) {
     const std::string atom = typed.substr(0, 4) + std::string(LABEL_FIELD_END - LABEL_FIELD_FIRST - 4, ' ');
     for (std::string_view key : {"XYZ ", "BETA"}) {
         const bool xyz = key == "XYZ ";
-        std::string line = std::string(key) + std::string(6, ' ') + (xyz ? atom.substr(0, 9) + "1" : typed) + "  0.50000";
+        std::string line = std::string(key) + std::string(6, ' ') + (xyz ? atom.substr(0, 9) + "1" : typed);
+        line += "  0.50000";
         line.resize(RECORD_LINE_LENGTH, ' ');
         SeparateLabel(line, key);
         if (xyz) line[LABEL_FIELD_END - 1] = ' ';   // the type's column

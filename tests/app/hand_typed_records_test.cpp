@@ -102,11 +102,13 @@ const std::vector<Form>& Forms() {
         {"RELX 0,005", {"RELX      20 0,005 1.0 1.0 1.0 1.0 20.0 0.02 100.0"}, true},
         {"CELL 4,3596", {"CELL      4,3596 4,3596 4,3596 90 90 90"}, true},
         {"ANOM Zn -10,5 2,5", {"ANOM      Zn -10,5 2,5"}, true},
+        {"ANOM Zn -10.5 2.5", {"ANOM      Zn -10.5 2.5"}, false, "Zn", {-10.5, 2.5}},
         {"DAMP 1,5: more values than the record holds", {"DAMP      1,5"}, true},
         // Commas as the only separator: read as the separator gives them.
         {"SCAL 0,0012", {"SCAL      0,0012"}, false, "", {0, 12}},
         {"SCAL 0.0012,0.5", {"SCAL      0.0012,0.5"}, false, "", {0.0012, 0.5}},
-        {"CELL with commas", {"CELL      4.3596,4.3596,4.3596,90,90,90"}, false, "", {4.3596, 4.3596, 4.3596, 90, 90, 90}},
+        {"CELL with commas", {"CELL      4.3596,4.3596,4.3596,90,90,90"}, false, "",
+         {4.3596, 4.3596, 4.3596, 90, 90, 90}},
         {"PHNA 2,1", {"PHNA      2,1"}, false, "", {2}},
         // Texts stay as typed.
         {"TITL 2D-1", {"TITL      2D-1"}, false, "", {}, "2D-1"},
@@ -236,11 +238,13 @@ struct Scene {
     std::string Changed() const { return ChangedFiles(before, FilesIn(here)); }
 };
 
-// A reader: the keys it reads and how it plays and observes one form.
+// A reader: the keys it reads and how it plays and observes one form;
+// observes is false for a command whose reading shows in no file.
 struct Reader {
     const char* name;
     std::set<std::string> keys;
     std::function<Outcome(const Form&)> read;
+    bool observes = true;
 };
 
 // The first number of a text, cut at a parenthesis (an e.s.d.).
@@ -333,6 +337,10 @@ Outcome RunInput(const Form& form) {
         o.values = {k.abscissa, k.twoTheta, k.secondDerivative};
     } else if (key == "PHNA") {
         o.values = {double(phaseStructure().atomCount[0])};
+    } else if (key == "ANOM") {   // no sets given: the element's own set, Zn's the 30th
+        const ScatteringTables& t = scatteringTables();
+        o.label = std::string(TrimRight(t.scatteringName[29]));
+        o.values = {t.fPrime[29], t.fDoublePrime[29]};
     } else if (key == "TITL") {
         o.text = std::string(TrimRight(engineJob().jobTitle));
     } else {
@@ -510,7 +518,8 @@ Reader ReadsOrRefuses(const char* name, std::set<std::string> keys, int menu) {
                 Outcome o = s.Boxes(KeyOf(form));
                 o.changed = s.Changed();
                 return o;
-            }};
+            },
+            false};
 }
 
 // Distance options: the fields it shows, and the record its untouched
@@ -636,7 +645,7 @@ TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
                 EXPECT_EQ(*o.label, std::string(reader.name) == "CIF" ? Closed(form.label) : form.label);
             if (!form.text.empty()) EXPECT_EQ(o.text.value_or("(none)"), form.text);
             const std::vector<double> expected = Expected(reader, form);
-            if (form.text.empty()) EXPECT_FALSE(o.values.empty() && reader.keys.size() > 2) << "nothing observed";
+            if (reader.observes) EXPECT_TRUE(!o.values.empty() || o.text) << "nothing observed";
             for (size_t k = 0; k < std::min(o.values.size(), expected.size()); ++k) {
                 if (std::isnan(o.values[k])) continue;   // a value the output does not show
                 const double given = k < o.tolerances.size() ? o.tolerances[k] : o.tolerance;

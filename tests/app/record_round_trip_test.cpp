@@ -119,7 +119,7 @@ Reader EditorReader() {
 }
 
 Reader CellReader() {
-    return {"the run, the editors, TABLE, DISTAN, CIF and the Fourier synthesis (ParseCellRecord)", [](std::string_view key) {
+    return {"every reader of CELL (ParseCellRecord)", [](std::string_view key) {
                 Taken t;
                 std::string data;
                 if (!FindRecord(key, data)) return t;
@@ -132,7 +132,7 @@ Reader CellReader() {
 }
 
 Reader AtomReader() {
-    return {"the run, the editors, TABLE, DISTAN and the CIF export (ParseAtomRecord)", [](std::string_view key) {
+    return {"every reader of XYZ (ParseAtomRecord)", [](std::string_view key) {
                 Taken t;
                 std::string data;
                 if (!FindRecord(key, data)) return t;

@@ -103,7 +103,8 @@ TEST(PhaseInput, HandTypedAtomRecordsReadAsTypedOrRefused) {
         {Atom("Fe     26 0 0 0 1 0.4") + Rec("BETA", "Fe0.00123456 0.002"), "", 0, 0, 0, 0,
          " Error reading BETA record: Fe0.00123456 0.002"},
         // a comma typed in the label ends it: one value more than the record has
-        {Atom("Fe,1   26 0 0 0 1 1 24 0 0 0"), "", 0, 0, 0, 0, " Error reading XYZ record: Fe        1,26,0,0,0,1,1,24,0,0,0"},
+        {Atom("Fe,1   26 0 0 0 1 1 24 0 0 0"), "", 0, 0, 0, 0,
+         " Error reading XYZ record: Fe        1,26,0,0,0,1,1,24,0,0,0"},
         // a type below 1 is no scattering set: never read as hydrogen
         {Atom("Fe      0 0 0 0 1 0.4"), "", 0, 0, 0, 0, " Error reading XYZ record: Fe        0,0,0,0,1,0.4"},
     };
