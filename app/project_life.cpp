@@ -230,9 +230,7 @@ std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolde
         std::string line(bytes.substr(begin, next - begin));
         begin = next;
         const size_t content = line.find_last_not_of("\r\n") + 1;   // 0 for an empty line
-        std::string key = line.substr(0, std::min<size_t>(4, content));
-        key.resize(4, ' ');
-        UpperCaseKey(key);
+        const std::string key = RecordKey(line.substr(0, content));
         ended = ended || key.compare(0, 3, "END") == 0;
         const bool input = std::find(std::begin(INPUT_KEYS), std::end(INPUT_KEYS), key) != std::end(INPUT_KEYS);
         if (!ended && input && std::find(done.begin(), done.end(), key) == done.end()) {

@@ -37,9 +37,7 @@ bool hasScaleRecord(const std::string& path) {
     std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
-        std::string key = line.substr(0, 4);
-        UpperCaseText(key);
-        if (key == "SCAL") return true;
+        if (RecordKey(line) == "SCAL") return true;
     }
     return false;
 }

@@ -98,7 +98,7 @@ std::string trimmedBoth(std::string_view text) { return std::string(TrimBlanks(t
 bool readIniReal(std::string_view text, float& value) {
     std::string field(text.substr(0, 10));
     float v = 0.0f;
-    if (fixed::read(field, "(F10.0)", v) != fixed::READ_OK) return false;
+    if (fixed::readColumns(field, "(F10.0)", v) != fixed::READ_OK) return false;
     value = v;
     return true;
 }

@@ -127,9 +127,9 @@ bool readThirdPass(ModelPhase& phase, bool first) {
     phase.orientationKind = static_cast<int>(std::lround(asym[3]));
     if (first) projectModel().orientationKindFlag = phase.orientationKind;
 
-    if (!readOrDefault("CELL", phase.cell, defaults.cell)) return false;
-    for (int k = 3; k < 6; ++k)   // a missing or zero angle is 90 degrees, as the refinement reads it
-        if (phase.cell[k] == 0.0f) phase.cell[k] = 90.0f;
+    const RecordRead cell = ReadCellRecord(phase.cell);   // a missing or zero angle is 90 degrees
+    if (cell == RecordRead::Unreadable) return false;
+    if (cell == RecordRead::Missing) phase.cell = defaults.cell;
     std::array<float, 6> hwth{};
     std::array<float, 2> stsz{};
     if (!readOrDefault("PKSH", phase.peakShapes, defaults.peakShapes) ||
@@ -163,30 +163,15 @@ void keepUncountedPhaseLines(int counted) {
                  (kept.size() == 1 ? "is" : "are") + " kept, not shown");
 }
 
-// XYZ data as the phase editor reads it: the label field of 10 columns, then
-// type, five values and four flags.
-bool readEditorAtomPosition(const std::string& data, ModelAtom& atom) {
-    std::array<float, ATOM_RECORD_VALUES> values{};
-    if (HoldsSurplusValues("XYZ", data) ||
-        !ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), values))
-        return false;
-    atom.atomLabel = Trimmed(data.substr(0, LABEL_LENGTH));
-    atom.atomType = std::clamp(static_cast<int>(std::lround(values[0])), 1, MAX_ATOM_TYPE);
-    std::copy(values.begin() + 1, values.begin() + 6, atom.atomValues.begin());
-    for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(values[6 + k]));
-    return true;
-}
-
-// XYZ data as the phase commands read it: ParseAtomRecord, then the four flags.
-bool readCommandAtomPosition(const std::string& data, ModelAtom& atom) {
+// XYZ data as every reader takes them (ParseAtomRecord): the label, the
+// type, five values and the four flags.
+bool readAtomPosition(const std::string& data, ModelAtom& atom) {
     AtomRecord record;
-    if (!ParseAtomRecord(data, record) || record.type < 0) return false;
+    if (!ParseAtomRecord(data, record)) return false;
     atom.atomLabel = Trimmed(record.label);
     atom.atomType = record.type;
     atom.atomValues = {record.x, record.y, record.z, record.occupancy, record.b, 0, 0, 0, 0, 0, 0};
-    std::array<float, 10> numbers{};   // type, five values, four flags
-    ReadRealValues(data.size() > 10 ? std::string_view(data).substr(10) : std::string_view(), numbers);
-    for (int k = 0; k < 4; ++k) atom.atomFlags[k] = static_cast<int>(std::lround(numbers[6 + k]));
+    atom.atomFlags = record.flags;
     return true;
 }
 
@@ -488,10 +473,8 @@ bool ReadAtomRecords(AtomLayout layout) {
     for (; read < MAX_ATOMS; ++read) {
         ModelAtom& atom = model.atoms[size_t(read)];
         atom = ModelAtom{};
-        const RecordRead r = ReadRecordWith("XYZ", [&](const std::string& data) {
-            return layout == AtomLayout::Editor ? readEditorAtomPosition(data, atom)
-                                                : readCommandAtomPosition(data, atom);
-        });
+        const RecordRead r =
+            ReadRecordWith("XYZ", [&](const std::string& data) { return readAtomPosition(data, atom); });
         if (r == RecordRead::Unreadable) return false;
         // Without any XYZ record the phase editor shows one default atom.
         if (r == RecordRead::Missing && (read > 0 || layout == AtomLayout::PhaseCommands)) break;

@@ -10,6 +10,7 @@
 
 #include "app/base/job_controls.hpp"
 #include "app/base/parameter_layouts.hpp"
+#include "app/base/record_fields.hpp"   // MAX_ATOM_TYPE
 #include "app/base/record_lines.hpp"
 #include "editors/record_values.hpp"
 
@@ -17,7 +18,6 @@ namespace korvane {
 
 constexpr int MAX_ATOMS = 500;          // atoms of all phases together
 constexpr int MAX_RESTRAINTS = 500;
-constexpr int MAX_ATOM_TYPE = 100;      // scattering sets 1..100
 constexpr int ATOM_VALUES = 11;         // x, y, z, occupancy, B, six anisotropic terms
 constexpr int ATOM_ANISO_FIRST = 5;     // index of beta11 in atomValues
 constexpr int RESTRAINT_SLOTS = 7;      // the central atom and six ligands
@@ -144,11 +144,10 @@ std::vector<std::string> UncountedPhaseLines(std::initializer_list<std::string_v
 // when the job controls count more phases than the model holds.
 bool CheckPhaseCount();
 
-// How an XYZ record is read: as the phase editor reads it (label, type, five
-// values, four flags; the type held to 1..100, one default atom when there is
-// no XYZ record at all), or as the phase commands read it (ParseAtomRecord,
-// which also takes label, x, y, z, occupancy, type, B; no atom without
-// records). An XYZ record that reads in neither is reported as every
+// Who reads the atom records: the phase editor (one default atom when there
+// is no XYZ record at all) or the phase commands (no atom without records).
+// Both read each XYZ record as every reader does (ParseAtomRecord: label,
+// type, five values, four flags); one it cannot read is reported as every
 // unreadable record is (app/base/record_reads.hpp).
 enum class AtomLayout { Editor, PhaseCommands };
 

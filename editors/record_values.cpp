@@ -2,9 +2,6 @@
 #include "editors/record_values.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
@@ -19,58 +16,6 @@ constexpr size_t LABEL_FIELD = 10;
 // The records of the last run that are matched to atoms and phases by position.
 constexpr std::array<std::string_view, 10> RUN_RESULT_KEYS = {"SDXY", "SDBI", "SDBE", "SDSC", "SDCE",
                                                               "SDHW", "SDTZ", "SDAS", "SDPK", "RVAL"};
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The next field of text from position at: the characters up to the next
-// comma or blank, blanks before it skipped, the comma after it consumed. An
-// empty field between two commas gives "". False at the end of the text.
-bool nextField(std::string_view text, size_t& at, std::string& field) {
-    while (at < text.size() && isBlank(text[at])) ++at;
-    if (at >= text.size()) return false;
-    size_t end = at;
-    while (end < text.size() && text[end] != ',' && !isBlank(text[end])) ++end;
-    field.assign(text.substr(at, end - at));
-    at = end;
-    while (at < text.size() && isBlank(text[at])) ++at;
-    if (at < text.size() && text[at] == ',') ++at;
-    return true;
-}
-
-bool parseReal(const std::string& field, float& value) {
-    if (field.empty()) return true;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(field.c_str(), &end);
-    if (end == field.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-    value = static_cast<float>(v);
-    return true;
-}
-
-bool parseInteger(const std::string& field, int& value) {
-    if (field.empty()) return true;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(field.c_str(), &end, 10);
-    if (end == field.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-template <class T, class Parse>
-bool readValues(std::string_view text, std::span<T> values, Parse parse) {
-    std::fill(values.begin(), values.end(), T{});
-    size_t at = 0;
-    std::string field;
-    for (T& v : values) {
-        if (!nextField(text, at, field)) return true;
-        if (!parse(field, v)) {
-            v = T{};
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string valuePart(std::string_view key, const std::string& data) {
     std::string k(key.substr(0, 4));
@@ -93,14 +38,6 @@ RecordRead nextRecordValues(std::string_view key, std::span<T> values, std::stri
 }
 
 }  // namespace
-
-bool ReadRealValues(std::string_view text, std::span<float> values) {
-    return readValues(text, values, parseReal);
-}
-
-bool ReadIntegerValues(std::string_view text, std::span<int> values) {
-    return readValues(text, values, parseInteger);
-}
 
 bool NextRecord(std::string_view key, std::string& data) {
     return FindRecord(key, data) == 1;

@@ -14,13 +14,6 @@
 
 namespace korvane {
 
-// Reads numbers in order into values, each up to the next comma or blank.
-// Values the text does not reach read 0, as blank fields do, and so does an
-// empty field between two commas. False when a field is not a number of its
-// kind; the values before it are then set and the rest are 0.
-bool ReadRealValues(std::string_view text, std::span<float> values);
-bool ReadIntegerValues(std::string_view text, std::span<int> values);
-
 // The data part of the next record of key in the record store; false when
 // there is none left.
 bool NextRecord(std::string_view key, std::string& data);

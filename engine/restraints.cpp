@@ -7,6 +7,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -134,7 +135,7 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
     }
     float overallWeight = 0;
     if (fixed::read(line, "(F10.0)", overallWeight) != fixed::READ_OK) {
-        Fail(error, "Error reading: " + Trimmed(line));
+        Fail(error, " " + UnreadableRecordLine("WRES", line));
         return;
     }
     if (overallWeight <= 0) {
@@ -168,7 +169,7 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
         const int n = count++;
         RestraintRecord record;
         if (!ParseRestraintRecord(line, record)) {
-            Fail(error, "Error reading: " + Trimmed(line));
+            Fail(error, " " + UnreadableRecordLine("CRES", line));
             return;
         }
         if (record.weightFirst)
@@ -187,7 +188,7 @@ void ReadRestraints(int phaseCount, int refinedCount, int& error) {
         if (fixed::read(line, "(6(A4,I6,1X))", ligands[0], codes[0], ligands[1], codes[1], ligands[2],
                         codes[2], ligands[3], codes[3], ligands[4], codes[4], ligands[5], codes[5]) !=
             fixed::READ_OK) {
-            Fail(error, "Error reading: " + Trimmed(line));
+            Fail(error, " " + UnreadableRecordLine("LRES", line));
             return;
         }
         for (int j = 0; j < 6; ++j) {

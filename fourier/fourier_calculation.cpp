@@ -235,9 +235,7 @@ void ReadFourierHeader(int& status) {
     FourierCalcData& f = fourierCalcData();
     status = 0;                                                                     // 1
     std::array<float, 6> cell{};
-    float leading = 0.0f;
-    const RecordRead cellRead =                                                     // 2
-        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, cell, leading); });
+    const RecordRead cellRead = ReadCellRecord(cell);                               // 2
     if (cellRead == RecordRead::Missing) WriteLogLine("CELL record missing. Program terminated");
     if (cellRead != RecordRead::Read) {
         status = 1;

@@ -97,9 +97,7 @@ void ReadGeometryAtoms() {
 void ReadGeometryCell(int& error) {
     DistanData& d = distanData();
     error = 0;
-    float leading = 0.0f;
-    const RecordRead cell =
-        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, d.cell, leading); });
+    const RecordRead cell = ReadCellRecord(d.cell);
     if (cell == RecordRead::Missing) WriteLogLine(" CELL record missing");
     if (cell != RecordRead::Read) {
         error = 1;

@@ -32,9 +32,6 @@ using cif::RealField;
 constexpr int CELL_TEXT_LENGTH = 256;
 constexpr float ANISOTROPIC_THRESHOLD = 0.00001f;
 constexpr float AVOGADRO_FACTOR = 0.6023f;   // g/cm^3 from atomic mass units per cubic Angstrom
-// The XYZ record as the engine reads it: label, set, x, y, z, occupancy, B,
-// then the site count by which the occupancy is divided.
-constexpr std::string_view ENGINE_ATOM_LAYOUT = "(a4,6x,i4,5f9.0,i3)";
 constexpr std::string_view PREFERRED_ORIENTATION_FORMULA =
     "I~corr~ = I~obs~/[P^2^cos^2^\\a + P^-1^sin^2^\\a]^3/2^";
 constexpr std::string_view PREFERRED_ORIENTATION_REFERENCE =
@@ -295,12 +292,9 @@ void WriteCrystalData(const BlockWriter& out, float orientation, const std::stri
 // Pass 1: XYZ, BISO and BETA of each atom. Returns the number of atoms read.
 int ReadAtoms(std::vector<CifAtom>& atoms, int count) {
     for (int i = 0; i < count; ++i) {
-        std::string line;
         AtomRecord record;
-        const RecordRead read = ReadRecordWith("XYZ ", [&](const std::string& data) {
-            line = data;
-            return ParseAtomRecord(data, record);
-        });
+        const RecordRead read =
+            ReadRecordWith("XYZ ", [&](const std::string& data) { return ParseAtomRecord(data, record); });
         if (read == RecordRead::Missing) {
             WriteLogLine(cif::IntegerField(i, 5) + " XYZ records read");
             return i;
@@ -313,12 +307,7 @@ int ReadAtoms(std::vector<CifAtom>& atoms, int count) {
         atom.z = record.z;
         atom.occupancy = record.occupancy;
         atom.b = record.b;
-        std::string label;
-        int set = 0, siteCount = 0;
-        float unused[5] = {};
-        if (fixed::read(line, ENGINE_ATOM_LAYOUT, label, set, unused[0], unused[1], unused[2], unused[3],
-                        unused[4], siteCount) == fixed::READ_OK)
-            atom.siteCount = std::max(siteCount, 1);
+        atom.siteCount = std::max(record.flags[0], 1);
         std::array<float, 1> biso{};
         if (ReadLabelled("BISO", biso)) atom.b = biso[0];
         ReadLabelled("BETA", atom.beta);
@@ -434,7 +423,7 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
         sums = PhaseSums{true, cif::RoundToInt(v[0]), v[1], v[2], v[3]};
 
     std::array<float, 6> cell{}, cellEsd{};
-    const RecordRead cellRead = cif::ReadRecordValues("CELL", cell);
+    const RecordRead cellRead = ReadCellRecord(cell);
     if (cellRead == RecordRead::Unreadable) return 1;
     if (cellRead == RecordRead::Missing) return StopPhaseBlock(out, sums, CELL_MISSING);
     cif::ReadRecordValues("SDCE", cellEsd);

@@ -1,6 +1,5 @@
 #include "output/cif_text.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,42 +8,6 @@
 #include "app/base/text_routines.hpp"
 
 namespace korvane::cif {
-namespace {
-
-// The items of text: separated by commas or blanks; an empty item between two
-// commas is kept as an empty token.
-std::vector<std::string_view> Items(std::string_view text) {
-    std::vector<std::string_view> items;
-    size_t i = 0;
-    const size_t n = text.size();
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) < 32; };
-    while (i < n && isBlank(text[i])) ++i;
-    while (i < n) {
-        size_t start = i;
-        while (i < n && text[i] != ',' && !isBlank(text[i])) ++i;
-        items.push_back(text.substr(start, i - start));
-        while (i < n && isBlank(text[i])) ++i;
-        if (i < n && text[i] == ',') {
-            ++i;
-            while (i < n && isBlank(text[i])) ++i;
-        }
-    }
-    return items;
-}
-
-bool ParseReal(std::string_view item, float& value) {
-    std::string s(item);
-    for (char& c : s)
-        if (c == 'd' || c == 'D') c = 'E';
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    float v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return false;
-    value = v;
-    return true;
-}
-
-}  // namespace
 
 std::string NameField(std::string_view name, int width) {
     std::string field(name);
@@ -62,28 +25,13 @@ std::string IntegerField(int value, int width) {
 }
 
 int ReadReals(std::string_view text, std::span<float> values) {
-    auto items = Items(text);
-    size_t k = 0;
-    for (; k < values.size() && k < items.size(); ++k) {
-        if (items[k].empty()) continue;   // a null value keeps its target
-        if (!ParseReal(items[k], values[k])) return NOT_NUMBERS;
-    }
-    return int(k);
+    if (!ReadRealValues(text, values)) return NOT_NUMBERS;
+    return std::min(int(values.size()), CountRecordValues(text));
 }
 
 int ReadIntegers(std::string_view text, std::span<int> values) {
-    auto items = Items(text);
-    size_t k = 0;
-    for (; k < values.size() && k < items.size(); ++k) {
-        if (items[k].empty()) continue;
-        std::string_view item = items[k];
-        if (!item.empty() && item[0] == '+') item.remove_prefix(1);
-        int v = 0;
-        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
-        if (ec != std::errc() || end != item.data() + item.size()) return NOT_NUMBERS;
-        values[k] = v;
-    }
-    return int(k);
+    if (!ReadIntegerValues(text, values)) return NOT_NUMBERS;
+    return std::min(int(values.size()), CountRecordValues(text));
 }
 
 std::string Trimmed(std::string_view text) { return std::string(TrimRight(text)); }

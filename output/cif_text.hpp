@@ -25,18 +25,17 @@ std::string RealField(float value, int width, int decimals);
 // An integer right-aligned in width columns; stars when it does not fit.
 std::string IntegerField(int value, int width);
 
-// Reads the values of a record's data part one after the other, each ending
-// at a comma or a run of blanks, so the column widths of the record do not
-// matter. Values that are missing leave their targets as they were. Returns
-// the number of values read, or NOT_NUMBERS when an item it reaches is not a
-// number of its kind (a letter in it): the values before it are read, the
-// record cannot be read as written.
+// Reads the values of a record's data part as every reader of a record does
+// (ReadRealValues, app/base/record_reads.hpp): each up to its comma, as
+// typed; values the record does not hold read 0. Returns the number of
+// values the record holds (at most the targets), or NOT_NUMBERS when a
+// value is not a number of its kind: the record cannot be read as written.
 constexpr int NOT_NUMBERS = -1;
 int ReadReals(std::string_view text, std::span<float> values);
 int ReadIntegers(std::string_view text, std::span<int> values);
 
 // The next record of key, its values from column from on read as above into
-// values; Missing leaves them as they are, and Unreadable is an item that is
+// values; Missing leaves them as they are, and Unreadable is a value that is
 // not a number. read, when given, receives the number of values read.
 template <class T, size_t N>
 RecordRead ReadRecordValues(std::string_view key, std::array<T, N>& values, size_t from = 0, int* read = nullptr) {

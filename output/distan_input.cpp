@@ -145,9 +145,7 @@ void readAtoms(DistanData& dd, std::span<const AtomRecord> addedAtoms = {}) {
 
 // The phase's CELL into cell and its SDCE into cellEsd (zero without one).
 RecordRead readCell(DistanData& dd) {
-    float leading = 0.0f;
-    const RecordRead cell =
-        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, dd.cell, leading); });
+    const RecordRead cell = ReadCellRecord(dd.cell);
     if (cell == RecordRead::Missing) return cell;
     dd.cellEsd.fill(0.0f);
     ReadRecord("SDCE", distan_reads::SDCE, dd.cellEsd);

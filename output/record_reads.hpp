@@ -28,7 +28,6 @@ inline constexpr std::string_view PHMW = "(i5,2f12.0)";
 // HWTH, SDHW, STSZ, SDTZ, PKSH, SDPK and AXID.
 inline constexpr std::string_view PROFILE = "(6f10.0)";
 inline constexpr std::string_view ASYM = "(3f10.0)";   // and SDAS
-inline constexpr std::string_view XYZ = "(a4,6x,i4,5f9.0,i3)";
 inline constexpr std::string_view BETA = "(10x,6f9.0)";   // and SDXY, SDBE
 inline constexpr std::string_view ZETT = "(6f10.0)";
 inline constexpr std::string_view BGSC = "(2f10.0)";

@@ -9,6 +9,7 @@
 #include "app/base/cell_geometry.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/phase_vectors.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
@@ -109,7 +110,7 @@ void WriteTablePhaseHeader() {
 
     t.cellPresent = 0;
     std::array<float, 6> cell{}, cellEsd{};
-    if (ReadRecord("CELL", table_reads::CELL, cell) == RecordRead::Missing) {
+    if (ReadCellRecord(cell) == RecordRead::Missing) {
         out.Write("(a)", "CELL record missing");
     } else {
         ReadRecord("SDCE", table_reads::CELL, cellEsd);
@@ -257,11 +258,16 @@ void WriteTableAtoms() {
     for (; n < wanted; ++n) {
         TableAtom& a = atoms[n];
         a = TableAtom{};
-        int type = 0, trailing = 0;
-        if (ReadRecord("XYZ ", table_reads::XYZ, a.label, type, a.x, a.y, a.z, a.occupancy, a.b, trailing) ==
+        AtomRecord record;
+        if (ReadRecordWith("XYZ ", [&](const std::string& data) { return ParseAtomRecord(data, record); }) ==
             RecordRead::Missing)
             break;
-        a.label = firstColumns(a.label, 4);
+        a.label = firstColumns(record.label, 4);
+        a.x = record.x;
+        a.y = record.y;
+        a.z = record.z;
+        a.occupancy = record.occupancy;
+        a.b = record.b;
         std::array<float, 6> values{};
         if (ReadRecord("BISO", "(10x,6f10.0)", values) == RecordRead::Read) a.b = values[0];
         ReadRecord("BETA", table_reads::BETA, a.beta);

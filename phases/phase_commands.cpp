@@ -152,8 +152,9 @@ bool readImportedPhase(ModelPhase& phase) {
     phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
     phase.formulaWeight = phmw[1];
     phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
+    phase.cell = {10, 10, 10, 90, 90, 90};
     if (!firstValues("SCAL", scal, {0.001f, 0.0f}) || !firstValues("ASYM", asym, {1.0f, 0.0f, 1.0f}) ||
-        !firstValues("CELL", phase.cell, {10, 10, 10, 90, 90, 90}) ||
+        ReadCellRecord(phase.cell) == RecordRead::Unreadable ||
         !firstValues("PKSH", phase.peakShapes, {0.5f, 0, 0, 0, 0, 0}) ||
         !firstValues("HWTH", hwth, {0, 0, 0.02f, 0, 0, 0}) || !firstValues("STSZ", stsz, {0, 0}))
         return false;
@@ -162,8 +163,6 @@ bool readImportedPhase(ModelPhase& phase) {
     phase.orientationParameter1 = asym[0];
     phase.asymmetryCorrection = asym[1];
     phase.orientationParameter2 = asym[2];
-    for (int k = 3; k < 6; ++k)   // a missing or zero angle is 90 degrees, as the refinement reads it
-        if (phase.cell[k] == 0.0f) phase.cell[k] = 90.0f;
     std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
     phase.halfWidths[6] = stsz[0];
     phase.halfWidths[7] = stsz[1];

@@ -308,8 +308,16 @@ void WriteText(std::string& out, std::string_view text, int width) {
     else RightJustified(out, text, width);
 }
 
+// How a numeric field is read. In a file written in columns a number without
+// a point takes the layout's implied decimals, an exponent may follow a sign
+// without a letter (as Fortran writes 1.0-100) and a lone sign reads 0. A
+// number of a record is read as typed: the number typed without a point is
+// that number (20 is 20), an exponent needs its E or D ("100-50" is no
+// number), and a sign or a point needs digits.
+enum class NumberForm { Columns, Record };
+
 template <class T>
-bool ReadReal(std::string_view field, int impliedDecimals, T& v);
+bool ReadReal(std::string_view field, int impliedDecimals, T& v, NumberForm form = NumberForm::Columns);
 
 // The text of a fixed-point number without the zero before its point
 // ("0.05" as ".05", "-0.05" as "-.05"); t itself when it has none.
@@ -466,11 +474,14 @@ bool HoldsValuesApart(std::string_view field) {
     return field.substr(first, last - first).find_first_of(" \t") != std::string_view::npos;
 }
 
-bool ReadWhole(std::string_view field, long long& v) {
+bool ReadWhole(std::string_view field, long long& v, NumberForm form = NumberForm::Columns) {
     std::string s = Compact(field);
     if (s.empty()) { v = 0; return true; }
     size_t start = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-    if (start == s.size()) { v = 0; return true; }
+    if (start == s.size()) {
+        v = 0;
+        return form == NumberForm::Columns;
+    }
     for (size_t i = start; i < s.size(); ++i)
         if (s[i] < '0' || s[i] > '9') return false;
     auto r = std::from_chars(s.data() + start, s.data() + s.size(), v);
@@ -480,9 +491,11 @@ bool ReadWhole(std::string_view field, long long& v) {
 }
 
 // A real field: sign, digits with at most one point, an exponent after E, D or
-// Q or after a sign; without a point the layout's decimals are implied.
+// Q or (in columns) after a sign; without a point a field read in columns
+// takes the layout's implied decimals (NumberForm).
 template <class T>
-bool ReadReal(std::string_view field, int impliedDecimals, T& v) {
+bool ReadReal(std::string_view field, int impliedDecimals, T& v, NumberForm form) {
+    const bool record = form == NumberForm::Record;
     std::string s = Compact(field);
     size_t i = 0;
     bool negative = false;
@@ -504,16 +517,19 @@ bool ReadReal(std::string_view field, int impliedDecimals, T& v) {
     long long exponent = 0;
     if (i < s.size()) {
         char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-        if (c == 'E' || c == 'D' || c == 'Q') ++i;
-        else if (c != '+' && c != '-') return false;
+        if (c == 'E' || c == 'D' || (c == 'Q' && !record)) ++i;
+        else if (record || (c != '+' && c != '-')) return false;
         if (i == s.size() || mantissa.empty()) return false;
-        if (!ReadWhole(std::string_view(s).substr(i), exponent)) return false;
+        if (!ReadWhole(std::string_view(s).substr(i), exponent, form)) return false;
         if (s[i] != '+' && s[i] != '-' && (s[i] < '0' || s[i] > '9')) return false;
         if (std::llabs(exponent) > 100000) return false;
     }
-    if (mantissa.empty()) { v = 0; return true; }
+    if (mantissa.empty()) {
+        v = 0;
+        return !record || s.empty();
+    }
     exponent -= fractionDigits;
-    if (!point) exponent -= impliedDecimals;
+    if (!point && !record) exponent -= impliedDecimals;
     mantissa += 'e';
     mantissa += std::to_string(exponent);
     auto r = std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), v);
@@ -527,7 +543,7 @@ bool ReadReal(std::string_view field, int impliedDecimals, T& v) {
     return true;
 }
 
-bool Store(const Target& target, const Item& item, std::string_view field) {
+bool Store(const Target& target, const Item& item, std::string_view field, NumberForm form) {
     if (auto* text = std::get_if<std::string*>(&target)) {
         if (item.kind != Kind::A && item.kind != Kind::G) return false;
         (*text)->assign(field);
@@ -538,7 +554,7 @@ bool Store(const Target& target, const Item& item, std::string_view field) {
     int implied = item.kind == Kind::I ? 0 : item.decimals;
     if (item.kind == Kind::I) {
         long long whole = 0;
-        if (!ReadWhole(field, whole)) return false;
+        if (!ReadWhole(field, whole, form)) return false;
         return std::visit([&](auto* p) {
             using T = std::remove_pointer_t<decltype(p)>;
             if constexpr (std::is_same_v<T, std::string>) return false;
@@ -552,10 +568,10 @@ bool Store(const Target& target, const Item& item, std::string_view field) {
     return std::visit([&](auto* p) {
         using T = std::remove_pointer_t<decltype(p)>;
         if constexpr (std::is_same_v<T, std::string>) return false;
-        else if constexpr (std::is_floating_point_v<T>) return ReadReal(field, implied, *p);
+        else if constexpr (std::is_floating_point_v<T>) return ReadReal(field, implied, *p, form);
         else {
             double real = 0;
-            if (!ReadReal(field, implied, real) || !(std::fabs(real) < 2.1e9)) return false;
+            if (!ReadReal(field, implied, real, form) || !(std::fabs(real) < 2.1e9)) return false;
             *p = static_cast<T>(real);
             return true;
         }
@@ -776,7 +792,9 @@ int ReadValues(LineSource& source, std::string_view layoutText, std::span<const 
                     }
                     if (fields == Fields::Separated && HoldsValuesApart(text)) return READ_ERROR;
                 }
-                if (!Store(targets[next], item, text)) return READ_ERROR;
+                if (!Store(targets[next], item, text,
+                           fields == Fields::Separated ? NumberForm::Record : NumberForm::Columns))
+                    return READ_ERROR;
                 ++next;
             }
             }

@@ -229,13 +229,18 @@ enum class Fields {
     // A numeric field that holds two values apart ("1 2 3 4" through F10.0,
     // in data the lookup left unjoined because of a character no number
     // holds) is a read error, not the one number its digits would make.
+    // Numbers are read as typed by hand: one without a decimal point is the
+    // number typed (20 through F10.5 is 20, not 0.0002), an exponent needs
+    // its E or D ("100-50" is a read error) and a sign or a point alone is
+    // no number. Every reader of a record reads its values so.
     Separated,
 };
 
 // Reads targets through layout. A field takes the text of its columns (see
 // Fields); a comma ends a numeric field early (the next field starts after
-// it); blanks are ignored and a blank field reads 0; an F, E or G field
-// written without a decimal point gets the layout's implied decimals.
+// it); blanks are ignored and a blank field reads 0; in columns an F, E or G
+// field written without a decimal point gets the layout's implied decimals
+// (a record's values are read as typed, Fields::Separated).
 int ReadValues(LineSource& source, std::string_view layout, std::span<const Target> targets,
                Fields fields = Fields::Columns);
 

@@ -13,11 +13,10 @@ namespace korvane {
 namespace {
 
 constexpr std::string_view CELL_LAYOUT = "(7F10.0)";
-// The type field is read as I4, as the refinement reads it: the record
-// lookup joins the values with commas, and an I3 field would take all of
-// "100" and leave the comma to end the x field empty.
-constexpr std::string_view ATOM_LAYOUT = "(A4,6X,I4,5F9.0)";
-constexpr std::string_view ATOM_FALLBACK_LAYOUT = "(A4,6X,6F10.0)";
+// The type field is read as I4: the record lookup joins the values with
+// commas, and an I3 field would take all of "100" and leave the comma to end
+// the x field empty.
+constexpr std::string_view ATOM_LAYOUT = "(A4,6X,I4,5F9.0,4I3)";
 constexpr std::string_view REFLECTION_WRITE_LAYOUT = "(4I4,2F12.1,F12.5,F12.1,2F12.5,F12.4)";
 constexpr std::string_view REFLECTION_READ_LAYOUT = "(4I4,7F12.0)";
 constexpr float LEADING_VALUE_LIMIT = 2.5f;
@@ -28,15 +27,8 @@ constexpr size_t LABEL_FIELD = 10;
 // comma-separated item, or the last non-blank ten-column field.
 int CountValues(std::string_view text) {
     text = TrimRight(text);
+    if (text.find(',') != std::string_view::npos) return CountRecordValues(text);
     int count = 0, item = 0;
-    if (text.find(',') != std::string_view::npos) {
-        for (size_t start = 0; start <= text.size(); ++item) {
-            size_t end = std::min(text.find(',', start), text.size());
-            if (TrimmedLength(text.substr(start, end - start)) > 0) count = item + 1;
-            start = end + 1;
-        }
-        return count;
-    }
     for (size_t start = 0; start < text.size(); start += 10, ++item)
         if (TrimmedLength(text.substr(start, 10)) > 0) count = item + 1;
     return count;
@@ -117,26 +109,25 @@ bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& l
     return true;
 }
 
+RecordRead ReadCellRecord(std::array<float, 6>& cell) {
+    std::array<float, 6> read{};
+    float leading = 0;
+    const RecordRead r =
+        ReadRecordWith("CELL", [&](const std::string& data) { return ParseCellRecord(data, read, leading); });
+    if (r == RecordRead::Read) cell = read;
+    return r;
+}
+
 bool HoldsSurplusValues(std::string_view key, std::string_view text) {
     return TrimRight(key) == "XYZ" && CountValues(text.substr(std::min<size_t>(text.size(), 10))) > ATOM_RECORD_VALUES;
 }
 
 bool ParseAtomRecord(std::string_view text, AtomRecord& atom) {
-    if (HoldsSurplusValues("XYZ", text)) {
-        atom.type = -1;
-        return false;
-    }
-    int status = fixed::read(text, ATOM_LAYOUT, atom.label, atom.type, atom.x, atom.y, atom.z,
-                             atom.occupancy, atom.b);
-    if (status == fixed::READ_OK && atom.type > 0) return true;
-    float type = 0;
-    status = fixed::read(text, ATOM_FALLBACK_LAYOUT, atom.label, atom.x, atom.y, atom.z,
-                         atom.occupancy, type, atom.b);
-    // A type beyond the range of an int (or no number at all) is unreadable.
-    const double rounded = std::round(static_cast<double>(type));
-    if (status == fixed::READ_OK && rounded >= std::numeric_limits<int>::min() &&
-        rounded <= std::numeric_limits<int>::max()) {
-        atom.type = static_cast<int>(rounded);
+    if (!HoldsSurplusValues("XYZ", text) && !HoldsRunTogetherValues("XYZ", text) &&
+        fixed::read(text, ATOM_LAYOUT, atom.label, atom.type, atom.x, atom.y, atom.z, atom.occupancy, atom.b,
+                    atom.flags) == fixed::READ_OK &&
+        atom.type >= 1) {
+        atom.type = std::min(atom.type, MAX_ATOM_TYPE);
         return true;
     }
     atom.type = -1;

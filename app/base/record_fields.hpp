@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/record_reads.hpp"
+
 namespace korvane {
 
 constexpr int REFLECTION_LINE_LENGTH = 100;
@@ -39,16 +41,33 @@ bool HoldsSurplusValues(std::string_view key, std::string_view text);
 // ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
 bool ParseCellRecord(std::string_view text, std::array<float, 6>& cell, float& leadingValue);
 
+// The next CELL record of the loaded project read through ParseCellRecord,
+// the one reading of the record every reader takes (the run, the editors,
+// the phase commands and the outputs); one it cannot read is reported as
+// ReadRecordWith reports it (app/base/record_reads.hpp). Missing leaves cell
+// as it is.
+RecordRead ReadCellRecord(std::array<float, 6>& cell);
+
+// The highest scattering set an atom type names (100, deuterium); a higher
+// one reads as it, as the refinement clips it.
+constexpr int MAX_ATOM_TYPE = 100;
+
 struct AtomRecord {
     std::string label;   // 4 characters
-    int type = 0;        // scattering-set number; -1 for an unreadable line
+    int type = 0;        // scattering-set number, 1 to MAX_ATOM_TYPE; -1 for an unreadable line
     float x = 0, y = 0, z = 0, occupancy = 0, b = 0;
+    std::array<int, 4> flags{};   // the site divisor and the special-position flags of x, y and z
 };
 
-// Reads "label, type, x, y, z, occupancy, B" (the type as I4); when the type is missing or not a
-// whole number, "label, x, y, z, occupancy, type, B". False, with type -1,
-// for a line that reads in neither or holds surplus values (HoldsSurplusValues): its callers read it through
-// ReadRecordWith (app/base/record_reads.hpp), which reports it, and stop.
+// The one reading of an XYZ record, for the refinement, the editors, the
+// phase commands and the outputs alike: "label, type, x, y, z, occupancy,
+// B, four flags" (A4,6X,I4,5F9.0,4I3), each value as typed. False, with
+// type -1, for a record that cannot be read so: a type that is no whole
+// number of at least 1 (never read as hydrogen), a letter or two points in
+// a value, flags that are no whole numbers, more values than the record has
+// (HoldsSurplusValues), or the mark of a record the lookup refuses. Its
+// callers read it through ReadRecordWith (app/base/record_reads.hpp) or the
+// run's record reader, which report it, and stop.
 bool ParseAtomRecord(std::string_view text, AtomRecord& atom);
 
 // A distance restraint's record (CRES): the central atom's label, the target

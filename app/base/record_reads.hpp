@@ -8,6 +8,7 @@
 // defaults.
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,19 @@ RecordRead ReadRecord(std::string_view key, std::string_view layout, Args&... ta
     });
 }
 
+// Reads the values of a record's data, as the record lookup hands them out,
+// in order into values, as every reader of a record reads them (fixed::read:
+// each up to its comma, as typed). Values the text does not reach read 0, as
+// blank fields do, and so does an empty field between two commas. False when
+// a field is not a number of its kind (a letter, "100-50", two values apart
+// in one field, the mark of a record the lookup refuses); the values before
+// it are then set and the rest are 0.
+bool ReadRealValues(std::string_view text, std::span<float> values);
+bool ReadIntegerValues(std::string_view text, std::span<int> values);
+// The number of values a record's data holds: items separated by commas up
+// to the last that is not empty.
+int CountRecordValues(std::string_view text);
+
 // The first record since the last load (or free) of the store that could
 // not be read: its key, trailing blanks removed, and its data as handed out;
 // an empty key while every record read could be.
@@ -48,6 +62,10 @@ inline bool AnyRecordUnreadable() { return !FirstUnreadableRecord().key.empty();
 
 // "Error reading KEY record", the box text.
 std::string UnreadableRecordText(std::string_view key);
+// "Error reading KEY record: " and the record's data as handed out (blanks
+// around it and the mark of a refused record taken off): the line of a
+// listing or log that reports it.
+std::string UnreadableRecordLine(std::string_view key, std::string_view data);
 
 // Forgets the unreadable record: the store's load and free call it.
 void ForgetUnreadableRecord();

@@ -1,6 +1,7 @@
 #include "app/base/record_store.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "kit/atomic_file.hpp"
 #include "app/base/file_slots.hpp"
@@ -28,11 +29,23 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < ' '; }
 bool IsEndKey(std::string_view key) { return key.substr(0, 3) == "END"; }
 bool IsLoaderEnd(std::string_view line) { return line.substr(0, 3) == "END" || line.substr(0, 3) == "end"; }
 
+// Keys whose columns 5-10 hold a label of the writer's, which no reader takes.
+bool HoldsLabelInColumn5(std::string_view key) { return key == "CXYZ" || key == "CBET"; }
+
 // Where the data of a record line start: column 11, or right after a comma
-// (or another control character) in columns 5-10.
+// (or another control character) in columns 5-10, or right after one in
+// column 4 that ends a three-letter key ("XYZ,C1,6,..."). A record of values
+// typed from a column in 5-10 ("SCAL 0.0012 0.5", "HWTH 0.01 -0.005") has
+// its data from that column: its first value is not cut. Texts (titles,
+// symbols, file names), LRES and the CXYZ and CBET labels keep their columns.
 size_t DataStart(std::string_view line) {
-    for (size_t i = 4; i < 10 && i < line.size(); ++i)
+    if (EndsThreeLetterKey(line)) return 4;
+    const std::string key = RecordKey(line);
+    const bool values = !IsTextKey(key) && key != "LRES" && !HoldsLabelInColumn5(key);
+    for (size_t i = 4; i < 10 && i < line.size(); ++i) {
         if (line[i] == ',' || IsControl(line[i])) return i + 1;
+        if (values && line[i] != ' ') return i;
+    }
     return std::min<size_t>(10, line.size());
 }
 
@@ -52,18 +65,104 @@ bool IsExponentD(std::string_view text, size_t i) {
     return (IsDigit(before) || before == '.') && (IsDigit(after) || after == '+' || after == '-');
 }
 
+// True when the values from position begin hold only characters a number
+// may hold (a control character counts as a blank, a D exponent as E): the
+// values the lookup joins with commas.
+bool HoldsNumbersOnly(std::string_view line, size_t begin) {
+    const size_t end = size_t(TrimmedLength(line));
+    for (size_t i = begin; i < end; ++i)
+        if (!IsControl(line[i]) && !IsValueCharacter(line[i]) && !IsExponentD(line, i)) return false;
+    return true;
+}
+
 // Joins the numeric values from position begin with commas, an exponent
 // written with D turned into E; a character that cannot belong to a number
 // leaves the values as they stand.
 void NormaliseValues(std::string& line, size_t begin) {
-    size_t end = size_t(TrimmedLength(line));
+    if (!HoldsNumbersOnly(line, begin)) return;
+    const size_t end = size_t(TrimmedLength(line));
     for (size_t i = begin; i < end; ++i) {
         if (IsControl(line[i])) line[i] = ' ';
-        else if (!IsValueCharacter(line[i]) && !IsExponentD(line, i)) return;
+        else if (line[i] == 'D' || line[i] == 'd') line[i] = 'E';
     }
-    for (size_t i = begin; i < end; ++i)
-        if (line[i] == 'D' || line[i] == 'd') line[i] = 'E';
     if (end > begin) JoinValuesWithCommas(line, begin, end);
+}
+
+bool EndsNumber(char c) { return c == ' ' || c == ',' || IsControl(c); }
+
+// A comma at position i that may be a decimal comma ("5,431", "-0,05"): a
+// digit right before and after it, no point or exponent in the number before
+// it and no point in the number after it ("0.0012,0.5" and "1E2,5" are two
+// values whatever else the record holds).
+bool MayBeDecimalComma(std::string_view text, size_t i) {
+    if (text[i] != ',' || i == 0 || i + 1 >= text.size() || !IsDigit(text[i - 1]) || !IsDigit(text[i + 1]))
+        return false;
+    for (size_t j = i; j-- > 0 && !EndsNumber(text[j]);)
+        if (text[j] == '.' || std::string_view("EeDd").find(text[j]) != std::string_view::npos) return false;
+    for (size_t j = i + 1; j < text.size() && !EndsNumber(text[j]); ++j)
+        if (text[j] == '.') return false;
+    return true;
+}
+
+// True when blanks alone (no comma beside them) stand between two values.
+bool SeparatedByBlanks(std::string_view text) {
+    char before = 0;   // the last character that is no blank
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' || IsControl(text[i])) continue;
+        if (i > 0 && (text[i - 1] == ' ' || IsControl(text[i - 1])) && before != 0 && before != ',' && text[i] != ',')
+            return true;
+        before = text[i];
+    }
+    return false;
+}
+
+// Keys whose records hold whole numbers only, where a comma between digits
+// can only separate two.
+bool HoldsWholeNumbersOnly(std::string_view key) {
+    for (std::string_view k : {"JOBT", "UTPT", "DSPL", "ICLT", "FRMT", "TABL", "ARES"})
+        if (key == k) return true;
+    return false;
+}
+
+// The most values a reader of key takes (after the label of a label key);
+// 0 for a key not listed here.
+int RecordValueCount(std::string_view key) {
+    struct Count {
+        std::string_view key;
+        int values;
+    };
+    static constexpr Count COUNTS[] = {
+        {"CWAV", 1}, {"DAMP", 1}, {"CBGS", 1}, {"WRES", 1}, {"WAVE", 2}, {"BGSC", 2}, {"SCAL", 2},
+        {"CSCA", 2}, {"STSZ", 2}, {"CSTS", 2}, {"EXRG", 2}, {"ANOM", 2}, {"CRES", 2}, {"LIMP", 2},
+        {"ELAM", 3}, {"CASY", 3}, {"SPLC", 3}, {"BLOK", 3}, {"ASYM", 4}, {"PHMW", 4}, {"CRYS", 4},
+        {"BKGR", 5}, {"CBKG", 5}, {"POLY", 5}, {"CXYZ", 5}, {"DIST", 5}, {"ZETT", 6}, {"CZET", 6},
+        {"AXID", 6}, {"CAXI", 6}, {"CCEL", 6}, {"HWTH", 6}, {"CHWT", 6}, {"PKSH", 6}, {"CPKS", 6},
+        {"BETA", 6}, {"CBET", 6}, {"FLIM", 6}, {"CELL", 7}, {"FORD", 7}, {"RLIM", 8}, {"RELX", 9},
+        {"PHNA", 10}, {"XYZ ", 10}};
+    for (const Count& c : COUNTS)
+        if (c.key == key) return c.values;
+    return 0;
+}
+
+// True when the values of a record of key, as typed from position begin of
+// line (numbers only), cannot be read without taking a decimal comma for a
+// separator or the other way round: a comma that may be a decimal comma in
+// a record of values otherwise separated by blanks ("ZETT      -0,05 0 0",
+// "CELL      5,431 5,431 ..."), or in one separated by commas alone, more
+// values than a reader of the record takes ("DAMP      1,5"). A record of
+// whole numbers is read as typed, and so is one separated by commas
+// throughout ("CELL      5.431,5.431,5.431,90,90,90", "PHNA      2,1").
+bool DecimalCommaRefused(std::string_view key, std::string_view line, size_t begin) {
+    if (HoldsWholeNumbersOnly(key)) return false;
+    const size_t end = std::max(begin, size_t(TrimmedLength(line)));
+    std::string_view values = line.substr(std::min(begin, line.size()), end - begin);
+    values.remove_prefix(std::min(values.size(), values.find_first_not_of(" ,")));
+    bool decimalComma = false;
+    for (size_t i = 0; i < values.size() && !decimalComma; ++i) decimalComma = MayBeDecimalComma(values, i);
+    if (!decimalComma) return false;
+    if (SeparatedByBlanks(values)) return true;
+    const int most = RecordValueCount(key);
+    return most > 0 && CountRecordValues(values) > most;
 }
 
 // Columns 11-20 of a label key's line (from 0: 10 to 19) hold its label.
@@ -134,10 +233,41 @@ LabelEnd FindLabelEnd(std::string_view line, std::string_view key) {
     return {first, first};
 }
 
+// True when the values from position at begin with an atom type: a whole
+// number of at least 1, as "6" or "+14" (not "0", "0.25" or "-1").
+bool BeginsWithAtomType(std::string_view line, size_t at) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::string_view type = ValueAt(line, at);
+    if (!type.empty() && type[0] == '+') type.remove_prefix(1);
+    return !type.empty() && std::all_of(type.begin(), type.end(), IsDigit) &&
+           type.find_first_not_of('0') != std::string_view::npos;
+}
+
+// An XYZ label typed with one blank before its atom type ("C1 6 0.25 ...",
+// "Zn 30 0 0.333 ..."), which the digit rule of columns 15-20 cuts in the
+// wrong place: the label ends at the first blank in its field that follows
+// it and is followed by an atom type, which begins the values. Nothing when
+// the field holds none.
+std::optional<LabelEnd> LabelBeforeAtomType(std::string_view line) {
+    bool labelSeen = false;
+    for (size_t j = LABEL_FIELD_FIRST; j + 1 < LABEL_FIELD_END; ++j) {
+        const char c = line[j];
+        if (c == ',' || IsControl(c)) return std::nullopt;
+        if (labelSeen && c == ' ' && IsDigit(line[j + 1]) && BeginsWithAtomType(line, j + 1)) return LabelEnd{j, j + 1};
+        labelSeen = labelSeen || c != ' ';
+    }
+    return std::nullopt;
+}
+
 // Splits the label of a label-key line off: the label in columns 11-20, the
-// rest of the field blank, the values from column 21.
+// rest of the field blank, the values from column 21. An XYZ record whose
+// label, so ended, leaves no atom type to begin the values is read with the
+// label before the first type its field holds, if any (a type in columns
+// 15-20 that the rule finds, as "Si 14" giving "Si 1" and 4, stays).
 void SeparateLabel(std::string& result, std::string_view key) {
-    const LabelEnd end = FindLabelEnd(result, key);
+    LabelEnd end = FindLabelEnd(result, key);
+    if (key == "XYZ " && !BeginsWithAtomType(result, end.values))
+        if (const std::optional<LabelEnd> typed = LabelBeforeAtomType(result)) end = *typed;
     if (end.label == LABEL_FIELD_END && end.values == LABEL_FIELD_END) return;
     std::string values = result.substr(end.values);
     std::fill(result.begin() + long(end.label), result.begin() + long(LABEL_FIELD_END), ' ');
@@ -315,7 +445,17 @@ std::string HandedOutValues(const std::string& key, std::string_view stored) {
     result.resize(RECORD_LINE_LENGTH, ' ');
     const bool labelled = IsLabelKey(key);
     if (labelled) SeparateLabel(result, key);
-    if (key != "LRES") NormaliseValues(result, labelled ? 20 : 10);
+    const size_t values = labelled ? LABEL_FIELD_END : LABEL_FIELD_FIRST;
+    if (IsTextKey(key) || key == "LRES") {
+        // texts and LRES's labels in their columns stay as they stand
+    } else if (HoldsNumbersOnly(result, values) && DecimalCommaRefused(key, result, values)) {
+        for (size_t i = values; i < result.size(); ++i)
+            if (IsControl(result[i])) result[i] = ' ';
+        result.insert(values, 1, UNREADABLE_VALUES_MARK);
+        result.resize(RECORD_LINE_LENGTH);
+    } else {
+        NormaliseValues(result, values);
+    }
     return result.substr(10) + std::string(10, ' ');
 }
 
@@ -342,12 +482,19 @@ std::string LabelRefusal(std::string_view label) {
     if (typed.find(',') != std::string::npos) return quoted + "a comma ends the label of a record";
     if (std::any_of(typed.begin(), typed.end(), IsControl))
         return quoted + "a control character ends the label of a record";
+    // As the writers put a label: an XYZ record's in four columns before its
+    // atom type (columns 18-20), a BETA record's before its values.
+    const std::string atom = typed.substr(0, 4) + std::string(LABEL_FIELD_END - LABEL_FIELD_FIRST - 4, ' ');
     for (std::string_view key : {"XYZ ", "BETA"}) {
-        std::string line = std::string(key) + std::string(6, ' ') + typed + "  0.50000";
+        const bool xyz = key == "XYZ ";
+        std::string line = std::string(key) + std::string(6, ' ') + (xyz ? atom.substr(0, 9) + "1" : typed);
+        line += "  0.50000";
         line.resize(RECORD_LINE_LENGTH, ' ');
         SeparateLabel(line, key);
-        const std::string read(TrimRight(line.substr(LABEL_FIELD_FIRST, typed.size())));
-        if (line.compare(LABEL_FIELD_FIRST, typed.size(), typed) != 0)
+        if (xyz) line[LABEL_FIELD_END - 1] = ' ';   // the type's column
+        const std::string& written = xyz ? atom : typed;
+        const std::string read(TrimRight(line.substr(LABEL_FIELD_FIRST, written.size())));
+        if (line.compare(LABEL_FIELD_FIRST, written.size(), written) != 0)
             return quoted + "a record would read the label \"" + read + "\" and take the rest for a value";
     }
     return std::string();
@@ -364,6 +511,16 @@ RecordStore& recordStore() {
 
 bool IsLabelKey(std::string_view key) {
     return std::find(LABEL_KEYS.begin(), LABEL_KEYS.end(), key) != LABEL_KEYS.end();
+}
+
+bool IsTextKey(std::string_view key) {
+    return std::find(TEXT_KEYS.begin(), TEXT_KEYS.end(), key) != TEXT_KEYS.end();
+}
+
+std::string ShownRecordData(std::string_view data) {
+    std::string shown(data);
+    std::erase(shown, UNREADABLE_VALUES_MARK);
+    return shown;
 }
 
 int LoadProjectRecords(std::string_view path) {

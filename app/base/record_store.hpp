@@ -33,6 +33,20 @@ constexpr std::array<std::string_view, 15> LABEL_KEYS = {
     "XYZ ", "BETA", "BISO", "XSCA", "ANOM", "SDXY", "AXTB", "BXTB",
     "CXTB", "FXYZ", "SDBE", "SDBI", "PXYZ", "QPLO", "CRES"};
 
+// Keys whose data are a text (a title, a space-group symbol, a file name):
+// handed out as typed, no numbers joined, from column 11 (or after a comma
+// or tab in columns 5-10).
+constexpr std::array<std::string_view, 11> TEXT_KEYS = {
+    "TITL", "PHTI", "SPGR", "PTIT", "PWPR", "PWUT", "PWSM", "PWFO", "PWDT", "PWBG", "PWWG"};
+
+// FindRecord hands out the values of a record that no reader may take as
+// typed behind this mark, where they begin: a decimal comma among values
+// separated by blanks ("ZETT      -0,05 0 0"), or more values separated by
+// commas alone than a reader of the record takes ("DAMP      1,5"). No
+// number reader takes it, so every reader refuses the record as one it
+// cannot read; messages show the record without it (ShownRecordData).
+constexpr char UNREADABLE_VALUES_MARK = '\x1a';
+
 struct RecordStore {
     // MAX_RECORD_LINES lines of RECORD_LINE_LENGTH characters once created by
     // the first load; empty after FreeProjectRecords. The loaded lines end with
@@ -43,6 +57,11 @@ struct RecordStore {
 RecordStore& recordStore();   // the program's one store
 
 bool IsLabelKey(std::string_view key);
+bool IsTextKey(std::string_view key);
+
+// A record's data as FindRecord hands it out, for a message: without the
+// mark of a record no reader takes (UNREADABLE_VALUES_MARK).
+std::string ShownRecordData(std::string_view data);
 
 // Why a label cannot stand in the label field of a record as written (in
 // columns 11 on, blanks up to column 20, the values after it): it holds a
@@ -127,7 +146,11 @@ void FreeProjectRecords();
 // The next not yet handed-out record of key (compared in upper case) before
 // the end line: 1 with line set (values from column 1, or label in columns
 // 1-10 and values from column 11 for a label key; numeric values joined by
-// commas except for LRES), 0 when none is left.
+// commas except for LRES and the texts of TEXT_KEYS; behind
+// UNREADABLE_VALUES_MARK for a record no reader may take as typed), 0 when
+// none is left. An XYZ label that the digit of columns 15-20 would end with
+// no atom type after it ends before the type typed after a blank in its
+// field ("C1 6 0.25 ..." is C1 and 6).
 int FindRecord(std::string_view key, std::string& line);
 // The next not yet handed-out record of key as FindRecord hands it out, but
 // as a whole record line the way the file holds it (key in upper case, data

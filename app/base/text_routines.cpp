@@ -161,8 +161,13 @@ void UpperCaseKey(std::string& key) {
     for (size_t i = 0; i < 4 && i < key.size(); ++i) UpperCaseChar(key[i]);
 }
 
+bool EndsThreeLetterKey(std::string_view line) {
+    if (line.size() < 4 || !(line[3] == ',' || static_cast<unsigned char>(line[3]) < ' ')) return false;
+    return std::none_of(line.begin(), line.begin() + 3, [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
 std::string RecordKey(std::string_view line) {
-    std::string key(line.substr(0, 4));
+    std::string key(line.substr(0, EndsThreeLetterKey(line) ? 3 : 4));
     key.resize(4, ' ');
     UpperCaseKey(key);
     return key;

@@ -76,7 +76,13 @@ bool SameFileName(std::string_view a, std::string_view b);
 
 void UpperCaseChar(char& c);
 void UpperCaseKey(std::string& key);    // its first 4 characters
-// The key of a record line: its first 4 characters, padded with blanks, in upper case.
+// True when column 4 of a record line holds a comma or a control character
+// (a tab) right after three key characters ("XYZ,C1,6,..."): it ends the
+// key, as a blank would, and the data begin right after it.
+bool EndsThreeLetterKey(std::string_view line);
+// The key of a record line: its first 4 characters, padded with blanks, in
+// upper case; a three-letter key ended by a comma or a tab in column 4 is
+// those three and a blank ("XYZ ").
 std::string RecordKey(std::string_view line);
 void UpperCaseText(std::string& text);
 void LowerCaseChar(char& c);

@@ -132,7 +132,7 @@ int NumberWords(std::string_view line) {
 // Reads one number of a point line, whatever its width (numbers such as
 // "1.000000000000000000e+01" are wider than the columns of a fixed field).
 bool ReadPointNumber(std::string_view number, float& value) {
-    return fixed::read(number, "(f" + std::to_string(number.size()) + ".0)", value) == fixed::READ_OK;
+    return fixed::readColumns(number, "(f" + std::to_string(number.size()) + ".0)", value) == fixed::READ_OK;
 }
 
 // The lines of a point file that are no point but begin with a number: a

@@ -21,14 +21,26 @@ bool ReadAtom(int a) {
     AtomTable& t = atomTable();
     auto& value = t.atomValue[a];
     auto& flags = t.atomFlags[a];
-    std::string label;
-    int set = 0;
-    if (!ReadRequiredRecord("XYZ", reads::XYZ, label, set, value[ATOM_X],
-                            value[ATOM_Y], value[ATOM_Z], value[ATOM_OCCUPANCY], value[ATOM_B],
-                            flags))
+    // XYZ as every reader takes it (ParseAtomRecord): a type below 1 or one
+    // that is no whole number stops the run.
+    std::string text;
+    if (!FindRecord("XYZ", text)) {
+        WriteRecordMissing("XYZ");
         return false;
-    t.atomName[a] = Label4(label);
-    set = std::clamp(set, 1, MAX_SCATTERING_SETS);
+    }
+    AtomRecord atom;
+    if (!ParseAtomRecord(text, atom)) {
+        WriteReadError("XYZ", text);
+        return false;
+    }
+    t.atomName[a] = Label4(atom.label);
+    value[ATOM_X] = atom.x;
+    value[ATOM_Y] = atom.y;
+    value[ATOM_Z] = atom.z;
+    value[ATOM_OCCUPANCY] = atom.occupancy;
+    value[ATOM_B] = atom.b;
+    flags = atom.flags;
+    const int set = std::clamp(atom.type, 1, MAX_SCATTERING_SETS);
     t.atomScatteringSet[a] = set;
     ++inputStepValues().scatteringSetUsage[set - 1];
 

@@ -142,14 +142,6 @@ private:
     int slot_ = 0;
 };
 
-// The key of a record line, upper case, as the record store compares it.
-std::string RecordKey(std::string_view record) {
-    std::string key(record.substr(0, std::min<size_t>(record.size(), 4)));
-    key.resize(4, ' ');
-    UpperCaseKey(key);
-    return key;
-}
-
 // Whether the project file holds a record of key: 1 yes, 0 no, -1 when it
 // cannot be read (the record store has shown why).
 int HoldsRecordOf(const std::string& project, const std::string& key) {

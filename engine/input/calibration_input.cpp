@@ -17,7 +17,7 @@ bool ReadSplineKnots(InputStepValues& v) {
         SplineKnot& knot = v.splineKnots[v.knotCount];
         if (fixed::read(text, "(3E16.7)", knot.abscissa, knot.twoTheta, knot.secondDerivative) !=
             fixed::READ_OK) {
-            WriteReadError(text);
+            WriteReadError("SPLC", text);
             return false;
         }
         ++v.knotCount;

@@ -4,6 +4,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/input/calibration_input.hpp"
 #include "engine/input/input_controls.hpp"
@@ -50,12 +51,12 @@ void ReadTitle() {
     AdjustLeft(job.jobTitle);
 }
 
-void ReadFormatCode() {
+// FRMT: the pattern format, 1 without the record; one that cannot be read
+// stops the run, as it stops every other reader.
+bool ReadFormatCode() {
     InputStepValues& v = inputStepValues();
     v.formatCode = 1;
-    std::string text;
-    if (FindRecord("FRMT", text) && fixed::read(text, "(I5)", v.formatCode) != fixed::READ_OK)
-        v.formatCode = 1;
+    return ReadOptionalRecord("FRMT", "(I5)", v.formatCode);
 }
 
 void WriteBanner() {
@@ -132,15 +133,15 @@ void WriteRecordMissing(std::string_view key) {
     WriteFailure("(A)", " " + std::string(key) + " record missing");
 }
 
-void WriteReadError(std::string_view text) {
-    WriteFailure("(A,A)", " Error reading ", TrimRight(text));
+void WriteReadError(std::string_view key, std::string_view text) {
+    WriteFailure("(A)", " " + UnreadableRecordLine(key, text));
 }
 
 bool ReadJobRecords(int& refineFlag) {
     EngineJob& job = engineJob();
     InputStepValues& v = inputStepValues();
     ReadTitle();
-    ReadFormatCode();
+    if (!ReadFormatCode()) return false;
 
     std::string text;
     if (!FindRecord("JOBT", text)) {
@@ -154,7 +155,7 @@ bool ReadJobRecords(int& refineFlag) {
                     v.binningFactor) == fixed::READ_OK;
     WriteLogLine(fixed::formatLine("(a,i5)", "jobtype = ", jobCode));
     if (!readOk) {
-        WriteReadError(text);
+        WriteReadError("JOBT", text);
         return false;
     }
     if (job.phaseCount == 0) job.phaseCount = 1;

@@ -101,10 +101,10 @@ void WriteFailure(std::string_view layout, const Args&... args) {
 
 enum class RecordResult { Missing, Read, Failed };
 
-// The complaints " KEY record missing" and " Error reading " with the data
-// text without trailing blanks.
+// The complaints " KEY record missing" and " Error reading KEY record: "
+// with the record's data as handed out, without trailing blanks.
 void WriteRecordMissing(std::string_view key);
-void WriteReadError(std::string_view text);
+void WriteReadError(std::string_view key, std::string_view text);
 
 // Looks up the next record of key and reads its data text through layout.
 // A failed read writes the " Error reading " line and gives Failed; so do
@@ -114,7 +114,7 @@ RecordResult ReadRecord(std::string_view key, std::string_view layout, Args&... 
     std::string text;
     if (!FindRecord(key, text)) return RecordResult::Missing;
     if (HoldsRunTogetherValues(key, text) || HoldsSurplusValues(key, text) || fixed::read(text, layout, targets...) != fixed::READ_OK) {
-        WriteReadError(text);
+        WriteReadError(key, text);
         return RecordResult::Failed;
     }
     return RecordResult::Read;

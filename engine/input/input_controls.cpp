@@ -38,20 +38,14 @@ void ZeroTargets(T& t) {
 }
 
 // A codeword record that the relaxation factor of its group may switch off:
-// it is looked up (and so consumed) either way; when switched off or missing
-// its codewords are 0.
+// it is read either way (one that cannot be read stops the run, as it stops
+// the editors); when switched off or missing its codewords are 0.
 template <class... Args>
 bool ReadCodewordRecord(std::string_view key, std::string_view layout, bool enabled,
                         Args&... codewords) {
-    std::string text;
-    if (!FindRecord(key, text) || !enabled) {
-        (ZeroTargets(codewords), ...);
-        return true;
-    }
-    if (fixed::read(text, layout, codewords...) != fixed::READ_OK) {
-        WriteReadError(text);
-        return false;
-    }
+    const RecordResult r = ReadRecord(key, layout, codewords...);
+    if (r == RecordResult::Failed) return false;
+    if (r == RecordResult::Missing || !enabled) (ZeroTargets(codewords), ...);
     return true;
 }
 
@@ -62,7 +56,7 @@ bool ReadGivenSet(int n, const std::string& text, float wavelength) {
     std::string name;
     float fPrime = 0, fDoublePrime = 0;
     if (fixed::read(text, reads::ANOM, name, fPrime, fDoublePrime) != fixed::READ_OK) {
-        WriteReadError(text);
+        WriteReadError("ANOM", text);
         return false;
     }
     tables.scatteringName[n] = Padded4(name);
@@ -132,8 +126,9 @@ bool ReadGivenSets(float wavelength) {
 }
 
 // Every element becomes the set of its atomic number; ANOM records replace
-// the anomalous terms of an element.
-void ReadElementSets(float wavelength) {
+// the anomalous terms of an element. False when an ANOM record cannot be
+// read.
+bool ReadElementSets(float wavelength) {
     ScatteringTables& tables = scatteringTables();
     const CrystalServices& services = crystalServices();
     for (int z = 1; z <= crystal::ELEMENT_COUNT; ++z) {
@@ -147,8 +142,10 @@ void ReadElementSets(float wavelength) {
     while (FindRecord("ANOM", text)) {
         std::string name;
         float fPrime = 0, fDoublePrime = 0;
-        if (fixed::read(text, reads::ANOM, name, fPrime, fDoublePrime) != fixed::READ_OK)
-            continue;
+        if (fixed::read(text, reads::ANOM, name, fPrime, fDoublePrime) != fixed::READ_OK) {
+            WriteReadError("ANOM", text);
+            return false;
+        }
         const int z = services.elementNumber(Padded4(name));
         if (z >= 1) {
             tables.scatteringName[z - 1] = Padded4(name);
@@ -159,6 +156,7 @@ void ReadElementSets(float wavelength) {
             WriteListing("(a,a)", " Error reading anom", TrimRight(text));
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -352,8 +350,8 @@ bool ReadScatteringSets() {
         IsXRayJob() ? instrumentSettings().wavelength[0] : NEUTRON_LOOKUP_WAVELENGTH;
     if (engineJob().scatteringSetCount > 0) {
         if (!ReadGivenSets(wavelength)) return false;
-    } else {
-        ReadElementSets(wavelength);
+    } else if (!ReadElementSets(wavelength)) {
+        return false;
     }
     inputStepValues().scatteringSetUsage.fill(0);
     return true;
@@ -425,13 +423,10 @@ bool ReadGlobalParameters() {
 
     auto& crys = inst.crystallinityLimits;
     crys[0] = crys[1] = 0;
-    std::string text;
-    if (FindRecord("CRYS", text)) {
-        if (fixed::read(text, reads::CRYS, crys) == fixed::READ_OK)
-            WriteListing("(/' Crystallity calculation limits ',2f10.2)", crys[0], crys[1]);
-        else
-            crys.fill(0.f);
-    }
+    const RecordResult r = ReadRecord("CRYS", reads::CRYS, crys);
+    if (r == RecordResult::Failed) return false;
+    if (r == RecordResult::Read)
+        WriteListing("(/' Crystallity calculation limits ',2f10.2)", crys[0], crys[1]);
     return true;
 }
 

@@ -20,19 +20,16 @@ constexpr int REFERENCE_ENTRIES = MAX_SHARED_NUMBER;
 void Zero(float& f) { f = 0; }
 void Zero(std::span<float> s) { std::fill(s.begin(), s.end(), 0.f); }
 
-// A codeword record: the next one of key is consumed when there is one; its
-// codewords are read when enabled, and are 0 otherwise.
+// A codeword record: the next one of key is read when there is one (one
+// that cannot be read stops the run, as it stops the editors); its codewords
+// count when enabled, and are 0 otherwise.
 template <class... Targets>
 bool ReadCodewords(std::string_view key, std::string_view layout, bool enabled,
                    Targets&&... targets) {
-    std::string text;
-    const bool found = FindRecord(key, text);
     (Zero(targets), ...);
-    if (!found || !enabled) return true;
-    if (fixed::read(text, layout, targets...) != fixed::READ_OK) {
-        WriteReadError(text);
-        return false;
-    }
+    const RecordResult r = ReadRecord(key, layout, targets...);
+    if (r == RecordResult::Failed) return false;
+    if (!enabled) (Zero(targets), ...);
     return true;
 }
 

@@ -100,8 +100,21 @@ bool ReadPhaseSlots(int p) {
     if (!ReadOptionalRecord("STSZ", reads::STSZ, s[PHASE_FAULT_PROBABILITY], s[PHASE_SIZE]))
         return false;
 
+    // CELL as every reader takes it (ParseCellRecord): a zero angle is 90
+    // degrees, a seventh value after a first below 2.5 leaves that first out.
+    std::string text;
+    if (!FindRecord("CELL", text)) {
+        WriteRecordMissing("CELL");
+        return false;
+    }
+    std::array<float, 6> read{};
+    float leading = 0;
+    if (!ParseCellRecord(text, read, leading)) {
+        WriteReadError("CELL", text);
+        return false;
+    }
     std::span<float> cell = Slots(p, PHASE_METRIC_FIRST, 6);
-    if (!ReadRequiredRecord("CELL", reads::CELL, cell)) return false;
+    std::copy(read.begin(), read.end(), cell.begin());
     std::copy(cell.begin(), cell.end(), ph.inputCell[p].begin());
 
     s[PHASE_ORIENTATION_1] = 1;

@@ -13,13 +13,6 @@ namespace {
 
 constexpr int COPIED_PARAMETER_KEYS = 29;  // all but RVAL
 
-// The line's key in upper case (four characters, blank-padded).
-std::string KeyOf(const std::string& line) {
-    std::string key = line.substr(0, 4);
-    key.resize(4, ' ');
-    UpperCaseKey(key);
-    return key;
-}
 
 // Position of key in PARAMETER_RECORD_KEYS, -1 for none.
 int ParameterKeyIndex(const std::string& key) {
@@ -28,7 +21,7 @@ int ParameterKeyIndex(const std::string& key) {
 }
 
 bool IsEndLine(const std::string& line) {
-    return KeyOf(line).substr(0, 3) == "END";
+    return RecordKey(line).substr(0, 3) == "END";
 }
 
 // The next line of the project file, cut to the record length.
@@ -50,14 +43,14 @@ void WriteTemporaryParameterFile(int projectSlot, int tempSlot, int& errorFlag) 
     std::string line;
     RewindSlot(projectSlot);
     while (NextLine(projectSlot, line) && !IsEndLine(line))
-        if (ParameterKeyIndex(KeyOf(line)) < 0) WriteSlotLine(tempSlot, line);
+        if (ParameterKeyIndex(RecordKey(line)) < 0) WriteSlotLine(tempSlot, line);
 
     // The first SCAL record heads the parameter block; it may stand anywhere,
     // even after the end line.
     RewindSlot(projectSlot);
     int firstScale = 0;
     for (int n = 1; NextLine(projectSlot, line); ++n) {
-        if (KeyOf(line) == "SCAL") {
+        if (RecordKey(line) == "SCAL") {
             firstScale = n;
             break;
         }
@@ -71,7 +64,7 @@ void WriteTemporaryParameterFile(int projectSlot, int tempSlot, int& errorFlag) 
 
     RewindSlot(projectSlot);
     for (int n = 1; NextLine(projectSlot, line) && !IsEndLine(line); ++n) {
-        const int index = ParameterKeyIndex(KeyOf(line));
+        const int index = ParameterKeyIndex(RecordKey(line));
         if (index >= 0 && index < COPIED_PARAMETER_KEYS && n != firstScale)
             WriteSlotLine(tempSlot, WithUpperKey(line));
     }

@@ -119,7 +119,7 @@ Reader EditorReader() {
 }
 
 Reader CellReader() {
-    return {"DISTAN and the Fourier synthesis (ParseCellRecord)", [](std::string_view key) {
+    return {"every reader of CELL (ParseCellRecord)", [](std::string_view key) {
                 Taken t;
                 std::string data;
                 if (!FindRecord(key, data)) return t;
@@ -132,7 +132,7 @@ Reader CellReader() {
 }
 
 Reader AtomReader() {
-    return {"DISTAN and the CIF export (ParseAtomRecord)", [](std::string_view key) {
+    return {"every reader of XYZ (ParseAtomRecord)", [](std::string_view key) {
                 Taken t;
                 std::string data;
                 if (!FindRecord(key, data)) return t;
@@ -140,6 +140,7 @@ Reader AtomReader() {
                 t.ok = ParseAtomRecord(data, atom);
                 t.label = atom.label;
                 t.numbers = {double(atom.type), atom.x, atom.y, atom.z, atom.occupancy, atom.b};
+                for (int flag : atom.flags) t.numbers.push_back(flag);
                 return t;
             }};
 }
@@ -296,8 +297,10 @@ void ExpectReadBack(const Row& row, const std::string& line, const std::string& 
         ASSERT_TRUE(t.ok);
         for (size_t k = 0; k < std::min(tokens.size(), t.numbers.size()); ++k) {
             char* end = nullptr;
-            const float written = std::strtof(tokens[k].c_str(), &end);
+            float written = std::strtof(tokens[k].c_str(), &end);
             ASSERT_EQ(*end, '\0') << "value " << k + 1 << " [" << tokens[k] << "] is no number";
+            // An atom type above the last scattering set reads as it, as the run clips it.
+            if (key == "XYZ " && k == 0) written = std::min(written, float(MAX_ATOM_TYPE));
             EXPECT_EQ(float(t.numbers[k]), written) << "value " << k + 1;
         }
         if (!label.empty() && !t.label.empty()) {
@@ -414,7 +417,7 @@ const std::map<std::string, std::vector<Reader>>& ReadersOf() {
         {"PHMW", {table(tab::PHMW), editors}},
         {"SCAL", {engine(eng::SCAL), table(tab::SCAL), editors}},
         {"SDSC", {table(tab::SCAL)}},
-        {"CELL", {engine(eng::CELL), table(tab::CELL), CellReader(), editors}},
+        {"CELL", {CellReader()}},
         {"SDCE", {table(tab::CELL), distan(dis::SDCE)}},
         {"ASYM", {engine(eng::ASYM), table(tab::ASYM), editors}},
         {"SDAS", {table(tab::ASYM)}},
@@ -430,7 +433,7 @@ const std::map<std::string, std::vector<Reader>>& ReadersOf() {
         {"CHWT", {engine(eng::CHWT), editors}},
         {"CSTS", {engine(eng::CSTS), editors}},
         {"CPKS", {engine(eng::CPKS), editors}},
-        {"XYZ ", {engine(eng::XYZ), table(tab::XYZ), AtomReader(), editors}},
+        {"XYZ ", {AtomReader()}},
         {"SDXY", {table(tab::BETA), distan(dis::SDXY)}},
         {"BETA", {engine(eng::BETA), table(tab::BETA), editors}},
         {"SDBE", {table(tab::BETA)}},

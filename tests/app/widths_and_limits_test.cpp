@@ -83,7 +83,8 @@ TEST(WidthsAndLimits, ACellEdgeOf100AngstromSurvivesARunAnUpdateAndARun) {
     EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 1);
     const std::vector<std::string> listing = ReadLines(scene.dir / "%p.out");
     ASSERT_FALSE(listing.empty());
-    EXPECT_EQ(listing.back().rfind(" Error reading 3.000000102.450000,3.000000,", 0), 0u) << listing.back();
+    EXPECT_EQ(listing.back().rfind(" Error reading CELL record: 3.000000102.450000,3.000000,", 0), 0u)
+        << listing.back();
     // DISTAN refuses it with the box the phase editor gives, and the
     // listing of the readable project stays as it was.
     EXPECT_EQ(DISTAN(scene.Project().string(), "%p.dis"), 1);

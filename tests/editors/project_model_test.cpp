@@ -36,7 +36,7 @@ const std::vector<std::string> TWO_PHASES = {
     Rec("ASYM", "   1.00000   0.30000   1.00000"),
     Rec("XYZ", "SI1    14  0.10000  0.20000  0.30000  1.00000  0.50000  1  0  0  0"),
     Rec("BETA", "SI1       0.01000  0.00000  0.00000  0.00000  0.00000  0.00000"),
-    Rec("XYZ", "O1      0  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"),
+    Rec("XYZ", "O1      1  0.40000  0.50000  0.60000  1.00000  0.90000  1  0  0  0"),
     Rec("XYZ", "NA1   150  0.00000  0.00000  0.00000  1.00000  1.00000 48  1  1  1"),
     Rec("CRES", "SI1       " "     1.620" "      100."),
     Rec("LRES", "O1  555001 O1  655002"),
@@ -72,7 +72,7 @@ TEST(ProjectModel, ReadsPhasesAtomsAndRestraintsWithDefaults) {
     EXPECT_FLOAT_EQ(p2.peakShapes[0], 0.5f);
     EXPECT_FLOAT_EQ(p2.asymmetryCorrection, 0.3f);
 
-    // Atoms in file order; types clamped to 1..100; one BETA for three atoms.
+    // Atoms in file order; a type above 100 read as 100; one BETA for three atoms.
     ASSERT_EQ(m.totalAtomCount, 3);
     EXPECT_EQ(m.atoms[0].atomLabel, "SI1");
     EXPECT_EQ(m.atoms[0].atomType, 14);

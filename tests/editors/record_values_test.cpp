@@ -25,9 +25,15 @@ TEST(RecordValues, ShortRecordsReadBlankAndBadFieldsFail) {
         {"1.54051", {1.54051f, 0, 0}, true},
         {"", {0, 0}, true},
         {"1,,2", {1, 0, 2}, true},                // an empty field between commas
-        {"   4.0   5.0", {4, 5}, true},           // blanks as the lookup leaves them after text
-        {"2 x.x", {2, 0}, false},
-        {"4.35 5.1 9o", {4.35f, 5.1f, 0}, false},
+        {"2,x.x", {2, 0}, false},
+        // Values the lookup left apart (a letter stopped its joining) are
+        // two values in one field, as every reader of a record takes them.
+        {"   4.0   5.0", {0, 0}, false},
+        {"4.35 5.1 9o", {0, 0, 0}, false},
+        // As typed: no implied decimals, no exponent without its letter.
+        {"20,3", {20, 3}, true},
+        {"1,100-50", {1, 0}, false},
+        {"1,1D-3", {1, 0.001f}, true},
     };
     for (const Case& c : cases) {
         std::vector<float> read(c.values.size(), -7.0f);
@@ -41,7 +47,7 @@ TEST(RecordValues, ShortRecordsReadBlankAndBadFieldsFail) {
         bool ok;
     } integers[] = {
         {"0,1,2,-1,0,0,1", {0, 1, 2, -1, 0, 0, 1, 0}, true},   // a JOBT of seven items
-        {"0 1 2x", {0, 1, 0}, false},
+        {"0,1,2x", {0, 1, 0}, false},
         {"2.0", {0}, false},
     };
     for (const IntegerCase& c : integers) {

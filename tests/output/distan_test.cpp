@@ -503,12 +503,11 @@ TEST(DistanOptions, DialogEditsTheDistRecord) {
     EditDistanceOptions();
     EXPECT_EQ(TrimRight(ReadLines(ws.root / "%o.par")[1]), "DIST         4.50000   2.00000   1.20000   0.00000    3");
 
-    // A value written by hand without a point reads as hundred-thousandths,
-    // and the field shows that value, not zero.
+    // A value typed by hand without a point reads as typed, as Distances reads it.
     ws.OpenProject("o.rec", {Rec("DIST", "3 2 0 0 2")});
     ws.kit->ScriptDialog(DIALOG_DISTANCE_OPTIONS).Press(2);
     EditDistanceOptions();
-    EXPECT_EQ(ws.kit->LastDialog(DIALOG_DISTANCE_OPTIONS)->shown.at(1373), "0.00003");
+    EXPECT_EQ(ws.kit->LastDialog(DIALOG_DISTANCE_OPTIONS)->shown.at(1373), " 3.00");
     EXPECT_EQ(uiRequest().dialogExitCode, 0);
 
     projectFiles().workingCopyFile = "gone.par";

@@ -265,12 +265,12 @@ TEST(AddPhase, FromAnotherProject) {
     PhaseWorkspace ws;
     ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
     // The other project: three phases; the first claims three atoms but two XYZ records
-    // come before the next phase's, written as label, x, y, z, occupancy, type, B.
+    // come before the next phase's, one typed with single blanks between its values.
     std::vector<std::string> other = Project({{"Other one", {"Na1 ", "Cl1 "}}, {"Other two", {"K1  "}}});
     for (std::string& line : other)
         if (line.rfind("PHNA      2", 0) == 0) line = Rec("PHNA", "3  0.0  1.0  0.0");
     for (std::string& line : other)
-        if (line.rfind("XYZ       Na1", 0) == 0) line = "XYZ       Na1   0.25 0.5 0.75 1.0 10.6 2.5";
+        if (line.rfind("XYZ       Na1", 0) == 0) line = "XYZ       Na1 11 0.25 0.5 0.75 1.0 2.5";
     WriteLines(ws.data / "other.rec", other);
     uiRequest().addPhaseSource = 2;
     uiRequest().addPhaseSourceFile = (ws.data / "other.rec").string();

@@ -239,6 +239,17 @@ TEST(FixedFormat, RecordValuesAreReadUpToTheirSeparators) {
         {"values apart in a field, a Q exponent after them", "1 2 3 1Q-3 0", "(5F10.0)", {}},
         {"values apart in a field, a note after them", "100 200 300 400 500 ! bg", "(5F10.0)", {}},
         {"one value to a field, a note after them", "100       200       ! bg", "(2F10.0)", {100, 200}},
+        // As typed by hand: no implied decimals (the POLY, SPLC and DIST
+        // layouts), an exponent only after its E or D, no number of a sign
+        // or a point alone.
+        {"a whole number through E14.7", "20,0.02", "(2E14.7)", {20, 0.02f}},
+        {"a whole number through F10.5", "3,2", "(2F10.5)", {3, 2}},
+        {"a D exponent", "1.5D-3,2d2", "(2F10.0)", {0.0015f, 200}},
+        {"a run-on exponent", "100-50,0", "(2F10.0)", {}},
+        {"a run-on exponent after a point", "1.5+3,0", "(2F10.0)", {}},
+        {"a Q exponent", "1Q-3,0", "(2F10.0)", {}},
+        {"a sign alone", "-,1", "(2F10.0)", {}},
+        {"a point alone", "1,.", "(2F10.0)", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,8 +262,15 @@ TEST(FixedFormat, RecordValuesAreReadUpToTheirSeparators) {
         ASSERT_EQ(status, fixed::READ_OK);
         for (size_t k = 0; k < c.values.size(); ++k) EXPECT_EQ(read[k], c.values[k]) << "value " << k + 1;
     }
-    // The same texts in fixed columns: each field its columns.
+    // The same texts in fixed columns: each field its columns, implied
+    // decimals and run-on exponents as Fortran reads them.
     std::array<float, 2> columns{};
+    EXPECT_EQ(fixed::readColumns("        20   2", "(2F10.5)", columns), fixed::READ_OK);
+    EXPECT_EQ(columns, (std::array<float, 2>{0.0002f, 0.00002f}));
+    EXPECT_EQ(fixed::readColumns("   100-30 1.5+3", "(2F9.0)", columns), fixed::READ_OK);
+    EXPECT_EQ(columns, (std::array<float, 2>{1e-28f, 1500.0f}));
+    std::array<int, 2> integers{};
+    EXPECT_EQ(fixed::read("-,2", "(2I5)", integers), fixed::READ_ERROR);
     EXPECT_EQ(fixed::readColumns("4.3596000,4.3596", "(2F9.0)", columns), fixed::READ_OK);
     EXPECT_EQ(columns, (std::array<float, 2>{4.3596f, 0.0f}));
     EXPECT_EQ(fixed::readColumns("123456789123456789", "(2F9.0)", columns), fixed::READ_OK);

@@ -58,7 +58,8 @@ TEST(RecordFields, RunTogetherValues) {
 }
 
 // Texts as the lookup returns "XYZ " records: label in columns 1-10, values
-// from column 11.
+// from column 11. The one reading of the record: type first, each value as
+// typed, the four flags after B.
 TEST(RecordFields, ParseAtomRecord) {
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     struct Case {
@@ -66,13 +67,15 @@ TEST(RecordFields, ParseAtomRecord) {
         const char* label;
         int type;
         float x, y, z, occupancy, b;
+        std::array<int, 4> flags;
     };
     const Case cases[] = {
-        {"O1        2,0.125,0.25,0.5,1.0,0.8", "O1  ", 2, 0.125f, 0.25f, 0.5f, 1.0f, 0.8f},
-        {"O1        2,0.125,0.25,0.5,1,0.8", "O1  ", 2, 0.125f, 0.25f, 0.5f, 1.0f, 0.8f},   // "1" is 1
-        {"Si1       0.125,0.25,0.5,0.5,3,1.2", "Si1 ", 3, 0.125f, 0.25f, 0.5f, 0.5f, 1.2f},
-        {"Fe        0,0.1,0.2,0.3,2.5,0.5", "Fe  ", 3, 0, 0.1f, 0.2f, 0.3f, 0.5f},   // type 0: second layout, 2.5 rounds up
-        {"Ca        1", "Ca  ", 1, 0, 0, 0, 0, 0},
+        {"O1        2,0.125,0.25,0.5,1.0,0.8", "O1  ", 2, 0.125f, 0.25f, 0.5f, 1.0f, 0.8f, {0, 0, 0, 0}},
+        {"O1        2,0.125,0.25,0.5,1,0.8", "O1  ", 2, 0.125f, 0.25f, 0.5f, 1.0f, 0.8f, {0, 0, 0, 0}},   // "1" is 1
+        {"C1        6,0.25,0.25,0.25,1.0,0.5,24,0,0,0", "C1  ", 6, 0.25f, 0.25f, 0.25f, 1.0f, 0.5f, {24, 0, 0, 0}},
+        {"Na1       +11,.5,-.5,0,1,2.5,2,1,3,5", "Na1 ", 11, 0.5f, -0.5f, 0, 1.0f, 2.5f, {2, 1, 3, 5}},
+        {"Ca        1", "Ca  ", 1, 0, 0, 0, 0, 0, {0, 0, 0, 0}},
+        {"D1        150,0.1", "D1  ", 100, 0.1f, 0, 0, 0, 0, {0, 0, 0, 0}},   // above 100: 100, as the run clips it
     };
     for (const auto& c : cases) {
         AtomRecord atom;
@@ -84,18 +87,29 @@ TEST(RecordFields, ParseAtomRecord) {
         EXPECT_FLOAT_EQ(atom.z, c.z) << c.text;
         EXPECT_FLOAT_EQ(atom.occupancy, c.occupancy) << c.text;
         EXPECT_FLOAT_EQ(atom.b, c.b) << c.text;
+        EXPECT_EQ(atom.flags, c.flags) << c.text;
     }
     EXPECT_TRUE(kit.boxes.empty());
 
     // Unreadable lines, types that no int can hold, and more values than the
     // record has ("Si,1" typed as a label: the comma ends it and every value
-    // moves a place on) take the error path.
+    // moves a place on) take the error path; so do a type that is no whole
+    // number of at least 1 (never read as hydrogen), the layout with the
+    // type after the occupancy, which the run does not read, flags that are
+    // no whole numbers, a run-on exponent and the mark of a refused record.
     const char* unreadable[] = {
         "O1        0.1.2,x,y",
         "Si        1,14,0.0,0.0,0.0,1.0,1.0,24,0,0,0",
         "O1        0,0.1,0.2,0.3,3333333333,0.5",
         "O1        0,0.1,0.2,0.3,-5e9,0.5",
         "O1        0,0.1,0.2,0.3,1e39,0.5",
+        "O1        0,0.1,0.2,0.3,1.0,0.5",
+        "O1        -8,0.1,0.2,0.3,1.0,0.5",
+        "O1        8.0,0.1,0.2,0.3,1.0,0.5",
+        "Si1       0.125,0.25,0.5,0.5,3,1.2",
+        "O1        8,0.1,0.2,0.3,1.0,0.5,1.0,0,0,0",
+        "O1        8,0.1,0.2,0.3,1.0,5-1",
+        "O1        \x1a" "8,0.1,0.2,0.3,1.0,0.5",
     };
     for (const char* text : unreadable) {
         AtomRecord bad;
@@ -107,9 +121,9 @@ TEST(RecordFields, ParseAtomRecord) {
 
 // XYZ records as the project files hold them, through the record lookup:
 // scattering sets 1, 99 and 100 (deuterium) in the layout the phase commands
-// write (type in the label field, values after it) and in the second layout
-// (type after the occupancy). Every value must come back, whatever the width
-// of the type.
+// write (type in the label field, values after it): every value must come
+// back, whatever the width of the type. Written with the type after the
+// occupancy, which the run never read, they are refused by every reader.
 TEST(RecordFields, AtomRecordsOfEveryScatteringSet) {
     kit::HeadlessBackend& kit = kit::InstallHeadless();
     test::TempDir dir;
@@ -122,9 +136,9 @@ TEST(RecordFields, AtomRecordsOfEveryScatteringSet) {
         {"XYZ       Ow1     99  0.11000  0.22000  0.33000  0.50000  1.20000  1  0  0  0", 99},
         {"XYZ       Dw1    100  0.11000  0.22000  0.33000  0.50000  1.20000  1  0  0  0", 100},
         {"XYZ       Dw1    100   0.11000   0.22000   0.33000   0.50000   1.20000", 100},
-        {"XYZ       H1        0.11000   0.22000   0.33000   0.50000       1.0   1.20000", 1},
-        {"XYZ       Ow1       0.11000   0.22000   0.33000   0.50000      99.0   1.20000", 99},
-        {"XYZ       Dw1       0.11000   0.22000   0.33000   0.50000     100.0   1.20000", 100},
+        {"XYZ       H1        0.11000   0.22000   0.33000   0.50000       1.0   1.20000", -1},
+        {"XYZ       Ow1       0.11000   0.22000   0.33000   0.50000      99.0   1.20000", -1},
+        {"XYZ       Dw1       0.11000   0.22000   0.33000   0.50000     100.0   1.20000", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -135,8 +149,9 @@ TEST(RecordFields, AtomRecordsOfEveryScatteringSet) {
         ASSERT_EQ(FindRecord("XYZ ", data), 1);
         FreeProjectRecords();
         AtomRecord atom;
-        ParseAtomRecord(data, atom);
+        EXPECT_EQ(ParseAtomRecord(data, atom), c.type > 0);
         EXPECT_EQ(atom.type, c.type);
+        if (c.type < 0) continue;
         EXPECT_FLOAT_EQ(atom.x, 0.11f);
         EXPECT_FLOAT_EQ(atom.y, 0.22f);
         EXPECT_FLOAT_EQ(atom.z, 0.33f);

@@ -97,7 +97,11 @@ TEST_F(RecordStoreTest, LookupNormalisesValuesAndSplitsLabels) {
 // values no number reader takes); a D exponent reads as E. What the program
 // writes and the labels users have read as before, and "XYZ       Si 14"
 // still gives the label "Si 1" and the type 4, as no text can tell it from a
-// label "Si 1" beside a type 4.
+// label "Si 1" beside a type 4. Where that digit leaves no atom type, the
+// label ends before the type typed after it; a tab or comma ends a
+// three-letter key; values typed from a column before 11 begin there; texts
+// stay as typed; a decimal comma among values otherwise separated by blanks
+// is handed out behind the mark that makes every reader refuse the record.
 TEST_F(RecordStoreTest, HandTypedLabelsAndNumbersReadAsTyped) {
     struct Case { const char* line; const char* returned; };
     const Case cases[] = {
@@ -135,6 +139,42 @@ TEST_F(RecordStoreTest, HandTypedLabelsAndNumbersReadAsTyped) {
         {"ANOM      Zn        -10.50000   2.50000", "Zn        -10.50000,2.50000"},
         {"CRES      Si1 O1    1.61  0.01", "Si1 O1    1.61,0.01"},
         {"SDXY      Zn1        0.00012  0.00034", "Zn1       0.00012,0.00034"},
+        // an XYZ label typed one blank before its type, where the digit of
+        // columns 15-20 leaves no type ("C1 6" and 0.25, "Zn 3" and 0)
+        {"XYZ       C1 6 0.25 0.25 0.25", "C1        6,0.25,0.25,0.25"},
+        {"XYZ       Zn 30 0.0 0.333 0.667", "Zn        30,0.0,0.333,0.667"},
+        {"XYZ       Ca 2 0.5 0.5", "Ca        2,0.5,0.5"},
+        {"XYZ       O 1 8 0.1 0.2", "O 1       8,0.1,0.2"},   // the digit rule gives a type
+        {"XYZ       C 0 0.25 0.25", "C 0       0.25,0.25"},   // none: no type of 0
+        // a tab or a comma after the three-letter key ends it
+        {"XYZ\tC\t6\t0.25\t0.5", "C         6,0.25,0.5"},
+        {"XYZ,C1,6,0.25,0.5", "C1        6,0.25,0.5"},
+        {"xyz,C1,6", "C1        6"},
+        // values typed from a column before 11; a label of CXYZ keeps its columns
+        {"SCAL 0.0012 0.5", "0.0012,0.5"},
+        {"HWTH 0.01 -0.005 0.008", "0.01,-0.005,0.008"},
+        {"RELX    20  0.05 1.0", "20,0.05,1.0"},
+        {"BISO O1 0.5", "O1        0.5"},
+        {"CXYZ Si1       11.00     0.00", "11.00,0.00"},
+        // texts as typed
+        {"TITL      2D-1", "2D-1"},
+        {"TITL      13 12 2026", "13 12 2026"},
+        {"PHTI      5D-3 2", "5D-3 2"},
+        {"SPGR      1 2 3", "1 2 3"},
+        // decimal commas: refused among values separated by blanks (behind
+        // the mark no number reader takes), read as separators where commas
+        // alone separate them and the record holds them all
+        {"ZETT      -0,05 0 0", "\x1a" "-0,05 0 0"},
+        {"CELL      5,431 5,431 5,431 90 90 90", "\x1a" "5,431 5,431 5,431 90 90 90"},
+        {"ANOM      Zn -10,5 2,5", "Zn        \x1a" "-10,5 2,5"},
+        {"ZETT      -0,05\t0 0", "\x1a" "-0,05 0 0"},
+        {"DAMP      1,5", "\x1a" "1,5"},
+        {"SCAL      0,0012", "0,0012"},
+        {"SCAL      0.0012,0.5", "0.0012,0.5"},
+        {"ZETT      0.1,0.2 0.3", "0.1,0.2,0.3"},   // no decimal comma after a point
+        {"CELL      5.431,5.431,5.431,90,90,90", "5.431,5.431,5.431,90,90,90"},
+        {"PHNA      2,1", "2,1"},
+        {"JOBT      0 1 2,1", "0,1,2,1"},   // whole numbers only
     };
     for (const auto& c : cases) {
         test::WriteText(project, std::string(c.line) + "\n");

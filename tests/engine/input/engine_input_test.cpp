@@ -185,18 +185,18 @@ TEST(EngineInput, FailuresEndTheStepWithTheirLine) {
         const char* last;
     } cases[] = {
         {elam + rlim + relx, " JOBT record missing"},
-        {Rec("JOBT", "one") + elam, " Error reading one"},
+        {Rec("JOBT", "one") + elam, " Error reading JOBT record: one"},
         {jobt + rlim + relx, " ELAM record missing"},
         {jobt + Rec("CWAV", "11") + elam + rlim + relx, " WAVE record missing"},
         {jobt + elam + relx, " RLIM record missing"},
-        {jobt + elam + Rec("RLIM", "8 x"), " Error reading 8 x"},
+        {jobt + elam + Rec("RLIM", "8 x"), " Error reading RLIM record: 8 x"},
         {jobt + elam + rlim, " RELX record missing"},
-        {Rec("UTPT", "many") + jobt + elam, " Error reading many"},
-        {jobt + Rec("DSPL", "3 x") + elam, " Error reading 3 x"},
-        {jobt + elam + rlim + relx + Rec("DAMP", "strong"), " Error reading strong"},
+        {Rec("UTPT", "many") + jobt + elam, " Error reading UTPT record: many"},
+        {jobt + Rec("DSPL", "3 x") + elam, " Error reading DSPL record: 3 x"},
+        {jobt + elam + rlim + relx + Rec("DAMP", "strong"), " Error reading DAMP record: strong"},
         {jobt + elam + rlim + relx + Rec("LIMP", "1 1.0") + Rec("LIMP", "2 high"),
-         " Error reading 2 high"},
-        {jobt + elam + rlim + relx + Rec("BLOK", "1 0.5 x"), " Error reading 1 0.5 x"},
+         " Error reading LIMP record: 2 high"},
+        {jobt + elam + rlim + relx + Rec("BLOK", "1 0.5 x"), " Error reading BLOK record: 1 0.5 x"},
         {Rec("JOBT", "    0    1    1    0    2") + elam + rlim + relx + Rec("EXRG", "30 32.5"),
          " EXRG record missing"},
         {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx,
@@ -207,9 +207,9 @@ TEST(EngineInput, FailuresEndTheStepWithTheirLine) {
         {Rec("JOBT", "    0    1    1    0    0    1") + elam + rlim + relx +
              Rec("ANOM", "FE        0 0") + Rec("AXTB", "FE        1 2 3 4"),
          " BXTB missing"},
-        {jobt + elam + rlim + relx + Rec("ZETT", "0.1 zero"), " Error reading 0.1 zero"},
-        {jobt + elam + rlim + relx + Rec("BKGR", "1 2") + Rec("BKGR", "bg"), " Error reading bg"},
-        {jobt + elam + rlim + relx + Rec("ICLT", "poly"), " Error reading poly"},
+        {jobt + elam + rlim + relx + Rec("ZETT", "0.1 zero"), " Error reading ZETT record: 0.1 zero"},
+        {jobt + elam + rlim + relx + Rec("BKGR", "1 2") + Rec("BKGR", "bg"), " Error reading BKGR record: bg"},
+        {jobt + elam + rlim + relx + Rec("ICLT", "poly"), " Error reading ICLT record: poly"},
         {jobt + elam + rlim + relx + Rec("ICLT", "1"), " POLY record missing"},
     };
     for (const Case& c : cases) {

@@ -177,7 +177,7 @@ TEST(ScatteringSets, EveryElementWhenNoSetsAreGiven) {
     RunScene scene;
     InputResult r =
         RunInput(scene, XRAY + ELAM + RLIM + RELX + Rec("ANOM", "Cu        -2.0      0.5") +
-                            Rec("ANOM", "Cu        bad") + Rec("ANOM", "Qq        1.0       1.0"));
+                            Rec("ANOM", "Qq        1.0       1.0"));
     EXPECT_EQ(r.errorFlag, 0);
     const ScatteringTables& t = scatteringTables();
     EXPECT_EQ(t.scatteringName[28], "Cu  ");
@@ -186,14 +186,19 @@ TEST(ScatteringSets, EveryElementWhenNoSetsAreGiven) {
     EXPECT_FLOAT_EQ(t.formFactorCoeff[28][8], FakeScatteringData(1.5406f, 29)[8]);
     EXPECT_EQ(t.scatteringName[98], "Ow  ");
     EXPECT_FLOAT_EQ(t.fPrime[7], FakeScatteringData(1.5406f, 8)[9]);
-    // The unreadable record is skipped silently; the unknown name gives two
-    // lines, right after the cycle block.
+    // The unknown name gives two lines, right after the cycle block.
     std::vector<std::string> anomLines;
     for (const auto& line : r.listing)
         if (line.find("anom") != std::string::npos) anomLines.emplace_back(TrimRight(line));
     EXPECT_EQ(anomLines, (std::vector<std::string>{" Error reading anomQq",
                                                    " Error reading anomQq        1.0,1.0"}));
     EXPECT_TRUE(r.Contains(" Error reading anomQq"));
+
+    // A record that cannot be read ends the step, naming it, as it stops
+    // every other reader of ANOM.
+    r = RunInput(scene, XRAY + ELAM + RLIM + RELX + Rec("ANOM", "Cu        bad"));
+    EXPECT_EQ(r.errorFlag, 1);
+    EXPECT_EQ(TrimRight(r.LastLine()), " Error reading ANOM record: Cu        bad");
 }
 
 TEST(ScatteringSets, ElementAndAbsorptionDataOfTheCrystallographicLibrary) {
@@ -259,7 +264,7 @@ TEST(HandTypedRecords, ScatteringSetsAndBackgroundReadAsTypedOrRefused) {
 
     r = RunInput(scene, XRAY + ELAM + RLIM + RELX + Rec("BKGR", "1 2 3 1Q-3 0"));
     EXPECT_EQ(r.errorFlag, 1);
-    EXPECT_EQ(TrimRight(r.LastLine()), " Error reading 1 2 3 1Q-3 0");
+    EXPECT_EQ(TrimRight(r.LastLine()), " Error reading BKGR record: 1 2 3 1Q-3 0");
 }
 
 TEST(GlobalParameters, RelaxationFactorsAndProfileSwitchCodewordsOff) {
@@ -305,18 +310,14 @@ TEST(GlobalParameters, RelaxationFactorsAndProfileSwitchCodewordsOff) {
     EXPECT_EQ(g.globalCodeword[GLOBAL_AXIAL_RATIO_1], 0.f);
 }
 
-TEST(GlobalParameters, UnreadableCrystallinityRecordIsNoError) {
+// A CRYS record that cannot be read ends the step naming it, as it stops
+// the crystallinity dialog, instead of being taken as no limits.
+TEST(GlobalParameters, UnreadableCrystallinityRecordStopsTheRun) {
     RunScene scene;
-    instrumentSettings().crystallinityLimits = {1, 2, 3, 4};
     InputResult r = RunInput(scene, XRAY + ELAM + RLIM + RELX + Rec("CRYS", "20 thirty 5 6"));
-    EXPECT_EQ(r.errorFlag, 0);
-    EXPECT_EQ(instrumentSettings().crystallinityLimits, (std::array<float, 4>{}));
-    EXPECT_FALSE(
-        r.Contains(""
-                   " Crystallity calculation limits      20.00      0.00"
-                   ""));
-    EXPECT_EQ(TrimRight(r.LastLine()),
-              "                        0.0         0.0         0.0         0.0         0.0");
+    EXPECT_EQ(r.errorFlag, 1);
+    EXPECT_FALSE(r.Contains(" Crystallity calculation limits      20.00      0.00"));
+    EXPECT_EQ(TrimRight(r.LastLine()), " Error reading CRYS record: 20 thirty 5 6");
 }
 
 TEST(Calibration, PolynomialCoefficientsAndTheirCount) {
@@ -342,7 +343,7 @@ TEST(Calibration, PolynomialCoefficientsAndTheirCount) {
          1,
          1,
          0,
-         {"", " POLYNOMIAL CALIBRATION COEFFICIENTS", "", " Error reading 1 x"}},
+         {"", " POLYNOMIAL CALIBRATION COEFFICIENTS", "", " Error reading POLY record: 1 x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.records);
@@ -379,7 +380,7 @@ TEST(Calibration, SplineKnotTableBounds) {
         {Rec("ICLT", "-1") + knots(51), 1, 50, " Too many SPLC records (at most 50 knots)"},
         {Rec("ICLT", "-1") + knots(1), 1, 1, " Spline calibration needs at least two SPLC records"},
         {Rec("ICLT", "-1"), 1, 0, " Spline calibration needs at least two SPLC records"},
-        {Rec("ICLT", "-1") + Rec("SPLC", "10 10 x"), 1, 0, " Error reading 10 10 x"},
+        {Rec("ICLT", "-1") + Rec("SPLC", "10 10 x"), 1, 0, " Error reading SPLC record: 10 10 x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);

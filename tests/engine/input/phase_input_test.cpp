@@ -57,7 +57,7 @@ TEST(PhaseInput, FailuresEndTheStepWithTheirLine) {
         {Rec("PHNA", "0") + Rec("SPGR", "P 1"), " CELL record missing"},
         {Rec("PHNA", "1") + Rec("SPGR", "P 1") + cell, " XYZ record missing"},
         {Rec("PHNA", "0") + Rec("SPGR", "P 1") + cell + Rec("SCAL", "1.0x"),
-         " Error reading 1.0x"},
+         " Error reading SCAL record: 1.0x"},
         {Rec("PHNA", "-1") + Rec("SPGR", "P 1") + cell,
          " *** Phase  1 declares    -1 atoms: the phases hold at most 500"},
         {Rec("PHNA", "501") + Rec("SPGR", "P 1") + cell,
@@ -83,8 +83,8 @@ TEST(PhaseInput, FailuresEndTheStepWithTheirLine) {
 // Atom records typed by hand: a BETA or BISO record with fewer blanks after
 // the label than its columns have is read as typed; "Fe 26" in an XYZ record
 // is the label "Fe 2" with the type 6, as the record's text gives it; a value
-// run into its label, or a comma typed into it, ends the step with the
-// record's data.
+// run into its label, a comma typed into it or a type below 1 ends the step
+// naming the record and giving its data.
 TEST(PhaseInput, HandTypedAtomRecordsReadAsTypedOrRefused) {
     const std::string phase = Rec("PHNA", "1") + Rec("SPGR", "P m -3 m") + Rec("CELL", "4 4 4 90 90 90");
     struct Case {
@@ -101,9 +101,12 @@ TEST(PhaseInput, HandTypedAtomRecordsReadAsTypedOrRefused) {
          0.002f, ""},
         {Atom("Fe 26 0 0 0 1 0.4"), "Fe 2", 6, 0.4f, 0, 0, ""},
         {Atom("Fe     26 0 0 0 1 0.4") + Rec("BETA", "Fe0.00123456 0.002"), "", 0, 0, 0, 0,
-         " Error reading           Fe0.00123456 0.002"},
+         " Error reading BETA record: Fe0.00123456 0.002"},
         // a comma typed in the label ends it: one value more than the record has
-        {Atom("Fe,1   26 0 0 0 1 1 24 0 0 0"), "", 0, 0, 0, 0, " Error reading Fe        1,26,0,0,0,1,1,24,0,0,0"},
+        {Atom("Fe,1   26 0 0 0 1 1 24 0 0 0"), "", 0, 0, 0, 0,
+         " Error reading XYZ record: Fe        1,26,0,0,0,1,1,24,0,0,0"},
+        // a type below 1 is no scattering set: never read as hydrogen
+        {Atom("Fe      0 0 0 0 1 0.4"), "", 0, 0, 0, 0, " Error reading XYZ record: Fe        0,0,0,0,1,0.4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atom);
@@ -191,7 +194,7 @@ TEST(PhaseInput, AtomRecordsPairByOrder) {
     const std::string records =
         ControlRecords("0 1 2 0 0 0 1 1") + Rec("PHNA", "2") + Rec("SPGR", "P 1") +
         Rec("CELL", "3 4 5 90 90 90") +
-        Atom("O12     0 0.1 0.2 0.3 1.0 0.7 2 9 -1 3") +
+        Atom("O12     1 0.1 0.2 0.3 1.0 0.7 2 9 -1 3") +
         Atom("C     150 0.4 0.5 0.6 1.0 0.8 0 1 2 5") +
         Atom("Zn     30 0.7 0.8 0.9 0.5 0.9 4 0 0 0") +   // taken by phase 2's atom
         Rec("BISO", "O12       1.25") +
@@ -201,8 +204,8 @@ TEST(PhaseInput, AtomRecordsPairByOrder) {
     ASSERT_EQ(r.errorFlag, 0);
     const AtomTable& t = atomTable();
     EXPECT_EQ(t.atomName[0], "O12 ");
-    EXPECT_EQ(t.atomScatteringSet[0], 1);      // 0 is clipped to 1
-    EXPECT_EQ(t.atomScatteringSet[1], 100);    // 150 to 100
+    EXPECT_EQ(t.atomScatteringSet[0], 1);
+    EXPECT_EQ(t.atomScatteringSet[1], 100);    // 150 is clipped to 100
     EXPECT_EQ((std::array<int, 4>{2, 0, 0, 3}), t.atomFlags[0]);
     EXPECT_EQ((std::array<int, 4>{1, 1, 2, 5}), t.atomFlags[1]);
     EXPECT_FLOAT_EQ(t.atomValue[0][ATOM_OCCUPANCY], 0.5f);   // 1.0 over divisor 2

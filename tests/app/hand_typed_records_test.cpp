@@ -1,0 +1,661 @@
+// One reading per record: forms of records typed by hand, each put into the
+// refined example in place of the first record of its key, against every
+// reader of that key - the run's input, the editors' untouched OK, Delete
+// phase, Add phase from another project, the commands that read records
+// themselves (CIF, Distances, Tables, Peak widths, the Fourier calculation,
+// Distance options), Save as, ParseAtomRecord and ParseCellRecord. Each
+// reader takes the form to the label, type and values worked out by hand
+// below, or every one refuses it with a box or a line naming the record's
+// key and leaves every file of the folder as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "app/base/file_slots.hpp"
+#include "app/base/record_fields.hpp"
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "app/base/ui_request.hpp"
+#include "app/menu_commands.hpp"
+#include "app/open_project.hpp"
+#include "crystal/elements.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/input/engine_input.hpp"
+#include "engine/input/input_end.hpp"
+#include "engine/input/phase_input.hpp"
+#include "kit/dialogs.hpp"
+#include "tests/app/project_scene.hpp"
+#include "tests/app/refined_example.hpp"
+#include "tests/app/workspace.hpp"
+
+namespace korvane::test {
+namespace {
+
+const std::string PROJECT = "example.rec";
+const std::string OTHER = "other.rec";
+constexpr double EIGHT_PI_SQUARED = 78.95683520871486;   // B = 8 pi^2 U
+
+const RefinedExample& refined() {
+    static const RefinedExample made("korvane-hand-typed-", {});
+    return made;
+}
+
+// ---- the forms and what they read as ----
+
+// A form typed by hand: its line, put in place of the first record of its
+// key (after TITL when the project has none), and the lines that go with it
+// (an ICLT that makes the run read POLY or SPLC). Read as label and values
+// (an XYZ record's type, x, y, z, occupancy, B and four flags), or refused.
+struct Form {
+    const char* what;
+    std::vector<std::string> lines;
+    bool refused = false;
+    std::string label;
+    std::vector<double> values;
+    std::string text;   // a title as read
+};
+
+std::string KeyOf(const Form& form) { return RecordKey(form.lines.front()); }
+
+const std::vector<Form>& Forms() {
+    static const std::vector<Form> forms = {
+        // An XYZ label typed with one blank before its type.
+        {"C1, one blank before type 6", {"XYZ       C1 6 0.125 0.25 0.375 1.0 0.7 1 0 0 0"}, false, "C1",
+         {6, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        {"Zn, one blank before type 30", {"XYZ       Zn 30 0.0 0.0 0.0 1.0 0.8 24 0 0 0"}, false, "Zn",
+         {30, 0, 0, 0, 1.0, 0.8, 24, 0, 0, 0}},
+        {"type 0", {"XYZ       C         0  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, true},
+        {"the type after the occupancy",
+         {"XYZ       C1        0.12500   0.25000   0.37500   1.00000       6.0   0.70000"}, true},
+        // Read as today: "Si 14" is the label "Si 1" with the type 4; the
+        // program's own lines, a Fourier peak, labels with blanks and signs.
+        {"Si 14", {"XYZ       Si 14 0.0 0.0 0.0 1.0 0.5 24 0 0 0"}, false, "Si 1", {4, 0, 0, 0, 1.0, 0.5, 24, 0, 0, 0}},
+        {"the program's own C1 6",
+         {"XYZ       C1 6     1  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, false, "C1 6",
+         {1, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        {"a Fourier peak", {"XYZ       P 45     1    0.1234    0.2345    0.3456    1.0000    1.0000"}, false, "P 45",
+         {1, 0.1234, 0.2345, 0.3456, 1.0, 1.0, 0, 0, 0, 0}},
+        {"O 1", {"XYZ       O 1      8  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, false, "O 1",
+         {8, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        {"Fe3+", {"XYZ       Fe3+    26  0.12500  0.25000  0.37500  1.00000  0.70000  1  0  0  0"}, false, "Fe3+",
+         {26, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        // A tab or a comma after the three-letter key.
+        {"tabs", {"XYZ\tN\t7\t0.125\t0.25\t0.375\t1.0\t0.7\t1\t0\t0\t0"}, false, "N",
+         {7, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        {"commas", {"XYZ,C1,6,0.125,0.25,0.375,1.0,0.7,1,0,0,0"}, false, "C1",
+         {6, 0.125, 0.25, 0.375, 1.0, 0.7, 1, 0, 0, 0}},
+        // Numbers without a point are the numbers typed; values typed from
+        // column 6 are read from there.
+        {"POLY 20", {"POLY      20 0.03 0 0 0", "ICLT          1"}, false, "", {20, 0.03, 0, 0, 0}},
+        {"SPLC 20", {"SPLC      20 20.05 0", "SPLC      100 100.1 0", "ICLT         -1"}, false, "", {20, 20.05, 0}},
+        {"DIST 3 2", {"DIST      3 2 0 0 2"}, false, "", {3, 2, 0, 0, 2}},
+        {"a run-on exponent", {"BKGR      100-50 0 0 0 0"}, true},
+        {"SCAL from column 6", {"SCAL 0.0012 0.5"}, false, "", {0.0012, 0.5}},
+        {"HWTH from column 6", {"HWTH 0.01 -0.005 0.008"}, false, "", {0.01, -0.005, 0.008}},
+        // Decimal commas among values separated by blanks.
+        {"ZETT -0,05", {"ZETT      -0,05 0 0"}, true},
+        {"RELX 0,005", {"RELX      20 0,005 1.0 1.0 1.0 1.0 20.0 0.02 100.0"}, true},
+        {"CELL 4,3596", {"CELL      4,3596 4,3596 4,3596 90 90 90"}, true},
+        {"ANOM Zn -10,5 2,5", {"ANOM      Zn -10,5 2,5"}, true},
+        {"ANOM Zn -10.5 2.5", {"ANOM      Zn -10.5 2.5"}, false, "Zn", {-10.5, 2.5}},
+        {"DAMP 1,5: more values than the record holds", {"DAMP      1,5"}, true},
+        // Commas as the only separator: read as the separator gives them.
+        {"SCAL 0,0012", {"SCAL      0,0012"}, false, "", {0, 12}},
+        {"SCAL 0.0012,0.5", {"SCAL      0.0012,0.5"}, false, "", {0.0012, 0.5}},
+        {"CELL with commas", {"CELL      4.3596,4.3596,4.3596,90,90,90"}, false, "",
+         {4.3596, 4.3596, 4.3596, 90, 90, 90}},
+        {"PHNA 2,1", {"PHNA      2,1"}, false, "", {2}},
+        // Texts stay as typed.
+        {"TITL 2D-1", {"TITL      2D-1"}, false, "", {}, "2D-1"},
+        {"TITL 13 12 2026", {"TITL      13 12 2026"}, false, "", {}, "13 12 2026"},
+        {"PHTI 5D-3 2", {"PHTI      5D-3 2"}, false, "", {}, "5D-3 2"},
+    };
+    return forms;
+}
+
+// ---- what a reader did ----
+
+struct Outcome {
+    bool refused = false;
+    std::string refusal;   // the box or listing line that refused
+    std::optional<std::string> label;
+    std::vector<double> values;
+    std::optional<std::string> text;
+    double tolerance = 0;            // of the values, for outputs that round them
+    std::vector<double> tolerances;  // of each value, where they differ
+    std::string changed;    // the files of the folder made, changed or removed
+};
+
+// The regular files of the folder but the lock files the holds leave.
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+    std::map<std::string, std::string> files = Contents(dir);
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".lock") && f.second.empty(); });
+    return files;
+}
+
+std::string ChangedFiles(const std::map<std::string, std::string>& before,
+                         const std::map<std::string, std::string>& after) {
+    std::string changed;
+    for (const auto& [name, bytes] : after)
+        if (!before.contains(name) || before.at(name) != bytes) changed += name + " ";
+    for (const auto& [name, bytes] : before)
+        if (!after.contains(name)) changed += name + " ";
+    return changed;
+}
+
+std::vector<std::string> WithTyped(std::vector<std::string> lines, const Form& form) {
+    size_t after = 0;   // the line the next typed one follows when its key has no record left
+    std::vector<bool> typed(lines.size(), false);
+    for (const std::string& line : form.lines) {
+        const std::string key = RecordKey(line);
+        size_t at = 0;
+        while (at < lines.size() && (typed[at] || RecordKey(lines[at]) != key)) ++at;
+        if (at == lines.size()) {
+            at = after + 1;
+            lines.insert(lines.begin() + long(at), line);
+            typed.insert(typed.begin() + long(at), true);
+        } else {
+            lines[at] = line;
+            typed[at] = true;
+        }
+        after = at;
+    }
+    return lines;
+}
+
+// The nth record of key (from 0) of a file, as a line; empty when none.
+std::string NthRecord(const fs::path& file, const std::string& key, size_t n) {
+    for (const std::string& line : ReadLines(file))
+        if (RecordKey(line) == key && n-- == 0) return line;
+    return {};
+}
+
+// A record line the program wrote, as the one reading of its key takes it.
+Outcome WrittenRecord(const std::string& line) {
+    Outcome o;
+    const std::string key = RecordKey(line);
+    const std::string handed = HandedOutRecord(line);
+    if (line.empty()) {
+        o.refused = true;
+        o.refusal = "no " + key + " record written";
+    } else if (key == "XYZ ") {
+        AtomRecord atom;
+        if (!ParseAtomRecord(handed, atom)) o.refusal = "written XYZ unreadable: " + line;
+        o.label = std::string(TrimRight(atom.label));
+        o.values = {double(atom.type), atom.x, atom.y, atom.z, atom.occupancy, atom.b};
+    } else if (key == "CELL") {
+        std::array<float, 6> cell{};
+        float leading = 0;
+        ParseCellRecord(handed, cell, leading);
+        o.values.assign(cell.begin(), cell.end());
+    } else if (IsTextKey(key)) {
+        o.text = std::string(TrimRight(handed));
+    } else {
+        std::array<float, 10> values{};
+        ReadRealValues(IsLabelKey(key) ? handed.substr(10) : handed, values);
+        o.values.assign(values.begin(), values.end());
+    }
+    return o;
+}
+
+// ---- playing a command on the typed project ----
+
+struct Scene {
+    const RefinedExample& made = refined();   // made before the workspace, whose kit it would replace
+    Workspace w;
+    fs::path here = w.data / "received";
+    std::map<std::string, std::string> before;
+
+    // The refined example with form typed into the project (or into the
+    // other project Add phase takes its phase from), opened.
+    Scene(const Form& form, bool intoOther) {
+        fs::copy(made.dir, here, fs::copy_options::recursive);
+        const std::vector<std::string> lines = ReadLines(here / PROJECT);
+        WriteLines(here / (intoOther ? OTHER : PROJECT), WithTyped(lines, form));
+        w.kit->fileAnswers = {(here / PROJECT).string()};
+        OpenProject(0);
+        w.kit->boxes.clear();
+        before = FilesIn(here);
+    }
+    void Menu(int id) {
+        int quit = 0;
+        DispatchMenuCommand(id, quit);
+    }
+    fs::path WorkingCopy() const { return here / "%example.par"; }
+    // The outcome so far: refused when a box names the key's record.
+    Outcome Boxes(const std::string& key) const {
+        Outcome o;
+        const std::string named = "Error reading " + std::string(TrimRight(key)) + " record";
+        for (const auto& box : w.kit->boxes)
+            if (box.text.rfind(named, 0) == 0) o.refused = true, o.refusal = box.text;
+        return o;
+    }
+    std::string Changed() const { return ChangedFiles(before, FilesIn(here)); }
+};
+
+// A reader: the keys it reads and how it plays and observes one form;
+// observes is false for a command whose reading shows in no file.
+struct Reader {
+    const char* name;
+    std::set<std::string> keys;
+    std::function<Outcome(const Form&)> read;
+    bool observes = true;
+};
+
+// The first number of a text, cut at a parenthesis (an e.s.d.).
+double NumberOf(std::string text) {
+    text = text.substr(0, text.find('('));
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The words of a line, each e.s.d. in parentheses left out ("0(   0)" is 0).
+std::vector<std::string> Words(std::string line) {
+    for (size_t open = line.find('('); open != std::string::npos; open = line.find('(')) {
+        const size_t close = line.find(')', open);
+        line.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+    }
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The numbers of a line, its other words ("A", "deg.") left out.
+std::vector<double> Numbers(const std::string& line) {
+    std::vector<double> numbers;
+    for (const std::string& w : Words(line)) {
+        char* end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (end != w.c_str() && *end == '\0') numbers.push_back(v);
+    }
+    return numbers;
+}
+
+// The line of a file that begins (after blanks) with start, and the lines after it.
+std::vector<std::string> LinesFrom(const fs::path& file, const std::string& start) {
+    std::vector<std::string> lines = ReadLines(file);
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return TrimBlanks(l).rfind(start, 0) == 0; });
+    return at == lines.end() ? std::vector<std::string>{} : std::vector<std::string>(at, lines.end());
+}
+
+// ---- the readers ----
+
+// The run's input step on the working copy, its pattern not read; what the
+// engine's blocks hold afterwards.
+Outcome RunInput(const Form& form) {
+    Scene s(form, false);
+    const std::string key = KeyOf(form);
+    engine::ZeroEngineData();
+    EXPECT_GE(LoadProjectRecords(s.WorkingCopy().string()), 1);
+    engine::EngineFiles& files = engine::engineFiles();
+    const fs::path listing = s.w.root / "input.out";   // beside the folder, not in it
+    OpenFileOnFreeUnit(files.listFileSlot, listing.string(), "unknown");
+    files.listFileName = listing.string();
+    engine::InputStageHooks& hooks = engine::inputStageHooks();
+    hooks.readMeasuredPattern = [](int&) {};
+    int refine = 0, error = 0;
+    engine::ReadEngineInput(refine, error);
+    hooks = engine::DefaultInputStageHooks();
+    CloseSlot(files.listFileSlot);
+    files.listFileSlot = 0;
+    FreeProjectRecords();
+    Outcome o;
+    o.changed = s.Changed();
+    const std::vector<std::string> lines = ReadLines(listing);
+    const std::string named = " Error reading " + std::string(TrimRight(key)) + " record";
+    if (error != 0) {
+        o.refused = !lines.empty() && lines.back().rfind(named, 0) == 0;
+        o.refusal = lines.empty() ? "" : lines.back();
+        if (!o.refused) o.refusal = "the run stopped otherwise: " + o.refusal;
+        return o;
+    }
+    using namespace engine;
+    const auto& phase = phaseStructure().phaseValue[0];
+    if (key == "XYZ ") {
+        const AtomTable& t = atomTable();
+        o.label = std::string(TrimRight(t.atomName[0]));
+        const auto& v = t.atomValue[0];
+        o.values = {double(t.atomScatteringSet[0]), v[ATOM_X], v[ATOM_Y], v[ATOM_Z],
+                    v[ATOM_OCCUPANCY] * float(t.atomFlags[0][0]), v[ATOM_B]};
+    } else if (key == "CELL") {
+        o.values.assign(phaseStructure().inputCell[0].begin(), phaseStructure().inputCell[0].end());
+    } else if (key == "SCAL") {
+        o.values = {phase[PHASE_SCALE], phase[PHASE_OVERALL_B]};
+    } else if (key == "HWTH") {
+        o.values = {phase[PHASE_U], phase[PHASE_U + 1], phase[PHASE_U + 2]};
+    } else if (key == "POLY") {
+        const auto& c = inputStepValues().polynomialCoefficients;
+        o.values.assign(c.begin(), c.begin() + 5);
+    } else if (key == "SPLC") {
+        const SplineKnot& k = inputStepValues().splineKnots[0];
+        o.values = {k.abscissa, k.twoTheta, k.secondDerivative};
+    } else if (key == "PHNA") {
+        o.values = {double(phaseStructure().atomCount[0])};
+    } else if (key == "ANOM") {   // no sets given: the element's own set, Zn's the 30th
+        const ScatteringTables& t = scatteringTables();
+        o.label = std::string(TrimRight(t.scatteringName[29]));
+        o.values = {t.fPrime[29], t.fDoublePrime[29]};
+    } else if (key == "TITL") {
+        o.text = std::string(TrimRight(engineJob().jobTitle));
+    } else {
+        ADD_FAILURE() << "the run's observer has no " << key;
+    }
+    return o;
+}
+
+// An editor closed with OK untouched: the first record of the key it wrote.
+Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int dialog) {
+    return {name, std::move(keys), [menu, dialog](const Form& form) {
+                Scene s(form, false);
+                s.w.kit->ScriptDialog(dialog).Press(kit::DIALOG_OK);
+                s.Menu(menu);
+                Outcome o = s.Boxes(KeyOf(form));
+                o.changed = s.Changed();
+                if (o.refused) return o;
+                if (!s.w.kit->boxes.empty()) o.refusal = "box: " + s.w.kit->boxes.front().text;
+                Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), KeyOf(form), 0));
+                written.changed = o.changed;
+                written.refusal += o.refusal;
+                return written;
+            }};
+}
+
+const std::set<std::string> PHASE_KEYS = {"XYZ ", "CELL", "SCAL", "HWTH", "PHNA", "PHTI"};
+
+Outcome DeletePhaseTwo(const Form& form) {
+    Scene s(form, false);
+    s.w.kit->boxAnswers = {kit::BOX_YES};
+    s.Menu(40069);
+    Outcome o = s.Boxes(KeyOf(form));
+    o.changed = s.Changed();
+    if (o.refused) return o;
+    Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), KeyOf(form), 0));
+    written.changed = o.changed;
+    return written;
+}
+
+// Add phase from the other project, which holds the form: the records of the
+// added phase, the third; its first atom is the fourth.
+Outcome AddPhaseFromOther(const Form& form) {
+    Scene s(form, true);
+    uiRequest().addPhaseSource = 2;
+    uiRequest().addPhaseSourceFile = (s.here / OTHER).string();
+    s.w.kit->ScriptDialog(119).Press(kit::DIALOG_OK);
+    s.Menu(40078);
+    Outcome o = s.Boxes(KeyOf(form));
+    if (o.refused) {
+        o.changed = s.Changed();
+        return o;
+    }
+    const std::string key = KeyOf(form);
+    Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), key, key == "XYZ " ? 3 : 2));
+    if (key == "PHNA") written.values.resize(1);
+    return written;
+}
+
+// The CIF of the first phase: its cell and its first atom.
+Outcome Cif(const Form& form) {
+    Scene s(form, false);
+    s.Menu(40056);
+    Outcome o = s.Boxes(KeyOf(form));
+    o.changed = s.Changed();
+    if (o.refused) return o;
+    const fs::path cif = s.here / "%example.cif";
+    if (KeyOf(form) == "CELL") {
+        for (const char* item : {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha",
+                                 "_cell_angle_beta", "_cell_angle_gamma"}) {
+            const std::vector<std::string> from = LinesFrom(cif, item);
+            o.values.push_back(from.empty() ? NAN : NumberOf(Words(from[0]).at(1)));
+        }
+        o.tolerance = 1e-3;
+        return o;
+    }
+    const std::vector<std::string> loop = LinesFrom(cif, "_atom_site_type_symbol");
+    const std::vector<std::string> atom = loop.size() > 1 ? Words(loop[1]) : std::vector<std::string>{};
+    if (atom.size() < 8) return o.refusal = "no atom in the CIF", o;
+    o.label = atom[0];   // written without inner blanks
+    o.values = {double(crystal::GetElementNumber(atom[7])), NumberOf(atom[1]), NumberOf(atom[2]), NumberOf(atom[3]),
+                NumberOf(atom[4]), NumberOf(atom[5]) * EIGHT_PI_SQUARED};
+    o.tolerances = {0, 5e-5, 5e-5, 5e-5, 5e-4, 0.05};   // four decimals, three, U to three
+    return o;
+}
+
+// Distances: the limits it states, the cell and the first atom it lists, the
+// titles it heads the listing with.
+Outcome Distances(const Form& form) {
+    Scene s(form, false);
+    s.Menu(40046);
+    const std::string key = KeyOf(form);
+    Outcome o = s.Boxes(key);
+    o.changed = s.Changed();
+    if (o.refused) return o;
+    const fs::path dis = s.here / "%example.dis";
+    o.tolerance = 1e-4;
+    if (key == "DIST") {
+        // "range min - max A": values 3 and 1, then 4 and 2
+        const std::vector<std::string> d = Words(LinesFrom(dis, "Distances calculated").at(0));
+        const std::vector<std::string> a = Words(LinesFrom(dis, "Angles calculated").at(0));
+        o.values = {NumberOf(d.at(7)), NumberOf(a.at(7)), NumberOf(d.at(5)), NumberOf(a.at(5))};
+        o.tolerance = 0.005;
+    } else if (key == "CELL") {
+        o.values = Numbers(LinesFrom(dis, "Cell parameters").at(3));
+        o.tolerance = 1e-3;
+    } else if (key == "XYZ ") {
+        const std::string row = LinesFrom(dis, "Atom          x").at(1);
+        o.label = std::string(TrimBlanks(row.substr(7, 4)));
+        o.values = {NAN};   // no type listed
+        for (double v : Numbers(row.substr(11))) o.values.push_back(v);
+    } else if (key == "TITL") {
+        o.text = std::string(TrimBlanks(ReadLines(dis).at(1)));
+    } else if (key == "PHTI") {
+        const std::string head = LinesFrom(dis, "* PHASE NO.  1:").at(0);
+        o.text = std::string(TrimBlanks(head.substr(head.find(':') + 1, head.rfind('*') - head.find(':') - 1)));
+    }
+    return o;
+}
+
+// Tables: the values of the first phase and the pattern it lists.
+Outcome Tables(const Form& form) {
+    Scene s(form, false);
+    s.Menu(40054);
+    const std::string key = KeyOf(form);
+    Outcome o = s.Boxes(key);
+    o.changed = s.Changed();
+    if (o.refused) return o;
+    const fs::path tab = s.here / "%example.tab";
+    auto after = [&](const std::string& start, size_t word) {
+        const std::vector<std::string> from = LinesFrom(tab, start);
+        const std::vector<std::string> words = from.empty() ? std::vector<std::string>{} : Words(from[0]);
+        return word < words.size() ? NumberOf(words[word]) : NAN;
+    };
+    if (key == "CELL") {
+        const std::vector<std::string> cell = LinesFrom(tab, "Unit cell");
+        o.values = Numbers(cell.at(0).substr(cell.at(0).find(':') + 1));
+        for (double v : Numbers(cell.at(1))) o.values.push_back(v);
+        o.tolerance = 1e-5;
+    } else if (key == "SCAL") {
+        o.values = {after("Scale factor", 3), after("Overall temp. fact. coeff.", 5)};
+        o.tolerance = 1e-4;
+    } else if (key == "XYZ ") {
+        // *10**4 x, y, z, then SOF and B
+        const std::string row = LinesFrom(tab, "*10**4").at(2);
+        o.label = std::string(TrimBlanks(row.substr(1, 4)));
+        const std::vector<std::string> w = Words(row.substr(5));
+        o.values = {NAN, NumberOf(w.at(0)) / 1e4, NumberOf(w.at(1)) / 1e4, NumberOf(w.at(2)) / 1e4,
+                    NumberOf(w.at(3)), NumberOf(w.at(4))};
+        o.tolerances = {0, 5e-5, 5e-5, 5e-5, 5e-4, 0.05};   // four decimals, three, one
+    } else if (key == "POLY") {
+        // The second coefficient, as the step of the last "in steps of" line
+        // (the first is the range's).
+        const std::vector<std::string> steps = LinesFrom(tab, "in steps of");
+        std::string last;
+        for (const std::string& line : steps)
+            if (line.find("in steps of") != std::string::npos) last = line;
+        o.values = {NAN, NumberOf(Words(last).at(4))};
+        o.tolerance = 1e-5;
+    } else if (key == "SPLC") {
+        o.values = Numbers(LinesFrom(tab, "Cubic spline calibration").at(2));
+        o.values.resize(3);
+        o.tolerance = 1e-4;
+    } else if (key == "PHTI") {
+        const std::string head = LinesFrom(tab, "Phase no.  1").at(0);
+        o.text = std::string(TrimBlanks(head.substr(head.find('1') + 1)));
+    }
+    return o;
+}
+
+// A command whose reading shows in no file: it reads or refuses.
+Reader ReadsOrRefuses(const char* name, std::set<std::string> keys, int menu) {
+    return {name, std::move(keys), [menu](const Form& form) {
+                Scene s(form, false);
+                s.Menu(menu);
+                Outcome o = s.Boxes(KeyOf(form));
+                o.changed = s.Changed();
+                return o;
+            },
+            false};
+}
+
+// Distance options: the fields it shows, and the record its untouched
+// Update writes.
+Outcome DistanceOptions(const Form& form) {
+    Scene s(form, false);
+    s.w.kit->ScriptDialog(126).Press(kit::DIALOG_OK);
+    s.Menu(40047);
+    Outcome o = s.Boxes(KeyOf(form));
+    o.changed = s.Changed();
+    if (o.refused) return o;
+    const auto* shown = s.w.kit->LastDialog(126);
+    if (!shown) return o.refusal = "no dialog", o;
+    o.values = {NumberOf(shown->shown.at(1373)), NumberOf(shown->shown.at(1375))};
+    const Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), "DIST", 0));
+    o.values.insert(o.values.end(), written.values.begin(), written.values.begin() + 4);
+    o.tolerance = 0.005;
+    return o;
+}
+
+// Save as: the title the open shows of the copy and the copy's TITL.
+Outcome SaveAs(const Form& form) {
+    Scene s(form, false);
+    s.w.kit->fileAnswers = {(s.here / "copy.rec").string()};
+    s.Menu(40025);
+    Outcome o;
+    const std::string started = "Started project: ";
+    for (const std::string& line : s.w.Log())
+        if (line.rfind(started, 0) == 0) o.text = line.substr(started.size());
+    const Outcome written = WrittenRecord(NthRecord(s.here / "copy.rec", "TITL", 0));
+    if (written.text != o.text) o.refusal = "the copy holds " + written.text.value_or("no title");
+    return o;
+}
+
+Outcome ParseAtom(const Form& form) {
+    Scene s(form, false);
+    LoadProjectRecords(s.WorkingCopy().string());
+    std::string data;
+    FindRecord("XYZ", data);
+    FreeProjectRecords();
+    Outcome o;
+    AtomRecord atom;
+    if (!ParseAtomRecord(data, atom)) return o.refused = true, o.refusal = "ParseAtomRecord: XYZ unread", o;
+    o.label = std::string(TrimRight(atom.label));
+    o.values = {double(atom.type), atom.x, atom.y, atom.z, atom.occupancy, atom.b};
+    for (int flag : atom.flags) o.values.push_back(flag);
+    return o;
+}
+
+Outcome ParseCell(const Form& form) {
+    Scene s(form, false);
+    LoadProjectRecords(s.WorkingCopy().string());
+    std::string data;
+    FindRecord("CELL", data);
+    FreeProjectRecords();
+    Outcome o;
+    std::array<float, 6> cell{};
+    float leading = 0;
+    if (!ParseCellRecord(data, cell, leading)) return o.refused = true, o.refusal = "ParseCellRecord: CELL unread", o;
+    o.values.assign(cell.begin(), cell.end());
+    return o;
+}
+
+const std::vector<Reader>& Readers() {
+    static const std::vector<Reader> readers = {
+        {"the run's input",
+         {"XYZ ", "CELL", "SCAL", "HWTH", "ZETT", "BKGR", "RELX", "ANOM", "POLY", "SPLC", "DAMP", "PHNA", "TITL"},
+         RunInput},
+        UntouchedOk("the phase editor's untouched OK", PHASE_KEYS, 40033, 113),
+        {"Delete phase 2", PHASE_KEYS, DeletePhaseTwo},
+        {"Add phase from another project", PHASE_KEYS, AddPhaseFromOther},
+        UntouchedOk("the Controls editor's untouched OK", {"RELX", "ANOM", "POLY", "DAMP"}, 40031, 104),
+        UntouchedOk("the Globals editor's untouched OK", {"ZETT", "BKGR"}, 40032, 112),
+        UntouchedOk("the Files editor's untouched OK", {"TITL"}, 40029, 101),
+        {"Save as", {"TITL"}, SaveAs},
+        {"CIF", {"XYZ ", "CELL"}, Cif},
+        {"Distances", {"XYZ ", "CELL", "DIST", "TITL", "PHTI"}, Distances},
+        {"Tables", {"XYZ ", "CELL", "SCAL", "ZETT", "BKGR", "RELX", "DAMP", "POLY", "SPLC", "PHTI"}, Tables},
+        ReadsOrRefuses("Peak widths", {"HWTH", "RELX"}, 40044),
+        ReadsOrRefuses("the Fourier calculation", {"CELL"}, 40049),
+        {"Distance options' untouched Update", {"DIST"}, DistanceOptions},
+        {"ParseAtomRecord", {"XYZ "}, ParseAtom},
+        {"ParseCellRecord", {"CELL"}, ParseCell},
+    };
+    return readers;
+}
+
+// The reading a reader should give of a form, in the values it observes.
+std::vector<double> Expected(const Reader& reader, const Form& form) {
+    const std::string name = reader.name;
+    if (name == "Distance options' untouched Update") return {3, 2, 3, 2, 0, 0};   // shown, then written
+    if (name == "Distances" && KeyOf(form) == "DIST") return {3, 2, 0, 0};
+    return form.values;
+}
+
+// A label as the CIF writes it: without inner blanks.
+std::string Closed(std::string label) {
+    std::erase(label, ' ');
+    return label;
+}
+
+}  // namespace
+
+TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    int played = 0;
+    for (const Form& form : Forms()) {
+        const std::string key = KeyOf(form);
+        for (const Reader& reader : Readers()) {
+            if (!reader.keys.contains(key)) continue;
+            SCOPED_TRACE(std::string(reader.name) + " reading " + form.what + " [" + form.lines.front() + "]");
+            const Outcome o = reader.read(form);
+            ++played;
+            if (form.refused) {
+                EXPECT_TRUE(o.refused) << o.refusal;
+                EXPECT_NE(o.refusal.find(std::string(TrimRight(key))), std::string::npos) << o.refusal;
+                EXPECT_EQ(o.changed, "");
+                continue;
+            }
+            EXPECT_FALSE(o.refused) << o.refusal;
+            EXPECT_EQ(o.refusal, "");
+            if (o.label && !form.label.empty())
+                EXPECT_EQ(*o.label, std::string(reader.name) == "CIF" ? Closed(form.label) : form.label);
+            if (!form.text.empty()) EXPECT_EQ(o.text.value_or("(none)"), form.text);
+            const std::vector<double> expected = Expected(reader, form);
+            if (reader.observes) EXPECT_TRUE(!o.values.empty() || o.text) << "nothing observed";
+            for (size_t k = 0; k < std::min(o.values.size(), expected.size()); ++k) {
+                if (std::isnan(o.values[k])) continue;   // a value the output does not show
+                const double given = k < o.tolerances.size() ? o.tolerances[k] : o.tolerance;
+                // a scale of 0 is 1e-20 to the run
+                const double tolerance = std::max({given, 1e-6 * std::fabs(expected[k]), 1e-12});
+                EXPECT_NEAR(o.values[k], expected[k], tolerance) << "value " << k + 1;
+            }
+        }
+    }
+    EXPECT_GT(played, 100);
+}
+
+}  // namespace korvane::test
