@@ -17,6 +17,9 @@ namespace {
 constexpr double DEGREES_PER_RADIAN = 57.29578;
 constexpr float RULE_POINTS_PER_DEGREE = 400.0f;
 constexpr double SMALLEST_COSINE = 1e-15;
+// The part of each rule's ranges, at their top, over which its profile
+// passes into the next rule's.
+constexpr double PASSAGE = 0.25;
 
 struct GaussLegendreTable {
     std::array<float, GAUSS_LEGENDRE_ENTRIES> nodes{};
@@ -143,23 +146,40 @@ int AxialDivergenceRule(float r1, float r2, float P) {
     return ChooseGaussLegendreRule(static_cast<float>(Geometry(r1, r2, P).range));
 }
 
-float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
-                             float& dP, float& dH, float& deta, float& dR1, float& dR2,
-                             int active, int rule) {
-    dR1 = dR2 = 0.0f;
-    if ((r1 == 0.0f && r2 == 0.0f) || active == 0)
-        return PseudoVoigtProfile(twoTheta, P, eta, H, dP, dH, deta);
+double AxialIntegrationRange(float r1, float r2, float P) { return Geometry(r1, r2, P).range; }
 
-    const AxialGeometry geometry = Geometry(r1, r2, P);
-    const double c = std::abs(geometry.c), range = geometry.range;
-    if (rule < 0 || rule >= GAUSS_LEGENDRE_RULES)
-        rule = ChooseGaussLegendreRule(static_cast<float>(range));
+AxialQuadrature AxialQuadratureOf(double range) {
+    AxialQuadrature q;
+    q.rule = ChooseGaussLegendreRule(static_cast<float>(range));
+    if (q.rule == GAUSS_LEGENDRE_RULES - 1 || !(range > 0.0))
+        return q;
+    // Rule k takes int(range x 400) up to N(k): the ranges below N(k) + 1.
+    const double bottom = q.rule == 0 ? 0.0 : GAUSS_LEGENDRE_POINTS[q.rule - 1] + 1.0;
+    const double top = GAUSS_LEGENDRE_POINTS[q.rule] + 1.0;
+    const double width = PASSAGE * (top - bottom);
+    const double t = std::min((range * RULE_POINTS_PER_DEGREE - (top - width)) / width, 1.0);
+    if (t > 0.0)
+        q.share = t * t * (3.0 - 2.0 * t);
+    return q;
+}
+
+namespace {
+
+// The quadrature sums of one rule: the weights, and the weights times the
+// pseudo-Voigt and its three derivatives.
+struct RuleSums {
+    double s0 = 0, s1 = 0, sP = 0, sH = 0, sEta = 0;
+};
+
+RuleSums Integrate(int rule, const AxialGeometry& geometry, float eta, float H, float r1, float r2,
+                   float twoTheta, float P) {
     const std::span<const float> nodes = GaussLegendreNodes(rule);
     const std::span<const float> weights = GaussLegendreWeights(rule);
+    const double c = std::abs(geometry.c), range = geometry.range;
     const double sum = static_cast<double>(r1) + r2;
     const double smaller = std::min(r1, r2);
     const float offset = twoTheta - P;   // the point's distance from the peak
-    double s0 = 0, s1 = 0, sP = 0, sH = 0, sEta = 0;
+    RuleSums s;
     for (std::size_t j = 0; j < nodes.size(); ++j) {
         // The ray's distance from P, P - delta = (P - 2phi_min)(1 - u_j), and
         // from 2phi_min, (P - 2phi_min) u_j; cd^2 - c^2 = sin(P + delta)
@@ -183,18 +203,41 @@ float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTh
         float vP = 0, vH = 0, vEta = 0;
         const float v = PseudoVoigtAtDistance(offset + static_cast<float>(distance), eta, H, vP, vH, vEta);
         const double weight = W * weights[j];
-        s0 += weight;
-        s1 += weight * v;
-        sP += weight * vP;
-        sH += weight * vH;
-        sEta += weight * vEta;
+        s.s0 += weight;
+        s.s1 += weight * v;
+        s.sP += weight * vP;
+        s.sH += weight * vH;
+        s.sEta += weight * vEta;
     }
-    if (s0 == 0.0)
-        s0 = 1.0;
-    dP = static_cast<float>(sP / s0);
-    dH = static_cast<float>(sH / s0);
-    deta = static_cast<float>(sEta / s0);
-    return static_cast<float>(s1 / s0);
+    if (s.s0 == 0.0)
+        s.s0 = 1.0;
+    return s;
+}
+
+}  // namespace
+
+float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
+                             float& dP, float& dH, float& deta, float& dR1, float& dR2,
+                             int active, double ruleRange) {
+    dR1 = dR2 = 0.0f;
+    if ((r1 == 0.0f && r2 == 0.0f) || active == 0)
+        return PseudoVoigtProfile(twoTheta, P, eta, H, dP, dH, deta);
+
+    const AxialGeometry geometry = Geometry(r1, r2, P);
+    const AxialQuadrature q = AxialQuadratureOf(ruleRange < 0.0 ? geometry.range : ruleRange);
+    const RuleSums a = Integrate(q.rule, geometry, eta, H, r1, r2, twoTheta, P);
+    RuleSums b;
+    if (q.share > 0.0)
+        b = Integrate(q.rule + 1, geometry, eta, H, r1, r2, twoTheta, P);
+    // Each rule's profile is normalised by its own weights before they mix.
+    auto mixed = [&](double RuleSums::*sum) {
+        const double first = a.*sum / a.s0;
+        return static_cast<float>(q.share > 0.0 ? (1.0 - q.share) * first + q.share * (b.*sum / b.s0) : first);
+    };
+    dP = mixed(&RuleSums::sP);
+    dH = mixed(&RuleSums::sH);
+    deta = mixed(&RuleSums::sEta);
+    return mixed(&RuleSums::s1);
 }
 
 }  // namespace korvane::engine

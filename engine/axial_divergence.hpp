@@ -25,22 +25,38 @@ int ChooseGaussLegendreRule(float range);
 // calculation's derivatives with respect to the two ratios).
 constexpr float AXIAL_STEP = 0.0001f;
 
-// A rule argument that asks for the rule the integration range needs.
-constexpr int RULE_OF_THE_RANGE = -1;
-
 // The rule the profile of a peak at P (degrees) with the ratios r1 and r2
 // integrates with: ChooseGaussLegendreRule of its range P - 2phi_min.
 int AxialDivergenceRule(float r1, float r2, float P);
+
+// The integration range P - 2phi_min (degrees) of a peak at P with the
+// ratios r1 and r2.
+double AxialIntegrationRange(float r1, float r2, float P);
+
+// How a range is integrated: with its rule, and over the last quarter of
+// the ranges that rule covers passing smoothly into the next rule (share is
+// the next rule's part, 0 to 1), so that the profile does not jump where
+// the rule changes.
+struct AxialQuadrature {
+    int rule = 0;
+    double share = 0.0;
+};
+AxialQuadrature AxialQuadratureOf(double range);
+
+// A ruleRange argument that asks for the quadrature of the profile's own
+// integration range.
+constexpr double RANGE_OF_THE_RATIOS = -1.0;
 
 // Value at twoTheta of the pseudo-Voigt (eta, FWHM H) of a peak at P,
 // convoluted with the weight function of the ratios r1 (sample) and r2
 // (detector) to the sample-detector distance. dP, dH and deta receive the
 // derivatives of the value; dR1 and dR2 are 0 (the point calculation takes
 // difference quotients). With both ratios 0 or active 0 the plain
-// pseudo-Voigt is returned. rule is the Gauss-Legendre rule to integrate
-// with, RULE_OF_THE_RANGE for the one AxialDivergenceRule gives: a
-// difference quotient evaluates its moved ratio with the rule of its base
-// value, so that it measures the profile and not a change of rule. The
+// pseudo-Voigt is returned. The profile is integrated with the quadrature of
+// ruleRange, RANGE_OF_THE_RATIOS for that of its own range: a difference
+// quotient evaluates its moved ratio with the quadrature of its base value,
+// so that it measures the profile and not the passage from one rule to the
+// next. The
 // weight function's angles and the sums are worked in double precision, the
 // range P - 2phi_min and the inflection distance without cancellation, and
 // each ray's pseudo-Voigt is taken at (twoTheta - P) + its distance from P:
@@ -48,6 +64,6 @@ int AxialDivergenceRule(float r1, float r2, float P);
 // ratio's difference quotient keeps its digits.
 float AxialDivergenceProfile(float eta, float H, float r1, float r2, float twoTheta, float P,
                              float& dP, float& dH, float& deta, float& dR1, float& dR2,
-                             int active, int rule = RULE_OF_THE_RANGE);
+                             int active, double ruleRange = RANGE_OF_THE_RATIOS);
 
 }  // namespace korvane::engine

@@ -214,10 +214,10 @@ struct ProfileWork {
     float profileDerivMixingRight = 0;
     float profileDerivAxial1 = 0;
     float profileDerivAxial2 = 0;
-    // The Gauss-Legendre rule of profile function 7 (axial_divergence.hpp):
-    // -1 for the rule its integration range needs; a difference quotient's
-    // moved evaluation holds the rule of its base value here.
-    int axialRule = -1;
+    // The integration range whose quadrature profile function 7 takes
+    // (axial_divergence.hpp): -1 for its own; a difference quotient's moved
+    // evaluation holds the range of its base value here.
+    double axialRuleRange = -1.0;
 };
 
 // Pattern-wide settings.

@@ -240,14 +240,14 @@ void AddWindowDerivatives(const Window& w, float* deriv) {
 
 // Logarithmic derivative of the profile with respect to one axial ratio by a
 // forward difference; the other outputs of the first evaluation are kept.
-// The moved ratio is integrated with the Gauss-Legendre rule of the value:
-// where the step would carry the range past a change of rule, the quotient
-// would measure the jump between the two rules instead of the profile.
+// The moved ratio is integrated with the quadrature of the value's range:
+// within the ranges where one rule passes into the next, the quotient would
+// otherwise measure that passage instead of the profile.
 float AxialDifference(float& ratio, int profile, float tc, float pos, float axialFactor,
                       float widthFactor, float value, int& error) {
     const ProfileWork kept = profileWork();
     const float saved = ratio;
-    profileWork().axialRule = AxialDivergenceRule(kept.axialRatio1, kept.axialRatio2 * axialFactor, pos);
+    profileWork().axialRuleRange = AxialIntegrationRange(kept.axialRatio1, kept.axialRatio2 * axialFactor, pos);
     ratio += AXIAL_STEP;
     const float step = ratio - saved;
     const float moved = EvaluateProfile(profile, tc, pos, axialFactor, widthFactor, error);

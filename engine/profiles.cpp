@@ -205,7 +205,7 @@ float AxialDivergenceCase(ProfileWork& work, float pointTwoTheta, float peakPosi
     float dP = 0, dH = 0, deta = 0, dR1 = 0, dR2 = 0;
     const float V = AxialDivergenceProfile(work.profileMixing, work.profileWidth, work.axialRatio1,
                                            work.axialRatio2 * axialFactor, pointTwoTheta,
-                                           peakPosition, dP, dH, deta, dR1, dR2, 1, work.axialRule);
+                                           peakPosition, dP, dH, deta, dR1, dR2, 1, work.axialRuleRange);
     const float inv = InverseOfProfileValue(V, work.profileWidth);
     work.profileDerivWidth = dH * inv;
     work.profileDerivMixing = deta * inv;

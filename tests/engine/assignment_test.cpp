@@ -532,7 +532,7 @@ TEST(Assignment, EveryProfileWindowHoldsItsProfileToThePeakBase) {
                     work.profileAsymmetry = v.asymmetry;
                     work.axialRatio1 = v.ratio1;
                     work.axialRatio2 = v.ratio2;
-                    work.axialRule = RULE_OF_THE_RANGE;
+                    work.axialRuleRange = RANGE_OF_THE_RATIOS;
                     int error = 0;
                     const float value = EvaluateProfile(c.profile, twoTheta, position, 1.f, 1.f, error);
                     ASSERT_EQ(error, 0);

@@ -393,27 +393,25 @@ TEST(PointProfile, TransparencyFactorsMoveWithThePeakPosition) {
                                     "quartz", centre, [] { WINDOW_FIRST = WINDOW_LAST = CENTRE; }, 0.005);
 }
 
-TEST(PointProfile, AxialRatioDerivativesKeepTheRuleOfTheirValue) {
-    // NaCl (2 0 0) alone, the second ratio placed so that the forward step of
-    // 0.0001 carries the integration range past a change of Gauss-Legendre
-    // rule. The derivatives of the point with respect to both ratios, per
-    // unit of its value, equal central difference quotients (+-0.001) of the
-    // logarithm of the profile integrated with the rule of the value, within
-    // 5 per cent across the peak; a quotient whose moved value takes the next
-    // rule is far off somewhere.
+TEST(PointProfile, AxialRatioDerivativesHoldTheQuadratureOfTheirValue) {
+    // NaCl (2 0 0) alone, the second ratio placed where the profile passes
+    // halfway from one Gauss-Legendre rule into the next. The derivatives of
+    // the point with respect to both ratios, per unit of its value, equal
+    // central difference quotients (+-0.001) of the logarithm of the profile
+    // integrated as the value is, within 5 per cent across the peak.
     LoadPattern(7, "NaCl", 2);
     Global(GLOBAL_ZERO_POINT) = Global(GLOBAL_DISPLACEMENT) = Global(GLOBAL_TRANSPARENCY) = 0.0f;
     WINDOW_FIRST = WINDOW_LAST = CENTRE;
     CalculatedAt(0.0f);
     const auto& data = reflectionList().reflectionData[CENTRE - 1];
     const float pos = data[REFLECTION_POSITION], H = data[REFLECTION_WIDTH], eta = data[REFLECTION_MIXING];
-    constexpr float step = 1e-4f, h = 1e-3f;
+    constexpr float h = 1e-3f;
     const float r1 = 0.03f;
     float r2 = 0.005f;
-    while (r2 < 0.05f && AxialDivergenceRule(r1, r2 + step, pos) == AxialDivergenceRule(r1, r2, pos))
+    while (r2 < 0.05f && AxialQuadratureOf(AxialIntegrationRange(r1, r2, pos)).share < 0.5)
         r2 += 1e-5f;
     ASSERT_LT(r2, 0.05f);
-    const int rule = AxialDivergenceRule(r1, r2, pos);
+    const double held = AxialIntegrationRange(r1, r2, pos);
     Global(GLOBAL_AXIAL_RATIO_1) = r1;
     Global(GLOBAL_AXIAL_RATIO_2) = r2;
     for (int slot : {GLOBAL_AXIAL_RATIO_1, GLOBAL_AXIAL_RATIO_2}) {
@@ -421,29 +419,73 @@ TEST(PointProfile, AxialRatioDerivativesKeepTheRuleOfTheirValue) {
         globalParameters().globalCodeword[slot] = 1.0f;
     }
     engineJob().refinedCount = 2;
-    auto profile = [&](float a1, float a2, float twoTheta, int withRule) {
+    auto profile = [&](float a1, float a2, float twoTheta) {
         float dP = 0, dH = 0, deta = 0, dR1 = 0, dR2 = 0;
         return static_cast<double>(
-            AxialDivergenceProfile(eta, H, a1, a2, twoTheta, pos, dP, dH, deta, dR1, dR2, 1, withRule));
+            AxialDivergenceProfile(eta, H, a1, a2, twoTheta, pos, dP, dH, deta, dR1, dR2, 1, held));
     };
-    int farOff = 0;
     for (float offset : {-1.2f, -0.8f, -0.5f, 0.3f, 0.6f, 1.0f}) {
         const float twoTheta = pos + offset * H;
         const std::vector<double> deriv = DerivativesAt(twoTheta);
-        const double value = profile(r1, r2, twoTheta, rule);
         const double perValue = 1.0 / CalculatedAt(twoTheta);
         const double central[2] = {
-            std::log(profile(r1 + h, r2, twoTheta, rule) / profile(r1 - h, r2, twoTheta, rule)) / (2.0 * h),
-            std::log(profile(r1, r2 + h, twoTheta, rule) / profile(r1, r2 - h, twoTheta, rule)) / (2.0 * h)};
+            std::log(profile(r1 + h, r2, twoTheta) / profile(r1 - h, r2, twoTheta)) / (2.0 * h),
+            std::log(profile(r1, r2 + h, twoTheta) / profile(r1, r2 - h, twoTheta)) / (2.0 * h)};
         for (int j = 0; j < 2; ++j)
             EXPECT_NEAR(deriv[j] * perValue, central[j], 0.05 * std::abs(central[j]))
                 << "ratio " << j + 1 << ", 2theta " << twoTheta;
-        const float moved = r2 + step;
-        const double fresh = (profile(r1, moved, twoTheta, RULE_OF_THE_RANGE) / value - 1.0) / (moved - r2);
-        if (std::abs(fresh - central[1]) > 0.5 * std::abs(central[1]))
-            ++farOff;
     }
-    EXPECT_GT(farOff, 0);
+}
+
+TEST(PointProfile, AxialProfileDoesNotJumpWhereItsRuleChanges) {
+    // Peaks at five angles below 90 degrees, ratio sums split three ways, at
+    // every change of Gauss-Legendre rule a sum below 0.3 reaches: the sum
+    // at the change is found to the last place of a float, and the profiles
+    // just below and just above it differ by less than 1e-4 of their peak
+    // at 60 points from below 2phi_min to 4 FWHM above the peak. The two
+    // rules alone differ by more than that at some of these changes.
+    constexpr float H = 0.04f, eta = 0.4f;
+    int changes = 0, rulesApart = 0;
+    for (float P : {12.0f, 26.36f, 45.0f, 70.0f, 85.0f})
+        for (float split : {0.1f, 0.5f, 0.9f}) {
+            auto ruleAt = [&](float sum) { return AxialDivergenceRule(split * sum, (1.0f - split) * sum, P); };
+            for (int rule = 0; rule + 1 < GAUSS_LEGENDRE_RULES; ++rule) {
+                float low = 1e-4f, high = 0.3f;
+                if (ruleAt(low) > rule || ruleAt(high) <= rule)
+                    continue;
+                while (std::nextafter(low, high) < high) {
+                    const float middle = 0.5f * (low + high);
+                    if (middle <= low || middle >= high)
+                        break;
+                    (ruleAt(middle) > rule ? high : low) = middle;
+                }
+                ++changes;
+                auto value = [&](float sum, float twoTheta, double ruleRange) {
+                    float dP = 0, dH = 0, deta = 0, dR1 = 0, dR2 = 0;
+                    return static_cast<double>(AxialDivergenceProfile(eta, H, split * sum, (1.0f - split) * sum,
+                                                                      twoTheta, P, dP, dH, deta, dR1, dR2, 1,
+                                                                      ruleRange));
+                };
+                // A range well inside each rule's own: the rule alone.
+                const double below = (GAUSS_LEGENDRE_POINTS[rule] - 2.0) / 400.0;
+                const double above = (GAUSS_LEGENDRE_POINTS[rule] + 2.0) / 400.0;
+                const double range = AxialIntegrationRange(split * low, (1.0f - split) * low, P);
+                const float from = static_cast<float>(P - range - 2.0 * H), to = P + 4.0f * H;
+                double peak = 0.0, jump = 0.0, apart = 0.0;
+                for (int i = 0; i < 60; ++i) {
+                    const float twoTheta = from + (to - from) * i / 59.0f;
+                    const double v = value(low, twoTheta, RANGE_OF_THE_RATIOS);
+                    peak = std::max(peak, v);
+                    jump = std::max(jump, std::abs(value(high, twoTheta, RANGE_OF_THE_RATIOS) - v));
+                    apart = std::max(apart, std::abs(value(low, twoTheta, below) - value(low, twoTheta, above)));
+                }
+                EXPECT_LT(jump, 1e-4 * peak) << "peak at " << P << ", split " << split << ", rule " << rule
+                                             << " to the next at the sum " << high;
+                rulesApart += apart > 1e-4 * peak;
+            }
+        }
+    EXPECT_GT(changes, 100);
+    EXPECT_GT(rulesApart, 0);
 }
 
 // Profile function 7 in double precision, written from the formulas as they
@@ -451,7 +493,7 @@ TEST(PointProfile, AxialRatioDerivativesKeepTheRuleOfTheirValue) {
 // pseudo-Voigt at twoTheta - delta), integrated with the given rule's nodes.
 // With one ratio 0 the inflection lies at 2phi_min, the limit of a vanishing
 // ratio.
-double AxialProfileInDouble(double eta, double H, double r1, double r2, double twoTheta, double P, int rule) {
+double AxialRuleInDouble(double eta, double H, double r1, double r2, double twoTheta, double P, int rule) {
     constexpr double degrees = 57.29578;
     const double c = std::cos(P / degrees);
     const double q = std::sqrt((r1 + r2) * (r1 + r2) + 1.0) * c;
@@ -483,10 +525,19 @@ double AxialProfileInDouble(double eta, double H, double r1, double r2, double t
     return s1 / (s0 != 0.0 ? s0 : 1.0);
 }
 
+// The same with the quadrature q: its rule, mixed with the next by q's share.
+double AxialProfileInDouble(double eta, double H, double r1, double r2, double twoTheta, double P,
+                            const AxialQuadrature& q) {
+    const double first = AxialRuleInDouble(eta, H, r1, r2, twoTheta, P, q.rule);
+    if (q.share == 0.0)
+        return first;
+    return (1.0 - q.share) * first + q.share * AxialRuleInDouble(eta, H, r1, r2, twoTheta, P, q.rule + 1);
+}
+
 TEST(PointProfile, AxialRatioQuotientsAgreeWithADoublePrecisionQuotient) {
     // Silicon (3 1 1) alone, placed at each angle by the wavelength. The
     // derivatives of the point with respect to both ratios (forward
-    // quotients of step 0.0001 on the rule of the value) agree with the same
+    // quotients of step 0.0001 on the quadrature of the value) agree with the same
     // quotient of the profile in double precision within 1 per cent of the
     // quotient's largest value over the peak, at 40 points from below
     // 2phi_min to 4 FWHM above the peak. At 56.12 and 110 degrees the
@@ -517,8 +568,8 @@ TEST(PointProfile, AxialRatioQuotientsAgreeWithADoublePrecisionQuotient) {
         ASSERT_NEAR(P, c.twoTheta, 0.01);
         const UnpackedReflection hkl = UnpackReflectionCode(reflectionList().reflectionCode[CENTRE - 1]);
         ASSERT_EQ(hkl.h * hkl.h + hkl.k * hkl.k + hkl.l * hkl.l, 11);
-        const int rule = AxialDivergenceRule(c.r1, c.r2, static_cast<float>(P));
-        EXPECT_EQ(GAUSS_LEGENDRE_POINTS[rule], c.points) << P;
+        const AxialQuadrature rule = AxialQuadratureOf(AxialIntegrationRange(c.r1, c.r2, static_cast<float>(P)));
+        EXPECT_EQ(GAUSS_LEGENDRE_POINTS[rule.rule], c.points) << P;
         const double low = std::min(P - 0.2, P - 2.0 * H) - 2.0 * H, high = P + 4.0 * H;
         std::vector<double> at, value, expected[2], found[2];
         for (int i = 0; i < 40; ++i) {

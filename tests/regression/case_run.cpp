@@ -1,11 +1,6 @@
 // One case of the regression sets run through the engine; see case_run.hpp.
 #include "case_run.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -15,8 +10,7 @@
 #include "engine/input/run_driver.hpp"
 #include "kit/headless.hpp"
 #include "tests/test_files.hpp"
-
-extern char** environ;
+#include "tests/unpack_xz.hpp"
 
 namespace korvane::regression {
 namespace fs = std::filesystem;
@@ -25,24 +19,6 @@ namespace {
 constexpr const char* PACKED_PATTERN = "pattern.xy.xz";
 constexpr const char* PATTERN = "pattern.xy";
 constexpr const char* CYCLE_LINE = " CYCLE NUMBER";
-
-// Runs xz to unpack packed into plain; "" or why it could not.
-std::string Unpack(const fs::path& packed, const fs::path& plain) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = "xz", decompress = "-dc", end = "--", file = packed.string();
-    char* argv[] = {program.data(), decompress.data(), end.data(), file.data(), nullptr};
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, "xz", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return "xz cannot be started (the Debian package xz-utils): it unpacks the patterns";
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return "xz was lost";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "xz could not unpack " + packed.string();
-    return "";
-}
 
 // The headless kit with its log window, once per process, as the benchmarks
 // run a project.
@@ -120,7 +96,7 @@ CaseRun RunCase(const Case& c, bool keep) {
     }
     if (ec) run.harnessError = "cannot fill " + folder.string() + ": " + ec.message();
     if (!example && run.harnessError.empty())
-        run.harnessError = Unpack(c.project.parent_path() / PACKED_PATTERN, folder / PATTERN);
+        run.harnessError = korvane::test::UnpackXz(c.project.parent_path() / PACKED_PATTERN, folder / PATTERN);
     if (run.harnessError.empty()) run.outcome = RunProjectIn(folder, projectFile);
     if (keep)
         std::printf("%s: files kept in %s\n", c.Id().c_str(), folder.c_str());

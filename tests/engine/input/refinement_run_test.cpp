@@ -24,6 +24,7 @@
 #include "metric_reference.hpp"
 #include "run_support.hpp"
 #include "synthetic_pattern.hpp"
+#include "tests/unpack_xz.hpp"
 
 namespace korvane::engine::testing {
 namespace {
@@ -892,6 +893,38 @@ TEST(RefinementRun, CorundumAxialRatiosOfZeroEndDone) {
                 }
             }
     }
+}
+
+// Spinel MgAl2O4 under Mo K-alpha1 with true ratios 0.020 / 0.002 and
+// counting noise of seed 2 (the regression sets' pattern): its reference,
+// refined with the ratios fixed at the truth, is refined again from its own
+// result with both ratios free. The strong 511/333 peak changes Gauss-Legendre
+// rule at a ratio sum of about 0.0218, just below the truth's: the free run
+// ends at no more than 1.001 times the reference's Rwp, with the ratio sum
+// within 3.5 e.s.d. of 0.022.
+TEST(RefinementRun, SpinelRatiosFreedAtTheTruthStayAtItsFit) {
+    namespace fs = std::filesystem;
+    const fs::path set = fs::path(KORVANE_SOURCE_DIR) / "tests/regression/data/axial-split/ref_mo_t20_2_s2";
+    RefinementScene scene;
+    const std::string unpacked = korvane::test::UnpackXz(set / "pattern.xy.xz", scene.path("pattern.xy"));
+    if (!unpacked.empty())
+        GTEST_SKIP() << unpacked;
+    std::ifstream in(set / "project.rec");
+    const std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(scene.Run("reference", project));
+    const std::string reference = scene.Read("%reference.par");
+    std::istringstream lines(reference);
+    std::string freed;
+    for (std::string line; std::getline(lines, line);)
+        freed += (line.rfind("CAXI", 0) == 0 ? Rec("CAXI", "1 1 0") : line + "\n");
+    ASSERT_NE(freed.find(Rec("CAXI", "1 1 0")), std::string::npos);
+    ASSERT_TRUE(scene.Run("free", freed));
+    const std::string result = scene.Read("%free.par");
+    const double referenceRwp = ResultValues(reference, "RVAL").at(4), rwp = ResultValues(result, "RVAL").at(4);
+    EXPECT_LE(rwp, 1.001 * referenceRwp);
+    const std::vector<double> axid = ResultValues(result, "AXID");
+    ASSERT_EQ(axid.size(), 6u);
+    ExpectRecovered("ratio sum", axid[0] + axid[1], std::hypot(axid[3], axid[4]), 0.022, 3.5);
 }
 
 // ---- the example project, changed ----
