@@ -312,10 +312,11 @@ struct Chain {
             const std::string name = DerivedOutputName(o, stem);
             EXPECT_TRUE(StateOf(here / name) == before[o]) << name << " changed, though the command cannot write it";
         }
-        if (step.model == Model::Refined)
+        if (step.model == Model::Refined) {
             EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
                 return l == "Refinement interupted";
             })) << "the run failed";
+        }
         if (step.check) step.check(*this);
         CheckModels(step);
     }

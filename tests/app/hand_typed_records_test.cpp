@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/record_fields.hpp"
@@ -52,6 +53,10 @@ const RefinedExample& refined() {
 // (an ICLT that makes the run read POLY or SPLC). Read as label and values
 // (an XYZ record's type, x, y, z, occupancy, B and four flags), or refused.
 struct Form {
+    Form(const char* what, std::vector<std::string> lines, bool refused, std::string label = "",
+         std::vector<double> values = {}, std::string text = "")
+        : what(what), lines(std::move(lines)), refused(refused), label(std::move(label)),
+          values(std::move(values)), text(std::move(text)) {}
     const char* what;
     std::vector<std::string> lines;
     bool refused = false;
@@ -641,11 +646,16 @@ TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
             }
             EXPECT_FALSE(o.refused) << o.refusal;
             EXPECT_EQ(o.refusal, "");
-            if (o.label && !form.label.empty())
+            if (o.label && !form.label.empty()) {
                 EXPECT_EQ(*o.label, std::string(reader.name) == "CIF" ? Closed(form.label) : form.label);
-            if (!form.text.empty()) EXPECT_EQ(o.text.value_or("(none)"), form.text);
+            }
+            if (!form.text.empty()) {
+                EXPECT_EQ(o.text.value_or("(none)"), form.text);
+            }
             const std::vector<double> expected = Expected(reader, form);
-            if (reader.observes) EXPECT_TRUE(!o.values.empty() || o.text) << "nothing observed";
+            if (reader.observes) {
+                EXPECT_TRUE(!o.values.empty() || o.text) << "nothing observed";
+            }
             for (size_t k = 0; k < std::min(o.values.size(), expected.size()); ++k) {
                 if (std::isnan(o.values[k])) continue;   // a value the output does not show
                 const double given = k < o.tolerances.size() ? o.tolerances[k] : o.tolerance;
