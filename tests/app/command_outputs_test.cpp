@@ -452,7 +452,7 @@ struct ListFolder {
         WriteText(here / "a.rec", project);
         if (!entry.empty()) WriteText(here / entry, project);
         WriteLines(here / "l.mlt", {"a.rec", listed});
-        WriteText(here / "%l.mlt.sum", " 10.000  100.0  90.0\n");   // for the raw-data report
+        WriteText(here / "%l.mlt.sum", " 10.000       100.0        90.0         5.0 0\n");   // for the raw-data report
         if (entry != "%l.mlt.prm") WriteText(here / "%l.mlt.prm", PEAKS[0] + "\n");   // for Add atoms
     }
     void Open() {
@@ -463,7 +463,8 @@ struct ListFolder {
 
 // Every output of the names table, its name an entry of the open list (as
 // written, or through a link named in the list): a box names the entry, and
-// the entry stays as it was.
+// the entry stays as it was. Add atoms reads its peak file first: an entry
+// there is no peak file, and the box says so.
 TEST(BatchEntries, NoOutputReplacesAProjectTheListNames) {
     enum class Named { AsWritten, ThroughALink };
     for (const Writer& writer : writers())
@@ -483,9 +484,12 @@ TEST(BatchEntries, NoOutputReplacesAProjectTheListNames) {
             const std::string target =
                 writer.output == CommandOutput::Backup ? (f.here / entry).string() : entry;
             const std::string listed = named == Named::AsWritten ? entry : "link.rec";
-            const std::string box = "Error: The " + std::string(KindOfCommandOutput(writer.output)) + " of " +
-                                    (f.here / "l.mlt").string() + " would be written to " + target + ", which is " +
-                                    listed + ", a project the batch file lists; it is not written";
+            const std::string box =
+                writer.menu == MENU_ADD_ATOMS
+                    ? "Error: " + entry + " holds no Fourier peak file"
+                    : "Error: The " + std::string(KindOfCommandOutput(writer.output)) + " of " +
+                          (f.here / "l.mlt").string() + " would be written to " + target + ", which is " + listed +
+                          ", a project the batch file lists; it is not written";
             EXPECT_EQ(f.w.Boxes(), std::vector<std::string>{box});
         }
 }
