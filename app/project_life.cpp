@@ -32,7 +32,6 @@ namespace korvane {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr size_t RECORD_NAME_LENGTH = 246;   // the data part of a file-name record
 // The start of a file looked at for project text: a whole project's lines.
 constexpr size_t PROJECT_TEXT_BYTES = size_t(MAX_RECORD_LINES) * (RECORD_LINE_LENGTH + 2);
 

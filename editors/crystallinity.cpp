@@ -11,6 +11,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
@@ -119,7 +120,15 @@ void ComputeCrystallinity(int& status) {
     const float lambda = jobControls().lambda1;
     status = CRYSTALLINITY_DONE;                                                    // 1
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, TrimRight(projectFiles().summaryFile), "old ") != 1) {
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::PatternSummary, projectFiles().summaryFile, slot, why);
+    if (opened == OutputOpened::OtherKind) {   // nothing of it is integrated
+        ShowMessage("Error", why);
+        WriteLogLine(why);
+        status = CRYSTALLINITY_NOT_A_SUMMARY;
+        return;
+    }
+    if (opened != OutputOpened::Opened) {
         status = CRYSTALLINITY_NO_FILE;
         return;
     }

@@ -17,6 +17,7 @@ constexpr int MAX_SUMMARY_LINES = 20000;   // lines of the summary file read at 
 constexpr int CRYSTALLINITY_DONE = 0;
 constexpr int CRYSTALLINITY_NO_FILE = 1;       // the summary file cannot be opened
 constexpr int CRYSTALLINITY_NO_FIRST_LINE = 2; // its first line cannot be read
+constexpr int CRYSTALLINITY_NOT_A_SUMMARY = 3; // the file holds no pattern summary (the box says so)
 
 void EditCrystallinity();         // menu Crystallinity
 void ShowCrystallinityDialog();   // sets dialogExitCode: 1 OK, 0 Cancel

@@ -36,7 +36,6 @@ constexpr const char* ERROR_OPENING_PARFILE = " Error opening parfile ";
 constexpr const char* ERROR_COPYING = "Error copying file. No file update.";
 constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {2, 4, 1, -1, 0, 0, 0, 1};
 constexpr size_t TITLE_READ_LENGTH = 60;
-constexpr size_t NAME_LENGTH = 246;
 
 constexpr int DIALOG_FILES = 101;
 constexpr int FIELD_TITLE = 1012, FIELD_RAW_DATA = 1013, FIELD_WEIGHTING = 1014, FIELD_BACKGROUND = 1015;
@@ -118,9 +117,9 @@ bool readFiles(std::string& wholeTitle) {
 bool outputNamesSettled() {
     ProjectFiles& f = projectFiles();
     const std::vector<InputName> inputs = {
-        {"PWDT", Trimmed(f.rawDataFile)}, {"PWBG", Trimmed(f.backgroundFile)}, {"PWWG", Trimmed(f.weightingFile)}};
+        {"PWDT", f.rawDataFile}, {"PWBG", f.backgroundFile}, {"PWWG", f.weightingFile}};
     ProjectNames written, settled;
-    for (const OutputFile& o : OUTPUT_FILES) NameOfKey(written, o.key) = Trimmed(f.*(o.name));
+    for (const OutputFile& o : OUTPUT_FILES) NameOfKey(written, o.key) = f.*(o.name);
     if (!SettleProjectNames(f.projectPath, written, inputs, NamesFor::Shell, ProjectFileOutput::TakesDefault,
                             settled))
         return false;
@@ -128,8 +127,24 @@ bool outputNamesSettled() {
     return true;
 }
 
-std::string nameLine(std::string_view key, const std::string& name) {
-    return RecordLine(key, Trimmed(name.substr(0, std::min(name.size(), NAME_LENGTH))));
+std::string nameLine(std::string_view key, const std::string& name) { return RecordLine(key, NameAsRecorded(name)); }
+
+// The first name of the seven that its record cannot hold whole, with the
+// box that says so; false when every one fits. A name is never cut: the
+// record would name another file than the one the shell uses.
+bool namesOverRecordLength() {
+    const ProjectFiles& f = projectFiles();
+    std::vector<std::pair<std::string_view, const std::string*>> names = {
+        {"PWDT", &f.rawDataFile}, {"PWBG", &f.backgroundFile}, {"PWWG", &f.weightingFile}};
+    for (const OutputFile& o : OUTPUT_FILES) names.push_back({o.key, &(f.*(o.name))});
+    for (const auto& [key, name] : names)
+        if (NameAsRecorded(*name).size() > RECORD_NAME_LENGTH) {
+            ShowMessage("Error", std::string(key) + " names " + NameAsRecorded(*name) + ", over " +
+                                     std::to_string(RECORD_NAME_LENGTH) +
+                                     " characters, more than its record holds; nothing is written");
+            return true;
+        }
+    return false;
 }
 
 // The thirteen records, the title written as title, replacing those of held.
@@ -265,18 +280,20 @@ private:
         JobControls& j = jobControls();
         j.rawDataFormat = d_.GetRadio(RADIO_FORMAT);
         f.projectTitle = d_.GetText(FIELD_TITLE);
-        f.rawDataFile = d_.GetText(FIELD_RAW_DATA);
+        // Every name as its record will give it back: a name never begins
+        // with a blank (the records drop them).
+        f.rawDataFile = NameAsRecorded(d_.GetText(FIELD_RAW_DATA));
         f.rawDataPresent = isBlank(f.rawDataFile) ? 0 : 1;
         if (f.rawDataPresent == 0) j.jobCode = JobCodeForCalculate(j.jobCode);
-        f.weightingFile = d_.GetText(FIELD_WEIGHTING);
-        f.backgroundFile = d_.GetText(FIELD_BACKGROUND);
+        f.weightingFile = NameAsRecorded(d_.GetText(FIELD_WEIGHTING));
+        f.backgroundFile = NameAsRecorded(d_.GetText(FIELD_BACKGROUND));
         j.backgroundScale = d_.GetReal(FIELD_BACKGROUND_SCALE);
         j.backgroundScaleCodeword = CodewordFromBox(j.backgroundScaleCodeword, d_.GetCheck(FIELD_BACKGROUND_CW));
         j.environmentalInfo = d_.GetReal(FIELD_ENVIRONMENT);
         // A cleared "Def." box with an empty field takes the default at once
         // (outputNamesSettled gives a blank name its default).
         for (const OutputFile& o : OUTPUT_FILES)
-            f.*(o.name) = d_.GetCheck(o.defaultBox) ? stem() + o.extension : Trimmed(d_.GetText(o.field));
+            f.*(o.name) = d_.GetCheck(o.defaultBox) ? stem() + o.extension : NameAsRecorded(d_.GetText(o.field));
     }
 
     DialogFields d_;
@@ -325,7 +342,7 @@ void EditFiles() {
         jobControls() = jobsAsRead;
         keepFilesInUse();
     };
-    if (!outputNamesSettled()) return keepAsRead();
+    if (namesOverRecordLength() || !outputNamesSettled()) return keepAsRead();
     // A title the user left as it was shown keeps all of it; the field
     // holds only its first 60 characters.
     const bool titleKept = Trimmed(files.projectTitle) == Trimmed(filesAsRead.projectTitle);

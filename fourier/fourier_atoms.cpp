@@ -12,6 +12,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_lines.hpp"
@@ -50,12 +51,13 @@ std::string cellText(float value) {
     return ShownRealText(value, t.substr(t.find_first_not_of(' ')));
 }
 
-// Reads the peak lines into the list; false when the file cannot be opened.
-bool readPeaks() {
+// Reads the peak lines into the list; false when the file cannot be opened
+// (why blank) or holds no peak file (why says so).
+bool readPeaks(std::string& why) {
     FourierPeakList& list = fourierPeakList();
     list.peakCount = 0;
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, peakFileName(), "old") != 1) return false;
+    if (OpenOutputToRead(ReadOutput::FourierPeaks, peakFileName(), slot, why) != OutputOpened::Opened) return false;
     SlotGuard guard(slot);
     while (list.peakCount < MAX_FOURIER_PEAKS) {
         std::string label;
@@ -196,8 +198,10 @@ void ShowFourierPeaksDialog() {
 
 void AddFourierAtoms() {
     FourierPeakList& list = fourierPeakList();
-    if (!readPeaks()) {                                                             // 1, 2
-        WriteLogLine(PEAK_FILE_ERROR);
+    std::string why;
+    if (!readPeaks(why)) {                                                          // 1, 2
+        if (!why.empty()) ShowMessage("Error", why);
+        WriteLogLine(why.empty() ? PEAK_FILE_ERROR : why);
         return;
     }
     if (list.peakCount == 0) {                                                      // 3

@@ -9,6 +9,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
@@ -377,7 +378,14 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     FreeProjectRecords();
     if (status != 0) return 1;
     {
-        if (OpenFileOnFreeUnit(f.fourierUnit, fourierFile, "old") != 1) {           // 5
+        std::string why;
+        const OutputOpened opened = OpenOutputToRead(ReadOutput::ReflectionFile, fourierFile, f.fourierUnit, why);
+        if (opened == OutputOpened::OtherKind) {   // no map of it: the files at their names stay
+            ShowMessage("Error", why);
+            WriteLogLine(why);
+            return 1;
+        }
+        if (opened != OutputOpened::Opened) {                                       // 5
             WriteLogLine("Error opening Fourier file");
             return 1;
         }

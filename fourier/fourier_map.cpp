@@ -7,6 +7,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "fourier/map_section.hpp"
@@ -119,7 +120,13 @@ void ReadFourierPlotFile() {
     FourierMapView& view = fourierMapView();
     const std::string name = OpenProjectOutputName(CommandOutput::FourierMap);   // 1
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, name, "old") != 1) {
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::FourierMap, name, slot, why);
+    if (opened == OutputOpened::OtherKind) {   // the map shown stays as it was
+        WriteLogLine(why);
+        return;
+    }
+    if (opened != OutputOpened::Opened) {
         WriteLogLine("Error opening plotfile ");
         return;
     }

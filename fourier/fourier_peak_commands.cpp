@@ -7,6 +7,7 @@
 #include "app/base/command_outputs.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/number_text.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_fields.hpp"
@@ -32,7 +33,14 @@ enum class PeakRead { Read, NotOpened, Unreadable };
 // reads as no atom.
 PeakRead readPeakAtoms(const std::string& name, std::vector<AtomRecord>& atoms) {
     int slot = 0;
-    if (!OpenFileOnFreeUnit(slot, name, "old")) {
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::FourierPeaks, name, slot, why);
+    if (opened == OutputOpened::OtherKind) {
+        ShowMessage("Error", why);
+        WriteLogLine(why);
+        return PeakRead::Unreadable;
+    }
+    if (opened != OutputOpened::Opened) {
         WriteLogLine("Error opening " + name);
         return PeakRead::NotOpened;
     }

@@ -9,6 +9,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_reads.hpp"
@@ -76,10 +77,19 @@ void WriteCifRawData() {
     }
     if (jobt == RecordRead::Missing) SetDefaultJobControls(job);
 
-    // Without a pattern summary (no refinement yet) there is nothing to report.
+    // Without a pattern summary (no refinement yet) there is nothing to
+    // report; a file of another kind at its name is no summary to report.
     const std::string summaryName = cif::Trimmed(files.summaryFile);
     int summary = 0;
-    if (!OpenFileOnFreeUnit(summary, summaryName, "old")) {
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::PatternSummary, summaryName, summary, why);
+    if (opened == OutputOpened::OtherKind) {
+        const std::string text = why + ": the CIF raw-data report is not written";
+        WriteLogLine(text);
+        ShowMessage("Error", text);
+        return;
+    }
+    if (opened == OutputOpened::NotOpened) {
         std::error_code ec;
         if (std::filesystem::exists(summaryName, ec)) {
             WriteLogLine(" Error opening sumfile " + summaryName);

@@ -8,6 +8,8 @@
 #include "app/base/cell_geometry.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
@@ -182,7 +184,14 @@ void WriteTableExtractedIntensities() {
     ListingWriter& out = t.tabFile;
     const std::string name = fourierFileOf(t);
     int slot = 0;
-    if (OpenFileOnFreeUnit(slot, name, "old") != 1) {
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::ReflectionFile, name, slot, why);
+    if (opened == OutputOpened::OtherKind) {   // the table says why its intensities are missing
+        out.Write("(a)", " " + why);
+        WriteLogLine(why + ": the table lists no extracted intensities");
+        return;
+    }
+    if (opened != OutputOpened::Opened) {
         out.Write("(a)", " Error opening Fourier file");
         return;
     }

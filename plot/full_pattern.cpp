@@ -12,6 +12,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/output_read.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
@@ -74,10 +75,14 @@ bool readAgreementValues() {
        p.braggRValue, p.restraintRValue);
 }
 
-// Reads the summary file's points; the number read, or -1 when it cannot be opened.
+// Reads the summary file's points; the number read, -1 when it cannot be
+// opened, -2 (the log says why) when it holds no pattern summary.
 int readSummary(const std::string& name, int phaseCount) {
     int slot = 0;
-    if (!OpenFileOnFreeUnit(slot, name, "old")) return -1;
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::PatternSummary, name, slot, why);
+    if (opened == OutputOpened::OtherKind) WriteLogLine(why);
+    if (opened != OutputOpened::Opened) return opened == OutputOpened::OtherKind ? -2 : -1;
     SlotGuard guard(slot);
     PlotPatternArrays& a = plotPatternArrays();
     const int phases = std::min(phaseCount, MAX_PHASES);
@@ -112,7 +117,10 @@ void readTicks(const std::string& name) {
     p.tickCount = 0;
     float offset = 0.0f;
     int slot = 0;
-    if (!OpenFileOnFreeUnit(slot, name, "old")) return;
+    std::string why;
+    const OutputOpened opened = OpenOutputToRead(ReadOutput::ReflectionFile, name, slot, why);
+    if (opened == OutputOpened::OtherKind) WriteLogLine(why + ": no Bragg positions are shown");
+    if (opened != OutputOpened::Opened) return;
     SlotGuard guard(slot);
     std::array<int, 4> ints{};
     std::array<float, 7> reals{};
@@ -154,6 +162,7 @@ Reload reloadPlotFiles() {
     FreeProjectRecords();
 
     const int points = readSummary(trimmed(files.summaryFile), jobControls().phaseCount);
+    if (points == -2) return Reload::NoPattern;
     if (points < 0) {
         // A project that was never run has no summary yet: nothing to report.
         std::error_code ec;

@@ -266,13 +266,14 @@ bool IsFourierMap(const Lines& lines) {
 }
 
 // A Fourier peak file: every line a peak written as an atom record,
-// "XYZ", 7 blanks, P or N with its height (I3), 5 blanks, "1", 5F10.4.
+// "XYZ", 7 blanks, P or N with its height (I3), 5 blanks, "1", 5F10.4 as
+// the peak search writes them, or 5F10.5 as Add atoms rewrites them.
 bool IsFourierPeakFile(const Lines& lines) {
-    static const Layout VALUES = Repeated({}, 5, {10, 4});
+    static const Layout SEARCHED = Repeated({}, 5, {10, 4}), REWRITTEN = Repeated({}, 5, {10, 5});
     return !lines.empty() && std::all_of(lines.begin(), lines.end(), [](std::string_view line) {
         return line.size() > 20 && StartsWith(line, "XYZ       ") && (line[10] == 'P' || line[10] == 'N') &&
                IsNumberField(line.substr(11, 3), -1) && line.substr(14, 6) == "     1" &&
-               HoldsFields(line.substr(20), VALUES);
+               (HoldsFields(line.substr(20), SEARCHED) || HoldsFields(line.substr(20), REWRITTEN));
     });
 }
 
@@ -292,6 +293,10 @@ bool IsListingText(std::string_view bytes) { return IsListing(LinesOf(bytes)); }
 bool IsPatternSummaryText(std::string_view bytes) { return IsPatternSummary(LinesOf(bytes)); }
 
 bool IsReflectionFileText(std::string_view bytes) { return IsReflectionFile(LinesOf(bytes)); }
+
+bool IsFourierMapText(std::string_view bytes) { return IsFourierMap(LinesOf(bytes)); }
+
+bool IsFourierPeakFileText(std::string_view bytes) { return IsFourierPeakFile(LinesOf(bytes)); }
 
 bool IsProgramOutputText(std::string_view bytes) {
     if (IsPostScriptOrImage(bytes)) return true;

@@ -26,6 +26,14 @@ bool IsPatternSummaryText(std::string_view bytes);
 // F12.1, 2F12.5, F12.4.
 bool IsReflectionFileText(std::string_view bytes);
 
+// A Fourier map as the Fourier calculation writes it: the cell line, the
+// title, then the first section's line and grid line.
+bool IsFourierMapText(std::string_view bytes);
+
+// A Fourier peak file with one peak at least: every line a peak's XYZ
+// record, as the peak search writes it or Add atoms rewrites it.
+bool IsFourierPeakFileText(std::string_view bytes);
+
 // One of the program's outputs: a listing, a pattern summary, a reflection
 // file, a CIF (the CIF export, the raw-data report, or any CIF: the first
 // line that is neither blank nor a comment begins a data block, "data_" or

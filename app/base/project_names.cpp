@@ -80,7 +80,7 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
     const std::string stem = GetProjectStem(project);
     std::vector<InputName> read;   // the inputs where the run reads them
     for (const InputName& in : inputs) {
-        std::string name = trimmed(in.name);
+        std::string name = NameAsRecorded(in.name);
         if (namesFor == NamesFor::Run) PrefixDirectory(name, directory);
         read.push_back({in.key, name});
     }
@@ -89,7 +89,7 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
         std::string fallback = DerivedFileName(stem, DefaultOutputExtension(key));
         if (namesFor == NamesFor::Run) PrefixDirectory(fallback, directory);   // may not fit: the run refuses it
         std::string& name = NameOfKey(settled, key);
-        name = confinedName(key, trimmed(NameOfKey(written, key)), fallback, directory, namesFor);
+        name = confinedName(key, NameAsRecorded(NameOfKey(written, key)), fallback, directory, namesFor);
         outputs.push_back({key, &name, fallback});
     }
     return SettleOutputNames(project, read, outputs, projectFileOutput, sharing);

@@ -47,8 +47,9 @@ std::vector<InputName> WrittenInputNames(std::string_view bytes);
 enum class NamesFor { Shell, Run };
 
 // The one routine that settles a project's names, from the names its records
-// give (written, blank for a missing or blank record) and its inputs, before
-// anything is written. A blank name takes its default ("%" + the project's
+// give (written, blank for a missing or blank record) and its inputs, each
+// taken as its record gives it back (NameAsRecorded), before anything is
+// written. A blank name takes its default ("%" + the project's
 // stem + extension); a name over 256 characters with the project's folder, or
 // one outside that folder, takes its default with a box (ConfinedOutputName);
 // then SettleOutputNames applies every rule for a name that may not be used

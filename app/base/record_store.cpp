@@ -408,11 +408,9 @@ int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_v
     return lines;
 }
 
-std::string RecordData(std::string_view line) {
-    std::string data(line.substr(DataStart(line)));
-    AdjustLeft(data);
-    return std::string(TrimRight(data));
-}
+std::string RecordData(std::string_view line) { return NameAsRecorded(line.substr(DataStart(line))); }
+
+std::string NameAsRecorded(std::string_view name) { return std::string(TrimBlanks(name)); }
 
 namespace {
 

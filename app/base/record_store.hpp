@@ -122,6 +122,14 @@ int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_v
 // not joined, no label taken off).
 std::string RecordData(std::string_view line);
 
+// The longest file name a record holds: its data part, columns 11-256.
+constexpr size_t RECORD_NAME_LENGTH = 246;
+// A file name as a record that holds it gives it back (RecordData): the
+// blanks around it dropped. Names are kept, settled and written in this
+// form, so that the name a command uses is the one every reader of the
+// record takes.
+std::string NameAsRecorded(std::string_view name);
+
 // The data (as RecordData) of the first record of key in the text of a
 // project file held whole, before its end line; false when there is none.
 // Reads as the store would, without loading it and without a box.

@@ -6,7 +6,8 @@
 // previous file byte for byte and the log says why; a command that writes
 // its output names it in the log; no output of a batch file replaces a
 // project the batch file lists, nor does the open of the list. And Add peaks
-// and distances: the project still runs after it, on the model it had.
+// and distances: the project still runs after it, on the model it had. The
+// commands that read a run's or a command's file refuse one of another kind.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,6 +30,7 @@
 #include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
+#include "editors/crystallinity.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/app/example_project.hpp"
@@ -439,6 +441,85 @@ TEST(TablePlus, TheBackgroundAsTheRunWroteIt) {
 }
 
 // ---------------------------------------------------------------------------
+// The commands that read a file a run or an earlier command wrote read it
+// only as what it is.
+
+// A command, the output it reads (at the example's name for it) and the
+// files it would write or change.
+struct Reader {
+    const char* command;
+    int menu;
+    std::string read, kind;
+    std::vector<std::string> writes;
+    std::function<void(Workspace&)> answers = nullptr;
+    bool opens = false;   // read by the open (the plot), the file put there before it
+};
+
+const std::vector<Reader>& readers() {
+    constexpr int MENU_RAW_DATA = 40057, MENU_TABLE_PLUS = 40055, MENU_MAPS = 40052, MENU_CRYSTALLINITY = 40079;
+    static const std::vector<Reader> table = {
+        {"CIF rawdata report", MENU_RAW_DATA, "%example.sum", "pattern summary", {"%example.rcf"}},
+        {"Crystallinity", MENU_CRYSTALLINITY, "%example.sum", "pattern summary", {},
+         [](Workspace& w) {
+             w.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Set(1364, "20").Set(1365, "30").Press(1367).Press(
+                 kit::DIALOG_CANCEL);
+         }},
+        {"the plot at the open", 0, "%example.sum", "pattern summary", {}, nullptr, true},
+        {"the plot's ticks at the open", 0, "%example.fou", "Fourier reflection file", {}, nullptr, true},
+        {"Fourier calculation", MENU_FOURIER, "%example.fou", "Fourier reflection file",
+         {"%example.plo", "%example.prm"}},
+        {"Table+", MENU_TABLE_PLUS, "%example.fou", "Fourier reflection file", {}},
+        {"Fourier maps", MENU_MAPS, "%example.plo", "Fourier map file", {}},
+        {"Add atoms", MENU_ADD_ATOMS, "%example.prm", "Fourier peak file", {"%example.prm", "%example.par"},
+         [](Workspace& w) { w.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK); }},
+        {"Add peaks and distances", MENU_ADD_PEAKS, "%example.prm", "Fourier peak file", {"%example.dis"}},
+    };
+    return table;
+}
+
+// Every reader of the table, with each file of another kind at the name it
+// reads (the project, the run's listing, summary and reflection file, the
+// peak file, the pattern, a note, an empty file where its kind is never
+// empty): the log says the file holds no such output, the commands that
+// stop say so in a box too, and nothing it would write changes.
+TEST(CommandOutputs, EveryReaderRefusesAFileOfAnotherKind) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Other { std::string what, text; };
+    std::vector<Other> others = {{"a note", "notes on the sample\nweighed twice\n"}};
+    for (const char* name : {"example.rec", "%example.out", "%example.sum", "%example.fou", "%example.prm",
+                             EXAMPLE_PATTERN})
+        others.push_back({name, ReadText(refined().dir / name)});
+    const std::map<std::string, std::string> own = {{"pattern summary", "%example.sum"},
+                                                    {"Fourier reflection file", "%example.fou"},
+                                                    {"Fourier peak file", "%example.prm"}};
+    for (const Reader& reader : readers())
+        for (const Other& other : others) {
+            const auto ownName = own.find(reader.kind);
+            if (ownName != own.end() && other.what == ownName->second) continue;
+            SCOPED_TRACE(std::string(reader.command) + " reading " + other.what + " at " + reader.read);
+            ExampleFolder f;
+            if (!reader.opens) f.Open();
+            WriteText(f.here / reader.read, other.text);
+            std::map<std::string, std::string> before;
+            for (const std::string& name : reader.writes)
+                before[name] = fs::exists(f.here / name) ? ReadText(f.here / name) : "(none)";
+            const size_t logged = f.w.Log().size();
+            f.w.kit->boxes.clear();
+            if (reader.answers) reader.answers(f.w);
+            if (reader.opens) f.Open();
+            else Choose(reader.menu);
+            const std::string why = reader.read + " holds no " + reader.kind;
+            const std::vector<std::string> added(f.w.Log().begin() + long(logged), f.w.Log().end());
+            EXPECT_TRUE(std::any_of(added.begin(), added.end(),
+                                    [&](const std::string& l) { return l.rfind(why, 0) == 0; }))
+                << Joined(added);
+            for (const std::string& box : f.w.Boxes()) EXPECT_EQ(box.rfind("Error: " + why, 0), 0u) << box;
+            for (const auto& [name, was] : before)
+                EXPECT_EQ(fs::exists(f.here / name) ? ReadText(f.here / name) : "(none)", was) << name;
+        }
+}
+
+// ---------------------------------------------------------------------------
 // A batch file's entries at the names the program derives for the list.
 
 // A list naming a.rec and the entry, open as the project.
@@ -452,7 +533,7 @@ struct ListFolder {
         WriteText(here / "a.rec", project);
         if (!entry.empty()) WriteText(here / entry, project);
         WriteLines(here / "l.mlt", {"a.rec", listed});
-        WriteText(here / "%l.mlt.sum", " 10.000  100.0  90.0\n");   // for the raw-data report
+        WriteText(here / "%l.mlt.sum", " 10.000       100.0        90.0         5.0 0\n");   // for the raw-data report
         if (entry != "%l.mlt.prm") WriteText(here / "%l.mlt.prm", PEAKS[0] + "\n");   // for Add atoms
     }
     void Open() {
@@ -463,7 +544,8 @@ struct ListFolder {
 
 // Every output of the names table, its name an entry of the open list (as
 // written, or through a link named in the list): a box names the entry, and
-// the entry stays as it was.
+// the entry stays as it was. Add atoms reads its peak file first: an entry
+// there is no peak file, and the box says so.
 TEST(BatchEntries, NoOutputReplacesAProjectTheListNames) {
     enum class Named { AsWritten, ThroughALink };
     for (const Writer& writer : writers())
@@ -483,9 +565,12 @@ TEST(BatchEntries, NoOutputReplacesAProjectTheListNames) {
             const std::string target =
                 writer.output == CommandOutput::Backup ? (f.here / entry).string() : entry;
             const std::string listed = named == Named::AsWritten ? entry : "link.rec";
-            const std::string box = "Error: The " + std::string(KindOfCommandOutput(writer.output)) + " of " +
-                                    (f.here / "l.mlt").string() + " would be written to " + target + ", which is " +
-                                    listed + ", a project the batch file lists; it is not written";
+            const std::string box =
+                writer.menu == MENU_ADD_ATOMS
+                    ? "Error: " + entry + " holds no Fourier peak file"
+                    : "Error: The " + std::string(KindOfCommandOutput(writer.output)) + " of " +
+                          (f.here / "l.mlt").string() + " would be written to " + target + ", which is " + listed +
+                          ", a project the batch file lists; it is not written";
             EXPECT_EQ(f.w.Boxes(), std::vector<std::string>{box});
         }
 }

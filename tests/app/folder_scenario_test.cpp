@@ -2,7 +2,8 @@
 // from fixed seeds: after every step each project, backup and file of the
 // user's holds what the model of the commands allows. A failing seed is
 // shown with the smallest scenario that still meets its fault.
-// By hand: KORVANE_SCENARIO_SEEDS=first-last runs other seeds;
+// By hand: KORVANE_SCENARIO_SEEDS=first-last runs other seeds (and not the
+// found ones);
 // KORVANE_SCENARIO_INPUTS=folder writes each seed's scenario there as an
 // input of the fuzz target (tests/fuzz/folder_scenario_fuzz.cpp);
 // KORVANE_SCENARIO_TRACE=1 prints each step's boxes and log lines and the
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/app/folder_scenario.hpp"
 
@@ -29,10 +31,19 @@ std::pair<uint32_t, uint32_t> Seeds() {
     return {first, dash == std::string::npos ? first : uint32_t(std::stoul(text.substr(dash + 1)))};
 }
 
+// Seeds beyond the fixed range that met faults once, played every time: an
+// output name typed with blanks before it that names the project file
+// (1121, 1471, 2743, 3470, 4055, 4231); a raw-data report over a file at the
+// summary's name that holds no summary (3849, 3903, 5210).
+constexpr uint32_t FOUND_SEEDS[] = {1121, 1471, 2743, 3470, 4055, 4231, 3849, 3903, 5210};
+
 TEST(FolderScenarios, EveryFileHoldsWhatTheModelAllows) {
     const auto [first, last] = Seeds();
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+    if (!std::getenv("KORVANE_SCENARIO_SEEDS")) seeds.insert(seeds.end(), std::begin(FOUND_SEEDS), std::end(FOUND_SEEDS));
     std::set<std::string> shown;   // each fault made smallest once
-    for (uint32_t seed = first; seed <= last; ++seed) {
+    for (uint32_t seed : seeds) {
         Choices choices(seed);
         const Scenario scenario = Generate(choices);
         if (const char* inputs = std::getenv("KORVANE_SCENARIO_INPUTS"))

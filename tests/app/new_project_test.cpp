@@ -257,8 +257,8 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
 TEST(NewProject, FailedCifImportKeepsTheOpenProject) {
     Workspace w;
     WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
-    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00",
-                                     "  20.04     180.00     170.00      50.00"});
+    WriteLines(w.data / "%sic.sum", {" 20.000       100.0       110.0        50.0 0", " 20.020       120.0       115.0        50.0 0",
+                                     " 20.040       180.0       170.0        50.0 0"});
     const std::vector<std::string> old = {Rec("TITL", "Kept"), Rec("PHTI", "Old phase"), "END"};
     WriteLines(w.data / "kept.rec", old);
     w.kit->fileAnswers = {(w.data / "sic.rec").string()};

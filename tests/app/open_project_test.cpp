@@ -136,10 +136,10 @@ TEST(OpenProject, OwnFileNamesKeepTheWholeNameButAFinalRec) {
 TEST(OpenProject, AProjectWithoutAPatternShowsAnEmptyPlot) {
     Workspace w;
     WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
-    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00",
-                                     "  20.04     180.00     170.00      50.00"});
-    WriteLines(w.data / "%sic.fou", {"   1   1   1   8      0.0000      0.0000      0.0000      0.0000"
-                                     "      0.0000      0.0000     20.0200"});
+    WriteLines(w.data / "%sic.sum", {" 20.000       100.0       110.0        50.0 0", " 20.020       120.0       115.0        50.0 0",
+                                     " 20.040       180.0       170.0        50.0 0"});
+    WriteLines(w.data / "%sic.fou", {"   1   1   1   8         0.0         0.0     0.00000         0.0"
+                                     "     0.00000     0.00000     20.0200"});
     WriteLines(w.data / "bare.rec", {Rec("TITL", "Bare"), "END"});
     auto open = [&](const char* name) {
         w.kit->fileAnswers = {(w.data / name).string()};
@@ -268,8 +268,8 @@ TEST(OpenProject, MissingFileLeavesNoProjectOpen) {
 TEST(OpenProject, AFailedOpenClearsTheScreenAndKeepsTheRecentListTrue) {
     Workspace w;
     WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
-    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00",
-                                     "  20.04     180.00     170.00      50.00"});
+    WriteLines(w.data / "%sic.sum", {" 20.000       100.0       110.0        50.0 0", " 20.020       120.0       115.0        50.0 0",
+                                     " 20.040       180.0       170.0        50.0 0"});
     WriteText(w.data / "empty.rec", "");
     const std::string sic = (w.data / "sic.rec").string(), gone = (w.data / "gone.rec").string(),
                       empty = (w.data / "empty.rec").string();
@@ -532,7 +532,7 @@ TEST(OpenProject, WorkingCopyThatCannotBeWrittenLeavesNoProjectOpen) {
 TEST(OpenProject, ProjectHeldByARunElsewhereGivesOneBox) {
     Workspace w;
     WriteLines(w.data / "sic.rec", {Rec("TITL", "SiC"), Rec("JOBT", "    0    1    1   -1"), "END"});
-    WriteLines(w.data / "%sic.sum", {"  20.00     100.00     110.00      50.00", "  20.02     120.00     115.00      50.00"});
+    WriteLines(w.data / "%sic.sum", {" 20.000       100.0       110.0        50.0 0", " 20.020       120.0       115.0        50.0 0"});
     w.kit->fileAnswers = {(w.data / "sic.rec").string()};
     OpenProject(0);
     ASSERT_FALSE(w.kit->Drawing().ops.empty());

@@ -469,12 +469,13 @@ TEST(SaveProjectAs, InputNamesAreRewrittenForAnotherFolder) {
     }
 }
 
-// A summary file of the lines (two-theta, observed, calculated, background).
+// A summary file in the run's layout: two-theta, observed, calculated,
+// background and the tick mark.
 void WriteSummary(const fs::path& file, int points) {
     std::vector<std::string> lines;
     for (int i = 0; i < points; ++i) {
         char line[64];
-        std::snprintf(line, sizeof line, "%7.1f%12.1f%12.1f%12.1f", 10.0 + i, 100.0 + i, 90.0, 5.0);
+        std::snprintf(line, sizeof line, "%7.3f%12.1f%12.1f%12.1f 0", 10.0 + i, 100.0 + i, 90.0, 5.0);
         lines.push_back(line);
     }
     WriteLines(file, lines);

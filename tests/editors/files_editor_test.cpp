@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.hpp"
+#include "app/base/project_names.hpp"
+#include "app/base/record_store.hpp"
 #include "editors/project_editors.hpp"
 
 namespace korvane::test {
@@ -216,6 +218,93 @@ TEST(FilesEditor, OutputNamesNamingTheProjectFileTakeTheirDefaults) {
     EditFiles();
     EXPECT_EQ(f.kit->LastDialog(FILES)->shown.at(1022), "1");
     EXPECT_EQ(f.Records("CBGS")[0], Rec("CBGS", " 5011.0000"));
+}
+
+// Every name typed with blanks around it, in every file field: the name the
+// program keeps is the one its record gives back to every reader, so that
+// the open of the project as Update makes it settles the same names without
+// a box; a name that, blanks dropped, is the project file takes its default
+// with the box of that clash.
+TEST(FilesEditor, TheNameKeptIsTheNameEveryReaderTakes) {
+    struct Field {
+        int defaultBox, field;   // defaultBox 0: an input file
+        const char* key;
+        std::string ProjectFiles::*kept;
+    } fields[] = {{0, 1013, "PWDT", &ProjectFiles::rawDataFile},
+                  {0, 1014, "PWWG", &ProjectFiles::weightingFile},
+                  {0, 1015, "PWBG", &ProjectFiles::backgroundFile},
+                  {1031, 1016, "PWUT", &ProjectFiles::listingFile},
+                  {1032, 1017, "PWPR", &ProjectFiles::workingCopyFile},
+                  {1033, 1018, "PWSM", &ProjectFiles::summaryFile},
+                  {1034, 1019, "PWFO", &ProjectFiles::fourierFile}};
+    const std::vector<std::string> names = {"maps.x", "sub/x 2.dat", "1 2", "test.rec"};
+    const std::vector<std::string> leads = {"", " ", "     "}, trails = {"", "   "};
+    for (const Field& field : fields)
+        for (const std::string& name : names)
+            for (const std::string& lead : leads)
+                for (const std::string& trail : trails) {
+                    const std::string typed = lead + name + trail;
+                    SCOPED_TRACE(std::string(field.key) + " '" + typed + "'");
+                    EditorFixture f;
+                    fs::create_directory(f.dir / "sub");
+                    f.Write({Rec("TITL", "old"), Rec("PWDT", "data.xy"), "END"});
+                    f.Write({Rec("TITL", "the project"), "END"}, f.dir / "test.rec");
+                    auto& dialog = f.kit->ScriptDialog(FILES);
+                    if (field.defaultBox != 0) dialog.Change(field.defaultBox, "0");
+                    dialog.Set(field.field, typed).Press(1);
+                    EditFiles();
+                    const bool output = field.defaultBox != 0;
+                    const std::string kept = projectFiles().*field.kept;
+                    if (output && name == "test.rec") {
+                        ASSERT_EQ(f.kit->boxes.size(), 1u);
+                        EXPECT_EQ(f.kit->boxes[0].text.rfind(std::string(field.key) + " names test.rec, the project file", 0), 0u)
+                            << f.kit->boxes[0].text;
+                        EXPECT_NE(kept, "test.rec");
+                    } else {
+                        EXPECT_EQ(f.kit->boxes.size(), 0u) << (f.kit->boxes.empty() ? "" : f.kit->boxes[0].text);
+                        EXPECT_EQ(kept, name);
+                    }
+                    // The working copy in use, read as every reader reads it.
+                    const std::string bytes = ReadText(f.dir / projectFiles().workingCopyFile);
+                    std::string recorded;
+                    if (!output) {
+                        ASSERT_TRUE(FindRecordInText(bytes, field.key, recorded));
+                        EXPECT_EQ(recorded, kept);
+                        continue;
+                    }
+                    const size_t boxes = f.kit->boxes.size();
+                    ProjectNames settled;
+                    ASSERT_TRUE(SettleProjectNames(projectFiles().projectPath, WrittenOutputNames(bytes),
+                                                   WrittenInputNames(bytes), NamesFor::Shell,
+                                                   ProjectFileOutput::Refused, settled));
+                    EXPECT_EQ(f.kit->boxes.size(), boxes);
+                    EXPECT_EQ(NameOfKey(settled, field.key), kept);
+                }
+}
+
+// A name longer than its record holds (246 characters) is refused where it
+// was typed: a box, and nothing is written; the names in use stay.
+TEST(FilesEditor, ANameLongerThanItsRecordIsRefused) {
+    const std::string longName = std::string(247, 'n');
+    struct Case { int defaultBox, field; const char* key; } cases[] = {{0, 1013, "PWDT"}, {1031, 1016, "PWUT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EditorFixture f;
+        f.Write({Rec("TITL", "old"), Rec("PWDT", "data.xy"), "END"});
+        const std::vector<std::string> before = f.Lines();
+        const ProjectFiles inUse = projectFiles();
+        auto& dialog = f.kit->ScriptDialog(FILES);
+        if (c.defaultBox != 0) dialog.Change(c.defaultBox, "0");
+        dialog.Set(c.field, "  " + longName).Set(1012, "new").Press(1);
+        EditFiles();
+        ASSERT_EQ(f.kit->boxes.size(), 1u);
+        EXPECT_EQ(f.kit->boxes[0].text, std::string(c.key) + " names " + longName +
+                                            ", over 246 characters, more than its record holds; nothing is written");
+        EXPECT_EQ(f.Lines(), before);
+        EXPECT_EQ(projectFiles().listingFile, inUse.listingFile);
+        EXPECT_EQ(projectFiles().rawDataFile, "data.xy");
+        EXPECT_EQ(f.runs, 0);
+    }
 }
 
 TEST(FilesEditor, GuardsAndMissingWorkingCopy) {

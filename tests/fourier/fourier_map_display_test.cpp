@@ -56,9 +56,14 @@ TEST(FourierMapView, LoadsThePlotFile) {
     EXPECT_EQ(v.projection, 1);
     EXPECT_EQ(v.section, 1);
 
-    // Failures leave the view as it was.
+    // Failures leave the view as it was: a file that holds no map (read
+    // as none), a map cut after its first section line, no file.
     v.projection = 2;
     WriteLines(ws.PlotFile(), {"  abc"});
+    ReadFourierPlotFile();
+    EXPECT_EQ(ws.Log().back(), "%map.plo holds no Fourier map file");
+    const std::vector<std::string> map = SmallPlotFile();
+    WriteLines(ws.PlotFile(), std::vector<std::string>(map.begin(), map.begin() + 5));
     ReadFourierPlotFile();
     EXPECT_EQ(ws.Log().back(), "Error reading Fourier plot file");
     fs::remove(ws.PlotFile());

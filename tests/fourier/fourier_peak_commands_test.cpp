@@ -87,8 +87,8 @@ TEST(AddFourierPeaks, EmptyOrMissingPeakFileAndAFailingListing) {
     EXPECT_EQ(ReadText(ws.data / "%map.dis"), listing);
 }
 
-// A peak line that reads as no atom stops the command with the box of an
-// unreadable record naming the peak file; nothing is written.
+// A peak line that reads as no atom makes the file no peak file: the
+// command stops with a box naming it; nothing is written.
 TEST(AddFourierPeaks, APeakLineThatCannotBeRead) {
     FourierWorkspace ws;
     ws.WriteWorkingCopy({Rec("TITL", "Peaks"), Rec("CELL", "5.0 5.0 5.0 90 90 90"), Rec("SPGR", "P 1"),
@@ -96,8 +96,8 @@ TEST(AddFourierPeaks, APeakLineThatCannotBeRead) {
     WriteLines(ws.PeakFile(), {Peak(87, 0.1f), "XYZ       P 52     1   0.4 abc"});
     AddFourierPeaks();
     ASSERT_EQ(ws.kit->boxes.size(), 1u);
-    EXPECT_EQ(ws.kit->boxes[0].text, "Error reading XYZ record");
-    EXPECT_EQ(ws.Log().back().rfind("Error reading XYZ record in %map.prm: ", 0), 0u) << ws.Log().back();
+    EXPECT_EQ(ws.kit->boxes[0].text, "%map.prm holds no Fourier peak file");
+    EXPECT_EQ(ws.Log().back(), "%map.prm holds no Fourier peak file");
     EXPECT_FALSE(fs::exists(ws.data / "%map.dis"));
     EXPECT_TRUE(ws.kit->startedPrograms.empty());
 }

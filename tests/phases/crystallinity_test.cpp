@@ -58,19 +58,22 @@ TEST(Crystallinity, SummaryFileCases) {
         int status;
         float weighted, unweighted;
     } cases[] = {
-        {{"  10.00      120.00      117.00      120.00"}, 0, 0, 0},                      // one line
-        {{"  10.00      120.00      117.00      120.00", "  11.00      120.00      117.00      120.00",
-          "  12.00       50.00      117.00       50.00"}, 0, 0, 0},                      // all background
-        {{"  10.00      120.00      117.00      120.00", "  11.00      120.00      117.00        0.00"}, 0, 100, 100},
-        {{}, 2, 7, 7},
-        {{"  abcde"}, 2, 7, 7},
+        {{" 10.000       120.0       117.0       120.0 0"}, 0, 0, 0},                      // one line
+        {{" 10.000       120.0       117.0       120.0 0", " 11.000       120.0       117.0       120.0 0",
+          " 12.000        50.0       117.0        50.0 0"}, 0, 0, 0},                      // all background
+        {{" 10.000       120.0       117.0       120.0 0", " 11.000       120.0       117.0         0.0 0"}, 0, 100, 100},
+        {{}, 3, 7, 7},           // no pattern summary: the box says so, nothing is integrated
+        {{"  abcde"}, 3, 7, 7},
     };
     for (const Case& c : cases) {
         WriteLines(projectFiles().summaryFile, c.lines);
         o.crystallinityWeighted = o.crystallinityUnweighted = 7;
         int status = -1;
+        ws.kit->boxes.clear();
         ComputeCrystallinity(status);
         EXPECT_EQ(status, c.status);
+        const std::string refused = "Error: " + projectFiles().summaryFile + " holds no pattern summary";
+        EXPECT_EQ(ws.Boxes(), c.status == 3 ? std::vector<std::string>{refused} : std::vector<std::string>{});
         EXPECT_NEAR(o.crystallinityWeighted, c.weighted, 1e-4);
         EXPECT_NEAR(o.crystallinityUnweighted, c.unweighted, 1e-4);
     }
@@ -91,7 +94,7 @@ TEST(Crystallinity, DialogAndRecord) {
     const kit::RecordedDialog* d = ws.kit->LastDialog(DIALOG_CRYSTALLINITY);
     ASSERT_NE(d, nullptr);
     for (int field : {1364, 1365, 1366, 1368}) EXPECT_EQ(d->shown.at(field), "0.0000");
-    EXPECT_EQ(d->fields.at(1366), "42.8445");
+    EXPECT_EQ(d->fields.at(1366), "42.8448");
     EXPECT_EQ(jobControls().excludedRegionCount, 20);
     EXPECT_FLOAT_EQ(jobControls().lambda2, 1.54051f);   // a lambda2 of 0 becomes lambda1
     EXPECT_EQ(ws.Crys(), std::vector<std::string>{"CRYS           20.00     30.00     42.84     43.31"});
@@ -115,7 +118,7 @@ TEST(Crystallinity, DialogAndRecord) {
 TEST(Crystallinity, ResultsTooWideForTheirFieldsAreRefusedWhereShown) {
     CrystallinityWorkspace ws;
     WriteLines(projectFiles().workingCopyFile, {Rec("TITL", "t"), Rec("ELAM", "1.54051 0.0 0.5")});
-    WriteLines(projectFiles().summaryFile, {"  20.00        1.00      117.00     1001.00", "  21.00        1.00      117.00     1001.00"});
+    WriteLines(projectFiles().summaryFile, {" 20.000         1.0       117.0      1001.0 0", " 21.000         1.0       117.0      1001.0 0"});
     ws.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Set(1364, "20").Set(1365, "30").Press(1367).Press(1);
     EditCrystallinity();
     EXPECT_TRUE(ws.kit->boxes.empty());
@@ -126,7 +129,7 @@ TEST(Crystallinity, ResultsTooWideForTheirFieldsAreRefusedWhereShown) {
     EXPECT_NEAR(std::stod(written[0].substr(30, 10)), -100000.0, 0.015) << written[0];
     EXPECT_EQ(written[0].substr(40), " -100000.0");
 
-    WriteLines(projectFiles().summaryFile, {"  20.00        1.00      117.00  1000001.00", "  21.00        1.00      117.00  1000001.00"});
+    WriteLines(projectFiles().summaryFile, {" 20.000         1.0       117.0   1000001.0 0", " 21.000         1.0       117.0   1000001.0 0"});
     ws.kit->ScriptDialog(DIALOG_CRYSTALLINITY).Press(1367).Press(1).Press(2);
     EditCrystallinity();
     EXPECT_EQ(ws.Boxes(), std::vector<std::string>{"Error: s-weighted crystallinity must be a number from -9999999 to 99999999"});

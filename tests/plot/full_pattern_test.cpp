@@ -156,7 +156,7 @@ TEST_F(PlotLoading, SummaryLengthLimits) {
     EXPECT_FLOAT_EQ(plotState().twoThetaStep, 1.5f);
     EXPECT_EQ(plotState().plotType, 1);
 
-    // 25000 lines: the first 19995 points; a line that is no number ends the file early.
+    // 25000 lines: the first 19995 points.
     std::vector<SummaryPoint> many;
     for (int i = 0; i < 25000; ++i) many.push_back({5.0f + 0.005f * float(i), 10, 10, 5, {1, 1}});
     WriteDemoProject(DemoRecords(), many);
@@ -165,12 +165,35 @@ TEST_F(PlotLoading, SummaryLengthLimits) {
     EXPECT_EQ(plotState().loadedPointCount, 19995);
     EXPECT_NEAR(plotPatternArrays().patternTwoTheta[19994], 5.0f + 0.005f * 19994, 1e-3);
 
-    WriteDemoProject();
-    WriteLines("%demo.sum", {SummaryLine(DEMO_POINTS[0]), SummaryLine(DEMO_POINTS[1]), "  end of data",
-                             SummaryLine(DEMO_POINTS[2])});
-    plotState().reloadPlotData = 1;
-    PlotFullPattern();
-    EXPECT_EQ(plotState().loadedPointCount, 2);
+}
+
+// A file at the summary's or the reflection file's name that holds no such
+// output (a line of another kind among them, another program's file) is not
+// read as one: the log says so, and the plot shows no pattern or no ticks.
+TEST_F(PlotLoading, AFileOfAnotherKindIsNotReadAsTheRunsOutput) {
+    const std::string points = SummaryLine(DEMO_POINTS[0]) + "\n" + SummaryLine(DEMO_POINTS[1]) + "\n";
+    struct Case {
+        const char* what;
+        std::string summary, reflections;   // "" keeps the demo's
+        std::vector<std::string> log;
+        int loaded, ticks;
+    } cases[] = {
+        {"a line of notes among the points", points + "  end of data\n" + SummaryLine(DEMO_POINTS[2]) + "\n", "",
+         {"%demo.sum holds no pattern summary"}, 0, 0},
+        {"a listing at the summary's name", " Demo\n\n JOBT record missing\n", "",
+         {"%demo.sum holds no pattern summary"}, 0, 0},
+        {"the summary at the reflection file's name", "", points,
+         {"%demo.fou holds no Fourier reflection file: no Bragg positions are shown"}, 5, 0},
+    };
+    for (const Case& c : cases) {
+        WriteDemoProject();
+        if (!c.summary.empty()) WriteText("%demo.sum", c.summary);
+        if (!c.reflections.empty()) WriteText("%demo.fou", c.reflections);
+        ReloadFrom(1);
+        EXPECT_EQ(Log(), c.log) << c.what;
+        EXPECT_EQ(plotState().loadedPointCount, c.loaded) << c.what;
+        EXPECT_EQ(plotState().tickCount, c.ticks) << c.what;
+    }
 }
 
 TEST_F(PlotLoading, WithoutReloadOnlyTheWholePatternIsShownAgain) {

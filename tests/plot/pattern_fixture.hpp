@@ -2,6 +2,7 @@
 // JOBT and RVAL, a five-point pattern summary of two phases and a reflection
 // file with one tick row per phase.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,20 @@ struct SummaryPoint {
     std::vector<float> phases;
 };
 
+// A line as the run writes the summary: 2-theta, yObs, yCalc, background
+// and each phase's intensity, then a tick mark (I2) per phase.
 inline std::string SummaryLine(const SummaryPoint& p) {
-    std::string line = fixed::formatLine("(f7.3,3f12.2)", p.twoTheta, p.observed, p.calculated, p.background);
-    for (float v : p.phases) line += fixed::formatLine("(f12.2)", v);
-    return line + "  *";   // the engine's further columns are ignored
+    std::string line = fixed::formatLine("(f7.3,3f12.1)", p.twoTheta, p.observed, p.calculated, p.background);
+    for (float v : p.phases) line += fixed::formatLine("(f12.1)", v);
+    for (size_t k = 0; k < std::max<size_t>(p.phases.size(), 1); ++k) line += " 0";
+    return line;
 }
 
-// h, k, l and the two-theta in the seventh real.
+// h, k, l and the two-theta in the seventh real, in the run's layout of the
+// reflection file.
 inline std::string ReflectionLine(int h, int k, int l, float twoTheta) {
-    return fixed::formatLine("(4i4,7f12.4)", h, k, l, 1, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, twoTheta);
+    return fixed::formatLine("(4i4,2f12.1,f12.5,f12.1,2f12.5,f12.4)", h, k, l, 1, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f,
+                             twoTheta);
 }
 
 inline const std::vector<SummaryPoint> DEMO_POINTS = {

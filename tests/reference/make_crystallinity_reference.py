@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Reference crystallinities for the crystallinity command's tests.
 
-Writes a small pattern summary file (2-theta F7.2, observed, calculated and
-background F12.2) and, for a few pairs of limits, the two crystallinities
+Writes a small pattern summary file in the run's layout (2-theta F7.3,
+observed, calculated and background F12.1, the tick mark I2) and, for a few pairs of limits, the two crystallinities
 computed with numpy from their definition: the share of the observed
 intensity above the background, weighted with s^2 ds (s = 2 sin(2theta/114)
 / lambda, ds from the line before) and unweighted, over the lines after the
@@ -25,9 +25,9 @@ obs = bg + 400.0 * np.exp(-0.5 * ((tt - 25.0) / 1.2) ** 2) + 250.0 * np.exp(-0.5
 calc = obs - 3.0
 with open(os.path.join(out, "crystallinity_summary.sum"), "w") as f:
     for row in zip(tt, obs, calc, bg):
-        f.write("%7.2f%12.2f%12.2f%12.2f\n" % row)
+        f.write("%7.3f%12.1f%12.1f%12.1f 0\n" % row)
 # Read back as the file holds them.
-tt, obs, calc, bg = np.loadtxt(os.path.join(out, "crystallinity_summary.sum")).T
+tt, obs, calc, bg = np.loadtxt(os.path.join(out, "crystallinity_summary.sum"), usecols=(0, 1, 2, 3)).T
 
 s = 2.0 * np.sin(tt / 114.0) / LAMBDA
 ds = np.diff(s)
