@@ -306,9 +306,24 @@ bool isRestorable(const std::string& path) {
     return false;
 }
 
+// With a batch file open as the project, the project the list (as updated,
+// or its working copy) names at path; "" when there is none or no list is
+// open.
+std::string listedProjectAt(const std::string& path) {
+    if (projectFiles().projectKind == 0) return {};
+    std::string entry = BatchEntryAt(trimmed(projectFiles().projectPath), path);
+    if (entry.empty()) entry = BatchEntryAt(workingCopyPath(), path);
+    return entry;
+}
+
+// The open project's own backup: the file at its backup name, unless that
+// is a project the open batch file lists (which Backup never replaces).
+bool isOwnBackup(const std::string& path) { return WriteReplaces(path, backupName()) && listedProjectAt(path).empty(); }
+
 // What a restorable file that is not the open project's own backup is, as
-// the question before Restore names it: the project file itself, another
-// project's backup (by its ending) or file, another batch file's backup
+// the question before Restore names it: the project file itself, a project
+// the open batch file lists, another project's backup (by its ending) or
+// file, another batch file's backup
 // ("%" + its name + ".bck"), or a text that is no backup (a note); "" when
 // it cannot be read at its own name, which the copy then says.
 std::string whatIsRestored(const std::string& path) {
@@ -319,6 +334,8 @@ std::string whatIsRestored(const std::string& path) {
     if (WriteReplaces(path, trimmed(projectFiles().projectPath)))
         return projectFiles().projectKind == 0 ? "is the project file, as last updated"
                                                : "is the batch file, as last updated";
+    if (const std::string entry = listedProjectAt(path); !entry.empty())
+        return "is " + entry + ", a project the batch file lists";
     if (IsProjectFileText(bytes)) return backup ? "is the backup of another project" : "holds another project";
     std::string stem = backup ? name.substr(0, name.size() - 4) : "";   // "%list.mlt.bck": list.mlt
     if (!stem.empty() && stem[0] == '%') stem.erase(0, 1);
@@ -376,7 +393,7 @@ void RestoreProject() {
     const std::string chosen = fs::path(trimmed(name)).filename().string();
     // Anything but the project's own backup is restored only when the user
     // says so, told what it is.
-    if (const std::string what = WriteReplaces(trimmed(name), backupName()) ? "" : whatIsRestored(trimmed(name));
+    if (const std::string what = isOwnBackup(trimmed(name)) ? "" : whatIsRestored(trimmed(name));
         !what.empty()) {
         if (AskYesNo("Restore project", chosen + " " + what + ". Restore it into " +
                                             fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)

@@ -252,6 +252,27 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
                              "Error: Error updating project: %list.mlt.par holds no text"}));
 }
 
+// A project the batch file lists that stands at the list's backup name is
+// none of the list's backups: Restore asks, naming it, and restores it only
+// on Yes.
+TEST(RestoreProject, AProjectTheListNamesAtItsBackupNameIsAsked) {
+    Workspace w;
+    WriteLines(w.data / "list.mlt", {"a.rec", "%list.mlt.bck"});
+    WriteText(w.data / "%list.mlt.bck", "TITL      listed project\n");
+    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+    OpenProject(0);
+    const std::string before = ReadText(w.data / "%list.mlt.par");
+    w.kit->fileAnswers = {(w.data / "%list.mlt.bck").string(), (w.data / "%list.mlt.bck").string()};
+    w.kit->boxAnswers = {kit::BOX_NO, kit::BOX_YES};
+    RestoreProject();
+    EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), before);
+    RestoreProject();
+    EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), "TITL      listed project\n");
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, "Restore project: %list.mlt.bck is %list.mlt.bck, a project "
+                                                     "the batch file lists. Restore it into list.mlt?"));
+    EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n%list.mlt.bck\n");
+}
+
 // Another project's backup is restored only when the user says so.
 TEST(RestoreProject, AnotherProjectsBackupIsRestoredOnlyOnYes) {
     Workspace w;
