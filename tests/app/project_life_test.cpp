@@ -252,42 +252,48 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
                              "Error: Error updating project: %list.mlt.par holds no text"}));
 }
 
-// A project the batch file lists that stands at the list's backup name is
-// none of the list's backups: Restore asks, naming it, and restores it only
-// on Yes.
-TEST(RestoreProject, AProjectTheListNamesAtItsBackupNameIsAsked) {
-    Workspace w;
-    WriteLines(w.data / "list.mlt", {"a.rec", "%list.mlt.bck"});
-    WriteText(w.data / "%list.mlt.bck", "TITL      listed project\n");
-    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
-    OpenProject(0);
-    const std::string before = ReadText(w.data / "%list.mlt.par");
-    w.kit->fileAnswers = {(w.data / "%list.mlt.bck").string(), (w.data / "%list.mlt.bck").string()};
-    w.kit->boxAnswers = {kit::BOX_NO, kit::BOX_YES};
-    RestoreProject();
-    EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), before);
-    RestoreProject();
-    EXPECT_EQ(ReadText(w.data / "%list.mlt.par"), "TITL      listed project\n");
-    EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, "Restore project: %list.mlt.bck is %list.mlt.bck, a project "
-                                                     "the batch file lists. Restore it into list.mlt?"));
-    EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n%list.mlt.bck\n");
-}
-
-// Another project's backup is restored only when the user says so.
-TEST(RestoreProject, AnotherProjectsBackupIsRestoredOnlyOnYes) {
-    Workspace w;
-    openProject(w, "quartz.rec");
-    WriteText(w.data / "%other.bck", "TITL      other project\n");
-    const std::string before = ReadText(w.data / "%quartz.par");
-    w.kit->fileAnswers = {(w.data / "%other.bck").string(), (w.data / "%other.bck").string()};
-    w.kit->boxAnswers = {kit::BOX_NO, kit::BOX_YES};
-    RestoreProject();
-    EXPECT_EQ(ReadText(w.data / "%quartz.par"), before);
-    RestoreProject();
-    EXPECT_EQ(ReadText(w.data / "%quartz.par"), "TITL      other project\n");
-    EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, "Restore project: %other.bck is the backup of another "
-                                                     "project. Restore it into quartz.rec?"));
-    EXPECT_EQ(w.Log().back(), "Project restored");
+// Another project's backup, or a project the open batch file lists standing
+// at the list's own backup name (none of the list's backups), is restored
+// only when the user says so, the question naming what it is.
+TEST(RestoreProject, AnotherProjectIsRestoredOnlyOnYes) {
+    const struct {
+        const char* open;            // the project or batch file opened
+        std::vector<std::string> list;   // the batch file's lines, if one
+        const char* chosen;
+        const char* question;
+    } cases[] = {
+        {"quartz.rec", {}, "%other.bck",
+         "Restore project: %other.bck is the backup of another project. Restore it into quartz.rec?"},
+        {"list.mlt", {"a.rec", "%list.mlt.bck"}, "%list.mlt.bck",
+         "Restore project: %list.mlt.bck is %list.mlt.bck, a project the batch file lists. Restore it into "
+         "list.mlt?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Workspace w;
+        if (c.list.empty()) {
+            openProject(w, c.open);
+        } else {
+            WriteLines(w.data / c.open, c.list);
+            w.kit->fileAnswers = {(w.data / c.open).string()};
+            OpenProject(0);
+        }
+        const fs::path workingCopy = w.data / ("%" + fs::path(c.open).stem().string() +
+                                               (c.list.empty() ? ".par" : ".mlt.par"));
+        WriteText(w.data / c.chosen, "TITL      other project\n");
+        const std::string before = ReadText(workingCopy);
+        w.kit->fileAnswers = {(w.data / c.chosen).string(), (w.data / c.chosen).string()};
+        w.kit->boxAnswers = {kit::BOX_NO, kit::BOX_YES};
+        RestoreProject();
+        EXPECT_EQ(ReadText(workingCopy), before);
+        RestoreProject();
+        EXPECT_EQ(ReadText(workingCopy), "TITL      other project\n");
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, c.question));
+        EXPECT_EQ(w.Log().back(), "Project restored");
+        if (!c.list.empty()) {
+            EXPECT_EQ(ReadText(w.data / c.open), "a.rec\n%list.mlt.bck\n");
+        }
+    }
 }
 
 // The backup of a version of the project saved under a longer name
