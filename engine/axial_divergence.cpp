@@ -142,11 +142,11 @@ int ChooseGaussLegendreRule(float range) {
     return GAUSS_LEGENDRE_RULES - 1;
 }
 
-int AxialDivergenceRule(float r1, float r2, float P) {
-    return ChooseGaussLegendreRule(static_cast<float>(Geometry(r1, r2, P).range));
-}
-
 double AxialIntegrationRange(float r1, float r2, float P) { return Geometry(r1, r2, P).range; }
+
+int AxialDivergenceRule(float r1, float r2, float P) {
+    return ChooseGaussLegendreRule(static_cast<float>(AxialIntegrationRange(r1, r2, P)));
+}
 
 AxialQuadrature AxialQuadratureOf(double range) {
     AxialQuadrature q;

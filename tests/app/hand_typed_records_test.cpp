@@ -241,6 +241,14 @@ struct Scene {
         return o;
     }
     std::string Changed() const { return ChangedFiles(before, FilesIn(here)); }
+    // Plays menu command id: refused when a box names the key's record, and
+    // the files it changed.
+    Outcome Played(int id, const std::string& key) {
+        Menu(id);
+        Outcome o = Boxes(key);
+        o.changed = Changed();
+        return o;
+    }
 };
 
 // A reader: the keys it reads and how it plays and observes one form;
@@ -359,9 +367,7 @@ Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int d
     return {name, std::move(keys), [menu, dialog](const Form& form) {
                 Scene s(form, false);
                 s.w.kit->ScriptDialog(dialog).Press(kit::DIALOG_OK);
-                s.Menu(menu);
-                Outcome o = s.Boxes(KeyOf(form));
-                o.changed = s.Changed();
+                Outcome o = s.Played(menu, KeyOf(form));
                 if (o.refused) return o;
                 if (!s.w.kit->boxes.empty()) o.refusal = "box: " + s.w.kit->boxes.front().text;
                 Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), KeyOf(form), 0));
@@ -376,9 +382,7 @@ const std::set<std::string> PHASE_KEYS = {"XYZ ", "CELL", "SCAL", "HWTH", "PHNA"
 Outcome DeletePhaseTwo(const Form& form) {
     Scene s(form, false);
     s.w.kit->boxAnswers = {kit::BOX_YES};
-    s.Menu(40069);
-    Outcome o = s.Boxes(KeyOf(form));
-    o.changed = s.Changed();
+    Outcome o = s.Played(40069, KeyOf(form));
     if (o.refused) return o;
     Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), KeyOf(form), 0));
     written.changed = o.changed;
@@ -407,9 +411,7 @@ Outcome AddPhaseFromOther(const Form& form) {
 // The CIF of the first phase: its cell and its first atom.
 Outcome Cif(const Form& form) {
     Scene s(form, false);
-    s.Menu(40056);
-    Outcome o = s.Boxes(KeyOf(form));
-    o.changed = s.Changed();
+    Outcome o = s.Played(40056, KeyOf(form));
     if (o.refused) return o;
     const fs::path cif = s.here / "%example.cif";
     if (KeyOf(form) == "CELL") {
@@ -435,10 +437,8 @@ Outcome Cif(const Form& form) {
 // titles it heads the listing with.
 Outcome Distances(const Form& form) {
     Scene s(form, false);
-    s.Menu(40046);
     const std::string key = KeyOf(form);
-    Outcome o = s.Boxes(key);
-    o.changed = s.Changed();
+    Outcome o = s.Played(40046, key);
     if (o.refused) return o;
     const fs::path dis = s.here / "%example.dis";
     o.tolerance = 1e-4;
@@ -468,10 +468,8 @@ Outcome Distances(const Form& form) {
 // Tables: the values of the first phase and the pattern it lists.
 Outcome Tables(const Form& form) {
     Scene s(form, false);
-    s.Menu(40054);
     const std::string key = KeyOf(form);
-    Outcome o = s.Boxes(key);
-    o.changed = s.Changed();
+    Outcome o = s.Played(40054, key);
     if (o.refused) return o;
     const fs::path tab = s.here / "%example.tab";
     auto after = [&](const std::string& start, size_t word) {
@@ -519,9 +517,7 @@ Outcome Tables(const Form& form) {
 Reader ReadsOrRefuses(const char* name, std::set<std::string> keys, int menu) {
     return {name, std::move(keys), [menu](const Form& form) {
                 Scene s(form, false);
-                s.Menu(menu);
-                Outcome o = s.Boxes(KeyOf(form));
-                o.changed = s.Changed();
+                Outcome o = s.Played(menu, KeyOf(form));
                 return o;
             },
             false};
@@ -532,9 +528,7 @@ Reader ReadsOrRefuses(const char* name, std::set<std::string> keys, int menu) {
 Outcome DistanceOptions(const Form& form) {
     Scene s(form, false);
     s.w.kit->ScriptDialog(126).Press(kit::DIALOG_OK);
-    s.Menu(40047);
-    Outcome o = s.Boxes(KeyOf(form));
-    o.changed = s.Changed();
+    Outcome o = s.Played(40047, KeyOf(form));
     if (o.refused) return o;
     const auto* shown = s.w.kit->LastDialog(126);
     if (!shown) return o.refusal = "no dialog", o;

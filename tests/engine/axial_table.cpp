@@ -17,14 +17,6 @@ namespace {
 constexpr const char* PATTERN = "axial.gdf";
 constexpr const char* PROJECT = "axial";
 
-// A value as a record gives it, short enough that a record's values stay
-// within its 80 columns.
-std::string Number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
-
 // The phase records common to truth and start (space group, atoms, shape).
 struct Structure {
     std::string symbol, atoms, eta;
@@ -84,9 +76,9 @@ SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelen
     const bool split = extra.profile == 6;
     const std::string shape = extra.shapeRecord.empty() ? s.eta : extra.shapeRecord;
     auto widths = [&](const std::string& uv, double w) {
-        return Rec("HWTH", uv + Number(w) + (split ? " 0 0 " + Number(w) : ""));
+        return Rec("HWTH", uv + RecordNumber(w) + (split ? " 0 0 " + RecordNumber(w) : ""));
     };
-    u.truthPhase = head + s.atoms + Rec("PKSH", shape) + Rec("CELL", cell) + Rec("SCAL", Number(scale)) +
+    u.truthPhase = head + s.atoms + Rec("PKSH", shape) + Rec("CELL", cell) + Rec("SCAL", RecordNumber(scale)) +
                    widths(extra.widths ? "0.004 -0.003 " : "0 0 ", width);
     // Parameters 1 zero point, 2 and 3 background, 4 scale, then the cell's,
     // the width (both sides' with the split profile) and the two ratios;
@@ -107,7 +99,7 @@ SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelen
     std::string chwt = (extra.widths ? Code(uv) + " " + Code(uv + 1) + " " : "0 0 ") + Code(w);
     if (split) chwt += " 0 0 " + Code(wRight);
     u.startPhase = head + (extra.shape ? WithB(s.atoms, "1.0") : s.atoms) + Rec("PKSH", shape) +
-                   Rec("CELL", startCell) + Rec("SCAL", Number(0.9 * scale)) +
+                   Rec("CELL", startCell) + Rec("SCAL", RecordNumber(0.9 * scale)) +
                    widths("0 0 ", (extra.widths ? 2.0 : extra.startWidth) * width) + Rec("CSCA", "41") +
                    Rec("CCEL", cellCodewords) + Rec("CHWT", chwt);
     if (refinedShape) u.startPhase += Rec("CPKS", Code(shapeCode) + (split ? " 0 0 " + Code(shapeRight) : ""));
@@ -121,16 +113,16 @@ SetUp MakeSetUp(const std::string& name, int jobCode, const std::string& wavelen
 // on parameters of their own, or fixed).
 std::string Records(const SetUp& u, const Ratios& r, bool calculation, bool ratiosRefined, float relaxation,
                     float limit) {
-    const std::string x = Number(relaxation) + " ";
-    const std::string range = Number(u.from) + " " + Number(u.step) + " " + Number(u.to);
+    const std::string x = RecordNumber(relaxation) + " ";
+    const std::string range = RecordNumber(u.from) + " " + RecordNumber(u.step) + " " + RecordNumber(u.to);
     std::string s = Rec("JOBT", std::to_string(u.jobCode + (calculation ? 2 : 0)) + " " + std::to_string(u.profile) +
                                     " 1 -1 0 0 1 1") +
-                    Rec("ELAM", u.wavelengths) + Rec("RLIM", Number(u.peakBase) + " 0 0 0 0 0 0 0") +
-                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + Number(limit) + " " + x + x + x + x + range);
-    const std::string axid = u.profile == 7 ? Rec("AXID", Number(r.r1) + " " + Number(r.r2) + " 0") : "";
+                    Rec("ELAM", u.wavelengths) + Rec("RLIM", RecordNumber(u.peakBase) + " 0 0 0 0 0 0 0") +
+                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + RecordNumber(limit) + " " + x + x + x + x + range);
+    const std::string axid = u.profile == 7 ? Rec("AXID", RecordNumber(r.r1) + " " + RecordNumber(r.r2) + " 0") : "";
     if (calculation)
-        return s + Rec("ZETT", "0.03") + Rec("BKGR", Number(u.background)) + axid + u.truthPhase;
-    s += Rec("PWDT", PATTERN) + Rec("ZETT", "0.01") + Rec("CZET", "11") + Rec("BKGR", Number(0.9 * u.background)) +
+        return s + Rec("ZETT", "0.03") + Rec("BKGR", RecordNumber(u.background)) + axid + u.truthPhase;
+    s += Rec("PWDT", PATTERN) + Rec("ZETT", "0.01") + Rec("CZET", "11") + Rec("BKGR", RecordNumber(0.9 * u.background)) +
          Rec("CBKG", "21 31") + axid;
     if (ratiosRefined && u.ratioCodes[0] > 0)
         s += Rec("CAXI", Code(u.ratioCodes[0]) + " " + Code(u.ratioCodes[1]) + " 0");
@@ -155,12 +147,6 @@ std::vector<double> RecordValues(const std::string& text, const std::string& key
     return {};
 }
 
-// Copies file of the scene to path, when there is one.
-void Keep(const TableScene& scene, const std::string& file, const std::string& path) {
-    if (scene.Exists(file))
-        std::filesystem::copy_file(scene.path(file), path, std::filesystem::copy_options::overwrite_existing);
-}
-
 // Refines the pattern file from the start with ratios r (refined, or fixed
 // as the reference has them); its records and listing are copied to keep
 // (with the extensions .rec and .out) when given.
@@ -173,9 +159,9 @@ Refinement Refine(TableScene& scene, const SetUp& u, const Ratios& r, bool ratio
     const bool ran = RunEngine(0, scene.path(std::string(PROJECT) + ".rec")) == 0;
     for (const std::string& line : SplitLines(scene.Read(listing))) result.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
     if (!keep.empty()) {
-        Keep(scene, std::string(PROJECT) + ".rec", keep + ".rec");
-        Keep(scene, listing, keep + ".out");
-        Keep(scene, par, keep + ".par");
+        KeepSceneFile(scene, std::string(PROJECT) + ".rec", keep + ".rec");
+        KeepSceneFile(scene, listing, keep + ".out");
+        KeepSceneFile(scene, par, keep + ".par");
     }
     if (!ran || !scene.Exists(par)) return result;
     const std::string text = scene.Read(par);
@@ -196,8 +182,8 @@ void RefineAgain(TableScene& scene, Refinement& run, const std::string& keep) {
     scene.Write("again.rec", first);
     const bool ran = RunEngine(0, scene.path("again.rec")) == 0;
     if (!keep.empty()) {
-        Keep(scene, "%again.out", keep + "_again.out");
-        Keep(scene, "%again.par", keep + "_again.par");
+        KeepSceneFile(scene, "%again.out", keep + "_again.out");
+        KeepSceneFile(scene, "%again.par", keep + "_again.par");
     }
     if (!ran || !scene.Exists("%again.par")) return;
     int cycles = 0;
@@ -384,11 +370,6 @@ bool Judge(const Refinement& run, double referenceRwp) {
     return run.end != End::Failed && WithinFitAllowance(run.rwp, referenceRwp);
 }
 
-TableScene::TableScene() {
-    inputStageHooks() = DefaultInputStageHooks();
-    crystalServices() = DefaultCrystalServices();
-}
-
 std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int setUp, int truth, unsigned seed) {
     const SetUp& u = spec.setUps[setUp];
     const Ratios& t = spec.truths[truth];
@@ -402,7 +383,7 @@ std::vector<TableRun> RunPattern(TableScene& scene, const TableSpec& spec, int s
     pattern.truth = truth;
     pattern.seed = seed;
     const std::string reference = KeptName(spec, pattern, true);
-    if (!reference.empty()) Keep(scene, PATTERN, reference + ".gdf");
+    if (!reference.empty()) KeepSceneFile(scene, PATTERN, reference + ".gdf");
     const Refinement referenceRun =
         spec.reference ? Refine(scene, u, t, false, 1.0f, spec.limit, reference) : Refinement{};
     for (Start start : spec.starts)

@@ -145,9 +145,7 @@ struct TableSpec {
 
 // A scratch scene with the real element tables, in which the table's
 // patterns are calculated and refined.
-struct TableScene : RunScene {
-    TableScene();
-};
+using TableScene = RealRunScene;
 
 // The runs of one pattern (set-up, truth and seed): the pattern calculated
 // and given noise, its reference refinement, then every start and

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,12 +146,36 @@ private:
     std::filesystem::path previous_;
 };
 
+// A scene whose runs go through the real input stages and crystal services,
+// as a project runs in the program.
+struct RealRunScene : RunScene {
+    RealRunScene() {
+        inputStageHooks() = DefaultInputStageHooks();
+        crystalServices() = DefaultCrystalServices();
+    }
+};
+
+// Copies file of the scene to path, when both are there (an empty path
+// keeps nothing).
+inline void KeepSceneFile(const RunScene& scene, const std::string& file, const std::string& path) {
+    if (!path.empty() && scene.Exists(file))
+        std::filesystem::copy_file(scene.path(file), path, std::filesystem::copy_options::overwrite_existing);
+}
+
 // The lines of a text file.
 inline std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// A value as a record gives it, short enough that a record's values stay
+// within its 80 columns.
+inline std::string RecordNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
 }
 
 // One record line: the key in columns 1-4, the data from column 11.

@@ -16,15 +16,9 @@ namespace {
 constexpr const char* PATTERN = "window.gdf";
 constexpr const char* PROJECT = "window";
 
-std::string Number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
-
 std::string Numbers(const std::vector<double>& values) {
     std::string s;
-    for (double v : values) s += (s.empty() ? "" : " ") + Number(v);
+    for (double v : values) s += (s.empty() ? "" : " ") + RecordNumber(v);
     return s;
 }
 
@@ -112,14 +106,14 @@ std::vector<Parameter> Parameters(const ProfileCase& c) {
 }
 
 // The number of the first parameter named name (1-based).
-int Number(const std::vector<Parameter>& p, const std::string& name) {
+int ParameterNumber(const std::vector<Parameter>& p, const std::string& name) {
     for (size_t k = 0; k < p.size(); ++k)
         if (p[k].name == name) return static_cast<int>(k) + 1;
     return 0;
 }
 
 std::string CodeOf(const std::vector<Parameter>& p, const std::string& name) {
-    const int k = Number(p, name);
+    const int k = ParameterNumber(p, name);
     return k > 0 ? Code(k) : "0";
 }
 
@@ -145,14 +139,14 @@ std::vector<double> StartShape(const ProfileCase& c, Start s) {
 std::string Records(const ProfileCase& c, bool calculation, Start start, float relaxation) {
     const Range r = RangeOf(c);
     const std::vector<Parameter> p = Parameters(c);
-    const std::string x = Number(relaxation) + " ";
+    const std::string x = RecordNumber(relaxation) + " ";
     const float base = calculation && c.calculationBase > 0 ? c.calculationBase : c.peakBase;
     std::string s = Rec("JOBT", std::string(calculation ? "2 " : "0 ") + std::to_string(c.profile) + " 1 -1 0 0 1 1") +
-                    Rec("ELAM", "1.5406") + Rec("RLIM", Number(base) + " 0 0 0 0 0 0 0") +
-                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + Number(CONVERGENCE_LIMIT) + " " + x + x + x + x +
-                                    Number(r.from) + " " + Number(r.step) + " " + Number(r.to)) +
-                    Rec("ZETT", Number(ZERO)) + Rec("BKGR", Numbers(BACKGROUND)) +
-                    Rec("AXID", Number(c.ratio1) + " " + Number(c.ratio2) + " " + Number(c.transparency));
+                    Rec("ELAM", "1.5406") + Rec("RLIM", RecordNumber(base) + " 0 0 0 0 0 0 0") +
+                    Rec("RELX", std::to_string(MAX_CYCLES) + " " + RecordNumber(CONVERGENCE_LIMIT) + " " + x + x + x + x +
+                                    RecordNumber(r.from) + " " + RecordNumber(r.step) + " " + RecordNumber(r.to)) +
+                    Rec("ZETT", RecordNumber(ZERO)) + Rec("BKGR", Numbers(BACKGROUND)) +
+                    Rec("AXID", RecordNumber(c.ratio1) + " " + RecordNumber(c.ratio2) + " " + RecordNumber(c.transparency));
     if (!calculation) {
         s += Rec("PWDT", PATTERN) + Rec("CZET", CodeOf(p, "zero")) +
              Rec("CBKG", CodeOf(p, "background 1") + " " + CodeOf(p, "background 2") + " " +
@@ -162,9 +156,9 @@ std::string Records(const ProfileCase& c, bool calculation, Start start, float r
     }
     const Structure& structure = StructureOf(c.phase);
     s += Rec("PHNA", std::to_string(structure.atoms.size())) + Rec("SPGR", structure.symbol);
-    for (const Atom& a : structure.atoms) s += Rec("XYZ", a.before + Number(a.b) + a.after);
-    s += Rec("CELL", Numbers(structure.cell)) + Rec("SCAL", Number(c.scale)) +
-         Rec("ASYM", "1 " + Number(c.asymmetry) + " 1");
+    for (const Atom& a : structure.atoms) s += Rec("XYZ", a.before + RecordNumber(a.b) + a.after);
+    s += Rec("CELL", Numbers(structure.cell)) + Rec("SCAL", RecordNumber(c.scale)) +
+         Rec("ASYM", "1 " + RecordNumber(c.asymmetry) + " 1");
     if (calculation) return s + Rec("HWTH", Numbers(c.hwth)) + Rec("PKSH", Numbers(c.pksh));
     s += Rec("HWTH", Numbers(StartWidths(c.hwth, start))) + Rec("PKSH", Numbers(StartShape(c, start)));
     std::string chwt;
@@ -192,11 +186,6 @@ std::vector<Value> ValuesOf(const ProfileCase& c, const std::string& result) {
     return values;
 }
 
-void Keep(const TableScene& scene, const std::string& file, const std::string& path) {
-    if (!path.empty() && scene.Exists(file))
-        std::filesystem::copy_file(scene.path(file), path, std::filesystem::copy_options::overwrite_existing);
-}
-
 Run Refine(TableScene& scene, const ProfileCase& c, Start start, float relaxation, const std::string& keep) {
     const std::string rec = std::string(PROJECT) + ".rec", par = std::string("%") + PROJECT + ".par",
                       listing = std::string("%") + PROJECT + ".out";
@@ -208,9 +197,9 @@ Run Refine(TableScene& scene, const ProfileCase& c, Start start, float relaxatio
     run.failed = RunEngine(0, scene.path(rec)) != 0 || !scene.Exists(par);
     for (const std::string& line : SplitLines(scene.Read(listing))) run.cycles += line.rfind(" CYCLE NUMBER", 0) == 0;
     if (!keep.empty()) {
-        Keep(scene, rec, keep + ".rec");
-        Keep(scene, listing, keep + ".out");
-        Keep(scene, par, keep + ".par");
+        KeepSceneFile(scene, rec, keep + ".rec");
+        KeepSceneFile(scene, listing, keep + ".out");
+        KeepSceneFile(scene, par, keep + ".par");
     }
     if (run.failed) return run;
     run.result = scene.Read(par);
@@ -228,7 +217,7 @@ Run Refine(TableScene& scene, const ProfileCase& c, Start start, float relaxatio
 
 ProfileCase TransparencyCase(double transparency, float peakBase) {
     ProfileCase c;
-    c.name = "9 T " + Number(transparency) + " base " + Number(peakBase);
+    c.name = "9 T " + RecordNumber(transparency) + " base " + RecordNumber(peakBase);
     c.profile = 9;
     c.peakBase = peakBase;
     c.hwth = {0.006, -0.003, 0.005};
@@ -239,7 +228,7 @@ ProfileCase TransparencyCase(double transparency, float peakBase) {
 
 ProfileCase AsymmetryCase(float peakBase) {
     ProfileCase c;
-    c.name = "4 asymmetry 0.30 base " + Number(peakBase);
+    c.name = "4 asymmetry 0.30 base " + RecordNumber(peakBase);
     c.profile = 4;
     c.peakBase = peakBase;
     c.hwth = {0, 0, 0.0009};
@@ -250,7 +239,7 @@ ProfileCase AsymmetryCase(float peakBase) {
 
 ProfileCase SplitCase(float peakBase) {
     ProfileCase c;
-    c.name = "6 right 3x etaR 0.9 base " + Number(peakBase);
+    c.name = "6 right 3x etaR 0.9 base " + RecordNumber(peakBase);
     c.profile = 6;
     c.peakBase = peakBase;
     c.hwth = {0, 0, 0.0016, 0, 0, 0.0144};
@@ -260,7 +249,7 @@ ProfileCase SplitCase(float peakBase) {
 
 ProfileCase AxialCase(float peakBase) {
     ProfileCase c;
-    c.name = "7 0.08/0.04 FWHM 0.03 base " + Number(peakBase);
+    c.name = "7 0.08/0.04 FWHM 0.03 base " + RecordNumber(peakBase);
     c.profile = 7;
     c.peakBase = peakBase;
     c.hwth = {0, 0, 0.0009};
@@ -272,7 +261,7 @@ ProfileCase AxialCase(float peakBase) {
 
 ProfileCase SymmetricCase(float peakBase) {
     ProfileCase c;
-    c.name = "1 eta 0.5 FWHM 0.03 base " + Number(peakBase);
+    c.name = "1 eta 0.5 FWHM 0.03 base " + RecordNumber(peakBase);
     c.profile = 1;
     c.peakBase = peakBase;
     c.hwth = {0, 0, 0.0009};
@@ -281,7 +270,7 @@ ProfileCase SymmetricCase(float peakBase) {
 }
 
 ProfileCase Tails(ProfileCase c) {
-    c.name = "Cu3Au " + c.name + ", calculated at " + Number(WIDE_BASE);
+    c.name = "Cu3Au " + c.name + ", calculated at " + RecordNumber(WIDE_BASE);
     c.phase = Phase::Auricupride;
     c.scale = TAILS_SCALE;
     c.calculationBase = WIDE_BASE;
@@ -304,11 +293,6 @@ const Value* Run::Furthest() const {
     return furthest;
 }
 
-TableScene::TableScene() {
-    inputStageHooks() = DefaultInputStageHooks();
-    crystalServices() = DefaultCrystalServices();
-}
-
 PatternRuns RunCase(TableScene& scene, const ProfileCase& c, unsigned seed, const std::vector<Start>& starts,
                     const std::vector<float>& relaxations, const std::string& keep) {
     PatternRuns p;
@@ -319,7 +303,7 @@ PatternRuns RunCase(TableScene& scene, const ProfileCase& c, unsigned seed, cons
     Pattern pattern = PatternOfTheCalculation();
     AddNoise(pattern, seed);
     WriteGdf(scene, PATTERN, pattern);
-    if (!keep.empty()) Keep(scene, PATTERN, keep + "/" + PATTERN);
+    if (!keep.empty()) KeepSceneFile(scene, PATTERN, keep + "/" + PATTERN);
     for (Start start : starts)
         for (float relaxation : relaxations) {
             char name[64];

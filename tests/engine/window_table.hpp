@@ -94,9 +94,7 @@ struct PatternRuns {
 };
 
 // A scratch scene with the real element tables.
-struct TableScene : RunScene {
-    TableScene();
-};
+using TableScene = RealRunScene;
 
 // The case's pattern calculated and given noise (seed), then refined from
 // each start at each relaxation; files are copied to keep (a folder) when

@@ -33,11 +33,7 @@ constexpr double WAVELENGTH = 1.5406;
 constexpr double PI = 3.14159265358979323846;
 
 // A scratch project directory with the real stages and element tables.
-struct RefinementScene : RunScene {
-    RefinementScene() {
-        inputStageHooks() = DefaultInputStageHooks();
-        crystalServices() = DefaultCrystalServices();
-    }
+struct RefinementScene : RealRunScene {
     // Runs records as project name; true when the run went through.
     bool Run(const std::string& name, const std::string& records) {
         Write(name + ".rec", records);
