@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
@@ -37,6 +39,7 @@ constexpr std::string_view kPatchNotApplied = "Patch not applied: no ";
 constexpr std::string_view kUpdateTitle = "Update";
 constexpr std::string_view kDefaultExtension = ".rec";
 constexpr std::string_view kOutsideTitle = "Batch file";
+constexpr std::string_view kChangedSinceRun = "changed outside the program since its run";
 
 // One project the batch ran, with what its run left behind.
 struct ProjectRun {
@@ -44,6 +47,10 @@ struct ProjectRun {
     std::string parameterFile;   // where its run put the result
     bool refined = false;        // only a refinement puts a result there
     std::string noResult;        // why there is none, when there is none
+    // The project file's text as its run began (after the batch's own patch):
+    // a file that differs from it at the update was changed outside the
+    // program since. None when it could not be read whole.
+    std::optional<std::string> asRun;
 };
 
 // Where a batch stands, for its log: its entries in file order, the one
@@ -168,6 +175,19 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
     return true;
 }
 
+// Whether the project file of run was changed outside the program since its
+// run began: the program's own writes before the run (the batch's patch)
+// are part of what the run read.
+bool ChangedSinceRun(const ProjectRun& run) {
+    return !run.asRun || ChangedOutsideSince(run.name, *run.asRun);
+}
+
+// The line for a project file whose result is not copied over it, as it was
+// changed outside the program since its run.
+void LogChangedSinceRun(const ProjectRun& run) {
+    WriteLogLine(run.name + " is left as it was: " + std::string(kChangedSinceRun));
+}
+
 // Copies a run's result over its project file; true when the copy was made.
 // A result that holds no project text (or more than a whole-file read) is
 // not copied: the project is left as it was, and the log says why.
@@ -205,9 +225,10 @@ using Holds = std::vector<std::unique_ptr<ProjectHold>>;
 bool RunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds) {
     int refineFlag = 0;
     std::unique_ptr<ProjectHold> hold;
+    std::optional<std::string> asRun = ProjectTextNow(entry.name);
     if (!RunProject(entry.name, refineFlag, &entry.names, &hold)) return false;
     runs.push_back({entry.name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1,
-                    refineFlag == 1 ? "" : NoResultReason()});
+                    refineFlag == 1 ? "" : NoResultReason(), std::move(asRun)});
     holds.push_back(std::move(hold));
     return true;
 }
@@ -246,18 +267,71 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
         if (!RunOne(entry, runs, held)) return false;
         const ProjectRun& run = runs.back();
         if (!run.refined) LogLeftAsItWas(run);
+        if (run.refined && ChangedSinceRun(run)) {   // the chain stops: its next project would start from it
+            LogChangedSinceRun(run);
+            return false;
+        }
         if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
     }
     return true;
 }
 
+// The projects of runs that a refinement would update and that were changed
+// outside the program since their runs, each named once, judged by the last
+// run of its file (a project listed twice was read again by its second run).
+std::vector<std::string> ChangedSinceTheirRuns(const std::vector<ProjectRun>& runs) {
+    std::vector<std::string> judged, changed;
+    for (size_t i = runs.size(); i-- > 0;) {
+        const std::string location = RealLocation(runs[i].name);
+        if (std::find(judged.begin(), judged.end(), location) != judged.end()) continue;
+        judged.push_back(location);
+        if (runs[i].refined && ChangedSinceRun(runs[i])) changed.insert(changed.begin(), location);
+    }
+    return changed;
+}
+
+// After Yes to the update question, when projects were changed outside the
+// program since their runs: the second question, naming them; true when
+// their runs' results are to replace them too (No is the default).
+bool ReplaceChangedProjects(const std::vector<ProjectRun>& runs, const std::vector<std::string>& changed) {
+    std::vector<std::string> named;
+    std::string names;
+    for (const ProjectRun& run : runs) {
+        const std::string location = RealLocation(run.name);
+        if (std::find(changed.begin(), changed.end(), location) == changed.end() ||
+            std::find(named.begin(), named.end(), location) != named.end())
+            continue;
+        named.push_back(location);
+        names += "\n" + run.name;
+    }
+    const bool one = changed.size() == 1;
+    const std::string text = std::string(one ? "This project file has" : "These project files have") +
+                             " been changed outside the program since " + (one ? "its run" : "their runs") + ":" +
+                             names + "\nYes: replace " + (one ? "it" : "them") +
+                             " with the run's result too, and lose those changes.\nNo: leave " + (one ? "it" : "them") +
+                             " as " + (one ? "it is" : "they are") + " and update the others.";
+    return AskYesNoDefaultNo(kUpdateTitle, text) == 1;
+}
+
 // After Yes to the update question: each refinement's result goes into its
-// project file.
+// project file, but for those changed outside the program since their runs
+// when the second question keeps them.
 bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
+    std::vector<std::string> changed = ChangedSinceTheirRuns(runs);
+    if (!changed.empty() && ReplaceChangedProjects(runs, changed)) changed.clear();
     bool updated = false;
-    for (const ProjectRun& run : runs)
-        if (!run.refined) LogLeftAsItWas(run);
-        else if (UpdateProjectFile(run.parameterFile, run.name)) updated = true;
+    std::vector<std::string> logged;
+    for (const ProjectRun& run : runs) {
+        const std::string location = RealLocation(run.name);
+        if (!run.refined) {
+            LogLeftAsItWas(run);
+        } else if (std::find(changed.begin(), changed.end(), location) != changed.end()) {
+            if (std::find(logged.begin(), logged.end(), location) == logged.end()) LogChangedSinceRun(run);
+            logged.push_back(location);
+        } else if (UpdateProjectFile(run.parameterFile, run.name)) {
+            updated = true;
+        }
+    }
     return updated;
 }
 
