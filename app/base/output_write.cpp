@@ -16,6 +16,7 @@
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane {
 namespace {
@@ -54,14 +55,16 @@ std::string Capitalised(std::string_view kind) {
 
 // The file at a target before a new version replaces it, kept aside under
 // a name of its own beside it (a hard link: nothing is copied, a link at
-// the target is kept as a link) until the caller knows whether the new
-// version stays; it goes when the keeper does.
+// the target is kept as a link; where the folder takes no hard link, a copy
+// of its bytes within the whole-file bound) until the caller knows whether
+// the new version stays; it goes when the keeper does.
 class PreviousFile {
 public:
     explicit PreviousFile(const std::string& target) : target_(target) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) {
             kept_ = errno == ENOENT;   // nothing stood there: putting back is removing
+            error_ = errno;
             return;
         }
         for (int n = 0; n < 100 && !kept_; ++n) {
@@ -74,6 +77,11 @@ public:
                 break;
             }
         }
+        if (kept_ || !S_ISREG(st.st_mode)) return;
+        std::string bytes;
+        if (ReadRegularFileWithin(target, WHOLE_FILE_LIMIT, bytes) != FileRead::Whole) return;
+        bytes_ = std::move(bytes);
+        kept_ = true;
     }
     ~PreviousFile() {
         if (!aside_.empty()) ::unlink(aside_.c_str());
@@ -87,6 +95,7 @@ public:
     // when that failed.
     bool PutBack() {
         if (!kept_) return false;
+        if (bytes_) return WriteWholeFile(target_, *bytes_) == 0;
         if (aside_.empty()) return ::unlink(target_.c_str()) == 0 || errno == ENOENT;
         if (::rename(aside_.c_str(), target_.c_str()) != 0) return false;
         aside_.clear();
@@ -95,6 +104,7 @@ public:
 
 private:
     std::string target_, aside_;
+    std::optional<std::string> bytes_;
     bool kept_ = false;
     int error_ = 0;
 };
