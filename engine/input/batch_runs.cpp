@@ -276,34 +276,32 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
     return true;
 }
 
-// The projects of runs that a refinement would update and that were changed
-// outside the program since their runs, each named once, judged by the last
-// run of its file (a project listed twice was read again by its second run).
-std::vector<std::string> ChangedSinceTheirRuns(const std::vector<ProjectRun>& runs) {
-    std::vector<std::string> judged, changed;
-    for (size_t i = runs.size(); i-- > 0;) {
-        const std::string location = RealLocation(runs[i].name);
-        if (std::find(judged.begin(), judged.end(), location) != judged.end()) continue;
-        judged.push_back(location);
-        if (runs[i].refined && ChangedSinceRun(runs[i])) changed.insert(changed.begin(), location);
-    }
-    return changed;
-}
-
-// After Yes to the update question, when projects were changed outside the
-// program since their runs: the second question, naming them; true when
-// their runs' results are to replace them too (No is the default).
-bool ReplaceChangedProjects(const std::vector<ProjectRun>& runs, const std::vector<std::string>& changed) {
-    std::vector<std::string> named;
-    std::string names;
+// The project files that a refinement of runs would update, each once, by
+// the run that read it last (a project listed twice was read again by its
+// second run, the batch's patch included): what it is judged against.
+std::vector<const ProjectRun*> LastRunsOfUpdated(const std::vector<ProjectRun>& runs) {
+    std::vector<std::string> locations;
+    std::vector<const ProjectRun*> last;
     for (const ProjectRun& run : runs) {
         const std::string location = RealLocation(run.name);
-        if (std::find(changed.begin(), changed.end(), location) == changed.end() ||
-            std::find(named.begin(), named.end(), location) != named.end())
-            continue;
-        named.push_back(location);
-        names += "\n" + run.name;
+        const auto at = std::find(locations.begin(), locations.end(), location);
+        if (at == locations.end()) {
+            if (!run.refined) continue;
+            locations.push_back(location);
+            last.push_back(&run);
+        } else {
+            last[size_t(at - locations.begin())] = &run;
+        }
     }
+    return last;
+}
+
+// The second question, naming the projects changed outside the program since
+// their runs; true when their runs' results are to replace them too (No is
+// the default).
+bool ReplaceChangedProjects(const std::vector<const ProjectRun*>& changed) {
+    std::string names;
+    for (const ProjectRun* run : changed) names += "\n" + run->name;
     const bool one = changed.size() == 1;
     const std::string text = std::string(one ? "This project file has" : "These project files have") +
                              " been changed outside the program since " + (one ? "its run" : "their runs") + ":" +
@@ -313,19 +311,56 @@ bool ReplaceChangedProjects(const std::vector<ProjectRun>& runs, const std::vect
     return AskYesNoDefaultNo(kUpdateTitle, text) == 1;
 }
 
+// After Yes to the update question: the projects changed outside the
+// program since their runs are named by the second question, and again
+// whenever one changes (or another one does) while it is shown. Returns the
+// locations of those whose last answer keeps them.
+std::vector<std::string> ProjectsKept(const std::vector<ProjectRun>& runs) {
+    struct Answer {
+        std::string location;
+        std::optional<std::string> text;   // the project file's text the question named
+        bool replace;
+    };
+    std::vector<Answer> answers;
+    for (;;) {
+        std::vector<const ProjectRun*> changed;
+        std::vector<std::optional<std::string>> texts;
+        for (const ProjectRun* run : LastRunsOfUpdated(runs)) {
+            if (!ChangedSinceRun(*run)) continue;
+            std::optional<std::string> now = ProjectTextNow(run->name);
+            const std::string location = RealLocation(run->name);
+            const auto answered = std::find_if(answers.begin(), answers.end(),
+                                               [&](const Answer& a) { return a.location == location; });
+            if (answered != answers.end() && answered->text == now) continue;
+            changed.push_back(run);
+            texts.push_back(std::move(now));
+        }
+        if (changed.empty()) break;
+        const bool replace = ReplaceChangedProjects(changed);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const std::string location = RealLocation(changed[i]->name);
+            std::erase_if(answers, [&](const Answer& a) { return a.location == location; });
+            answers.push_back({location, std::move(texts[i]), replace});
+        }
+    }
+    std::vector<std::string> kept;
+    for (const Answer& a : answers)
+        if (!a.replace) kept.push_back(a.location);
+    return kept;
+}
+
 // After Yes to the update question: each refinement's result goes into its
 // project file, but for those changed outside the program since their runs
-// when the second question keeps them.
+// that the second question keeps.
 bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
-    std::vector<std::string> changed = ChangedSinceTheirRuns(runs);
-    if (!changed.empty() && ReplaceChangedProjects(runs, changed)) changed.clear();
+    const std::vector<std::string> kept = ProjectsKept(runs);
     bool updated = false;
     std::vector<std::string> logged;
     for (const ProjectRun& run : runs) {
         const std::string location = RealLocation(run.name);
         if (!run.refined) {
             LogLeftAsItWas(run);
-        } else if (std::find(changed.begin(), changed.end(), location) != changed.end()) {
+        } else if (std::find(kept.begin(), kept.end(), location) != kept.end()) {
             if (std::find(logged.begin(), logged.end(), location) == logged.end()) LogChangedSinceRun(run);
             logged.push_back(location);
         } else if (UpdateProjectFile(run.parameterFile, run.name)) {

@@ -451,6 +451,26 @@ TEST(BatchRuns, AProjectEditedSinceItsRunIsReplacedOnlyAfterASecondYes) {
             EXPECT_EQ(scene.LogLines().back(), "The batch ended at b.rec (2 of 3); not updated: b.rec, c.rec");
         }
     }
+    // A project edited while the second question is shown is named by a
+    // third one, before anything is updated.
+    BatchScene scene;
+    for (const char* name : {"a.rec", "b.rec"}) scene.Write(name, Project(REFINEMENT));
+    scene.kit().boxAnswers = {1, 1, 0};
+    scene.kit().whileBoxShown = [&](const kit::RecordedBox& box) {
+        if (box.text == kUpdateQuestion) scene.Write("b.rec", edited);
+        if (box.text == second.substr(std::string("Update/").size())) scene.Write("a.rec", edited);
+    };
+    EXPECT_EQ(scene.Run("l.mlt", "a\nb\n"), 0);
+    const std::vector<std::string> asked = scene.Questions();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1], second);
+    EXPECT_NE(asked[2].find("changed outside the program since its run:\na.rec\n"), std::string::npos) << asked[2];
+    EXPECT_EQ(scene.Read("a.rec"), edited);       // kept by the third answer
+    EXPECT_NE(scene.Read("b.rec"), edited);       // replaced by the second
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "a.rec is left as it was: changed outside the program since its run"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "b.rec updated"), log.end());
 }
 
 // A batch still refuses a project one of whose outputs names its own file,
