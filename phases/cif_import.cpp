@@ -1030,9 +1030,9 @@ std::optional<FoundSetting> otherSettingOfOperators(const std::vector<crystal::O
 
 // The box of operators that fit no setting of the stored symbol's group at
 // any origin shift tried, naming the setting whose operators they are where
-// one is; of operators that look like those of a primitive cell of the
-// centred group; for a file that names no group, operators of no setting the
-// program has.
+// one is (the other axes of a rhombohedral group among them); of operators
+// that look like those of a primitive cell of the centred group; for a file
+// that names no group, operators of no setting the program has.
 void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator>& ops, const CifFile& cif) {
     const std::string tried = "at any origin shift it tries (the twenty-fourths of the cell edges)";
     if (file.source == FileSymbol::NONE) {
@@ -1049,6 +1049,11 @@ void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator
         return;
     }
     const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
+    if (other && other->setting->number == groupOfStored(file.stored)) {
+        // The other axes of a rhombohedral group, which the operators do not choose.
+        refuse(theirs + "differ from those of " + file.stored + ": they are those of " + other->name);
+        return;
+    }
     refuse(theirs + "fit no setting of " + file.stored + " the program has, " + tried +
            (other ? ": they are those of " + other->name : ""));
 }

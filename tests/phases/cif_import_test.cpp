@@ -802,6 +802,9 @@ std::vector<ImportCase> ContradictionCases() {
          "{file} states rhombohedral axes in its symmetry operators (those of R -3 m:R), but its cell " + hexCell +
              " is on hexagonal axes"},
         {"R -3 m :H, hexagonal cell", hexFile({hm("R -3 m :H")}), "", "R -3 M", {}, si, {}},
+        // The rhombohedral axes are not taken for the hexagonal ones the symbol states.
+        {"R -3 m :H with rhombohedral operators, hexagonal cell", hexFile(Join({{hm("R -3 m :H")}, r3mRhombohedral})),
+         "The symmetry operators of 'R -3 m :H' in the file differ from those of R -3 M: they are those of R -3 m:R"},
         // A symbol beside the number of another group.
         {"R -3 m beside 167", hexFile({hm("R -3 m"), "_space_group_IT_number 167"}),
          "The symbol R -3 m of {file} is space group 166, its space-group number 167"},
