@@ -1031,8 +1031,8 @@ std::optional<FoundSetting> otherSettingOfOperators(const std::vector<crystal::O
 // The box of operators that fit no setting of the stored symbol's group at
 // any origin shift tried, naming the setting whose operators they are where
 // one is (the other axes of a rhombohedral group among them); of operators
-// that look like those of a primitive cell of the centred group; for a file
-// that names no group, operators of no setting the program has.
+// of no setting that look like those of a primitive cell of the centred
+// group; for a file that names no group, operators of no setting the program has.
 void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator>& ops, const CifFile& cif) {
     const std::string tried = "at any origin shift it tries (the twenty-fourths of the cell edges)";
     if (file.source == FileSymbol::NONE) {
@@ -1041,14 +1041,15 @@ void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator
         return;
     }
     const std::string theirs = "The symmetry operators of '" + file.text + "' in the file ";
+    const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
     std::vector<std::string> settings = {file.stored};
-    for (const FoundSetting& other : otherSettingsOfGroup(file.stored)) settings.push_back(other.symbol);
-    if (LooksLikePrimitiveCell(ops, file.stored, settings)) {
+    for (const FoundSetting& s : otherSettingsOfGroup(file.stored)) settings.push_back(s.symbol);
+    // Operators that are another setting's are named as such, whatever their count.
+    if (!other && LooksLikePrimitiveCell(ops, file.stored, settings)) {
         refuse(theirs + "look like those of a primitive cell of the centred group " + file.stored +
                ": the import reads only a conventional cell");
         return;
     }
-    const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
     if (other && other->setting->number == groupOfStored(file.stored)) {
         // The other axes of a rhombohedral group, which the operators do not choose.
         refuse(theirs + "differ from those of " + file.stored + ": they are those of " + other->name);

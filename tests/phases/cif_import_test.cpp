@@ -829,6 +829,13 @@ std::vector<ImportCase> ContradictionCases() {
          {{"Si1", {0.1f, 0.2f - 0.25f, 0.3f - 0.25f}}},
          {"Spacegroup P b a n read as P n c b from the symmetry operators",
           "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.0000 -0.2500 -0.2500"}},
+        // As many operators as a primitive cell of I 4/m has, but those of a setting: named as such.
+        {"I 4/m with the operators of P m m m",
+         file(Join({{hm("I 4/m")}, loop({"x,y,z", "-x,-y,z", "-x,y,-z", "x,-y,-z", "-x,-y,-z", "x,y,-z", "x,-y,z",
+                                         "-x,y,z"})}),
+              right),
+         "The symmetry operators of 'I 4/m' in the file fit no setting of I 4/M the program has, at any origin shift "
+         "it tries (the twenty-fourths of the cell edges): they are those of P m m m"},
     };
 }
 
@@ -1144,11 +1151,14 @@ TEST(CifImport, StatedSettingsHoldTheUnitCellGemmiReads) {
         }
     }
     ASSERT_EQ(cases.size(), 419u);
+    CifWorkspace ws;   // one program for every import: each fills phase 1 anew
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CifWorkspace ws;
+        projectModel() = ProjectModel{};
+        jobControls().phaseCount = 0;
+        const size_t boxes = ws.kit->boxes.size();
         ASSERT_EQ(ws.Import(c.lines), CIF_IMPORT_OK);
-        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(ws.kit->boxes.size(), boxes) << ws.kit->boxes.back().text;
         const Metric metric(c.cell);
         EXPECT_EQ(CompareContents(ShiftedAsLogged(c.sites, ws.NewLog()), ImportedUnitCell(metric), metric), "");
     }
