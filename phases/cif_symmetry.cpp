@@ -131,7 +131,6 @@ SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const std
                            bool complete = true, bool grid = true) {
     SymmetryComparison result;
     if (rotations != side.rotations) return result;
-    result.sameRotations = true;
     if (EqualAfterShift(file, side, {}, complete)) {
         result.agreement = OperatorAgreement::Same;
         CountListed(file, side, {}, result);

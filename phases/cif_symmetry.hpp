@@ -26,9 +26,6 @@ struct SymmetryComparison {
     // operator of the group once.
     int distinctOperators = 0;
     bool wholeList = false;
-    // The file's operators, completed, have the program's rotations: for
-    // Different, only their translations fit at none of the origin shifts tried.
-    bool sameRotations = false;
 };
 
 // The operators the program builds for a stored symbol; a symbol it cannot
