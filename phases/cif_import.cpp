@@ -669,11 +669,79 @@ bool applySettingCode(const CifFile& cif, const SettingCode& code, FileSymbol& f
     return true;
 }
 
+using Translation = std::array<float, 3>;
+
+// The space group of a stored symbol: that of its Tables setting, else of the
+// setting outside the Tables' list whose name it is ("C 4 2 21"); 0 for none.
+int groupOfStored(const std::string& stored) {
+    if (const crystal::TablesSetting* s = settingOfStored(stored)) return s->number;
+    const std::vector<const crystal::TablesSetting*> named =
+        crystal::FindSettingsByCompactName(crystal::CompactSymbol(stored));
+    return named.empty() ? 0 : named.front()->number;
+}
+
+// The settings of the stored symbol's group other than its own, each once as
+// the symbol the program stores for it and named without its origin mark:
+// the Tables' settings and those outside their list. The hexagonal and the
+// rhombohedral axes of a rhombohedral group are not taken for each other.
+std::vector<FoundSetting> otherSettingsOfGroup(const std::string& stored) {
+    std::vector<FoundSetting> out;
+    const crystal::TablesSetting* own = settingOfStored(stored);
+    const std::string_view ownMark = own ? crystal::SettingMark(own->name) : std::string_view();
+    std::set<std::string> seen = {stored};
+    for (const crystal::TablesSetting* s : crystal::FindAllSettingsOfGroup(groupOfStored(stored))) {
+        const std::string_view mark = crystal::SettingMark(s->name);
+        if ((mark == "H" || mark == "R") && mark != ownMark) continue;
+        const std::string symbol = crystal::StoreFileSymbol(s->name).symbol;
+        if (seen.insert(symbol).second) out.push_back({std::string(s->name.substr(0, s->name.find(':'))), symbol, s});
+    }
+    return out;
+}
+
+// The shift of the Tables setting of a stored symbol with the setting suffix
+// ("", "1", "2"); nullopt when the program builds it at the Tables' origin.
+std::optional<Translation> tablesShiftOf(const std::string& stored, const char* suffix) {
+    const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix);
+    return s ? crystal::TablesOriginShift(s->name) : std::nullopt;
+}
+
+// The origin shifts a comparison with a stored symbol tries first: origin
+// choice 1 (of the 24 groups as the Change origin dialog shifts it, of their
+// other settings as the Tables' table does), then the Tables' origin of the
+// setting without suffix and of origin choice 2.
+struct OriginShifts {
+    std::optional<Translation> originOne;
+    std::vector<Translation> preferred;
+};
+OriginShifts originShiftsOf(const std::string& stored) {
+    OriginShifts out;
+    const int twoOrigins = GetOriginChoiceIndex(stored);
+    out.originOne = twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShiftOf(stored, "1");
+    for (const auto& shift : {out.originOne, tablesShiftOf(stored, ""), tablesShiftOf(stored, "2")})
+        if (shift) out.preferred.push_back(*shift);
+    return out;
+}
+
+// The other setting of the stored symbol's group whose operators the file
+// lists: as they stand or from the preferred origins of any setting first,
+// then from every origin in 24ths of the edges; nullopt when none is.
+std::optional<FoundSetting> otherSettingOfOperators(const std::vector<crystal::Operator>& ops,
+                                                    const std::string& stored) {
+    const std::vector<FoundSetting> others = otherSettingsOfGroup(stored);
+    for (bool grid : {false, true})
+        for (const FoundSetting& other : others)
+            if (CompareFileOperators(ops, other.symbol, originShiftsOf(other.symbol).preferred, grid).agreement !=
+                OperatorAgreement::Different)
+                return other;
+    return std::nullopt;
+}
+
 // The symbol stated beside a number of another group: the file's operators
-// decide between the two where it gives them (logged), taking the symbol or
-// the setting of the number's group whose operators they are (completed by
-// its centrings, at any origin tried); without operators, or with operators
-// of neither, false after a box naming both.
+// decide between the two where it gives them (logged), taking the symbol
+// (where they are those of a setting of its group) or the setting of the
+// number's group whose operators they are (completed by its centrings, at any
+// origin tried); without operators, or with operators of neither, false after
+// a box naming both.
 bool agreeWithNumber(const CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
     if (file.source != FileSymbol::NAMED) return true;
     const std::optional<std::string> numberText = statedNumber(cif);
@@ -686,7 +754,8 @@ bool agreeWithNumber(const CifFile& cif, const std::vector<crystal::Operator>& o
         refuse(both);
         return false;
     }
-    if (CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different) {
+    if (CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different ||
+        otherSettingOfOperators(ops, file.stored)) {
         WriteLogLine(both + ": the symbol taken, whose symmetry operators the file lists");
         return true;
     }
@@ -960,73 +1029,6 @@ void logShift(const char* layout, const std::array<float, 3>& shift) {
 
 constexpr const char* ORIGIN_CHOICE_LOG = "('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)";
 constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s: coordinates shifted by',3F8.4)";
-
-using Translation = std::array<float, 3>;
-
-// The space group of a stored symbol: that of its Tables setting, else of the
-// setting outside the Tables' list whose name it is ("C 4 2 21"); 0 for none.
-int groupOfStored(const std::string& stored) {
-    if (const crystal::TablesSetting* s = settingOfStored(stored)) return s->number;
-    const std::vector<const crystal::TablesSetting*> named =
-        crystal::FindSettingsByCompactName(crystal::CompactSymbol(stored));
-    return named.empty() ? 0 : named.front()->number;
-}
-
-// The settings of the stored symbol's group other than its own, each once as
-// the symbol the program stores for it and named without its origin mark:
-// the Tables' settings and those outside their list. The hexagonal and the
-// rhombohedral axes of a rhombohedral group are not taken for each other.
-std::vector<FoundSetting> otherSettingsOfGroup(const std::string& stored) {
-    std::vector<FoundSetting> out;
-    const crystal::TablesSetting* own = settingOfStored(stored);
-    const std::string_view ownMark = own ? crystal::SettingMark(own->name) : std::string_view();
-    std::set<std::string> seen = {stored};
-    for (const crystal::TablesSetting* s : crystal::FindAllSettingsOfGroup(groupOfStored(stored))) {
-        const std::string_view mark = crystal::SettingMark(s->name);
-        if ((mark == "H" || mark == "R") && mark != ownMark) continue;
-        const std::string symbol = crystal::StoreFileSymbol(s->name).symbol;
-        if (seen.insert(symbol).second) out.push_back({std::string(s->name.substr(0, s->name.find(':'))), symbol, s});
-    }
-    return out;
-}
-
-// The shift of the Tables setting of a stored symbol with the setting suffix
-// ("", "1", "2"); nullopt when the program builds it at the Tables' origin.
-std::optional<Translation> tablesShiftOf(const std::string& stored, const char* suffix) {
-    const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix);
-    return s ? crystal::TablesOriginShift(s->name) : std::nullopt;
-}
-
-// The origin shifts a comparison with a stored symbol tries first: origin
-// choice 1 (of the 24 groups as the Change origin dialog shifts it, of their
-// other settings as the Tables' table does), then the Tables' origin of the
-// setting without suffix and of origin choice 2.
-struct OriginShifts {
-    std::optional<Translation> originOne;
-    std::vector<Translation> preferred;
-};
-OriginShifts originShiftsOf(const std::string& stored) {
-    OriginShifts out;
-    const int twoOrigins = GetOriginChoiceIndex(stored);
-    out.originOne = twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShiftOf(stored, "1");
-    for (const auto& shift : {out.originOne, tablesShiftOf(stored, ""), tablesShiftOf(stored, "2")})
-        if (shift) out.preferred.push_back(*shift);
-    return out;
-}
-
-// The other setting of the stored symbol's group whose operators the file
-// lists: as they stand or from the preferred origins of any setting first,
-// then from every origin in 24ths of the edges; nullopt when none is.
-std::optional<FoundSetting> otherSettingOfOperators(const std::vector<crystal::Operator>& ops,
-                                                    const std::string& stored) {
-    const std::vector<FoundSetting> others = otherSettingsOfGroup(stored);
-    for (bool grid : {false, true})
-        for (const FoundSetting& other : others)
-            if (CompareFileOperators(ops, other.symbol, originShiftsOf(other.symbol).preferred, grid).agreement !=
-                OperatorAgreement::Different)
-                return other;
-    return std::nullopt;
-}
 
 // The box of operators that fit no setting of the stored symbol's group at
 // any origin shift tried, naming the setting whose operators they are where

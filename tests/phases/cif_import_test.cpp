@@ -823,6 +823,11 @@ std::vector<ImportCase> ContradictionCases() {
          contradicts + "abc of {file} contradicts its symmetry operators, which are those of P m c n"},
         {"Pnma with the operators of P m c n", file(Join({{hm("Pnma")}, pmcn}), right), "", "P M C N", {}, si,
          {"Spacegroup Pnma read as P m c n from the symmetry operators"}},
+        {"Pnma beside 14 with the operators of P m c n",
+         file(Join({{hm("Pnma"), "_space_group_IT_number 14"}, pmcn}), right), "", "P M C N", {}, si,
+         {"The symbol Pnma of {file} is space group 62, its space-group number 14: the symbol taken, whose symmetry "
+          "operators the file lists",
+          "Spacegroup Pnma read as P m c n from the symmetry operators"}},
         {"P b a n with code 2 and the operators of P n c b:1", file(Join({{hm("P b a n"), code + "2"}, pncbOne}), right),
          contradicts + "2 of {file} contradicts its symmetry operators, which are those of origin choice 1 of P N C B"},
         {"P b a n with the operators of P n c b:1", file(Join({{hm("P b a n")}, pncbOne}), right), "", "P N C B", {},
