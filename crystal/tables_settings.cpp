@@ -74,6 +74,13 @@ std::vector<const TablesSetting*> FindSettingsByNumber(int number) {
     return found;
 }
 
+std::vector<const TablesSetting*> FindAllSettingsOfGroup(int number) {
+    std::vector<const TablesSetting*> found = FindSettingsByNumber(number);
+    for (const TablesSetting& s : OTHER_SETTINGS)
+        if (s.number == number) found.push_back(&s);
+    return found;
+}
+
 const TablesSetting* FindSettingByHall(std::string_view hall) {
     const std::string wanted = ComparedForm(hall);
     for (const TablesSetting& s : TABLES_SETTINGS)

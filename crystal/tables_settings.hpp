@@ -56,6 +56,9 @@ std::optional<std::array<float, 3>> TablesOriginShift(std::string_view name);
 // The settings of the space group with that number, in the Tables' order.
 std::vector<const TablesSetting*> FindSettingsByNumber(int number);
 
+// The same followed by the settings outside the Tables' list of that group ("C 4 2 21" of 90).
+std::vector<const TablesSetting*> FindAllSettingsOfGroup(int number);
+
 // The setting whose name the program stores as `symbol` (as StoreFileSymbol
 // gives it) with the setting suffix ("1", "2", "H", "R"; a blank suffix also
 // finds the hexagonal axes of a rhombohedral group); nullptr for none.

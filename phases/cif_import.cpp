@@ -669,11 +669,79 @@ bool applySettingCode(const CifFile& cif, const SettingCode& code, FileSymbol& f
     return true;
 }
 
+using Translation = std::array<float, 3>;
+
+// The space group of a stored symbol: that of its Tables setting, else of the
+// setting outside the Tables' list whose name it is ("C 4 2 21"); 0 for none.
+int groupOfStored(const std::string& stored) {
+    if (const crystal::TablesSetting* s = settingOfStored(stored)) return s->number;
+    const std::vector<const crystal::TablesSetting*> named =
+        crystal::FindSettingsByCompactName(crystal::CompactSymbol(stored));
+    return named.empty() ? 0 : named.front()->number;
+}
+
+// The settings of the stored symbol's group other than its own, each once as
+// the symbol the program stores for it and named without its origin mark:
+// the Tables' settings and those outside their list. The hexagonal and the
+// rhombohedral axes of a rhombohedral group are not taken for each other.
+std::vector<FoundSetting> otherSettingsOfGroup(const std::string& stored) {
+    std::vector<FoundSetting> out;
+    const crystal::TablesSetting* own = settingOfStored(stored);
+    const std::string_view ownMark = own ? crystal::SettingMark(own->name) : std::string_view();
+    std::set<std::string> seen = {stored};
+    for (const crystal::TablesSetting* s : crystal::FindAllSettingsOfGroup(groupOfStored(stored))) {
+        const std::string_view mark = crystal::SettingMark(s->name);
+        if ((mark == "H" || mark == "R") && mark != ownMark) continue;
+        const std::string symbol = crystal::StoreFileSymbol(s->name).symbol;
+        if (seen.insert(symbol).second) out.push_back({std::string(s->name.substr(0, s->name.find(':'))), symbol, s});
+    }
+    return out;
+}
+
+// The shift of the Tables setting of a stored symbol with the setting suffix
+// ("", "1", "2"); nullopt when the program builds it at the Tables' origin.
+std::optional<Translation> tablesShiftOf(const std::string& stored, const char* suffix) {
+    const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix);
+    return s ? crystal::TablesOriginShift(s->name) : std::nullopt;
+}
+
+// The origin shifts a comparison with a stored symbol tries first: origin
+// choice 1 (of the 24 groups as the Change origin dialog shifts it, of their
+// other settings as the Tables' table does), then the Tables' origin of the
+// setting without suffix and of origin choice 2.
+struct OriginShifts {
+    std::optional<Translation> originOne;
+    std::vector<Translation> preferred;
+};
+OriginShifts originShiftsOf(const std::string& stored) {
+    OriginShifts out;
+    const int twoOrigins = GetOriginChoiceIndex(stored);
+    out.originOne = twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShiftOf(stored, "1");
+    for (const auto& shift : {out.originOne, tablesShiftOf(stored, ""), tablesShiftOf(stored, "2")})
+        if (shift) out.preferred.push_back(*shift);
+    return out;
+}
+
+// The other setting of the stored symbol's group whose operators the file
+// lists: as they stand or from the preferred origins of any setting first,
+// then from every origin in 24ths of the edges; nullopt when none is.
+std::optional<FoundSetting> otherSettingOfOperators(const std::vector<crystal::Operator>& ops,
+                                                    const std::string& stored) {
+    const std::vector<FoundSetting> others = otherSettingsOfGroup(stored);
+    for (bool grid : {false, true})
+        for (const FoundSetting& other : others)
+            if (CompareFileOperators(ops, other.symbol, originShiftsOf(other.symbol).preferred, grid).agreement !=
+                OperatorAgreement::Different)
+                return other;
+    return std::nullopt;
+}
+
 // The symbol stated beside a number of another group: the file's operators
-// decide between the two where it gives them (logged), taking the symbol or
-// the setting of the number's group whose operators they are (completed by
-// its centrings, at any origin tried); without operators, or with operators
-// of neither, false after a box naming both.
+// decide between the two where it gives them (logged), taking the symbol
+// (where they are those of a setting of its group) or the setting of the
+// number's group whose operators they are (completed by its centrings, at any
+// origin tried); without operators, or with operators of neither, false after
+// a box naming both.
 bool agreeWithNumber(const CifFile& cif, const std::vector<crystal::Operator>& ops, FileSymbol& file) {
     if (file.source != FileSymbol::NAMED) return true;
     const std::optional<std::string> numberText = statedNumber(cif);
@@ -686,7 +754,8 @@ bool agreeWithNumber(const CifFile& cif, const std::vector<crystal::Operator>& o
         refuse(both);
         return false;
     }
-    if (CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different) {
+    if (CompareFileOperators(ops, file.stored).agreement != OperatorAgreement::Different ||
+        otherSettingOfOperators(ops, file.stored)) {
         WriteLogLine(both + ": the symbol taken, whose symmetry operators the file lists");
         return true;
     }
@@ -961,29 +1030,36 @@ void logShift(const char* layout, const std::array<float, 3>& shift) {
 constexpr const char* ORIGIN_CHOICE_LOG = "('Origin choice 1 moved to origin choice 2: coordinates shifted by',3F8.4)";
 constexpr const char* ORIGIN_LOG = "('Origin of the file moved to the program''s: coordinates shifted by',3F8.4)";
 
-// The box of operators that are not those of the stored symbol: with its
-// rotations but translations that fit at none of the origin shifts tried, or
-// with other rotations (naming the setting whose operators they are, where
-// one is); for a file that names no group, operators of no setting the
-// program has.
-void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator>& ops,
-                     const SymmetryComparison& match, const CifFile& cif) {
+// The box of operators that fit no setting of the stored symbol's group at
+// any origin shift tried, naming the setting whose operators they are where
+// one is (the other axes of a rhombohedral group among them); of operators
+// of no setting that look like those of a primitive cell of the centred
+// group; for a file that names no group, operators of no setting the program has.
+void refuseOperators(const FileSymbol& file, const std::vector<crystal::Operator>& ops, const CifFile& cif) {
+    const std::string tried = "at any origin shift it tries (the twenty-fourths of the cell edges)";
     if (file.source == FileSymbol::NONE) {
-        refuse("The symmetry operators of " + cif.Path() + " are those of no space-group setting the program has, at "
-               "any origin shift it tries (the twenty-fourths of the cell edges)");
+        refuse("The symmetry operators of " + cif.Path() + " are those of no space-group setting the program has, " +
+               tried);
         return;
     }
     const std::string theirs = "The symmetry operators of '" + file.text + "' in the file ";
-    if (match.sameRotations) {
-        refuse(theirs + "fit " + file.stored +
-               " at no origin shift the program tries (the twenty-fourths of the cell edges)");
+    const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
+    std::vector<std::string> settings = {file.stored};
+    for (const FoundSetting& s : otherSettingsOfGroup(file.stored)) settings.push_back(s.symbol);
+    // Operators that are another setting's are named as such, whatever their count.
+    if (!other && LooksLikePrimitiveCell(ops, file.stored, settings)) {
+        refuse(theirs + "look like those of a primitive cell of the centred group " + file.stored +
+               ": the import reads only a conventional cell");
         return;
     }
-    const std::optional<FoundSetting> other = FindSettingOfOperators(ops);
-    refuse(theirs + "differ from those of " + file.stored + (other ? ": they are those of " + other->name : ""));
+    if (other && other->setting->number == groupOfStored(file.stored)) {
+        // The other axes of a rhombohedral group, which the operators do not choose.
+        refuse(theirs + "differ from those of " + file.stored + ": they are those of " + other->name);
+        return;
+    }
+    refuse(theirs + "fit no setting of " + file.stored + " the program has, " + tried +
+           (other ? ": they are those of " + other->name : ""));
 }
-
-using Translation = std::array<float, 3>;
 
 // The positions of the atom loop whose site multiplicity the file states, with it.
 struct StatedSite {
@@ -1041,30 +1117,23 @@ bool multiplicitiesGiveOriginOne(const CifFile& cif, const std::string& stored, 
 // decided by the file's operators (origin choice 1 of a two-origin group, or
 // a setting the program builds at another origin); without them by the
 // symbol's setting (origin choice 2 assumed for a bare symbol of a group with
-// two) and the Tables' shift of that setting. nullopt (after a box) when the
-// operators are not those of the stored symbol in any origin, or not those of
-// the origin choice or axes the coordinate-system code names; the box of a
-// magnetic block names its magnetic symmetry.
-std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, const FileSymbol& file,
+// two) and the Tables' shift of that setting. Operators that fit the named
+// setting at no origin tried but another setting of its group are read as
+// that setting (logged), which file.stored then holds. nullopt (after a box)
+// when the operators are those of no setting of the group in any origin, or
+// not those of the origin choice or axes the coordinate-system code names;
+// the box of a magnetic block names its magnetic symmetry.
+std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Operator>& ops, FileSymbol& file,
                                                  const SettingCode& code, const CifFile& cif,
                                                  const MagneticSymmetry& magnetic) {
     const std::string& stored = file.stored;
-    const int twoOrigins = GetOriginChoiceIndex(stored);
-    auto tablesShift = [&](const char* suffix) {
-        const crystal::TablesSetting* s = crystal::FindSettingOfSymbol(stored, suffix);
-        return s ? crystal::TablesOriginShift(s->name) : std::nullopt;
-    };
-    // Origin choice 1 of the 24 groups as the Change origin dialog shifts it,
-    // of their other settings as the Tables' table does.
-    const std::optional<std::array<float, 3>> originOne =
-        twoOrigins > 0 ? std::optional(GetOriginShift(twoOrigins)) : tablesShift("1");
+    auto tablesShift = [&](const char* suffix) { return tablesShiftOf(stored, suffix); };
+    const OriginShifts shifts = originShiftsOf(stored);
+    const std::optional<Translation>& originOne = shifts.originOne;
     const std::string contradicts = "The coordinate system code " + code.text + " of " + cif.Path() +
                                     " contradicts its symmetry operators, which are those of ";
     if (!ops.empty()) {
-        std::vector<std::array<float, 3>> preferred;
-        for (const auto& shift : {originOne, tablesShift(""), tablesShift("2")})
-            if (shift) preferred.push_back(*shift);
-        const SymmetryComparison match = CompareFileOperators(ops, stored, preferred);
+        const SymmetryComparison match = CompareFileOperators(ops, stored, shifts.preferred);
         if (match.agreement == OperatorAgreement::Different && !file.uncoded.empty() &&
             CompareFileOperators(ops, file.uncoded).agreement != OperatorAgreement::Different) {
             refuse(contradicts + file.uncoded);
@@ -1074,8 +1143,25 @@ std::optional<std::array<float, 3>> chooseOrigin(const std::vector<crystal::Oper
             refuseMagnetic(cif, magnetic, stored);
             return std::nullopt;
         }
+        const bool named = file.source == FileSymbol::NAMED || file.source == FileSymbol::REFERENCE;
+        const std::optional<FoundSetting> other = match.agreement == OperatorAgreement::Different && named
+                                                      ? otherSettingOfOperators(ops, stored)
+                                                      : std::nullopt;
+        if (other) {
+            if (!code.axes.empty()) {
+                const std::optional<std::string> axes = AxesOfCode(other->setting->number, code.axes);
+                if (!axes || *axes != other->setting->axes) {
+                    refuse(contradicts + other->name);
+                    return std::nullopt;
+                }
+            }
+            WriteLogLine("Spacegroup " + file.text + " read as " + other->name + " from the symmetry operators");
+            file.stored = other->symbol;
+            file.suffix.clear();
+            return chooseOrigin(ops, file, code, cif, magnetic);
+        }
         if (match.agreement == OperatorAgreement::Different) {
-            refuseOperators(file, ops, match, cif);
+            refuseOperators(file, ops, cif);
             return std::nullopt;
         }
         if (!code.origin.empty() && crystal::HasTwoOriginChoices(stored)) {
@@ -1559,6 +1645,7 @@ int ImportCIF(int& phaseSlot, std::string_view cifPath) {
         return CIF_IMPORT_RHOMBOHEDRAL;
     }
     const auto shift = chooseOrigin(*ops, symbol, *code, cif, magnetic);
+    phase.spaceGroup = symbol.stored;   // the setting the operators are read as
     if (!shift || !rhombohedralAxesFitCell(cif, *code, symbol, phase.cell)) return CIF_IMPORT_REFUSED;
     std::vector<bool> defaultB;
     const auto labels = readAtoms(cif, first, defaultB);                            // 9, 10

@@ -6,7 +6,9 @@
 // one data block (the first that holds atom positions; the first item or
 // loop of its kind counts; the items of save frames left out), reads a
 // column only under its item's own name and every number whole, checks the
-// file's symmetry operators against the stored symbol and writes no record.
+// file's symmetry operators against the stored symbol (reading them as the
+// setting of the named group they are, where it is another) and writes no
+// record.
 // A block whose symmetry is given only as magnetic operators and centrings
 // is read by the operators they give without time reversal; one whose group
 // is given only by its number or reference symbol in the setting its
@@ -37,7 +39,8 @@ constexpr int CIF_IMPORT_RHOMBOHEDRAL = 2;      // box "Problem"; symbol and cel
 // symmetry, a loop whose values fill no whole number of rows, atom
 // coordinates outside a loop, an atom loop without rows or without one of
 // the fract_x, fract_y and fract_z columns, more atoms than fit, operators
-// that are not those of the stored symbol, or a symbol that does not read
+// of no setting of the stored symbol's group (or of a primitive cell of a
+// centred group), or a symbol that does not read
 // as written (or reads two ways) in a file whose operators or Hall symbol
 // give no setting; symmetry given only in items or as magnetic centrings
 // the import does not read; a coordinate-system code that is none of the

@@ -128,17 +128,17 @@ void CountListed(const std::vector<crystal::Operator>& file, const ProgramSide& 
 // `rotations` are those of the file's operators.
 SymmetryComparison Compare(const std::vector<crystal::Operator>& file, const std::set<Rotation>& rotations,
                            const ProgramSide& side, const std::vector<Translation>& preferred, bool shifts,
-                           bool complete = true) {
+                           bool complete = true, bool grid = true) {
     SymmetryComparison result;
     if (rotations != side.rotations) return result;
-    result.sameRotations = true;
     if (EqualAfterShift(file, side, {}, complete)) {
         result.agreement = OperatorAgreement::Same;
         CountListed(file, side, {}, result);
         return result;
     }
     if (!shifts) return result;
-    for (const auto* list : {&preferred, &GridShifts()})
+    static const std::vector<Translation> noShifts;
+    for (const auto* list : {&preferred, grid ? &GridShifts() : &noShifts})
         for (const Translation& s : *list)
             if (EqualAfterShift(file, side, s, complete)) {
                 result.agreement = OperatorAgreement::Shifted;
@@ -158,8 +158,26 @@ std::vector<crystal::Operator> ProgramOperators(std::string_view symbol) {
 }
 
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
-                                        std::string_view symbol, const std::vector<Translation>& preferred) {
-    return Compare(fileOperators, Rotations(fileOperators), SideOf(symbol), preferred, true);
+                                        std::string_view symbol, const std::vector<Translation>& preferred,
+                                        bool grid) {
+    return Compare(fileOperators, Rotations(fileOperators), SideOf(symbol), preferred, true, true, grid);
+}
+
+bool LooksLikePrimitiveCell(const std::vector<crystal::Operator>& fileOperators, std::string_view symbol,
+                            const std::vector<std::string>& settings) {
+    const std::string_view centred = "ABCFI";
+    if (symbol.empty() || centred.find(symbol[0]) == std::string_view::npos) return false;
+    std::set<OperatorKey> distinct;
+    for (const crystal::Operator& op : fileOperators) {
+        const OperatorKey key = Key(op, {}, {});
+        if (IsTranslation(op) && (key[9] || key[10] || key[11])) return false;
+        distinct.insert(key);
+    }
+    const ProgramSide side = SideOf(symbol);
+    if (side.centrings.size() < 2 || distinct.size() * side.centrings.size() != side.ops.size()) return false;
+    const std::set<Rotation> rotations = Rotations(fileOperators);
+    return std::none_of(settings.begin(), settings.end(),
+                        [&](const std::string& s) { return SideOf(s).rotations == rotations; });
 }
 
 int SiteMultiplicity(const std::vector<crystal::Operator>& operators, const std::array<float, 3>& position) {

@@ -26,9 +26,6 @@ struct SymmetryComparison {
     // operator of the group once.
     int distinctOperators = 0;
     bool wholeList = false;
-    // The file's operators, completed, have the program's rotations: for
-    // Different, only their translations fit at none of the origin shifts tried.
-    bool sameRotations = false;
 };
 
 // The operators the program builds for a stored symbol; a symbol it cannot
@@ -39,10 +36,18 @@ std::vector<crystal::Operator> ProgramOperators(std::string_view symbol);
 // the symbol (lists that give only the non-centring operators are common),
 // with the program's operators for the symbol: first as they stand, then seen
 // from an origin moved by one shift - the shifts in `preferred` first, then
-// every shift in 24ths of the edges, the smallest first.
+// (with `grid`) every shift in 24ths of the edges, the smallest first.
 SymmetryComparison CompareFileOperators(const std::vector<crystal::Operator>& fileOperators,
                                         std::string_view symbol,
-                                        const std::vector<std::array<float, 3>>& preferred = {});
+                                        const std::vector<std::array<float, 3>>& preferred = {}, bool grid = true);
+
+// True when the file's operators look like those of a primitive cell of the
+// centred group of `symbol` (lattice A, B, C, F or I): no pure translation
+// but the identity among them, as many distinct operators as the group's
+// order over its lattice points, and rotations that are those of none of
+// `settings` (the stored symbols of the group's settings).
+bool LooksLikePrimitiveCell(const std::vector<crystal::Operator>& fileOperators, std::string_view symbol,
+                            const std::vector<std::string>& settings);
 
 // The number of distinct images of a position (fractions of the cell
 // edges) under the operators, a whole unit cell's list with its centrings:

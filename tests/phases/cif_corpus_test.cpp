@@ -163,5 +163,48 @@ TEST(CifCorpus, MagneticFilesGiveTheirCellWithoutTimeReversalOrAreRefused) {
     }
 }
 
+// Files in the layout pymatgen writes (tests/phases/data/settings, written
+// by tests/reference/make_setting_fixtures.py): the group's standard symbol
+// beside the operators of another of its settings is read as that setting
+// (logged), holding the unit cell gemmi builds from the operators; the
+// operators of a primitive cell of a centred group are refused with a box
+// that says so.
+TEST(CifCorpus, OtherSettingsOfTheNamedGroupAndPrimitiveCells) {
+    if (!GemmiPresent()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is missing";
+    const fs::path dir = fs::path(KORVANE_TEST_DATA) / "data" / "settings";
+    Workspace ws;
+    std::vector<std::string> unread;
+    const std::vector<ReferenceFile> files = RunReference(ws, dir, unread);
+    EXPECT_TRUE(unread.empty());
+    const std::string primitive = "refused: The symmetry operators of '%s' in the file look like those of a "
+                                  "primitive cell of the centred group %s: the import reads only a conventional cell";
+    auto refusal = [&](const std::string& text, const std::string& stored) {
+        std::string out = primitive;
+        out.replace(out.find("%s"), 2, text);
+        return out.replace(out.find("%s"), 2, stored);
+    };
+    struct Case {
+        std::string file, outcome, stored, log;
+    } cases[] = {
+        {"Pnma-as-Pmcn.cif", "equal", "P M C N", "Spacegroup Pnma read as P m c n from the symmetry operators"},
+        {"P21c-as-P121n1.cif", "equal", "P 1 21/N 1",
+         "Spacegroup P2_1/c read as P 1 21/n 1 from the symmetry operators"},
+        {"Fm-3m-primitive.cif", refusal("Fm-3m", "F M 3 M"), "", ""},
+        {"I4mmm-primitive.cif", refusal("I4/mmm", "I 4/M M M"), "", ""},
+        {"Cmcm-primitive.cif", refusal("Cmcm", "C M C M"), "", ""},
+    };
+    ASSERT_EQ(files.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = std::find_if(files.begin(), files.end(), [&](const ReferenceFile& f) { return f.path == c.file; });
+        ASSERT_NE(file, files.end());
+        const size_t logStart = ws.Log().size();
+        EXPECT_EQ(ImportOutcome(ws, dir, *file), c.outcome);
+        if (c.stored.empty()) continue;
+        EXPECT_EQ(projectModel().phases[0].spaceGroup, c.stored);
+        EXPECT_TRUE(Logged({ws.Log().begin() + long(logStart), ws.Log().end()}, c.log)) << c.log;
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test

@@ -136,6 +136,7 @@ std::vector<ImportCase> SymbolCases() {
     EXPECT_EQ(r3m.size(), 36u);
 
     const std::string noSetting = ", and the file gives no symmetry operators or known Hall symbol";
+    const std::string tried = "the program has, at any origin shift it tries (the twenty-fourths of the cell edges)";
     // A hexagonal cell; a short monoclinic symbol takes its unique axis from
     // the cell, so its rows have beta oblique.
     const std::vector<std::string> hexagonal = {"_cell_length_a 5.0", "_cell_length_b 5.0", "_cell_length_c 6.0",
@@ -154,8 +155,8 @@ std::vector<ImportCase> SymbolCases() {
         {"P2(1)2(1)2(1)", {}, "P 21 21 21", ""},
         {"P2(1)2(1)2(1)", p212121, "P 21 21 21", ""},
         {"P2(1)2(1)2(1)", p21c, "",
-         "The symmetry operators of 'P2(1)2(1)2(1)' in the file differ from those of P 21 21 21: they are those "
-         "of P 1 21/c 1"},
+         "The symmetry operators of 'P2(1)2(1)2(1)' in the file fit no setting of P 21 21 21 " + tried +
+             ": they are those of P 1 21/c 1"},
         {"P2_1/c", {}, "P 21/C", "", true},
         {"P2_1/c", p21c, "P 21/C", ""},
         {"P2_12_12_1", {}, "P 21 21 21", ""},
@@ -173,7 +174,9 @@ std::vector<ImportCase> SymbolCases() {
         {"P2111", {}, "P 21 1 1", ""},
         {"C4221", {}, "C 4 2 21", ""},
         {"'R__-3 __ m :H__'", r3m, "R -3 M", ""},
-        {"'P 21 3'", p213Part, "", "The symmetry operators of 'P 21 3' in the file differ from those of P 21 3: they are those of P 21 21 21"},
+        {"'P 21 3'", p213Part, "",
+         "The symmetry operators of 'P 21 3' in the file fit no setting of P 21 3 " + tried +
+             ": they are those of P 21 21 21"},
         {"Fm-3m", {}, "F M 3 M", ""},
         {"R-3mH", {}, "R -3 M", ""},
         {"R-3m:H", {}, "R -3 M", ""},
@@ -622,8 +625,8 @@ std::vector<ImportCase> SettingCases() {
          {"Origin of the file moved to the program's: coordinates shifted by  0.0000  0.0000  0.1667"}},
         {"operators that fit the symbol at an origin shift of a tenth of c",
          file(Join({{"_symmetry_space_group_name_H-M 'P 32 2 1'"}, p3221TenthMoved}), hexagonal),
-         "The symmetry operators of 'P 32 2 1' in the file fit P 32 2 1 at no origin shift the program tries (the "
-         "twenty-fourths of the cell edges)"},
+         "The symmetry operators of 'P 32 2 1' in the file fit no setting of P 32 2 1 the program has, at any origin "
+         "shift it tries (the twenty-fourths of the cell edges)"},
     };
 }
 
@@ -758,6 +761,11 @@ std::vector<ImportCase> ContradictionCases() {
                                      "-x+y,y,z+1/2", "x,x-y,z+1/2"});
     const std::string hexCell = "(5 5 13 90 90 120)";
     const std::string code = "_space_group_IT_coordinate_system_code ";
+    const std::string contradicts = "The coordinate system code ";
+    const Lines pmcn = loop({"x,y,z", "-x+1/2,-y+1/2,z+1/2", "x+1/2,-y,-z", "-x,y+1/2,-z+1/2", "-x,-y,-z",
+                             "x+1/2,y+1/2,-z+1/2", "-x+1/2,y,z", "x,-y+1/2,z+1/2"});
+    const Lines pncbOne = loop({"x,y,z", "-x,-y,z", "x,-y,-z", "-x,y,-z", "-x,-y+1/2,-z+1/2", "x,y+1/2,-z+1/2",
+                                "-x,y+1/2,z+1/2", "x,-y+1/2,z+1/2"});
     return {
         // A short monoclinic symbol: the cell's unique axis, or the operators.
         {"P 21/a, gamma oblique", file({hm("P 21/a")}, gamma), "", "P 1 1 21/A", {}, si,
@@ -773,7 +781,8 @@ std::vector<ImportCase> ContradictionCases() {
         {"P 21/a with c-unique operators, right angles", file(Join({{hm("P 21/a")}, p1121a}), right), "", "P 1 1 21/A",
          {}, si, {"Spacegroup P 21/a read as P 1 1 21/a from the symmetry operators"}},
         {"P 21/a with operators of another group", file(Join({{hm("P 21/a")}, p212121}), gamma),
-         "The symmetry operators of 'P 21/a' in the file differ from those of P 21/A: they are those of P 21 21 21"},
+         "The symmetry operators of 'P 21/a' in the file fit no setting of P 21/A the program has, at any origin "
+         "shift it tries (the twenty-fourths of the cell edges): they are those of P 21 21 21"},
         {"P 21/a with code c1, right angles", file({hm("P 21/a"), code + "c1"}, right), "", "P 1 1 21/A", {}, si, {}},
         {"P 21/a with code c2", file({hm("P 21/a"), code + "c2"}, gamma),
          "The coordinate system code c2 of {file} contradicts its symbol P 21/a"},
@@ -793,6 +802,9 @@ std::vector<ImportCase> ContradictionCases() {
          "{file} states rhombohedral axes in its symmetry operators (those of R -3 m:R), but its cell " + hexCell +
              " is on hexagonal axes"},
         {"R -3 m :H, hexagonal cell", hexFile({hm("R -3 m :H")}), "", "R -3 M", {}, si, {}},
+        // The rhombohedral axes are not taken for the hexagonal ones the symbol states.
+        {"R -3 m :H with rhombohedral operators, hexagonal cell", hexFile(Join({{hm("R -3 m :H")}, r3mRhombohedral})),
+         "The symmetry operators of 'R -3 m :H' in the file differ from those of R -3 M: they are those of R -3 m:R"},
         // A symbol beside the number of another group.
         {"R -3 m beside 167", hexFile({hm("R -3 m"), "_space_group_IT_number 167"}),
          "The symbol R -3 m of {file} is space group 166, its space-group number 167"},
@@ -805,6 +817,30 @@ std::vector<ImportCase> ContradictionCases() {
          "The symbol R -3 m of {file} is space group 166, its space-group number 167, and its symmetry operators "
          "are those of neither"},
         {"P 21/c beside 14", file({hm("P 21/c"), "_symmetry_Int_Tables_number 14"}, beta), "", "P 21/C", {}, si, {}},
+        // The operators of another setting of the named group, beside a code
+        // that names the symbol's axes or the other origin choice.
+        {"Pnma with the operators of P m c n and code abc", file(Join({{hm("Pnma"), code + "abc"}, pmcn}), right),
+         contradicts + "abc of {file} contradicts its symmetry operators, which are those of P m c n"},
+        {"Pnma with the operators of P m c n", file(Join({{hm("Pnma")}, pmcn}), right), "", "P M C N", {}, si,
+         {"Spacegroup Pnma read as P m c n from the symmetry operators"}},
+        {"Pnma beside 14 with the operators of P m c n",
+         file(Join({{hm("Pnma"), "_space_group_IT_number 14"}, pmcn}), right), "", "P M C N", {}, si,
+         {"The symbol Pnma of {file} is space group 62, its space-group number 14: the symbol taken, whose symmetry "
+          "operators the file lists",
+          "Spacegroup Pnma read as P m c n from the symmetry operators"}},
+        {"P b a n with code 2 and the operators of P n c b:1", file(Join({{hm("P b a n"), code + "2"}, pncbOne}), right),
+         contradicts + "2 of {file} contradicts its symmetry operators, which are those of origin choice 1 of P N C B"},
+        {"P b a n with the operators of P n c b:1", file(Join({{hm("P b a n")}, pncbOne}), right), "", "P N C B", {},
+         {{"Si1", {0.1f, 0.2f - 0.25f, 0.3f - 0.25f}}},
+         {"Spacegroup P b a n read as P n c b from the symmetry operators",
+          "Origin choice 1 moved to origin choice 2: coordinates shifted by  0.0000 -0.2500 -0.2500"}},
+        // As many operators as a primitive cell of I 4/m has, but those of a setting: named as such.
+        {"I 4/m with the operators of P m m m",
+         file(Join({{hm("I 4/m")}, loop({"x,y,z", "-x,-y,z", "-x,y,-z", "x,-y,-z", "-x,-y,-z", "x,y,-z", "x,-y,z",
+                                         "-x,y,z"})}),
+              right),
+         "The symmetry operators of 'I 4/m' in the file fit no setting of I 4/M the program has, at any origin shift "
+         "it tries (the twenty-fourths of the cell edges): they are those of P m m m"},
     };
 }
 
@@ -1119,12 +1155,15 @@ TEST(CifImport, StatedSettingsHoldTheUnitCellGemmiReads) {
             c.lines.insert(c.lines.end(), atoms.begin(), atoms.end());
         }
     }
-    ASSERT_EQ(cases.size(), 32u);
+    ASSERT_EQ(cases.size(), 419u);
+    CifWorkspace ws;   // one program for every import: each fills phase 1 anew
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CifWorkspace ws;
+        projectModel() = ProjectModel{};
+        jobControls().phaseCount = 0;
+        const size_t boxes = ws.kit->boxes.size();
         ASSERT_EQ(ws.Import(c.lines), CIF_IMPORT_OK);
-        EXPECT_EQ(ws.Boxes(), std::vector<std::string>{});
+        EXPECT_EQ(ws.kit->boxes.size(), boxes) << ws.kit->boxes.back().text;
         const Metric metric(c.cell);
         EXPECT_EQ(CompareContents(ShiftedAsLogged(c.sites, ws.NewLog()), ImportedUnitCell(metric), metric), "");
     }
@@ -1392,7 +1431,9 @@ TEST(CifImport, BlankLinesAndCommentsInLoops) {
     std::vector<std::string> wrong = lines;
     wrong[11] = "x,y,z+1/2";
     EXPECT_EQ(ws.Import(wrong), CIF_IMPORT_REFUSED);
-    EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C");
+    EXPECT_EQ(ws.kit->boxes.back().text, "The symmetry operators of 'P 21/c' in the file fit no setting of P 21/C "
+                                         "the program has, at any origin shift it tries (the twenty-fourths of the "
+                                         "cell edges)");
 
     // Rows end at an item name and at a new data block.
     const std::vector<std::string> xyz = {"loop_", "_atom_site_label", "_atom_site_fract_x", "_atom_site_fract_y",
@@ -1532,7 +1573,8 @@ TEST(CifImport, SymbolSettingAndOrigin) {
     CifWorkspace ws;
     ws.Import({"_symmetry_space_group_name_H-M 'P 21/c'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z"});
     EXPECT_EQ(ws.kit->boxes.back().text,
-              "The symmetry operators of 'P 21/c' in the file differ from those of P 21/C: they are those of P 1");
+              "The symmetry operators of 'P 21/c' in the file fit no setting of P 21/C the program has, at any "
+              "origin shift it tries (the twenty-fourths of the cell edges): they are those of P 1");
     ws.Import({"loop_", "_space_group_symop_operation_xyz", "x,y"});
     EXPECT_EQ(ws.kit->boxes.back().text, "Cannot read the symmetry operator x,y");
 }

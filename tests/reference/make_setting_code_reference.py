@@ -5,7 +5,13 @@ import's test of the settings a file states beside or in place of its symbol
 symbol, a space-group number or a reference symbol alone, with or without a
 code; a short monoclinic symbol whose unique axis the cell or the operators
 give; a symbol beside the number of another group with the operators of
-one of them; operators of a setting at an origin the program does not build.
+one of them; operators of a setting at an origin the program does not build;
+and, for every group with more than one setting in the program's table (the
+International Tables' settings and the two outside them, "C 4 2 21" and
+"C -4 2 b"), each setting's operators beside the group's standard short
+symbol, as pymatgen writes them ("Pnma" beside the operators of "P m c n"),
+on a cell whose oblique angle is that of a monoclinic setting's unique axis;
+the settings on rhombohedral axes are left out.
 
 Each case is a small structure whose symmetry the import's file states in
 its own items; gemmi reads the same structure from a file that names the
@@ -132,6 +138,53 @@ CASES = [
      [HM + " 'P 32 2 1'", "loop_", "_symmetry_equiv_pos_as_xyz", "x,y,z", "-y,x-y,2/3+z", "-x+y,-x,1/3+z",
       "y,x,2/3-z", "-x,-x+y,1/3-z", "x-y,-y,-z"], HEXAGONAL, OPERATORS),
 ]
+
+
+# The settings outside the Tables' list that the program's table holds, by their Hall symbols.
+OTHER_SETTINGS = (("C 4 2 21", "C 4a 2", 90), ("C -4 2 b", "C -4 2ya", 117))
+
+
+def system_cell(number, qualifier):
+    """A cell of the crystal system of the group; a monoclinic one oblique on the setting's unique axis."""
+    if number <= 2:
+        return (5.0, 6.0, 7.0, 80, 95, 100)
+    if number <= 15:
+        axis = qualifier.lstrip("-")[0]
+        return (5.0, 6.0, 7.0) + tuple(100 if k == axis else 90 for k in "abc")
+    if number <= 74:
+        return ORTHORHOMBIC
+    if number <= 142:
+        return TETRAGONAL
+    if number <= 194:
+        return HEXAGONAL
+    return CUBIC
+
+
+def loop_of(ops):
+    return ["loop_", "_symmetry_equiv_pos_as_xyz"] + ["'%s'" % op.triplet() for op in ops]
+
+
+def every_setting_cases():
+    """Each setting of every group with more than one, its operators beside the group's standard short symbol."""
+    groups = {}
+    for sg in gemmi.spacegroup_table_itb():
+        groups.setdefault(sg.number, []).append((sg.xhm(), sg.qualifier, list(sg.operations())))
+    for name, hall, number in OTHER_SETTINGS:
+        groups[number].append((name, "", list(gemmi.symops_from_hall(hall))))
+    cases = []
+    for number, settings in sorted(groups.items()):
+        if len(settings) < 2:
+            continue
+        standard = gemmi.find_spacegroup_by_number(number).short_name()
+        for name, qualifier, ops in settings:
+            if name.endswith(":R"):
+                continue
+            cases.append(("operators of %s beside %s" % (name, standard),
+                          [HM + " '%s'" % standard] + loop_of(ops), system_cell(number, qualifier), OPERATORS))
+    return cases
+
+
+CASES += every_setting_cases()
 
 
 def cif_text(items, cell, atoms):
