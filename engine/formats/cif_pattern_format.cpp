@@ -1,4 +1,5 @@
-// The powder CIF pattern format: range items, then one count per line.
+// The powder CIF pattern format: range items, then one count per line, or a
+// loop whose lines hold the count in the column its items give.
 #include "engine/formats/cif_pattern_format.hpp"
 
 #include <algorithm>
@@ -168,8 +169,8 @@ CountRead ReadCountLine(int slot, int number, const std::string& line, const Cou
         }
         if (!BeginsWithNumber(line)) return CountRead::kEnd;
         RefuseLine(slot, number,
-                   "holds " + std::to_string(words.size()) + " values where its loop has " +
-                       std::to_string(count.items) + " items",
+                   "holds " + std::to_string(words.size()) + (words.size() == 1 ? " value" : " values") +
+                       " where its loop has " + std::to_string(count.items) + " items",
                    line);
         return CountRead::kRefused;
     }

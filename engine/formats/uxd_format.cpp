@@ -65,7 +65,8 @@ bool ReadHeader(int slot, UxdScan& scan) {
 // anything else (the keys of a next range) begins a new section.
 LineAfterBlank KindAfterBlank(std::string_view line) {
     const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == ';' || line[first] == '#') return LineAfterBlank::kPassedOver;
+    if (first == std::string_view::npos || line[first] == ';' || line[first] == '#')
+        return LineAfterBlank::kPassedOver;
     return BeginsWithNumber(line) ? LineAfterBlank::kPoints : LineAfterBlank::kNewSection;
 }
 

@@ -30,7 +30,7 @@ struct PointFileRules {
     int numbers;               // the numbers a point may give: two-theta, value (and epf's deviation)
     bool endLine;              // a "ceo" line ends the data (the xy pattern)
     bool restartLine;          // a "     Angle" line starts the data afresh (xy)
-    bool endsAfterPoints;      // after the first point, a blank line ends the data (points after it refuse the file)
+    bool endsAfterPoints;      // after the first point, a blank line ends the data; points after it refuse the file
     bool debug;                // the cleaned lines go to the log while at most ten points are stored
 };
 
@@ -227,7 +227,8 @@ LineAfterBlank KindAfterBlank(std::string_view line, const PointFileRules& rules
 
 // Reads the point lines of slot into columns; returns the points stored, or
 // -1 when a line of one number, or one that begins with a number that cannot
-// be read, stands among the points. A line is a point when it begins with two
+// be read, stands among the points, or (endsAfterPoints) points follow the
+// blank line that ends them. A line is a point when it begins with two
 // numbers; a line that does not begin with a number is passed over wherever
 // it stands.
 // Points beyond the room of the columns are dropped with a listing line.

@@ -981,6 +981,9 @@ TEST_F(PatternFormats, LinesAreReadAsWrittenOrTheFileRefused) {
         {"a CIF line of more values than its loop has items", CIF, 1,
          CifText({"  20.00 49", "  20.02 39 7"}, kCifAngleAndCount), "", "", {}, "pattern",
          " Line 9 of @ holds 3 values where its loop has 2 items: 20.02 39 7"},
+        {"a CIF loop of angle and count, one value a line", CIF, 1,
+         CifText({"  20.00", "  49", "  20.02", "  39"}, kCifAngleAndCount), "", "", {}, "pattern",
+         " Line 8 of @ holds 1 value where its loop has 2 items: 20.00"},
         {"a CIF background of angle and count, its first line dropped", CIF, 1,
          CifText({"20.00 5", "20.02 6", "20.04 7"}, kCifAngleAndCount), "",
          CifText({"20.00 1", "20.02 2", "20.04 3"}, kCifAngleAndCount), {5, 6}, "", ""},
@@ -1041,6 +1044,74 @@ TEST_F(PatternFormats, LinesAreReadAsWrittenOrTheFileRefused) {
         } else {
             EXPECT_EQ(Counts(), c.counts) << c.what;
             EXPECT_TRUE(listing.Lines().empty()) << c.what;
+        }
+    }
+}
+
+// Every file whose data end at a blank line (the xy and txt weights and
+// background files, epf and its background, uxd and its background and
+// weights): points after the blank line, past blank lines and comments,
+// refuse the file naming the blank line; a blank line at the end, or before
+// a closing text, ends the data.
+TEST_F(PatternFormats, EveryFileEndingAtABlankLineRefusesPointsAfterIt) {
+    const std::string xyPattern = Lines({"10.00 100", "10.02 200", "10.04 300"});
+    const std::string epfPattern = Lines({"10.00 100 3", "10.02 200 3", "10.04 300 3"});
+    const std::string uxdPattern = UxdText(kUxdHeader, {"10.00 100", "10.02 200", "10.04 300"});
+    struct Reader {
+        const char* what;
+        int code, scheme;
+        char file;              // 'p' pattern, 'w' weights, 'b' background: the file tried
+        std::string head;       // its lines before the points
+        const char* point;      // a point, "%" for its angle
+        const char* comment;
+    } readers[] = {
+        {"xy weights", XY, 2, 'w', "", "% 5", "# note"},
+        {"xy background", XY, 1, 'b', "", "% 5", "# note"},
+        {"txt weights", TXT, 2, 'w', "", "% 5", "# note"},
+        {"txt background", TXT, 1, 'b', "", "% 5", "# note"},
+        {"epf", EPF, 1, 'p', "", "% 5 1", "# note"},
+        {"epf background", EPF, 1, 'b', "", "% 5 1", "# note"},
+        {"uxd", UXD, 1, 'p', kUxdHeader + "_2THETACOUNTS\n", "% 5", "; note"},
+        {"uxd background", UXD, 1, 'b', "extra line\n" + kUxdHeader + "_2THETACOUNTS\n", "% 5", "; note"},
+        {"uxd weights", UXD, 2, 'w', "extra line\n" + kUxdHeader + "_2THETACOUNTS\n", "% 5", "; note"},
+    };
+    struct Tail {
+        std::vector<std::string> lines;   // after two points; "P" for a third point, "C" for a comment
+        int blank;                        // the line after the two points refused, 0: read
+        int again;                        // the line of points after it
+    } tails[] = {
+        {{"", "P"}, 1, 2}, {{"", "", "P"}, 1, 3}, {{"", "C", "P"}, 1, 3}, {{"", "C", "", "P"}, 1, 4},
+        {{""}, 0, 0},      {{"", ""}, 0, 0},      {{"", "C"}, 0, 0},
+    };
+    for (const Reader& r : readers) {
+        auto point = [&](const char* angle) {
+            std::string line = r.point;
+            return line.replace(line.find('%'), 1, angle);
+        };
+        const int headLines = int(std::count(r.head.begin(), r.head.end(), '\n'));
+        for (const Tail& t : tails) {
+            std::string text = r.head + point("10.00") + "\n" + point("10.02") + "\n";
+            for (const std::string& line : t.lines)
+                text += (line == "P" ? point("10.04") : line == "C" ? std::string(r.comment) : line) + "\n";
+            const std::string pattern = r.code == EPF ? epfPattern : r.code == UXD ? uxdPattern : xyPattern;
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(r.file == 'p' ? text : pattern, r.file == 'w' ? text : "", r.file == 'b' ? text : "");
+            const std::string what = std::string(r.what) + " tail of " + std::to_string(t.lines.size());
+            const int points = Read(r.code, r.scheme);
+            if (t.blank == 0) {
+                EXPECT_GE(points, 2) << what;
+                EXPECT_TRUE(listing.Lines().empty()) << what;
+                continue;
+            }
+            EXPECT_EQ(points, 0) << what;
+            const std::string named = scratch_.Path(r.file == 'p' ? "pattern" : r.file == 'w' ? "weights" : "background");
+            EXPECT_EQ(listing.Lines(),
+                      std::vector<std::string>{" Line " + std::to_string(headLines + 2 + t.blank) + " of " + named +
+                                               " is a blank line among the points: line " +
+                                               std::to_string(headLines + 2 + t.again) +
+                                               " after it holds points again: " + point("10.04")})
+                << what;
         }
     }
 }
@@ -1114,7 +1185,8 @@ TEST_F(PatternFormats, MeasuredCountsAreReadAsWrittenOrRefused) {
         {"a dat file of the ILL layout, the title giving step 0", DAT,
          withFirstLine("probe_dat_ill_title.dat", "LaB6 0 GPa 300 K"),
          " Line 1 of @ gives the step 0.0000, not above 0: the line holds no start and step of a scan"},
-        {"a dat first line whose end the counts run past", DAT, withFirstLine("probe_dat_first_line.dat", "4.00 .08 120.00"),
+        {"a dat first line whose end the counts run past", DAT,
+         withFirstLine("probe_dat_first_line.dat", "4.00 .08 120.00"),
          " Line 1 of @ ends the scan at 120.000, but its 1700 counts, read ten to a line, run to 139.920: the counts "
          "are not written ten to a line of eight columns"},
         {"an epf with a blank line among its points", EPF, epfBlankInside,
