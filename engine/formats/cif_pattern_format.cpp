@@ -117,8 +117,9 @@ bool ReadHeader(int slot, CifScan& scan, CountColumn& count, HeldLine& held) {
             itemsBefore = 0;
         } else if (inLoopItems && IsItemLine(line)) {
             ++itemsBefore;
-        } else if (TrimmedLength(line) > 0 && line[line.find_first_not_of(" \t")] != '#') {
-            inLoopItems = false;
+        } else if (const size_t first = line.find_first_not_of(" \t");
+                   first != std::string::npos && line[first] != '#') {
+            inLoopItems = false;   // a value: the loop's items are over
         }
         if (StartsWith(line, kCifRangeMin)) {
             if (!ReadRangeValue(line, scan.start, scan.hasStart)) return false;
