@@ -14,9 +14,12 @@ constexpr std::string_view kCifRangeInc = "_pd_meas_2theta_range_inc";
 constexpr std::string_view kCifIntensities = "  _pd_meas_intensity_total";
 
 // The FRMT 8 reader of ReadMeasuredPattern. The counts end at the end of the
-// file, a line beginning "_" or "#", a line that cannot be read or
-// MAX_LINE_POINTS; a blank line inside them is a zero point, blank lines at
-// their end are no points. A pattern without range minimum or increment
+// file, a line beginning "_" or "#", a text line or MAX_LINE_POINTS; a blank
+// line inside them is a zero point, blank lines at their end are no points.
+// Where the intensity item stands in a loop of several items (an angle
+// beside it), the count is read from its column of each line; a line that
+// begins with a number and cannot be read so, or that holds more than one
+// number where the count stands alone, refuses the file naming the line. A pattern without range minimum or increment
 // writes kScanValuesMissing and reads no points. No weights file.
 bool ReadCifPattern(PatternRequest& request);
 

@@ -30,10 +30,12 @@ constexpr int STEP_BLANK = 2;
 constexpr int STEP_VALUES = 3;
 
 // A third number of the first line is taken for the scan's last angle when
-// it lies above the start and at most here (degrees two-theta).
+// it lies above the start and at most here (degrees two-theta); no scan runs
+// beyond it by more than a line of counts.
 constexpr float LARGEST_END = 180.0f;
 // Counts that run more steps than this past that angle were not written ten
-// to a line of eight columns.
+// to a line of eight columns; the same steps past LARGEST_END (a line of
+// counts) are the most a scan may run beyond it.
 constexpr double STEPS_PAST_END = 10.0;
 
 std::string FirstColumns(const std::string& line) {
@@ -49,7 +51,8 @@ struct DatScan {
 };
 
 // Reads start and step (and the end) from line 1; 0 or the number of the
-// failed step.
+// failed step. The third value is the last angle only when it can be read as
+// a number: a word or a date there is a label.
 int ReadScanLine(int slot, DatScan& scan) {
     std::string line;
     if (!ReadPatternLine(slot, line)) return STEP_LINE;
@@ -57,24 +60,45 @@ int ReadScanLine(int slot, DatScan& scan) {
     if (CleanPatternLine(line) == 1) return STEP_BLANK;
     const int values = CountListValues(line);
     if (values < 2) return STEP_VALUES;   // no step: no scan
-    float end = 0;
-    if (fixed::readColumns(line, "(3f15.0)", scan.start, scan.step, end) != fixed::READ_OK) return STEP_VALUES;
-    scan.hasEnd = values >= 3 && end > scan.start && end <= LARGEST_END;
+    if (fixed::readColumns(line, "(2f15.0)", scan.start, scan.step) != fixed::READ_OK) return STEP_VALUES;
+    float start = 0, step = 0, end = 0;
+    scan.hasEnd = values >= 3 && fixed::readColumns(line, "(3f15.0)", start, step, end) == fixed::READ_OK &&
+                  end > scan.start && end <= LARGEST_END;
     scan.end = end;
     return 0;
 }
 
-// False, with the failure line naming both, when the n counts read run more
-// than STEPS_PAST_END steps past the last angle the first line gives: the
-// counts stand in another layout (eight a line, lines of e.s.d.s or blank
-// lines between them), which ten counts a line would stretch.
+std::string AngleText(double angle) { return std::string(TrimBlanks(fixed::formatLine("(f12.3)", angle))); }
+
+// False, with the failure line naming line 1, when its step is not above 0:
+// the line gives no scan (a title whose digits were taken for start and step).
+bool StepIsAboveZero(int slot, const DatScan& scan) {
+    if (scan.step > 0) return true;
+    WriteFailureLine(" Line 1 of " + SlotFileName(slot) + " gives the step " +
+                     std::string(TrimBlanks(fixed::formatLine("(g12.5)", scan.step))) +
+                     ", not above 0: the line holds no start and step of a scan");
+    return false;
+}
+
+// False, with the failure line naming line 1, when the n counts read, ten to
+// a line, run from the start in its steps more than a line of counts beyond
+// 180 degrees (the line is a title whose digits were taken for start and
+// step), or more than STEPS_PAST_END steps past the last angle the line gives
+// (the counts stand in another layout, eight a line, lines of e.s.d.s or
+// blank lines between them, which ten counts a line would stretch).
 bool CountsEndWithTheScan(int slot, const DatScan& scan, int n) {
-    if (!scan.hasEnd || !(scan.step > 0) || n < 1) return true;
+    if (n < 1) return true;
     const double last = double(scan.start) + double(scan.step) * (n - 1);
-    if ((last - scan.end) / scan.step <= STEPS_PAST_END) return true;
-    auto angle = [](double a) { return std::string(TrimBlanks(fixed::formatLine("(f12.3)", a))); };
-    WriteFailureLine(" Line 1 of " + SlotFileName(slot) + " ends the scan at " + angle(scan.end) + ", but its " +
-                     std::to_string(n) + " counts, read ten to a line, run to " + angle(last) +
+    if ((last - LARGEST_END) / scan.step > STEPS_PAST_END) {
+        WriteFailureLine(" Line 1 of " + SlotFileName(slot) + " gives the start " + AngleText(scan.start) +
+                         " and the step " + AngleText(scan.step) + ", but its " + std::to_string(n) +
+                         " counts, read ten to a line, run to " + AngleText(last) +
+                         ", beyond 180 degrees: the line holds no start and step of a scan");
+        return false;
+    }
+    if (!scan.hasEnd || (last - scan.end) / scan.step <= STEPS_PAST_END) return true;
+    WriteFailureLine(" Line 1 of " + SlotFileName(slot) + " ends the scan at " + AngleText(scan.end) + ", but its " +
+                     std::to_string(n) + " counts, read ten to a line, run to " + AngleText(last) +
                      ": the counts are not written ten to a line of eight columns");
     return false;
 }
@@ -112,6 +136,7 @@ bool ReadDatPattern(PatternRequest& request) {
         }
         request.scanStart = scan.start;
         request.scanStep = scan.step;
+        if (!StepIsAboveZero(files.rawDataFileSlot, scan)) return false;
         if (engineJob().engineDebug != 0)
             ShowMessage("Progress", TrimRight(fixed::formatLine("(a,2f10.5)", "start,step ",
                                                                 request.scanStart, request.scanStep)));

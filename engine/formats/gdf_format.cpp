@@ -6,6 +6,7 @@
 
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
+#include "app/base/messages.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/formats/pattern_lines.hpp"
@@ -36,6 +37,7 @@ constexpr int STEP_END = 4;
 constexpr int STEP_STEP = 5;
 constexpr int STEP_SKIPPED = 6;
 constexpr int SKIPPED_LINES = 3;   // between the step and the counts
+constexpr size_t GDF_COUNT_COLUMNS = 8;   // a count stands in columns 1-8 ("(i8)")
 
 bool SkipLines(int slot, int lines) {
     std::string line;
@@ -70,6 +72,19 @@ int ReadHeader(int slot, GdfScan& scan) {
     return 0;
 }
 
+// False, with the failure line naming it, when a count line holds more than
+// blanks and tabs beyond the count's columns: a count written wider than
+// them (right-justified in ten columns, "      1234") would be read cut.
+bool OnlyBlanksBeyondTheCount(int slot, std::string_view line) {
+    if (line.size() <= GDF_COUNT_COLUMNS ||
+        line.find_first_not_of(" \t", GDF_COUNT_COLUMNS) == std::string_view::npos)
+        return true;
+    WriteFailureLine(" Line " + std::to_string(PatternLineNumber(slot)) + " of " + SlotFileName(slot) +
+                     " holds more than a count in columns 1-" + std::to_string(GDF_COUNT_COLUMNS) + ": " +
+                     std::string(TrimBlanks(line)));
+    return false;
+}
+
 // Blank lines are held back until a count follows them, so blank lines at the
 // end of the data never become points; one inside the data is a count of 0,
 // since a point's angle comes from its position. Counts beyond the room of
@@ -94,6 +109,7 @@ bool ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
             RefuseUnreadableLine(slot, line);
             return false;
         }
+        if (!OnlyBlanksBeyondTheCount(slot, line)) return false;
         for (; blanksHeld > 0; --blanksHeld)
             store(0.f);
         store(static_cast<float>(value));

@@ -69,6 +69,25 @@ void RefuseUnreadableLine(int slot, std::string_view line) {
                      " begins with a number that cannot be read: " + std::string(TrimBlanks(line)));
 }
 
+bool BlankLineEndsTheData(int slot, const std::function<LineAfterBlank(std::string_view)>& kind) {
+    const int blankLine = PatternLineNumber(slot);
+    std::string line;
+    while (ReadPatternLine(slot, line)) {
+        if (TrimmedLength(line) == 0) continue;
+        switch (kind(line)) {
+            case LineAfterBlank::kPassedOver: continue;
+            case LineAfterBlank::kNewSection: return true;
+            case LineAfterBlank::kPoints:
+                WriteFailureLine(" Line " + std::to_string(blankLine) + " of " + SlotFileName(slot) +
+                                 " is a blank line among the points: line " +
+                                 std::to_string(PatternLineNumber(slot)) + " after it holds points again: " +
+                                 std::string(TrimBlanks(line)));
+                return false;
+        }
+    }
+    return true;
+}
+
 int CountListValues(std::string_view cleaned) {
     int values = 0;
     size_t begin = 0;

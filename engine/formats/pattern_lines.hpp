@@ -2,6 +2,7 @@
 // dat, uxd, powder CIF): cleaned point lines, count lines of fixed fields with
 // an honest last line, scan values that may be missing, and their messages.
 #pragma once
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,20 @@ bool ReadPatternNumber(std::string_view text, float& value);
 // Writes the failure line of the line last read from slot, which begins with
 // a number but cannot be read: the file is refused, naming the line.
 void RefuseUnreadableLine(int slot, std::string_view line);
+
+// What a line after a blank line that ended the data is to its reader.
+enum class LineAfterBlank {
+    kPassedOver,   // a comment or a heading the reader skips
+    kPoints,       // a line the reader takes as points
+    kNewSection,   // the keys of a next section (uxd's next range)
+};
+
+// The data of the file on slot end at the blank line just read. Reads the
+// lines after it, passing over blank ones and those kind passes over, to the
+// first line that decides: true when that is the end of the file or a new
+// section, false when it is again a line of points, which would be lost:
+// the file is refused, naming the blank line.
+bool BlankLineEndsTheData(int slot, const std::function<LineAfterBlank(std::string_view)>& kind);
 
 // The number of values in a cleaned number list (items between commas that
 // hold a digit).

@@ -60,16 +60,30 @@ bool ReadHeader(int slot, UxdScan& scan) {
     return false;
 }
 
+// A line after the blank line that ended the data: a comment (";" or "#")
+// is passed over, a line that begins with a number is a point again, and
+// anything else (the keys of a next range) begins a new section.
+LineAfterBlank KindAfterBlank(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == ';' || line[first] == '#')
+        return LineAfterBlank::kPassedOver;
+    return BeginsWithNumber(line) ? LineAfterBlank::kPoints : LineAfterBlank::kNewSection;
+}
+
 // Reads the data lines into counts; returns the points stored, or -1 when a
-// line that begins with a number cannot be read (refused, naming it). A line
-// that does not begin with a number ends the data (a blank line, the keys of
-// a next range). Points beyond the room of counts are dropped with a listing
-// line.
+// line that begins with a number cannot be read, or a blank line ends the
+// data with points after it (refused, naming the line). A line that does not
+// begin with a number ends the data (a blank line, the keys of a next range).
+// Points beyond the room of counts are dropped with a listing line.
 int ReadDataLines(int slot, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
     int n = 0, dropped = 0;
     std::string line;
     while (ReadPatternLine(slot, line)) {
+        if (TrimmedLength(line) == 0) {
+            if (!BlankLineEndsTheData(slot, KindAfterBlank)) return -1;
+            break;
+        }
         if (!BeginsWithNumber(line)) break;
         std::string cleaned = line;
         float twoTheta = 0, count = 0;

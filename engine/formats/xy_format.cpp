@@ -30,7 +30,7 @@ struct PointFileRules {
     int numbers;               // the numbers a point may give: two-theta, value (and epf's deviation)
     bool endLine;              // a "ceo" line ends the data (the xy pattern)
     bool restartLine;          // a "     Angle" line starts the data afresh (xy)
-    bool endsAfterPoints;      // after the first point, a blank line ends the data
+    bool endsAfterPoints;      // after the first point, a blank line ends the data; points after it refuse the file
     bool debug;                // the cleaned lines go to the log while at most ten points are stored
 };
 
@@ -212,9 +212,23 @@ private:
     std::vector<int> oneNumber_, unreadable_;
 };
 
+// A line after the blank line that ended the data: a point when it begins
+// with two numbers that can be read, a new scan at a "     Angle" line, and
+// passed over otherwise, as after the last point.
+LineAfterBlank KindAfterBlank(std::string_view line, const PointFileRules& rules) {
+    if (rules.restartLine && StartsWith(line, kXyScanHeading)) return LineAfterBlank::kNewSection;
+    std::array<std::string_view, 3> numbers;
+    const int leading = LeadingNumbers(line, rules.numbers, numbers);
+    float value = 0;
+    bool read = leading >= 2;
+    for (int k = 0; read && k < leading; ++k) read = ReadPointNumber(numbers[size_t(k)], value);
+    return read ? LineAfterBlank::kPoints : LineAfterBlank::kPassedOver;
+}
+
 // Reads the point lines of slot into columns; returns the points stored, or
 // -1 when a line of one number, or one that begins with a number that cannot
-// be read, stands among the points. A line is a point when it begins with two
+// be read, stands among the points, or (endsAfterPoints) points follow the
+// blank line that ends them. A line is a point when it begins with two
 // numbers; a line that does not begin with a number is passed over wherever
 // it stands.
 // Points beyond the room of the columns are dropped with a listing line.
@@ -236,10 +250,11 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
             CleanPatternLine(cleaned);
             WriteLogLine(cleaned);
         }
-        const bool ends = rules.endsAfterPoints && n > 0;
         if (TrimmedLength(line) == 0) {
-            if (ends) break;
-            continue;
+            if (!rules.endsAfterPoints || n + dropped == 0) continue;
+            if (!BlankLineEndsTheData(slot, [&](std::string_view next) { return KindAfterBlank(next, rules); }))
+                return -1;
+            break;
         }
         std::array<std::string_view, 3> numbers;
         const int leading = LeadingNumbers(line, rules.numbers, numbers);

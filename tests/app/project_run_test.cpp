@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "app/base/messages.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
 #include "app/open_project.hpp"
 #include "app/project_run.hpp"
@@ -255,6 +258,67 @@ TEST(RunProject, FailedRunLogsWhyBeforeRefinementInterupted) {
         EXPECT_EQ(std::vector<std::string>(w.Log().end() - long(expected.size()), w.Log().end()), expected) << c.name;
         EXPECT_EQ(std::count(w.Log().begin() + long(before), w.Log().end(), " PWDT record missing"),
                   std::string(c.name) == "no PWDT record" ? 1 : 0)
+            << c.name;
+    }
+}
+
+// The example's measured counts in layouts a reader once read as something
+// else: the run stops, and the log names the file, the line and why before
+// "Refinement interupted", rather than a run that ends done on a misread
+// pattern.
+TEST(RunProject, APatternInAnotherLayoutStopsTheRunNamingItsLine) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::vector<std::string> gdf = ReadLines(EXAMPLES / EXAMPLE_PATTERN);
+    const size_t firstCount = 16;   // the example's counts start on line 17, from 20 degrees in steps of 0.02
+    auto point = [&](size_t i) {   // "angle count e.s.d." of point i, from 0
+        const int count = std::stoi(gdf[firstCount + i]);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f %d %.2f", 20.0 + 0.02 * double(i), count, std::sqrt(double(count)));
+        return std::string(text);
+    };
+    std::string wide, epf, cif = "data_SiC_Zn\n_pd_meas_2theta_range_min      20.000\n"
+                                 "_pd_meas_2theta_range_inc       0.020\nloop_\n  _pd_meas_intensity_total\n";
+    for (size_t k = 0; k < firstCount; ++k) wide += gdf[k] + "\n";
+    for (size_t i = 0; firstCount + i < gdf.size(); ++i) {
+        wide += std::string(10 - std::min<size_t>(10, TrimBlanks(gdf[firstCount + i]).size()), ' ') +
+                std::string(TrimBlanks(gdf[firstCount + i])) + "\n";
+        epf += point(i) + (i == 1999 ? "\n\n" : "\n");
+        const std::string p = point(i);
+        cif += "  " + p.substr(0, p.rfind(' ')) + "\n";
+    }
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* format;
+        std::string text;
+        std::string logLine;   // "<file>" stands for the pattern's name in PWDT
+    } cases[] = {
+        {"gdf counts in ten columns", "wide.gdf", "    1", wide,
+         " Line 17 of <file> holds more than a count in columns 1-8: 49"},
+        {"epf with a blank line among its points", "blank.epf", "    9", epf,
+         " Line 2001 of <file> is a blank line among the points: line 2002 after it holds points again: " +
+             point(2000)},
+        {"powder CIF with the angle beside each count", "joined.cif", "    8", cif,
+         " Line 6 of <file> holds 2 numbers where one count stands: 20.00 49"},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        fs::create_directories(w.data / "data");
+        WriteText(w.data / "data" / c.file, c.text);
+        std::string text;
+        for (const std::string& line : ExampleLines())
+            text += line.rfind("PWDT", 0) == 0 ? Rec("PWDT", std::string("data/") + c.file) + "\n" +
+                                                     Rec("FRMT", c.format) + "\n"
+                                               : line + "\n";
+        WriteText(w.data / "p.rec", text);
+        w.kit->fileAnswers = {(w.data / "p.rec").string()};
+        OpenProject(0);
+        RunProject();
+        std::string logLine = c.logLine;
+        logLine.replace(logLine.find("<file>"), 6, std::string("data/") + c.file);
+        ASSERT_GE(w.Log().size(), 2u) << c.name;
+        EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
+                  (std::vector<std::string>{logLine, "Refinement interupted"}))
             << c.name;
     }
 }

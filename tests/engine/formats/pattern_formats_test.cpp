@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ TEST_F(PatternFormats, HeaderLinesWithNumbersAreNoPoints) {
     }
 
     // The weights and background files, a header on top and among their
-    // points; a blank line still ends their data.
+    // points; a blank line among their points refuses the file.
     const std::string header = "# scan range 10.00 - 14.00 deg, step 0.01 deg";
     const std::string pattern = Lines({"10.00 100", "10.01 200", "10.02 300"});
     Files(pattern, Lines({header, "10.00 11", "10.01 22", header, "10.02 33"}),
@@ -151,7 +152,7 @@ TEST_F(PatternFormats, HeaderLinesWithNumbersAreNoPoints) {
     EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{1, 2, 3}));
     testing::ResetEngineForPattern();
     Files(pattern, "", Lines({header, "10.00 1", header, "10.01 2", "", "10.02 3"}));
-    EXPECT_EQ(Read(XY), 2);
+    EXPECT_EQ(Read(XY), 0);
     testing::ResetEngineForPattern();
     Files(Lines({"10.00 100 3", "10.01 200 3", "10.02 300 3"}), "",
           Lines({"Sample TiO2-B 5 wt%, holder 2", "10.00 1 1", "# Cycle: 0, Curve: 0", "10.01 2 1", "10.02 3 1"}));
@@ -333,7 +334,7 @@ TEST_F(PatternFormats, XyWeightsAndBackgroundFiles) {
     // The weights file has a heading and one point less; the background file
     // ends at its blank line, after two points, and brings its own angles.
     const std::string weights = Lines({"Weights", "10.0 11", "10.1 22", "10.2 33"});
-    const std::string background = Lines({"10.5 7", "10.6 8", "", "10.7 9"});
+    const std::string background = Lines({"10.5 7", "10.6 8", "", "end of the background"});
     Files(pattern, weights, background);
     ASSERT_EQ(Read(XY, 2), 2);
     const PatternArrays& p = patternArrays();
@@ -380,7 +381,7 @@ TEST_F(PatternFormats, XyDebugLogShowsTheCleanedLines) {
 // ---- epf ----
 
 TEST_F(PatternFormats, EpfWeightIsTheSquaredDeviation) {
-    Files(Lines({"2Theta I sigma", "10.0 100 3.0", "10.1 200 3.0", "10.2 300", "", "10.3 400 3.0"}),
+    Files(Lines({"2Theta I sigma", "10.0 100 3.0", "10.1 200 3.0", "10.2 300", "", "# end of the data"}),
           Lines({"10.0 1"}));
     ASSERT_EQ(Read(EPF, 2), 3);   // the blank line ends the data
     const PatternArrays& p = patternArrays();
@@ -589,7 +590,7 @@ TEST_F(PatternFormats, DatScanLineAndCountLines) {
         EXPECT_FLOAT_EQ(step_, 0.02f);
     }
 
-    std::string many = "5 0.02\n";
+    std::string many = "5 0.005\n";
     for (int line = 0; line < 2100; ++line) many += DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     testing::ResetEngineForPattern();
     Files(many);
@@ -643,7 +644,7 @@ const std::string kUxdHeader = "; uxd file\n_START=10.00\n_newstep= 0.02\n";
 TEST_F(PatternFormats, UxdHeaderAndData) {
     struct Case { const char* what; std::string text; std::vector<float> counts; } cases[] = {
         {"three points", UxdText(kUxdHeader, {"10.00 120", "10.02 130", "10.04 125"}), {120, 130, 125}},
-        {"a blank line ends the data", UxdText(kUxdHeader, {"10.00 120", "", "10.04 125"}), {120}},
+        {"a blank line ends the data", UxdText(kUxdHeader, {"10.00 120", "", "; end"}), {120}},
         {"a closing line without numbers ends the data", UxdText(kUxdHeader, {"10.00 120", "; end"}), {120}},
     };
     for (const Case& c : cases) {
@@ -944,6 +945,264 @@ TEST_F(PatternFormats, DatFilesOfOtherLayoutsAreRefusedNamingTheirEnd) {
     testing::ResetEngineForPattern();
     Files("10.0 0.02 11.79\n" + eleven);   // just more than ten steps
     EXPECT_EQ(Read(DAT), 0);
+}
+
+// ---- read as written or refused ----
+
+const std::string kCifAngleAndCount = "  _pd_meas_2theta_scan\n  _pd_meas_intensity_total";
+
+// Each form a reader once read as something else: read as written, or the
+// file refused with a listing line naming the file ("@"), the line and why.
+TEST_F(PatternFormats, LinesAreReadAsWrittenOrTheFileRefused) {
+    const std::string blankAmong = " is a blank line among the points: line ";
+    const std::string scanless = ": the line holds no start and step of a scan";
+    std::string sixty;   // six lines of ten counts
+    for (int line = 0; line < 6; ++line) sixty += DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const std::string twelve = DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + DatLine({11, 12});
+    const std::string xyPattern = Lines({"10.0 100", "10.1 200", "10.2 300"});
+    struct Case {
+        const char* what;
+        int code;
+        int scheme;               // 2 reads the weights file
+        std::string pattern, weights, background;
+        std::vector<float> counts;   // empty: refused
+        std::string named;        // the file the refusal names
+        std::string refusal;      // its listing line, "@" for the file's name
+    } cases[] = {
+        // powder CIF: an angle beside the count
+        {"a CIF count line holding the angle too", CIF, 1, CifText({"  20.00 49", "  20.02 39"}), "", "", {},
+         "pattern", " Line 7 of @ holds 2 numbers where one count stands: 20.00 49"},
+        {"a CIF loop of angle and count", CIF, 1, CifText({"  20.00 49", "  20.02 39"}, kCifAngleAndCount), "", "",
+         {49, 39}, "", ""},
+        {"a CIF loop of four items, the count third", CIF, 1,
+         CifText({"1 20.00 49 0.02", "2 20.02 39 0.03"},
+                 "  _pd_proc_point_id\n" + kCifAngleAndCount + "\n  _pd_proc_ls_weight"),
+         "", "", {49, 39}, "", ""},
+        {"a CIF line of more values than its loop has items", CIF, 1,
+         CifText({"  20.00 49", "  20.02 39 7"}, kCifAngleAndCount), "", "", {}, "pattern",
+         " Line 9 of @ holds 3 values where its loop has 2 items: 20.02 39 7"},
+        {"a CIF loop of angle and count, one value a line", CIF, 1,
+         CifText({"  20.00", "  49", "  20.02", "  39"}, kCifAngleAndCount), "", "", {}, "pattern",
+         " Line 8 of @ holds 1 value where its loop has 2 items: 20.00"},
+        {"a CIF background of angle and count, its first line dropped", CIF, 1,
+         CifText({"20.00 5", "20.02 6", "20.04 7"}, kCifAngleAndCount), "",
+         CifText({"20.00 1", "20.02 2", "20.04 3"}, kCifAngleAndCount), {5, 6}, "", ""},
+        // dat: the first line
+        {"a dat title whose digits give start 2 and step 4", DAT, 1, "K2(DSO4)(D2PO4) T= Room Temp\n" + sixty, "",
+         "", {}, "pattern",
+         " Line 1 of @ gives the start 2.000 and the step 4.000, but its 60 counts, read ten to a line, run to "
+         "238.000, beyond 180 degrees" + scanless},
+        {"a dat title whose digits give the step 0", DAT, 1, "LaB6 0 GPa 300 K\n" + sixty, "", "", {}, "pattern",
+         " Line 1 of @ gives the step 0.0000, not above 0" + scanless},
+        {"a dat first line of start, step and a word", DAT, 1, "    4.00     .08   Sheet 7\n" + twelve, "", "",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "", ""},
+        {"a dat first line of start, step and a date", DAT, 1, "    4.00     .08  22/04/1999  SI3N4\n" + twelve, "",
+         "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "", ""},
+        // a blank line among the points
+        {"an epf blank line among the points", EPF, 1, Lines({"10.0 5 1", "10.1 6 1", "", "10.2 7 1"}), "", "", {},
+         "pattern", " Line 3 of @" + blankAmong + "4 after it holds points again: 10.2 7 1"},
+        {"an epf blank line, a comment and points", EPF, 1,
+         Lines({"10.0 5 1", "10.1 6 1", "", "", "# second part", "10.2 7 1"}), "", "", {}, "pattern",
+         " Line 3 of @" + blankAmong + "6 after it holds points again: 10.2 7 1"},
+        {"epf blank lines at the end", EPF, 1, Lines({"10.0 5 1", "10.1 6 1", "", ""}), "", "", {5, 6}, "", ""},
+        {"an epf blank line before a closing text", EPF, 1, Lines({"10.0 5 1", "10.1 6 1", "", "end of data 3"}), "",
+         "", {5, 6}, "", ""},
+        {"an epf background blank line among the points", EPF, 1, Lines({"10.0 5 1", "10.1 6 1"}), "",
+         Lines({"10.0 1 1", "", "10.1 2 1"}), {}, "background",
+         " Line 2 of @" + blankAmong + "3 after it holds points again: 10.1 2 1"},
+        {"an xy weights blank line among the points", XY, 2, xyPattern, Lines({"10.0 1", "10.1 2", "", "10.2 3"}),
+         "", {}, "weights", " Line 3 of @" + blankAmong + "4 after it holds points again: 10.2 3"},
+        {"a txt background blank line among the points", TXT, 1, xyPattern, "", Lines({"10.0 1", "", "10.1 2"}),
+         {}, "background", " Line 2 of @" + blankAmong + "3 after it holds points again: 10.1 2"},
+        {"an xy weights blank line before a new scan heading", XY, 2, xyPattern,
+         Lines({"10.0 1", "10.1 2", "10.2 3", "", "     Angle", "10.0 4"}), "", {100, 200, 300}, "", ""},
+        {"a uxd blank line among the points", UXD, 1, UxdText(kUxdHeader, {"10.00 120", "", "10.04 125"}), "", "",
+         {}, "pattern", " Line 6 of @" + blankAmong + "7 after it holds points again: 10.04 125"},
+        {"a uxd blank line and a comment among the points", UXD, 1,
+         UxdText(kUxdHeader, {"10.00 120", "", "; more", "10.04 125"}), "", "", {}, "pattern",
+         " Line 6 of @" + blankAmong + "8 after it holds points again: 10.04 125"},
+        {"a uxd file of two ranges", UXD, 1,
+         UxdText(kUxdHeader, {"10.00 120", "10.02 130", "", "; (Data for Range number 2)", "_START=20.00",
+                              "_2THETACOUNTS", "20.00 7"}),
+         "", "", {120, 130}, "", ""},
+        // gdf: counts wider than their columns
+        {"a gdf count right-justified in ten columns", 1, 1, testing::GdfText("10", "20", "0.02", {"      1234"}), "",
+         "", {}, "pattern", " Line 17 of @ holds more than a count in columns 1-8: 1234"},
+        {"a gdf count beyond column 8", 1, 1, testing::GdfText("10", "20", "0.02", {"     120", "        49"}), "",
+         "", {}, "pattern", " Line 18 of @ holds more than a count in columns 1-8: 49"},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.pattern, c.weights, c.background);
+        const int points = Read(c.code, c.scheme);
+        if (c.counts.empty()) {
+            EXPECT_EQ(points, 0) << c.what;
+            std::string refusal = c.refusal;
+            refusal.replace(refusal.find('@'), 1, scratch_.Path(c.named));
+            EXPECT_EQ(listing.Lines(), std::vector<std::string>{refusal}) << c.what;
+        } else {
+            EXPECT_EQ(Counts(), c.counts) << c.what;
+            EXPECT_TRUE(listing.Lines().empty()) << c.what;
+        }
+    }
+}
+
+// Every file whose data end at a blank line (the xy and txt weights and
+// background files, epf and its background, uxd and its background and
+// weights): points after the blank line, past blank lines and comments,
+// refuse the file naming the blank line; a blank line at the end, or before
+// a closing text, ends the data.
+TEST_F(PatternFormats, EveryFileEndingAtABlankLineRefusesPointsAfterIt) {
+    const std::string xyPattern = Lines({"10.00 100", "10.02 200", "10.04 300"});
+    const std::string epfPattern = Lines({"10.00 100 3", "10.02 200 3", "10.04 300 3"});
+    const std::string uxdPattern = UxdText(kUxdHeader, {"10.00 100", "10.02 200", "10.04 300"});
+    struct Reader {
+        const char* what;
+        int code, scheme;
+        char file;              // 'p' pattern, 'w' weights, 'b' background: the file tried
+        std::string head;       // its lines before the points
+        const char* point;      // a point, "%" for its angle
+        const char* comment;
+    } readers[] = {
+        {"xy weights", XY, 2, 'w', "", "% 5", "# note"},
+        {"xy background", XY, 1, 'b', "", "% 5", "# note"},
+        {"txt weights", TXT, 2, 'w', "", "% 5", "# note"},
+        {"txt background", TXT, 1, 'b', "", "% 5", "# note"},
+        {"epf", EPF, 1, 'p', "", "% 5 1", "# note"},
+        {"epf background", EPF, 1, 'b', "", "% 5 1", "# note"},
+        {"uxd", UXD, 1, 'p', kUxdHeader + "_2THETACOUNTS\n", "% 5", "; note"},
+        {"uxd background", UXD, 1, 'b', "extra line\n" + kUxdHeader + "_2THETACOUNTS\n", "% 5", "; note"},
+        {"uxd weights", UXD, 2, 'w', "extra line\n" + kUxdHeader + "_2THETACOUNTS\n", "% 5", "; note"},
+    };
+    struct Tail {
+        std::vector<std::string> lines;   // after two points; "P" for a third point, "C" for a comment
+        int blank;                        // the line after the two points refused, 0: read
+        int again;                        // the line of points after it
+    } tails[] = {
+        {{"", "P"}, 1, 2}, {{"", "", "P"}, 1, 3}, {{"", "C", "P"}, 1, 3}, {{"", "C", "", "P"}, 1, 4},
+        {{""}, 0, 0},      {{"", ""}, 0, 0},      {{"", "C"}, 0, 0},
+    };
+    for (const Reader& r : readers) {
+        auto point = [&](const char* angle) {
+            std::string line = r.point;
+            return line.replace(line.find('%'), 1, angle);
+        };
+        const int headLines = int(std::count(r.head.begin(), r.head.end(), '\n'));
+        for (const Tail& t : tails) {
+            std::string text = r.head + point("10.00") + "\n" + point("10.02") + "\n";
+            for (const std::string& line : t.lines)
+                text += (line == "P" ? point("10.04") : line == "C" ? std::string(r.comment) : line) + "\n";
+            const std::string pattern = r.code == EPF ? epfPattern : r.code == UXD ? uxdPattern : xyPattern;
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(r.file == 'p' ? text : pattern, r.file == 'w' ? text : "", r.file == 'b' ? text : "");
+            const std::string what = std::string(r.what) + " tail of " + std::to_string(t.lines.size());
+            const int points = Read(r.code, r.scheme);
+            if (t.blank == 0) {
+                EXPECT_GE(points, 2) << what;
+                EXPECT_TRUE(listing.Lines().empty()) << what;
+                continue;
+            }
+            EXPECT_EQ(points, 0) << what;
+            const std::string named = scratch_.Path(r.file == 'p' ? "pattern" : r.file == 'w' ? "weights" : "background");
+            EXPECT_EQ(listing.Lines(),
+                      std::vector<std::string>{" Line " + std::to_string(headLines + 2 + t.blank) + " of " + named +
+                                               " is a blank line among the points: line " +
+                                               std::to_string(headLines + 2 + t.again) +
+                                               " after it holds points again: " + point("10.04")})
+                << what;
+        }
+    }
+}
+
+// Files made of measured counts (fityk's SiC_Zn.dat, written by
+// tests/reference/make_read_or_refuse_probes.py) in the layouts met: each is
+// read to the points an independent reading finds in it (probe_reference.txt),
+// or refused naming the line.
+TEST_F(PatternFormats, MeasuredCountsAreReadAsWrittenOrRefused) {
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    auto text = [&](const std::string& name) {
+        std::ifstream in(data + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto withFirstLine = [&](const std::string& name, const std::string& first) {
+        const std::string whole = text(name);
+        return first + whole.substr(whole.find('\n'));
+    };
+    std::map<std::string, std::string> reference;
+    for (const std::string& line : testing::ReferenceLines("probe_reference.txt"))
+        reference[line.substr(0, line.find(' '))] = line;
+
+    // Read: the points of the reference row.
+    std::string epf = text("probe_epf_points.epf");
+    struct Kept { const char* what; const char* row; int code; std::string pattern; } kept[] = {
+        {"a CIF loop of angle and count", "probe_cif_angle_count.cif", CIF, text("probe_cif_angle_count.cif")},
+        {"a dat first line with a word", "probe_dat_first_line.dat", DAT, text("probe_dat_first_line.dat")},
+        {"a dat first line with a date", "probe_dat_first_line.dat", DAT,
+         withFirstLine("probe_dat_first_line.dat", "    4.00     .08  22/04/1999  SI3N4")},
+        {"a dat first line with its end", "probe_dat_first_line.dat", DAT,
+         withFirstLine("probe_dat_first_line.dat", "4.00 .08 139.92")},
+        {"an epf with blank lines at its end", "probe_epf_points.epf", EPF, epf + "\n\n"},
+        {"a uxd file of two ranges", "probe_uxd_two_ranges.uxd", UXD, text("probe_uxd_two_ranges.uxd")},
+    };
+    for (const Kept& r : kept) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(r.pattern);
+        std::istringstream fields(reference.at(r.row));
+        std::string file;
+        int code = 0, points = 0, peakPoint = 0;
+        double first = 0, last = 0, firstCount = 0, lastCount = 0, sum = 0, peak = 0;
+        fields >> file >> code >> points >> first >> last >> firstCount >> lastCount >> sum >> peakPoint >> peak;
+        ASSERT_EQ(code, r.code) << r.what;
+        const int read = Read(r.code);
+        EXPECT_EQ(read, points) << r.what;
+        if (read != points) continue;
+        EXPECT_TRUE(listing.Lines().empty()) << r.what;
+        const PatternArrays& p = patternArrays();
+        EXPECT_NEAR(start_, first, 1e-4) << r.what;
+        EXPECT_NEAR(p.dataEnd, last, 2e-3) << r.what;
+        EXPECT_EQ(p.yObs[0], firstCount) << r.what;
+        EXPECT_EQ(p.yObs[points - 1], lastCount) << r.what;
+        EXPECT_EQ(p.yObs[peakPoint - 1], peak) << r.what;
+        double total = 0;
+        for (int i = 0; i < points; ++i) total += p.yObs[i];
+        EXPECT_EQ(total, sum) << r.what;
+    }
+
+    // Refused, naming the line.
+    std::string epfBlankInside = epf;
+    size_t at = 0;
+    for (int line = 0; line < 100; ++line) at = epfBlankInside.find('\n', at) + 1;
+    epfBlankInside.insert(at, "\n");
+    struct Refused { const char* what; int code; std::string pattern; std::string line; } refused[] = {
+        {"a CIF loop naming only the count", CIF, text("probe_cif_joined.cif"),
+         " Line 7 of @ holds 2 numbers where one count stands: 20.00 49"},
+        {"a dat file of the ILL layout", DAT, text("probe_dat_ill_title.dat"),
+         " Line 1 of @ gives the start 2.000 and the step 4.000, but its 1761 counts, read ten to a line, run to "
+         "7042.000, beyond 180 degrees: the line holds no start and step of a scan"},
+        {"a dat file of the ILL layout, the title giving step 0", DAT,
+         withFirstLine("probe_dat_ill_title.dat", "LaB6 0 GPa 300 K"),
+         " Line 1 of @ gives the step 0.0000, not above 0: the line holds no start and step of a scan"},
+        {"a dat first line whose end the counts run past", DAT,
+         withFirstLine("probe_dat_first_line.dat", "4.00 .08 120.00"),
+         " Line 1 of @ ends the scan at 120.000, but its 1700 counts, read ten to a line, run to 139.920: the counts "
+         "are not written ten to a line of eight columns"},
+        {"an epf with a blank line among its points", EPF, epfBlankInside,
+         " Line 101 of @ is a blank line among the points: line 102 after it holds points again: 22.00 36 6.00"},
+        {"a gdf of counts in ten columns", 1, text("probe_gdf_ten_columns.gdf"),
+         " Line 17 of @ holds more than a count in columns 1-8: 49"},
+    };
+    for (const Refused& r : refused) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(r.pattern);
+        EXPECT_EQ(Read(r.code), 0) << r.what;
+        std::string line = r.line;
+        line.replace(line.find('@'), 1, scratch_.Path("pattern"));
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{line}) << r.what;
+    }
 }
 
 // ---- every format ----

@@ -104,7 +104,7 @@ TEST_F(PatternReader, GdfCountSection) {
         std::vector<float> counts;
     } cases[] = {
         {"a letter ends the counts", {"120", "n/a", "140"}, {120}},
-        {"only columns 1-8 are read", {"     120      999", "12345678901"}, {120, 12345678}},
+        {"a count fills columns 1-8, blanks and tabs may follow", {"     120  \t ", "12345678"}, {120, 12345678}},
         {"a blank line inside the data is a zero point", {"120", "", "140"}, {120, 0, 140}},
         {"blank lines at the end are no points", {"120", "130", "", "   ", ""}, {120, 130}},
         {"blank lines before a closing line are no points", {"120", "", "end"}, {120}},
