@@ -142,6 +142,8 @@ std::vector<Form> TextsAndSecondRecords() {
         {"a second ZETT", {"ZETT      0.0       0.0       0.0", "ZETT      0.05"}, false, "", {0, 0, 0}, "",
          {"the run's input", "the Globals editor's untouched OK"}},
         {"a second TITL", {"TITL      First", "TITL      Second"}, false, "", {}, "First", TITLE_READERS},
+        {"a second DIST", {"DIST      3 2 0 0 2", "DIST      5 4 0 0 2"}, false, "", {3, 2, 0, 0, 2}, "",
+         {"Distances", "Distance options' untouched Update"}},
         // a codeword's fraction is its multiplier: read as typed
         {"CZET 11.5", {"CZET      11.5      0.0       0.0"}, false, "", {11.5, 0, 0}, "",
          {"the run's input", "the Globals editor's untouched OK"}},
@@ -460,6 +462,15 @@ Outcome RunInput(const Form& form) {
     return o;
 }
 
+// What became of the second record of a form that holds one, when it is
+// not in the file as typed; empty otherwise.
+std::string SecondRecordLost(const fs::path& file, const Form& form) {
+    if (!HoldsSecondRecord(form)) return {};
+    const std::string second = NthRecord(file, KeyOf(form), 1);
+    if (TrimRight(second) == TrimRight(form.lines[1])) return {};
+    return "the second record is now [" + second + "]";
+}
+
 // An editor closed with OK untouched: the first record of the key it wrote,
 // and the second of a key held once, kept as typed.
 Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int dialog,
@@ -470,9 +481,7 @@ Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int d
                 Outcome o = s.Played(menu, KeyOf(form));
                 if (o.refused) return o;
                 if (!s.w.kit->boxes.empty()) o.refusal = "box: " + s.w.kit->boxes.front().text;
-                if (HoldsSecondRecord(form) &&
-                    TrimRight(NthRecord(s.WorkingCopy(), KeyOf(form), 1)) != TrimRight(form.lines[1]))
-                    o.refusal += "the second record is now [" + NthRecord(s.WorkingCopy(), KeyOf(form), 1) + "]";
+                o.refusal += SecondRecordLost(s.WorkingCopy(), form);
                 Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), KeyOf(form), 0));
                 written.changed = o.changed;
                 written.refusal += o.refusal;
@@ -662,6 +671,7 @@ Outcome DistanceOptions(const Form& form) {
     const Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), "DIST", 0));
     o.values.insert(o.values.end(), written.values.begin(), written.values.begin() + 4);
     o.tolerance = 0.005;
+    o.refusal = SecondRecordLost(s.WorkingCopy(), form);
     return o;
 }
 
