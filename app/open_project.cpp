@@ -13,6 +13,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/output_write.hpp"
 #include "app/base/pending_question.hpp"
@@ -260,7 +261,12 @@ void InitialiseProject(int& status) {
     files.projectTitle = ProjectTitle(found, data);
     data = record("JOBT", found);                                               // 6
     readJobControls(found, data);
+    const bool unreadableName = AnyRecordUnreadable();   // a name no reader takes: box and log line shown
     FreeProjectRecords();                                                       // 7
+    if (unreadableName) {
+        closeFailedProject();
+        return;
+    }
 
     // A project whose name less a final .rec is another project's of its
     // folder would share all its files with that one.

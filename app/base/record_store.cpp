@@ -677,8 +677,11 @@ int FindNameRecord(std::string_view key, std::string& name) {
     std::string line;
     if (!HandOutRecord(RecordKey(key), line)) return 0;
     name = RecordData(line);
+    if (HoldsControlCharacter(name)) NoteUnreadableRecord(key, name);
     return 1;
 }
+
+bool HoldsControlCharacter(std::string_view name) { return std::any_of(name.begin(), name.end(), IsControl); }
 
 int FindRecord(std::string_view keyText, std::string& line) {
     const std::string key = RecordKey(keyText);

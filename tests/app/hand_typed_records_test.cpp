@@ -67,6 +67,7 @@ struct Form {
     // The readers that play the form, when not every reader of its key: a
     // form read as typed is played by those that show its reading.
     std::set<std::string> readers;
+    bool afterOpen = false;   // typed into the working copy after the open
 };
 
 // A form of two records of a key a project holds once: every reader takes
@@ -115,6 +116,11 @@ std::vector<Form> WholeNumbersTypedAsReals() {
     return forms;
 }
 
+Form TypedAfterOpen(Form form) {
+    form.afterOpen = true;
+    return form;
+}
+
 // Forms typed into texts and file names from columns 6-10, with tabs, a
 // note after a symbol, and a second record of a key held once; must-stay
 // forms among them.
@@ -133,6 +139,14 @@ std::vector<Form> TextsAndSecondRecords() {
         {"SPGR with a note", {"SPGR      F -4 3 M ! typed by hand"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
         {"PWDT from column 6", {"PWDT data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
         {"PWDT from column 11", {"PWDT      data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
+        // a tab in a file name: refused by the open, and by every reader of
+        // a working copy that holds it (typed there with Edit all)
+        {"PWDT with a tab after", {"PWDT      data/SiC_Zn.gdf\t"}, true, "", {}, "", {"the open"}},
+        {"PWDT with a tab inside", {"PWDT      data/SiC\t_Zn.gdf"}, true, "", {}, "", {"the open"}},
+        TypedAfterOpen({"PWDT with a tab, typed into the working copy", {"PWDT      data/SiC_Zn.gdf\t"}, true, "",
+                        {}, "", {"the Files editor's untouched OK", "Tables", "Update and run"}}),
+        TypedAfterOpen({"PWUT with a tab, typed into the working copy", {"PWUT      run\t.out"}, true, "", {}, "",
+                        {"the Files editor's untouched OK", "Update and run"}}),
         // a second record of a key held once
         {"a second ELAM", {"ELAM      1.54051", "ELAM      1.5406 1.5444 0.5"}, false, "", {1.54051},
          "", {"the run's input", "the Controls editor's untouched OK"}},
@@ -304,15 +318,20 @@ struct Scene {
 
     // The refined example with form typed into the project (or into the
     // other project Add phase takes its phase from), opened.
+    // A form typed after the open goes into the working copy, as Edit all
+    // would put it; the boxes of the open are kept in openBoxes.
     Scene(const Form& form, bool intoOther) {
         fs::copy(made.dir, here, fs::copy_options::recursive);
         const std::vector<std::string> lines = ReadLines(here / PROJECT);
-        WriteLines(here / (intoOther ? OTHER : PROJECT), WithTyped(lines, form));
+        if (!form.afterOpen) WriteLines(here / (intoOther ? OTHER : PROJECT), WithTyped(lines, form));
         w.kit->fileAnswers = {(here / PROJECT).string()};
         OpenProject(0);
+        if (form.afterOpen) WriteLines(WorkingCopy(), WithTyped(ReadLines(WorkingCopy()), form));
+        openBoxes = w.kit->boxes;
         w.kit->boxes.clear();
         before = FilesIn(here);
     }
+    decltype(w.kit->boxes) openBoxes;
     void Menu(int id) {
         int quit = 0;
         DispatchMenuCommand(id, quit);
@@ -495,6 +514,11 @@ Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int d
 Outcome TheOpen(const Form& form) {
     Scene s(form, false);
     Outcome o;
+    const std::string named = "Error reading " + std::string(TrimRight(KeyOf(form))) + " record";
+    for (const auto& box : s.openBoxes)
+        if (box.text.rfind(named, 0) == 0) o.refused = true, o.refusal = box.text;
+    o.changed = s.Changed();
+    if (o.refused) return o;
     const fs::path raw{std::string(TrimRight(projectFiles().rawDataFile))};
     o.text = (raw.is_absolute() ? raw.lexically_relative(s.here) : raw).generic_string();
     return o;
@@ -658,6 +682,16 @@ Reader ReadsOrRefuses(const char* name, std::set<std::string> keys, int menu) {
             false};
 }
 
+// Update and run of a working copy that holds the form: the copy goes over
+// the project, as asked; the run reads it or refuses it, writing nothing else.
+Outcome UpdateAndRun(const Form& form) {
+    Scene s(form, false);
+    Outcome o = s.Played(40043, KeyOf(form));
+    const std::string updated = PROJECT + " ";
+    if (const size_t at = o.changed.find(updated); at != std::string::npos) o.changed.erase(at, updated.size());
+    return o;
+}
+
 // Distance options: the fields it shows, and the record its untouched
 // Update writes.
 Outcome DistanceOptions(const Form& form) {
@@ -730,17 +764,18 @@ const std::vector<Reader>& Readers() {
         UntouchedOk("the Controls editor's untouched OK", {"RELX", "ANOM", "POLY", "DAMP", "ELAM"}, 40031, 104,
                     {"JOBT", "UTPT", "ICLT"}),
         UntouchedOk("the Globals editor's untouched OK", {"ZETT", "BKGR", "CZET"}, 40032, 112, {"JOBT"}),
-        UntouchedOk("the Files editor's untouched OK", {"TITL", "PWDT"}, 40029, 101, {"JOBT", "FRMT"}),
+        UntouchedOk("the Files editor's untouched OK", {"TITL", "PWDT"}, 40029, 101, {"JOBT", "FRMT", "PWUT"}),
         {"the open", {"PWDT"}, TheOpen},
         {"Save as", {"TITL"}, SaveAs},
         {"CIF", {"XYZ ", "CELL", "TITL", "SPGR"}, Cif, true, {"JOBT", "PHNA", "PHMW", "ASYM", "DIST", "TABL"}},
         {"Distances", {"XYZ ", "CELL", "DIST", "TITL", "PHTI"}, Distances, true, {"JOBT", "PHNA"}},
         {"Tables", {"XYZ ", "CELL", "SCAL", "ZETT", "BKGR", "RELX", "DAMP", "POLY", "SPLC", "PHTI"}, Tables, true,
-         {"JOBT", "TABL", "ICLT", "PHNA", "PHMW", "ASYM"}},
+         {"JOBT", "TABL", "ICLT", "PHNA", "PHMW", "ASYM", "PWDT"}},
         ReadsOrRefuses("Peak widths", {"HWTH", "RELX", "JOBT"}, 40044),
         ReadsOrRefuses("the Fourier calculation", {"CELL", "FORD"}, 40049),
         ReadsOrRefuses("Fourier options", {"FORD"}, 40085),
         ReadsOrRefuses("Table options", {"TABL"}, 40080),
+        {"Update and run", {}, UpdateAndRun, false, {"PWDT", "PWUT"}},
         {"Distance options' untouched Update", {"DIST"}, DistanceOptions},
         {"ParseAtomRecord", {"XYZ "}, ParseAtom},
         {"ParseCellRecord", {"CELL"}, ParseCell},
