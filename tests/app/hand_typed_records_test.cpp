@@ -775,6 +775,8 @@ const std::vector<Reader>& Readers() {
         ReadsOrRefuses("the Fourier calculation", {"CELL", "FORD"}, 40049),
         ReadsOrRefuses("Fourier options", {"FORD"}, 40085),
         ReadsOrRefuses("Table options", {"TABL"}, 40080),
+        ReadsOrRefuses("Plot options", {"JOBT"}, 40039),
+        ReadsOrRefuses("the CIF raw-data report", {"JOBT"}, 40057),
         {"Update and run", {}, UpdateAndRun, false, {"PWDT", "PWUT"}},
         {"Distance options' untouched Update", {"DIST"}, DistanceOptions},
         {"ParseAtomRecord", {"XYZ "}, ParseAtom},
