@@ -722,14 +722,20 @@ bool IsOncePerProjectKey(std::string_view key) {
     return std::find(std::begin(ONCE), std::end(ONCE), key) != std::end(ONCE);
 }
 
-// The keys of once-per-project records that records write one line of: a
-// rewrite replaces the first line of such a key and keeps its later ones as
-// they stand (the readers never reach them), so an untouched OK deletes none.
+// The keys of once-per-project records that records write one line of (with
+// data in columns 11-20, which ReplaceRecords writes): a rewrite replaces
+// the first line of such a key and keeps its later ones as they stand (the
+// readers never reach them), so an untouched OK deletes none. A key whose
+// record goes (a blank one) takes all its lines with it, as before.
 std::vector<std::string> WrittenOnce(std::span<const std::string> records) {
     const std::vector<std::string> keys = NonBlankKeys(records);
     std::vector<std::string> once;
-    for (const std::string& key : keys)
-        if (IsOncePerProjectKey(key) && std::count(keys.begin(), keys.end(), key) == 1) once.push_back(key);
+    for (const std::string& record : records) {
+        const std::string key = RecordKey(record);
+        if (IsOncePerProjectKey(key) && std::count(keys.begin(), keys.end(), key) == 1 &&
+            TrimmedLength(Fitted(record).substr(10, 10)) > 0)
+            once.push_back(key);
+    }
     return once;
 }
 
