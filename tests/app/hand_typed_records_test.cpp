@@ -139,6 +139,13 @@ std::vector<Form> TextsAndSecondRecords() {
         {"SPGR with a note", {"SPGR      F -4 3 M ! typed by hand"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
         {"PWDT from column 6", {"PWDT data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
         {"PWDT from column 11", {"PWDT      data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
+        {"PWUT from column 6", {"PWUT run1.out"}, false, "", {}, "run1.out", NAME_READERS},
+        {"PWSM from column 7", {"PWSM  run1.sum"}, false, "", {}, "run1.sum", NAME_READERS},
+        {"PWFO from column 10", {"PWFO     run1.fou"}, false, "", {}, "run1.fou", NAME_READERS},
+        {"PWBG from column 6", {"PWBG data/back.xy"}, false, "", {}, "data/back.xy",
+         {"the Files editor's untouched OK"}},
+        {"PWWG from column 6", {"PWWG data/weights.xy"}, false, "", {}, "data/weights.xy",
+         {"the Files editor's untouched OK"}},
         // a tab in a file name: refused by the open, and by every reader of
         // a working copy that holds it (typed there with Edit all)
         {"PWDT with a tab after", {"PWDT      data/SiC_Zn.gdf\t"}, true, "", {}, "", {"the open"}},
@@ -510,7 +517,7 @@ Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int d
     return reader;
 }
 
-// The open: the name of the measured pattern it settles, from the folder.
+// The open: the name it settles for the file of the form's key, from the folder.
 Outcome TheOpen(const Form& form) {
     Scene s(form, false);
     Outcome o;
@@ -519,8 +526,11 @@ Outcome TheOpen(const Form& form) {
         if (box.text.rfind(named, 0) == 0) o.refused = true, o.refusal = box.text;
     o.changed = s.Changed();
     if (o.refused) return o;
-    const fs::path raw{std::string(TrimRight(projectFiles().rawDataFile))};
-    o.text = (raw.is_absolute() ? raw.lexically_relative(s.here) : raw).generic_string();
+    const ProjectFiles& f = projectFiles();
+    const std::map<std::string, const std::string*> names = {
+        {"PWDT", &f.rawDataFile}, {"PWUT", &f.listingFile}, {"PWSM", &f.summaryFile}, {"PWFO", &f.fourierFile}};
+    const fs::path name{std::string(TrimRight(*names.at(KeyOf(form))))};
+    o.text = (name.is_absolute() ? name.lexically_relative(s.here) : name).generic_string();
     return o;
 }
 
@@ -764,8 +774,9 @@ const std::vector<Reader>& Readers() {
         UntouchedOk("the Controls editor's untouched OK", {"RELX", "ANOM", "POLY", "DAMP", "ELAM"}, 40031, 104,
                     {"JOBT", "UTPT", "ICLT"}),
         UntouchedOk("the Globals editor's untouched OK", {"ZETT", "BKGR", "CZET"}, 40032, 112, {"JOBT"}),
-        UntouchedOk("the Files editor's untouched OK", {"TITL", "PWDT"}, 40029, 101, {"JOBT", "FRMT", "PWUT"}),
-        {"the open", {"PWDT"}, TheOpen},
+        UntouchedOk("the Files editor's untouched OK", {"TITL", "PWDT", "PWUT", "PWSM", "PWFO", "PWBG", "PWWG"}, 40029,
+                    101, {"JOBT", "FRMT"}),
+        {"the open", {"PWDT", "PWUT", "PWSM", "PWFO"}, TheOpen},
         {"Save as", {"TITL"}, SaveAs},
         {"CIF", {"XYZ ", "CELL", "TITL", "SPGR"}, Cif, true, {"JOBT", "PHNA", "PHMW", "ASYM", "DIST", "TABL"}},
         {"Distances", {"XYZ ", "CELL", "DIST", "TITL", "PHTI"}, Distances, true, {"JOBT", "PHNA"}},
