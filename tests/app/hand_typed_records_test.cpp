@@ -137,6 +137,9 @@ std::vector<Form> TextsAndSecondRecords() {
         {"SPGR from column 6", {"SPGR F -4 3 M"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
         {"SPGR with a tab after", {"SPGR      F -4 3 M\t"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
         {"SPGR with a note", {"SPGR      F -4 3 M ! typed by hand"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
+        {"PTIT from column 6", {"PTIT Map 1"}, false, "", {}, "Map 1"},
+        {"PTIT with a tab inside", {"PTIT      Map\t1"}, false, "", {}, "Map 1"},
+        {"PTIT as the program writes it", {"PTIT      Map 1"}, false, "", {}, "Map 1"},
         {"PWDT from column 6", {"PWDT data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
         {"PWDT from column 11", {"PWDT      data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
         {"PWUT from column 6", {"PWUT run1.out"}, false, "", {}, "run1.out", NAME_READERS},
@@ -702,6 +705,18 @@ Outcome UpdateAndRun(const Form& form) {
     return o;
 }
 
+// The Fourier calculation: the map title it writes (the map file's second
+// line, its first ten characters).
+Outcome FourierMapTitle(const Form& form) {
+    Scene s(form, false);
+    Outcome o = s.Played(40049, KeyOf(form));
+    if (o.refused) return o;
+    const std::vector<std::string> lines = ReadLines(s.here / "%example.plo");
+    if (lines.size() < 2) return o.refusal = "no map file", o;
+    o.text = std::string(TrimRight(lines[1]));
+    return o;
+}
+
 // Distance options: the fields it shows, and the record its untouched
 // Update writes.
 Outcome DistanceOptions(const Form& form) {
@@ -784,6 +799,7 @@ const std::vector<Reader>& Readers() {
          {"JOBT", "TABL", "ICLT", "PHNA", "PHMW", "ASYM", "PWDT"}},
         ReadsOrRefuses("Peak widths", {"HWTH", "RELX", "JOBT"}, 40044),
         ReadsOrRefuses("the Fourier calculation", {"CELL", "FORD"}, 40049),
+        {"the Fourier map's title", {"PTIT"}, FourierMapTitle},
         ReadsOrRefuses("Fourier options", {"FORD"}, 40085),
         ReadsOrRefuses("Table options", {"TABL"}, 40080),
         ReadsOrRefuses("Plot options", {"JOBT"}, 40039),
