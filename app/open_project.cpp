@@ -21,6 +21,7 @@
 #include "app/base/project_title.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_twins.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
@@ -260,7 +261,12 @@ void InitialiseProject(int& status) {
     files.projectTitle = ProjectTitle(found, data);
     data = record("JOBT", found);                                               // 6
     readJobControls(found, data);
+    const bool unreadableName = AnyRecordUnreadable();   // a name no reader takes: box and log line shown
     FreeProjectRecords();                                                       // 7
+    if (unreadableName) {
+        closeFailedProject();
+        return;
+    }
 
     // A project whose name less a final .rec is another project's of its
     // folder would share all its files with that one.

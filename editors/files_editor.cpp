@@ -93,6 +93,7 @@ bool readFiles(std::string& wholeTitle) {
     f.backgroundFile = name("PWBG");
     f.weightingFile = name("PWWG");
     for (const OutputFile& o : OUTPUT_FILES) f.*(o.name) = name(o.key);
+    if (AnyRecordUnreadable()) return false;   // a name no reader takes (a tab in it)
     std::array<int, 1> format{1};
     std::array<float, 2> scale{};   // the value and the e.s.d. a run wrote beside it
     std::array<float, 1> codeword{0.0f}, environment{0.0f};

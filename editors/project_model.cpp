@@ -60,7 +60,7 @@ bool readFirstPass(ModelPhase& phase) {
     std::string data;
     phase.phaseTitle = NextRecord("PHTI", data) ? Trimmed(data.substr(0, PHASE_TITLE_LENGTH)) : defaults.phaseTitle;
 
-    std::array<float, 10> phna{};   // the count is read as a real and rounded
+    std::array<float, 10> phna{};   // the count: a whole number (the lookup refuses a fraction)
     const RecordRead r = NextRealRecord("PHNA", phna);
     if (r == RecordRead::Unreadable) return false;
     if (r == RecordRead::Read) {

@@ -225,7 +225,8 @@ PhaseSymmetry GenerateSymmetry(std::string_view spgrData) {
 
 void WriteSymmetry(const BlockWriter& out, const std::array<float, 6>& cell, std::string_view spgrData,
                    const PhaseSymmetry& symmetry) {
-    std::string name(spgrData);
+    // The symbol as the run takes it: the record's first 20 characters.
+    std::string name(spgrData.substr(0, std::min<size_t>(spgrData.size(), crystal::SYMBOL_LENGTH)));
     RemoveBlanks(name);
     out.item("_symmetry_cell_setting", 34, "'" + cif::Trimmed(crystal::GetCrystalSystemName(cell)) + "'");
     for (const std::string& line :

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/base/messages.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
@@ -76,6 +77,18 @@ bool SettleProjectNames(std::string_view projectFile, const ProjectNames& writte
                         ProjectFileOutput projectFileOutput, ProjectNames& settled,
                         const std::vector<std::string>& sharing) {
     const std::string project = trimmed(projectFile);
+    // A name with a tab or another control character names no file any
+    // reader takes: refused as a record that cannot be read.
+    auto unreadable = [&](std::string_view key, std::string_view name) {
+        if (!HoldsControlCharacter(NameAsRecorded(name))) return false;
+        ShowMessage("Error", UnreadableRecordText(key));
+        WriteLogLine(UnreadableRecordText(key) + " in " + project + ": " + NameAsRecorded(name));
+        return true;
+    };
+    for (const InputName& in : inputs)
+        if (unreadable(in.key, in.name)) return false;
+    for (std::string_view key : OUTPUT_KEYS)
+        if (unreadable(key, NameOfKey(written, key))) return false;
     const std::string directory = GetDirectoryPart(project);
     const std::string stem = GetProjectStem(project);
     std::vector<InputName> read;   // the inputs where the run reads them

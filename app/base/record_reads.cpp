@@ -61,15 +61,18 @@ int CountRecordValues(std::string_view text) {
     return count;
 }
 
+void NoteUnreadableRecord(std::string_view key, std::string_view data) {
+    UnreadableRecord& first = unreadable();
+    if (!first.key.empty()) return;
+    first = {std::string(TrimRight(key)), std::string(data)};
+    report(first);
+}
+
 RecordRead ReadRecordWith(std::string_view key, const RecordDataReader& read) {
     std::string data;
     if (FindRecord(key, data) != 1) return RecordRead::Missing;
     if (read(data)) return RecordRead::Read;
-    UnreadableRecord& first = unreadable();
-    if (first.key.empty()) {
-        first = {std::string(TrimRight(key)), data};
-        report(first);
-    }
+    NoteUnreadableRecord(key, data);
     return RecordRead::Unreadable;
 }
 

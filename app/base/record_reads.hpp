@@ -51,6 +51,11 @@ bool ReadIntegerValues(std::string_view text, std::span<int> values);
 // to the last that is not empty.
 int CountRecordValues(std::string_view text);
 
+// Notes the record of key whose data (as handed out) no reader takes, as
+// ReadRecordWith does for a record its reader refuses: the box and the log
+// line when it is the first since the load.
+void NoteUnreadableRecord(std::string_view key, std::string_view data);
+
 // The first record since the last load (or free) of the store that could
 // not be read: its key, trailing blanks removed, and its data as handed out;
 // an empty key while every record read could be.

@@ -36,20 +36,41 @@ bool HoldsLabelInColumn5(std::string_view key) { return key == "CXYZ" || key == 
 // (or another control character) in columns 5-10, or right after one in
 // column 4 that ends a three-letter key ("XYZ,C1,6,..."). A record of values
 // typed from a column in 5-10 ("SCAL 0.0012 0.5", "HWTH 0.01 -0.005") has
-// its data from that column: its first value is not cut. Texts (titles,
-// symbols, file names), LRES and the CXYZ and CBET labels keep their columns.
+// its data from that column: its first value is not cut. So has a text (a
+// title, a symbol, a file name) typed after a blank column 5 ("TITL My SiC
+// sample", "PWDT data/SiC_Zn.gdf"); one whose column 5 holds more of a key
+// word ("TITLE     My sample") keeps column 11. LRES and the CXYZ and CBET
+// labels keep their columns.
 size_t DataStart(std::string_view line) {
     if (EndsThreeLetterKey(line)) return 4;
     const std::string key = RecordKey(line);
-    const bool values = !IsTextKey(key) && key != "LRES" && !HoldsLabelInColumn5(key);
+    const bool text = IsTextKey(key);
+    const bool values = !text && key != "LRES" && !HoldsLabelInColumn5(key);
     for (size_t i = 4; i < 10 && i < line.size(); ++i) {
         if (line[i] == ',' || IsControl(line[i])) return i + 1;
         if (values && line[i] != ' ') return i;
+        if (text && i > 4 && line[4] == ' ' && line[i] != ' ') return i;
     }
     return std::min<size_t>(10, line.size());
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Keys whose text names a file.
+bool IsNameKey(std::string_view key) { return IsTextKey(key) && key.substr(0, 2) == "PW"; }
+
+// A text record's data as every reader takes it. In a title, a phase or
+// map title and a space-group symbol a tab or another control character is
+// a blank; a space-group record's note after "!" ("F -4 3 M ! typed by
+// hand") is no part of its symbol. A file name stays as typed.
+std::string ReadText(std::string_view key, std::string_view data) {
+    std::string text(data);
+    if (IsNameKey(key)) return text;
+    if (key == "SPGR") text = text.substr(0, text.find('!'));
+    for (char& c : text)
+        if (IsControl(c)) c = ' ';
+    return text;
+}
 
 bool IsValueCharacter(char c) {
     return IsDigit(c) || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' || c == ' ' || c == 'E' ||
@@ -122,6 +143,50 @@ bool HoldsWholeNumbersOnly(std::string_view key) {
     for (std::string_view k : {"JOBT", "UTPT", "DSPL", "ICLT", "FRMT", "TABL", "ARES"})
         if (key == k) return true;
     return false;
+}
+
+// Which values of a record of key (after the label of a label key, from 0)
+// are whole numbers: the I fields of the layouts every reader takes the
+// record with. A codeword is a real whose fraction is its multiplier, and
+// no whole-number field.
+bool IsWholeNumberField(std::string_view key, int position) {
+    if (HoldsWholeNumbersOnly(key)) return true;
+    struct Fields {
+        std::string_view key;
+        std::vector<int> positions;
+    };
+    static const Fields FIELDS[] = {
+        {"RELX", {0}},    {"PHNA", {0}},       {"PHMW", {0}}, {"ASYM", {3}},          {"LIMP", {0}},
+        {"BLOK", {0, 2}}, {"DIST", {4}},       {"FORD", {0, 1, 2}},                   {"RVAL", {0, 1, 2, 8}},
+        {"XYZ ", {0, 6, 7, 8, 9}},   // the atom type and the four flags
+    };
+    for (const Fields& f : FIELDS)
+        if (f.key == key) return std::find(f.positions.begin(), f.positions.end(), position) != f.positions.end();
+    return false;
+}
+
+// True when text is a whole number as a record holds one: digits after an
+// optional sign, or nothing (a blank field reads 0). "3.0", "3." and "3E0"
+// are none: a whole-number field typed as a real is refused, whatever its
+// fraction, by every reader alike.
+bool IsWholeNumberText(std::string_view text) {
+    text = TrimBlanks(text);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    return std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// True when every whole-number field of a record of key, its values joined
+// by commas from position begin of line, holds a whole number.
+bool WholeNumberFieldsRead(std::string_view key, std::string_view line, size_t begin) {
+    const std::string_view values = TrimRight(line.substr(std::min(begin, line.size())));
+    int position = 0;
+    for (size_t start = 0; start <= values.size(); ++position) {
+        const size_t end = std::min(values.find(',', start), values.size());
+        if (IsWholeNumberField(key, position) && !IsWholeNumberText(values.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // The most values a reader of key takes (after the label of a label key);
@@ -408,7 +473,11 @@ int RecordLinesOfOtherKeys(std::string_view bytes, std::span<const std::string_v
     return lines;
 }
 
-std::string RecordData(std::string_view line) { return NameAsRecorded(line.substr(DataStart(line))); }
+std::string RecordData(std::string_view line) {
+    const std::string key = RecordKey(line);
+    const std::string_view data = line.substr(DataStart(line));
+    return NameAsRecorded(IsTextKey(key) ? ReadText(key, data) : data);
+}
 
 std::string NameAsRecorded(std::string_view name) { return std::string(TrimBlanks(name)); }
 
@@ -435,6 +504,12 @@ bool FindLineInText(std::string_view bytes, std::string_view key, std::string_vi
     return false;
 }
 
+// Puts the mark of a record no reader takes before its values.
+void MarkUnreadable(std::string& line, size_t values) {
+    line.insert(values, 1, UNREADABLE_VALUES_MARK);
+    line.resize(RECORD_LINE_LENGTH);
+}
+
 // A record line as FindRecord hands it out: values from column 1 (a label
 // key's label in columns 1-10, its values from column 11), numeric values
 // joined by commas except for LRES.
@@ -444,15 +519,19 @@ std::string HandedOutValues(const std::string& key, std::string_view stored) {
     const bool labelled = IsLabelKey(key);
     if (labelled) SeparateLabel(result, key);
     const size_t values = labelled ? LABEL_FIELD_END : LABEL_FIELD_FIRST;
-    if (IsTextKey(key) || key == "LRES") {
-        // texts and LRES's labels in their columns stay as they stand
+    if (IsTextKey(key)) {
+        result = std::string(10, ' ') + ReadText(key, result.substr(10));
+        result.resize(RECORD_LINE_LENGTH, ' ');
+    } else if (key == "LRES") {
+        // LRES's labels in their columns stay as they stand
     } else if (HoldsNumbersOnly(result, values) && DecimalCommaRefused(key, result, values)) {
         for (size_t i = values; i < result.size(); ++i)
             if (IsControl(result[i])) result[i] = ' ';
-        result.insert(values, 1, UNREADABLE_VALUES_MARK);
-        result.resize(RECORD_LINE_LENGTH);
+        MarkUnreadable(result, values);
     } else {
         NormaliseValues(result, values);
+        if (HoldsNumbersOnly(result, values) && !WholeNumberFieldsRead(key, result, values))
+            MarkUnreadable(result, values);
     }
     return result.substr(10) + std::string(10, ' ');
 }
@@ -598,8 +677,11 @@ int FindNameRecord(std::string_view key, std::string& name) {
     std::string line;
     if (!HandOutRecord(RecordKey(key), line)) return 0;
     name = RecordData(line);
+    if (HoldsControlCharacter(name)) NoteUnreadableRecord(key, name);
     return 1;
 }
+
+bool HoldsControlCharacter(std::string_view name) { return std::any_of(name.begin(), name.end(), IsControl); }
 
 int FindRecord(std::string_view keyText, std::string& line) {
     const std::string key = RecordKey(keyText);
@@ -630,13 +712,61 @@ int CountRecords(std::string_view keyText) {
 
 namespace {
 
+// Keys a project holds one record of: every reader takes the first, and an
+// editor writes one in its place.
+bool IsOncePerProjectKey(std::string_view key) {
+    static constexpr std::string_view ONCE[] = {
+        "TITL", "JOBT", "FRMT", "BGSC", "CBGS", "ENVI", "PWDT", "PWBG", "PWWG", "PWUT", "PWPR",
+        "PWSM", "PWFO", "UTPT", "ELAM", "RLIM", "RELX", "DAMP", "ICLT", "WRES", "ZETT", "CZET",
+        "AXID", "CAXI", "WAVE", "CWAV", "DSPL", "DIST", "TABL", "FORD", "FLIM", "PTIT", "CRYS"};
+    return std::find(std::begin(ONCE), std::end(ONCE), key) != std::end(ONCE);
+}
+
+// The keys of once-per-project records that records write one line of (with
+// data in columns 11-20, which ReplaceRecords writes): a rewrite replaces
+// the first line of such a key and keeps its later ones as they stand (the
+// readers never reach them), so an untouched OK deletes none. A key whose
+// record goes (a blank one) takes all its lines with it, as before.
+std::vector<std::string> WrittenOnce(std::span<const std::string> records) {
+    const std::vector<std::string> keys = NonBlankKeys(records);
+    std::vector<std::string> once;
+    for (const std::string& record : records) {
+        const std::string key = RecordKey(record);
+        if (IsOncePerProjectKey(key) && std::count(keys.begin(), keys.end(), key) == 1 &&
+            TrimmedLength(Fitted(record).substr(10, 10)) > 0)
+            once.push_back(key);
+    }
+    return once;
+}
+
+// Sorts the lines of a rewrite: those of no key of records go to out, those
+// of the records' keys are dropped, except the second and later lines of a
+// key written once, which go to out too once the records stand there
+// (placed) and wait in kept until then (they must follow the record every
+// reader takes).
+struct RewrittenLines {
+    explicit RewrittenLines(std::span<const std::string> records)
+        : keys(NonBlankKeys(records)), once(WrittenOnce(records)) {}
+    void Take(const std::string& line, bool placed, std::vector<std::string>& out) {
+        const std::string key = RecordKey(line);
+        if (!HasKey(keys, key)) {
+            out.push_back(line);
+        } else if (HasKey(once, key)) {
+            if (!HasKey(seen, key)) seen.push_back(key);   // the record the written one replaces
+            else (placed ? out : kept).push_back(line);
+        }
+    }
+    std::vector<std::string> keys, once, seen, kept;
+};
+
 // The lines of ReplaceRecords: lines with every line of the records' keys
-// taken out and the records whose columns 11-20 are not blank put where the
-// first line of the first record's key stood (written counts them). False
-// when lines hold no line of that key: nothing is replaced then.
+// taken out (but the later lines of a key written once) and the records
+// whose columns 11-20 are not blank put where the first line of the first
+// record's key stood (written counts them). False when lines hold no line
+// of that key: nothing is replaced then.
 bool ReplacedLines(const std::vector<const std::string*>& lines, std::span<const std::string> records,
                    std::vector<std::string>& out, int& written) {
-    std::vector<std::string> keys = NonBlankKeys(records);
+    RewrittenLines sorted(records);
     std::string firstKey = records.empty() ? std::string() : RecordKey(records[0]);
     written = 0;
     bool placed = false;
@@ -648,9 +778,10 @@ bool ReplacedLines(const std::vector<const std::string*>& lines, std::span<const
                 out.push_back(Fitted(record));
                 ++written;
             }
+            out.insert(out.end(), sorted.kept.begin(), sorted.kept.end());
             placed = true;
         }
-        if (!HasKey(keys, key)) out.push_back(*line);
+        sorted.Take(*line, placed, out);
     }
     return placed;
 }
@@ -692,11 +823,11 @@ std::string ReplaceRecordsInText(std::string_view bytes, std::span<const std::st
 
 int jAddRec(std::string_view path, std::span<const std::string> records) {
     if (!LoadForRewrite(path)) return 0;
-    std::vector<std::string> keys = NonBlankKeys(records);
+    RewrittenLines sorted(records);
     std::vector<std::string> out;
-    for (const std::string* line : LinesBeforeEnd())
-        if (!HasKey(keys, RecordKey(*line))) out.push_back(*line);
+    for (const std::string* line : LinesBeforeEnd()) sorted.Take(*line, false, out);
     for (const std::string& record : records) out.push_back(Fitted(record));
+    out.insert(out.end(), sorted.kept.begin(), sorted.kept.end());
     return Finish(path, out, int(out.size()));
 }
 

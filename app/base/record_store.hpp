@@ -172,6 +172,13 @@ int FindRecordLine(std::string_view key, std::string& line);
 // from a file's text. 1 with name set, 0 when none is left.
 int FindNameRecord(std::string_view key, std::string& name);
 
+// A name holding a tab or another control character names no file any
+// reader may take: FindNameRecord hands it out as read but notes its record
+// as one that cannot be read (NoteUnreadableRecord: the box "Error reading
+// PWDT record" and a log line), and the commands stop, as at any record they
+// cannot read; the settling of a project's names refuses it too.
+bool HoldsControlCharacter(std::string_view name);
+
 // The same without handing the record out: the next FindRecord of key still
 // finds it.
 int PeekRecord(std::string_view key, std::string& line);

@@ -14,6 +14,7 @@
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/shell_state.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "engine/engine_state.hpp"
@@ -229,6 +230,10 @@ void OpenRunFiles(std::string& projectName, int& errorFlag, ProjectHold* hold, c
     // now, from the records, by the routine that settles them everywhere.
     ProjectNames written, settled;
     for (std::string_view key : OUTPUT_KEYS) NameOfKey(written, key) = RecordName(key);   // consumed
+    if (AnyRecordUnreadable()) {   // a name no reader takes (a tab in it): box and log line shown
+        errorFlag = 1;
+        return;
+    }
     if (names) {
         settled = *names;
         for (std::string_view key : OUTPUT_KEYS) PrefixDirectory(NameOfKey(settled, key), directory);

@@ -20,6 +20,7 @@
 #include "app/base/file_slots.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/menu_commands.hpp"
@@ -54,16 +55,125 @@ const RefinedExample& refined() {
 // (an XYZ record's type, x, y, z, occupancy, B and four flags), or refused.
 struct Form {
     Form(const char* what, std::vector<std::string> lines, bool refused, std::string label = "",
-         std::vector<double> values = {}, std::string text = "")
+         std::vector<double> values = {}, std::string text = "", std::set<std::string> readers = {})
         : what(what), lines(std::move(lines)), refused(refused), label(std::move(label)),
-          values(std::move(values)), text(std::move(text)) {}
+          values(std::move(values)), text(std::move(text)), readers(std::move(readers)) {}
     const char* what;
     std::vector<std::string> lines;
     bool refused = false;
     std::string label;
     std::vector<double> values;
-    std::string text;   // a title as read
+    std::string text;   // a title, symbol or file name as read
+    // The readers that play the form, when not every reader of its key: a
+    // form read as typed is played by those that show its reading.
+    std::set<std::string> readers;
+    bool afterOpen = false;   // typed into the working copy after the open
 };
+
+// A form of two records of a key a project holds once: every reader takes
+// the first, and an untouched OK keeps the second as typed.
+bool HoldsSecondRecord(const Form& form) {
+    return form.lines.size() > 1 && RecordKey(form.lines[0]) == RecordKey(form.lines[1]);
+}
+
+// The readers that show the reading of a form typed into every text and
+// file-name record, a second record, and so on.
+const std::set<std::string> TITLE_READERS = {"the run's input", "the Files editor's untouched OK", "Save as",
+                                             "Distances", "CIF"};
+const std::set<std::string> PHASE_TITLE_READERS = {"Distances", "Tables", "the phase editor's untouched OK",
+                                                   "Delete phase 2", "Add phase from another project"};
+const std::set<std::string> SYMBOL_READERS = {"the run's input", "CIF", "the phase editor's untouched OK",
+                                              "Delete phase 2", "Add phase from another project"};
+const std::set<std::string> NAME_READERS = {"the Files editor's untouched OK", "the open"};
+
+// A whole-number field typed as a real, with a fraction or without: refused
+// by every reader of its key.
+std::vector<Form> WholeNumbersTypedAsReals() {
+    const std::pair<const char*, const char*> typed[] = {
+        {"JOBT item typed 2.0", "JOBT          0    1    2.0   -1    0    0    1    1"},
+        {"JOBT item typed 1.5", "JOBT          0    1.5  2   -1    0    0    1    1"},
+        {"UTPT 1.5", "UTPT      1.5  0"},
+        {"FRMT 1.0", "FRMT      1.0"},
+        {"ICLT 0.5", "ICLT      0.5"},
+        {"RELX 3.5 cycles", "RELX      3.5  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0"},
+        {"RELX 20.0 cycles", "RELX      20.0 0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0"},
+        {"PHNA 2.0", "PHNA      2.0"},
+        {"PHNA 2.5", "PHNA      2.5"},
+        {"PHMW 4.5", "PHMW      4.5 140.19 0.0 0.0"},
+        {"ASYM flag 0.5", "ASYM      1.0 0.0 1.0 0.5"},
+        {"ASYM flag 1.0", "ASYM      1.0 0.0 1.0 1.0"},
+        {"XYZ type 14.0", "XYZ       Si       14.0 0.0      0.0      0.0      1.0      0.5       24  0  0  0"},
+        {"XYZ flag 24.5", "XYZ       Si       14 0.0      0.0      0.0      1.0      0.5       24.5  0  0  0"},
+        {"LIMP 18.0", "LIMP      18.0       1.0"},
+        {"BLOK 3.5", "BLOK      3.5 1.0 2"},
+        {"DSPL 1.5", "DSPL      1.5"},
+        {"DIST 2.5 for its last", "DIST      3 2 0 0 2.5"},
+        {"FORD 2.5", "FORD      1 2.5 3 0.0 0.0 0.0 0.0"},
+        {"TABL 4.0", "TABL      4.0 3 2 1"},
+    };
+    std::vector<Form> forms;
+    for (const auto& [what, line] : typed) forms.emplace_back(what, std::vector<std::string>{line}, true);
+    return forms;
+}
+
+Form TypedAfterOpen(Form form) {
+    form.afterOpen = true;
+    return form;
+}
+
+// Forms typed into texts and file names from columns 6-10, with tabs, a
+// note after a symbol, and a second record of a key held once; must-stay
+// forms among them.
+std::vector<Form> TextsAndSecondRecords() {
+    return {
+        {"TITL from column 6", {"TITL My SiC sample"}, false, "", {}, "My SiC sample", TITLE_READERS},
+        {"TITL from column 9", {"TITL    2D-1"}, false, "", {}, "2D-1", TITLE_READERS},
+        {"TITLE: a key word into column 5", {"TITLE     My sample"}, false, "", {}, "My sample", TITLE_READERS},
+        {"TITL, a comma in column 5", {"TITL,My sample"}, false, "", {}, "My sample", TITLE_READERS},
+        {"TITL with a tab inside and after", {"TITL      My\tsample\t"}, false, "", {}, "My sample", TITLE_READERS},
+        {"TITL after a tab", {"TITL\tMy sample"}, false, "", {}, "My sample", TITLE_READERS},
+        {"PHTI from column 6", {"PHTI 3C-SiC"}, false, "", {}, "3C-SiC", PHASE_TITLE_READERS},
+        {"PHTI with a tab after", {"PHTI      3C-SiC\t"}, false, "", {}, "3C-SiC", PHASE_TITLE_READERS},
+        {"SPGR from column 6", {"SPGR F -4 3 M"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
+        {"SPGR with a tab after", {"SPGR      F -4 3 M\t"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
+        {"SPGR with a note", {"SPGR      F -4 3 M ! typed by hand"}, false, "", {}, "F -4 3 M", SYMBOL_READERS},
+        {"PTIT from column 6", {"PTIT Map 1"}, false, "", {}, "Map 1"},
+        {"PTIT with a tab inside", {"PTIT      Map\t1"}, false, "", {}, "Map 1"},
+        {"PTIT as the program writes it", {"PTIT      Map 1"}, false, "", {}, "Map 1"},
+        {"PWDT from column 6", {"PWDT data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
+        {"PWDT from column 11", {"PWDT      data/SiC_Zn.gdf"}, false, "", {}, "data/SiC_Zn.gdf", NAME_READERS},
+        {"PWUT from column 6", {"PWUT run1.out"}, false, "", {}, "run1.out", NAME_READERS},
+        {"PWSM from column 7", {"PWSM  run1.sum"}, false, "", {}, "run1.sum", NAME_READERS},
+        {"PWFO from column 10", {"PWFO     run1.fou"}, false, "", {}, "run1.fou", NAME_READERS},
+        {"PWBG from column 6", {"PWBG data/back.xy"}, false, "", {}, "data/back.xy",
+         {"the Files editor's untouched OK"}},
+        {"PWWG from column 6", {"PWWG data/weights.xy"}, false, "", {}, "data/weights.xy",
+         {"the Files editor's untouched OK"}},
+        // a tab in a file name: refused by the open, and by every reader of
+        // a working copy that holds it (typed there with Edit all)
+        {"PWDT with a tab after", {"PWDT      data/SiC_Zn.gdf\t"}, true, "", {}, "", {"the open"}},
+        {"PWDT with a tab inside", {"PWDT      data/SiC\t_Zn.gdf"}, true, "", {}, "", {"the open"}},
+        TypedAfterOpen({"PWDT with a tab, typed into the working copy", {"PWDT      data/SiC_Zn.gdf\t"}, true, "",
+                        {}, "", {"the Files editor's untouched OK", "Tables", "Update and run"}}),
+        TypedAfterOpen({"PWUT with a tab, typed into the working copy", {"PWUT      run\t.out"}, true, "", {}, "",
+                        {"the Files editor's untouched OK", "Update and run"}}),
+        // a second record of a key held once
+        {"a second ELAM", {"ELAM      1.54051", "ELAM      1.5406 1.5444 0.5"}, false, "", {1.54051},
+         "", {"the run's input", "the Controls editor's untouched OK"}},
+        {"a second RELX", {"RELX         20  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0",
+                           "RELX          3  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0"},
+         false, "", {20, 0.05, 1, 1, 1, 1, 20, 0.02, 100}, "", {"the run's input", "the Controls editor's untouched OK"}},
+        {"a second ZETT", {"ZETT      0.0       0.0       0.0", "ZETT      0.05"}, false, "", {0, 0, 0}, "",
+         {"the run's input", "the Globals editor's untouched OK"}},
+        {"a second TITL", {"TITL      First", "TITL      Second"}, false, "", {}, "First", TITLE_READERS},
+        {"a second DIST", {"DIST      3 2 0 0 2", "DIST      5 4 0 0 2"}, false, "", {3, 2, 0, 0, 2}, "",
+         {"Distances", "Distance options' untouched Update"}},
+        // a codeword's fraction is its multiplier: read as typed
+        {"CZET 11.5", {"CZET      11.5      0.0       0.0"}, false, "", {11.5, 0, 0}, "",
+         {"the run's input", "the Globals editor's untouched OK"}},
+    };
+}
+
 
 std::string KeyOf(const Form& form) { return RecordKey(form.lines.front()); }
 
@@ -218,15 +328,20 @@ struct Scene {
 
     // The refined example with form typed into the project (or into the
     // other project Add phase takes its phase from), opened.
+    // A form typed after the open goes into the working copy, as Edit all
+    // would put it; the boxes of the open are kept in openBoxes.
     Scene(const Form& form, bool intoOther) {
         fs::copy(made.dir, here, fs::copy_options::recursive);
         const std::vector<std::string> lines = ReadLines(here / PROJECT);
-        WriteLines(here / (intoOther ? OTHER : PROJECT), WithTyped(lines, form));
+        if (!form.afterOpen) WriteLines(here / (intoOther ? OTHER : PROJECT), WithTyped(lines, form));
         w.kit->fileAnswers = {(here / PROJECT).string()};
         OpenProject(0);
+        if (form.afterOpen) WriteLines(WorkingCopy(), WithTyped(ReadLines(WorkingCopy()), form));
+        openBoxes = w.kit->boxes;
         w.kit->boxes.clear();
         before = FilesIn(here);
     }
+    decltype(w.kit->boxes) openBoxes;
     void Menu(int id) {
         int quit = 0;
         DispatchMenuCommand(id, quit);
@@ -258,6 +373,7 @@ struct Reader {
     std::set<std::string> keys;
     std::function<Outcome(const Form&)> read;
     bool observes = true;
+    std::set<std::string> refuses;   // keys it reads without showing the reading: refused forms only
 };
 
 // The first number of a text, cut at a parenthesis (an e.s.d.).
@@ -356,28 +472,73 @@ Outcome RunInput(const Form& form) {
         o.values = {t.fPrime[29], t.fDoublePrime[29]};
     } else if (key == "TITL") {
         o.text = std::string(TrimRight(engineJob().jobTitle));
+    } else if (key == "SPGR") {
+        o.text = std::string(TrimRight(phaseStructure().spaceGroupSymbol[0]));
+    } else if (key == "ELAM") {
+        o.values = {instrumentSettings().wavelength[0]};
+    } else if (key == "RELX") {
+        const EngineJob& job = engineJob();
+        const InstrumentSettings& inst = instrumentSettings();
+        const auto& relax = inputStepValues().relaxationFactors;
+        o.values = {double(job.maxCycles), job.convergenceLimit, relax[0], relax[1], relax[2], relax[3],
+                    inst.rangeStart, inst.rangeStep};   // the end is settled with the pattern
+    } else if (key == "ZETT") {
+        const auto& g = globalParameters().globalValue;
+        o.values = {g[GLOBAL_ZERO_POINT], g[GLOBAL_DISPLACEMENT], g[GLOBAL_TRANSPARENCY]};
     } else {
         ADD_FAILURE() << "the run's observer has no " << key;
     }
     return o;
 }
 
-// An editor closed with OK untouched: the first record of the key it wrote.
-Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int dialog) {
-    return {name, std::move(keys), [menu, dialog](const Form& form) {
+// What became of the second record of a form that holds one, when it is
+// not in the file as typed; empty otherwise.
+std::string SecondRecordLost(const fs::path& file, const Form& form) {
+    if (!HoldsSecondRecord(form)) return {};
+    const std::string second = NthRecord(file, KeyOf(form), 1);
+    if (TrimRight(second) == TrimRight(form.lines[1])) return {};
+    return "the second record is now [" + second + "]";
+}
+
+// An editor closed with OK untouched: the first record of the key it wrote,
+// and the second of a key held once, kept as typed.
+Reader UntouchedOk(const char* name, std::set<std::string> keys, int menu, int dialog,
+                   std::set<std::string> refuses = {}) {
+    Reader reader = {name, std::move(keys), [menu, dialog](const Form& form) {
                 Scene s(form, false);
                 s.w.kit->ScriptDialog(dialog).Press(kit::DIALOG_OK);
                 Outcome o = s.Played(menu, KeyOf(form));
                 if (o.refused) return o;
                 if (!s.w.kit->boxes.empty()) o.refusal = "box: " + s.w.kit->boxes.front().text;
+                o.refusal += SecondRecordLost(s.WorkingCopy(), form);
                 Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), KeyOf(form), 0));
                 written.changed = o.changed;
                 written.refusal += o.refusal;
                 return written;
             }};
+    reader.refuses = std::move(refuses);
+    return reader;
 }
 
-const std::set<std::string> PHASE_KEYS = {"XYZ ", "CELL", "SCAL", "HWTH", "PHNA", "PHTI"};
+// The open: the name it settles for the file of the form's key, from the folder.
+Outcome TheOpen(const Form& form) {
+    Scene s(form, false);
+    Outcome o;
+    const std::string named = "Error reading " + std::string(TrimRight(KeyOf(form))) + " record";
+    for (const auto& box : s.openBoxes)
+        if (box.text.rfind(named, 0) == 0) o.refused = true, o.refusal = box.text;
+    o.changed = s.Changed();
+    if (o.refused) return o;
+    const ProjectFiles& f = projectFiles();
+    const std::map<std::string, const std::string*> names = {
+        {"PWDT", &f.rawDataFile}, {"PWUT", &f.listingFile}, {"PWSM", &f.summaryFile}, {"PWFO", &f.fourierFile}};
+    const fs::path name{std::string(TrimRight(*names.at(KeyOf(form))))};
+    o.text = (name.is_absolute() ? name.lexically_relative(s.here) : name).generic_string();
+    return o;
+}
+
+const std::set<std::string> PHASE_KEYS = {"XYZ ", "CELL", "SCAL", "HWTH", "PHNA", "PHTI", "SPGR"};
+const std::set<std::string> PHASE_REFUSED_KEYS = {"PHMW", "ASYM", "JOBT"};
 
 Outcome DeletePhaseTwo(const Form& form) {
     Scene s(form, false);
@@ -414,6 +575,17 @@ Outcome Cif(const Form& form) {
     Outcome o = s.Played(40056, KeyOf(form));
     if (o.refused) return o;
     const fs::path cif = s.here / "%example.cif";
+    // A text item: its value, unquoted.
+    auto text = [&](const std::string& item) {
+        const std::vector<std::string> from = LinesFrom(cif, item);
+        if (from.empty()) return std::string("(no ") + item + ")";
+        std::string value(TrimBlanks(from[0].substr(item.size())));
+        if (value.empty() && from.size() > 2) value = from[1].substr(1);   // a text field
+        if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"')) value = value.substr(1, value.size() - 2);
+        return value;
+    };
+    if (KeyOf(form) == "TITL") return o.text = text("_publ_section_title"), o;
+    if (KeyOf(form) == "SPGR") return o.text = text("_symmetry_space_group_name_H-M"), o;
     if (KeyOf(form) == "CELL") {
         for (const char* item : {"_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha",
                                  "_cell_angle_beta", "_cell_angle_gamma"}) {
@@ -523,6 +695,28 @@ Reader ReadsOrRefuses(const char* name, std::set<std::string> keys, int menu) {
             false};
 }
 
+// Update and run of a working copy that holds the form: the copy goes over
+// the project, as asked; the run reads it or refuses it, writing nothing else.
+Outcome UpdateAndRun(const Form& form) {
+    Scene s(form, false);
+    Outcome o = s.Played(40043, KeyOf(form));
+    const std::string updated = PROJECT + " ";
+    if (const size_t at = o.changed.find(updated); at != std::string::npos) o.changed.erase(at, updated.size());
+    return o;
+}
+
+// The Fourier calculation: the map title it writes (the map file's second
+// line, its first ten characters).
+Outcome FourierMapTitle(const Form& form) {
+    Scene s(form, false);
+    Outcome o = s.Played(40049, KeyOf(form));
+    if (o.refused) return o;
+    const std::vector<std::string> lines = ReadLines(s.here / "%example.plo");
+    if (lines.size() < 2) return o.refusal = "no map file", o;
+    o.text = std::string(TrimRight(lines[1]));
+    return o;
+}
+
 // Distance options: the fields it shows, and the record its untouched
 // Update writes.
 Outcome DistanceOptions(const Form& form) {
@@ -536,6 +730,7 @@ Outcome DistanceOptions(const Form& form) {
     const Outcome written = WrittenRecord(NthRecord(s.WorkingCopy(), "DIST", 0));
     o.values.insert(o.values.end(), written.values.begin(), written.values.begin() + 4);
     o.tolerance = 0.005;
+    o.refusal = SecondRecordLost(s.WorkingCopy(), form);
     return o;
 }
 
@@ -585,20 +780,31 @@ Outcome ParseCell(const Form& form) {
 const std::vector<Reader>& Readers() {
     static const std::vector<Reader> readers = {
         {"the run's input",
-         {"XYZ ", "CELL", "SCAL", "HWTH", "ZETT", "BKGR", "RELX", "ANOM", "POLY", "SPLC", "DAMP", "PHNA", "TITL"},
-         RunInput},
-        UntouchedOk("the phase editor's untouched OK", PHASE_KEYS, 40033, 113),
-        {"Delete phase 2", PHASE_KEYS, DeletePhaseTwo},
-        {"Add phase from another project", PHASE_KEYS, AddPhaseFromOther},
-        UntouchedOk("the Controls editor's untouched OK", {"RELX", "ANOM", "POLY", "DAMP"}, 40031, 104),
-        UntouchedOk("the Globals editor's untouched OK", {"ZETT", "BKGR"}, 40032, 112),
-        UntouchedOk("the Files editor's untouched OK", {"TITL"}, 40029, 101),
+         {"XYZ ", "CELL", "SCAL", "HWTH", "ZETT", "BKGR", "RELX", "ANOM", "POLY", "SPLC", "DAMP", "PHNA", "TITL",
+          "SPGR", "ELAM"},
+         RunInput, true, {"JOBT", "UTPT", "FRMT", "ICLT", "ASYM", "LIMP", "BLOK", "DSPL"}},
+        UntouchedOk("the phase editor's untouched OK", PHASE_KEYS, 40033, 113, PHASE_REFUSED_KEYS),
+        {"Delete phase 2", PHASE_KEYS, DeletePhaseTwo, true, PHASE_REFUSED_KEYS},
+        {"Add phase from another project", PHASE_KEYS, AddPhaseFromOther, true, {"PHMW", "ASYM"}},
+        UntouchedOk("the Controls editor's untouched OK", {"RELX", "ANOM", "POLY", "DAMP", "ELAM"}, 40031, 104,
+                    {"JOBT", "UTPT", "ICLT"}),
+        UntouchedOk("the Globals editor's untouched OK", {"ZETT", "BKGR", "CZET"}, 40032, 112, {"JOBT"}),
+        UntouchedOk("the Files editor's untouched OK", {"TITL", "PWDT", "PWUT", "PWSM", "PWFO", "PWBG", "PWWG"}, 40029,
+                    101, {"JOBT", "FRMT"}),
+        {"the open", {"PWDT", "PWUT", "PWSM", "PWFO"}, TheOpen},
         {"Save as", {"TITL"}, SaveAs},
-        {"CIF", {"XYZ ", "CELL"}, Cif},
-        {"Distances", {"XYZ ", "CELL", "DIST", "TITL", "PHTI"}, Distances},
-        {"Tables", {"XYZ ", "CELL", "SCAL", "ZETT", "BKGR", "RELX", "DAMP", "POLY", "SPLC", "PHTI"}, Tables},
-        ReadsOrRefuses("Peak widths", {"HWTH", "RELX"}, 40044),
-        ReadsOrRefuses("the Fourier calculation", {"CELL"}, 40049),
+        {"CIF", {"XYZ ", "CELL", "TITL", "SPGR"}, Cif, true, {"JOBT", "PHNA", "PHMW", "ASYM", "DIST", "TABL"}},
+        {"Distances", {"XYZ ", "CELL", "DIST", "TITL", "PHTI"}, Distances, true, {"JOBT", "PHNA"}},
+        {"Tables", {"XYZ ", "CELL", "SCAL", "ZETT", "BKGR", "RELX", "DAMP", "POLY", "SPLC", "PHTI"}, Tables, true,
+         {"JOBT", "TABL", "ICLT", "PHNA", "PHMW", "ASYM", "PWDT"}},
+        ReadsOrRefuses("Peak widths", {"HWTH", "RELX", "JOBT"}, 40044),
+        ReadsOrRefuses("the Fourier calculation", {"CELL", "FORD"}, 40049),
+        {"the Fourier map's title", {"PTIT"}, FourierMapTitle},
+        ReadsOrRefuses("Fourier options", {"FORD"}, 40085),
+        ReadsOrRefuses("Table options", {"TABL"}, 40080),
+        ReadsOrRefuses("Plot options", {"JOBT"}, 40039),
+        ReadsOrRefuses("the CIF raw-data report", {"JOBT"}, 40057),
+        {"Update and run", {}, UpdateAndRun, false, {"PWDT", "PWUT"}},
         {"Distance options' untouched Update", {"DIST"}, DistanceOptions},
         {"ParseAtomRecord", {"XYZ "}, ParseAtom},
         {"ParseCellRecord", {"CELL"}, ParseCell},
@@ -620,15 +826,14 @@ std::string Closed(std::string label) {
     return label;
 }
 
-}  // namespace
-
-TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
-    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+// Plays every form against every reader of its key; the number of plays.
+int PlayEveryReader(const std::vector<Form>& forms) {
     int played = 0;
-    for (const Form& form : Forms()) {
+    for (const Form& form : forms) {
         const std::string key = KeyOf(form);
         for (const Reader& reader : Readers()) {
-            if (!reader.keys.contains(key)) continue;
+            if (!reader.keys.contains(key) && !(form.refused && reader.refuses.contains(key))) continue;
+            if (!form.readers.empty() && !form.readers.contains(reader.name)) continue;
             SCOPED_TRACE(std::string(reader.name) + " reading " + form.what + " [" + form.lines.front() + "]");
             const Outcome o = reader.read(form);
             ++played;
@@ -643,8 +848,9 @@ TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
             if (o.label && !form.label.empty()) {
                 EXPECT_EQ(*o.label, std::string(reader.name) == "CIF" ? Closed(form.label) : form.label);
             }
-            if (!form.text.empty()) {
-                EXPECT_EQ(o.text.value_or("(none)"), form.text);
+            if (!form.text.empty()) {   // the CIF writes a symbol without its blanks
+                const bool closed = std::string(reader.name) == "CIF" && key == "SPGR";
+                EXPECT_EQ(o.text.value_or("(none)"), closed ? Closed(form.text) : form.text);
             }
             const std::vector<double> expected = Expected(reader, form);
             if (reader.observes) {
@@ -659,7 +865,24 @@ TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
             }
         }
     }
-    EXPECT_GT(played, 100);
+    return played;
+}
+
+}  // namespace
+
+TEST(OneReading, EveryReaderTakesAHandTypedRecordAsTypedOrRefusesIt) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    EXPECT_GT(PlayEveryReader(Forms()), 100);
+}
+
+// Whole-number fields typed as reals (every key with one), texts and file
+// names typed from columns 6-10, tabs in texts, a note after a symbol and
+// a second record of a key held once, with the forms that read as before.
+TEST(OneReading, WholeNumbersTextsAndSecondRecordsReadAlikeEverywhere) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    std::vector<Form> forms = WholeNumbersTypedAsReals();
+    for (const Form& form : TextsAndSecondRecords()) forms.push_back(form);
+    EXPECT_GT(PlayEveryReader(forms), 100);
 }
 
 }  // namespace korvane::test

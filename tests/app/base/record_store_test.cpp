@@ -116,7 +116,7 @@ TEST_F(RecordStoreTest, HandTypedLabelsAndNumbersReadAsTyped) {
         {"SDXY      Zn 1D-3 2d-3", "Zn        1E-3,2E-3"},
         {"CRES      Si1 1.890 1.0E8", "Si1       1.890,1.0E8"},
         {"ANOM      Zn,-10.5 2.5", "Zn        -10.5,2.5"},
-        {"XYZ       O -0.1 0.2 0.3", "O         -0.1,0.2,0.3"},
+        {"XYZ       O -0.1 0.2 0.3", "O         \x1a" "-0.1,0.2,0.3"},   // -0.1 in the type's field
         {"XYZ       Si 14 0.0 0.0", "Si 1      4,0.0,0.0"},
         // a value run into the label without a blank: no label, no number
         {"BETA      Si0.00123456 0.1", "          Si0.00123456 0.1"},
@@ -145,7 +145,8 @@ TEST_F(RecordStoreTest, HandTypedLabelsAndNumbersReadAsTyped) {
         {"XYZ       Zn 30 0.0 0.333 0.667", "Zn        30,0.0,0.333,0.667"},
         {"XYZ       Ca 2 0.5 0.5", "Ca        2,0.5,0.5"},
         {"XYZ       O 1 8 0.1 0.2", "O 1       8,0.1,0.2"},   // the digit rule gives a type
-        {"XYZ       C 0 0.25 0.25", "C 0       0.25,0.25"},   // none: no type of 0
+        // none: no type of 0; its type's field holds 0.25, refused as no whole number
+        {"XYZ       C 0 0.25 0.25", "C 0       \x1a" "0.25,0.25"},
         // a tab or a comma after the three-letter key ends it
         {"XYZ\tC\t6\t0.25\t0.5", "C         6,0.25,0.5"},
         {"XYZ,C1,6,0.25,0.5", "C1        6,0.25,0.5"},
@@ -175,6 +176,43 @@ TEST_F(RecordStoreTest, HandTypedLabelsAndNumbersReadAsTyped) {
         {"CELL      5.431,5.431,5.431,90,90,90", "5.431,5.431,5.431,90,90,90"},
         {"PHNA      2,1", "2,1"},
         {"JOBT      0 1 2,1", "0,1,2,1"},   // whole numbers only
+        // a whole-number field (an I field of the record's layouts) typed as
+        // a real, whatever its fraction: refused behind the mark; a
+        // codeword's fraction is its multiplier and stays
+        {"RELX      3.5 0.05 1.0", "\x1a" "3.5,0.05,1.0"},
+        {"RELX      3.0 0.05 1.0", "\x1a" "3.0,0.05,1.0"},
+        {"RELX      20. 0.05 1.0", "\x1a" "20.,0.05,1.0"},
+        {"PHNA      2.0", "\x1a" "2.0"},
+        {"PHMW      4.5 100.0", "\x1a" "4.5,100.0"},
+        {"ASYM      1.0 0.0 1.0 0.5", "\x1a" "1.0,0.0,1.0,0.5"},
+        {"ICLT      1.0", "\x1a" "1.0"},
+        {"JOBT      0 1 2.5 -1", "\x1a" "0,1,2.5,-1"},
+        {"XYZ       Si       14 0.0 0.0 0.0 1.0 0.5 24.0 0 0 0", "Si        \x1a" "14,0.0,0.0,0.0,1.0,0.5,24.0,0,0,0"},
+        {"DIST      3 2 0 0 2.5", "\x1a" "3,2,0,0,2.5"},
+        {"FORD      1 2.5 3", "\x1a" "1,2.5,3"},
+        {"RELX      +20 0.05 1.0", "+20,0.05,1.0"},
+        {"ASYM      1.5 0.0 1.0 1", "1.5,0.0,1.0,1"},
+        {"CSCA      91.5 0.0", "91.5,0.0"},
+        {"XYZ       Si       14 0.0 0.0 0.0 1.0 0.5 24 0 0 0", "Si        14,0.0,0.0,0.0,1.0,0.5,24,0,0,0"},
+        // a text typed from a column in 6-10 after a blank column 5 is read
+        // from its first character; a longer key word keeps column 11, and
+        // a comma or tab in columns 5-10 ends the key as before
+        {"TITL My SiC sample", "My SiC sample"},
+        {"TITL    2D-1", "2D-1"},
+        {"PHTI 3C-SiC", "3C-SiC"},
+        {"SPGR F -4 3 M", "F -4 3 M"},
+        {"PTIT Section 1", "Section 1"},
+        {"TITLE     My sample", "My sample"},
+        {"TITLES    My sample", "My sample"},
+        {"TITL,My sample", "My sample"},
+        {"TITL\tMy sample", "My sample"},
+        {"TITL  ,My sample", "My sample"},
+        // a tab in or after a title or symbol is a blank; a space-group
+        // record's note after "!" is no part of its symbol
+        {"TITL      My\tsample\t", "My sample"},
+        {"PHTI      3C-SiC\t", "3C-SiC"},
+        {"SPGR      F -4 3 M\t", "F -4 3 M"},
+        {"SPGR      F -4 3 M ! typed by hand", "F -4 3 M"},
     };
     for (const auto& c : cases) {
         test::WriteText(project, std::string(c.line) + "\n");
@@ -404,6 +442,41 @@ TEST_F(RecordStoreTest, ReplaceKeepsEveryLineWhenTheFirstKeyIsAbsent) {
             EXPECT_EQ(test::ReadText(project), text) << Trim(c.records[0]);
         else
             EXPECT_EQ(FileLines(project), c.after) << Trim(c.records[0]);
+    }
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+// A record of a key a project holds once, written by an editor, replaces
+// the first line of its key; a second line of that key stays as it stands,
+// after it (every reader takes the first), whether ReplaceRecords or jAddRec
+// writes it. Keys written more than once (BKGR's lines) go as before.
+TEST_F(RecordStoreTest, ASecondRecordOfAKeyHeldOnceIsKept) {
+    struct Case {
+        std::vector<std::string> file;
+        std::vector<std::string> records;
+        bool add;   // jAddRec, not ReplaceRecords
+        std::vector<std::string> after;
+    } cases[] = {
+        {{"JOBT      0", "ELAM      1.54051", "RELX      20", "ELAM      1.5406", "RELX      5"},
+         {"JOBT      1", "ELAM      1.54051", "RELX      20"}, false,
+         {"JOBT      1", "ELAM      1.54051", "RELX      20", "ELAM      1.5406", "RELX      5"}},
+        // a second record before the first written one follows the written one
+        {{"ZETT      0.1", "ZETT      0.2", "TITL      t", "CZET      0"}, {"TITL      u", "ZETT      0.1", "CZET      0"},
+         false, {"TITL      u", "ZETT      0.1", "CZET      0", "ZETT      0.2"}},
+        {{"TITL      t", "ZETT      0.1", "ZETT      0.2"}, {"ZETT      0.3"}, true,
+         {"TITL      t", "ZETT      0.3", "ZETT      0.2"}},
+        {{"BKGR      1", "BKGR      2", "BKGR      3"}, {"BKGR      1", "BKGR      2"}, false,
+         {"BKGR      1", "BKGR      2"}},
+        // a blank record, which is not written, takes every line of its key
+        {{"JOBT      0", "TITL      t", "TITL      u"}, {"JOBT      1", "TITL"}, false, {"JOBT      1"}},
+    };
+    for (const Case& c : cases) {
+        test::WriteText(project, Lines(c.file));
+        std::vector<std::string> records;
+        for (const std::string& r : c.records) records.push_back(Record(r));
+        if (c.add) jAddRec(project, records);
+        else EXPECT_GE(ReplaceRecords(project, records), 1);
+        EXPECT_EQ(FileLines(project), c.after) << c.records[0];
     }
     EXPECT_TRUE(kit.boxes.empty());
 }

@@ -185,6 +185,21 @@ TEST(BatchRuns, EntriesSharingOneWorkingCopyAreRefusedBeforeAnyRun) {
     }
 }
 
+// A project of a list whose file name holds a tab is refused, naming the
+// record, before anything runs.
+TEST(BatchRuns, AnEntrysNameHoldingATabIsRefusedBeforeAnyRun) {
+    for (const char* key : {"PWDT", "PWUT"}) {
+        SCOPED_TRACE(key);
+        BatchScene scene;
+        scene.Write("a.rec", Project(REFINEMENT));
+        scene.Write("b.rec", Rec(key, "scan.xy\t") + Project(REFINEMENT));
+        EXPECT_EQ(scene.Run("list.mlt", "a\nb\n"), 1);
+        EXPECT_EQ(scene.Questions(), std::vector<std::string>{"Error/Error reading " + std::string(key) + " record"});
+        EXPECT_FALSE(scene.Exists("%a.par"));
+        EXPECT_FALSE(scene.Holds("a.rec", "RVAL"));
+    }
+}
+
 TEST(BatchRuns, PatchBlocksHoldAtMostOneHundredLines) {
     BatchScene scene;
     scene.Write("a.rec", Rec("EXRG", "0.0 0.5") + Project(REFINEMENT));

@@ -87,6 +87,23 @@ TEST(RunFiles, NamesFromTheRecords) {
     EXPECT_EQ(f.fourierFileName, dir + "f.fou");
 }
 
+// A file name holding a tab (inside it or after it) names no file: the run
+// refuses it with the box naming its record, and makes none of its files.
+TEST(RunFiles, ANameHoldingATabIsRefusedNamingItsRecord) {
+    for (const char* key : {"PWDT", "PWBG", "PWWG", "PWPR", "PWUT", "PWSM", "PWFO"})
+        for (const char* name : {"scan\t1.xy", "scan.xy\t"}) {
+            SCOPED_TRACE(std::string(key) + " " + name);
+            RunScene scene;
+            scene.Write("quartz.rec", Rec(key, name) + MINIMAL);
+            FilesResult r = OpenFiles(scene, scene.path("quartz.rec"));
+            EXPECT_EQ(r.errorFlag, 1);
+            ASSERT_EQ(scene.kit().boxes.size(), 1u);
+            EXPECT_EQ(scene.kit().boxes[0].text, "Error reading " + std::string(key) + " record");
+            EXPECT_EQ(scene.Entries(), std::vector<std::string>{"quartz.rec"});
+            FreeProjectRecords();
+        }
+}
+
 // Output names that reach outside the project's directory, also through a
 // directory link, give way to their defaults with a box, so a run never
 // writes over a file elsewhere; names inside the directory stand.
