@@ -60,6 +60,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,6 +252,120 @@ inline std::string Describe(const Scenario& s) {
     out << "\n";
     for (size_t i = 0; i < s.steps.size(); ++i) out << i + 1 << ". " << Describe(s.steps[i]) << "\n";
     return out.str();
+}
+
+// A scenario written out, as the files of found scenarios keep it (one line
+// each, fields separated by '|'; lines beginning with '#' are notes):
+//   project|a.rec[|calculation][|notes][|mixedCase]
+//   output|a.rec|PWUT|<the record's data>
+//   user|notes.txt            a file of the user's there from the start
+//   listed|a.rec              an entry of list.mlt
+//   step|<act>|file=...|key=...|button=...|pending=...|update=...
+//   (a command's step names it by its caption: command=CIF)
+// Fields a step does not give keep their defaults.
+inline const std::vector<std::pair<Act, const char*>>& ActNames() {
+    static const std::vector<std::pair<Act, const char*>> names = {
+        {Act::Open, "Open"},          {Act::Reopen, "Reopen"},       {Act::FilesEditor, "FilesEditor"},
+        {Act::Run, "Run"},            {Act::UpdateAndRun, "UpdateAndRun"}, {Act::Update, "Update"},
+        {Act::Backup, "Backup"},      {Act::Restore, "Restore"},     {Act::ListRun, "ListRun"},
+        {Act::SecondOpen, "SecondOpen"}, {Act::SecondEdit, "SecondEdit"}, {Act::SecondUpdate, "SecondUpdate"},
+        {Act::UserFile, "UserFile"},  {Act::TypeInto, "TypeInto"},   {Act::Command, "Command"},
+        {Act::LogSave, "LogSave"},    {Act::SaveAs, "SaveAs"},
+    };
+    return names;
+}
+
+inline std::string WriteOut(const Scenario& s) {
+    std::string text;
+    for (const Project& p : s.projects) {
+        text += "project|" + p.name + (p.calculation ? "|calculation" : "") + (p.notes ? "|notes" : "") +
+                (p.mixedCase ? "|mixedCase" : "") + "\n";
+        for (size_t k = 0; k < 4; ++k)
+            if (!p.outputs[k].empty()) text += "output|" + p.name + "|" + OUTPUT_RECORDS[k] + "|" + p.outputs[k] + "\n";
+    }
+    for (const std::string& u : s.userFiles) text += "user|" + u + "\n";
+    for (const std::string& e : s.listed) text += "listed|" + e + "\n";
+    for (const Step& step : s.steps) {
+        const char* act = "";
+        for (const auto& [a, name] : ActNames())
+            if (a == step.act) act = name;
+        // A command by its caption, so that the file stays true when commands are added.
+        const std::string key = step.act == Act::Command ? std::string("|command=") + WRITING_COMMANDS[step.key].caption
+                                                         : "|key=" + std::to_string(step.key);
+        text += std::string("step|") + act + "|file=" + step.file + key + "|button=" + std::to_string(step.button) + "|pending=" + std::to_string(step.pending) +
+                "|update=" + std::to_string(step.update) + "\n";
+    }
+    return text;
+}
+
+// A scenario read back from its written-out text; fault says what could not
+// be read (and the scenario is then empty).
+inline Scenario ReadScenario(const std::string& text, std::string& fault) {
+    Scenario s;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find('|', from);
+            fields.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            if (bar == std::string::npos) break;
+            from = bar + 1;
+        }
+        auto bad = [&](const std::string& why) {
+            fault = "line " + std::to_string(number) + ": " + why;
+            return Scenario{};
+        };
+        const std::string& kind = fields[0];
+        if (kind == "project" && fields.size() >= 2) {
+            Project p{fields[1], false, false, false, {}};
+            for (size_t i = 2; i < fields.size(); ++i) {
+                if (fields[i] == "calculation") p.calculation = true;
+                else if (fields[i] == "notes") p.notes = true;
+                else if (fields[i] == "mixedCase") p.mixedCase = true;
+                else return bad("unknown way of writing a project: " + fields[i]);
+            }
+            s.projects.push_back(p);
+        } else if (kind == "output" && fields.size() == 4) {
+            auto p = std::find_if(s.projects.begin(), s.projects.end(), [&](const Project& q) { return q.name == fields[1]; });
+            const auto k = std::find(std::begin(OUTPUT_RECORDS), std::end(OUTPUT_RECORDS), fields[2]);
+            if (p == s.projects.end() || k == std::end(OUTPUT_RECORDS)) return bad("an output of no project");
+            p->outputs[size_t(k - std::begin(OUTPUT_RECORDS))] = fields[3];
+        } else if (kind == "user" && fields.size() == 2) {
+            s.userFiles.push_back(fields[1]);
+        } else if (kind == "listed" && fields.size() == 2) {
+            s.listed.push_back(fields[1]);
+        } else if (kind == "step" && fields.size() >= 2) {
+            Step step;
+            const auto act = std::find_if(ActNames().begin(), ActNames().end(),
+                                          [&](const auto& a) { return fields[1] == a.second; });
+            if (act == ActNames().end()) return bad("unknown step " + fields[1]);
+            step.act = act->first;
+            for (size_t i = 2; i < fields.size(); ++i) {
+                const size_t eq = fields[i].find('=');
+                const std::string name = fields[i].substr(0, eq), value = eq == std::string::npos ? "" : fields[i].substr(eq + 1);
+                if (name == "file") step.file = value;
+                else if (name == "key") step.key = std::stoi(value);
+                else if (name == "command") {
+                    for (int c = 0; c < WRITING_COMMAND_COUNT; ++c)
+                        if (value == WRITING_COMMANDS[c].caption) step.key = c;
+                }
+                else if (name == "button") step.button = std::stoi(value);
+                else if (name == "pending") step.pending = std::stoi(value);
+                else if (name == "update") step.update = std::stoi(value);
+                else return bad("unknown field " + name);
+            }
+            if (step.act == Act::Command && (step.key < 0 || step.key >= WRITING_COMMAND_COUNT))
+                return bad("no command " + std::to_string(step.key));
+            s.steps.push_back(step);
+        } else {
+            return bad("cannot be read: " + line);
+        }
+    }
+    if (s.projects.empty()) fault = "no project";
+    return s;
 }
 
 // The folder's files of the user's: at the start, and later ones. None is
@@ -487,15 +603,17 @@ inline std::string UserText(const std::string& name) {
     return "the user's own " + name + "\nkept by hand\n";
 }
 
-inline std::string ReadAll(const fs::path& file) {
-    std::string bytes;
-    ReadRegularFile(file.string(), bytes);
-    return bytes;
-}
-
 inline bool IsRegular(const fs::path& file) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(file, ec));
+}
+
+// The whole of the regular file at the name, of any size (a command's
+// listing may run to tens of megabytes); "" when none stands there.
+inline std::string ReadAll(const fs::path& file) {
+    if (!IsRegular(file)) return "";
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The title of project text ("" when it holds none).

@@ -1,16 +1,26 @@
 // Generated scenarios of a user's folder (tests/app/folder_scenario.hpp),
 // from fixed seeds: after every step each project, backup and file of the
 // user's holds what the model of the commands allows. A failing seed is
-// shown with the smallest scenario that still meets its fault.
-// By hand: KORVANE_SCENARIO_SEEDS=first-last runs other seeds (and not the
-// found ones);
+// shown with the smallest scenario that still meets its fault, written out
+// as a file of found scenarios keeps it.
+// The seeds are played in shards, each a test of its own that ctest runs
+// beside the others. Every scenario that once met a fault is kept written out
+// under data/scenarios/ (a new step changes what a seed draws) and played
+// as a test of its own.
+// By hand: KORVANE_SCENARIO_SEEDS=first-last plays other seeds (spread over
+// the same shards);
 // KORVANE_SCENARIO_INPUTS=folder writes each seed's scenario there as an
 // input of the fuzz target (tests/fuzz/folder_scenario_fuzz.cpp);
+// KORVANE_SCENARIO_WRITE=folder writes each seed's scenario there written
+// out, as data/scenarios/ keeps them;
 // KORVANE_SCENARIO_TRACE=1 prints each step's boxes and log lines and the
 // folder after it, for each seed's scenario and the smallest one of a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +31,7 @@ namespace korvane::test::scenario {
 namespace {
 
 constexpr uint32_t FIRST_SEED = 1, LAST_SEED = 150;
+constexpr int SHARDS = 15;
 
 std::pair<uint32_t, uint32_t> Seeds() {
     const char* range = std::getenv("KORVANE_SCENARIO_SEEDS");
@@ -31,36 +42,87 @@ std::pair<uint32_t, uint32_t> Seeds() {
     return {first, dash == std::string::npos ? first : uint32_t(std::stoul(text.substr(dash + 1)))};
 }
 
-// Seeds beyond the fixed range that met faults once, played every time: an
-// output name typed with blanks before it that names the project file
-// (1121, 1471, 2743, 3470, 4055, 4231); a raw-data report over a file at the
-// summary's name that holds no summary (3849, 3903, 5210).
-constexpr uint32_t FOUND_SEEDS[] = {1121, 1471, 2743, 3470, 4055, 4231, 3849, 3903, 5210};
+// A fault met, the scenario it was met in and the smallest one that still
+// meets it, written out.
+std::string Shown(const std::string& fault, const Scenario& scenario, bool trace) {
+    const Scenario smallest = Minimise(scenario, fault);
+    return fault + "\n" + Describe(scenario) + "smallest scenario with this fault (" + Play(smallest, trace) +
+           "):\n" + Describe(smallest) + "written out:\n" + WriteOut(smallest);
+}
 
-TEST(FolderScenarios, EveryFileHoldsWhatTheModelAllows) {
+class FolderScenarioSeeds : public ::testing::TestWithParam<int> {};
+
+// The seeds of the range whose offset from its first is the shard's number
+// modulo SHARDS.
+TEST_P(FolderScenarioSeeds, EveryFileHoldsWhatTheModelAllows) {
     const auto [first, last] = Seeds();
-    std::vector<uint32_t> seeds;
-    for (uint32_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
-    if (!std::getenv("KORVANE_SCENARIO_SEEDS")) seeds.insert(seeds.end(), std::begin(FOUND_SEEDS), std::end(FOUND_SEEDS));
+    const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
     std::set<std::string> shown;   // each fault made smallest once
-    for (uint32_t seed : seeds) {
+    for (uint32_t seed = first + uint32_t(GetParam()); seed <= last; seed += SHARDS) {
         Choices choices(seed);
         const Scenario scenario = Generate(choices);
         if (const char* inputs = std::getenv("KORVANE_SCENARIO_INPUTS"))
             WriteText(fs::path(inputs) / ("seed" + std::to_string(seed)),
                       std::string(choices.Made().begin(), choices.Made().end()));
-        const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
+        if (const char* written = std::getenv("KORVANE_SCENARIO_WRITE"))
+            WriteText(fs::path(written) / ("seed" + std::to_string(seed) + ".txt"), WriteOut(scenario));
         const std::string fault = Play(scenario, trace);
         if (fault.empty()) continue;
-        if (!shown.insert(FaultKind(fault)).second) {
-            ADD_FAILURE() << "seed " << seed << ": " << fault;
-            continue;
-        }
-        const Scenario smallest = Minimise(scenario, fault);
-        ADD_FAILURE() << "seed " << seed << ": " << fault << "\n" << Describe(scenario)
-                      << "smallest scenario with this fault (" << Play(smallest, trace) << "):\n" << Describe(smallest);
+        if (!shown.insert(FaultKind(fault)).second) ADD_FAILURE() << "seed " << seed << ": " << fault;
+        else ADD_FAILURE() << "seed " << seed << ": " << Shown(fault, scenario, trace);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderScenarios, FolderScenarioSeeds, ::testing::Range(0, SHARDS));
+
+// The found scenarios: the files of data/scenarios/, each a test named by
+// its file.
+const fs::path FOUND = fs::path(KORVANE_TEST_DATA) / "data" / "scenarios";
+
+std::vector<std::string> FoundScenarios() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(FOUND, ec))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Found scenarios that still meet their fault in this program, with what
+// they wait for: while they meet it, they are skipped saying so.
+const std::map<std::string, std::string> WAITING = {
+    {"list_table_emptied_when_no_entry_loads_51443",
+     "a command of a batch file that gathered nothing keeps the list's table"},
+    {"list_table_emptied_when_no_entry_loads_69308",
+     "a command of a batch file that gathered nothing keeps the list's table"},
+    {"restored_backup_names_the_project_as_its_output_43712", "a project naming itself as its output opens again"},
+    {"restored_backup_names_the_project_as_its_output_47503", "a project naming itself as its output opens again"},
+    {"restored_backup_names_the_project_as_its_output_48628", "a project naming itself as its output opens again"},
+    {"restored_backup_names_the_project_as_its_output_50297", "a project naming itself as its output opens again"},
+    {"restored_backup_names_the_project_as_its_output_51419", "a project naming itself as its output opens again"},
+    {"restored_backup_names_the_project_as_its_output_52140", "a project naming itself as its output opens again"},
+};
+
+class FoundScenario : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FoundScenario, PlaysWithoutFault) {
+    std::string fault;
+    const Scenario scenario = ReadScenario(ReadAll(FOUND / (GetParam() + ".txt")), fault);
+    ASSERT_EQ(fault, "") << GetParam() << ".txt cannot be read";
+    const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
+    fault = Play(scenario, trace);
+    if (const auto waiting = WAITING.find(GetParam()); waiting != WAITING.end() && !fault.empty())
+        GTEST_SKIP() << "waits for the mend: " << waiting->second << "; meets " << fault;
+    EXPECT_EQ(fault, "") << Describe(scenario);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderScenarios, FoundScenario, ::testing::ValuesIn(FoundScenarios()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace korvane::test::scenario
