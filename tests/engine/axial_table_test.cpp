@@ -21,6 +21,7 @@
 
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,25 +148,31 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
 // rule, that the second run end within 2 cycles, was withdrawn: at
 // relaxation 0.5 a start half a written unit off takes as many cycles as the
 // halving of its shift needs to meet the limit.)
-TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
+// One pattern each, run side by side.
+struct AgainPattern {
+    int setUp, truth;
+    unsigned seed;
+};
+constexpr AgainPattern AGAIN_PATTERNS[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 2, 2}};
+
+class DoneRunRefinedAgain : public ::testing::TestWithParam<int> {};
+
+TEST_P(DoneRunRefinedAgain, EndsWhereItEnded) {
     TableSpec spec;
     spec.setUps = EarlierSetUps();
     spec.truths = {{0.064, 0.016}, {0.060, 0.030}, {0.084, 0.006}};
     spec.again = true;
-    const struct {
-        int setUp, truth;
-        unsigned seed;
-    } patterns[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 2, 2}};
+    const AgainPattern& p = AGAIN_PATTERNS[GetParam()];
     TableScene scene;
-    for (const auto& p : patterns) {
-        const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, p.truth, p.seed);
-        ASSERT_EQ(runs.size(), 6u) << ClassName(spec, p.setUp, p.truth) << ": the pattern was not calculated";
-        for (const TableRun& run : runs) {
-            EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
-            EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
-        }
+    const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, p.truth, p.seed);
+    ASSERT_EQ(runs.size(), 6u) << ClassName(spec, p.setUp, p.truth) << ": the pattern was not calculated";
+    for (const TableRun& run : runs) {
+        EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
+        EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AxialTable, DoneRunRefinedAgain, ::testing::Range(0, int(std::size(AGAIN_PATTERNS))));
 
 // Held-out kinds (axial_study --held-out, 2 noise seeds of 12 counted
 // here) that the engine before the windows followed the fit (6bde99c) ended
@@ -183,26 +190,33 @@ TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
 // up the misfit (U 0.095, V -0.104, a width of zero near 57 degrees), seed
 // 1 ended done at Rwp 70.3609 against 3.1308 and seed 2 failed with a
 // singular matrix in cycle 10.
-TEST(AxialTable, HeldOutKindsEndWhereTheEngineBeforeEndedThem) {
-    const struct {
-        bool widths;
-        int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
-        Start start;
-        unsigned seed;
-    } rows[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1}, {false, 1, 2, Start::Above, 2},
-                {true, 1, 2, Start::Above, 1},  {true, 1, 2, Start::Above, 2}};
+// One row each, run side by side.
+struct HeldOutRow {
+    bool widths;
+    int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
+    Start start;
+    unsigned seed;
+};
+constexpr HeldOutRow HELD_OUT_ROWS[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1},
+                                        {false, 1, 2, Start::Above, 2}, {true, 1, 2, Start::Above, 1},
+                                        {true, 1, 2, Start::Above, 2}};
+
+class HeldOutKind : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeldOutKind, EndsWhereTheEngineBeforeEndedIt) {
+    const HeldOutRow& row = HELD_OUT_ROWS[GetParam()];
     TableScene scene;
-    for (const auto& row : rows) {
-        TableSpec spec;
-        spec.setUps = HeldOutSetUps(row.widths);
-        spec.truths = HeldOutTruths();
-        spec.starts = {row.start};
-        spec.relaxations = {1.0f};
-        const std::vector<TableRun> runs = RunPattern(scene, spec, row.setUp, row.truth, row.seed);
-        ASSERT_EQ(runs.size(), 1u) << ClassName(spec, row.setUp, row.truth) << ": the pattern was not calculated";
-        EXPECT_TRUE(runs[0].right) << RunLine(spec, runs[0]);
-    }
+    TableSpec spec;
+    spec.setUps = HeldOutSetUps(row.widths);
+    spec.truths = HeldOutTruths();
+    spec.starts = {row.start};
+    spec.relaxations = {1.0f};
+    const std::vector<TableRun> runs = RunPattern(scene, spec, row.setUp, row.truth, row.seed);
+    ASSERT_EQ(runs.size(), 1u) << ClassName(spec, row.setUp, row.truth) << ": the pattern was not calculated";
+    EXPECT_TRUE(runs[0].right) << RunLine(spec, runs[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(AxialTable, HeldOutKind, ::testing::Range(0, int(std::size(HELD_OUT_ROWS))));
 
 // At a convergence limit of 0.01 the computed shifts of a converged run are
 // far above the limit where a value's e.s.d. is a few units of its single
