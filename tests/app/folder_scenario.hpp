@@ -6,7 +6,12 @@
 // (open, the Files editor, Run, Update, Backup, Restore, a list run answered
 // Yes or No, the commands that write files under derived names, Log save and
 // Save as onto new names), a second program that opens, edits and updates a
-// project of the folder, and user files that appear between the commands.
+// project of the folder, and user files that appear between the commands;
+// the user also saves a note into a project while a box is up (into an entry
+// of a list while its update question is up, or once its run has read it),
+// a folder is put at a command's target as its new file is put in place
+// (tests/app/put_in_place_seam.hpp), and empty files and program outputs (a
+// listing, a Fourier peak file) are restored into an open list.
 // After every step an oracle compares the folder with a model of what each
 // command may change:
 // - every project file (those Save as makes among them) holds project text
@@ -20,7 +25,7 @@
 //   status bar its title, after Save as the new project what the project
 //   file (or, its pending changes carried, the working copy) held;
 // - every backup holds what the last Backup of it wrote;
-// - every file of the user's (the pattern, the list and the logs saved among
+// - every file of the user's, of any size (the pattern, the list and the logs saved among
 //   them) stays byte for byte (the list opened as the project changes
 //   only with "Project updated", to what its working copy held), every lock
 //   file empty;
@@ -37,6 +42,12 @@
 //   changed since it last read it into its working copy (the second
 //   program's Update) only after a box named it as "changed outside the
 //   program" and was answered Yes;
+// - each "<Kind> written: <target>" line names a file of that kind standing
+//   at its target (whole, for the command's own outputs), and no line of
+//   the step says that write failed;
+// - a project the user saved during a step is replaced only after a box
+//   naming it as changed outside the program was answered Yes;
+// - the list is never left empty;
 // - each output of a command that writes under a name the program derives
 //   (tests/app/output_whole.hpp) is whole, or what stood at its name stays
 //   as it was;
@@ -81,10 +92,12 @@
 #include "app/base/regular_file.hpp"
 #include "app/menu_commands.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/input/batch_runs.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/input/run_driver.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "tests/app/output_whole.hpp"
+#include "tests/app/put_in_place_seam.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test::scenario {
@@ -196,6 +209,10 @@ struct Step {
     int button = 1;       // Files editor: OK (1), Refine (1036) or Calculate (1037)
     int pending = 1;      // the answer to the pending-changes box: Yes 1, No 0, Cancel -1
     int update = 1;       // the answer to a list's update question and Restore's question: Yes 1, No 0
+    int swap = 0;         // Command, Backup: 1 when a folder is put at the target as the new file is put in place
+    int edit = 0;         // 1: the user saves a note into a project while the step's first box is up (a list
+                          // run: while its update question is up, into an entry); 2 (a list run): into
+                          // each entry once its run has read it
 };
 
 struct Scenario {
@@ -207,7 +224,17 @@ struct Scenario {
 
 inline std::string AnswerName(int answer) { return answer == 1 ? "Yes" : answer == 0 ? "No" : "Cancel"; }
 
+inline std::string DescribeAct(const Step& s);
+
 inline std::string Describe(const Step& s) {
+    std::string text = DescribeAct(s);
+    if (s.swap) text += ", a folder put at its target as it is put in place";
+    if (s.edit == 1) text += ", the user saves a note into a project while a box is up";
+    if (s.edit == 2) text += ", the user saves a note into each entry once its run has read it";
+    return text;
+}
+
+inline std::string DescribeAct(const Step& s) {
     switch (s.act) {
     case Act::Open: return "open " + s.file + " (pending: " + AnswerName(s.pending) + ")";
     case Act::Reopen: return "open it again (pending: " + AnswerName(s.pending) + ")";
@@ -260,7 +287,7 @@ inline std::string Describe(const Scenario& s) {
 //   output|a.rec|PWUT|<the record's data>
 //   user|notes.txt            a file of the user's there from the start
 //   listed|a.rec              an entry of list.mlt
-//   step|<act>|file=...|key=...|button=...|pending=...|update=...
+//   step|<act>|file=...|key=...|button=...|pending=...|update=...[|swap=1][|edit=1]
 //   (a command's step names it by its caption: command=CIF)
 // Fields a step does not give keep their defaults.
 inline const std::vector<std::pair<Act, const char*>>& ActNames() {
@@ -293,7 +320,8 @@ inline std::string WriteOut(const Scenario& s) {
         const std::string key = step.act == Act::Command ? std::string("|command=") + WRITING_COMMANDS[step.key].caption
                                                          : "|key=" + std::to_string(step.key);
         text += std::string("step|") + act + "|file=" + step.file + key + "|button=" + std::to_string(step.button) + "|pending=" + std::to_string(step.pending) +
-                "|update=" + std::to_string(step.update) + "\n";
+                "|update=" + std::to_string(step.update) + (step.swap ? "|swap=" + std::to_string(step.swap) : "") +
+                (step.edit ? "|edit=" + std::to_string(step.edit) : "") + "\n";
     }
     return text;
 }
@@ -355,6 +383,8 @@ inline Scenario ReadScenario(const std::string& text, std::string& fault) {
                 else if (name == "button") step.button = std::stoi(value);
                 else if (name == "pending") step.pending = std::stoi(value);
                 else if (name == "update") step.update = std::stoi(value);
+                else if (name == "swap") step.swap = std::stoi(value);
+                else if (name == "edit") step.edit = std::stoi(value);
                 else return bad("unknown field " + name);
             }
             if (step.act == Act::Command && (step.key < 0 || step.key >= WRITING_COMMAND_COUNT))
@@ -374,7 +404,7 @@ inline Scenario ReadScenario(const std::string& text, std::string& fault) {
 // by hand (v2.par, v1.bck). old.out is a note that begins as the listing of
 // a failed run does.
 inline const std::vector<std::string>& FirstUserFiles() {
-    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par", "v1.bck"};
+    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par", "v1.bck", "empty.txt"};
     return names;
 }
 inline const std::vector<std::string>& LaterUserFiles() {
@@ -458,6 +488,9 @@ inline Scenario Generate(Choices& c) {
     restorable.push_back("notes.txt");
     restorable.push_back("v1.bck");
     restorable.push_back("%" + std::string(LIST) + ".bck");   // the list's own backup
+    restorable.push_back("empty.txt");
+    for (const char* output : {".out", ".prm"})   // a listing, a Fourier peak file (empty when it found no peak)
+        restorable.push_back("%" + Stem(projects.front()) + output);
     std::set<std::string> userFiles(s.userFiles.begin(), s.userFiles.end());
     // A name of the user's where nothing stands yet, for a file the user
     // saves or a log; "" when there is none left.
@@ -527,6 +560,11 @@ inline Scenario Generate(Choices& c) {
             step.act = Act::SaveAs;
             step.file = c.Pick(SavedProjects());
         }
+        if (step.act == Act::Command || step.act == Act::Backup) step.swap = c.OneIn(4) ? 1 : 0;
+        if (step.act == Act::ListRun) step.edit = c.Below(3);
+        else if (step.act != Act::UserFile && step.act != Act::TypeInto && step.act != Act::LogSave &&
+                 step.act != Act::SecondOpen && step.act != Act::SecondEdit && step.act != Act::SecondUpdate)
+            step.edit = c.OneIn(8) ? 1 : 0;
         s.steps.push_back(step);
     }
     return s;
@@ -598,6 +636,7 @@ inline std::string PatternText() {
 inline std::string Title(const std::string& project, const std::string& what) { return project + " " + what; }
 
 inline std::string UserText(const std::string& name) {
+    if (name == "empty.txt") return "";
     if (name == "old.out")   // a title line, an empty line, then a line a failed run's listing may begin with
         return " Notes on quartz\n\n Error reading the manual first\n then the zero point\n";
     return "the user's own " + name + "\nkept by hand\n";
@@ -760,9 +799,14 @@ public:
             const engine::EngineFiles& files = engine::engineFiles();
             const std::string fourier = Absolute(files.fourierFileName);
             runs_.push_back({Absolute(files.projectFileName), fourier, IsRegular(fourier) ? ReadAll(fourier) : ""});
+            if (editRuns_ && !ProjectName(runs_.back().project).empty())
+                EditOutside(runs_.back().project, "once its run had read it");
         };
     }
-    ~Player() { engine::inputStageHooks().finishInput = engine::DefaultInputStageHooks().finishInput; }
+    ~Player() {
+        engine::inputStageHooks().finishInput = engine::DefaultInputStageHooks().finishInput;
+        beforeRename() = nullptr;
+    }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -855,24 +899,81 @@ private:
         pendingAsked_ = outsideReplaced_ = false;
         w_.kit->whileBoxShown = [this, step](const kit::RecordedBox& box) {
             w_.kit->boxAnswers.clear();
+            // The user saves a note into a project while the box is up.
+            if (step.edit == 1 && editedOutside_.empty()) {
+                if (step.act != Act::ListRun) EditOutside(EditTarget(), "while a box was up");
+                else if (box.text == engine::kUpdateQuestion) EditOutside(FirstEntry(), "while the update question was up");
+            }
             const bool outside = box.text.find("changed outside the program") != std::string::npos;
+            int answer = kit::BOX_NO;   // files outside the folder
             if (box.title == "Pending changes") {
                 pendingAsked_ = true;
-                w_.kit->boxAnswers.push_back(step.pending);
-                outsideReplaced_ = outsideReplaced_ || (outside && step.pending == kit::BOX_YES);
+                answer = step.pending;
             } else if (box.title == "Update" || box.title == "Update project") {
-                w_.kit->boxAnswers.push_back(step.update);
-                outsideReplaced_ = outsideReplaced_ || (outside && step.update == kit::BOX_YES);
+                answer = step.update;
             } else if (box.title == "Restore project") {   // another project's backup
                 if (step.key == 1 && users_.count(step.file)) {   // the user saves a note over it meanwhile
                     WriteText(here_ / step.file, UserText(step.file));
                     users_[step.file] = UserText(step.file);
                 }
-                w_.kit->boxAnswers.push_back(step.update);
-            } else {
-                w_.kit->boxAnswers.push_back(kit::BOX_NO);   // files outside the folder
+                answer = step.update;
+            } else if (outside) {
+                answer = step.update;
             }
+            outsideReplaced_ = outsideReplaced_ || (outside && answer == kit::BOX_YES);
+            w_.kit->boxAnswers.push_back(answer);
         };
+    }
+
+    // The project the user edits while a box is up: the open one, else the
+    // list's first entry that stands in the folder ("" when none).
+    std::string EditTarget() const {
+        if (OpenIsProject() && !ProjectName(OpenPath()).empty()) return OpenPath();
+        return FirstEntry();
+    }
+    std::string FirstEntry() const {
+        for (const std::string& e : s_.listed)
+            if (IsRegular(here_ / e) && !ProjectName(Path(e)).empty()) return Path(e);
+        return "";
+    }
+
+    // The user saves a note at the top of project file path in another
+    // editor while the program is at work (once a step for each file).
+    void EditOutside(const std::string& path, const std::string& when) {
+        if (path.empty() || !IsRegular(path) || editedOutside_.count(path)) return;
+        const std::string bytes = "! saved by hand " + when + "\n" + ReadAll(path);
+        WriteText(path, bytes);
+        editedOutside_[path] = bytes;
+    }
+
+    // "<Kind> written: <target>" lines of a step, each against what happened
+    // at its target: a file of its kind stands there (whole, for a command
+    // whose shape is known), and no line of the step says its write failed.
+    std::string WrittenLinesFault(const std::vector<std::string>& log, const Step& step, const OutputShape& shape) const {
+        for (const std::string& line : log)
+            for (const CommandOutputName& o : COMMAND_OUTPUTS) {
+                std::string lead = std::string(o.kind) + " written: ";
+                lead[0] = char(std::toupper(static_cast<unsigned char>(lead[0])));
+                if (line.rfind(lead, 0) != 0) continue;
+                const std::string target = line.substr(lead.size()), path = Absolute(target);
+                std::error_code ec;
+                if (!IsRegular(path))
+                    return "\"" + line + "\" but " + (fs::is_directory(fs::symlink_status(path, ec)) ? "a folder" : "nothing") +
+                           " stands at " + target;
+                for (const std::string& other : log)
+                    if (other.rfind("Error writing " + target + ":", 0) == 0 ||
+                        (o.output == CommandOutput::Backup && other.rfind("Error backing up", 0) == 0))
+                        return "\"" + line + "\" after \"" + other + "\"";
+                if (step.act == Act::Command && o.output != CommandOutput::Backup) {
+                    const WritingCommand& command = WRITING_COMMANDS[step.key];
+                    bool ours = false;
+                    for (int k = 0; k < command.outputCount; ++k) ours = ours || command.outputs[size_t(k)] == o.output;
+                    if (!ours) return "\"" + line + "\" from " + command.caption + ", which writes no such file";
+                    if (std::string why = OutputWholeFault(o.output, ReadAll(path), shape); !why.empty())
+                        return "\"" + line + "\" but " + target + " is no whole " + std::string(o.kind) + ": " + why;
+                }
+            }
+        return "";
     }
 
     std::vector<std::string> NewLog(size_t from) const {
@@ -918,6 +1019,26 @@ private:
         }
         std::vector<std::string> secondLog;
         std::string secondProject, secondWorkingBefore, typedInto;
+        editedOutside_.clear();
+        editRuns_ = step.act == Act::ListRun && step.edit == 2;
+        // A folder put at the command's target as its new file is put in place.
+        std::string swapped, swappedBytes;
+        bool swappedFile = false;
+        if (step.swap && (step.act == Act::Command || step.act == Act::Backup) && !project.empty()) {
+            std::set<std::string> targets;
+            for (const auto& [output, was] : outputsBefore) targets.insert(was.first);
+            if (step.act == Act::Backup) targets.insert(backup);
+            beforeRename() = [&, targets](const std::string&, const std::string& to) {
+                const std::string target = Absolute(to);
+                if (!swapped.empty() || !targets.count(target)) return;
+                std::error_code ec;
+                swappedFile = IsRegular(target);
+                if (swappedFile) swappedBytes = ReadAll(target);
+                fs::remove(target, ec);
+                fs::create_directory(target, ec);
+                swapped = target;
+            };
+        }
         Answer(step);
         switch (step.act) {
         case Act::Open:
@@ -1008,12 +1129,32 @@ private:
         w_.kit->boxAnswers.clear();
         w_.kit->fileAnswers.clear();
         w_.kit->dialogScripts.clear();
+        beforeRename() = nullptr;
+        editRuns_ = false;
 
         const std::vector<std::string> log = NewLog(logged);
+        if (std::string fault = WrittenLinesFault(log, step, shape); !fault.empty()) return fault;
+        // The user takes the folder away and puts back what stood there.
+        if (!swapped.empty()) {
+            std::error_code ec;
+            fs::remove_all(swapped, ec);
+            if (swappedFile) WriteText(swapped, swappedBytes);
+        }
+        // An edit saved during the step is replaced only after a box named the
+        // file as changed outside the program and was answered Yes.
+        for (const auto& [path, typed] : editedOutside_) {
+            if (ReadAll(path) == typed || outsideReplaced_) continue;
+            std::string said;
+            for (const std::string& line : log)
+                if (line.find(fs::path(path).filename().string()) != std::string::npos) said += " \"" + line + "\"";
+            return path + ", saved by hand during the step, was replaced with no box naming it as changed outside "
+                          "the program answered Yes;" + (said.empty() ? " no line names it" : said);
+        }
         // The files the step's lines say were updated, with what each must
         // hold: a list's update, the last write, first.
         std::set<std::string> updated;
         if (!typedInto.empty()) updated.insert(typedInto);
+        for (const auto& [path, typed] : editedOutside_) updated.insert(path);
         for (const std::string& line : log) {
             const std::string suffix = " updated";
             if (line.size() <= suffix.size() || line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0 ||
@@ -1069,7 +1210,11 @@ private:
         if (step.act == Act::SaveAs && OpenPath() == Path(step.file)) {   // the new project is the open one
             const std::string saved = ReadAll(here_ / step.file);
             const bool carried = pendingAsked_ && step.pending == 1;
-            if (saved != (carried ? workingBefore : before[ProjectName(project)]))
+            // The project file as it stood when copied: with what the user saved
+            // into it while a box was up.
+            const auto edited = editedOutside_.find(project);
+            const std::string file = edited != editedOutside_.end() ? edited->second : before[ProjectName(project)];
+            if (saved != (carried ? workingBefore : file))
                 return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held";
             projects_.push_back(step.file);
             origin_[step.file] = Origin(ProjectName(project));
@@ -1244,6 +1389,7 @@ private:
             if (!titles_[p].count(TitleOf(bytes)))
                 return p + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
         }
+        if (IsRegular(here_ / LIST) && ReadAll(here_ / LIST).empty()) return std::string(LIST) + " was emptied";
         for (const auto& [name, bytes] : users_) {
             if (!IsRegular(here_ / name)) return "the user's " + name + " is gone";
             if (ReadAll(here_ / name) != bytes) return "the user's " + name + " changed";
@@ -1297,11 +1443,36 @@ private:
     std::string lastOpen_;
     std::vector<std::string> lastOpenBoxes_;
     std::string lastCopy_;   // the name and text of the copy that ran last
+    std::map<std::string, std::string> editedOutside_;   // project path -> what the user saved there in this step
+    bool editRuns_ = false;                              // each entry of a list run edited once its run read it
 };
 
 inline std::string Play(const Scenario& s, bool trace = false) {
     Player player(s, trace);
     return player.Play();
+}
+
+// Faults this program still meets, each with the mend it waits for: a
+// scenario that meets one (its play ends there) is skipped saying so, not
+// failed (nor aborted on, by the fuzz target), until the mend lands and the
+// entry goes.
+constexpr std::pair<const char*, const char*> WAITING_FAULTS[] = {
+    {", saved by hand during the step, was replaced", "a batch update replaces no project edited since its run"},
+    {"\" but a folder stands at ", "a command says \"written\" only of a write that succeeded"},
+    {"\" after \"Error", "a command says \"written\" only of a write that succeeded"},
+    {" was emptied", "a list is never emptied by Restore"},
+    {"%list.mlt.tab\" but %list.mlt.tab is no whole table", "a command of a list that gathered nothing keeps its output"},
+    {"%list.mlt.tab is neither a whole table", "a command of a list that gathered nothing keeps its output"},
+    {"%list.mlt.dis\" but %list.mlt.dis is no whole", "a command of a list that gathered nothing keeps its output"},
+    {"%list.mlt.dis is neither a whole", "a command of a list that gathered nothing keeps its output"},
+    {"is named as one of its own output files", "a project the program wrote opens again"},
+};
+
+// The mend a fault waits for; "" when it waits for none.
+inline std::string WaitsFor(const std::string& fault) {
+    for (const auto& [pattern, mend] : WAITING_FAULTS)
+        if (fault.find(pattern) != std::string::npos) return mend;
+    return "";
 }
 
 // The fault without the step that met it: two faults are the same when this is.

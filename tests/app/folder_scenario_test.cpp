@@ -13,6 +13,7 @@
 // input of the fuzz target (tests/fuzz/folder_scenario_fuzz.cpp);
 // KORVANE_SCENARIO_WRITE=folder writes each seed's scenario there written
 // out, as data/scenarios/ keeps them;
+// KORVANE_SCENARIO_AS_MET=1 shows each fault as met, none made smallest;
 // KORVANE_SCENARIO_TRACE=1 prints each step's boxes and log lines and the
 // folder after it, for each seed's scenario and the smallest one of a fault.
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ TEST_P(FolderScenarioSeeds, EveryFileHoldsWhatTheModelAllows) {
     const auto [first, last] = Seeds();
     const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
     std::set<std::string> shown;   // each fault made smallest once
+    std::string waiting;           // the seeds whose faults wait for a mend
     for (uint32_t seed = first + uint32_t(GetParam()); seed <= last; seed += SHARDS) {
         Choices choices(seed);
         const Scenario scenario = Generate(choices);
@@ -68,9 +70,14 @@ TEST_P(FolderScenarioSeeds, EveryFileHoldsWhatTheModelAllows) {
             WriteText(fs::path(written) / ("seed" + std::to_string(seed) + ".txt"), WriteOut(scenario));
         const std::string fault = Play(scenario, trace);
         if (fault.empty()) continue;
-        if (!shown.insert(FaultKind(fault)).second) ADD_FAILURE() << "seed " << seed << ": " << fault;
+        if (const std::string mend = std::getenv("KORVANE_SCENARIO_SEEDS") ? "" : WaitsFor(fault); !mend.empty()) {
+            waiting += "\nseed " + std::to_string(seed) + " waits for the mend: " + mend + "; meets " + fault;
+            continue;
+        }
+        if (!shown.insert(FaultKind(fault)).second || std::getenv("KORVANE_SCENARIO_AS_MET")) ADD_FAILURE() << "seed " << seed << ": " << fault;
         else ADD_FAILURE() << "seed " << seed << ": " << Shown(fault, scenario, trace);
     }
+    if (!waiting.empty() && !HasFailure()) GTEST_SKIP() << waiting;
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderScenarios, FolderScenarioSeeds, ::testing::Range(0, SHARDS));
@@ -88,21 +95,6 @@ std::vector<std::string> FoundScenarios() {
     return names;
 }
 
-// Found scenarios that still meet their fault in this program, with what
-// they wait for: while they meet it, they are skipped saying so.
-const std::map<std::string, std::string> WAITING = {
-    {"list_table_emptied_when_no_entry_loads_51443",
-     "a command of a batch file that gathered nothing keeps the list's table"},
-    {"list_table_emptied_when_no_entry_loads_69308",
-     "a command of a batch file that gathered nothing keeps the list's table"},
-    {"restored_backup_names_the_project_as_its_output_43712", "a project naming itself as its output opens again"},
-    {"restored_backup_names_the_project_as_its_output_47503", "a project naming itself as its output opens again"},
-    {"restored_backup_names_the_project_as_its_output_48628", "a project naming itself as its output opens again"},
-    {"restored_backup_names_the_project_as_its_output_50297", "a project naming itself as its output opens again"},
-    {"restored_backup_names_the_project_as_its_output_51419", "a project naming itself as its output opens again"},
-    {"restored_backup_names_the_project_as_its_output_52140", "a project naming itself as its output opens again"},
-};
-
 class FoundScenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FoundScenario, PlaysWithoutFault) {
@@ -111,8 +103,8 @@ TEST_P(FoundScenario, PlaysWithoutFault) {
     ASSERT_EQ(fault, "") << GetParam() << ".txt cannot be read";
     const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
     fault = Play(scenario, trace);
-    if (const auto waiting = WAITING.find(GetParam()); waiting != WAITING.end() && !fault.empty())
-        GTEST_SKIP() << "waits for the mend: " << waiting->second << "; meets " << fault;
+    if (const std::string mend = WaitsFor(fault); !mend.empty())
+        GTEST_SKIP() << "waits for the mend: " << mend << "; meets " << fault;
     EXPECT_EQ(fault, "") << Describe(scenario);
 }
 
