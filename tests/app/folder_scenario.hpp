@@ -5,7 +5,8 @@
 // folder among them), and a sequence of commands given through the menu
 // (open, the Files editor, Run, Update, Backup, Restore, a list run answered
 // Yes or No, the commands that write files under derived names, Log save and
-// Save as onto new names), a second program that opens, edits and updates a
+// Save as onto new names, Add phase, Delete phase, the option editors closed
+// with OK, Edit all), a second program that opens, edits and updates a
 // project of the folder, and user files that appear between the commands;
 // the user also saves a note into a project while a box is up (into an entry
 // of a list while its update question is up, or once its run has read it),
@@ -172,7 +173,25 @@ enum class Act {
     Command,       // WRITING_COMMANDS[key], a command that writes a file under a name it derives
     LogSave,       // Log save onto file, a name where nothing stands
     SaveAs,        // Save as onto file, a name where nothing stands
+    AddPhase,      // Add phase from file (a project of the folder, or a file that is none), the phase editor's OK
+    DeletePhase,   // Delete phase key, the question answered update
+    Options,       // OPTION_DIALOGS[key] closed with OK, untouched
+    EditAll,       // Edit all
 };
+
+// The editors of options and settings, each closed with OK untouched.
+struct OptionDialog {
+    const char* caption;
+    int menu, dialog;
+};
+constexpr OptionDialog OPTION_DIALOGS[] = {
+    {"Controls", 40031, 104},           {"Globals", 40032, 112},       {"Plot options", 40039, 111},
+    {"Table options", 40080, 127},      {"Distance options", 40047, 126}, {"Fourier options", 40085, 129},
+};
+constexpr int OPTION_DIALOG_COUNT = int(std::size(OPTION_DIALOGS));
+constexpr int MENU_ADD_PHASE = 40078, MENU_DELETE_PHASE_1 = 40068, MENU_EDIT_ALL = 40015;
+constexpr int DIALOG_ADD_PHASE_SOURCE = 119, DIALOG_PHASE_EDITOR = 113;
+constexpr int RADIO_DEFAULT_PHASE = 1334, RADIO_OTHER_PROJECT = 1335, RADIO_CIF = 1336, FIELD_PHASE_FILE = 1337;
 
 // The commands that write files under names the program derives for the
 // open project (the CIF file, raw-data report, table, distance listing,
@@ -259,6 +278,13 @@ inline std::string DescribeAct(const Step& s) {
         return std::string(WRITING_COMMANDS[s.key].caption) + " (pending: " + AnswerName(s.pending) + ")";
     case Act::LogSave: return "Log save as '" + s.file + "'";
     case Act::SaveAs: return "Save as " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::AddPhase: return "Add phase from " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::DeletePhase:
+        return "Delete phase " + std::to_string(s.key) + " (pending: " + AnswerName(s.pending) +
+               ", delete: " + AnswerName(s.update) + ")";
+    case Act::Options:
+        return std::string(OPTION_DIALOGS[s.key].caption) + ", OK (pending: " + AnswerName(s.pending) + ")";
+    case Act::EditAll: return "Edit all (pending: " + AnswerName(s.pending) + ")";
     }
     return "";
 }
@@ -297,7 +323,8 @@ inline const std::vector<std::pair<Act, const char*>>& ActNames() {
         {Act::Backup, "Backup"},      {Act::Restore, "Restore"},     {Act::ListRun, "ListRun"},
         {Act::SecondOpen, "SecondOpen"}, {Act::SecondEdit, "SecondEdit"}, {Act::SecondUpdate, "SecondUpdate"},
         {Act::UserFile, "UserFile"},  {Act::TypeInto, "TypeInto"},   {Act::Command, "Command"},
-        {Act::LogSave, "LogSave"},    {Act::SaveAs, "SaveAs"},
+        {Act::LogSave, "LogSave"},    {Act::SaveAs, "SaveAs"},       {Act::AddPhase, "AddPhase"},
+        {Act::DeletePhase, "DeletePhase"}, {Act::Options, "Options"}, {Act::EditAll, "EditAll"},
     };
     return names;
 }
@@ -389,6 +416,8 @@ inline Scenario ReadScenario(const std::string& text, std::string& fault) {
             }
             if (step.act == Act::Command && (step.key < 0 || step.key >= WRITING_COMMAND_COUNT))
                 return bad("no command " + std::to_string(step.key));
+            if (step.act == Act::Options && (step.key < 0 || step.key >= OPTION_DIALOG_COUNT))
+                return bad("no option editor " + std::to_string(step.key));
             s.steps.push_back(step);
         } else {
             return bad("cannot be read: " + line);
@@ -507,8 +536,19 @@ inline Scenario Generate(Choices& c) {
         const int pending[] = {1, 1, 1, 1, 0, 0, 0, -1};
         step.pending = pending[c.Below(8)];
         step.update = c.OneIn(3) ? 0 : 1;
-        const int roll = c.Below(100);
-        if (roll < 12 || i == 0) {
+        const int roll = i > 0 && c.OneIn(8) ? 100 + c.Below(4) : c.Below(100);
+        if (roll >= 100) {   // the phase commands, the option editors and Edit all
+            const Act acts[] = {Act::AddPhase, Act::DeletePhase, Act::Options, Act::EditAll};
+            step.act = acts[roll - 100];
+            if (step.act == Act::AddPhase) {
+                std::vector<std::string> sources = projects;
+                sources.push_back("v2.par");      // a project saved by hand, when it stands there
+                sources.push_back("notes.txt");   // no project
+                step.file = c.Pick(sources);
+            }
+            if (step.act == Act::DeletePhase) step.key = 1 + c.Below(2);
+            if (step.act == Act::Options) step.key = c.Below(OPTION_DIALOG_COUNT);
+        } else if (roll < 12 || i == 0) {
             step.file = i == 0 || c.OneIn(4) ? c.Pick(projects) : c.Pick(openable);
         } else if (roll < 16) {
             step.act = Act::Reopen;
@@ -653,6 +693,32 @@ inline std::string ReadAll(const fs::path& file) {
     if (!IsRegular(file)) return "";
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A note typed by hand into a project (a line beginning "! ") that the text
+// was does and the text now does not hold ("" when none).
+// Lines are compared without their trailing blanks (the program writes
+// records padded).
+inline std::string NotesLost(const std::string& was, const std::string& now) {
+    std::set<std::string> kept;
+    std::istringstream out(now);
+    for (std::string line; std::getline(out, line);) kept.insert(std::string(TrimRight(line)));
+    std::istringstream in(was);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("! ", 0) == 0 && !kept.count(std::string(TrimRight(line)))) return line;
+    return "";
+}
+
+// The first line where two texts differ, each side's, for a fault's words.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    for (int line = 1;; ++line) {
+        const bool more = bool(std::getline(x, p)), other = bool(std::getline(y, q));
+        if (!more && !other) return "the same lines";
+        if (!more || !other || p != q)
+            return "line " + std::to_string(line) + " '" + (more ? p : "(none)") + "' against '" + (other ? q : "(none)") + "'";
+    }
 }
 
 // The title of project text ("" when it holds none).
@@ -896,7 +962,7 @@ private:
 
     // The answers of the boxes a command asks, by their title.
     void Answer(const Step& step) {
-        pendingAsked_ = outsideReplaced_ = false;
+        pendingAsked_ = outsideReplaced_ = outsideAsked_ = false;
         w_.kit->whileBoxShown = [this, step](const kit::RecordedBox& box) {
             w_.kit->boxAnswers.clear();
             // The user saves a note into a project while the box is up.
@@ -917,10 +983,11 @@ private:
                     users_[step.file] = UserText(step.file);
                 }
                 answer = step.update;
-            } else if (outside) {
+            } else if (outside || box.title == "Delete phase") {
                 answer = step.update;
             }
             outsideReplaced_ = outsideReplaced_ || (outside && answer == kit::BOX_YES);
+            outsideAsked_ = outsideAsked_ || outside;
             w_.kit->boxAnswers.push_back(answer);
         };
     }
@@ -1124,6 +1191,22 @@ private:
             w_.kit->fileAnswers = {Path(step.file)};
             Choose(MENU_SAVE_AS);
             break;
+        case Act::AddPhase: {
+            auto& source = w_.kit->ScriptDialog(DIALOG_ADD_PHASE_SOURCE);
+            for (int r : {RADIO_DEFAULT_PHASE, RADIO_OTHER_PROJECT, RADIO_CIF})
+                source.Set(r, r == RADIO_OTHER_PROJECT ? "1" : "0");
+            source.Set(FIELD_PHASE_FILE, Path(step.file));
+            source.Press(kit::DIALOG_OK);
+            w_.kit->ScriptDialog(DIALOG_PHASE_EDITOR).Press(kit::DIALOG_OK);
+            Choose(MENU_ADD_PHASE);
+            break;
+        }
+        case Act::DeletePhase: Choose(MENU_DELETE_PHASE_1 + step.key - 1); break;
+        case Act::Options:
+            w_.kit->ScriptDialog(OPTION_DIALOGS[step.key].dialog).Press(kit::DIALOG_OK);
+            Choose(OPTION_DIALOGS[step.key].menu);
+            break;
+        case Act::EditAll: Choose(MENU_EDIT_ALL); break;
         }
         w_.kit->whileBoxShown = nullptr;
         w_.kit->boxAnswers.clear();
@@ -1144,6 +1227,8 @@ private:
         // file as changed outside the program and was answered Yes.
         for (const auto& [path, typed] : editedOutside_) {
             if (ReadAll(path) == typed || outsideReplaced_) continue;
+            // Answered No, the box keeps the changes made outside.
+            if (outsideAsked_ && NotesLost(typed, ReadAll(path)).empty()) continue;
             std::string said;
             for (const std::string& line : log)
                 if (line.find(fs::path(path).filename().string()) != std::string::npos) said += " \"" + line + "\"";
@@ -1172,13 +1257,27 @@ private:
             updated.insert(project);
             const auto seen = seenByFirst_.find(project);
             const auto was = before.find(ProjectName(project));
-            if (seen != seenByFirst_.end() && was != before.end() && was->second != seen->second && !outsideReplaced_)
-                return "\"Project updated\" replaced " + project +
-                       ", changed outside the program, with no box naming it answered Yes";
+            if (seen != seenByFirst_.end() && was != before.end() && was->second != seen->second && !outsideReplaced_) {
+                if (!outsideAsked_)
+                    return "\"Project updated\" replaced " + project +
+                           ", changed outside the program, with no box naming it answered Yes";
+                if (std::string lost = NotesLost(was->second, ReadAll(project)); !lost.empty())
+                    return "\"Project updated\" after the box naming " + project +
+                           " as changed outside the program was answered No, but the note '" + lost + "' is gone";
+            }
             const std::string now = ReadAll(project);
             if (step.act == Act::FilesEditor) {
                 if (TitleOf(now).rfind(ProjectName(project) + " edited", 0) != 0)
                     return "\"Project updated\" but " + project + " lacks the title just edited";
+            } else if (step.act == Act::AddPhase) {
+                // The phase is added to the project itself (from what it last
+                // held, or with the pending changes): judged by the copy that
+                // runs below.
+            } else if (step.act == Act::DeletePhase || step.act == Act::Options) {
+                // An editor's change is taken in: the project holds what the working copy holds now.
+                if (OpenPath() == project && now != ReadAll(WorkingCopy()))
+                    return "\"Project updated\" but " + project + " does not hold what the working copy holds: " +
+                           FirstDifference(now, ReadAll(WorkingCopy()));
             } else if (now != workingBefore) {
                 return "\"Project updated\" but " + project + " does not hold what the working copy held";
             }
@@ -1210,12 +1309,15 @@ private:
         if (step.act == Act::SaveAs && OpenPath() == Path(step.file)) {   // the new project is the open one
             const std::string saved = ReadAll(here_ / step.file);
             const bool carried = pendingAsked_ && step.pending == 1;
-            // The project file as it stood when copied: with what the user saved
-            // into it while a box was up.
+            // The project file as it stood when copied: what the user saved into
+            // it while a box was up, when that came first.
             const auto edited = editedOutside_.find(project);
-            const std::string file = edited != editedOutside_.end() ? edited->second : before[ProjectName(project)];
-            if (saved != (carried ? workingBefore : file))
-                return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held";
+            const std::string file = before[ProjectName(project)];
+            const bool asCopied = carried ? saved == workingBefore
+                                          : saved == file || (edited != editedOutside_.end() && saved == edited->second);
+            if (!asCopied)
+                return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held: " +
+                       FirstDifference(saved, carried ? workingBefore : file);
             projects_.push_back(step.file);
             origin_[step.file] = Origin(ProjectName(project));
             titles_[step.file].insert(TitleOf(saved));
@@ -1436,6 +1538,7 @@ private:
     std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
     bool pendingAsked_ = false;                             // the pending-changes box was shown in this step
     bool outsideReplaced_ = false;                          // a box naming changes made outside got Yes
+    bool outsideAsked_ = false;                             // ... was shown (No keeps those changes)
     std::map<std::string, std::string> seenByFirst_;        // project path -> what the first program's
                                                             // working copy comes from
     std::unique_ptr<SecondProgram> second_;
