@@ -49,6 +49,9 @@
 // - a project the user saved during a step is replaced only after a box
 //   naming it as changed outside the program was answered Yes;
 // - the list is never left empty;
+// - each file a command says it wrote holds what the same command writes
+//   on a copy of the folder as it stood before (Twin), lines that state a
+//   date or a time aside, when nothing but the command acts;
 // - each output of a command that writes under a name the program derives
 //   (tests/app/output_whole.hpp) is whole, or what stood at its name stays
 //   as it was;
@@ -73,6 +76,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -852,6 +856,138 @@ private:
     int to_ = -1, from_ = -1;
 };
 
+// The same command on a copy of the folder as it stood before it: a child
+// process, forked before the command runs here, waits; then, with the copy
+// put at the folder's name (the folder itself set aside meanwhile), it runs
+// the command there from the state the program had before, and sends back
+// what stands at each target afterwards.
+class Twin {
+public:
+    Twin(const fs::path& folder, const std::vector<std::string>& targets, const std::function<void()>& command)
+        : folder_(folder), copy_(folder.string() + ".copy"), aside_(folder.string() + ".aside"), targets_(targets) {
+        std::error_code ec;
+        fs::remove_all(copy_, ec);
+        fs::copy(folder_, copy_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        int go[2], back[2];
+        if (ec || ::pipe(go) != 0 || ::pipe(back) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(go[1]);
+            ::close(back[0]);
+            char start = 0;
+            if (::read(go[0], &start, 1) == 1 && start == 'g' && ::chdir(folder_.c_str()) == 0) {
+                command();
+                for (const std::string& target : targets_) {
+                    const bool regular = IsRegular(target);
+                    const std::string bytes = regular ? ReadAll(target) : "";
+                    const uint64_t size = bytes.size();
+                    if (!Send(back[1], &regular, 1) || !Send(back[1], &size, sizeof size) ||
+                        !Send(back[1], bytes.data(), bytes.size()))
+                        break;
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(back[1]);
+        go_ = go[1];
+        back_ = back[0];
+    }
+    ~Twin() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (go_ >= 0) ::close(go_);
+        if (back_ >= 0) ::close(back_);
+        std::error_code ec;
+        fs::remove_all(copy_, ec);
+    }
+    Twin(const Twin&) = delete;
+    Twin& operator=(const Twin&) = delete;
+
+    // After the command here: what the copy's run left at each target
+    // (nothing when it is no regular file); empty when the twin could not run.
+    std::vector<std::optional<std::string>> Written() {
+        std::vector<std::optional<std::string>> written;
+        if (pid_ <= 0) return written;
+        std::error_code ec;
+        fs::rename(folder_, aside_, ec);
+        if (ec) return written;
+        fs::rename(copy_, folder_, ec);
+        if (!ec && ::write(go_, "g", 1) == 1) {
+            for (size_t i = 0; i < targets_.size(); ++i) {
+                bool regular = false;
+                uint64_t size = 0;
+                if (!Receive(back_, &regular, 1) || !Receive(back_, &size, sizeof size)) break;
+                std::string bytes(size, '\0');
+                if (!Receive(back_, bytes.data(), size)) break;
+                written.push_back(regular ? std::optional<std::string>(bytes) : std::nullopt);
+            }
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+            fs::rename(folder_, copy_, ec);
+        }
+        fs::rename(aside_, folder_, ec);
+        if (written.size() != targets_.size()) written.clear();
+        return written;
+    }
+
+private:
+    static bool Send(int fd, const void* data, size_t size) {
+        for (size_t sent = 0; sent < size;) {
+            const ssize_t n = ::write(fd, static_cast<const char*>(data) + sent, size - sent);
+            if (n <= 0) return false;
+            sent += size_t(n);
+        }
+        return true;
+    }
+    static bool Receive(int fd, void* data, size_t size) {
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = ::read(fd, static_cast<char*>(data) + got, size - got);
+            if (n <= 0) return false;
+            got += size_t(n);
+        }
+        return true;
+    }
+
+    fs::path folder_, copy_, aside_;
+    std::vector<std::string> targets_;
+    pid_t pid_ = 0;
+    int go_ = -1, back_ = -1;
+};
+
+// How a file a command wrote differs from what it wrote on a copy of the
+// folder ("" when alike): lines that state a date or a time may differ.
+inline std::string TwinDifference(const std::string& here, const std::string& copy) {
+    if (here == copy) return "";
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    auto dated = [](const std::string& line) {   // 2026-12-14, 13:45, or a creation date
+        for (size_t i = 0; i + 5 <= line.size(); ++i) {
+            const auto digit = [&](size_t k) { return std::isdigit(static_cast<unsigned char>(line[k])) != 0; };
+            if (digit(i) && digit(i + 1) && line[i + 2] == ':' && digit(i + 3) && digit(i + 4)) return true;
+            if (i + 10 <= line.size() && digit(i) && digit(i + 3) && line[i + 4] == '-' && digit(i + 5) &&
+                line[i + 7] == '-' && digit(i + 8))
+                return true;
+        }
+        return line.rfind("%%CreationDate", 0) == 0;
+    };
+    const std::vector<std::string> a = lines(here), b = lines(copy);
+    if (a.size() != b.size())
+        return std::to_string(here.size()) + " bytes in " + std::to_string(a.size()) + " lines, on a copy " +
+               std::to_string(copy.size()) + " bytes in " + std::to_string(b.size()) + " lines";
+    for (size_t n = 0; n < a.size(); ++n)
+        if (a[n] != b[n] && !(dated(a[n]) && dated(b[n])))
+            return "line " + std::to_string(n + 1) + " '" + a[n].substr(0, 80) + "', on a copy '" + b[n].substr(0, 80) + "'";
+    return here.size() == copy.size() ? "" : "a different end";
+}
+
 // What the model allows, and the run of a scenario against it.
 class Player {
 public:
@@ -1086,6 +1222,7 @@ private:
         }
         std::vector<std::string> secondLog;
         std::string secondProject, secondWorkingBefore, typedInto;
+        std::optional<Twin> twin;
         editedOutside_.clear();
         editRuns_ = step.act == Act::ListRun && step.edit == 2;
         // A folder put at the command's target as its new file is put in place.
@@ -1176,8 +1313,19 @@ private:
             // The Fourier file read is that of the project's own run.
             if (command.menu == MENU_TABLE_PLUS || command.menu == MENU_FOURIER)
                 if (std::string fault = ReadsItsOwnRun(command.caption); !fault.empty()) return fault;
-            if (command.menu == MENU_ADD_ATOMS) w_.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK);
-            Choose(command.menu);
+            auto give = [&] {
+                if (command.menu == MENU_ADD_ATOMS) w_.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK);
+                Choose(command.menu);
+            };
+            // The same command on a copy of the folder, when nothing but the
+            // command acts (no folder put at the target, no edit, no second
+            // program holding files).
+            if (!step.swap && !step.edit && !second_ && !outputsBefore.empty()) {
+                std::vector<std::string> targets;
+                for (const auto& [output, was] : outputsBefore) targets.push_back(was.first);
+                twin.emplace(here_, targets, give);
+            }
+            give();
             break;
         }
         case Act::LogSave:   // onto a name where nothing stands: the log is the user's file from then on
@@ -1217,6 +1365,24 @@ private:
 
         const std::vector<std::string> log = NewLog(logged);
         if (std::string fault = WrittenLinesFault(log, step, shape); !fault.empty()) return fault;
+        // What the command wrote here is what it writes on a copy of the folder.
+        if (twin) {
+            const std::vector<std::optional<std::string>> copied = twin->Written();
+            size_t k = 0;
+            for (const auto& [output, was] : outputsBefore) {
+                const std::string& target = was.first;
+                const bool said = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+                    return line.find(" written: ") != std::string::npos &&
+                           Absolute(line.substr(line.find(" written: ") + 10)) == target;
+                });
+                if (said && !copied.empty()) {
+                    if (!copied[k]) return target + " was written here, but not on a copy of the folder";
+                    if (std::string why = TwinDifference(ReadAll(target), *copied[k]); !why.empty())
+                        return target + " is not what the command writes on a copy of the folder: " + why;
+                }
+                ++k;
+            }
+        }
         // The user takes the folder away and puts back what stood there.
         if (!swapped.empty()) {
             std::error_code ec;

@@ -116,5 +116,25 @@ INSTANTIATE_TEST_SUITE_P(FolderScenarios, FoundScenario, ::testing::ValuesIn(Fou
                              return name;
                          });
 
+// A distance listing cut at a line's end still has the shape of a whole one
+// (its sections, its last line ended), so only what the same command writes
+// on a copy of the folder tells it: the oracle compares the two, lines that
+// state a date or a time aside.
+TEST(FolderScenarios, ACopyOfTheFolderTellsAListingCutAtALinesEnd) {
+    const std::string head = "b.rec edited 3                    2026-12-14   Page  1\n Cell parameters\n";
+    std::string whole = head, cut = head;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string line = "  Si(" + std::to_string(i) + ")  -  C    1.8880(0)\n";
+        whole += line;
+        if (i <= 25) cut += line;
+    }
+    EXPECT_EQ(OutputWholeFault(CommandOutput::Distances, cut, OutputShape{}), "");
+    EXPECT_NE(TwinDifference(cut, whole), "");
+    std::string later = whole;
+    later.replace(later.find("2026-12-14"), 10, "2026-12-15");
+    EXPECT_EQ(TwinDifference(later, whole), "");
+    EXPECT_EQ(TwinDifference(whole, whole), "");
+}
+
 }  // namespace
 }  // namespace korvane::test::scenario
