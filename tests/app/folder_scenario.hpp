@@ -1750,9 +1750,9 @@ inline std::string FaultKind(const std::string& fault) {
     return colon == std::string::npos ? fault : fault.substr(colon + 3);
 }
 
-// A smaller scenario that still meets the same fault: steps, output records,
-// notes, mixed-case keys and user files left out one by one while the fault
-// stays.
+// A smaller scenario that still meets the same fault: steps, a step's folder
+// at the target and its edit, output records, notes, mixed-case keys and
+// user files left out one by one while the fault stays.
 inline Scenario Minimise(Scenario s, const std::string& fault) {
     const std::string kind = FaultKind(fault);
     auto same = [&](const Scenario& t) {
@@ -1766,6 +1766,14 @@ inline Scenario Minimise(Scenario s, const std::string& fault) {
             t.steps.erase(t.steps.begin() + long(i));
             if (same(t)) s = t, smaller = true;
         }
+        for (Step& step : s.steps)   // no folder put at the target, no edit meanwhile
+            for (int* extra : {&step.swap, &step.edit})
+                if (*extra != 0) {
+                    const int was = *extra;
+                    *extra = 0;
+                    if (same(s)) smaller = true;
+                    else *extra = was;
+                }
         for (Project& p : s.projects)
             for (std::string& o : p.outputs)
                 if (!o.empty()) {
