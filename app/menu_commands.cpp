@@ -116,8 +116,10 @@ void reportSaveFailure(const std::string& name) {
 void saveImage(CommandOutput image) {
     kit::backend().SelectWindow(shellState().mainWindow);
     const std::string name = OpenProjectOutputName(image);
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(image, name);
-    if (check && !kit::backend().SaveImage(name)) reportSaveFailure(name);
+    std::optional<OutputWriteCheck> check = CheckCommandOutput(image, name);
+    if (!check) return;
+    if (kit::backend().SaveImage(name)) check->Wrote();
+    else reportSaveFailure(name);
 }
 
 void printGraphics() {
@@ -136,13 +138,14 @@ void saveEps() {
     kit::Backend& kit = kit::backend();
     kit.SelectWindow(shellState().mainWindow);
     const std::string name = OpenProjectOutputName(CommandOutput::Eps);
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Eps, name);
+    std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Eps, name);
     if (!check) return;
     plotState().printMode = 1;
     useUnits(PAGE_UNITS_ACROSS, PAGE_UNITS_UP);
     kit.BeginHardcopy(kit::HardcopyDevice::EncapsulatedPostScript, name);
     RedrawPlot(0);
-    if (!kit.EndHardcopy()) reportSaveFailure(name);
+    if (kit.EndHardcopy()) check->Wrote();
+    else reportSaveFailure(name);
     restoreScreen();
 }
 

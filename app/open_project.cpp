@@ -276,9 +276,11 @@ void InitialiseProject(int& status) {
 
     // The names of its files, settled once for the shell and every run of
     // it: no output may be written over the project file, a file the project
-    // reads, another output or a file the project does not own.
+    // reads, another output or a file the project does not own. An output
+    // named as the project file takes its default with a box, so that the
+    // project opens and its names can be mended.
     ProjectNames settled;
-    if (!SettleProjectNames(project, written, inputs, NamesFor::Shell, ProjectFileOutput::Refused, settled)) {
+    if (!SettleProjectNames(project, written, inputs, NamesFor::Shell, ProjectFileOutput::TakesDefault, settled)) {
         closeFailedProject();
         return;
     }

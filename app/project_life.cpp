@@ -371,11 +371,13 @@ void BackupProject() {
     }
     // The backup replaces what stands at its name as every output of the
     // project does, held until it is in place.
-    const std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Backup, backupName());
-    if (check && CopyFileAtNameChecked(source, backupName()) == 1)
+    std::optional<OutputWriteCheck> check = CheckCommandOutput(CommandOutput::Backup, backupName());
+    if (check && CopyFileAtNameChecked(source, backupName()) == 1) {
+        check->Wrote();
         WriteLogLine("Project backed up");
-    else
+    } else {
         WriteLogLine("Error backing up project");
+    }
 }
 
 void RestoreProject() {

@@ -409,11 +409,9 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     if (f.positiveScanLevel >= 1 || f.negativeScanLevel >= 1) SearchFourierPeaks();   // 9
     releaseReflectionArrays(f);                                                     // 10
     // Both whole before either is put in place (a file not written whole:
-    // the log says why).
+    // the log says why), and then both or neither.
     if (!plot.Finish() || !peaks.Finish()) return 1;
-    const bool peaksPlaced = peaks.PutInPlace();
-    const bool plotPlaced = plot.PutInPlace();
-    return peaksPlaced && plotPlaced ? 0 : 1;
+    return peaks.PutInPlaceWith(plot) ? 0 : 1;
 }
 
 void StartFourierCalculation() {

@@ -103,6 +103,8 @@ int DISTAN(std::string_view input, std::string_view output, std::span<const Atom
         return 1;
     }
     SlotGuard listGuard(listSlot);
+    // A list none of whose projects opens gives no listing: the last one stays.
+    if (isList && NoListedProjectOpens(listSlot, input, CommandOutput::Distances, output)) return 1;
     // Held from here until the file is in place; dropped on every failure.
     CommandOutputFile listing(CommandOutput::Distances, output);
     if (listing.Refused()) return 1;
@@ -113,6 +115,7 @@ int DISTAN(std::string_view input, std::string_view output, std::span<const Atom
     dd.listFile = listing.Slot();
     distanListing().Attach(dd.listFile);
 
+    int loaded = 0;
     for (;;) {
         std::string name(TrimRight(input));
         if (isList) {
@@ -124,6 +127,7 @@ int DISTAN(std::string_view input, std::string_view output, std::span<const Atom
             detachListing();
             return 1;
         }
+        ++loaded;
         const bool listed = listLoadedProject(isList ? std::span<const AtomRecord>() : addedAtoms);
         FreeProjectRecords();
         // A phase without its cell or space group, or a record that cannot be
@@ -135,6 +139,7 @@ int DISTAN(std::string_view input, std::string_view output, std::span<const Atom
         if (!isList) break;
     }
     detachListing();
+    if (loaded == 0) return 1;   // no project loaded after all: the listing is dropped, the log says so
     return listing.PutInPlace() ? 0 : 1;
 }
 

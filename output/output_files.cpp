@@ -1,11 +1,15 @@
 // Project-list names, the editor start and the project update of DISTAN and TABLE.
 #include "output/output_files.hpp"
 
+#include <cctype>
+#include <vector>
+
 #include "app/base/file_slots.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/pending_question.hpp"
 #include "app/base/record_store.hpp"
+#include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "kit/dialogs.hpp"
@@ -21,6 +25,44 @@ bool ReadListedProject(int listSlot, std::string& name) {
     name = std::string(TrimRight(name));
     std::string extension = "rec";
     GetOrAddExtension(name, extension);
+    return true;
+}
+
+namespace {
+
+constexpr size_t NAMED_ENTRIES = 10;   // a box names at most this many entries
+
+// Whether the record store could load name: a regular file that can be read
+// and holds something.
+bool Opens(const std::string& name) {
+    std::string bytes;
+    const FileRead read = ReadRegularFileWithin(name, 1, bytes);
+    return read == FileRead::TooLarge || (read == FileRead::Whole && !bytes.empty());
+}
+
+}  // namespace
+
+bool NoListedProjectOpens(int listSlot, std::string_view list, CommandOutput output, std::string_view target) {
+    std::vector<std::string> unopened;
+    bool opens = false;
+    for (std::string name; !opens && ReadListedProject(listSlot, name);) {
+        if (Opens(name)) opens = true;
+        else unopened.push_back(name);
+    }
+    RewindSlot(listSlot);
+    if (opens) return false;
+    std::string names;
+    for (size_t i = 0; i < unopened.size() && i < NAMED_ENTRIES; ++i) names += (i == 0 ? " " : ", ") + unopened[i];
+    if (unopened.size() > NAMED_ENTRIES) names += " and " + std::to_string(unopened.size() - NAMED_ENTRIES) + " more";
+    std::string kind(KindOfCommandOutput(output));
+    const std::string why = unopened.empty()
+                                ? "The batch file " + std::string(TrimRight(list)) + " lists no project"
+                                : "No project the batch file " + std::string(TrimRight(list)) +
+                                      " lists can be opened:" + names;
+    ShowMessage("Error", why + "; the " + kind + " is not written");
+    WriteLogLine(why);
+    kind[0] = char(std::toupper(static_cast<unsigned char>(kind[0])));
+    WriteLogLine(kind + " not written: " + std::string(TrimRight(target)) + " is left as it was");
     return true;
 }
 

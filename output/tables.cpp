@@ -70,6 +70,8 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         return 1;
     }
     SlotGuard listGuard(listSlot);
+    // A list none of whose projects opens gives no table: the last one stays.
+    if (t.listMode && NoListedProjectOpens(listSlot, input, CommandOutput::Table, output)) return 1;
     // Held from here until the file is in place; dropped on every failure.
     CommandOutputFile table(CommandOutput::Table, output);
     if (table.Refused()) return 1;
@@ -108,6 +110,7 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         if (!t.listMode) break;
     }
     detach();
+    if (t.pageNumber == 0) return 1;   // no project loaded after all: the table is dropped, the log says so
     return table.PutInPlace() ? 0 : 1;
 }
 

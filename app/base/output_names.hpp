@@ -101,8 +101,9 @@ std::string ReservedNameFault(std::string_view name);
 // "" when it is none.
 std::string OtherProjectsFileAt(std::string_view name, std::string_view projectFile);
 
-// What an output naming the project file does: refuse the command (open,
-// Run) or take its default like the other clashes (the Files editor).
+// What an output naming the project file does: refuse the command (a run,
+// a batch) or take its default like the other clashes (the open, so that
+// such a project can be mended; the Files editor).
 enum class ProjectFileOutput { Refused, TakesDefault };
 
 // Settles the outputs in their order before anything is written. An output

@@ -1,8 +1,10 @@
 #include "app/base/output_write.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
+#include "kit/atomic_file.hpp"
 
 namespace korvane {
 namespace {
@@ -50,7 +53,68 @@ std::string Capitalised(std::string_view kind) {
     return text;
 }
 
+// The file at a target before a new version replaces it, kept aside under
+// a name of its own beside it (a hard link: nothing is copied, a link at
+// the target is kept as a link; where the folder takes no hard link, a copy
+// of its bytes within the whole-file bound) until the caller knows whether
+// the new version stays; it goes when the keeper does.
+class PreviousFile {
+public:
+    explicit PreviousFile(const std::string& target) : target_(target) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            kept_ = errno == ENOENT;   // nothing stood there: putting back is removing
+            error_ = errno;
+            return;
+        }
+        for (int n = 0; n < 100 && !kept_; ++n) {
+            const std::string aside = target + ".korvane-old-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+            if (::link(target.c_str(), aside.c_str()) == 0) {
+                aside_ = aside;
+                kept_ = true;
+            } else if (errno != EEXIST) {
+                error_ = errno;
+                break;
+            }
+        }
+        if (kept_ || !S_ISREG(st.st_mode)) return;
+        std::string bytes;
+        if (ReadRegularFileWithin(target, WHOLE_FILE_LIMIT, bytes) != FileRead::Whole) return;
+        bytes_ = std::move(bytes);
+        kept_ = true;
+    }
+    ~PreviousFile() {
+        if (!aside_.empty()) ::unlink(aside_.c_str());
+    }
+    PreviousFile(const PreviousFile&) = delete;
+    PreviousFile& operator=(const PreviousFile&) = delete;
+
+    bool Kept() const { return kept_; }
+    int Error() const { return error_; }
+    // The previous file back at the target (none: the target removed); false
+    // when that failed.
+    bool PutBack() {
+        if (!kept_) return false;
+        if (bytes_) return WriteWholeFile(target_, *bytes_) == 0;
+        if (aside_.empty()) return ::unlink(target_.c_str()) == 0 || errno == ENOENT;
+        if (::rename(aside_.c_str(), target_.c_str()) != 0) return false;
+        aside_.clear();
+        return true;
+    }
+
+private:
+    std::string target_, aside_;
+    std::optional<std::string> bytes_;
+    bool kept_ = false;
+    int error_ = 0;
+};
+
 }  // namespace
+
+std::function<void(const std::string& target)>& outputPlacingHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
 
 bool OutputWriteCheck::Hold(const std::string& target, Moment moment) {
     hold_ = std::make_unique<ProjectHold>(target, moment == Moment::Write ? ProjectHold::Kind::Output
@@ -76,25 +140,11 @@ OutputWriteCheck::OutputWriteCheck(CommandOutput output, std::string_view target
     if (!fault_.empty()) return;
     output_ = output;
     target_ = name;
-    before_ = StampOf(name);
-}
-
-OutputWriteCheck::Stamp OutputWriteCheck::StampOf(const std::string& target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return {};
-    return {true,
-            static_cast<unsigned long long>(st.st_dev),
-            static_cast<unsigned long long>(st.st_ino),
-            static_cast<unsigned long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-            static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
 OutputWriteCheck::~OutputWriteCheck() {
-    if (!output_) return;
-    const Stamp after = StampOf(target_);
-    if (after.exists && after != before_)
-        WriteLogLine(Capitalised(KindOfCommandOutput(*output_)) + " written: " + target_);
+    if (!output_ || !wrote_) return;
+    WriteLogLine(Capitalised(KindOfCommandOutput(*output_)) + " written: " + target_);
 }
 
 OutputWriteCheck::OutputWriteCheck(OutputWriteCheck&& other) noexcept
@@ -102,7 +152,7 @@ OutputWriteCheck::OutputWriteCheck(OutputWriteCheck&& other) noexcept
       fault_(std::move(other.fault_)),
       output_(std::exchange(other.output_, std::nullopt)),
       target_(std::move(other.target_)),
-      before_(other.before_) {}
+      wrote_(std::exchange(other.wrote_, false)) {}
 
 std::string RefusedOutputText(std::string_view key, std::string_view target, std::string_view projectFile,
                               const OutputWriteCheck& check, std::string_view outcome) {
@@ -149,7 +199,34 @@ bool CommandOutputFile::Finish() {
 
 bool CommandOutputFile::PutInPlace() {
     if (slot_ <= 0) return false;
-    return CloseSlot(std::exchange(slot_, 0));   // a file not written whole: the log says why
+    if (outputPlacingHook()) outputPlacingHook()(target_);
+    if (!CloseSlot(std::exchange(slot_, 0))) return false;   // not written whole: the log says why
+    if (check_) check_->Wrote();
+    return true;
+}
+
+bool CommandOutputFile::PutInPlaceWith(CommandOutputFile& second) {
+    if (slot_ <= 0 || second.slot_ <= 0) return false;
+    PreviousFile previous(target_);
+    if (!previous.Kept()) {
+        LogWriteError(target_, previous.Error());   // its previous file could not be kept aside
+        Drop();
+        second.Drop();
+        return false;
+    }
+    if (!PutInPlace()) {
+        second.Drop();
+        return false;
+    }
+    if (second.PutInPlace()) return true;
+    if (!previous.PutBack()) {
+        WriteLogLine("Error putting back the previous " + std::string(KindOfCommandOutput(output_)) + " " + target_ +
+                     ": it holds the new one, without a new " + std::string(KindOfCommandOutput(second.output_)));
+        return false;
+    }
+    if (check_) check_->Wrote(false);
+    WriteLogLine(Capitalised(KindOfCommandOutput(output_)) + " not written: " + target_ + " is left as it was");
+    return false;
 }
 
 void CommandOutputFile::Drop() {

@@ -4,6 +4,7 @@
 // between the two. A run's outputs and the commands' outputs (CIF, tables,
 // distances, Fourier files, graphics, the backup) pass the same check.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +36,11 @@ class ProjectHold;
 // them. While the check lives it keeps its hold on target, so that no other
 // program opens or runs a project whose working copy bears its name before
 // the file is in place. The check of a command's output names the file in
-// the log when it ends, if a new file was put in place at target meanwhile
-// (by whatever writer: a slot, an image export, a copy): "<Kind> written:
-// <target>" ("CIF file written: %example.cif"). A write that was refused,
-// dropped or failed leaves no such line.
+// the log when it ends, if the command's own write put a whole file at
+// target meanwhile (its writer says so through Wrote: a slot put in place,
+// an image export, a copy): "<Kind> written: <target>" ("CIF file written:
+// %example.cif"). A write that was refused, dropped or failed leaves no such
+// line, whatever else changed target meanwhile.
 class OutputWriteCheck {
 public:
     // Whether the check is that of the write (its hold kept until the file
@@ -56,6 +58,10 @@ public:
     OutputWriteCheck& operator=(OutputWriteCheck&&) = delete;
 
     bool Refused() const { return !fault_.empty(); }
+    // Called by the writer once its write put a whole file at target: only
+    // then does the check name the file in the log.
+    // Wrote(false) takes that back: the file was put back as it was.
+    void Wrote(bool whole = true) { wrote_ = whole; }
     // Why target must not be replaced, as a clause after its name ("which
     // holds no listing"); "" when it may.
     const std::string& Fault() const { return fault_; }
@@ -64,21 +70,11 @@ private:
     // Takes the hold on target; false, with the fault set, when it is refused.
     bool Hold(const std::string& target, Moment moment);
 
-    // What stood at a command output's target when it was checked: a file
-    // put there since is named in the log at the end.
-    struct Stamp {
-        bool exists = false;
-        unsigned long long device = 0, inode = 0, size = 0;
-        long long modified = 0, changed = 0;   // nanoseconds
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp StampOf(const std::string& target);
-
     std::unique_ptr<ProjectHold> hold_;
     std::string fault_;
     std::optional<CommandOutput> output_;   // set while a command output's write is to be reported
     std::string target_;
-    Stamp before_;
+    bool wrote_ = false;
 };
 
 // The text of a refused check of the run of projectFile: "The run of
@@ -122,6 +118,11 @@ public:
     // Puts the new version in place; false when it could not be written
     // whole (the log says why, the previous file stays).
     bool PutInPlace();
+    // Puts this new version in place, then second's: both or neither. When
+    // second's could not be put in place, the previous file at this one's
+    // target comes back (kept aside meanwhile, nothing copied) and the log
+    // says that it is left as it was. True when both are in place.
+    bool PutInPlaceWith(CommandOutputFile& second);
     // Drops the new version now: the previous file stays.
     void Drop();
 
@@ -131,6 +132,10 @@ private:
     std::optional<OutputWriteCheck> check_;
     int slot_ = 0;
 };
+
+// Called with a command output's target just before its new version is put
+// in place there (tests change the target at that moment).
+std::function<void(const std::string& target)>& outputPlacingHook();
 
 // With a batch file open as the project: the project that batchFile (the
 // batch file or its working copy) lists and that a file written at target

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <utility>
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
@@ -50,12 +51,18 @@ FileText readFile(std::string_view name) {
     return text;
 }
 
+// Whether a project file as now read differs from baseline; a file that
+// cannot be read holds nothing to lose.
+bool differsFrom(const FileText& project, std::string_view baseline) {
+    if (project.read == FileRead::Unreadable) return false;
+    return project.read == FileRead::TooLarge || project.bytes != baseline;
+}
+
 // Whether the project file now read differs from what the working copy
-// comes from; a file that cannot be read holds nothing to lose.
+// comes from.
 bool changedOutside(const FileText& project) {
     const Baseline* b = openBaseline();
-    if (b == nullptr || project.read == FileRead::Unreadable) return false;
-    return project.read == FileRead::TooLarge || project.bytes != b->project;
+    return b != nullptr && differsFrom(project, b->project);
 }
 
 // Whether a run of the project file as it stands replaces the working copy
@@ -178,6 +185,16 @@ bool HasPendingChanges() {
     if (const Baseline* b = openBaseline()) return workingCopy.bytes != b->workingCopy;
     const FileText project = readFile(files.projectPath);
     return project.read != FileRead::Whole || project.bytes != workingCopy.bytes;
+}
+
+std::optional<std::string> ProjectTextNow(std::string_view path) {
+    FileText text = readFile(path);
+    if (text.read != FileRead::Whole) return std::nullopt;
+    return std::move(text.bytes);
+}
+
+bool ChangedOutsideSince(std::string_view path, std::string_view baseline) {
+    return differsFrom(readFile(path), baseline);
 }
 
 bool ProjectChangedOutside() { return changedOutside(readFile(projectFiles().projectPath)); }

@@ -62,6 +62,18 @@ bool HasPendingChanges();
 // program (a file that cannot be read holds nothing to lose).
 bool ProjectChangedOutside();
 
+// A project file's text as the program reads it now, the baseline against
+// which changes made outside the program are later judged (the open
+// project's, and each project a batch runs, from its run); none when it
+// cannot be read whole.
+std::optional<std::string> ProjectTextNow(std::string_view path);
+
+// True when the project file at path now differs from baseline, the text the
+// program last read or wrote of it: it was changed outside the program. A
+// file that cannot be read holds nothing to lose; one too large to compare
+// counts as changed.
+bool ChangedOutsideSince(std::string_view path, std::string_view baseline);
+
 // The box's first sentence: which project has pending changes in which
 // working copy.
 std::string PendingChangesLead();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/base/output_content.hpp"
 #include "app/base/record_store.hpp"
@@ -12,6 +13,9 @@
 namespace korvane {
 
 std::string BatchTextFault(std::string_view bytes) {
+    // A list without a line of text would leave the batch file with no entry.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
+        return "is empty";
     const bool text = std::none_of(bytes.begin(), bytes.end(), [](char c) {
         return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\r' && c != '\n';
     });

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
+#include "app/base/pending_question.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
@@ -37,6 +39,7 @@ constexpr std::string_view kPatchNotApplied = "Patch not applied: no ";
 constexpr std::string_view kUpdateTitle = "Update";
 constexpr std::string_view kDefaultExtension = ".rec";
 constexpr std::string_view kOutsideTitle = "Batch file";
+constexpr std::string_view kChangedSinceRun = "changed outside the program since its run";
 
 // One project the batch ran, with what its run left behind.
 struct ProjectRun {
@@ -44,6 +47,10 @@ struct ProjectRun {
     std::string parameterFile;   // where its run put the result
     bool refined = false;        // only a refinement puts a result there
     std::string noResult;        // why there is none, when there is none
+    // The project file's text as its run began (after the batch's own patch):
+    // a file that differs from it at the update was changed outside the
+    // program since. None when it could not be read whole.
+    std::optional<std::string> asRun;
 };
 
 // Where a batch stands, for its log: its entries in file order, the one
@@ -168,6 +175,19 @@ bool WritePatchBlock(const std::string& project, const std::vector<std::string>&
     return true;
 }
 
+// Whether the project file of run was changed outside the program since its
+// run began: the program's own writes before the run (the batch's patch)
+// are part of what the run read.
+bool ChangedSinceRun(const ProjectRun& run) {
+    return !run.asRun || ChangedOutsideSince(run.name, *run.asRun);
+}
+
+// The line for a project file whose result is not copied over it, as it was
+// changed outside the program since its run.
+void LogChangedSinceRun(const ProjectRun& run) {
+    WriteLogLine(run.name + " is left as it was: " + std::string(kChangedSinceRun));
+}
+
 // Copies a run's result over its project file; true when the copy was made.
 // A result that holds no project text (or more than a whole-file read) is
 // not copied: the project is left as it was, and the log says why.
@@ -205,9 +225,10 @@ using Holds = std::vector<std::unique_ptr<ProjectHold>>;
 bool RunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds) {
     int refineFlag = 0;
     std::unique_ptr<ProjectHold> hold;
+    std::optional<std::string> asRun = ProjectTextNow(entry.name);
     if (!RunProject(entry.name, refineFlag, &entry.names, &hold)) return false;
     runs.push_back({entry.name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1,
-                    refineFlag == 1 ? "" : NoResultReason()});
+                    refineFlag == 1 ? "" : NoResultReason(), std::move(asRun)});
     holds.push_back(std::move(hold));
     return true;
 }
@@ -246,18 +267,106 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
         if (!RunOne(entry, runs, held)) return false;
         const ProjectRun& run = runs.back();
         if (!run.refined) LogLeftAsItWas(run);
+        if (run.refined && ChangedSinceRun(run)) {   // the chain stops: its next project would start from it
+            LogChangedSinceRun(run);
+            return false;
+        }
         if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
     }
     return true;
 }
 
+// The project files that a refinement of runs would update, each once, by
+// the run that read it last (a project listed twice was read again by its
+// second run, the batch's patch included): what it is judged against.
+std::vector<const ProjectRun*> LastRunsOfUpdated(const std::vector<ProjectRun>& runs) {
+    std::vector<std::string> locations;
+    std::vector<const ProjectRun*> last;
+    for (const ProjectRun& run : runs) {
+        const std::string location = RealLocation(run.name);
+        const auto at = std::find(locations.begin(), locations.end(), location);
+        if (at == locations.end()) {
+            if (!run.refined) continue;
+            locations.push_back(location);
+            last.push_back(&run);
+        } else {
+            last[size_t(at - locations.begin())] = &run;
+        }
+    }
+    return last;
+}
+
+// The second question, naming the projects changed outside the program since
+// their runs; true when their runs' results are to replace them too (No is
+// the default).
+bool ReplaceChangedProjects(const std::vector<const ProjectRun*>& changed) {
+    std::string names;
+    for (const ProjectRun* run : changed) names += "\n" + run->name;
+    const bool one = changed.size() == 1;
+    const std::string text = std::string(one ? "This project file has" : "These project files have") +
+                             " been changed outside the program since " + (one ? "its run" : "their runs") + ":" +
+                             names + "\nYes: replace " + (one ? "it" : "them") +
+                             " with the run's result too, and lose those changes.\nNo: leave " + (one ? "it" : "them") +
+                             " as " + (one ? "it is" : "they are") + " and update the others.";
+    return AskYesNoDefaultNo(kUpdateTitle, text) == 1;
+}
+
+// After Yes to the update question: the projects changed outside the
+// program since their runs are named by the second question, and again
+// whenever one changes (or another one does) while it is shown. Returns the
+// locations of those whose last answer keeps them.
+std::vector<std::string> ProjectsKept(const std::vector<ProjectRun>& runs) {
+    struct Answer {
+        std::string location;
+        std::optional<std::string> text;   // the project file's text the question named
+        bool replace;
+    };
+    std::vector<Answer> answers;
+    for (;;) {
+        std::vector<const ProjectRun*> changed;
+        std::vector<std::optional<std::string>> texts;
+        for (const ProjectRun* run : LastRunsOfUpdated(runs)) {
+            if (!ChangedSinceRun(*run)) continue;
+            std::optional<std::string> now = ProjectTextNow(run->name);
+            const std::string location = RealLocation(run->name);
+            const auto answered = std::find_if(answers.begin(), answers.end(),
+                                               [&](const Answer& a) { return a.location == location; });
+            if (answered != answers.end() && answered->text == now) continue;
+            changed.push_back(run);
+            texts.push_back(std::move(now));
+        }
+        if (changed.empty()) break;
+        const bool replace = ReplaceChangedProjects(changed);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const std::string location = RealLocation(changed[i]->name);
+            std::erase_if(answers, [&](const Answer& a) { return a.location == location; });
+            answers.push_back({location, std::move(texts[i]), replace});
+        }
+    }
+    std::vector<std::string> kept;
+    for (const Answer& a : answers)
+        if (!a.replace) kept.push_back(a.location);
+    return kept;
+}
+
 // After Yes to the update question: each refinement's result goes into its
-// project file.
+// project file, but for those changed outside the program since their runs
+// that the second question keeps.
 bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
+    const std::vector<std::string> kept = ProjectsKept(runs);
     bool updated = false;
-    for (const ProjectRun& run : runs)
-        if (!run.refined) LogLeftAsItWas(run);
-        else if (UpdateProjectFile(run.parameterFile, run.name)) updated = true;
+    std::vector<std::string> logged;
+    for (const ProjectRun& run : runs) {
+        const std::string location = RealLocation(run.name);
+        if (!run.refined) {
+            LogLeftAsItWas(run);
+        } else if (std::find(kept.begin(), kept.end(), location) != kept.end()) {
+            if (std::find(logged.begin(), logged.end(), location) == logged.end()) LogChangedSinceRun(run);
+            logged.push_back(location);
+        } else if (UpdateProjectFile(run.parameterFile, run.name)) {
+            updated = true;
+        }
+    }
     return updated;
 }
 

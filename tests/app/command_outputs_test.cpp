@@ -26,6 +26,7 @@
 #include "app/base/command_outputs.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/number_text.hpp"
+#include "app/base/output_write.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
@@ -316,6 +317,78 @@ TEST(CommandOutputs, AKillLeavesThePreviousFileOrTheWholeNewOne) {
             ::waitpid(child, &status, 0);
             const std::string now = ReadText(name);
             EXPECT_TRUE(now == previous || now == whole) << "kill " << k << ": " << now.size() << " bytes";
+        }
+    }
+}
+
+// A folder put at a command's target as its new version is put in place:
+// the write fails, the log says so and names no file written, and the file
+// the command had gathered with it stays its previous one too (the Fourier
+// calculation's peak file, whose map failed, and its map, whose peak file
+// failed). The same for a check whose target another writer replaced: only
+// the command's own write is named.
+TEST(CommandOutputs, AWriteThatFailedIsNotNamedInTheLog) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    for (const Writer& writer : writers()) {
+        if (writer.output == CommandOutput::Backup || writer.output == CommandOutput::Eps ||
+            writer.output == CommandOutput::Jpg || writer.output == CommandOutput::Bmp)
+            continue;   // written by the kit and the copy, below
+        SCOPED_TRACE(std::string(writer.command) + ", " + std::string(KindOfCommandOutput(writer.output)));
+        ExampleFolder f;
+        f.Open();
+        const std::string name = DerivedOutputName(writer.output, "example");
+        // The files the command writes together, as they were.
+        std::map<std::string, std::string> previous;
+        for (CommandOutput output : {writer.output, CommandOutput::FourierMap, CommandOutput::FourierPeaks})
+            if (output == writer.output || writer.menu == MENU_FOURIER)
+                previous[DerivedOutputName(output, "example")] = PutPrevious(f.here, output, "example");
+        outputPlacingHook() = [&](const std::string& target) {
+            if (fs::path(target).filename() != name) return;
+            fs::rename(f.here / name, f.here / "aside");
+            fs::create_directory(f.here / name);
+        };
+        const size_t before = f.w.Log().size();
+        if (writer.answers) writer.answers(f.w);
+        Choose(writer.menu);
+        outputPlacingHook() = nullptr;
+        const std::vector<std::string> added(f.w.Log().begin() + long(before), f.w.Log().end());
+        EXPECT_TRUE(fs::is_directory(f.here / name));
+        EXPECT_EQ(ReadText(f.here / "aside"), previous.at(name));
+        for (const auto& [file, bytes] : previous) {
+            const CommandOutput output = file == name ? writer.output
+                                         : writer.output == CommandOutput::FourierMap ? CommandOutput::FourierPeaks
+                                                                                       : CommandOutput::FourierMap;
+            EXPECT_FALSE(Holds(added, Capitalised(KindOfCommandOutput(output)) + " written: " + file)) << Joined(added);
+            if (file != name) {
+                EXPECT_TRUE(ReadText(f.here / file) == bytes) << file << " is not the previous one";
+                EXPECT_TRUE(Holds(added, Capitalised(KindOfCommandOutput(output)) + " not written: " + file +
+                                             " is left as it was"))
+                    << Joined(added);
+            }
+        }
+        EXPECT_TRUE(std::any_of(added.begin(), added.end(), [](const std::string& l) {
+            return l.find("Error writing") != std::string::npos;
+        })) << Joined(added);
+    }
+    ExampleFolder f;
+    f.Open();
+    for (CommandOutput output : {CommandOutput::Backup, CommandOutput::Eps, CommandOutput::Jpg, CommandOutput::Bmp}) {
+        SCOPED_TRACE(std::string(KindOfCommandOutput(output)));
+        const std::string name = DerivedOutputName(output, "example");
+        const std::string line = Capitalised(KindOfCommandOutput(output)) + " written: ";
+        for (bool wrote : {false, true}) {
+            const size_t before = f.w.Log().size();
+            {
+                std::optional<OutputWriteCheck> check = CheckCommandOutput(output, name);
+                ASSERT_TRUE(check);
+                WriteText(f.here / name, "another program's file\n");
+                if (wrote) check->Wrote();
+            }
+            const std::vector<std::string> added(f.w.Log().begin() + long(before), f.w.Log().end());
+            EXPECT_EQ(std::count_if(added.begin(), added.end(),
+                                    [&](const std::string& l) { return l.rfind(line, 0) == 0; }),
+                      wrote ? 1 : 0)
+                << Joined(added);
         }
     }
 }

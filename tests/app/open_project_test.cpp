@@ -557,14 +557,17 @@ TEST(OpenProject, ProjectHeldByARunElsewhereGivesOneBox) {
     EXPECT_TRUE(projectMenusGreyed(w));
 }
 
-TEST(OpenProject, FileNameRecordNamingTheProjectItselfIsRefused) {
+// An output record naming the project file itself (as a received project's
+// may, after a restore): the project opens, the output takes its default
+// with a box naming it, and nothing is written over the project file.
+TEST(OpenProject, FileNameRecordNamingTheProjectItselfTakesItsDefault) {
     Workspace w;
     fs::path project = w.data / "self.rec";
-    struct Case { const char* key; std::string name; } cases[] = {
-        {"PWPR", "self.rec"},
-        {"PWUT", "..\\data\\self.rec"},
-        {"PWSM", project.string()},
-        {"PWFO", "./sub/../self.rec"},
+    struct Case { const char* key; std::string name; const char* fallback; std::string ProjectFiles::*field; } cases[] = {
+        {"PWPR", "self.rec", "%self.par", &ProjectFiles::workingCopyFile},
+        {"PWUT", "..\\data\\self.rec", "%self.out", &ProjectFiles::listingFile},
+        {"PWSM", project.string(), "%self.sum", &ProjectFiles::summaryFile},
+        {"PWFO", "./sub/../self.rec", "%self.fou", &ProjectFiles::fourierFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -574,11 +577,11 @@ TEST(OpenProject, FileNameRecordNamingTheProjectItselfIsRefused) {
         w.kit->fileAnswers = {project.string()};
         OpenProject(0);
         EXPECT_EQ(ReadText(project), before);
-        ASSERT_EQ(w.kit->boxes.size(), 1u);
-        EXPECT_EQ(w.kit->boxes[0].title, "Error");
-        EXPECT_NE(w.kit->boxes[0].text.find(project.string()), std::string::npos);
-        EXPECT_EQ(projectFiles().projectPath, " ");
-        EXPECT_TRUE(projectMenusGreyed(w));
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: " + std::string(c.key) + " names " + c.name +
+                                                      ", the project file; " + c.fallback + " is used instead"});
+        EXPECT_EQ(projectFiles().projectPath, project.string());
+        EXPECT_EQ(projectFiles().*c.field, c.fallback);
+        EXPECT_EQ(ReadText(w.data / "%self.par"), before);
     }
 }
 
@@ -671,8 +674,13 @@ TEST(OpenProject, OutputsThatAreInputsOrEachOtherTakeTheirDefaults) {
         {{Rec("PWDT", "data/scan.gdf"), Rec("PWWG", "%q.sum"), Rec("PWSM", "data/scan.gdf")},
          {"Error: PWSM names data/scan.gdf, which PWDT names too; its default %q.sum is taken as well, by PWWG"},
          nullptr},
-        {{Rec("PWPR", "here/q.rec")}, {"Error: The project file " + project.string() +
-                                       " is named as one of its own output files"}, nullptr},
+        // An output named as the project file itself (a received project's
+        // names after a restore): the default, and the project opens.
+        {{Rec("PWPR", "here/q.rec")}, {"Error: PWPR names here/q.rec, the project file; %q.par is used instead"},
+         "%q.par"},
+        {{Rec("PWUT", "q.rec"), Rec("PWFO", "./q.rec")},
+         {"Error: PWUT names q.rec, the project file; %q.out is used instead",
+          "Error: PWFO names ./q.rec, the project file; %q.fou is used instead"}, "%q.par"},
         // A hard link is another name of the file: no clash with the input,
         // yet it holds no summary, which the output must not replace.
         {{Rec("PWDT", "data/scan.gdf"), Rec("PWSM", "hard.gdf")},
@@ -684,11 +692,13 @@ TEST(OpenProject, OutputsThatAreInputsOrEachOtherTakeTheirDefaults) {
         lines.insert(lines.end(), c.records.begin(), c.records.end());
         lines.push_back("END");
         WriteLines(project, lines);
+        const std::string asWritten = ReadText(project);
         fs::remove(dir / "%q.par");
         w.kit->boxes.clear();
         w.kit->fileAnswers = {project.string()};
         OpenProject(0);
         EXPECT_EQ(w.Boxes(), c.boxes);
+        EXPECT_EQ(ReadText(project), asWritten);
         EXPECT_EQ(ReadText(dir / "data/scan.gdf"), "pattern\n");
         if (c.workingCopy == nullptr) {
             EXPECT_EQ(projectFiles().projectPath, " ");

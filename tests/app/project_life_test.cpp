@@ -215,6 +215,11 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
         {"bell.bck", "a.rec\n\a\n", "Error: @ holds no text" + keeps, false},
         {"listing.bck", " list\n\n JOBT record missing\n", "Error: @ holds one of the program's outputs" + keeps, false},
         {"cif.bck", "data_x\n_cell_length_a 4.9\n", "Error: @ holds one of the program's outputs" + keeps, false},
+        // An empty file (the peak file of a search that found nothing, the
+        // list's own backup) would leave the list with no entry.
+        {"%quartz.prm", "", "Error: @ is empty" + keeps, false},
+        {"%list.mlt.bck", "", "Error: @ is empty" + keeps, false},
+        {"blank.bck", "\n  \n", "Error: @ is empty" + keeps, false},
     };
     for (const Case& c : cases) {
         for (int answer : {kit::BOX_NO, kit::BOX_YES}) {
@@ -250,6 +255,12 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
     EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
                              "Error: Error backing up project: " + (w.data / "%list.mlt.par").string() + " holds no text",
                              "Error: Error updating project: %list.mlt.par holds no text"}));
+    // Nor is an emptied working copy.
+    w.kit->boxes.clear();
+    WriteText(w.data / "%list.mlt.par", "");
+    UpdateProject();
+    EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n");
+    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error updating project: %list.mlt.par is empty"});
 }
 
 // Another project's backup, or a project the open batch file lists standing

@@ -462,12 +462,20 @@ TEST_F(DistanRun, ACellThatCannotBeSkipsItsPhase) {
     }
 }
 
-TEST_F(DistanRun, AListingIsWrittenFromItsStart) {
-    // A list none of whose projects loads leaves an empty listing, not the last one.
+// A list none of whose projects opens writes no listing: the last one
+// stays byte for byte, one box names the entries, and the log says why.
+TEST_F(DistanRun, AListOfNoProjectThatOpensKeepsTheLastListing) {
     WriteText(ws.root / "none.dis", "an earlier listing\n");
-    WriteLines(ws.root / "none.mlt", {"missing.rec"});
-    EXPECT_EQ(DISTAN("none.mlt", "none.dis"), 0);
-    EXPECT_EQ(ReadText(ws.root / "none.dis"), "");
+    WriteLines(ws.root / "none.mlt", {"missing.rec", "gone"});
+    ws.kit->boxes.clear();
+    const size_t logged = ws.Log().size();
+    EXPECT_EQ(DISTAN("none.mlt", "none.dis"), 1);
+    EXPECT_EQ(ReadText(ws.root / "none.dis"), "an earlier listing\n");
+    ASSERT_EQ(ws.kit->boxes.size(), 1u);
+    EXPECT_NE(ws.kit->boxes[0].text.find("missing.rec, gone.rec"), std::string::npos) << ws.kit->boxes[0].text;
+    const std::vector<std::string> added(ws.Log().begin() + long(logged), ws.Log().end());
+    EXPECT_NE(std::find(added.begin(), added.end(), "Distance listing not written: none.dis is left as it was"),
+              added.end());
 }
 
 TEST(DistanOptions, DialogEditsTheDistRecord) {

@@ -72,12 +72,39 @@ TEST_F(TableRun, PagesOfAProjectList) {
     EXPECT_NE(FindLine(ReadLines(ws.root / "many.tab"), "   Page***"), -1);
 }
 
-TEST_F(TableRun, ATableIsWrittenFromItsStart) {
-    // A list none of whose projects loads leaves an empty table file, not the last one.
-    WriteText(ws.root / "none.tab", "an earlier table\n");
-    WriteLines(ws.root / "none.mlt", {"missing.rec"});
-    EXPECT_EQ(TABLE("none.mlt", "none.tab", 1), 0);
-    EXPECT_EQ(ReadText(ws.root / "none.tab"), "");
+// A list none of whose projects opens (an entry renamed since, a list whose
+// text became a project's) writes no table: the last one stays byte for
+// byte, one box names every entry, and the log says that nothing was written
+// and why. Table and Table+ alike.
+TEST_F(TableRun, AListOfNoProjectThatOpensKeepsTheLastTable) {
+    std::vector<std::string> projectText = {Rec("TITL", "a project"), Rec("JOBT", "    0    4    2")};
+    for (int i = 0; i < 40; ++i) projectText.push_back(Rec("ATOM", "O" + std::to_string(i)));
+    const struct {
+        const char* what;
+        std::vector<std::string> list;
+        const char* named;
+    } cases[] = {
+        {"an entry renamed", {"missing.rec"}, "missing.rec"},
+        {"project text", projectText, "TITL      a project.rec"},
+    };
+    for (const auto& c : cases)
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            WriteText(ws.root / "none.tab", "an earlier table\n");
+            WriteLines(ws.root / "none.mlt", c.list);
+            ws.kit->boxes.clear();
+            const size_t logged = ws.Log().size();
+            EXPECT_EQ(TABLE("none.mlt", "none.tab", mode), 1);
+            EXPECT_EQ(ReadText(ws.root / "none.tab"), "an earlier table\n");
+            ASSERT_EQ(ws.kit->boxes.size(), 1u);
+            EXPECT_NE(ws.kit->boxes[0].text.find(c.named), std::string::npos) << ws.kit->boxes[0].text;
+            const std::vector<std::string> added(ws.Log().begin() + long(logged), ws.Log().end());
+            EXPECT_NE(std::find(added.begin(), added.end(), "Table not written: none.tab is left as it was"),
+                      added.end());
+            EXPECT_EQ(std::count_if(added.begin(), added.end(),
+                                    [](const std::string& l) { return l.rfind("Table written: ", 0) == 0; }),
+                      0);
+        }
 }
 
 TEST_F(TableRun, CommandAndFailures) {

@@ -374,6 +374,122 @@ TEST(BatchRuns, TheLogNamesEachEntryAndTheProjectsNotUpdated) {
     }
 }
 
+// A project edited outside the program after its run began is not replaced
+// by that run's result unless a second question, naming it, is answered
+// Yes: edited while the update question is shown (a list, a list with
+// patches) or while its run goes on (every kind). The others are updated;
+// the batch's own patches and a project listed twice are no outside edit. A
+// record-patch chain, which asks nothing, keeps the edited project and ends
+// there as a failed batch.
+TEST(BatchRuns, AProjectEditedSinceItsRunIsReplacedOnlyAfterASecondYes) {
+    const std::string edited = Rec("TITL", "typed in another editor") + Project(REFINEMENT);
+    const std::string kept = "b.rec is left as it was: changed outside the program since its run";
+    const std::string second = "Update/This project file has been changed outside the program since its run:\nb.rec"
+                               "\nYes: replace it with the run's result too, and lose those changes.\nNo: leave it "
+                               "as it is and update the others.";
+    enum class When { Never, AtTheQuestion, DuringItsRun };
+    struct Case {
+        const char* what;
+        const char* batchName;
+        std::string text;
+        When when;
+        std::vector<int> answers;
+        std::vector<std::string> updated;   // the batch's "updated" and "left as it was" lines
+        bool secondQuestion;
+        int result;
+    } cases[] = {
+        {"list, at the question, No", "l.mlt", "a\nb\n", When::AtTheQuestion, {1, 0},
+         {"a.rec updated", kept}, true, 0},
+        {"list, at the question, the default", "l.mlt", "a\nb\n", When::AtTheQuestion, {1},
+         {"a.rec updated", kept}, true, 0},
+        {"list, at the question, Yes", "l.mlt", "a\nb\n", When::AtTheQuestion, {1, 1},
+         {"a.rec updated", "b.rec updated"}, true, 0},
+        {"list, during its run", "l.mlt", "b\na\n", When::DuringItsRun, {1, 0}, {kept, "a.rec updated"}, true, 0},
+        {"list, No to the first question", "l.mlt", "a\nb\n", When::AtTheQuestion, {0}, {}, false, 0},
+        {"list, b listed twice, edited", "l.mlt", "b\na\nb\n", When::AtTheQuestion, {1, 0},
+         {kept, "a.rec updated"}, true, 0},
+        {"list, b listed twice, not edited", "l.mlt", "b\na\nb\n", When::Never, {1},
+         {"b.rec updated", "a.rec updated", "b.rec updated"}, false, 0},
+        {"patched list, its own patch only", "l.edt", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + Rec("SCAL", "3.0"),
+         When::Never, {1}, {"a.rec updated", "b.rec updated"}, false, 0},
+        {"patched list, at the question", "l.edt", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + Rec("SCAL", "3.0"),
+         When::AtTheQuestion, {1, 0}, {"a.rec updated", kept}, true, 0},
+        {"chain, during its run", "l.exp", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + Rec("SCAL", "3.0") + "\nc\n",
+         When::DuringItsRun, {}, {"a.rec updated", kept}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchScene scene;
+        for (const char* name : {"a.rec", "b.rec", "c.rec"}) scene.Write(name, Project(REFINEMENT));
+        for (int answer : c.answers) scene.kit().boxAnswers.push_back(answer);
+        if (c.when == When::AtTheQuestion)
+            scene.kit().whileBoxShown = [&](const kit::RecordedBox& box) {
+                if (box.text == kUpdateQuestion) scene.Write("b.rec", edited);
+            };
+        if (c.when == When::DuringItsRun) {
+            const EngineSteps steps = engineSteps();
+            engineSteps().assignReflections = [&scene, &edited, steps](int& error) {
+                if (TrimRight(engineFiles().projectFileName).ends_with("b.rec")) scene.Write("b.rec", edited);
+                steps.assignReflections(error);
+            };
+        }
+        EXPECT_EQ(scene.Run(c.batchName, c.text), c.result);
+        std::vector<std::string> lines;
+        for (const std::string& line : scene.LogLines())
+            if (line.ends_with(" updated") || line.find(" is left as it was: ") != std::string::npos)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.updated);
+        const std::vector<std::string> asked = scene.Questions();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), second), c.secondQuestion ? 1 : 0);
+        const bool replaced = std::find(c.updated.begin(), c.updated.end(), "b.rec updated") != c.updated.end();
+        if (c.when != When::Never) {
+            EXPECT_EQ(scene.Read("b.rec") == edited, !replaced);
+        }
+        if (std::string(c.batchName) == "l.exp") {   // the chain ends at b: c is neither run nor reopened
+            EXPECT_FALSE(scene.Exists("%c.par"));
+            EXPECT_TRUE(scene.Reopened().empty());
+            EXPECT_EQ(scene.LogLines().back(), "The batch ended at b.rec (2 of 3); not updated: b.rec, c.rec");
+        }
+    }
+    // A project edited while the second question is shown is named by a
+    // third one, before anything is updated.
+    BatchScene scene;
+    for (const char* name : {"a.rec", "b.rec"}) scene.Write(name, Project(REFINEMENT));
+    scene.kit().boxAnswers = {1, 1, 0};
+    scene.kit().whileBoxShown = [&](const kit::RecordedBox& box) {
+        if (box.text == kUpdateQuestion) scene.Write("b.rec", edited);
+        if (box.text == second.substr(std::string("Update/").size())) scene.Write("a.rec", edited);
+    };
+    EXPECT_EQ(scene.Run("l.mlt", "a\nb\n"), 0);
+    const std::vector<std::string> asked = scene.Questions();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1], second);
+    EXPECT_NE(asked[2].find("changed outside the program since its run:\na.rec\n"), std::string::npos) << asked[2];
+    EXPECT_EQ(scene.Read("a.rec"), edited);       // kept by the third answer
+    EXPECT_NE(scene.Read("b.rec"), edited);       // replaced by the second
+    const std::vector<std::string> log = scene.LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "a.rec is left as it was: changed outside the program since its run"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "b.rec updated"), log.end());
+}
+
+// A batch still refuses a project one of whose outputs names its own file,
+// with a box naming it, before anything runs.
+TEST(BatchRuns, AProjectNamedAsItsOwnOutputIsRefused) {
+    for (const char* key : {"PWPR", "PWUT"}) {
+        SCOPED_TRACE(key);
+        BatchScene scene;
+        scene.Write("a.rec", Project(REFINEMENT));
+        const std::string self = Rec(key, "self.rec") + Project(REFINEMENT);
+        scene.Write("self.rec", self);
+        EXPECT_EQ(scene.Run("l.mlt", "a\nself\n"), 1);
+        EXPECT_EQ(scene.Questions(), std::vector<std::string>{"Error/The project file self.rec"
+                                                              " is named as one of its own output files"});
+        EXPECT_EQ(scene.Read("self.rec"), self);
+        EXPECT_FALSE(scene.Exists("%a.par"));
+    }
+}
+
 TEST(BatchRuns, BatchFilesThatCannotBeOpenedOrRead) {
     struct Case { const char* batchName; const char* text; const char* line; } cases[] = {
         {"missing.mlt", nullptr, "Error opening mlt file"},
