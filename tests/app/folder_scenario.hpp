@@ -1001,8 +1001,15 @@ public:
             const engine::EngineFiles& files = engine::engineFiles();
             const std::string fourier = Absolute(files.fourierFileName);
             runs_.push_back({Absolute(files.projectFileName), fourier, IsRegular(fourier) ? ReadAll(fourier) : ""});
-            if (editRuns_ && !ProjectName(runs_.back().project).empty())
-                EditOutside(runs_.back().project, "once its run had read it");
+            // A run that read what the user saved has seen it: the list's later
+            // run of the same entry is the one its update is judged by.
+            const std::string read = runs_.back().project;
+            if (editedOutside_.count(read) && ReadAll(read) == editedOutside_[read]) {
+                editedOutside_.erase(read);
+                editSeen_.insert(read);
+            }
+            if (editRuns_ && !ProjectName(read).empty() && !editSeen_.count(read))
+                EditOutside(read, "once its run had read it");
         };
     }
     ~Player() {
@@ -1224,6 +1231,7 @@ private:
         std::string secondProject, secondWorkingBefore, typedInto;
         std::optional<Twin> twin;
         editedOutside_.clear();
+        editSeen_.clear();
         editRuns_ = step.act == Act::ListRun && step.edit == 2;
         // A folder put at the command's target as its new file is put in place.
         std::string swapped, swappedBytes;
@@ -1406,6 +1414,7 @@ private:
         std::set<std::string> updated;
         if (!typedInto.empty()) updated.insert(typedInto);
         for (const auto& [path, typed] : editedOutside_) updated.insert(path);
+        updated.insert(editSeen_.begin(), editSeen_.end());
         for (const std::string& line : log) {
             const std::string suffix = " updated";
             if (line.size() <= suffix.size() || line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0 ||
@@ -1714,6 +1723,7 @@ private:
     std::string lastCopy_;   // the name and text of the copy that ran last
     std::map<std::string, std::string> editedOutside_;   // project path -> what the user saved there in this step
     bool editRuns_ = false;                              // each entry of a list run edited once its run read it
+    std::set<std::string> editSeen_;                     // edits of this step a later run read
 };
 
 inline std::string Play(const Scenario& s, bool trace = false) {
