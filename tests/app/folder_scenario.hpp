@@ -1736,14 +1736,6 @@ inline std::string Play(const Scenario& s, bool trace = false) {
 // failed (nor aborted on, by the fuzz target), until the mend lands and the
 // entry goes.
 constexpr std::pair<const char*, const char*> WAITING_FAULTS[] = {
-    {", saved by hand during the step, was replaced", "a batch update replaces no project edited since its run"},
-    {"\" but a folder stands at ", "a command says \"written\" only of a write that succeeded"},
-    {"\" after \"Error", "a command says \"written\" only of a write that succeeded"},
-    {" was emptied", "a list is never emptied by Restore"},
-    {"%list.mlt.tab\" but %list.mlt.tab is no whole table", "a command of a list that gathered nothing keeps its output"},
-    {"%list.mlt.tab is neither a whole table", "a command of a list that gathered nothing keeps its output"},
-    {"%list.mlt.dis\" but %list.mlt.dis is no whole", "a command of a list that gathered nothing keeps its output"},
-    {"%list.mlt.dis is neither a whole", "a command of a list that gathered nothing keeps its output"},
     {"is named as one of its own output files", "a project the program wrote opens again"},
 };
 
