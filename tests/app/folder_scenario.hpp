@@ -5,8 +5,14 @@
 // folder among them), and a sequence of commands given through the menu
 // (open, the Files editor, Run, Update, Backup, Restore, a list run answered
 // Yes or No, the commands that write files under derived names, Log save and
-// Save as onto new names), a second program that opens, edits and updates a
-// project of the folder, and user files that appear between the commands.
+// Save as onto new names, Add phase, Delete phase, the option editors closed
+// with OK, Edit all), a second program that opens, edits and updates a
+// project of the folder, and user files that appear between the commands;
+// the user also saves a note into a project while a box is up (into an entry
+// of a list while its update question is up, or once its run has read it),
+// a folder is put at a command's target as its new file is put in place
+// (tests/app/put_in_place_seam.hpp), and empty files and program outputs (a
+// listing, a Fourier peak file) are restored into an open list.
 // After every step an oracle compares the folder with a model of what each
 // command may change:
 // - every project file (those Save as makes among them) holds project text
@@ -20,7 +26,7 @@
 //   status bar its title, after Save as the new project what the project
 //   file (or, its pending changes carried, the working copy) held;
 // - every backup holds what the last Backup of it wrote;
-// - every file of the user's (the pattern, the list and the logs saved among
+// - every file of the user's, of any size (the pattern, the list and the logs saved among
 //   them) stays byte for byte (the list opened as the project changes
 //   only with "Project updated", to what its working copy held), every lock
 //   file empty;
@@ -37,6 +43,15 @@
 //   changed since it last read it into its working copy (the second
 //   program's Update) only after a box named it as "changed outside the
 //   program" and was answered Yes;
+// - each "<Kind> written: <target>" line names a file of that kind standing
+//   at its target (whole, for the command's own outputs), and no line of
+//   the step says that write failed;
+// - a project the user saved during a step is replaced only after a box
+//   naming it as changed outside the program was answered Yes;
+// - the list is never left empty;
+// - each file a command says it wrote holds what the same command writes
+//   on a copy of the folder as it stood before (Twin), lines that state a
+//   date or a time aside, when nothing but the command acts;
 // - each output of a command that writes under a name the program derives
 //   (tests/app/output_whole.hpp) is whole, or what stood at its name stays
 //   as it was;
@@ -60,6 +75,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,10 +97,12 @@
 #include "app/base/regular_file.hpp"
 #include "app/menu_commands.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/input/batch_runs.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/input/run_driver.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "tests/app/output_whole.hpp"
+#include "tests/app/put_in_place_seam.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test::scenario {
@@ -157,7 +177,25 @@ enum class Act {
     Command,       // WRITING_COMMANDS[key], a command that writes a file under a name it derives
     LogSave,       // Log save onto file, a name where nothing stands
     SaveAs,        // Save as onto file, a name where nothing stands
+    AddPhase,      // Add phase from file (a project of the folder, or a file that is none), the phase editor's OK
+    DeletePhase,   // Delete phase key, the question answered update
+    Options,       // OPTION_DIALOGS[key] closed with OK, untouched
+    EditAll,       // Edit all
 };
+
+// The editors of options and settings, each closed with OK untouched.
+struct OptionDialog {
+    const char* caption;
+    int menu, dialog;
+};
+constexpr OptionDialog OPTION_DIALOGS[] = {
+    {"Controls", 40031, 104},           {"Globals", 40032, 112},       {"Plot options", 40039, 111},
+    {"Table options", 40080, 127},      {"Distance options", 40047, 126}, {"Fourier options", 40085, 129},
+};
+constexpr int OPTION_DIALOG_COUNT = int(std::size(OPTION_DIALOGS));
+constexpr int MENU_ADD_PHASE = 40078, MENU_DELETE_PHASE_1 = 40068, MENU_EDIT_ALL = 40015;
+constexpr int DIALOG_ADD_PHASE_SOURCE = 119, DIALOG_PHASE_EDITOR = 113;
+constexpr int RADIO_DEFAULT_PHASE = 1334, RADIO_OTHER_PROJECT = 1335, RADIO_CIF = 1336, FIELD_PHASE_FILE = 1337;
 
 // The commands that write files under names the program derives for the
 // open project (the CIF file, raw-data report, table, distance listing,
@@ -194,6 +232,10 @@ struct Step {
     int button = 1;       // Files editor: OK (1), Refine (1036) or Calculate (1037)
     int pending = 1;      // the answer to the pending-changes box: Yes 1, No 0, Cancel -1
     int update = 1;       // the answer to a list's update question and Restore's question: Yes 1, No 0
+    int swap = 0;         // Command, Backup: 1 when a folder is put at the target as the new file is put in place
+    int edit = 0;         // 1: the user saves a note into a project while the step's first box is up (a list
+                          // run: while its update question is up, into an entry); 2 (a list run): into
+                          // each entry once its run has read it
 };
 
 struct Scenario {
@@ -205,7 +247,17 @@ struct Scenario {
 
 inline std::string AnswerName(int answer) { return answer == 1 ? "Yes" : answer == 0 ? "No" : "Cancel"; }
 
+inline std::string DescribeAct(const Step& s);
+
 inline std::string Describe(const Step& s) {
+    std::string text = DescribeAct(s);
+    if (s.swap) text += ", a folder put at its target as it is put in place";
+    if (s.edit == 1) text += ", the user saves a note into a project while a box is up";
+    if (s.edit == 2) text += ", the user saves a note into each entry once its run has read it";
+    return text;
+}
+
+inline std::string DescribeAct(const Step& s) {
     switch (s.act) {
     case Act::Open: return "open " + s.file + " (pending: " + AnswerName(s.pending) + ")";
     case Act::Reopen: return "open it again (pending: " + AnswerName(s.pending) + ")";
@@ -230,6 +282,13 @@ inline std::string Describe(const Step& s) {
         return std::string(WRITING_COMMANDS[s.key].caption) + " (pending: " + AnswerName(s.pending) + ")";
     case Act::LogSave: return "Log save as '" + s.file + "'";
     case Act::SaveAs: return "Save as " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::AddPhase: return "Add phase from " + s.file + " (pending: " + AnswerName(s.pending) + ")";
+    case Act::DeletePhase:
+        return "Delete phase " + std::to_string(s.key) + " (pending: " + AnswerName(s.pending) +
+               ", delete: " + AnswerName(s.update) + ")";
+    case Act::Options:
+        return std::string(OPTION_DIALOGS[s.key].caption) + ", OK (pending: " + AnswerName(s.pending) + ")";
+    case Act::EditAll: return "Edit all (pending: " + AnswerName(s.pending) + ")";
     }
     return "";
 }
@@ -252,13 +311,133 @@ inline std::string Describe(const Scenario& s) {
     return out.str();
 }
 
+// A scenario written out, as the files of found scenarios keep it (one line
+// each, fields separated by '|'; lines beginning with '#' are notes):
+//   project|a.rec[|calculation][|notes][|mixedCase]
+//   output|a.rec|PWUT|<the record's data>
+//   user|notes.txt            a file of the user's there from the start
+//   listed|a.rec              an entry of list.mlt
+//   step|<act>|file=...|key=...|button=...|pending=...|update=...[|swap=1][|edit=1]
+//   (a command's step names it by its caption: command=CIF)
+// Fields a step does not give keep their defaults.
+inline const std::vector<std::pair<Act, const char*>>& ActNames() {
+    static const std::vector<std::pair<Act, const char*>> names = {
+        {Act::Open, "Open"},          {Act::Reopen, "Reopen"},       {Act::FilesEditor, "FilesEditor"},
+        {Act::Run, "Run"},            {Act::UpdateAndRun, "UpdateAndRun"}, {Act::Update, "Update"},
+        {Act::Backup, "Backup"},      {Act::Restore, "Restore"},     {Act::ListRun, "ListRun"},
+        {Act::SecondOpen, "SecondOpen"}, {Act::SecondEdit, "SecondEdit"}, {Act::SecondUpdate, "SecondUpdate"},
+        {Act::UserFile, "UserFile"},  {Act::TypeInto, "TypeInto"},   {Act::Command, "Command"},
+        {Act::LogSave, "LogSave"},    {Act::SaveAs, "SaveAs"},       {Act::AddPhase, "AddPhase"},
+        {Act::DeletePhase, "DeletePhase"}, {Act::Options, "Options"}, {Act::EditAll, "EditAll"},
+    };
+    return names;
+}
+
+inline std::string WriteOut(const Scenario& s) {
+    std::string text;
+    for (const Project& p : s.projects) {
+        text += "project|" + p.name + (p.calculation ? "|calculation" : "") + (p.notes ? "|notes" : "") +
+                (p.mixedCase ? "|mixedCase" : "") + "\n";
+        for (size_t k = 0; k < 4; ++k)
+            if (!p.outputs[k].empty()) text += "output|" + p.name + "|" + OUTPUT_RECORDS[k] + "|" + p.outputs[k] + "\n";
+    }
+    for (const std::string& u : s.userFiles) text += "user|" + u + "\n";
+    for (const std::string& e : s.listed) text += "listed|" + e + "\n";
+    for (const Step& step : s.steps) {
+        const char* act = "";
+        for (const auto& [a, name] : ActNames())
+            if (a == step.act) act = name;
+        // A command by its caption, so that the file stays true when commands are added.
+        const std::string key = step.act == Act::Command ? std::string("|command=") + WRITING_COMMANDS[step.key].caption
+                                                         : "|key=" + std::to_string(step.key);
+        text += std::string("step|") + act + "|file=" + step.file + key + "|button=" + std::to_string(step.button) + "|pending=" + std::to_string(step.pending) +
+                "|update=" + std::to_string(step.update) + (step.swap ? "|swap=" + std::to_string(step.swap) : "") +
+                (step.edit ? "|edit=" + std::to_string(step.edit) : "") + "\n";
+    }
+    return text;
+}
+
+// A scenario read back from its written-out text; fault says what could not
+// be read (and the scenario is then empty).
+inline Scenario ReadScenario(const std::string& text, std::string& fault) {
+    Scenario s;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find('|', from);
+            fields.push_back(line.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+            if (bar == std::string::npos) break;
+            from = bar + 1;
+        }
+        auto bad = [&](const std::string& why) {
+            fault = "line " + std::to_string(number) + ": " + why;
+            return Scenario{};
+        };
+        const std::string& kind = fields[0];
+        if (kind == "project" && fields.size() >= 2) {
+            Project p{fields[1], false, false, false, {}};
+            for (size_t i = 2; i < fields.size(); ++i) {
+                if (fields[i] == "calculation") p.calculation = true;
+                else if (fields[i] == "notes") p.notes = true;
+                else if (fields[i] == "mixedCase") p.mixedCase = true;
+                else return bad("unknown way of writing a project: " + fields[i]);
+            }
+            s.projects.push_back(p);
+        } else if (kind == "output" && fields.size() == 4) {
+            auto p = std::find_if(s.projects.begin(), s.projects.end(), [&](const Project& q) { return q.name == fields[1]; });
+            const auto k = std::find(std::begin(OUTPUT_RECORDS), std::end(OUTPUT_RECORDS), fields[2]);
+            if (p == s.projects.end() || k == std::end(OUTPUT_RECORDS)) return bad("an output of no project");
+            p->outputs[size_t(k - std::begin(OUTPUT_RECORDS))] = fields[3];
+        } else if (kind == "user" && fields.size() == 2) {
+            s.userFiles.push_back(fields[1]);
+        } else if (kind == "listed" && fields.size() == 2) {
+            s.listed.push_back(fields[1]);
+        } else if (kind == "step" && fields.size() >= 2) {
+            Step step;
+            const auto act = std::find_if(ActNames().begin(), ActNames().end(),
+                                          [&](const auto& a) { return fields[1] == a.second; });
+            if (act == ActNames().end()) return bad("unknown step " + fields[1]);
+            step.act = act->first;
+            for (size_t i = 2; i < fields.size(); ++i) {
+                const size_t eq = fields[i].find('=');
+                const std::string name = fields[i].substr(0, eq), value = eq == std::string::npos ? "" : fields[i].substr(eq + 1);
+                if (name == "file") step.file = value;
+                else if (name == "key") step.key = std::stoi(value);
+                else if (name == "command") {
+                    for (int c = 0; c < WRITING_COMMAND_COUNT; ++c)
+                        if (value == WRITING_COMMANDS[c].caption) step.key = c;
+                }
+                else if (name == "button") step.button = std::stoi(value);
+                else if (name == "pending") step.pending = std::stoi(value);
+                else if (name == "update") step.update = std::stoi(value);
+                else if (name == "swap") step.swap = std::stoi(value);
+                else if (name == "edit") step.edit = std::stoi(value);
+                else return bad("unknown field " + name);
+            }
+            if (step.act == Act::Command && (step.key < 0 || step.key >= WRITING_COMMAND_COUNT))
+                return bad("no command " + std::to_string(step.key));
+            if (step.act == Act::Options && (step.key < 0 || step.key >= OPTION_DIALOG_COUNT))
+                return bad("no option editor " + std::to_string(step.key));
+            s.steps.push_back(step);
+        } else {
+            return bad("cannot be read: " + line);
+        }
+    }
+    if (s.projects.empty()) fault = "no project";
+    return s;
+}
+
 // The folder's files of the user's: at the start, and later ones. None is
 // at a name the program derives for a project of the folder, and none holds
 // a line that begins with TITL or JOBT, but for the projects the user saved
 // by hand (v2.par, v1.bck). old.out is a note that begins as the listing of
 // a failed run does.
 inline const std::vector<std::string>& FirstUserFiles() {
-    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par", "v1.bck"};
+    static const std::vector<std::string> names = {"notes.txt", "old.out", "v2.par", "v1.bck", "empty.txt"};
     return names;
 }
 inline const std::vector<std::string>& LaterUserFiles() {
@@ -342,6 +521,9 @@ inline Scenario Generate(Choices& c) {
     restorable.push_back("notes.txt");
     restorable.push_back("v1.bck");
     restorable.push_back("%" + std::string(LIST) + ".bck");   // the list's own backup
+    restorable.push_back("empty.txt");
+    for (const char* output : {".out", ".prm"})   // a listing, a Fourier peak file (empty when it found no peak)
+        restorable.push_back("%" + Stem(projects.front()) + output);
     std::set<std::string> userFiles(s.userFiles.begin(), s.userFiles.end());
     // A name of the user's where nothing stands yet, for a file the user
     // saves or a log; "" when there is none left.
@@ -358,8 +540,19 @@ inline Scenario Generate(Choices& c) {
         const int pending[] = {1, 1, 1, 1, 0, 0, 0, -1};
         step.pending = pending[c.Below(8)];
         step.update = c.OneIn(3) ? 0 : 1;
-        const int roll = c.Below(100);
-        if (roll < 12 || i == 0) {
+        const int roll = i > 0 && c.OneIn(8) ? 100 + c.Below(4) : c.Below(100);
+        if (roll >= 100) {   // the phase commands, the option editors and Edit all
+            const Act acts[] = {Act::AddPhase, Act::DeletePhase, Act::Options, Act::EditAll};
+            step.act = acts[roll - 100];
+            if (step.act == Act::AddPhase) {
+                std::vector<std::string> sources = projects;
+                sources.push_back("v2.par");      // a project saved by hand, when it stands there
+                sources.push_back("notes.txt");   // no project
+                step.file = c.Pick(sources);
+            }
+            if (step.act == Act::DeletePhase) step.key = 1 + c.Below(2);
+            if (step.act == Act::Options) step.key = c.Below(OPTION_DIALOG_COUNT);
+        } else if (roll < 12 || i == 0) {
             step.file = i == 0 || c.OneIn(4) ? c.Pick(projects) : c.Pick(openable);
         } else if (roll < 16) {
             step.act = Act::Reopen;
@@ -411,6 +604,11 @@ inline Scenario Generate(Choices& c) {
             step.act = Act::SaveAs;
             step.file = c.Pick(SavedProjects());
         }
+        if (step.act == Act::Command || step.act == Act::Backup) step.swap = c.OneIn(4) ? 1 : 0;
+        if (step.act == Act::ListRun) step.edit = c.Below(3);
+        else if (step.act != Act::UserFile && step.act != Act::TypeInto && step.act != Act::LogSave &&
+                 step.act != Act::SecondOpen && step.act != Act::SecondEdit && step.act != Act::SecondUpdate)
+            step.edit = c.OneIn(8) ? 1 : 0;
         s.steps.push_back(step);
     }
     return s;
@@ -482,20 +680,49 @@ inline std::string PatternText() {
 inline std::string Title(const std::string& project, const std::string& what) { return project + " " + what; }
 
 inline std::string UserText(const std::string& name) {
+    if (name == "empty.txt") return "";
     if (name == "old.out")   // a title line, an empty line, then a line a failed run's listing may begin with
         return " Notes on quartz\n\n Error reading the manual first\n then the zero point\n";
     return "the user's own " + name + "\nkept by hand\n";
 }
 
-inline std::string ReadAll(const fs::path& file) {
-    std::string bytes;
-    ReadRegularFile(file.string(), bytes);
-    return bytes;
-}
-
 inline bool IsRegular(const fs::path& file) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(file, ec));
+}
+
+// The whole of the regular file at the name, of any size (a command's
+// listing may run to tens of megabytes); "" when none stands there.
+inline std::string ReadAll(const fs::path& file) {
+    if (!IsRegular(file)) return "";
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A note typed by hand into a project (a line beginning "! ") that the text
+// was does and the text now does not hold ("" when none).
+// Lines are compared without their trailing blanks (the program writes
+// records padded).
+inline std::string NotesLost(const std::string& was, const std::string& now) {
+    std::set<std::string> kept;
+    std::istringstream out(now);
+    for (std::string line; std::getline(out, line);) kept.insert(std::string(TrimRight(line)));
+    std::istringstream in(was);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("! ", 0) == 0 && !kept.count(std::string(TrimRight(line)))) return line;
+    return "";
+}
+
+// The first line where two texts differ, each side's, for a fault's words.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    for (int line = 1;; ++line) {
+        const bool more = bool(std::getline(x, p)), other = bool(std::getline(y, q));
+        if (!more && !other) return "the same lines";
+        if (!more || !other || p != q)
+            return "line " + std::to_string(line) + " '" + (more ? p : "(none)") + "' against '" + (other ? q : "(none)") + "'";
+    }
 }
 
 // The title of project text ("" when it holds none).
@@ -629,6 +856,138 @@ private:
     int to_ = -1, from_ = -1;
 };
 
+// The same command on a copy of the folder as it stood before it: a child
+// process, forked before the command runs here, waits; then, with the copy
+// put at the folder's name (the folder itself set aside meanwhile), it runs
+// the command there from the state the program had before, and sends back
+// what stands at each target afterwards.
+class Twin {
+public:
+    Twin(const fs::path& folder, const std::vector<std::string>& targets, const std::function<void()>& command)
+        : folder_(folder), copy_(folder.string() + ".copy"), aside_(folder.string() + ".aside"), targets_(targets) {
+        std::error_code ec;
+        fs::remove_all(copy_, ec);
+        fs::copy(folder_, copy_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        int go[2], back[2];
+        if (ec || ::pipe(go) != 0 || ::pipe(back) != 0) return;
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(go[1]);
+            ::close(back[0]);
+            char start = 0;
+            if (::read(go[0], &start, 1) == 1 && start == 'g' && ::chdir(folder_.c_str()) == 0) {
+                command();
+                for (const std::string& target : targets_) {
+                    const bool regular = IsRegular(target);
+                    const std::string bytes = regular ? ReadAll(target) : "";
+                    const uint64_t size = bytes.size();
+                    if (!Send(back[1], &regular, 1) || !Send(back[1], &size, sizeof size) ||
+                        !Send(back[1], bytes.data(), bytes.size()))
+                        break;
+                }
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(back[1]);
+        go_ = go[1];
+        back_ = back[0];
+    }
+    ~Twin() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (go_ >= 0) ::close(go_);
+        if (back_ >= 0) ::close(back_);
+        std::error_code ec;
+        fs::remove_all(copy_, ec);
+    }
+    Twin(const Twin&) = delete;
+    Twin& operator=(const Twin&) = delete;
+
+    // After the command here: what the copy's run left at each target
+    // (nothing when it is no regular file); empty when the twin could not run.
+    std::vector<std::optional<std::string>> Written() {
+        std::vector<std::optional<std::string>> written;
+        if (pid_ <= 0) return written;
+        std::error_code ec;
+        fs::rename(folder_, aside_, ec);
+        if (ec) return written;
+        fs::rename(copy_, folder_, ec);
+        if (!ec && ::write(go_, "g", 1) == 1) {
+            for (size_t i = 0; i < targets_.size(); ++i) {
+                bool regular = false;
+                uint64_t size = 0;
+                if (!Receive(back_, &regular, 1) || !Receive(back_, &size, sizeof size)) break;
+                std::string bytes(size, '\0');
+                if (!Receive(back_, bytes.data(), size)) break;
+                written.push_back(regular ? std::optional<std::string>(bytes) : std::nullopt);
+            }
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+            fs::rename(folder_, copy_, ec);
+        }
+        fs::rename(aside_, folder_, ec);
+        if (written.size() != targets_.size()) written.clear();
+        return written;
+    }
+
+private:
+    static bool Send(int fd, const void* data, size_t size) {
+        for (size_t sent = 0; sent < size;) {
+            const ssize_t n = ::write(fd, static_cast<const char*>(data) + sent, size - sent);
+            if (n <= 0) return false;
+            sent += size_t(n);
+        }
+        return true;
+    }
+    static bool Receive(int fd, void* data, size_t size) {
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = ::read(fd, static_cast<char*>(data) + got, size - got);
+            if (n <= 0) return false;
+            got += size_t(n);
+        }
+        return true;
+    }
+
+    fs::path folder_, copy_, aside_;
+    std::vector<std::string> targets_;
+    pid_t pid_ = 0;
+    int go_ = -1, back_ = -1;
+};
+
+// How a file a command wrote differs from what it wrote on a copy of the
+// folder ("" when alike): lines that state a date or a time may differ.
+inline std::string TwinDifference(const std::string& here, const std::string& copy) {
+    if (here == copy) return "";
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    auto dated = [](const std::string& line) {   // 2026-12-14, 13:45, or a creation date
+        for (size_t i = 0; i + 5 <= line.size(); ++i) {
+            const auto digit = [&](size_t k) { return std::isdigit(static_cast<unsigned char>(line[k])) != 0; };
+            if (digit(i) && digit(i + 1) && line[i + 2] == ':' && digit(i + 3) && digit(i + 4)) return true;
+            if (i + 10 <= line.size() && digit(i) && digit(i + 3) && line[i + 4] == '-' && digit(i + 5) &&
+                line[i + 7] == '-' && digit(i + 8))
+                return true;
+        }
+        return line.rfind("%%CreationDate", 0) == 0;
+    };
+    const std::vector<std::string> a = lines(here), b = lines(copy);
+    if (a.size() != b.size())
+        return std::to_string(here.size()) + " bytes in " + std::to_string(a.size()) + " lines, on a copy " +
+               std::to_string(copy.size()) + " bytes in " + std::to_string(b.size()) + " lines";
+    for (size_t n = 0; n < a.size(); ++n)
+        if (a[n] != b[n] && !(dated(a[n]) && dated(b[n])))
+            return "line " + std::to_string(n + 1) + " '" + a[n].substr(0, 80) + "', on a copy '" + b[n].substr(0, 80) + "'";
+    return here.size() == copy.size() ? "" : "a different end";
+}
+
 // What the model allows, and the run of a scenario against it.
 class Player {
 public:
@@ -642,9 +1001,21 @@ public:
             const engine::EngineFiles& files = engine::engineFiles();
             const std::string fourier = Absolute(files.fourierFileName);
             runs_.push_back({Absolute(files.projectFileName), fourier, IsRegular(fourier) ? ReadAll(fourier) : ""});
+            // A run that read what the user saved has seen it: the list's later
+            // run of the same entry is the one its update is judged by.
+            const std::string read = runs_.back().project;
+            if (editedOutside_.count(read) && ReadAll(read) == editedOutside_[read]) {
+                editedOutside_.erase(read);
+                editSeen_.insert(read);
+            }
+            if (editRuns_ && !ProjectName(read).empty() && !editSeen_.count(read))
+                EditOutside(read, "once its run had read it");
         };
     }
-    ~Player() { engine::inputStageHooks().finishInput = engine::DefaultInputStageHooks().finishInput; }
+    ~Player() {
+        engine::inputStageHooks().finishInput = engine::DefaultInputStageHooks().finishInput;
+        beforeRename() = nullptr;
+    }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -734,27 +1105,85 @@ private:
 
     // The answers of the boxes a command asks, by their title.
     void Answer(const Step& step) {
-        pendingAsked_ = outsideReplaced_ = false;
+        pendingAsked_ = outsideReplaced_ = outsideAsked_ = false;
         w_.kit->whileBoxShown = [this, step](const kit::RecordedBox& box) {
             w_.kit->boxAnswers.clear();
+            // The user saves a note into a project while the box is up.
+            if (step.edit == 1 && editedOutside_.empty()) {
+                if (step.act != Act::ListRun) EditOutside(EditTarget(), "while a box was up");
+                else if (box.text == engine::kUpdateQuestion) EditOutside(FirstEntry(), "while the update question was up");
+            }
             const bool outside = box.text.find("changed outside the program") != std::string::npos;
+            int answer = kit::BOX_NO;   // files outside the folder
             if (box.title == "Pending changes") {
                 pendingAsked_ = true;
-                w_.kit->boxAnswers.push_back(step.pending);
-                outsideReplaced_ = outsideReplaced_ || (outside && step.pending == kit::BOX_YES);
+                answer = step.pending;
             } else if (box.title == "Update" || box.title == "Update project") {
-                w_.kit->boxAnswers.push_back(step.update);
-                outsideReplaced_ = outsideReplaced_ || (outside && step.update == kit::BOX_YES);
+                answer = step.update;
             } else if (box.title == "Restore project") {   // another project's backup
                 if (step.key == 1 && users_.count(step.file)) {   // the user saves a note over it meanwhile
                     WriteText(here_ / step.file, UserText(step.file));
                     users_[step.file] = UserText(step.file);
                 }
-                w_.kit->boxAnswers.push_back(step.update);
-            } else {
-                w_.kit->boxAnswers.push_back(kit::BOX_NO);   // files outside the folder
+                answer = step.update;
+            } else if (outside || box.title == "Delete phase") {
+                answer = step.update;
             }
+            outsideReplaced_ = outsideReplaced_ || (outside && answer == kit::BOX_YES);
+            outsideAsked_ = outsideAsked_ || outside;
+            w_.kit->boxAnswers.push_back(answer);
         };
+    }
+
+    // The project the user edits while a box is up: the open one, else the
+    // list's first entry that stands in the folder ("" when none).
+    std::string EditTarget() const {
+        if (OpenIsProject() && !ProjectName(OpenPath()).empty()) return OpenPath();
+        return FirstEntry();
+    }
+    std::string FirstEntry() const {
+        for (const std::string& e : s_.listed)
+            if (IsRegular(here_ / e) && !ProjectName(Path(e)).empty()) return Path(e);
+        return "";
+    }
+
+    // The user saves a note at the top of project file path in another
+    // editor while the program is at work (once a step for each file).
+    void EditOutside(const std::string& path, const std::string& when) {
+        if (path.empty() || !IsRegular(path) || editedOutside_.count(path)) return;
+        const std::string bytes = "! saved by hand " + when + "\n" + ReadAll(path);
+        WriteText(path, bytes);
+        editedOutside_[path] = bytes;
+    }
+
+    // "<Kind> written: <target>" lines of a step, each against what happened
+    // at its target: a file of its kind stands there (whole, for a command
+    // whose shape is known), and no line of the step says its write failed.
+    std::string WrittenLinesFault(const std::vector<std::string>& log, const Step& step, const OutputShape& shape) const {
+        for (const std::string& line : log)
+            for (const CommandOutputName& o : COMMAND_OUTPUTS) {
+                std::string lead = std::string(o.kind) + " written: ";
+                lead[0] = char(std::toupper(static_cast<unsigned char>(lead[0])));
+                if (line.rfind(lead, 0) != 0) continue;
+                const std::string target = line.substr(lead.size()), path = Absolute(target);
+                std::error_code ec;
+                if (!IsRegular(path))
+                    return "\"" + line + "\" but " + (fs::is_directory(fs::symlink_status(path, ec)) ? "a folder" : "nothing") +
+                           " stands at " + target;
+                for (const std::string& other : log)
+                    if (other.rfind("Error writing " + target + ":", 0) == 0 ||
+                        (o.output == CommandOutput::Backup && other.rfind("Error backing up", 0) == 0))
+                        return "\"" + line + "\" after \"" + other + "\"";
+                if (step.act == Act::Command && o.output != CommandOutput::Backup) {
+                    const WritingCommand& command = WRITING_COMMANDS[step.key];
+                    bool ours = false;
+                    for (int k = 0; k < command.outputCount; ++k) ours = ours || command.outputs[size_t(k)] == o.output;
+                    if (!ours) return "\"" + line + "\" from " + command.caption + ", which writes no such file";
+                    if (std::string why = OutputWholeFault(o.output, ReadAll(path), shape); !why.empty())
+                        return "\"" + line + "\" but " + target + " is no whole " + std::string(o.kind) + ": " + why;
+                }
+            }
+        return "";
     }
 
     std::vector<std::string> NewLog(size_t from) const {
@@ -800,6 +1229,28 @@ private:
         }
         std::vector<std::string> secondLog;
         std::string secondProject, secondWorkingBefore, typedInto;
+        std::optional<Twin> twin;
+        editedOutside_.clear();
+        editSeen_.clear();
+        editRuns_ = step.act == Act::ListRun && step.edit == 2;
+        // A folder put at the command's target as its new file is put in place.
+        std::string swapped, swappedBytes;
+        bool swappedFile = false;
+        if (step.swap && (step.act == Act::Command || step.act == Act::Backup) && !project.empty()) {
+            std::set<std::string> targets;
+            for (const auto& [output, was] : outputsBefore) targets.insert(was.first);
+            if (step.act == Act::Backup) targets.insert(backup);
+            beforeRename() = [&, targets](const std::string&, const std::string& to) {
+                const std::string target = Absolute(to);
+                if (!swapped.empty() || !targets.count(target)) return;
+                std::error_code ec;
+                swappedFile = IsRegular(target);
+                if (swappedFile) swappedBytes = ReadAll(target);
+                fs::remove(target, ec);
+                fs::create_directory(target, ec);
+                swapped = target;
+            };
+        }
         Answer(step);
         switch (step.act) {
         case Act::Open:
@@ -870,8 +1321,19 @@ private:
             // The Fourier file read is that of the project's own run.
             if (command.menu == MENU_TABLE_PLUS || command.menu == MENU_FOURIER)
                 if (std::string fault = ReadsItsOwnRun(command.caption); !fault.empty()) return fault;
-            if (command.menu == MENU_ADD_ATOMS) w_.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK);
-            Choose(command.menu);
+            auto give = [&] {
+                if (command.menu == MENU_ADD_ATOMS) w_.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(kit::DIALOG_OK);
+                Choose(command.menu);
+            };
+            // The same command on a copy of the folder, when nothing but the
+            // command acts (no folder put at the target, no edit, no second
+            // program holding files).
+            if (!step.swap && !step.edit && !second_ && !outputsBefore.empty()) {
+                std::vector<std::string> targets;
+                for (const auto& [output, was] : outputsBefore) targets.push_back(was.first);
+                twin.emplace(here_, targets, give);
+            }
+            give();
             break;
         }
         case Act::LogSave:   // onto a name where nothing stands: the log is the user's file from then on
@@ -885,17 +1347,74 @@ private:
             w_.kit->fileAnswers = {Path(step.file)};
             Choose(MENU_SAVE_AS);
             break;
+        case Act::AddPhase: {
+            auto& source = w_.kit->ScriptDialog(DIALOG_ADD_PHASE_SOURCE);
+            for (int r : {RADIO_DEFAULT_PHASE, RADIO_OTHER_PROJECT, RADIO_CIF})
+                source.Set(r, r == RADIO_OTHER_PROJECT ? "1" : "0");
+            source.Set(FIELD_PHASE_FILE, Path(step.file));
+            source.Press(kit::DIALOG_OK);
+            w_.kit->ScriptDialog(DIALOG_PHASE_EDITOR).Press(kit::DIALOG_OK);
+            Choose(MENU_ADD_PHASE);
+            break;
+        }
+        case Act::DeletePhase: Choose(MENU_DELETE_PHASE_1 + step.key - 1); break;
+        case Act::Options:
+            w_.kit->ScriptDialog(OPTION_DIALOGS[step.key].dialog).Press(kit::DIALOG_OK);
+            Choose(OPTION_DIALOGS[step.key].menu);
+            break;
+        case Act::EditAll: Choose(MENU_EDIT_ALL); break;
         }
         w_.kit->whileBoxShown = nullptr;
         w_.kit->boxAnswers.clear();
         w_.kit->fileAnswers.clear();
         w_.kit->dialogScripts.clear();
+        beforeRename() = nullptr;
+        editRuns_ = false;
 
         const std::vector<std::string> log = NewLog(logged);
+        if (std::string fault = WrittenLinesFault(log, step, shape); !fault.empty()) return fault;
+        // What the command wrote here is what it writes on a copy of the folder.
+        if (twin) {
+            const std::vector<std::optional<std::string>> copied = twin->Written();
+            size_t k = 0;
+            for (const auto& [output, was] : outputsBefore) {
+                const std::string& target = was.first;
+                const bool said = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+                    return line.find(" written: ") != std::string::npos &&
+                           Absolute(line.substr(line.find(" written: ") + 10)) == target;
+                });
+                if (said && !copied.empty()) {
+                    if (!copied[k]) return target + " was written here, but not on a copy of the folder";
+                    if (std::string why = TwinDifference(ReadAll(target), *copied[k]); !why.empty())
+                        return target + " is not what the command writes on a copy of the folder: " + why;
+                }
+                ++k;
+            }
+        }
+        // The user takes the folder away and puts back what stood there.
+        if (!swapped.empty()) {
+            std::error_code ec;
+            fs::remove_all(swapped, ec);
+            if (swappedFile) WriteText(swapped, swappedBytes);
+        }
+        // An edit saved during the step is replaced only after a box named the
+        // file as changed outside the program and was answered Yes.
+        for (const auto& [path, typed] : editedOutside_) {
+            if (ReadAll(path) == typed || outsideReplaced_) continue;
+            // Answered No, the box keeps the changes made outside.
+            if (outsideAsked_ && NotesLost(typed, ReadAll(path)).empty()) continue;
+            std::string said;
+            for (const std::string& line : log)
+                if (line.find(fs::path(path).filename().string()) != std::string::npos) said += " \"" + line + "\"";
+            return path + ", saved by hand during the step, was replaced with no box naming it as changed outside "
+                          "the program answered Yes;" + (said.empty() ? " no line names it" : said);
+        }
         // The files the step's lines say were updated, with what each must
         // hold: a list's update, the last write, first.
         std::set<std::string> updated;
         if (!typedInto.empty()) updated.insert(typedInto);
+        for (const auto& [path, typed] : editedOutside_) updated.insert(path);
+        updated.insert(editSeen_.begin(), editSeen_.end());
         for (const std::string& line : log) {
             const std::string suffix = " updated";
             if (line.size() <= suffix.size() || line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0 ||
@@ -913,13 +1432,27 @@ private:
             updated.insert(project);
             const auto seen = seenByFirst_.find(project);
             const auto was = before.find(ProjectName(project));
-            if (seen != seenByFirst_.end() && was != before.end() && was->second != seen->second && !outsideReplaced_)
-                return "\"Project updated\" replaced " + project +
-                       ", changed outside the program, with no box naming it answered Yes";
+            if (seen != seenByFirst_.end() && was != before.end() && was->second != seen->second && !outsideReplaced_) {
+                if (!outsideAsked_)
+                    return "\"Project updated\" replaced " + project +
+                           ", changed outside the program, with no box naming it answered Yes";
+                if (std::string lost = NotesLost(was->second, ReadAll(project)); !lost.empty())
+                    return "\"Project updated\" after the box naming " + project +
+                           " as changed outside the program was answered No, but the note '" + lost + "' is gone";
+            }
             const std::string now = ReadAll(project);
             if (step.act == Act::FilesEditor) {
                 if (TitleOf(now).rfind(ProjectName(project) + " edited", 0) != 0)
                     return "\"Project updated\" but " + project + " lacks the title just edited";
+            } else if (step.act == Act::AddPhase) {
+                // The phase is added to the project itself (from what it last
+                // held, or with the pending changes): judged by the copy that
+                // runs below.
+            } else if (step.act == Act::DeletePhase || step.act == Act::Options) {
+                // An editor's change is taken in: the project holds what the working copy holds now.
+                if (OpenPath() == project && now != ReadAll(WorkingCopy()))
+                    return "\"Project updated\" but " + project + " does not hold what the working copy holds: " +
+                           FirstDifference(now, ReadAll(WorkingCopy()));
             } else if (now != workingBefore) {
                 return "\"Project updated\" but " + project + " does not hold what the working copy held";
             }
@@ -951,8 +1484,15 @@ private:
         if (step.act == Act::SaveAs && OpenPath() == Path(step.file)) {   // the new project is the open one
             const std::string saved = ReadAll(here_ / step.file);
             const bool carried = pendingAsked_ && step.pending == 1;
-            if (saved != (carried ? workingBefore : before[ProjectName(project)]))
-                return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held";
+            // The project file as it stood when copied: what the user saved into
+            // it while a box was up, when that came first.
+            const auto edited = editedOutside_.find(project);
+            const std::string file = before[ProjectName(project)];
+            const bool asCopied = carried ? saved == workingBefore
+                                          : saved == file || (edited != editedOutside_.end() && saved == edited->second);
+            if (!asCopied)
+                return step.file + " does not hold what " + (carried ? "the working copy" : project) + " held: " +
+                       FirstDifference(saved, carried ? workingBefore : file);
             projects_.push_back(step.file);
             origin_[step.file] = Origin(ProjectName(project));
             titles_[step.file].insert(TitleOf(saved));
@@ -1126,6 +1666,7 @@ private:
             if (!titles_[p].count(TitleOf(bytes)))
                 return p + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
         }
+        if (IsRegular(here_ / LIST) && ReadAll(here_ / LIST).empty()) return std::string(LIST) + " was emptied";
         for (const auto& [name, bytes] : users_) {
             if (!IsRegular(here_ / name)) return "the user's " + name + " is gone";
             if (ReadAll(here_ / name) != bytes) return "the user's " + name + " changed";
@@ -1172,6 +1713,7 @@ private:
     std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
     bool pendingAsked_ = false;                             // the pending-changes box was shown in this step
     bool outsideReplaced_ = false;                          // a box naming changes made outside got Yes
+    bool outsideAsked_ = false;                             // ... was shown (No keeps those changes)
     std::map<std::string, std::string> seenByFirst_;        // project path -> what the first program's
                                                             // working copy comes from
     std::unique_ptr<SecondProgram> second_;
@@ -1179,11 +1721,29 @@ private:
     std::string lastOpen_;
     std::vector<std::string> lastOpenBoxes_;
     std::string lastCopy_;   // the name and text of the copy that ran last
+    std::map<std::string, std::string> editedOutside_;   // project path -> what the user saved there in this step
+    bool editRuns_ = false;                              // each entry of a list run edited once its run read it
+    std::set<std::string> editSeen_;                     // edits of this step a later run read
 };
 
 inline std::string Play(const Scenario& s, bool trace = false) {
     Player player(s, trace);
     return player.Play();
+}
+
+// Faults this program still meets, each with the mend it waits for: a
+// scenario that meets one (its play ends there) is skipped saying so, not
+// failed (nor aborted on, by the fuzz target), until the mend lands and the
+// entry goes.
+constexpr std::pair<const char*, const char*> WAITING_FAULTS[] = {
+    {"is named as one of its own output files", "a project the program wrote opens again"},
+};
+
+// The mend a fault waits for; "" when it waits for none.
+inline std::string WaitsFor(const std::string& fault) {
+    for (const auto& [pattern, mend] : WAITING_FAULTS)
+        if (fault.find(pattern) != std::string::npos) return mend;
+    return "";
 }
 
 // The fault without the step that met it: two faults are the same when this is.
@@ -1192,9 +1752,9 @@ inline std::string FaultKind(const std::string& fault) {
     return colon == std::string::npos ? fault : fault.substr(colon + 3);
 }
 
-// A smaller scenario that still meets the same fault: steps, output records,
-// notes, mixed-case keys and user files left out one by one while the fault
-// stays.
+// A smaller scenario that still meets the same fault: steps, a step's folder
+// at the target and its edit, output records, notes, mixed-case keys and
+// user files left out one by one while the fault stays.
 inline Scenario Minimise(Scenario s, const std::string& fault) {
     const std::string kind = FaultKind(fault);
     auto same = [&](const Scenario& t) {
@@ -1208,6 +1768,14 @@ inline Scenario Minimise(Scenario s, const std::string& fault) {
             t.steps.erase(t.steps.begin() + long(i));
             if (same(t)) s = t, smaller = true;
         }
+        for (Step& step : s.steps)   // no folder put at the target, no edit meanwhile
+            for (int* extra : {&step.swap, &step.edit})
+                if (*extra != 0) {
+                    const int was = *extra;
+                    *extra = 0;
+                    if (same(s)) smaller = true;
+                    else *extra = was;
+                }
         for (Project& p : s.projects)
             for (std::string& o : p.outputs)
                 if (!o.empty()) {

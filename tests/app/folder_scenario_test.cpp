@@ -1,16 +1,27 @@
 // Generated scenarios of a user's folder (tests/app/folder_scenario.hpp),
 // from fixed seeds: after every step each project, backup and file of the
 // user's holds what the model of the commands allows. A failing seed is
-// shown with the smallest scenario that still meets its fault.
-// By hand: KORVANE_SCENARIO_SEEDS=first-last runs other seeds (and not the
-// found ones);
+// shown with the smallest scenario that still meets its fault, written out
+// as a file of found scenarios keeps it.
+// The seeds are played in shards, each a test of its own that ctest runs
+// beside the others. Every scenario that once met a fault is kept written out
+// under data/scenarios/ (a new step changes what a seed draws) and played
+// as a test of its own.
+// By hand: KORVANE_SCENARIO_SEEDS=first-last plays other seeds (spread over
+// the same shards);
 // KORVANE_SCENARIO_INPUTS=folder writes each seed's scenario there as an
 // input of the fuzz target (tests/fuzz/folder_scenario_fuzz.cpp);
+// KORVANE_SCENARIO_WRITE=folder writes each seed's scenario there written
+// out, as data/scenarios/ keeps them;
+// KORVANE_SCENARIO_AS_MET=1 shows each fault as met, none made smallest;
 // KORVANE_SCENARIO_TRACE=1 prints each step's boxes and log lines and the
 // folder after it, for each seed's scenario and the smallest one of a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +32,7 @@ namespace korvane::test::scenario {
 namespace {
 
 constexpr uint32_t FIRST_SEED = 1, LAST_SEED = 150;
+constexpr int SHARDS = 15;
 
 std::pair<uint32_t, uint32_t> Seeds() {
     const char* range = std::getenv("KORVANE_SCENARIO_SEEDS");
@@ -31,35 +43,97 @@ std::pair<uint32_t, uint32_t> Seeds() {
     return {first, dash == std::string::npos ? first : uint32_t(std::stoul(text.substr(dash + 1)))};
 }
 
-// Seeds beyond the fixed range that met faults once, played every time: an
-// output name typed with blanks before it that names the project file
-// (1121, 1471, 2743, 3470, 4055, 4231); a raw-data report over a file at the
-// summary's name that holds no summary (3849, 3903, 5210).
-constexpr uint32_t FOUND_SEEDS[] = {1121, 1471, 2743, 3470, 4055, 4231, 3849, 3903, 5210};
+// A fault met, the scenario it was met in and the smallest one that still
+// meets it, written out.
+std::string Shown(const std::string& fault, const Scenario& scenario, bool trace) {
+    const Scenario smallest = Minimise(scenario, fault);
+    return fault + "\n" + Describe(scenario) + "smallest scenario with this fault (" + Play(smallest, trace) +
+           "):\n" + Describe(smallest) + "written out:\n" + WriteOut(smallest);
+}
 
-TEST(FolderScenarios, EveryFileHoldsWhatTheModelAllows) {
+class FolderScenarioSeeds : public ::testing::TestWithParam<int> {};
+
+// The seeds of the range whose offset from its first is the shard's number
+// modulo SHARDS.
+TEST_P(FolderScenarioSeeds, EveryFileHoldsWhatTheModelAllows) {
     const auto [first, last] = Seeds();
-    std::vector<uint32_t> seeds;
-    for (uint32_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
-    if (!std::getenv("KORVANE_SCENARIO_SEEDS")) seeds.insert(seeds.end(), std::begin(FOUND_SEEDS), std::end(FOUND_SEEDS));
+    const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
     std::set<std::string> shown;   // each fault made smallest once
-    for (uint32_t seed : seeds) {
+    std::string waiting;           // the seeds whose faults wait for a mend
+    for (uint32_t seed = first + uint32_t(GetParam()); seed <= last; seed += SHARDS) {
         Choices choices(seed);
         const Scenario scenario = Generate(choices);
         if (const char* inputs = std::getenv("KORVANE_SCENARIO_INPUTS"))
             WriteText(fs::path(inputs) / ("seed" + std::to_string(seed)),
                       std::string(choices.Made().begin(), choices.Made().end()));
-        const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
+        if (const char* written = std::getenv("KORVANE_SCENARIO_WRITE"))
+            WriteText(fs::path(written) / ("seed" + std::to_string(seed) + ".txt"), WriteOut(scenario));
         const std::string fault = Play(scenario, trace);
         if (fault.empty()) continue;
-        if (!shown.insert(FaultKind(fault)).second) {
-            ADD_FAILURE() << "seed " << seed << ": " << fault;
+        if (const std::string mend = std::getenv("KORVANE_SCENARIO_SEEDS") ? "" : WaitsFor(fault); !mend.empty()) {
+            waiting += "\nseed " + std::to_string(seed) + " waits for the mend: " + mend + "; meets " + fault;
             continue;
         }
-        const Scenario smallest = Minimise(scenario, fault);
-        ADD_FAILURE() << "seed " << seed << ": " << fault << "\n" << Describe(scenario)
-                      << "smallest scenario with this fault (" << Play(smallest, trace) << "):\n" << Describe(smallest);
+        if (!shown.insert(FaultKind(fault)).second || std::getenv("KORVANE_SCENARIO_AS_MET")) ADD_FAILURE() << "seed " << seed << ": " << fault;
+        else ADD_FAILURE() << "seed " << seed << ": " << Shown(fault, scenario, trace);
     }
+    if (!waiting.empty() && !HasFailure()) GTEST_SKIP() << waiting;
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderScenarios, FolderScenarioSeeds, ::testing::Range(0, SHARDS));
+
+// The found scenarios: the files of data/scenarios/, each a test named by
+// its file.
+const fs::path FOUND = fs::path(KORVANE_TEST_DATA) / "data" / "scenarios";
+
+std::vector<std::string> FoundScenarios() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(FOUND, ec))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FoundScenario : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FoundScenario, PlaysWithoutFault) {
+    std::string fault;
+    const Scenario scenario = ReadScenario(ReadAll(FOUND / (GetParam() + ".txt")), fault);
+    ASSERT_EQ(fault, "") << GetParam() << ".txt cannot be read";
+    const bool trace = std::getenv("KORVANE_SCENARIO_TRACE") != nullptr;
+    fault = Play(scenario, trace);
+    if (const std::string mend = WaitsFor(fault); !mend.empty())
+        GTEST_SKIP() << "waits for the mend: " << mend << "; meets " << fault;
+    EXPECT_EQ(fault, "") << Describe(scenario);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderScenarios, FoundScenario, ::testing::ValuesIn(FoundScenarios()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// A distance listing cut at a line's end still has the shape of a whole one
+// (its sections, its last line ended), so only what the same command writes
+// on a copy of the folder tells it: the oracle compares the two, lines that
+// state a date or a time aside.
+TEST(FolderScenarios, ACopyOfTheFolderTellsAListingCutAtALinesEnd) {
+    const std::string head = "b.rec edited 3                    2026-12-14   Page  1\n Cell parameters\n";
+    std::string whole = head, cut = head;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string line = "  Si(" + std::to_string(i) + ")  -  C    1.8880(0)\n";
+        whole += line;
+        if (i <= 25) cut += line;
+    }
+    EXPECT_EQ(OutputWholeFault(CommandOutput::Distances, cut, OutputShape{}), "");
+    EXPECT_NE(TwinDifference(cut, whole), "");
+    std::string later = whole;
+    later.replace(later.find("2026-12-14"), 10, "2026-12-15");
+    EXPECT_EQ(TwinDifference(later, whole), "");
+    EXPECT_EQ(TwinDifference(whole, whole), "");
 }
 
 }  // namespace

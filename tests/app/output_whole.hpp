@@ -217,14 +217,19 @@ inline std::string SectionsFault(const std::string& bytes, const OutputShape& sh
 // A table: a section for each phase ("Phase no.  1"), and with the
 // extracted intensities their rows numbered from 1, one for each Bragg
 // reflection its phases count after a run ("RB =  7.53    6 Bragg
-// reflections.").
+// reflections."). A phase whose line the run did not give (one whose R_B
+// it could not work out, at a scale below zero, say) leaves the rows
+// uncounted.
 inline std::string TableFault(const std::string& bytes, const OutputShape& shape) {
     if (std::string fault = SectionsFault(bytes, shape, "Phase no. "); !fault.empty()) return fault;
     const std::vector<std::string> lines = Lines(bytes);
-    int reflections = 0;
+    int reflections = 0, phases = 0, counted = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
+        const size_t text = lines[n].find_first_not_of(' ');
+        if (text != std::string::npos && lines[n].compare(text, 10, "Phase no. ") == 0) ++phases;
         const size_t at = lines[n].find(" Bragg reflections.");
         if (at != std::string::npos) {
+            ++counted;
             std::istringstream in(lines[n].substr(0, at));
             std::string word, last;
             while (in >> word) last = word;
@@ -239,7 +244,7 @@ inline std::string TableFault(const std::string& bytes, const OutputShape& shape
             if (number != rows + 1) return "extracted intensity row " + std::to_string(rows + 1) + " is missing";
             ++rows;
         }
-        if (reflections > 0 && rows != reflections)   // a table of no run's result counts none
+        if (reflections > 0 && counted == phases && rows != reflections)   // a table of no run's result counts none
             return std::to_string(rows) + " extracted intensities of " + std::to_string(reflections) + " reflections";
         break;
     }

@@ -9,9 +9,19 @@
 // it there (with the reflection windows that follow the refinement), both
 // counted in the default build with axial_study --seeds 1 --truths
 // 0,1,2,3,4,5 (see axial_study.cpp).
+// Each class is a test of its own (AxialTable/AxialTableClass...), so that
+// ctest runs them side by side; each writes its runs into a piece file of
+// the build folder, and AxialTable.RatiosEndAtTheFitOfTheTruth, which ctest
+// runs after all of them (tests/engine/CMakeLists.txt), counts the wrong
+// runs of the whole table and writes how every run ended, in the table's
+// order, for scripts/test to compare with the same table run by the Release
+// build for the processor at hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,39 +43,93 @@ constexpr std::array<std::array<int, SUITE_TRUTHS>, 4> FLOORS = {{
     {6, 6, 6, 6, 3, 6},
     {6, 6, 6, 6, 4, 6},
 }};
+constexpr int CLASSES = int(FLOORS.size()) * SUITE_TRUTHS;
 
-TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
+TableSpec SuiteSpec() {
     TableSpec spec;
     spec.setUps = SetUps();
-    ASSERT_EQ(spec.setUps.size(), FLOORS.size());
     const std::vector<Ratios> truths = Truths();
     spec.truths.assign(truths.begin(), truths.begin() + SUITE_TRUTHS);
     spec.seeds = {1};
+    return spec;
+}
+
+// The piece file of a class: one line per run, "right" or "wrong", a tab,
+// how it ended (EndLine), a tab, the whole run (RunLine).
+std::filesystem::path PieceFile(int setUp, int truth) {
+    return std::filesystem::path(KORVANE_BINARY_DIR) / "axial_table_pieces" /
+           ("setUp" + std::to_string(setUp) + "_truth" + std::to_string(truth) + ".txt");
+}
+
+// Runs one class, writes its piece file and checks its floor.
+void RunClass(int setUp, int truth) {
+    const TableSpec spec = SuiteSpec();
+    ASSERT_EQ(spec.setUps.size(), FLOORS.size());
     TableScene scene;
-    std::vector<TableRun> runs;
-    for (int s = 0; s < static_cast<int>(spec.setUps.size()); ++s)
-        for (int t = 0; t < SUITE_TRUTHS; ++t) {
-            const std::vector<TableRun> pattern = RunPattern(scene, spec, s, t, 1);
-            ASSERT_EQ(pattern.size(), 6u) << ClassName(spec, s, t) << ": the pattern was not calculated";
-            runs.insert(runs.end(), pattern.begin(), pattern.end());
-        }
-    std::string wrongRuns, ends;
-    int wrong = 0;
+    const std::vector<TableRun> runs = RunPattern(scene, spec, setUp, truth, 1);
+    ASSERT_EQ(runs.size(), 6u) << ClassName(spec, setUp, truth) << ": the pattern was not calculated";
+    std::string piece, wrongRuns;
+    int right = 0;
     for (const TableRun& run : runs) {
-        if (!run.right) {
-            ++wrong;
-            wrongRuns += "\n" + RunLine(spec, run);
-        }
-        ends += EndLine(spec, run) + "\n";
+        piece += std::string(run.right ? "right" : "wrong") + "\t" + EndLine(spec, run) + "\t" + RunLine(spec, run) + "\n";
+        if (run.right) ++right;
+        else wrongRuns += "\n" + RunLine(spec, run);
     }
+    korvane::test::WriteText(PieceFile(setUp, truth), piece);
+    EXPECT_GE(right, FLOORS[size_t(setUp)][size_t(truth)]) << ClassName(spec, setUp, truth) << wrongRuns;
+}
+
+class AxialTableClass : public ::testing::TestWithParam<int> {};
+
+TEST_P(AxialTableClass, RightRunsKeepTheirFloor) {
+    RunClass(GetParam() / SUITE_TRUTHS, GetParam() % SUITE_TRUTHS);
+}
+
+INSTANTIATE_TEST_SUITE_P(AxialTable, AxialTableClass, ::testing::Range(0, CLASSES),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "setUp" + std::to_string(info.param / SUITE_TRUTHS) + "_truth" +
+                                    std::to_string(info.param % SUITE_TRUTHS);
+                         });
+
+// Whether a piece file was written by this program as it is (not by an
+// earlier build of it).
+bool Fresh(const std::filesystem::path& piece) {
+    struct stat file {}, program {};
+    return ::stat(piece.c_str(), &file) == 0 && ::stat("/proc/self/exe", &program) == 0 &&
+           (file.st_mtim.tv_sec > program.st_mtim.tv_sec ||
+            (file.st_mtim.tv_sec == program.st_mtim.tv_sec && file.st_mtim.tv_nsec >= program.st_mtim.tv_nsec));
+}
+
+// The whole table from its pieces (a class whose piece is missing or older
+// than this program, as when the program runs by itself, is run here), each
+// piece taken once: it is removed once read.
+TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
+    const TableSpec spec = SuiteSpec();
+    std::string wrongRuns, ends;
+    int runs = 0, wrong = 0;
+    for (int s = 0; s < int(FLOORS.size()); ++s)
+        for (int t = 0; t < SUITE_TRUTHS; ++t) {
+            const std::filesystem::path piece = PieceFile(s, t);
+            if (!Fresh(piece)) RunClass(s, t);
+            const std::vector<std::string> lines = korvane::test::ReadLines(piece);
+            ASSERT_EQ(lines.size(), 6u) << piece << ": not every run of " << ClassName(spec, s, t) << " was written";
+            for (const std::string& line : lines) {
+                const size_t first = line.find('\t'), second = line.find('\t', first + 1);
+                ASSERT_NE(second, std::string::npos) << piece << ": " << line;
+                ++runs;
+                if (line.compare(0, first, "right") != 0) {
+                    ++wrong;
+                    wrongRuns += "\n" + line.substr(second + 1);
+                }
+                ends += line.substr(first + 1, second - first - 1) + "\n";
+            }
+            std::filesystem::remove(piece);
+        }
     // How each run ended, for scripts/test to compare with the same table
     // run by the Release build for the processor at hand.
     korvane::test::WriteText(std::string(KORVANE_BINARY_DIR) + "/axial_table_ends.txt", ends);
-    EXPECT_LE(20 * wrong, static_cast<int>(runs.size())) << wrongRuns;
-    const auto counts = CountClasses(spec, runs);
-    for (size_t s = 0; s < FLOORS.size(); ++s)
-        for (int t = 0; t < SUITE_TRUTHS; ++t)
-            EXPECT_GE(counts[s][t].right, FLOORS[s][t]) << ClassName(spec, int(s), t) << wrongRuns;
+    EXPECT_EQ(runs, CLASSES * 6);
+    EXPECT_LE(20 * wrong, runs) << wrongRuns;
 }
 
 // A run that ends done is a fixed point: refined once more from its result
@@ -84,25 +148,31 @@ TEST(AxialTable, RatiosEndAtTheFitOfTheTruth) {
 // rule, that the second run end within 2 cycles, was withdrawn: at
 // relaxation 0.5 a start half a written unit off takes as many cycles as the
 // halving of its shift needs to meet the limit.)
-TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
+// One pattern each, run side by side.
+struct AgainPattern {
+    int setUp, truth;
+    unsigned seed;
+};
+constexpr AgainPattern AGAIN_PATTERNS[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 2, 2}};
+
+class DoneRunRefinedAgain : public ::testing::TestWithParam<int> {};
+
+TEST_P(DoneRunRefinedAgain, EndsWhereItEnded) {
     TableSpec spec;
     spec.setUps = EarlierSetUps();
     spec.truths = {{0.064, 0.016}, {0.060, 0.030}, {0.084, 0.006}};
     spec.again = true;
-    const struct {
-        int setUp, truth;
-        unsigned seed;
-    } patterns[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {0, 2, 2}};
+    const AgainPattern& p = AGAIN_PATTERNS[GetParam()];
     TableScene scene;
-    for (const auto& p : patterns) {
-        const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, p.truth, p.seed);
-        ASSERT_EQ(runs.size(), 6u) << ClassName(spec, p.setUp, p.truth) << ": the pattern was not calculated";
-        for (const TableRun& run : runs) {
-            EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
-            EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
-        }
+    const std::vector<TableRun> runs = RunPattern(scene, spec, p.setUp, p.truth, p.seed);
+    ASSERT_EQ(runs.size(), 6u) << ClassName(spec, p.setUp, p.truth) << ": the pattern was not calculated";
+    for (const TableRun& run : runs) {
+        EXPECT_EQ(run.refinement.end, End::Done) << RunLine(spec, run);
+        EXPECT_TRUE(FixedPoint(run.refinement)) << RunLine(spec, run);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AxialTable, DoneRunRefinedAgain, ::testing::Range(0, int(std::size(AGAIN_PATTERNS))));
 
 // Held-out kinds (axial_study --held-out, 2 noise seeds of 12 counted
 // here) that the engine before the windows followed the fit (6bde99c) ended
@@ -120,26 +190,33 @@ TEST(AxialTable, DoneRunsRefinedAgainEndWhereTheyEnded) {
 // up the misfit (U 0.095, V -0.104, a width of zero near 57 degrees), seed
 // 1 ended done at Rwp 70.3609 against 3.1308 and seed 2 failed with a
 // singular matrix in cycle 10.
-TEST(AxialTable, HeldOutKindsEndWhereTheEngineBeforeEndedThem) {
-    const struct {
-        bool widths;
-        int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
-        Start start;
-        unsigned seed;
-    } rows[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1}, {false, 1, 2, Start::Above, 2},
-                {true, 1, 2, Start::Above, 1},  {true, 1, 2, Start::Above, 2}};
+// One row each, run side by side.
+struct HeldOutRow {
+    bool widths;
+    int setUp, truth;   // of HeldOutSetUps() and HeldOutTruths()
+    Start start;
+    unsigned seed;
+};
+constexpr HeldOutRow HELD_OUT_ROWS[] = {{true, 0, 4, Start::Below, 9}, {false, 1, 2, Start::Above, 1},
+                                        {false, 1, 2, Start::Above, 2}, {true, 1, 2, Start::Above, 1},
+                                        {true, 1, 2, Start::Above, 2}};
+
+class HeldOutKind : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeldOutKind, EndsWhereTheEngineBeforeEndedIt) {
+    const HeldOutRow& row = HELD_OUT_ROWS[GetParam()];
     TableScene scene;
-    for (const auto& row : rows) {
-        TableSpec spec;
-        spec.setUps = HeldOutSetUps(row.widths);
-        spec.truths = HeldOutTruths();
-        spec.starts = {row.start};
-        spec.relaxations = {1.0f};
-        const std::vector<TableRun> runs = RunPattern(scene, spec, row.setUp, row.truth, row.seed);
-        ASSERT_EQ(runs.size(), 1u) << ClassName(spec, row.setUp, row.truth) << ": the pattern was not calculated";
-        EXPECT_TRUE(runs[0].right) << RunLine(spec, runs[0]);
-    }
+    TableSpec spec;
+    spec.setUps = HeldOutSetUps(row.widths);
+    spec.truths = HeldOutTruths();
+    spec.starts = {row.start};
+    spec.relaxations = {1.0f};
+    const std::vector<TableRun> runs = RunPattern(scene, spec, row.setUp, row.truth, row.seed);
+    ASSERT_EQ(runs.size(), 1u) << ClassName(spec, row.setUp, row.truth) << ": the pattern was not calculated";
+    EXPECT_TRUE(runs[0].right) << RunLine(spec, runs[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(AxialTable, HeldOutKind, ::testing::Range(0, int(std::size(HELD_OUT_ROWS))));
 
 // At a convergence limit of 0.01 the computed shifts of a converged run are
 // far above the limit where a value's e.s.d. is a few units of its single

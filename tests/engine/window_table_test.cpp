@@ -62,12 +62,23 @@ TEST(WindowTable, ProfileNineAtItsCornersEndsWhereTheTruthsRunEnds) {
 // relaxation 1.0 the split profile's first steps take the right side's
 // mixing past 1 (to 2.3) where the fit stays at 2.3 times Rexp: that run ends
 // at its cycle count.
-TEST(WindowTable, OtherProfilesAtTheirExtremesEndWhereTheTruthsRunEnds) {
+// Each profile a test of its own, run side by side.
+class OtherProfile : public ::testing::TestWithParam<int> {};
+
+TEST_P(OtherProfile, AtItsExtremesEndsWhereTheTruthsRunEnds) {
     TableScene scene;
-    ExpectRight(RunCase(scene, AsymmetryCase(), 1));
-    ExpectRight(RunCase(scene, SplitCase(), 1), {{Start::Twice, 1.0f}});
-    ExpectRight(RunCase(scene, AxialCase(), 1));
+    switch (GetParam()) {
+    case 0: ExpectRight(RunCase(scene, AsymmetryCase(), 1)); break;
+    case 1: ExpectRight(RunCase(scene, SplitCase(), 1), {{Start::Twice, 1.0f}}); break;
+    default: ExpectRight(RunCase(scene, AxialCase(), 1));
+    }
 }
+
+std::string OtherProfileName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == 0 ? "Asymmetry" : info.param == 1 ? "Split" : "Axial";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowTable, OtherProfile, ::testing::Range(0, 3), OtherProfileName);
 
 // Patterns whose peaks reach beyond 20 widths of their narrower side,
 // calculated with windows of 60 widths and refined at peak base 20: a window

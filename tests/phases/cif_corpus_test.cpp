@@ -72,12 +72,14 @@ bool Logged(const std::vector<std::string>& log, const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-// The reference of the files under dir, as the script writes it for them.
-std::vector<ReferenceFile> RunReference(const Workspace& ws, const fs::path& dir, std::vector<std::string>& unread) {
+// The reference of the files under dir, as the script writes it for them
+// (share "k/n": those whose place in the sorted list is k modulo n).
+std::vector<ReferenceFile> RunReference(const Workspace& ws, const fs::path& dir, std::vector<std::string>& unread,
+                                        const std::string& share = "0/1") {
     const fs::path reference = ws.root / "corpus_reference.txt";
     const std::string command = "/usr/bin/python3 '" + std::string(KORVANE_SOURCE_DIR) +
                                 "/tests/reference/cif_corpus_reference.py' '" + dir.string() + "' '" +
-                                reference.string() + "'";
+                                reference.string() + "' " + share;
     EXPECT_EQ(std::system(command.c_str()), 0);
     return ReadReference(reference, unread);
 }
@@ -107,14 +109,31 @@ std::string ImportOutcome(Workspace& ws, const fs::path& dir, const ReferenceFil
     return why.empty() ? "equal" : why;
 }
 
-TEST(CifCorpus, ImportsHoldTheUnitCellGemmiReads) {
+// Whether a file of the corpus ends with name.
+bool InCorpus(const fs::path& corpus, const std::string& name) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(corpus, ec)) {
+        const std::string path = e.path().string();
+        if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) return true;
+    }
+    return false;
+}
+
+// The corpus in shares that ctest runs side by side: each share, every
+// file whose place in the sorted list is the share's number modulo SHARES.
+constexpr int SHARES = 4;
+
+class CifCorpusShare : public ::testing::TestWithParam<int> {};
+
+TEST_P(CifCorpusShare, ImportsHoldTheUnitCellGemmiReads) {
     const fs::path corpus = fs::path(KORVANE_TEST_DATA) / "cif-corpus";
     if (!fs::is_directory(corpus)) GTEST_SKIP() << "run scripts/fetch-cif-corpus";
     if (!GemmiPresent()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is missing";
     Workspace ws;
     std::vector<std::string> unread;
-    const std::vector<ReferenceFile> files = RunReference(ws, corpus, unread);
-    ASSERT_GE(files.size(), 40u);
+    const std::vector<ReferenceFile> files =
+        RunReference(ws, corpus, unread, std::to_string(GetParam()) + "/" + std::to_string(SHARES));
+    ASSERT_GE(files.size(), 10u);
 
     std::map<std::string, std::string> outcome;   // path -> "equal", "refused: box", or why it differs
     int equal = 0, refused = 0, differing = 0;
@@ -124,19 +143,27 @@ TEST(CifCorpus, ImportsHoldTheUnitCellGemmiReads) {
         else if (why.rfind("refused", 0) == 0) ++refused;
         else ++differing;
     }
-    std::cout << "CIF corpus: " << equal << " equal, " << refused << " refused, " << differing << " differing, "
-              << unread.size() << " not read by gemmi\n";
+    std::cout << "CIF corpus, share " << GetParam() << " of " << SHARES << ": " << equal << " equal, " << refused
+              << " refused, " << differing << " differing, " << unread.size() << " not read by gemmi\n";
     for (const auto& [path, why] : outcome)
         if (why != "equal") std::cout << "  " << path << ": " << why << "\n";
     EXPECT_EQ(differing, 0);
+    // Each of the files that once showed a fault is in the corpus, and
+    // imports equal in the share that holds it.
     for (const char* name : MUST_BE_EQUAL) {
+        EXPECT_TRUE(InCorpus(corpus, name)) << name;
         auto it = std::find_if(outcome.begin(), outcome.end(), [&](const auto& o) {
             return o.first.size() >= std::strlen(name) && o.first.compare(o.first.size() - std::strlen(name), std::string::npos, name) == 0;
         });
-        ASSERT_NE(it, outcome.end()) << name;
-        EXPECT_EQ(it->second, "equal") << name;
+        if (it != outcome.end()) {
+            EXPECT_EQ(it->second, "equal") << name;
+        }
+        for (const std::string& skipped : unread)   // "<path> <reason>"
+            EXPECT_EQ(skipped.substr(0, skipped.find(' ')).find(name), std::string::npos) << name << " not read by gemmi";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CifCorpus, CifCorpusShare, ::testing::Range(0, SHARES));
 
 // Magnetic CIF files (the magnetic layouts in their three spellings,
 // tests/phases/data/magnetic): the import holds the unit cell that gemmi

@@ -26,7 +26,10 @@ Writes to the file given second:
                                        time reversal, P A B C I F R, or none)
     END
 
-or "SKIP <path> <reason>" where gemmi cannot read the structure. Run by the
+or "SKIP <path> <reason>" where gemmi cannot read the structure. A third
+argument "k/n" takes only a share of the files: those whose place in the
+sorted list is k modulo n (the test runs the corpus in shares side by side).
+Run by the
 corpus test with Debian's python3 (python3-gemmi, python3-numpy).
 """
 import os
@@ -250,11 +253,12 @@ def unit_cell_sites(cell, ops, sites):
 
 def main():
     root, target = sys.argv[1], sys.argv[2]
+    share, shares = map(int, sys.argv[3].split("/")) if len(sys.argv) > 3 else (0, 1)
     paths = []
     for folder, _, names in os.walk(root):
         paths += [os.path.join(folder, n) for n in names if n.endswith((".cif", ".mcif"))]
     lines = []
-    for path in sorted(paths):
+    for path in sorted(paths)[share::shares]:
         relative = os.path.relpath(path, root)
         try:
             block = gemmi.cif.read(path).sole_block()

@@ -1,0 +1,23 @@
+// The rename of this test program: the hook of put_in_place_seam.hpp, then
+// the rename itself.
+#include "tests/app/put_in_place_seam.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+namespace korvane::test {
+
+BeforeRename& beforeRename() {
+    static BeforeRename hook;
+    return hook;
+}
+
+}  // namespace korvane::test
+
+extern "C" int rename(const char* from, const char* to) {
+    if (const korvane::test::BeforeRename& hook = korvane::test::beforeRename()) {
+        const korvane::test::BeforeRename called = hook;   // the hook may clear itself
+        called(from, to);
+    }
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}

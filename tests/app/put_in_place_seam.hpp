@@ -1,0 +1,15 @@
+// A seam where files are put in place: every rename this test program makes
+// (the program's writes put their new versions in place by renaming them
+// over their targets) first calls the hook, when one is set, with the two
+// names; the hook may change what stands at the target meanwhile, as another
+// program could.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace korvane::test {
+
+using BeforeRename = std::function<void(const std::string& from, const std::string& to)>;
+BeforeRename& beforeRename();
+
+}  // namespace korvane::test
