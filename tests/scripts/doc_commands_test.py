@@ -137,8 +137,8 @@ def commands(lines):
     inline, _ = spans(lines)
     for number, span in inline:
         first = span.split()[0] if span.split() else ""
-        program_in_build = BUILD_FOLDER.match(first.split("/")[0]) and "/" in first.rstrip("/") and \
-            "." not in os.path.basename(first) and not placeholder(first)
+        program_in_build = BUILD_FOLDER.match(first.split("/")[0]) and "/" in first and \
+            not first.endswith("/") and "." not in os.path.basename(first) and not placeholder(first)
         if first.startswith(("scripts/", ".ci/")) or first in ("cmake", "ninja", "ctest") or program_in_build:
             found.append((number, span))
     return found
@@ -275,7 +275,7 @@ def self_test():
     """A small tree and a README with one fault a line: each must be found,
     and the sound lines must pass."""
     sound = [
-        "`scripts/go [project.rec]` and `tests/real.txt` and `examples/data/x.gdf`",
+        "`scripts/go [project.rec]` and `tests/real.txt` and `examples/data/x.gdf` in `build/pieces/`",
         "```sh",
         "scripts/go --fast [--slow] <set>",
         "cmake -S . -B build-rel -DKORVANE_REAL=ON -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel tool",
