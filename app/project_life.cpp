@@ -334,13 +334,38 @@ std::string whatIsRestored(const std::string& path) {
     if (WriteReplaces(path, trimmed(projectFiles().projectPath)))
         return projectFiles().projectKind == 0 ? "is the project file, as last updated"
                                                : "is the batch file, as last updated";
-    if (const std::string entry = listedProjectAt(path); !entry.empty())
-        return "is " + entry + ", a project the batch file lists";
-    if (IsProjectFileText(bytes)) return backup ? "is the backup of another project" : "holds another project";
+    const std::string list = fs::path(trimmed(projectFiles().projectPath)).filename().string();
+    if (const std::string entry = listedProjectAt(path); !entry.empty()) {
+        // Which project, by the list's own line where that is another name,
+        // and that it is no backup even at the list's backup name.
+        const bool named = fs::path(entry).filename().string() == name;
+        return "is " + (named ? std::string() : entry + ", ") + "a project the batch file " + list + " lists" +
+               (WriteReplaces(path, backupName()) ? ", at the name of the list's backup" : "");
+    }
+    if (IsProjectFileText(bytes)) {
+        if (!backup) return "holds another project";
+        if (projectFiles().projectKind == 0) return "is the backup of another project";
+        std::string title;
+        const bool found = FindRecordValuesInText(bytes, "TITL", title);
+        return "is the backup of another project, titled \"" + ProjectTitle(found, title) + "\", not of " + list;
+    }
     std::string stem = backup ? name.substr(0, name.size() - 4) : "";   // "%list.mlt.bck": list.mlt
     if (!stem.empty() && stem[0] == '%') stem.erase(0, 1);
     if (backup && NamesBatchFile(stem)) return "is the backup of another batch file, " + stem;
     return "is a text that is no backup, such as a note";
+}
+
+// The question before Restore takes the chosen file, which is what. Into a
+// batch file opened as the project it says what each answer does, and No,
+// which keeps the list, is the default.
+int askRestore(const std::string& chosen, const std::string& what) {
+    const ProjectFiles& files = projectFiles();
+    const std::string open = fs::path(trimmed(files.projectPath)).filename().string();
+    if (files.projectKind == 0) return AskYesNo("Restore project", chosen + " " + what + ". Restore it into " + open + "?");
+    return AskYesNoDefaultNo("Restore project",
+                             chosen + " " + what + ".\nYes: put its text into the working copy " +
+                                 trimmed(files.workingCopyFile) + " in place of the list; " + open +
+                                 " itself changes only at the next Update.\nNo: keep the list.");
 }
 
 }  // namespace
@@ -397,9 +422,7 @@ void RestoreProject() {
     // says so, told what it is.
     if (const std::string what = isOwnBackup(trimmed(name)) ? "" : whatIsRestored(trimmed(name));
         !what.empty()) {
-        if (AskYesNo("Restore project", chosen + " " + what + ". Restore it into " +
-                                            fs::path(trimmed(files.projectPath)).filename().string() + "?") == 0)
-            return;
+        if (askRestore(chosen, what) == 0) return;
         // The file may have changed while the question was open.
         if (!isRestorable(trimmed(name))) return;
     }

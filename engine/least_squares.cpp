@@ -817,13 +817,20 @@ void ReportWorseEnd(const LowestFit& lowest, bool converged) {
 // At the end of a run that stopped at its cycle count without meeting the
 // convergence limit (a limit of 0 or below never stops a run early, and says
 // nothing): why, in the listing and the log. Its result is written as that
-// of any run; the line tells it apart from a converged one.
-void ReportNotConverged(int cycles, const PairSteps& pairSteps) {
+// of any run; the line tells it apart from a converged one. After a last
+// cycle whose shifts were shortened (lastShare below 1) its largest shift is
+// a shortened one, which says nothing of the limit: the line says how far
+// they were shortened instead.
+void ReportNotConverged(int cycles, const PairSteps& pairSteps, double lastShare) {
     const EngineJob& job = engineJob();
     if (!(job.convergenceLimit > 0.0f)) return;
     const float largest = refinementStatistics().maxShiftOverEsd;
     const std::string line =
-        std::abs(largest) < job.convergenceLimit && pairSteps.holdsOpen
+        lastShare < 1.0
+            ? fixed::formatLine("(' Not converged in',I4,' cycles: the shifts of the last cycle were shortened to',"
+                                "F7.4,' of their length, as they would take a peak width to zero')",
+                                cycles, static_cast<float>(lastShare))
+        : std::abs(largest) < job.convergenceLimit && pairSteps.holdsOpen
             ? fixed::formatLine("(' Not converged in',I4,' cycles: the last step of the two axial-divergence"
                                 " ratios was held back, their split had not settled')",
                                 cycles)
@@ -904,6 +911,7 @@ void RunLeastSquaresCycles(int& error) {
     LowestFit lowest;
     bool converged = false;
     int shortenedInARow = 0;
+    double lastShare = 1.0;   // of the last cycle's shifts, 1 when not shortened
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -951,6 +959,7 @@ void RunLeastSquaresCycles(int& error) {
         PrepareAxialRatioShifts(n);
         const double share = shortenedInARow < MOST_SHORTENED_IN_A_ROW ? ShortenShiftsThatTakeAWidthToZero(n) : 1.0;
         shortenedInARow = share < 1.0 ? shortenedInARow + 1 : 0;
+        lastShare = share;
         if (share < 1.0) {
             for (int i = 0; i < n; ++i) previousShift[i] = normal.rightHandSide[i];
             WriteListingLine(fixed::formatLine("(' Shifts of cycle',I4,' shortened to',F7.4,' of their length:"
@@ -975,7 +984,7 @@ void RunLeastSquaresCycles(int& error) {
         if (cycle == maxCycles) break;
     }
     ReportRatioAtZero(n);
-    if (!converged) ReportNotConverged(maxCycles, pairSteps);
+    if (!converged) ReportNotConverged(maxCycles, pairSteps, lastShare);
     ReportWorseEnd(lowest, converged);
 }
 

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -734,8 +735,18 @@ public:
         QMessageBox box(kind == BoxKind::Ok ? QMessageBox::Information : QMessageBox::Question,
                         qs(title), qs(shown), QMessageBox::NoButton, main_);
         box.setTextFormat(Qt::PlainText);
-        // The lines stand as broken; the label breaks none again.
-        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) label->setWordWrap(false);
+        // The lines stand as broken; the label breaks none again. The box
+        // itself turns word wrapping on for text wider than about 500 pixels,
+        // so the label is also made as wide as its longest line: wrapped at
+        // that width, it breaks no line the program did not break.
+        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+            label->setWordWrap(false);
+            const QFontMetrics metrics(label->font());
+            int longest = 0;
+            for (const std::string& line : lines) longest = std::max(longest, metrics.horizontalAdvance(qs(line)));
+            const int frame = label->contentsMargins().left() + label->contentsMargins().right() + 2 * label->margin();
+            label->setMinimumWidth(std::min(longest + frame + 4, ScreenWidth() - 160));
+        }
         if (kind == BoxKind::Ok) {
             box.setStandardButtons(QMessageBox::Ok);
         } else {
@@ -1249,6 +1260,28 @@ int QtShownBoxWidth() {
     if (!box) return 0;
     QApplication::processEvents();
     return box->width();
+}
+
+int QtShownBoxRenderedLines() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* label = box ? box->findChild<QLabel*>("qt_msgbox_label") : nullptr;
+    if (!label) return 0;
+    QApplication::processEvents();
+    // The label as drawn: a line is a band of pixel rows holding ink, set off
+    // from the next by rows of the background alone.
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull()) return 0;
+    const int background = qGray(image.pixel(0, 0));
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x) ink = std::abs(int(row[x]) - background) > 64;
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
 }
 
 std::string QtDialogTitle(int dialog) {

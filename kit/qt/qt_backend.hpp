@@ -55,6 +55,9 @@ bool QtGrabShownBox(const std::string& pngPath);
 // (0 when none is shown).
 std::string QtShownBoxText();
 int QtShownBoxWidth();
+// The number of lines the box being shown draws its text in, counted on its
+// rendered label (0 when none is shown).
+int QtShownBoxRenderedLines();
 // The caption of a shown dialog, empty when it is not shown.
 std::string QtDialogTitle(int dialog);
 // The text of a field as the dialog shows it.

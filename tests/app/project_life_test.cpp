@@ -197,6 +197,8 @@ TEST(RestoreProject, ABatchFileTakesBackItsList) {
 // says what it is; Backup and Update of the list take only such text too.
 TEST(RestoreProject, ABatchFileTakesOnlyText) {
     const std::string keeps = "; the working copy %list.mlt.par stays as it is";
+    const std::string yesNo = "\nYes: put its text into the working copy %list.mlt.par in place of the list; list.mlt"
+                              " itself changes only at the next Update.\nNo: keep the list.";
     struct Case {
         const char* name;
         std::string bytes;
@@ -205,12 +207,12 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
     } cases[] = {
         {"%list.mlt.bck", "a.rec\nb.rec\n", "", true},
         {"%quartz.bck", "TITL      Quartz\nEND\n",
-         "Restore project: %quartz.bck is the backup of another project. Restore it into list.mlt?", true},
-        {"notes.bck", "refined twice\n\tthe zero point first\r\n",
-         "Restore project: notes.bck is a text that is no backup, such as a note. Restore it into list.mlt?", true},
-        {"%other.mlt.bck", "c.rec\n",
-         "Restore project: %other.mlt.bck is the backup of another batch file, other.mlt. Restore it into list.mlt?",
+         "Restore project: %quartz.bck is the backup of another project, titled \"Quartz\", not of list.mlt." + yesNo,
          true},
+        {"notes.bck", "refined twice\n\tthe zero point first\r\n",
+         "Restore project: notes.bck is a text that is no backup, such as a note." + yesNo, true},
+        {"%other.mlt.bck", "c.rec\n",
+         "Restore project: %other.mlt.bck is the backup of another batch file, other.mlt." + yesNo, true},
         {"photo.bck", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "Error: @ holds no text" + keeps, false},
         {"bell.bck", "a.rec\n\a\n", "Error: @ holds no text" + keeps, false},
         {"listing.bck", " list\n\n JOBT record missing\n", "Error: @ holds one of the program's outputs" + keeps, false},
@@ -263,21 +265,32 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error updating project: %list.mlt.par is empty"});
 }
 
-// Another project's backup, or a project the open batch file lists standing
-// at the list's own backup name (none of the list's backups), is restored
-// only when the user says so, the question naming what it is.
+// Another project's backup, or a project the open batch file lists (also
+// one standing at the list's own backup name, which is none of the list's
+// backups), is restored only when the user says so, the question naming
+// what it is. Into a list it names the project and says what each answer
+// does, with No, which keeps the list, the default.
 TEST(RestoreProject, AnotherProjectIsRestoredOnlyOnYes) {
+    const std::string yesNo = "\nYes: put its text into the working copy %list.mlt.par in place of the list; list.mlt"
+                              " itself changes only at the next Update.\nNo: keep the list.";
     const struct {
         const char* open;            // the project or batch file opened
         std::vector<std::string> list;   // the batch file's lines, if one
         const char* chosen;
-        const char* question;
+        std::string question;
     } cases[] = {
         {"quartz.rec", {}, "%other.bck",
          "Restore project: %other.bck is the backup of another project. Restore it into quartz.rec?"},
         {"list.mlt", {"a.rec", "%list.mlt.bck"}, "%list.mlt.bck",
-         "Restore project: %list.mlt.bck is %list.mlt.bck, a project the batch file lists. Restore it into "
-         "list.mlt?"},
+         "Restore project: %list.mlt.bck is a project the batch file list.mlt lists, at the name of the list's"
+         " backup." + yesNo},
+        {"list.mlt", {"a.rec", "mine.rec"}, "mine.rec",
+         "Restore project: mine.rec is a project the batch file list.mlt lists." + yesNo},
+        {"list.mlt", {"a.rec", "mine"}, "mine.rec",
+         "Restore project: mine.rec is a project the batch file list.mlt lists." + yesNo},
+        {"list.mlt", {"a.rec", "b.rec"}, "%other.bck",
+         "Restore project: %other.bck is the backup of another project, titled \"other project\", not of list.mlt." +
+             yesNo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -300,9 +313,11 @@ TEST(RestoreProject, AnotherProjectIsRestoredOnlyOnYes) {
         RestoreProject();
         EXPECT_EQ(ReadText(workingCopy), "TITL      other project\n");
         EXPECT_EQ(w.Boxes(), std::vector<std::string>(2, c.question));
+        for (const kit::RecordedBox& box : w.kit->boxes)
+            EXPECT_EQ(box.kind, c.list.empty() ? kit::BoxKind::YesNo : kit::BoxKind::YesNoDefaultNo);
         EXPECT_EQ(w.Log().back(), "Project restored");
-        if (!c.list.empty()) {
-            EXPECT_EQ(ReadText(w.data / c.open), "a.rec\n%list.mlt.bck\n");
+        if (!c.list.empty()) {   // the batch file itself changes only at an Update
+            EXPECT_EQ(ReadText(w.data / c.open), c.list[0] + "\n" + c.list[1] + "\n");
         }
     }
 }

@@ -611,7 +611,12 @@ TEST(LeastSquares, AFitMadeWorseByMoreThanTwoPerCentIsNotSettling) {
 // converge and why (a limit of 0, which never stops a run early, and a
 // calculation say nothing), and one that ends, converged or not, more than
 // 1.2 times worse than a cycle it passed says that too; the run goes
-// through either way.
+// through either way. With the phase's W (0.5) on the background term's
+// code, its codeword -1, every shift that would take the width below half
+// its square is shortened to keep that half: to 0.25 / 2.3 in the first
+// cycle (W and the term to 0.25) and to 0.125 / (2.3 x 0.75) = 0.0725 in the
+// second, so a run stopped by its cycle count after it says that instead of
+// comparing a shortened shift with the limit.
 TEST(LeastSquares, HowARunEndedIsSaid) {
     struct Line {
         std::string start, end;   // the line, or its start and end around the largest shift
@@ -627,6 +632,7 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
         int jobType, maxCycles;
         float limit, r;
         std::vector<Line> said;   // the end lines, in order
+        float width = 0.0f;       // the phase's W, moved with the background term when not 0
     } cases[] = {
         {"converged, far worse", 1, 5, 11.0f, 2.3f, {{" Converged" + worse, ""}}},
         {"converged, a little worse", 1, 5, 11.0f, 2.1f, {}},
@@ -636,6 +642,10 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
         {"at the cycle count, limit 0, a little worse", 1, 2, 0.0f, 2.1f, {}},
         {"one cycle", 1, 1, 11.0f, 2.3f, {notConverged(1, "   11.0000")}},
         {"a calculation", 3, 2, 4.0f, 2.3f, {}},
+        {"at the cycle count, the last cycle's shifts shortened", 1, 2, 4.0f, 2.3f,
+         {{" Not converged in   2 cycles: the shifts of the last cycle were shortened to 0.0725 of their length,"
+           " as they would take a peak width to zero", ""}},
+         0.5f},
     };
     for (const Case& c : cases) {
         kit::HeadlessBackend& kit = kit::InstallHeadless();
@@ -649,11 +659,20 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
         globalParameters().globalCodeword[GLOBAL_BACKGROUND_FIRST + 1] = 1.0f;
         normalEquations().refinedParameterCode[1] = 2;
         normalEquations().relaxationFactor[1] = c.r;
+        if (c.width != 0.0f) {
+            phaseStructure().phaseValue[0][PHASE_U + 2] = c.width;
+            phaseStructure().phaseCode[0][PHASE_U + 2] = 2;
+            phaseStructure().phaseCodeword[0][PHASE_U + 2] = -1.0f;
+        }
         int error = -1;
         RunLeastSquaresCycles(error);
         shellState().logWindow = -1;
         ASSERT_EQ(error, 0) << c.what;
-        if (c.jobType == 1) {
+        if (c.width != 0.0f) {
+            EXPECT_TRUE(rig.listing.Contains(" Shifts of cycle   2 shortened to 0.0725 of their length:"
+                                             " they would take a peak width to zero"));
+            EXPECT_NEAR(phaseStructure().phaseValue[0][PHASE_U + 2], 0.125f, 1e-5f);
+        } else if (c.jobType == 1) {
             EXPECT_EQ(rig.Cycles(), std::min(c.maxCycles, 2)) << c.what;
             EXPECT_NEAR(refinementStatistics().rwp, 100.0f * (c.maxCycles == 1 ? 1.0f : c.r - 1), 1e-3f) << c.what;
         }

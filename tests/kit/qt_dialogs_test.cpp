@@ -177,3 +177,46 @@ TEST(QtDialogs, ALongNameWrapsInTheBox) {
     Shutdown();
 }
 
+
+// A box's lines break only where the program breaks them: the label the Qt
+// box draws holds as many lines as the kit gives the text, for the program's
+// longest questions and a refusal naming a long file (pictures of each in the
+// artefacts).
+TEST(QtDialogs, ABoxDrawsTheLinesTheProgramBreaks) {
+    test::QtProgram program;
+    std::string folder = "/srv/shared";
+    while (folder.size() < 200) folder += "/measurements-of-the-second-campaign";
+    const struct { const char* picture; std::string text; } cases[] = {
+        {"pending_changes_box.png",
+         "example.rec has changes in its working copy %example.par that are not in the project file.\n"
+         "Yes: update the project with them, then run it.\n"
+         "No: run the project as last updated; its results replace the changes.\n"
+         "Cancel: do not run the project."},
+        {"outside_edit_box.png",
+         "example.rec has been changed outside the program since the program last read or wrote it; "
+         "its working copy %example.par does not hold those changes.\n"
+         "Yes: update the project with them, replacing the changes made outside the program, then run it.\n"
+         "No: run the project as changed outside the program; its results replace the changes.\n"
+         "Cancel: do not run the project."},
+        {"long_refusal_box.png",
+         "Save as would destroy " + folder + "/other.rec, which holds a project; choose another name, "
+         "or remove the old project first. Nothing is written, and the project that was open stays open."},
+    };
+    for (const auto& c : cases) {
+        int drawn = -1;
+        bool grabbed = false;
+        kit::QtWhenBoxShows([&](const std::string&, const std::string&) {
+            drawn = kit::QtShownBoxRenderedLines();
+            const fs::path png = program.artefacts / c.picture;
+            grabbed = kit::QtGrabShownBox(png.string()) && fs::file_size(png) > 1000;
+            return kit::BOX_YES;
+        });
+        kit::backend().MessageBox(kit::BoxKind::YesNoCancel, "Update project", c.text);
+        kit::QtWhenBoxShows(nullptr);
+        const std::vector<std::string> lines = kit::BoxTextLines(c.text);
+        EXPECT_GT(lines.size(), 3u) << c.picture;
+        EXPECT_EQ(drawn, int(lines.size())) << c.picture;
+        EXPECT_TRUE(grabbed) << c.picture;
+    }
+    Shutdown();
+}
