@@ -94,6 +94,7 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/project_lock.hpp"
+#include "app/base/project_names.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/menu_commands.hpp"
 #include "engine/engine_state.hpp"
@@ -1585,7 +1586,9 @@ private:
         const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
         const fs::path back = fs::current_path(ec);
         fs::current_path(copy, ec);
-        const int failed = engine::RunEngine(0, (copy / name).string());
+        int failed = engine::RunEngine(0, (copy / name).string());
+        if (failed && SaidSince(logged, boxed).find(NAMES_ITSELF) != std::string::npos)
+            failed = RunsAsOpened((copy / name).string(), boxed);
         fs::current_path(back, ec);
         runs_ = runs;
         std::string said;
@@ -1598,6 +1601,38 @@ private:
                 said.erase(at, folder.size());
         if (!failed) return "";
         return "a copy of " + name + " as Update would make it does not run:" + said;
+    }
+
+    // What a run refuses a project for whose outputs name its own file: a
+    // run on its own (a batch's) refuses it, while the open takes the
+    // default for that name with a box, so the user can run and mend it.
+    static constexpr const char* NAMES_ITSELF = "is named as one of its own output files";
+
+    // The log lines and box texts since logged and boxed, one string.
+    std::string SaidSince(size_t logged, size_t boxed) const {
+        std::string said;
+        for (const std::string& line : NewLog(logged)) said += line + "\n";
+        for (size_t i = boxed; i < w_.kit->boxes.size(); ++i) said += w_.kit->boxes[i].text + "\n";
+        return said;
+    }
+
+    // Runs the project at path under the names the open settles for it (an
+    // output naming the project file takes its default): 0 when it runs.
+    // The box the open shows for such a name is expected, and dropped with
+    // the refusal's; any other box stays to be reported.
+    int RunsAsOpened(const std::string& path, size_t boxed) {
+        w_.kit->boxes.resize(boxed);
+        const std::string text = ReadAll(path);
+        ProjectNames settled;
+        if (!SettleProjectNames(path, WrittenOutputNames(text), WrittenInputNames(text), NamesFor::Shell,
+                                ProjectFileOutput::TakesDefault, settled))
+            return 1;
+        const size_t settledBoxes = w_.kit->boxes.size();
+        for (size_t i = boxed; i < settledBoxes; ++i)
+            if (w_.kit->boxes[i].text.find("the project file;") == std::string::npos) return 1;
+        w_.kit->boxes.resize(boxed);
+        int refine = 0;
+        return engine::RunProject(path, refine, &settled) ? 0 : 1;
     }
 
     // The scenario's project a project file was saved from by Save as (a
@@ -1735,9 +1770,7 @@ inline std::string Play(const Scenario& s, bool trace = false) {
 // scenario that meets one (its play ends there) is skipped saying so, not
 // failed (nor aborted on, by the fuzz target), until the mend lands and the
 // entry goes.
-constexpr std::pair<const char*, const char*> WAITING_FAULTS[] = {
-    {"is named as one of its own output files", "a project the program wrote opens again"},
-};
+inline const std::vector<std::pair<const char*, const char*>> WAITING_FAULTS = {};
 
 // The mend a fault waits for; "" when it waits for none.
 inline std::string WaitsFor(const std::string& fault) {
