@@ -35,20 +35,7 @@ import pathlib
 import subprocess
 import sys
 
-DATA = pathlib.Path(__file__).resolve().parent.parent / "engine" / "data"
-
-
-def measured(path):
-    """(angle, count) of every line of a fityk sample."""
-    points = []
-    for line in open(path):
-        angle, count = line.split()[:2]
-        points.append((float(angle), int(float(count))))
-    return points
-
-
-def write(name, lines):
-    (DATA / name).write_text("\n".join(lines) + "\n")
+from make_dat_layouts import DATA, measured, write   # the fityk samples read and written alike
 
 
 def row(name, code, points):
