@@ -752,6 +752,27 @@ inline void Choose(int id) {
     DispatchMenuCommand(id, quit);
 }
 
+// A forked child and the two pipe ends this process keeps to it: killed,
+// reaped and closed when it goes (or at Stop).
+struct ChildProcess {
+    pid_t pid = 0;
+    int to = -1, from = -1;   // the ends this process writes to and reads from
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { Stop(); }
+    void Stop() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = 0;
+        if (to >= 0) ::close(to);
+        if (from >= 0) ::close(from);
+        to = from = -1;
+    }
+};
+
 // A second program: a child process that opens, edits and updates a project
 // of the folder when told to, and reports its names and log lines. Its holds
 // are its own; it starts as a copy of this program with no project open.
@@ -766,8 +787,8 @@ public:
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        child_.pid = ::fork();
+        if (child_.pid == 0) {
             ::close(in[1]);
             ::close(out[0]);
             Serve(kit, in[0], out[1]);
@@ -775,16 +796,8 @@ public:
         }
         ::close(in[0]);
         ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
-    ~SecondProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (to_ >= 0) ::close(to_);
-        if (from_ >= 0) ::close(from_);
+        child_.to = in[1];
+        child_.from = out[0];
     }
     SecondProgram(const SecondProgram&) = delete;
     SecondProgram& operator=(const SecondProgram&) = delete;
@@ -794,7 +807,7 @@ public:
     Reply Do(char command, const std::string& argument = "") {
         Reply reply;
         std::string text;
-        if (!Send(to_, std::string(1, command) + argument) || !Receive(from_, text)) return reply;
+        if (!Send(child_.to, std::string(1, command) + argument) || !Receive(child_.from, text)) return reply;
         std::istringstream lines(text);
         std::getline(lines, reply.project);
         std::getline(lines, reply.workingCopy);
@@ -853,8 +866,7 @@ private:
         }
     }
 
-    pid_t pid_ = 0;
-    int to_ = -1, from_ = -1;
+    ChildProcess child_;
 };
 
 // The same command on a copy of the folder as it stood before it: a child
@@ -872,8 +884,8 @@ public:
         int go[2], back[2];
         if (ec || ::pipe(go) != 0 || ::pipe(back) != 0) return;
         std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
+        child_.pid = ::fork();
+        if (child_.pid == 0) {
             ::close(go[1]);
             ::close(back[0]);
             char start = 0;
@@ -892,16 +904,11 @@ public:
         }
         ::close(go[0]);
         ::close(back[1]);
-        go_ = go[1];
-        back_ = back[0];
+        child_.to = go[1];
+        child_.from = back[0];
     }
     ~Twin() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (go_ >= 0) ::close(go_);
-        if (back_ >= 0) ::close(back_);
+        child_.Stop();
         std::error_code ec;
         fs::remove_all(copy_, ec);
     }
@@ -912,22 +919,22 @@ public:
     // (nothing when it is no regular file); empty when the twin could not run.
     std::vector<std::optional<std::string>> Written() {
         std::vector<std::optional<std::string>> written;
-        if (pid_ <= 0) return written;
+        if (child_.pid <= 0) return written;
         std::error_code ec;
         fs::rename(folder_, aside_, ec);
         if (ec) return written;
         fs::rename(copy_, folder_, ec);
-        if (!ec && ::write(go_, "g", 1) == 1) {
+        if (!ec && ::write(child_.to, "g", 1) == 1) {
             for (size_t i = 0; i < targets_.size(); ++i) {
                 bool regular = false;
                 uint64_t size = 0;
-                if (!Receive(back_, &regular, 1) || !Receive(back_, &size, sizeof size)) break;
+                if (!Receive(child_.from, &regular, 1) || !Receive(child_.from, &size, sizeof size)) break;
                 std::string bytes(size, '\0');
-                if (!Receive(back_, bytes.data(), size)) break;
+                if (!Receive(child_.from, bytes.data(), size)) break;
                 written.push_back(regular ? std::optional<std::string>(bytes) : std::nullopt);
             }
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = 0;
+            ::waitpid(child_.pid, nullptr, 0);
+            child_.pid = 0;
             fs::rename(folder_, copy_, ec);
         }
         fs::rename(aside_, folder_, ec);
@@ -955,8 +962,7 @@ private:
 
     fs::path folder_, copy_, aside_;
     std::vector<std::string> targets_;
-    pid_t pid_ = 0;
-    int go_ = -1, back_ = -1;
+    ChildProcess child_;
 };
 
 // How a file a command wrote differs from what it wrote on a copy of the
