@@ -145,6 +145,18 @@ bool NextLine(int slot, HeldLine& held, std::string& line, int& number) {
     return true;
 }
 
+// Reads the line after the background's intensity item and drops it; in a
+// loop of several items the blank lines before its first values are white
+// space, passed over, and the line of those values is dropped. False at the
+// end of the file.
+bool DropFirstLine(int slot, HeldLine& held, const CountColumn& count) {
+    std::string line;
+    int number = 0;
+    while (NextLine(slot, held, line, number))
+        if (count.items == 1 || !IsBlankLine(line)) return true;
+    return false;
+}
+
 void RefuseLine(int slot, int number, const std::string& why, std::string_view line) {
     WriteFailureLine(" Line " + std::to_string(number) + " of " + SlotFileName(slot) + " " + why + ": " +
                      std::string(TrimBlanks(line)));
@@ -189,8 +201,10 @@ CountRead ReadCountLine(int slot, int number, const std::string& line, const Cou
 
 // Reads the count lines into counts; returns the points stored, or -1 when a
 // line that begins with a number cannot be read as a count (refused, naming
-// it). Blank lines become zero points only when a count follows them; counts
-// beyond the room of counts are dropped with a listing line.
+// it). In a loop of several items a blank line is white space between its
+// values; where the count stands alone on its line, blank lines become zero
+// points when a count follows them. Counts beyond the room of counts are
+// dropped with a listing line.
 int ReadCounts(int slot, HeldLine& held, const CountColumn& count, std::span<float> counts) {
     const int room = static_cast<int>(counts.size());
     int n = 0, blanksHeld = 0, dropped = 0;
@@ -201,8 +215,8 @@ int ReadCounts(int slot, HeldLine& held, const CountColumn& count, std::span<flo
     std::string line;
     int number = 0;
     while (NextLine(slot, held, line, number)) {
-        if (TrimmedLength(line) == 0) {
-            ++blanksHeld;
+        if (IsBlankLine(line)) {
+            if (count.items == 1) ++blanksHeld;
             continue;
         }
         if (line[0] == '_' || line[0] == '#') break;
@@ -260,15 +274,14 @@ bool ReadCifPattern(PatternRequest& request) {
         }
         if (background.hasStart) request.scanStart = background.start;
         if (background.hasStep) request.scanStep = background.step;
-        std::string dropped;
-        int droppedNumber = 0;
-        if (!NextLine(files.backgroundFileSlot, held, dropped, droppedNumber)) {
+        if (!DropFirstLine(files.backgroundFileSlot, held, count)) {
             ShowMessage(kFileError, kBackgroundDropError);
             return false;
         }
         const int read =
             ReadCounts(files.backgroundFileSlot, held, count, FirstPoints(p.backgroundObs, MAX_LINE_POINTS));
         if (read < 0) return false;
+        NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
     }
 

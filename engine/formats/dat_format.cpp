@@ -114,7 +114,11 @@ int ReadSecondaryFile(const std::string& name, int& slot, std::string_view openE
         WriteFailureLine(readError);
         return -1;
     }
-    return ReadCountLines(slot, kCountLines, counts);
+    SplitCountField split;
+    const int read = ReadCountLines(slot, kCountLines, counts, split);
+    if (read < 0 || split.line == 0) return read;
+    RefuseSplitCountField(slot, split);
+    return -1;
 }
 
 }  // namespace
@@ -140,8 +144,14 @@ bool ReadDatPattern(PatternRequest& request) {
         if (engineJob().engineDebug != 0)
             ShowMessage("Progress", TrimRight(fixed::formatLine("(a,2f10.5)", "start,step ",
                                                                 request.scanStart, request.scanStep)));
-        n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS));
+        SplitCountField split;
+        n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS), split);
         if (n < 0 || !CountsEndWithTheScan(files.rawDataFileSlot, scan, n)) return false;
+        // After the first line's checks, which name the layout of a file they refuse.
+        if (split.line != 0) {
+            RefuseSplitCountField(files.rawDataFileSlot, split);
+            return false;
+        }
     }
     if (n < 1) return true;   // no points: the caller reports the empty pattern
 
@@ -150,6 +160,7 @@ bool ReadDatPattern(PatternRequest& request) {
                                            kWeightsOpenError, kWeightsReadError,
                                            FirstPoints(p.weight, MAX_POINTS));
         if (read < 0) return false;
+        NoteShortenedPattern("Weights", files.weightFileName, read, n);
         n = std::min(n, read);
         if (n < 1) return true;
     } else {
@@ -161,6 +172,7 @@ bool ReadDatPattern(PatternRequest& request) {
                                            kBackgroundOpenError, kBackgroundReadError,
                                            FirstPoints(p.backgroundObs, MAX_POINTS));
         if (read < 0) return false;
+        NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
         if (n < 1) return true;
     }

@@ -89,7 +89,9 @@ bool OnlyBlanksBeyondTheCount(int slot, std::string_view line) {
 // end of the data never become points; one inside the data is a count of 0,
 // since a point's angle comes from its position. Counts beyond the room of
 // counts are dropped with a listing line. A line that is no count ends the
-// counts; false when it begins with a number (refused, naming the line).
+// counts; false when it begins with a number (refused, naming the line), or
+// when its count's digits stand on both sides of a blank ("  12  34", a count
+// and its e.s.d. in four columns each), which the columns would join.
 bool ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
     const int room = static_cast<int>(counts.size());
     int blanksHeld = 0, dropped = 0;
@@ -99,7 +101,7 @@ bool ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
     };
     std::string line;
     while (ReadPatternLine(slot, line)) {
-        if (TrimmedLength(line) == 0) {
+        if (IsBlankLine(line)) {
             ++blanksHeld;
             continue;
         }
@@ -110,6 +112,11 @@ bool ReadCounts(int slot, std::span<float> counts, GdfScan& scan) {
             return false;
         }
         if (!OnlyBlanksBeyondTheCount(slot, line)) return false;
+        if (SplitCountField split = FindSplitCountField(line, int(GDF_COUNT_COLUMNS), 1); split.field != 0) {
+            split.line = PatternLineNumber(slot);
+            RefuseSplitCountField(slot, split);
+            return false;
+        }
         for (; blanksHeld > 0; --blanksHeld)
             store(0.f);
         store(static_cast<float>(value));
@@ -157,6 +164,7 @@ bool ReadGdfPattern(PatternRequest& request) {
             return false;
         request.scanStart = weights.start;   // no interval check in this format
         request.scanStep = weights.step;
+        NoteShortenedPattern("Weights", files.weightFileName, weights.count, n);
         n = std::min(n, weights.count);
     } else {
         std::copy_n(p.yObs.begin(), n, p.weight.begin());
@@ -169,6 +177,7 @@ bool ReadGdfPattern(PatternRequest& request) {
             return false;
         request.scanStart = background.start;
         request.scanStep = background.step;
+        NoteShortenedPattern("Background", files.backgroundFileName, background.count, n);
         n = std::min(n, background.count);
     }
 

@@ -31,6 +31,8 @@ bool HoldsNumber(std::string_view text) {
     return std::any_of(text.begin(), text.end(), IsDigit);
 }
 
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 bool BeginsWithNumber(std::string_view line) {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos) return false;
@@ -73,7 +75,7 @@ bool BlankLineEndsTheData(int slot, const std::function<LineAfterBlank(std::stri
     const int blankLine = PatternLineNumber(slot);
     std::string line;
     while (ReadPatternLine(slot, line)) {
-        if (TrimmedLength(line) == 0) continue;
+        if (IsBlankLine(line)) continue;
         switch (kind(line)) {
             case LineAfterBlank::kPassedOver: continue;
             case LineAfterBlank::kNewSection: return true;
@@ -100,32 +102,67 @@ int CountListValues(std::string_view cleaned) {
     return values;
 }
 
-int FieldsPresent(std::string_view line, int width, int maxFields) {
-    int present = 0;
+std::vector<ColumnField> ColumnFields(std::string_view line, int width, int maxFields) {
+    std::vector<ColumnField> fields;
     size_t q = 0;
     for (int field = 1; field <= maxFields && q < line.size(); ++field) {
-        std::string_view text = line.substr(q, size_t(width));
+        const std::string_view text = line.substr(q, size_t(width));
         const size_t comma = text.find(',');
         if (comma != std::string_view::npos) {
-            text = text.substr(0, comma);
+            fields.push_back({q, q + comma});
             q += comma + 1;
         } else {
+            fields.push_back({q, q + text.size()});
             q += size_t(width);
         }
-        if (TrimmedLength(text) > 0) present = field;
+    }
+    return fields;
+}
+
+int FieldsPresent(std::string_view line, int width, int maxFields) {
+    int present = 0, field = 0;
+    for (const ColumnField& f : ColumnFields(line, width, maxFields)) {
+        ++field;
+        if (!IsBlankLine(line.substr(f.begin, f.end - f.begin))) present = field;
     }
     return present;
 }
 
-int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts) {
+SplitCountField FindSplitCountField(std::string_view line, int width, int maxFields) {
+    int field = 0;
+    for (const ColumnField& f : ColumnFields(line, width, maxFields)) {
+        ++field;
+        const std::string_view text = line.substr(f.begin, f.end - f.begin);
+        const size_t firstDigit = text.find_first_of("0123456789");
+        const size_t lastDigit = text.find_last_of("0123456789");
+        if (firstDigit == std::string_view::npos) continue;
+        const size_t blank = text.find_first_of(" \t", firstDigit);
+        if (blank != std::string_view::npos && blank < lastDigit)
+            return {0, field, f.begin, f.end, std::string(text)};
+    }
+    return {};
+}
+
+void RefuseSplitCountField(int slot, const SplitCountField& split) {
+    WriteFailureLine(" Line " + std::to_string(split.line) + " of " + SlotFileName(slot) +
+                     " holds digits on both sides of a blank in count field " + std::to_string(split.field) +
+                     " (columns " + std::to_string(split.begin + 1) + "-" + std::to_string(split.end) +
+                     "): " + std::string(TrimBlanks(split.text)));
+}
+
+int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts, SplitCountField& split) {
     const int room = static_cast<int>(counts.size());
     const int perLine = std::min(layout.perLine, MAX_FIELDS_PER_LINE);
     int n = 0;   // points read, stored or not
     int lastLineFields = 0;
     int blanksHeld = 0;
     std::string line;
+    split = {};
     while (ReadPatternLine(slot, line)) {
-        if (TrimmedLength(line) == 0) {
+        const size_t slash = layout.slashEnds ? line.find('/') : std::string::npos;
+        if (slash != std::string::npos) line.resize(slash);
+        if (IsBlankLine(line)) {
+            if (slash != std::string::npos) break;   // a "/" of its own after the last count line
             ++blanksHeld;
             continue;
         }
@@ -136,6 +173,10 @@ int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> cou
             RefuseUnreadableLine(slot, line);
             return -1;
         }
+        if (split.line == 0) {
+            split = FindSplitCountField(line, layout.width, perLine);
+            if (split.field != 0) split.line = PatternLineNumber(slot);
+        }
         for (; blanksHeld > 0; --blanksHeld) {
             for (int k = n; k < std::min(n + perLine, room); ++k) counts[k] = 0.f;
             n += perLine;
@@ -143,12 +184,20 @@ int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> cou
         for (int k = 0; k < perLine && n + k < room; ++k) counts[n + k] = lineValues[k];
         n += perLine;
         lastLineFields = FieldsPresent(line, layout.width, perLine);
+        if (slash != std::string::npos) break;   // nothing after the "/" is read
     }
     // The last line read gives only the values it holds.
     if (n > 0) n -= perLine - lastLineFields;
     const int stored = std::min(n, room);
     NoteDroppedPoints(slot, stored, n - stored);
     return stored;
+}
+
+void NoteShortenedPattern(std::string_view kind, std::string_view name, int filePoints, int patternPoints) {
+    if (filePoints >= patternPoints) return;
+    WriteListingLine(" " + std::string(kind) + " file " + std::string(TrimRight(name)) + " holds " +
+                     std::to_string(filePoints) + " points, the pattern " + std::to_string(patternPoints) +
+                     ": the pattern ends at point " + std::to_string(filePoints));
 }
 
 void NoteDroppedPoints(int slot, int kept, int dropped) {

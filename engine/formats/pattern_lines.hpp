@@ -20,6 +20,10 @@ constexpr std::string_view kSinglePointScan = " Only one point in the pattern fi
 // True when the text holds a digit, i.e. at least one number to read.
 bool HoldsNumber(std::string_view text);
 
+// True for a blank line: nothing but blanks and tabs, or nothing at all.
+// Every pattern reader takes such a line as it takes an empty one.
+bool IsBlankLine(std::string_view line);
+
 // True when the line begins (after blanks and tabs) with a number: a digit,
 // or a sign or point followed by one.
 bool BeginsWithNumber(std::string_view line);
@@ -59,28 +63,67 @@ bool BlankLineEndsTheData(int slot, const std::function<LineAfterBlank(std::stri
 // hold a digit).
 int CountListValues(std::string_view cleaned);
 
+// The text of one field of a fixed-column read: columns [begin, end) of its
+// line (from 0), a comma that ends it early left out.
+struct ColumnField {
+    size_t begin = 0, end = 0;
+};
+
+// The fields of `width` columns a read takes from line, at most maxFields,
+// up to the end of the line; a comma ends a field early and the next one
+// starts right after it.
+std::vector<ColumnField> ColumnFields(std::string_view line, int width, int maxFields);
+
 // The number of fields of `width` columns, at most maxFields, up to and
 // including the last non-blank one; a comma ends a field early as it does
 // in a read.
 int FieldsPresent(std::string_view line, int width, int maxFields);
 
+// A count field whose digits stand on both sides of a blank or a tab
+// ("  100 200", "220   2"): two numbers the fixed-column read would join
+// into one. Line 0 when there is none.
+struct SplitCountField {
+    int line = 0;        // the file's line number
+    int field = 0;       // from 1
+    size_t begin = 0, end = 0;   // its columns, [begin, end) from 0
+    std::string text;
+};
+
+// The first field of line (as ColumnFields cuts it) whose digits stand on
+// both sides of a blank or tab; field 0 when there is none.
+SplitCountField FindSplitCountField(std::string_view line, int width, int maxFields);
+
+// Writes the failure line of a count field whose digits stand on both sides
+// of a blank, naming the file on slot, the line and the field.
+void RefuseSplitCountField(int slot, const SplitCountField& split);
+
 // How a file of count lines is laid out: `perLine` fields of `width` columns,
-// read with `layout`, e.g. "(10f8.0)".
+// read with `layout`, e.g. "(10f8.0)". With slashEnds a "/" ends the counts
+// (udf): the values before it are the last, and nothing after it is read.
 struct CountLineLayout {
     std::string_view layout;
     int perLine;
     int width;
+    bool slashEnds = false;
 };
 
-// Reads count lines from slot into counts until the end of the file or a
-// line that cannot be read. Every line gives perLine points (missing fields
-// 0) except the last one read, which gives only the fields it holds; blank
-// lines give zero points only when a count line follows them. Points beyond
-// the room of counts are dropped with a listing line. Returns the points
-// stored, or -1 when the line that cannot be read begins with a number
-// (refused with RefuseUnreadableLine): a text line ends the counts, a count
-// line is never left out.
-int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts);
+// Reads count lines from slot into counts until the end of the file, a line
+// that cannot be read or (slashEnds) a "/". Every line gives perLine points
+// (missing fields 0) except the last one read, which gives only the fields
+// it holds; blank lines give zero points only when a count line follows
+// them. Points beyond the room of counts are dropped with a listing line.
+// Returns the points stored, or -1 when the line that cannot be read begins
+// with a number (refused with RefuseUnreadableLine): a text line ends the
+// counts, a count line is never left out. The first count field whose digits
+// stand on both sides of a blank goes to split (line 0: none), for the
+// caller to refuse once its own checks are done; the counts are read on as
+// the fixed columns give them.
+int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> counts, SplitCountField& split);
+
+// A weights or background file (kind "Weights" or "Background") whose
+// points end before the pattern's: the listing line saying that the pattern
+// ends at the file's last point; nothing when the file has as many points.
+void NoteShortenedPattern(std::string_view kind, std::string_view name, int filePoints, int patternPoints);
 
 // Writes the listing line and the log line of the file on slot whose points
 // beyond the first `kept` were dropped at the point limit; nothing when none

@@ -30,6 +30,63 @@ namespace {
 // The lines ReadPatternLine gave from each file slot since it was opened.
 std::array<int, HIGHEST_FILE_SLOT + 1> linesRead{};
 
+// How the lines of the file on each slot end and how far it was read.
+struct LineEnds {
+    bool crAlone = false;    // a line ends at CR, CR LF or LF
+    bool continuing = false; // the last piece read was cut: the next one goes on with its line
+    bool ended = false;      // a Ctrl-Z was read: the file's text is over
+};
+std::array<LineEnds, HIGHEST_FILE_SLOT + 1> lineEnds{};
+
+constexpr char DOS_END_OF_FILE = '\x1a';   // Ctrl-Z
+// The first line end is looked for within this many characters; a file
+// with none so far is taken to end its lines at LF.
+constexpr size_t LINE_END_SEARCH = 1 << 20;
+
+bool ValidSlot(int slot) { return slot >= 0 && slot <= HIGHEST_FILE_SLOT; }
+
+// True when the first line end of the file on slot is a CR (or several) that
+// no LF follows: a file written with classic Mac line ends. The file is read
+// from its start afterwards.
+bool FirstLineEndsInCr(int slot) {
+    std::streambuf* buffer = SlotStream(slot).rdbuf();
+    bool crAlone = false;
+    if (buffer != nullptr) {
+        bool afterCr = false;
+        for (size_t k = 0; k < LINE_END_SEARCH; ++k) {
+            const int c = buffer->sbumpc();
+            if (c == std::char_traits<char>::eof() || c == '\n' || c == DOS_END_OF_FILE) break;
+            if (afterCr && c != '\r') {
+                crAlone = true;
+                break;
+            }
+            afterCr = c == '\r';
+        }
+    }
+    RewindSlot(slot);
+    return crAlone;
+}
+
+// A piece of a line of a file whose lines end at CR, CR LF or LF.
+LinePart ReadCrLinePart(int slot, std::string& line, size_t maxLength) {
+    line.clear();
+    std::streambuf* buffer = SlotStream(slot).rdbuf();
+    if (buffer == nullptr) return LinePart::None;
+    bool any = false;
+    for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->sgetc()) {
+        any = true;
+        if (c == '\r' || c == '\n') {
+            buffer->sbumpc();
+            if (c == '\r' && buffer->sgetc() == '\n') buffer->sbumpc();
+            return LinePart::Whole;
+        }
+        if (line.size() >= maxLength) return LinePart::Cut;
+        line.push_back(static_cast<char>(c));
+        buffer->sbumpc();
+    }
+    return any ? LinePart::Whole : LinePart::None;
+}
+
 // Indexed by the FRMT code; xy and txt share one reader.
 constexpr std::array<PatternFormatReader, LAST_FORMAT_CODE + 1> kFormatReaders = {
     nullptr,            // 0: invalid
@@ -123,6 +180,7 @@ bool OpenPatternFile(const std::string& name, int& slot, std::string_view openEr
     if (OpenFileOnFreeUnit(opened, name, "old") == 1) {
         slot = opened;
         linesRead[size_t(slot)] = 0;
+        lineEnds[size_t(slot)] = {FirstLineEndsInCr(slot), false, false};
         return true;
     }
     ShowMessage("Error", openError);
@@ -135,16 +193,35 @@ bool OpenPatternFile(const std::string& name, int& slot, std::string_view openEr
     return false;
 }
 
+LinePart ReadPatternLinePart(int slot, std::string& line, size_t maxLength) {
+    line.clear();
+    if (!ValidSlot(slot)) return LinePart::None;
+    LineEnds& ends = lineEnds[size_t(slot)];
+    if (ends.ended) return LinePart::None;
+    LinePart part = ends.crAlone ? ReadCrLinePart(slot, line, maxLength) : ReadSlotLinePart(slot, line, maxLength);
+    if (const size_t end = line.find(DOS_END_OF_FILE); end != std::string::npos) {
+        line.resize(end);
+        ends.ended = true;
+        part = end == 0 && !ends.continuing ? LinePart::None : LinePart::Whole;
+    }
+    ends.continuing = part == LinePart::Cut;
+    return part;
+}
+
 bool ReadPatternLine(int slot, std::string& line) {
-    if (!ReadSlotLine(slot, line))
-        return false;
-    if (slot >= 0 && slot <= HIGHEST_FILE_SLOT) ++linesRead[size_t(slot)];
+    const LinePart part = ReadPatternLinePart(slot, line, MAX_SLOT_LINE_LENGTH);
+    if (part == LinePart::None) return false;
+    if (part == LinePart::Cut) {   // the rest of the line is passed over
+        std::string rest;
+        while (ReadPatternLinePart(slot, rest, MAX_SLOT_LINE_LENGTH) == LinePart::Cut) {}
+    }
+    ++linesRead[size_t(slot)];
     if (line.size() > PATTERN_LINE_LENGTH)
         line.resize(PATTERN_LINE_LENGTH);
     return true;
 }
 
-int PatternLineNumber(int slot) { return slot >= 0 && slot <= HIGHEST_FILE_SLOT ? linesRead[size_t(slot)] : 0; }
+int PatternLineNumber(int slot) { return ValidSlot(slot) ? linesRead[size_t(slot)] : 0; }
 
 float AutoDivergenceFactor(float twoTheta) {
     const float theta = twoTheta * 0.5f;

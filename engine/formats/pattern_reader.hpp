@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/file_slots.hpp"
+
 namespace korvane::engine {
 
 constexpr int FIRST_FORMAT_CODE = 1;
@@ -53,8 +55,15 @@ int ReadMeasuredPattern(int& weightingScheme, int formatCode, float autoDivergen
 // failed run (RunFailure) and returns false.
 bool OpenPatternFile(const std::string& name, int& slot, std::string_view openError);
 
-// The next line of the file on slot, cut to PATTERN_LINE_LENGTH characters;
-// false at the end of the file.
+// Reads at most maxLength characters of the next line of the pattern file on
+// slot, as ReadSlotLinePart does, with the line ends instruments and
+// programs write: LF or CR LF, and CR alone in a file whose first line ends
+// so. A DOS end-of-file byte (Ctrl-Z) ends the file: the text before it on
+// its line is that line's last.
+LinePart ReadPatternLinePart(int slot, std::string& line, size_t maxLength);
+
+// The next line of the file on slot (ReadPatternLinePart), cut to
+// PATTERN_LINE_LENGTH characters; false at the end of the file.
 bool ReadPatternLine(int slot, std::string& line);
 // The number (from 1) of the line ReadPatternLine gave last from slot since
 // OpenPatternFile opened it.

@@ -23,7 +23,8 @@ constexpr std::string_view kRangeKey = "DataAngleRange";
 constexpr std::string_view kStepKey = "ScanStepSize";
 constexpr std::string_view kCountsKey = "RawScan";
 
-constexpr CountLineLayout kCountLines = {"(8f9.0)", UDF_COUNTS_PER_LINE, UDF_COUNT_WIDTH};
+// The counts end at a "/", right after the last count or after its comma.
+constexpr CountLineLayout kCountLines = {"(8f9.0)", UDF_COUNTS_PER_LINE, UDF_COUNT_WIDTH, true};
 
 // The scan a udf header describes.
 struct UdfScan {
@@ -83,7 +84,12 @@ bool ReadUdfPattern(PatternRequest& request) {
         }
         request.scanStart = scan.start;
         request.scanStep = scan.step;
-        n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS));
+        SplitCountField split;
+        n = ReadCountLines(files.rawDataFileSlot, kCountLines, FirstPoints(p.yObs, MAX_POINTS), split);
+        if (n >= 0 && split.line != 0) {
+            RefuseSplitCountField(files.rawDataFileSlot, split);
+            return false;
+        }
     }
     if (n < 0) return false;
     if (n < 1) return true;   // no points: the caller reports the empty pattern
@@ -107,9 +113,12 @@ bool ReadUdfPattern(PatternRequest& request) {
         const float patternScan[] = {scan.start, scan.end, scan.step};
         const float backgroundScan[] = {background.start, background.end, background.step};
         if (!ScanIntervalsMatch(patternScan, backgroundScan, kBackgroundIntervals)) return false;
+        SplitCountField split;
         const int read = ReadCountLines(files.backgroundFileSlot, kCountLines,
-                                        FirstPoints(p.backgroundObs, MAX_POINTS));
-        if (read < 0) return p.pointCount = 0, false;
+                                        FirstPoints(p.backgroundObs, MAX_POINTS), split);
+        if (read >= 0 && split.line != 0) RefuseSplitCountField(files.backgroundFileSlot, split);
+        if (read < 0 || split.line != 0) return p.pointCount = 0, false;
+        NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         p.pointCount = std::min(n, read);
         if (p.pointCount < 1) return true;
         if (correct) CorrectBackground(scan.start, scan.step);

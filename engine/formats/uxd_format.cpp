@@ -80,7 +80,7 @@ int ReadDataLines(int slot, std::span<float> counts) {
     int n = 0, dropped = 0;
     std::string line;
     while (ReadPatternLine(slot, line)) {
-        if (TrimmedLength(line) == 0) {
+        if (IsBlankLine(line)) {
             if (!BlankLineEndsTheData(slot, KindAfterBlank)) return -1;
             break;
         }

@@ -137,13 +137,13 @@ bool ReadXrdmlFile(const std::string& name, int& slot, std::string_view openErro
     if (!OpenPatternFile(name, slot, openError)) return false;
     SlotGuard guard(slot);
     std::string line;
-    for (LinePart part; (part = ReadSlotLinePart(slot, line, XRDML_LINE_LENGTH)) != LinePart::None;) {
+    for (LinePart part; (part = ReadPatternLinePart(slot, line, XRDML_LINE_LENGTH)) != LinePart::None;) {
         const size_t open = line.find('>');
         const bool intensities = ReadLine(line, scan) && open != std::string::npos;
         CountStream stream(counts, scan);
         if (intensities) stream.Take(std::string_view(line).substr(open + 1));
         while (part == LinePart::Cut) {
-            part = ReadSlotLinePart(slot, line, XRDML_LINE_LENGTH);
+            part = ReadPatternLinePart(slot, line, XRDML_LINE_LENGTH);
             if (intensities) stream.Take(line);
         }
         if (intensities) stream.Finish();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "app/base/file_slots.hpp"
@@ -250,7 +252,7 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
             CleanPatternLine(cleaned);
             WriteLogLine(cleaned);
         }
-        if (TrimmedLength(line) == 0) {
+        if (IsBlankLine(line)) {
             if (!rules.endsAfterPoints || n + dropped == 0) continue;
             if (!BlankLineEndsTheData(slot, [&](std::string_view next) { return KindAfterBlank(next, rules); }))
                 return -1;
@@ -305,6 +307,33 @@ bool ScanFromAngles(int n, PatternRequest& request) {
     return true;
 }
 
+// A weights or background file gives the values of the pattern's points, at
+// their angles: point i of the file lies within a fifth of the pattern's step
+// there (the nearer of its neighbours) of the pattern's point i, for the
+// points both hold. False, with the failure line naming the file and the
+// first point that lies elsewhere (a background of a few points at angles
+// of its own, a file of another scan); the pattern's angles stay.
+bool AtThePatternsAngles(std::string_view kind, const std::string& name, std::span<const float> angles,
+                         int filePoints, int patternPoints) {
+    const PatternArrays& p = patternArrays();
+    for (int i = 0; i < std::min(filePoints, patternPoints); ++i) {
+        float step = std::numeric_limits<float>::max();
+        if (i > 0) step = std::fabs(p.twoTheta[i] - p.twoTheta[i - 1]);
+        if (i + 1 < patternPoints) step = std::min(step, std::fabs(p.twoTheta[i + 1] - p.twoTheta[i]));
+        if (!(std::fabs(angles[i] - p.twoTheta[i]) > step / 5)) continue;
+        auto angle = [](float a) { return std::string(TrimBlanks(fixed::formatLine("(f12.4)", a))); };
+        WriteFailureLine(" Point " + std::to_string(i + 1) + " of the " + std::string(kind) + " file " +
+                         std::string(TrimRight(name)) + " lies at " + angle(angles[i]) + " degrees, point " +
+                         std::to_string(i + 1) + " of the pattern at " + angle(p.twoTheta[i]) +
+                         ": the file's points are not the pattern's");
+        return false;
+    }
+    return true;
+}
+
+// The angles of a weights or background file, apart from the pattern's.
+std::vector<float> FileAngles() { return std::vector<float>(size_t(MAX_LINE_POINTS)); }
+
 // Opens name and reads its lines with read; -1 when the file cannot be opened.
 template <class ReadLines>
 int ReadPointFile(const std::string& name, int& slot, std::string_view openError, ReadLines read) {
@@ -333,12 +362,15 @@ bool ReadXyPattern(PatternRequest& request) {
     else
         CountsAsVariances(n);
 
+    std::vector<float> angles = FileAngles();
     if (request.entryScheme == 2) {
         const int read = ReadPointFile(
             files.weightFileName, files.weightFileSlot, kXyWeightsOpenError, [&](int slot) {
-                return ReadPointLines(slot, XY_OTHER_RULES, {LinePoints(p.twoTheta), LinePoints(p.weight), {}});
+                return ReadPointLines(slot, XY_OTHER_RULES, {angles, LinePoints(p.weight), {}});
             });
-        if (read < 0) return p.pointCount = 0, false;
+        if (read < 0 || !AtThePatternsAngles("weights", files.weightFileName, angles, read, n))
+            return p.pointCount = 0, false;
+        NoteShortenedPattern("Weights", files.weightFileName, read, n);
         n = std::min(n, read);
     } else {
         CountsAsVariances(n);   // with the correction on, the variance is the corrected count
@@ -348,10 +380,11 @@ bool ReadXyPattern(PatternRequest& request) {
         const int read = ReadPointFile(
             files.backgroundFileName, files.backgroundFileSlot, kXyBackgroundOpenError,
             [&](int slot) {
-                return ReadPointLines(slot, XY_OTHER_RULES,
-                                   {LinePoints(p.twoTheta), LinePoints(p.backgroundObs), {}});
+                return ReadPointLines(slot, XY_OTHER_RULES, {angles, LinePoints(p.backgroundObs), {}});
             });
-        if (read < 0) return p.pointCount = 0, false;
+        if (read < 0 || !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n))
+            return p.pointCount = 0, false;
+        NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
     }
 
@@ -376,12 +409,12 @@ bool ReadEpfPattern(PatternRequest& request) {
         p.weight[i] = p.weight[i] * p.weight[i];
 
     if (files.backgroundFileSlot != 0) {
+        std::vector<float> angles = FileAngles();
         const int read = ReadPointFile(
             files.backgroundFileName, files.backgroundFileSlot, kEpfBackgroundOpenError,
-            [&](int slot) {
-                return ReadPointLines(slot, EPF_RULES, {LinePoints(p.twoTheta), LinePoints(p.backgroundObs), {}});
-            });
-        if (read < 0) return false;
+            [&](int slot) { return ReadPointLines(slot, EPF_RULES, {angles, LinePoints(p.backgroundObs), {}}); });
+        if (read < 0 || !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n)) return false;
+        NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
     }
 

@@ -332,17 +332,24 @@ TEST_F(PatternFormats, OnePointScansAreRefused) {
 TEST_F(PatternFormats, XyWeightsAndBackgroundFiles) {
     const std::string pattern = Lines({"10.0 100", "10.1 200", "10.2 300", "10.3 400"});
     // The weights file has a heading and one point less; the background file
-    // ends at its blank line, after two points, and brings its own angles.
+    // ends at its blank line, after two points, at the pattern's angles
+    // written otherwise. Each shortens the pattern and says so.
     const std::string weights = Lines({"Weights", "10.0 11", "10.1 22", "10.2 33"});
-    const std::string background = Lines({"10.5 7", "10.6 8", "", "end of the background"});
+    const std::string background = Lines({"10.000 7", "10.1001 8", "", "end of the background"});
+    testing::ListingCapture listing;
     Files(pattern, weights, background);
     ASSERT_EQ(Read(XY, 2), 2);
     const PatternArrays& p = patternArrays();
     EXPECT_EQ(Prefix(p.weight, 3), (std::vector<float>{11, 22, 33}));
     EXPECT_EQ(Prefix(p.backgroundObs, 3), (std::vector<float>{7, 8, 0}));
-    EXPECT_EQ(Prefix(p.twoTheta, 3), (std::vector<float>{10.5f, 10.6f, 10.2f}));
+    EXPECT_EQ(Prefix(p.twoTheta, 3), (std::vector<float>{10.0f, 10.1f, 10.2f}));   // the pattern's own
     EXPECT_FLOAT_EQ(start_, 10.0f);   // the scan is the pattern's
     EXPECT_EQ(scheme_, 2);
+    EXPECT_EQ(listing.Lines(),
+              (std::vector<std::string>{
+                  " Weights file " + scratch_.Path("weights") + " holds 3 points, the pattern 4: the pattern ends at point 3",
+                  " Background file " + scratch_.Path("background") +
+                      " holds 2 points, the pattern 3: the pattern ends at point 2"}));
 
     testing::ResetEngineForPattern();
     Files(pattern, weights);
@@ -393,10 +400,10 @@ TEST_F(PatternFormats, EpfWeightIsTheSquaredDeviation) {
     EXPECT_TRUE(BoxTexts().empty());
 
     testing::ResetEngineForPattern();
-    Files(Lines({"10.0 100 3", "10.1 200 3", "10.2 300 3"}), "", Lines({"Angle I s", "11.0 5 1", "11.1 6 1"}));
+    Files(Lines({"10.0 100 3", "10.1 200 3", "10.2 300 3"}), "", Lines({"Angle I s", "10.00 5 1", "10.10 6 1"}));
     ASSERT_EQ(Read(EPF, 1), 2);
     EXPECT_EQ(Prefix(p.backgroundObs, 2), (std::vector<float>{5, 6}));
-    EXPECT_EQ(Prefix(p.twoTheta, 2), (std::vector<float>{11.0f, 11.1f}));
+    EXPECT_EQ(Prefix(p.twoTheta, 3), (std::vector<float>{10.0f, 10.1f, 10.2f}));   // the pattern's own
     EXPECT_EQ(scheme_, 1);
 }
 
@@ -986,7 +993,8 @@ TEST_F(PatternFormats, LinesAreReadAsWrittenOrTheFileRefused) {
          " Line 8 of @ holds 1 value where its loop has 2 items: 20.00"},
         {"a CIF background of angle and count, its first line dropped", CIF, 1,
          CifText({"20.00 5", "20.02 6", "20.04 7"}, kCifAngleAndCount), "",
-         CifText({"20.00 1", "20.02 2", "20.04 3"}, kCifAngleAndCount), {5, 6}, "", ""},
+         CifText({"20.00 1", "20.02 2", "20.04 3"}, kCifAngleAndCount), {5, 6}, "background",
+         " Background file @ holds 2 points, the pattern 3: the pattern ends at point 2"},
         // dat: the first line
         {"a dat title whose digits give start 2 and step 4", DAT, 1, "K2(DSO4)(D2PO4) T= Room Temp\n" + sixty, "",
          "", {}, "pattern",
@@ -1041,9 +1049,12 @@ TEST_F(PatternFormats, LinesAreReadAsWrittenOrTheFileRefused) {
             std::string refusal = c.refusal;
             refusal.replace(refusal.find('@'), 1, scratch_.Path(c.named));
             EXPECT_EQ(listing.Lines(), std::vector<std::string>{refusal}) << c.what;
-        } else {
+        } else {   // read, the pattern's end noted where a file shortens it
             EXPECT_EQ(Counts(), c.counts) << c.what;
-            EXPECT_TRUE(listing.Lines().empty()) << c.what;
+            std::vector<std::string> note;
+            if (!c.refusal.empty()) note.push_back(c.refusal);
+            if (!note.empty()) note[0].replace(note[0].find('@'), 1, scratch_.Path(c.named));
+            EXPECT_EQ(listing.Lines(), note) << c.what;
         }
     }
 }
@@ -1052,7 +1063,7 @@ TEST_F(PatternFormats, LinesAreReadAsWrittenOrTheFileRefused) {
 // background files, epf and its background, uxd and its background and
 // weights): points after the blank line, past blank lines and comments,
 // refuse the file naming the blank line; a blank line at the end, or before
-// a closing text, ends the data.
+// a closing text, ends the data. A line of blanks and tabs is a blank line.
 TEST_F(PatternFormats, EveryFileEndingAtABlankLineRefusesPointsAfterIt) {
     const std::string xyPattern = Lines({"10.00 100", "10.02 200", "10.04 300"});
     const std::string epfPattern = Lines({"10.00 100 3", "10.02 200 3", "10.04 300 3"});
@@ -1089,23 +1100,30 @@ TEST_F(PatternFormats, EveryFileEndingAtABlankLineRefusesPointsAfterIt) {
             return line.replace(line.find('%'), 1, angle);
         };
         const int headLines = int(std::count(r.head.begin(), r.head.end(), '\n'));
+        for (const std::string blank : {"", "  ", " \t ", "\t"})
         for (const Tail& t : tails) {
             std::string text = r.head + point("10.00") + "\n" + point("10.02") + "\n";
             for (const std::string& line : t.lines)
-                text += (line == "P" ? point("10.04") : line == "C" ? std::string(r.comment) : line) + "\n";
+                text += (line == "P" ? point("10.04") : line == "C" ? std::string(r.comment) : blank) + "\n";
             const std::string pattern = r.code == EPF ? epfPattern : r.code == UXD ? uxdPattern : xyPattern;
             testing::ResetEngineForPattern();
             testing::ListingCapture listing;
             Files(r.file == 'p' ? text : pattern, r.file == 'w' ? text : "", r.file == 'b' ? text : "");
-            const std::string what = std::string(r.what) + " tail of " + std::to_string(t.lines.size());
+            const std::string what = std::string(r.what) + " tail of " + std::to_string(t.lines.size()) +
+                                     " blank line \"" + blank + "\"";
             const int points = Read(r.code, r.scheme);
+            const std::string named = scratch_.Path(r.file == 'p' ? "pattern" : r.file == 'w' ? "weights" : "background");
             if (t.blank == 0) {
-                EXPECT_GE(points, 2) << what;
-                EXPECT_TRUE(listing.Lines().empty()) << what;
+                // Two points: an xy, txt or epf weights or background file shortens the pattern and says so.
+                std::vector<std::string> note;
+                if (r.file != 'p' && r.code != UXD)
+                    note.push_back(std::string(r.file == 'w' ? " Weights" : " Background") + " file " + named +
+                                   " holds 2 points, the pattern 3: the pattern ends at point 2");
+                EXPECT_EQ(points, r.file != 'p' && r.code == UXD ? 3 : 2) << what;   // uxd keeps its count
+                EXPECT_EQ(listing.Lines(), note) << what;
                 continue;
             }
             EXPECT_EQ(points, 0) << what;
-            const std::string named = scratch_.Path(r.file == 'p' ? "pattern" : r.file == 'w' ? "weights" : "background");
             EXPECT_EQ(listing.Lines(),
                       std::vector<std::string>{" Line " + std::to_string(headLines + 2 + t.blank) + " of " + named +
                                                " is a blank line among the points: line " +
@@ -1427,6 +1445,359 @@ TEST_F(PatternFormats, RealXyFilesInTheLayoutsUsersGetThem) {
     EXPECT_EQ(Read(XY), 0);
     EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Line 401 of " + engineFiles().rawDataFileName +
                                                         " holds one number among the points: 3000"});
+}
+
+// ---- files as instruments and programs write them ----
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text with its LF line ends written as ends (CR LF, CR alone); a DOS
+// end-of-file byte appended when ctrlZ.
+std::string WithLineEnds(const std::string& text, const std::string& ends, bool ctrlZ = false) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? ends : std::string(1, c);
+    return ctrlZ ? out + "\x1a" : out;
+}
+
+// The five counts of format_angles.txt in every format, and the files of
+// format_reference.txt, read alike with their lines ended by LF, CR LF or
+// CR alone, with or without a DOS end-of-file byte after the last line end
+// or right after the last line: the points xylib (or the file) gives.
+TEST_F(PatternFormats, EveryFormatReadsItsLinesWhateverTheirEnds) {
+    struct Row { std::string file; int code; std::vector<double> counts; double sum; int points; };
+    std::vector<Row> rows;
+    for (const std::string& line : testing::ReferenceLines("format_angles.txt")) {
+        std::istringstream fields(line);
+        Row r;
+        std::string source;
+        fields >> r.file >> r.code >> source;
+        for (double angle, count; fields >> angle >> count;) r.counts.push_back(count);
+        r.points = int(r.counts.size());
+        rows.push_back(r);
+    }
+    for (const ReferenceRow& f : ReferenceRows()) rows.push_back({f.file, f.code, {}, f.countSum, f.points});
+    ASSERT_EQ(rows.size(), 15u);
+    struct Ends { const char* what; const char* ends; bool ctrlZ; bool lastLineEnd; } endings[] = {
+        {"LF", "\n", false, true},          {"CR LF", "\r\n", false, true}, {"CR", "\r", false, true},
+        {"CR LF, Ctrl-Z", "\r\n", true, true}, {"CR, Ctrl-Z", "\r", true, true},
+        {"CR LF, Ctrl-Z on the last line", "\r\n", true, false},
+    };
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    for (const Row& r : rows) {
+        std::string text = FileText(data + r.file);
+        for (const Ends& e : endings) {
+            std::string lines = text;
+            if (!e.lastLineEnd && !lines.empty() && lines.back() == '\n') lines.pop_back();
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(WithLineEnds(lines, e.ends, e.ctrlZ));
+            const std::string what = r.file + " with " + e.what;
+            const int n = Read(r.code);
+            EXPECT_EQ(n, r.points) << what;
+            EXPECT_TRUE(listing.Lines().empty()) << what;
+            if (n != r.points) continue;
+            const std::vector<float> counts = Counts();
+            if (!r.counts.empty()) {
+                EXPECT_EQ(std::vector<double>(counts.begin(), counts.end()), r.counts) << what;
+            } else {
+                double sum = 0;
+                for (float c : counts) sum += c;
+                EXPECT_EQ(sum, r.sum) << what;
+            }
+        }
+    }
+}
+
+// Files of measured counts (fityk's SiC_Zn.dat and nacl01.dat) in the layouts
+// real instruments and programs write (tests/reference/make_real_layouts.py):
+// each is read to the points an independent reader finds in it, or refused
+// naming the line and why (real_layouts_reference.txt).
+TEST_F(PatternFormats, RealFilesAreReadAsWrittenOrRefusedWithTheTrueReason) {
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    const PatternArrays& p = patternArrays();
+    int read = 0, backgrounds = 0, splits = 0, elsewhere = 0;
+    for (const std::string& line : testing::ReferenceLines("real_layouts_reference.txt")) {
+        std::istringstream fields(line);
+        std::string kind, file, background;
+        int code = 0;
+        fields >> kind >> file;
+        if (kind == "background" || kind == "elsewhere") fields >> background;
+        fields >> code;
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        engineFiles().rawDataFileName = data + file;
+        if (kind == "read") {   // as xyconv (or the counts written) give it
+            ++read;
+            std::istringstream row(line.substr(line.find(' ') + 1));
+            ReferenceRow r;
+            row >> r.file >> r.code >> r.points >> r.firstAngle >> r.lastAngle >> r.firstCount >> r.lastCount >>
+                r.countSum >> r.peakPoint >> r.peakCount;
+            const int n = Read(code);
+            EXPECT_EQ(n, r.points) << file;
+            EXPECT_TRUE(listing.Lines().empty()) << file;
+            if (n != r.points) continue;
+            EXPECT_NEAR(start_, r.firstAngle, 1e-4) << file;
+            EXPECT_NEAR(p.dataEnd, r.lastAngle, 1e-3) << file;
+            EXPECT_EQ(p.yObs[0], r.firstCount) << file;
+            EXPECT_EQ(p.yObs[r.points - 1], r.lastCount) << file;
+            EXPECT_EQ(p.yObs[r.peakPoint - 1], r.peakCount) << file;
+            double sum = 0;
+            for (int i = 0; i < r.points; ++i) sum += p.yObs[i];
+            EXPECT_EQ(sum, r.countSum) << file;
+            if (code == UDF) {   // the counts the header's range and step describe, no more
+                const std::string text = FileText(data + file);
+                const size_t range = text.find("DataAngleRange,"), step = text.find("ScanStepSize,");
+                const double first = std::stod(text.substr(range + 15)),
+                             last = std::stod(text.substr(text.find(',', range + 15) + 1)),
+                             width = std::stod(text.substr(step + 13));
+                EXPECT_EQ(r.points, int(std::lround((last - first) / width)) + 1) << file;
+            }
+        } else if (kind == "background") {   // the values written, at the pattern's points
+            ++backgrounds;
+            int points = 0;
+            double first = 0, last = 0, sum = 0;
+            fields >> points >> first >> last >> sum;
+            engineFiles().backgroundFileName = data + background;
+            engineFiles().backgroundFileSlot = 12;
+            const int n = Read(code);
+            EXPECT_EQ(n, points) << background;
+            EXPECT_TRUE(listing.Lines().empty()) << background;
+            if (n != points) continue;
+            EXPECT_EQ(p.backgroundObs[0], first) << background;
+            EXPECT_EQ(p.backgroundObs[points - 1], last) << background;
+            double total = 0;
+            for (int i = 0; i < points; ++i) total += p.backgroundObs[i];
+            EXPECT_EQ(total, sum) << background;
+        } else if (kind == "split") {   // no count is made of digits a blank separates
+            ++splits;
+            int number = 0, field = 0, firstColumn = 0, lastColumn = 0;
+            fields >> number >> field >> firstColumn >> lastColumn;
+            std::string shown;
+            std::getline(fields >> std::ws, shown);
+            EXPECT_EQ(Read(code), 0) << file;
+            EXPECT_EQ(listing.Lines(),
+                      std::vector<std::string>{" Line " + std::to_string(number) + " of " + data + file +
+                                               " holds digits on both sides of a blank in count field " +
+                                               std::to_string(field) + " (columns " + std::to_string(firstColumn) +
+                                               "-" + std::to_string(lastColumn) + "): " + shown})
+                << file;
+        } else if (kind == "elsewhere") {   // a background at angles of its own
+            ++elsewhere;
+            std::string fileAngle, patternAngle;
+            int point = 0;
+            fields >> point >> fileAngle >> patternAngle;
+            engineFiles().backgroundFileName = data + background;
+            engineFiles().backgroundFileSlot = 12;
+            EXPECT_EQ(Read(code), 0) << background;
+            EXPECT_EQ(listing.Lines(),
+                      std::vector<std::string>{" Point " + std::to_string(point) + " of the background file " + data +
+                                               background + " lies at " + fileAngle + " degrees, point " +
+                                               std::to_string(point) + " of the pattern at " + patternAngle +
+                                               ": the file's points are not the pattern's"})
+                << background;
+        }
+    }
+    EXPECT_EQ(read, 5);
+    EXPECT_EQ(backgrounds, 2);
+    EXPECT_EQ(splits, 3);
+    EXPECT_EQ(elsewhere, 1);
+
+    // The udf background file of the same scan, as the instrument writes it.
+    // A uxd file whose line of blanks and a tab after point 100 stands among
+    // its points is refused as a blank line there is.
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    engineFiles().rawDataFileName = data + "real_sic_zn_tab_line.uxd";
+    EXPECT_EQ(Read(UXD), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Line 110 of " + data + "real_sic_zn_tab_line.uxd" +
+                                                        " is a blank line among the points: line 111 after it "
+                                                        "holds points again: 22.0000         36"});
+}
+
+// A count field whose digits stand on both sides of a blank or tab is refused
+// in dat, udf and gdf, naming the line and the field, wherever the blank
+// stands; fields of one number (right- or left-aligned, ended by a comma, a
+// sign apart from its digits) read as the columns give them.
+TEST_F(PatternFormats, CountFieldsOfDigitsApartAreRefused) {
+    struct Format { int code; int width; int perLine; } formats[] = {{DAT, 8, 10}, {UDF, 9, 8}, {1, 8, 1}};
+    auto file = [](int code, const std::string& countLine) {
+        if (code == DAT) return "10.00 0.02\n" + DatLine({5, 6}) + countLine + "\n";
+        if (code == UDF) return UdfHeader() + "5,6\n" + countLine + "\n";
+        return testing::GdfText("10", "20", "0.02", {"5", "6", countLine});
+    };
+    const int countLine[] = {0, 19, 0, 6, 0, 0, 3};   // by format code: the line of the count tried
+    for (const Format& f : formats) {
+        for (int at = 0; at < f.width; ++at) {             // where the field's first digit stands
+            for (int apart = 1; at + 2 + apart <= f.width; ++apart) {   // blanks between two digits
+                for (const char* gap : {" ", "\t"}) {
+                    for (int field = 1; field <= std::min(f.perLine, 3); ++field) {
+                        std::string countText(size_t(f.width * (field - 1)), ' ');
+                        for (int k = 1; k < field; ++k) countText[size_t(f.width * k - 1)] = '7';
+                        std::string text(size_t(f.width), ' ');
+                        text.replace(size_t(at), 1, "1");
+                        for (int k = 0; k < apart; ++k) text[size_t(at + 1 + k)] = gap[0];
+                        text[size_t(at + 1 + apart)] = '2';
+                        countText += text;
+                        testing::ResetEngineForPattern();
+                        testing::ListingCapture listing;
+                        Files(file(f.code, countText));
+                        const std::string what = std::to_string(f.code) + " field " + std::to_string(field) +
+                                                 ": \"" + countText + "\"";
+                        EXPECT_EQ(Read(f.code), 0) << what;
+                        std::string shown = text.substr(size_t(at), size_t(apart + 2));
+                        EXPECT_EQ(listing.Lines(),
+                                  std::vector<std::string>{
+                                      " Line " + std::to_string(countLine[f.code]) + " of " + scratch_.Path("pattern") +
+                                      " holds digits on both sides of a blank in count field " + std::to_string(field) +
+                                      " (columns " + std::to_string(f.width * (field - 1) + 1) + "-" +
+                                      std::to_string(f.width * field) + "): " + shown})
+                            << what;
+                    }
+                }
+            }
+        }
+    }
+    // The udf field of the issue, ended by its comma, and one number a field.
+    struct Kept { int code; std::string line; std::vector<float> last; } kept[] = {
+        {UDF, "      12,      34/", {12, 34}},
+        {UDF, "12,34,", {12, 34}},
+        {UDF, "+ 12    , 1.5E+03", {12, 1500}},
+        {DAT, "     123123     +  12", {123, 123, 12}},
+        {DAT, "1.5E+03 ", {1500}},
+        {1, "   1234 ", {1234}},
+        {1, "1234\t", {1234}},
+    };
+    for (const Kept& k : kept) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(file(k.code, k.line));
+        const int n = Read(k.code);
+        ASSERT_GE(n, int(k.last.size())) << k.line;
+        EXPECT_EQ(Prefix(patternArrays().yObs, n).back(), k.last.back()) << k.line;
+        EXPECT_TRUE(listing.Lines().empty()) << k.line;
+    }
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files(UdfHeader() + "  100 200,     300,\n");
+    EXPECT_EQ(Read(UDF), 0);
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Line 5 of " + scratch_.Path("pattern") +
+                                                        " holds digits on both sides of a blank in count field 1 "
+                                                        "(columns 1-9): 100 200"});
+}
+
+// A line of blanks and tabs is a blank line to every reader: a count (or a
+// line of counts) of 0 among gdf, dat, udf and lone powder CIF counts, white
+// space in a powder CIF loop of several items, passed over in an xy
+// pattern; at the end of the counts, nothing.
+TEST_F(PatternFormats, ALineOfBlanksAndTabsIsABlankLine) {
+    struct Case {
+        const char* what;
+        int code;
+        std::string text;   // "~" for the blank line
+        std::vector<float> counts;
+    } cases[] = {
+        {"gdf", 1, testing::GdfText("10", "20", "0.02", {"120", "~", "130", "~"}), {120, 0, 130}},
+        {"dat", DAT, "10 0.02\n" + DatLine({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + "~\n" + DatLine({11}) + "~\n",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11}},
+        {"udf", UDF, UdfHeader() + "1,2,3,4,5,6,7,8,\n~\n9/\n", {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0, 9}},
+        {"a lone CIF count", CIF, CifText({"5", "~", "7", "~"}), {5, 0, 7}},
+        {"a CIF loop of angle and count", CIF, CifText({"~", "10.00 5", "~", "10.02 7", "~"}, kCifAngleAndCount),
+         {5, 7}},
+        {"an xy pattern", XY, Lines({"10.0 5", "~", "10.1 6", "~"}), {5, 6}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string blank : {"", "   ", " \t ", "\t", "\t\t  "}) {
+            std::string text = c.text;
+            for (size_t at; (at = text.find('~')) != std::string::npos;) text.replace(at, 1, blank);
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(text);
+            const std::string what = std::string(c.what) + " with \"" + blank + "\"";
+            EXPECT_EQ(Read(c.code), int(c.counts.size())) << what;
+            EXPECT_EQ(Counts(), c.counts) << what;
+            EXPECT_TRUE(listing.Lines().empty()) << what;
+        }
+    }
+
+    // A powder CIF background of a loop: the blank lines before its first
+    // values are white space, and its first values are dropped.
+    testing::ResetEngineForPattern();
+    Files(CifText({"10.00 5", "10.02 6", "10.04 7"}, kCifAngleAndCount), "",
+          CifText({"", " \t", "10.00 1", "", "10.02 2", "10.04 3"}, kCifAngleAndCount));
+    ASSERT_EQ(Read(CIF), 2);
+    EXPECT_EQ(Prefix(patternArrays().backgroundObs, 3), (std::vector<float>{2, 3, 0}));
+}
+
+// A weights or background file gives the values of the pattern's points at
+// their angles: one at angles of its own (a few background points, another
+// scan) is refused naming the file and its first point further from the
+// pattern's than a fifth of the pattern's step there; within that, the
+// pattern's angles stay. One of fewer points shortens the pattern and says
+// so in the listing.
+TEST_F(PatternFormats, WeightsAndBackgroundFilesLieAtThePatternsAngles) {
+    // An uneven pattern: steps 0.1, 0.1, 0.05, 0.2.
+    const std::string pattern = Lines({"10.00 100", "10.10 200", "10.20 300", "10.25 400", "10.45 500"});
+    const std::string epfPattern = Lines({"10.00 100 1", "10.10 200 1", "10.20 300 1", "10.25 400 1", "10.45 500 1"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> points;   // angle and value a line
+        int refused;                       // the point named, 0: read
+        const char* angle;                 // its angle as named
+        const char* patternAngle;
+    } cases[] = {
+        {"the pattern's angles", {"10.00 1", "10.10 2", "10.20 3", "10.25 4", "10.45 5"}, 0, "", ""},
+        {"within a fifth of the step", {"10.019 1", "10.081 2", "10.208 3", "10.259 4", "10.42 5"}, 0, "", ""},
+        {"fewer points", {"10.00 1", "10.10 2", "10.20 3"}, 0, "", ""},
+        {"more points", {"10.00 1", "10.10 2", "10.20 3", "10.25 4", "10.45 5", "10.65 6"}, 0, "", ""},
+        {"beyond a fifth of the step before", {"10.00 1", "10.10 2", "10.20 3", "10.261 4", "10.45 5"}, 4, "10.2610",
+         "10.2500"},
+        {"beyond a fifth of the step after", {"10.021 1", "10.10 2"}, 1, "10.0210", "10.0000"},
+        {"a few points of their own", {"10.00 1", "23.00 2", "160.00 3"}, 2, "23.0000", "10.1000"},
+        {"another scan", {"11.00 1", "11.10 2", "11.20 3", "11.25 4", "11.45 5"}, 1, "11.0000", "10.0000"},
+    };
+    struct Reader { const char* what; int code; int scheme; char file; } readers[] = {
+        {"xy background", XY, 1, 'b'}, {"txt background", TXT, 1, 'b'}, {"xy weights", XY, 2, 'w'},
+        {"txt weights", TXT, 2, 'w'},   {"epf background", EPF, 1, 'b'},
+    };
+    const PatternArrays& p = patternArrays();
+    for (const Reader& r : readers) {
+        for (const Case& c : cases) {
+            std::vector<std::string> lines = c.points;
+            if (r.code == EPF)
+                for (std::string& line : lines) line += " 1";
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(r.code == EPF ? epfPattern : pattern, r.file == 'w' ? Lines(lines) : "",
+                  r.file == 'b' ? Lines(lines) : "");
+            const std::string what = std::string(r.what) + ", " + c.what;
+            const std::string named = scratch_.Path(r.file == 'w' ? "weights" : "background");
+            const int n = Read(r.code, r.scheme);
+            if (c.refused != 0) {
+                EXPECT_EQ(n, 0) << what;
+                EXPECT_EQ(listing.Lines(),
+                          std::vector<std::string>{" Point " + std::to_string(c.refused) + " of the " +
+                                                   (r.file == 'w' ? "weights" : "background") + " file " + named +
+                                                   " lies at " + c.angle + " degrees, point " +
+                                                   std::to_string(c.refused) + " of the pattern at " +
+                                                   c.patternAngle + ": the file's points are not the pattern's"})
+                    << what;
+                continue;
+            }
+            const int expected = std::min<int>(5, int(c.points.size()));
+            ASSERT_EQ(n, expected) << what;
+            EXPECT_EQ(Prefix(p.twoTheta, 5), (std::vector<float>{10.0f, 10.1f, 10.2f, 10.25f, 10.45f})) << what;
+            const std::vector<float>& values = r.file == 'w' ? p.weight : p.backgroundObs;
+            EXPECT_EQ(values[size_t(n - 1)], float(n)) << what;
+            std::vector<std::string> note;
+            if (c.points.size() < 5)
+                note.push_back(std::string(r.file == 'w' ? " Weights" : " Background") + " file " + named +
+                               " holds 3 points, the pattern 5: the pattern ends at point 3");
+            EXPECT_EQ(listing.Lines(), note) << what;
+        }
+    }
 }
 
 TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
