@@ -347,7 +347,8 @@ TEST_F(PatternFormats, XyWeightsAndBackgroundFiles) {
     EXPECT_EQ(scheme_, 2);
     EXPECT_EQ(listing.Lines(),
               (std::vector<std::string>{
-                  " Weights file " + scratch_.Path("weights") + " holds 3 points, the pattern 4: the pattern ends at point 3",
+                  " Weights file " + scratch_.Path("weights") +
+                      " holds 3 points, the pattern 4: the pattern ends at point 3",
                   " Background file " + scratch_.Path("background") +
                       " holds 2 points, the pattern 3: the pattern ends at point 2"}));
 
@@ -1100,36 +1101,38 @@ TEST_F(PatternFormats, EveryFileEndingAtABlankLineRefusesPointsAfterIt) {
             return line.replace(line.find('%'), 1, angle);
         };
         const int headLines = int(std::count(r.head.begin(), r.head.end(), '\n'));
-        for (const std::string blank : {"", "  ", " \t ", "\t"})
-        for (const Tail& t : tails) {
-            std::string text = r.head + point("10.00") + "\n" + point("10.02") + "\n";
-            for (const std::string& line : t.lines)
-                text += (line == "P" ? point("10.04") : line == "C" ? std::string(r.comment) : blank) + "\n";
-            const std::string pattern = r.code == EPF ? epfPattern : r.code == UXD ? uxdPattern : xyPattern;
-            testing::ResetEngineForPattern();
-            testing::ListingCapture listing;
-            Files(r.file == 'p' ? text : pattern, r.file == 'w' ? text : "", r.file == 'b' ? text : "");
-            const std::string what = std::string(r.what) + " tail of " + std::to_string(t.lines.size()) +
-                                     " blank line \"" + blank + "\"";
-            const int points = Read(r.code, r.scheme);
-            const std::string named = scratch_.Path(r.file == 'p' ? "pattern" : r.file == 'w' ? "weights" : "background");
-            if (t.blank == 0) {
-                // Two points: an xy, txt or epf weights or background file shortens the pattern and says so.
-                std::vector<std::string> note;
-                if (r.file != 'p' && r.code != UXD)
-                    note.push_back(std::string(r.file == 'w' ? " Weights" : " Background") + " file " + named +
-                                   " holds 2 points, the pattern 3: the pattern ends at point 2");
-                EXPECT_EQ(points, r.file != 'p' && r.code == UXD ? 3 : 2) << what;   // uxd keeps its count
-                EXPECT_EQ(listing.Lines(), note) << what;
-                continue;
+        for (const char* blank : {"", "  ", " \t ", "\t"}) {
+            for (const Tail& t : tails) {
+                std::string text = r.head + point("10.00") + "\n" + point("10.02") + "\n";
+                for (const std::string& line : t.lines)
+                    text += (line == "P" ? point("10.04") : line == "C" ? std::string(r.comment) : blank) + "\n";
+                const std::string pattern = r.code == EPF ? epfPattern : r.code == UXD ? uxdPattern : xyPattern;
+                testing::ResetEngineForPattern();
+                testing::ListingCapture listing;
+                Files(r.file == 'p' ? text : pattern, r.file == 'w' ? text : "", r.file == 'b' ? text : "");
+                const std::string what = std::string(r.what) + " tail of " + std::to_string(t.lines.size()) +
+                                         " blank line \"" + blank + "\"";
+                const int points = Read(r.code, r.scheme);
+                const std::string named =
+                    scratch_.Path(r.file == 'p' ? "pattern" : r.file == 'w' ? "weights" : "background");
+                if (t.blank == 0) {
+                    // Two points: an xy, txt or epf weights or background file shortens the pattern and says so.
+                    std::vector<std::string> note;
+                    if (r.file != 'p' && r.code != UXD)
+                        note.push_back(std::string(r.file == 'w' ? " Weights" : " Background") + " file " + named +
+                                       " holds 2 points, the pattern 3: the pattern ends at point 2");
+                    EXPECT_EQ(points, r.file != 'p' && r.code == UXD ? 3 : 2) << what;   // uxd keeps its count
+                    EXPECT_EQ(listing.Lines(), note) << what;
+                    continue;
+                }
+                EXPECT_EQ(points, 0) << what;
+                EXPECT_EQ(listing.Lines(),
+                          std::vector<std::string>{" Line " + std::to_string(headLines + 2 + t.blank) + " of " + named +
+                                                   " is a blank line among the points: line " +
+                                                   std::to_string(headLines + 2 + t.again) +
+                                                   " after it holds points again: " + point("10.04")})
+                    << what;
             }
-            EXPECT_EQ(points, 0) << what;
-            EXPECT_EQ(listing.Lines(),
-                      std::vector<std::string>{" Line " + std::to_string(headLines + 2 + t.blank) + " of " + named +
-                                               " is a blank line among the points: line " +
-                                               std::to_string(headLines + 2 + t.again) +
-                                               " after it holds points again: " + point("10.04")})
-                << what;
         }
     }
 }
@@ -1709,7 +1712,7 @@ TEST_F(PatternFormats, ALineOfBlanksAndTabsIsABlankLine) {
         {"an xy pattern", XY, Lines({"10.0 5", "~", "10.1 6", "~"}), {5, 6}},
     };
     for (const Case& c : cases) {
-        for (const std::string blank : {"", "   ", " \t ", "\t", "\t\t  "}) {
+        for (const char* blank : {"", "   ", " \t ", "\t", "\t\t  "}) {
             std::string text = c.text;
             for (size_t at; (at = text.find('~')) != std::string::npos;) text.replace(at, 1, blank);
             testing::ResetEngineForPattern();
