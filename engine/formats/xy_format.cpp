@@ -307,20 +307,30 @@ bool ScanFromAngles(int n, PatternRequest& request) {
     return true;
 }
 
+// The pattern's step at point i (from 0) of n: the distance to the nearer of
+// its neighbours; where both lie at its angle, the scan's mean step.
+float StepAt(int i, int n, float meanStep) {
+    const PatternArrays& p = patternArrays();
+    float step = std::numeric_limits<float>::max();
+    for (const int j : {i - 1, i + 1}) {
+        if (j < 0 || j >= n) continue;
+        const float distance = std::fabs(p.twoTheta[j] - p.twoTheta[i]);
+        if (distance > 0) step = std::min(step, distance);
+    }
+    return step == std::numeric_limits<float>::max() ? std::fabs(meanStep) : step;
+}
+
 // A weights or background file gives the values of the pattern's points, at
 // their angles: point i of the file lies within a fifth of the pattern's step
-// there (the nearer of its neighbours) of the pattern's point i, for the
-// points both hold. False, with the failure line naming the file and the
-// first point that lies elsewhere (a background of a few points at angles
-// of its own, a file of another scan); the pattern's angles stay.
+// there (StepAt) of the pattern's point i, for the points both hold. False,
+// with the failure line naming the file and the first point that lies
+// elsewhere (a background of a few points at angles of its own, a file of
+// another scan); the pattern's angles stay.
 bool AtThePatternsAngles(std::string_view kind, const std::string& name, std::span<const float> angles,
-                         int filePoints, int patternPoints) {
+                         int filePoints, int patternPoints, float meanStep) {
     const PatternArrays& p = patternArrays();
     for (int i = 0; i < std::min(filePoints, patternPoints); ++i) {
-        float step = std::numeric_limits<float>::max();
-        if (i > 0) step = std::fabs(p.twoTheta[i] - p.twoTheta[i - 1]);
-        if (i + 1 < patternPoints) step = std::min(step, std::fabs(p.twoTheta[i + 1] - p.twoTheta[i]));
-        if (!(std::fabs(angles[i] - p.twoTheta[i]) > step / 5)) continue;
+        if (!(std::fabs(angles[i] - p.twoTheta[i]) > StepAt(i, patternPoints, meanStep) / 5)) continue;
         auto angle = [](float a) { return std::string(TrimBlanks(fixed::formatLine("(f12.4)", a))); };
         WriteFailureLine(" Point " + std::to_string(i + 1) + " of the " + std::string(kind) + " file " +
                          std::string(TrimRight(name)) + " lies at " + angle(angles[i]) + " degrees, point " +
@@ -368,7 +378,7 @@ bool ReadXyPattern(PatternRequest& request) {
             files.weightFileName, files.weightFileSlot, kXyWeightsOpenError, [&](int slot) {
                 return ReadPointLines(slot, XY_OTHER_RULES, {angles, LinePoints(p.weight), {}});
             });
-        if (read < 0 || !AtThePatternsAngles("weights", files.weightFileName, angles, read, n))
+        if (read < 0 || !AtThePatternsAngles("weights", files.weightFileName, angles, read, n, request.scanStep))
             return p.pointCount = 0, false;
         NoteShortenedPattern("Weights", files.weightFileName, read, n);
         n = std::min(n, read);
@@ -382,7 +392,8 @@ bool ReadXyPattern(PatternRequest& request) {
             [&](int slot) {
                 return ReadPointLines(slot, XY_OTHER_RULES, {angles, LinePoints(p.backgroundObs), {}});
             });
-        if (read < 0 || !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n))
+        if (read < 0 ||
+            !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n, request.scanStep))
             return p.pointCount = 0, false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
@@ -413,7 +424,9 @@ bool ReadEpfPattern(PatternRequest& request) {
         const int read = ReadPointFile(
             files.backgroundFileName, files.backgroundFileSlot, kEpfBackgroundOpenError,
             [&](int slot) { return ReadPointLines(slot, EPF_RULES, {angles, LinePoints(p.backgroundObs), {}}); });
-        if (read < 0 || !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n)) return false;
+        if (read < 0 ||
+            !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n, request.scanStep))
+            return false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
     }

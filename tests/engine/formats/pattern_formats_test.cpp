@@ -1801,6 +1801,15 @@ TEST_F(PatternFormats, WeightsAndBackgroundFilesLieAtThePatternsAngles) {
             EXPECT_EQ(listing.Lines(), note) << what;
         }
     }
+
+    // Two points at one angle: each point's step is its distance to the
+    // other neighbour, or the scan's mean step where it has none.
+    testing::ResetEngineForPattern();
+    testing::ListingCapture listing;
+    Files(Lines({"10.00 1", "10.00 2", "10.10 3", "10.20 4"}), "", Lines({"10.010 5", "9.990 6", "10.11 7", "10.19 8"}));
+    ASSERT_EQ(Read(XY), 4);
+    EXPECT_EQ(Prefix(p.backgroundObs, 4), (std::vector<float>{5, 6, 7, 8}));
+    EXPECT_TRUE(listing.Lines().empty());
 }
 
 TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
