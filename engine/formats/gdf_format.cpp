@@ -57,7 +57,7 @@ bool FindMarker(int slot) {
 
 bool ReadScanValue(int slot, float& value) {
     std::string line;
-    return ReadPatternLine(slot, line) && fixed::readColumns(line, "(f10.0)", value) == fixed::READ_OK;
+    return ReadPatternLine(slot, line) && ReadHeaderValues(line, "(f10.0)", value) == fixed::READ_OK;
 }
 
 // Reads the header; returns 0 or the number of the step that failed.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/base/fixed_format.hpp"
 #include "engine/formats/pattern_reader.hpp"
 
 namespace korvane::engine {
@@ -139,6 +140,17 @@ void CorrectBackground(float start, float step);
 
 // weight(i) := yObs(i) for the first n points.
 void CountsAsVariances(int n);
+
+// Reads the header values of a pattern file (a scan start, end or step)
+// through layout, each from its columns; a value that fills its columns and
+// goes on past them ("ScanStepSize,    0.0125,/" through "(13x,f8.0)") is
+// read whole, up to its comma, blank or line end, never cut at its field's
+// end. Returns the read's status (fixed::READ_OK when all were read).
+template <class... Args>
+int ReadHeaderValues(std::string_view line, std::string_view layout, Args&... targets) {
+    if (fixed::read(line, layout, targets...) == fixed::READ_OK) return fixed::READ_OK;
+    return fixed::readColumns(line, layout, targets...);
+}
 
 // Reads one value with layout from the columns of line that begin at column
 // `first` (from 1); false when the text there is not a number.

@@ -43,12 +43,12 @@ bool ReadHeader(int slot, bool readDivergence, UdfScan& scan) {
     std::string line;
     while (ReadPatternLine(slot, line)) {
         if (readDivergence && StartsWith(line, kDivergenceKey)) {
-            if (fixed::readColumns(line, "(25x,f3.0)", scan.divergence) != fixed::READ_OK) return false;
+            if (ReadHeaderValues(line, "(25x,f3.0)", scan.divergence) != fixed::READ_OK) return false;
         } else if (StartsWith(line, kRangeKey)) {
-            if (fixed::readColumns(line, "(15x,2f10.0)", scan.start, scan.end) != fixed::READ_OK) return false;
+            if (ReadHeaderValues(line, "(15x,2f10.0)", scan.start, scan.end) != fixed::READ_OK) return false;
             scan.hasRange = true;
         } else if (StartsWith(line, kStepKey)) {
-            if (fixed::readColumns(line, "(13x,f8.0)", scan.step) != fixed::READ_OK) return false;
+            if (ReadHeaderValues(line, "(13x,f8.0)", scan.step) != fixed::READ_OK) return false;
             scan.hasStep = true;
         } else if (StartsWith(line, kCountsKey)) {
             return true;

@@ -458,6 +458,35 @@ TEST_F(PatternFormats, UdfHeaderFailures) {
     }
 }
 
+// A scan value written wider than the columns its layout gives ("(13x,f8.0)"
+// for the udf step, "(f10.0)" for a gdf line) is read whole, never cut at its
+// field's end, which would put every point at another angle; values that fit
+// read as before.
+TEST_F(PatternFormats, ScanValuesWiderThanTheirColumnsAreReadWhole) {
+    const std::vector<std::string> counts = {"1,2,3,4,5,6,7,8"};
+    struct Case { const char* what; int format; std::string text; float start, step; } cases[] = {
+        {"udf step of four decimals", UDF,
+         Lines({"DataAngleRange,    5.0000,  120.0000,/", "ScanStepSize,    0.0125,/", "RawScan", counts[0]}), 5.f, 0.0125f},
+        {"udf range of five decimals", UDF,
+         Lines({"DataAngleRange,    10.01250,    99.98750,/", "ScanStepSize,    0.020,/", "RawScan", counts[0]}),
+         10.0125f, 0.02f},
+        {"udf values that fit", UDF,
+         Lines({"DataAngleRange,   5.0000, 120.0000,/", "ScanStepSize,    0.020,/", "RawScan", counts[0]}), 5.f, 0.02f},
+        {"udf values without commas", UDF,
+         Lines({"DataAngleRange   5.0000  120.0000", "ScanStepSize  0.020", "RawScan", counts[0]}), 5.f, 0.02f},
+        {"gdf values of many decimals", 1, testing::GdfText("     10.008333", "     99.991667", "     0.0166667", {"1", "2"}),
+         10.008333f, 0.0166667f},
+        {"gdf values that fit", 1, testing::GdfText("10.0", "99.0", "0.02", {"1", "2"}), 10.f, 0.02f},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        Files(c.text);
+        EXPECT_EQ(Read(c.format, c.format == UDF ? 2 : 1), c.format == UDF ? 8 : 2) << c.what;
+        EXPECT_FLOAT_EQ(start_, c.start) << c.what;
+        EXPECT_FLOAT_EQ(step_, c.step) << c.what;
+    }
+}
+
 TEST_F(PatternFormats, UdfDivergenceAndBackground) {
     const std::string automatic = "DivergenceSlit,Automatic,1  ,\n";
     const std::string pattern = UdfHeader(automatic) + "100,100\n";
