@@ -253,6 +253,16 @@ void ReduceHkl(int& h, int& k, int& l, int code) {
     }
 }
 
+void ReduceHklRhombohedralAxes(int& h, int& k, int& l, RhombohedralLaue group) {
+    // Indices on the hexagonal axes of the same lattice (obverse: -H + K + L
+    // = 3n), which the symmetry operations of those axes keep.
+    int hh = h - k, kh = k - l, lh = h + k + l;
+    ReduceHkl(hh, kh, lh, group == RhombohedralLaue::Bar3M ? LaueCode::TrigonalRM : LaueCode::TrigonalR);
+    h = (2 * hh + kh + lh) / 3;
+    k = (-hh + kh + lh) / 3;
+    l = (-hh - 2 * kh + lh) / 3;
+}
+
 int GetReflectionMultiplicity(int h, int k, int l, int code) {
     if (code < 1 || code > 16) return 2;
     std::set<std::array<int, 3>> seen;

@@ -36,6 +36,20 @@ LaueCode GetLaueClass(std::string& symbol);
 void ReduceHkl(int& h, int& k, int& l, int code);
 void ReduceHkl(int& h, int& k, int& l, LaueCode code);
 
+// The Laue groups of rhombohedral axes (a = b = c, alpha = beta = gamma),
+// whose operations the codes above do not apply to those axes' indices: -3
+// (the cyclic permutations of h, k, l with the inversion) and -3m (every
+// permutation with the inversion).
+enum class RhombohedralLaue { Bar3, Bar3M };
+
+// Replaces (h, k, l), indices on rhombohedral axes, by the representative of
+// its equivalent set under group: the one the hexagonal axes of the same
+// lattice (obverse setting) take with ReduceHkl (codes 7 and 10), written on
+// rhombohedral axes again. A direction thus reduces to the same direction on
+// either axes: (2 -1 -1), which is (1 0 0) on hexagonal axes, becomes
+// (1 1 -2), which is (0 1 0) there.
+void ReduceHklRhombohedralAxes(int& h, int& k, int& l, RhombohedralLaue group);
+
 // Number of distinct reflections equivalent to (h, k, l), Friedel mates
 // included; codes outside 1-16 give 2.
 int GetReflectionMultiplicity(int h, int k, int l, int code);

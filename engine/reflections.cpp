@@ -185,10 +185,11 @@ float ExtensionEndNow(int phase, float scale) {
 
 void ReduceDirections(int phase) {
     PhaseStructure& ph = phaseStructure();
-    const int code = LibraryLaueCode(ph.spaceGroupSymbol[phase - 1]);
-    auto reduce = [code](float* v) {
+    const std::string& symbol = ph.spaceGroupSymbol[phase - 1];
+    const int laue = symmetryData().currentLaueClass;
+    auto reduce = [&symbol, laue](float* v) {
         int h = std::lround(v[0]), k = std::lround(v[1]), l = std::lround(v[2]);
-        ReduceHklForLaueCode(h, k, l, code);
+        ReduceDirection(h, k, l, symbol, laue);
         v[0] = float(h); v[1] = float(k); v[2] = float(l);
     };
     reduce(&ph.orientationVectors[phase - 1][0]);

@@ -42,14 +42,19 @@ void InterpretSpaceGroup(std::string& symbol) {
     }
 }
 
-int LibraryLaueCode(const std::string& symbol) {
+void ReduceDirection(int& h, int& k, int& l, const std::string& symbol, int laueClass) {
+    using crystal::ParserLaueClass;
+    if (laueClass == int(ParserLaueClass::TrigonalRhombAxes)) {
+        crystal::ReduceHklRhombohedralAxes(h, k, l, crystal::RhombohedralLaue::Bar3);
+        return;
+    }
+    if (laueClass == int(ParserLaueClass::TrigonalRhombAxesM)) {
+        crystal::ReduceHklRhombohedralAxes(h, k, l, crystal::RhombohedralLaue::Bar3M);
+        return;
+    }
     std::string copy = symbol;
     copy.resize(crystal::SYMBOL_LENGTH, ' ');
-    return static_cast<int>(crystal::GetLaueClass(copy));
-}
-
-void ReduceHklForLaueCode(int& h, int& k, int& l, int libraryLaueCode) {
-    crystal::ReduceHkl(h, k, l, libraryLaueCode);
+    crystal::ReduceHkl(h, k, l, crystal::GetLaueClass(copy));
 }
 
 }  // namespace korvane::engine

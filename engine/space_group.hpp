@@ -11,9 +11,12 @@ namespace korvane::engine {
 // leaves uniqueAxis 4 and only its own codes, ended by a 0, in packedOperators.
 void InterpretSpaceGroup(std::string& symbol);
 
-// The library's Laue class code (1-16) of a symbol, for the index reduction.
-int LibraryLaueCode(const std::string& symbol);
-// The library's reduction of (h, k, l) to the representative of its class.
-void ReduceHklForLaueCode(int& h, int& k, int& l, int libraryLaueCode);
+// Reduces a direction of a phase (an orientation vector or the anisotropy
+// vector, as whole indices) to the representative of its equivalent set on
+// the axes the phase is read on: on rhombohedral axes (Laue class 6 or 7) by
+// the -3 or -3m operations of those axes, otherwise by the library's
+// reduction for the library's Laue code of symbol (which assumes hexagonal
+// axes for every trigonal symbol).
+void ReduceDirection(int& h, int& k, int& l, const std::string& symbol, int laueClass);
 
 }  // namespace korvane::engine

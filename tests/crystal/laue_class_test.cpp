@@ -53,6 +53,34 @@ TEST(LaueClass, ReduceHklExamples) {
     }
 }
 
+// On rhombohedral axes the threefold axis is (1 1 1): -3 permutes the indices
+// cyclically, -3m in every order, both with the inversion. A direction takes
+// the member of its set that hexagonal axes take (H = h - k, K = k - l,
+// L = h + k + l): (2 -1 -1) is (3 0 0) there, reduced to (0 3 0), which is
+// (1 1 -2); (0 1 -1) is (-1 2 0), reduced to (1 1 0) by -3m and to (1 1 0)
+// by -3, which is (1 0 -1); a basal direction stays in the basal plane.
+TEST(LaueClass, ReduceHklOnRhombohedralAxes) {
+    using G = RhombohedralLaue;
+    struct Case { G group; std::array<int, 3> in, out; };
+    const Case cases[] = {
+        {G::Bar3M, {2, -1, -1}, {1, 1, -2}}, {G::Bar3M, {1, 1, -2}, {1, 1, -2}},
+        {G::Bar3M, {-1, 2, -1}, {1, 1, -2}}, {G::Bar3M, {-2, 1, 1}, {1, 1, -2}},
+        {G::Bar3M, {1, 1, 1}, {1, 1, 1}},    {G::Bar3M, {-1, -1, -1}, {1, 1, 1}},
+        {G::Bar3M, {1, 0, 0}, {0, 0, 1}},    {G::Bar3M, {1, 2, 3}, {3, 2, 1}},
+        {G::Bar3M, {0, 1, -1}, {1, 0, -1}},  {G::Bar3M, {0, 0, 0}, {0, 0, 0}},
+        {G::Bar3, {2, -1, -1}, {1, 1, -2}},  {G::Bar3, {-1, -1, 2}, {1, 1, -2}},
+        {G::Bar3, {1, 2, 3}, {1, 2, 3}},     {G::Bar3, {1, 3, 2}, {3, 2, 1}},
+        {G::Bar3, {-3, -2, -1}, {3, 2, 1}},  {G::Bar3, {0, 1, -1}, {1, 0, -1}},
+        {G::Bar3, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        int h = c.in[0], k = c.in[1], l = c.in[2];
+        ReduceHklRhombohedralAxes(h, k, l, c.group);
+        EXPECT_EQ((std::array<int, 3>{h, k, l}), c.out)
+            << (c.group == G::Bar3M ? "-3m " : "-3 ") << c.in[0] << " " << c.in[1] << " " << c.in[2];
+    }
+}
+
 TEST(LaueClass, Multiplicity) {
     struct Case { int code; int h, k, l; int m; };
     const Case cases[] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -133,4 +134,44 @@ TEST(SpaceGroupReference, LaueClassMultiplicityAndReduction) {
                     ASSERT_TRUE(orbit.count(*reduced.begin())) << h << " " << k << " " << l;
                 }
     }
+}
+
+// On rhombohedral axes (the :R settings, whose indices the library's codes do
+// not take) the reduction of indices maps every member of the orbit of
+// (h, k, l) under gemmi's rotations with Friedel mates to one member.
+TEST(SpaceGroupReference, ReductionOnRhombohedralAxes) {
+    int settings = 0;
+    for (const Setting& s : ReadReference()) {
+        if (s.laue14 != 6 && s.laue14 != 7) continue;
+        ++settings;
+        SCOPED_TRACE(s.name + " as " + s.symbol);
+        const RhombohedralLaue group = s.laue14 == 7 ? RhombohedralLaue::Bar3M : RhombohedralLaue::Bar3;
+        std::vector<std::array<int, 9>> rotations;
+        for (const std::string& op : s.ops) {
+            std::array<int, 9> r{};
+            std::stringstream in(op);
+            for (int& v : r) in >> v;
+            rotations.push_back(r);
+        }
+        for (int h = -4; h <= 4; ++h)
+            for (int k = -4; k <= 4; ++k)
+                for (int l = -4; l <= 4; ++l) {
+                    std::set<std::array<int, 3>> orbit;
+                    for (const auto& r : rotations) {   // (h k l) times R
+                        std::array<int, 3> e = {h * r[0] + k * r[3] + l * r[6], h * r[1] + k * r[4] + l * r[7],
+                                                h * r[2] + k * r[5] + l * r[8]};
+                        orbit.insert(e);
+                        orbit.insert({-e[0], -e[1], -e[2]});
+                    }
+                    std::set<std::array<int, 3>> reduced;
+                    for (auto e : orbit) {
+                        ReduceHklRhombohedralAxes(e[0], e[1], e[2], group);
+                        reduced.insert(e);
+                    }
+                    ASSERT_EQ(reduced.size(), 1u) << h << " " << k << " " << l;
+                    const std::array<int, 3> e = *reduced.begin();
+                    ASSERT_TRUE(orbit.count(e)) << h << " " << k << " " << l;
+                }
+    }
+    EXPECT_EQ(settings, 7);   // R 3, R -3, R 3 2, R 3 m, R 3 c, R -3 m, R -3 c
 }

@@ -3,6 +3,8 @@
 // Lorentz-polarisation formula, the range extension and the error lines.
 #include "engine/reflections.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include "engine/engine_state.hpp"
 #include "engine_fixture.hpp"
@@ -227,6 +230,103 @@ TEST(Reflections, OrientationAndAnisotropyVectorsBecomeWholeReducedIndices) {
     EXPECT_EQ((std::array<float, 6>{v[0], v[1], v[2], v[3], v[4], v[5]}),
               (std::array<float, 6>{1.f, 0.f, 3.f, 0.f, 1.f, 0.f}));   // Friedel mate of (-1, 0, -3)
     EXPECT_EQ(phaseStructure().halfWidthAnisotropy[0], (std::array<float, 3>{0.f, 0.f, 1.f}));
+}
+
+// The vectors of a phase on rhombohedral axes are reduced by the operations
+// of those axes, to the direction the same group on hexagonal axes takes for
+// the same direction (H = h - k, K = k - l, L = h + k + l): for every group
+// and a grid of vectors, each reduced vector is a member of the typed one's
+// set (a permutation of it or of its opposite, a cyclic one for -3), and is,
+// on hexagonal axes, what the hexagonal phase reduces the typed direction to.
+// A basal (2 -1 -1), (1 0 0) there, is taken as (1 1 -2), (0 1 0) there; the
+// threefold axis stays. On hexagonal axes the group reduces as it did.
+TEST(Reflections, VectorsOnRhombohedralAxesReduceAsOnHexagonalAxes) {
+    const std::array<float, 6> rhombohedral = {4.7459f, 4.7459f, 4.7459f, 57.23f, 57.23f, 57.23f};
+    const std::array<float, 6> hexagonal = {4.546f, 4.546f, 11.862f, 90.f, 90.f, 120.f};
+    using V = std::array<int, 3>;
+    auto toHexagonal = [](const V& v) { return V{v[0] - v[1], v[1] - v[2], v[0] + v[1] + v[2]}; };
+    // The three vectors of a phase of symbol and cell after the generation.
+    auto reduced = [](const char* symbol, const std::array<float, 6>& cell, const std::array<V, 3>& typed) {
+        ListingCapture listing;
+        StartRun(RangeRun(10.f, 40.f, {1.5406f, 0.f}));
+        PhaseSetup setup{symbol, cell};
+        for (int i = 0; i < 3; ++i) {
+            setup.orientationVectors[i] = float(typed[0][i]);
+            setup.orientationVectors[3 + i] = float(typed[2][i]);
+            setup.halfWidthAnisotropy[i] = float(typed[1][i]);
+        }
+        int phase = 0;
+        EXPECT_EQ(AddPhase(setup, phase), 0) << symbol;
+        const auto& v = phaseStructure().orientationVectors[0];
+        const auto& a = phaseStructure().halfWidthAnisotropy[0];
+        auto whole = [](float x) { return int(std::lround(x)); };
+        return std::array<V, 3>{V{whole(v[0]), whole(v[1]), whole(v[2])}, V{whole(a[0]), whole(a[1]), whole(a[2])},
+                                V{whole(v[3]), whole(v[4]), whole(v[5])}};
+    };
+    auto member = [](V typed, V got, bool everyOrder) {
+        std::array<int, 3> order = {0, 1, 2};
+        for (int sign : {1, -1}) {
+            do {
+                const bool cyclic = order[1] == (order[0] + 1) % 3;
+                if ((everyOrder || cyclic) && V{sign * typed[order[0]], sign * typed[order[1]],
+                                                sign * typed[order[2]]} == got)
+                    return true;
+            } while (std::next_permutation(order.begin(), order.end()));
+            order = {0, 1, 2};
+        }
+        return false;
+    };
+    std::vector<V> grid;
+    for (int h = -2; h <= 2; ++h)
+        for (int k = -2; k <= 2; ++k)
+            for (int l = -2; l <= 2; ++l)
+                if (h || k || l) grid.push_back({h, k, l});
+    struct Pair { const char* rhombohedral; const char* hexagonal; bool everyOrder; };
+    for (const Pair& p : {Pair{"R -3 M R", "R -3 M", true}, Pair{"R -3 C R", "R -3 C", true},
+                          Pair{"R 3 2 R", "R 3 2", true}, Pair{"R 3 M R", "R 3 M", true},
+                          Pair{"R 3 C R", "R 3 C", true}, Pair{"R -3 R", "R -3", false},
+                          Pair{"R 3 R", "R 3", false}}) {
+        SCOPED_TRACE(p.rhombohedral);
+        for (size_t i = 0; i + 2 < grid.size(); i += 3) {
+            const std::array<V, 3> typed = {grid[i], grid[i + 1], grid[i + 2]};
+            const std::array<V, 3> r = reduced(p.rhombohedral, rhombohedral, typed);
+            const std::array<V, 3> h = reduced(p.hexagonal, hexagonal, {toHexagonal(typed[0]), toHexagonal(typed[1]),
+                                                                       toHexagonal(typed[2])});
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_TRUE(member(typed[j], r[j], p.everyOrder))
+                    << typed[j][0] << " " << typed[j][1] << " " << typed[j][2];
+                EXPECT_EQ(toHexagonal(r[j]), h[j]) << typed[j][0] << " " << typed[j][1] << " " << typed[j][2];
+            }
+        }
+        // By hand: the basal (2 -1 -1), another member of its set, and the
+        // threefold axis.
+        const std::array<V, 3> basal = reduced(p.rhombohedral, rhombohedral, {V{2, -1, -1}, V{1, 1, 1}, V{-1, -1, 2}});
+        EXPECT_EQ(basal, (std::array<V, 3>{V{1, 1, -2}, V{1, 1, 1}, V{1, 1, -2}}));
+    }
+    {   // rounded first: (2.4 -0.6 -1.2) is (2 -1 -1)
+        ListingCapture listing;
+        StartRun(RangeRun(10.f, 40.f, {1.5406f, 0.f}));
+        PhaseSetup setup{"R -3 M R", rhombohedral};
+        setup.orientationVectors = {2.4f, -0.6f, -1.2f, 0.f, 1.f, 0.f};
+        int phase = 0;
+        ASSERT_EQ(AddPhase(setup, phase), 0);
+        const auto& v = phaseStructure().orientationVectors[0];
+        EXPECT_EQ((std::array<float, 6>{v[0], v[1], v[2], v[3], v[4], v[5]}),
+                  (std::array<float, 6>{1, 1, -2, 0, 0, 1}));
+    }
+    {   // hexagonal axes: (1 0 0) and (0 1 0) are one set; (0 0 1) stays
+        ListingCapture listing;
+        StartRun(RangeRun(10.f, 60.f, {1.5406f, 0.f}));
+        PhaseSetup setup{"R -3 M", hexagonal};
+        setup.orientationVectors = {1, 0, 0, 0, 0, -1};
+        setup.halfWidthAnisotropy = {1, -1, 0};
+        int phase = 0;
+        ASSERT_EQ(AddPhase(setup, phase), 0);
+        const auto& v = phaseStructure().orientationVectors[0];
+        EXPECT_EQ((std::array<float, 6>{v[0], v[1], v[2], v[3], v[4], v[5]}),
+                  (std::array<float, 6>{0, 1, 0, 0, 0, 1}));
+        EXPECT_EQ(phaseStructure().halfWidthAnisotropy[0], (std::array<float, 3>{0, 1, 0}));
+    }
 }
 
 TEST(Reflections, ErrorLinesEndTheStep) {

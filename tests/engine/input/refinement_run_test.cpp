@@ -20,6 +20,7 @@
 #include "engine/input/engine_input.hpp"
 #include "engine/input/input_controls.hpp"
 #include "engine/input/run_driver.hpp"
+#include "engine/reflections.hpp"
 #include "fit_change.hpp"
 #include "metric_reference.hpp"
 #include "run_support.hpp"
@@ -516,6 +517,176 @@ TEST(RefinementRun, TrigonalAndHexagonalCellsKeepTheirMetric) {
             mixed += h * k != 0 || (h != k && k != l);
         }
         EXPECT_GT(mixed, 3);
+    }
+}
+
+// ---- Directions of a phase on rhombohedral axes ----
+
+// Bismuth on rhombohedral axes (R -3 m, a = 4.7459 A, alpha = 57.23 degrees,
+// Bi at x x x on site 3m), and the same structure on hexagonal axes (Bi at 0 0 x).
+const std::string BI_RHOMBOHEDRAL = Rec("SPGR", "R -3 m R") + Rec("CELL", "4.7459 4.7459 4.7459 57.23 57.23 57.23") +
+                                    Rec("XYZ", "Bi     83 0.2339 0.2339 0.2339 1.0 0.8 6 0 0 0");
+const std::string BI_HEXAGONAL = Rec("SPGR", "R -3 m") + Rec("CELL", "4.545829 4.545829 11.862479 90 90 120") +
+                                 Rec("XYZ", "Bi     83 0 0 0.2339 1.0 0.8 6 0 0 0");
+
+// The squared cosines of tests/reference/make_rhombohedral_direction_reference.py
+// (gemmi) for bismuth's rhombohedral cell, by (h k l): against (2 -1 -1),
+// (1 1 -2) and (1 1 1).
+enum Direction { BASAL_TYPED, BASAL_TAKEN, THREEFOLD };
+std::map<std::array<int, 3>, std::array<double, 3>> BismuthCosines() {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/rhombohedral_directions.txt");
+    std::map<std::array<int, 3>, std::array<double, 3>> table;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::array<int, 3> hkl{};
+        std::array<double, 3> cos2{};
+        s >> hkl[0] >> hkl[1] >> hkl[2] >> cos2[0] >> cos2[1] >> cos2[2];
+        table[hkl] = cos2;
+    }
+    return table;
+}
+
+// A calculation of bismuth from 20 to 70 degrees with profile function 3,
+// whose Lorentzian width parameter is X + Y |cos phi| against the anisotropy
+// vector; phna holds the PHNA record's data, asym the ASYM record's.
+bool CalculateBismuth(RefinementScene& scene, const std::string& structure, const std::string& phna,
+                      const std::string& asym, const std::string& scale = "0.01") {
+    return scene.Run("bi", Controls(2, 1, 20, 0.02f, 70, 30, 3) + Rec("BKGR", "40") + Rec("PHNA", phna) + structure +
+                               Rec("SCAL", scale) + Rec("HWTH", "0 0 0.01") + Rec("PKSH", "0.02 0.05") +
+                               Rec("ASYM", asym));
+}
+
+// The listed reflections of phase 1 (one wavelength) by (h k l): their
+// squared structure factors (orientation factor included) and their
+// Lorentzian width parameters.
+struct Listed {
+    float fSquared, lorentzian;
+};
+std::map<std::array<int, 3>, Listed> ListedReflections() {
+    std::map<std::array<int, 3>, Listed> listed;
+    const ReflectionList& list = reflectionList();
+    for (int n = 0; n < list.phaseReflectionCount[0]; ++n) {
+        const UnpackedReflection r = UnpackReflectionCode(list.reflectionCode[n]);
+        listed[{r.h, r.k, r.l}] = {list.reflectionFSquared[n], list.reflectionData[n][REFLECTION_MIXING]};
+    }
+    return listed;
+}
+
+// The largest difference between two patterns of one grid, relative to the
+// largest count of the first.
+double LargestDifference(const Pattern& a, const Pattern& b) {
+    EXPECT_EQ(a.counts.size(), b.counts.size());
+    double largest = 0, top = 0;
+    for (size_t i = 0; i < a.counts.size() && i < b.counts.size(); ++i) {
+        largest = std::max(largest, double(std::fabs(a.counts[i] - b.counts[i])));
+        top = std::max(top, double(a.counts[i]));
+    }
+    return top > 0 ? largest / top : 0;
+}
+
+// On rhombohedral axes each listed reflection's orientation factor (March-
+// Dollase, r = 0.7) is taken against the first vector's direction, and its
+// Lorentzian width against the anisotropy vector's, the squared cosines
+// being gemmi's: the threefold axis (1 1 1) as typed, the basal (2 -1 -1) as
+// (1 1 -2), the member of its set that hexagonal axes take for it (as (0 1 0)
+// for (1 0 0) there), and (1 1 -2) typed as itself. The basal and the axial
+// direction give different patterns, and every member of the basal set
+// typed gives one pattern.
+TEST(RefinementRun, RhombohedralAxesTakeEachReflectionAgainstTheTypedDirection) {
+    const auto cosines = BismuthCosines();
+    ASSERT_GT(cosines.size(), 100u);
+    RefinementScene scene;
+    ASSERT_TRUE(CalculateBismuth(scene, BI_RHOMBOHEDRAL, "1", "1 0 1"));   // r = 1: no orientation factor
+    const auto plain = ListedReflections();
+    ASSERT_GT(plain.size(), 10u);
+    const float r = 0.7f, x = 0.02f, y = 0.05f;
+    // PHNA: the first vector, then the anisotropy vector; the direction of
+    // the reference each is taken along.
+    struct Case { const char* phna; Direction orientation, anisotropy; };
+    std::vector<Pattern> patterns;
+    for (const Case& c : {Case{"1 2 -1 -1 1 1 1", BASAL_TAKEN, THREEFOLD}, Case{"1 1 1 1 2 -1 -1", THREEFOLD, BASAL_TAKEN},
+                          Case{"1 1 1 -2 -1 2 -1", BASAL_TAKEN, BASAL_TAKEN}}) {
+        SCOPED_TRACE(c.phna);
+        ASSERT_TRUE(CalculateBismuth(scene, BI_RHOMBOHEDRAL, c.phna, "0.7 0 1"));
+        patterns.push_back(PatternOfTheCalculation());
+        const auto listed = ListedReflections();
+        ASSERT_EQ(listed.size(), plain.size());
+        for (const auto& [hkl, reflection] : listed) {
+            const auto found = cosines.find(hkl);
+            ASSERT_NE(found, cosines.end()) << hkl[0] << " " << hkl[1] << " " << hkl[2];
+            const double c1 = found->second[c.orientation], c3 = found->second[c.anisotropy];
+            const double factor = std::pow(r * r * c1 + (1 - c1) / r, -1.5);
+            EXPECT_NEAR(reflection.fSquared / plain.at(hkl).fSquared, factor, 2e-5 * factor)
+                << hkl[0] << " " << hkl[1] << " " << hkl[2];
+            EXPECT_NEAR(reflection.lorentzian, x + y * std::sqrt(c3), 1e-6) << hkl[0] << " " << hkl[1] << " " << hkl[2];
+        }
+    }
+    EXPECT_GT(LargestDifference(patterns[0], patterns[1]), 0.1);
+    // The members of the set of (2 -1 -1), typed as the first vector (the
+    // anisotropy vector follows it), give one pattern.
+    ASSERT_TRUE(CalculateBismuth(scene, BI_RHOMBOHEDRAL, "1 2 -1 -1", "0.7 0 1"));
+    const Pattern basal = PatternOfTheCalculation();
+    for (const char* member : {"1 1 1 -2", "1 -1 2 -1", "1 -2 1 1", "1 -1 -1 2"}) {
+        ASSERT_TRUE(CalculateBismuth(scene, BI_RHOMBOHEDRAL, member, "0.7 0 1"));
+        EXPECT_EQ(LargestDifference(basal, PatternOfTheCalculation()), 0) << member;
+    }
+}
+
+// Bismuth described on rhombohedral and on hexagonal axes, with its
+// orientation (r = 0.7) and anisotropy along one direction written on each
+// (H = h - k, K = k - l, L = h + k + l), gives one pattern point by point:
+// the two axes list corresponding members of each set and take
+// corresponding members of the direction's set. The hexagonal cell holds
+// three lattice points, so its structure factors are three times as large:
+// its scale is a ninth.
+TEST(RefinementRun, RhombohedralAndHexagonalAxesGiveOnePattern) {
+    struct Case { const char* rhombohedral; const char* hexagonal; };
+    const Case cases[] = {
+        {"1 1 1 1", "1 0 0 1"},       // the threefold axis
+        {"1 2 -1 -1", "1 1 0 0"},     // basal
+        {"1 -1 2 -1", "1 -1 1 0"},    // basal, another member typed
+        {"1 2 1 0", "1 1 1 3"},       // a general direction
+        {"1 0 1 -1", "1 -1 2 0"},
+    };
+    RefinementScene scene;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rhombohedral);
+        ASSERT_TRUE(CalculateBismuth(scene, BI_RHOMBOHEDRAL, c.rhombohedral, "0.7 0 1", "0.009"));
+        const Pattern rhombohedral = PatternOfTheCalculation();
+        ASSERT_TRUE(CalculateBismuth(scene, BI_HEXAGONAL, c.hexagonal, "0.7 0 1", "0.001"));
+        ASSERT_GT(rhombohedral.counts.size(), 1000u);
+        EXPECT_LT(LargestDifference(rhombohedral, PatternOfTheCalculation()), 1e-4);
+    }
+}
+
+// Synthetic bismuth with its orientation 0.7 along the basal (2 -1 -1) on
+// rhombohedral axes, with counting noise, refines back to 0.7 with the cell,
+// scale and width, from that direction typed as itself or as another member
+// of its set.
+TEST(RefinementRun, RhombohedralAxesOrientationRefinesToTheTruth) {
+    RefinementScene scene;
+    const std::string truth = Rec("PHNA", "1 2 -1 -1") + BI_RHOMBOHEDRAL + Rec("SCAL", "0.01") +
+                              Rec("HWTH", "0 0 0.012") + Rec("ASYM", "0.7 0 1");
+    Pattern p = CalculatedPattern(scene, Controls(2, 1, 20, 0.02f, 110) + TRUE_GLOBALS + truth);
+    ASSERT_GT(p.counts.size(), 1000u);
+    AddNoise(p, 20261285);
+    WriteGdf(scene, "pattern.gdf", p);
+    for (const char* typed : {"2 -1 -1", "1 1 -2"}) {
+        SCOPED_TRACE(typed);
+        const int before = LoggedCycles(scene);
+        const std::string start =
+            Rec("PHNA", std::string("1 ") + typed) + Rec("SPGR", "R -3 m R") +
+            Rec("CELL", "4.7520 4.7520 4.7520 57.15 57.15 57.15") +
+            Rec("XYZ", "Bi     83 0.2339 0.2339 0.2339 1.0 0.8 6 0 0 0") + Rec("SCAL", "0.009") +
+            Rec("HWTH", "0 0 0.015") + Rec("ASYM", "1 0 1") + Rec("CSCA", "41") + Rec("CCEL", "51 0 0 61") +
+            Rec("CHWT", "0 0 71") + Rec("CASY", "81");
+        ASSERT_TRUE(scene.Run("fit", Controls(0, 1, 20, 0.02f, 110) + Rec("PWDT", "pattern.gdf") + START_GLOBALS +
+                                         start));
+        CheckRecovered(scene.Read("%fit.par"), {{"a", "CELL", 0, 0, 4.7459}, {"alpha", "CELL", 0, 3, 57.23},
+                                                {"scale", "SCAL", 0, 0, 0.01}, {"W", "HWTH", 0, 2, 0.012},
+                                                {"orientation", "ASYM", 0, 0, 0.7}});
+        EXPECT_LT(LoggedCycles(scene) - before, 30);
     }
 }
 
