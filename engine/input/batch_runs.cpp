@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/bounded_lines.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
@@ -122,17 +123,22 @@ public:
     bool IsOpen() const { return slot_ > 0; }
     void Rewind() {
         if (slot_ > 0) RewindSlot(slot_);
+        pastBound_ = false;
     }
     void Close() {
         if (slot_ > 0) CloseSlot(slot_);
         slot_ = 0;
     }
-    // The next line, cut to BATCH_LINE_LENGTH; false at the end of the file.
+    // The next line, cut to BATCH_LINE_LENGTH; false at the end of the file
+    // or where the file goes on past WHOLE_FILE_LIMIT bytes (PastBound: no
+    // more of it is read).
     bool ReadLine(std::string& line) {
-        if (slot_ <= 0 || !ReadSlotLine(slot_, line)) return false;
-        if (line.size() > BATCH_LINE_LENGTH) line.resize(BATCH_LINE_LENGTH);
-        return true;
+        if (slot_ <= 0 || pastBound_) return false;
+        const BoundedRead read = ReadSlotLineWithin(slot_, line, BATCH_LINE_LENGTH, WHOLE_FILE_LIMIT);
+        pastBound_ = read == BoundedRead::PastBound;
+        return read == BoundedRead::Line;
     }
+    bool PastBound() const { return pastBound_; }
     // The next line when it names a project: false at the end or a blank line.
     bool ReadProjectName(std::string& name) {
         std::string line;
@@ -153,6 +159,7 @@ public:
 
 private:
     int slot_ = 0;
+    bool pastBound_ = false;
 };
 
 // Whether the project file holds a record of key: 1 yes, 0 no, -1 when it
@@ -708,6 +715,11 @@ int RunBatch(int kind, std::string_view path) {
         }
         if (kind != PROJECT_LIST && !PatchBlocksFit(file, path)) return 1;
         std::vector<BatchEntry> entries = Entries(file, kind);
+        if (file.PastBound()) {   // a received file without line ends, say: nothing more of it is read
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " holds " + TooLargeToRead() +
+                                     " before its entries end, more than any batch file; nothing is run");
+            return 1;
+        }
         if (kind == RECORD_PATCH_FILE && entries.empty()) {
             WriteLogLine(kFirstNameError);
             return 1;
