@@ -483,6 +483,21 @@ TEST_F(PendingChanges, AnOpenRefusedBeforeTheQuestionKeepsTheOpenProject) {
                     EXPECT_EQ(s.w.Log().back(), "Project updated");
                     EXPECT_EQ(ReadText(s.project), workingBefore);
                 }
+    // A batch file open with an edit of its list pending keeps it alike.
+    Workspace w;
+    WriteLines(w.data / "l.mlt", {"a.rec"});
+    WriteLines(w.data / "x.rec", {Rec("TITL", "x"), "END"});
+    WriteLines(w.data / "x.REC", {Rec("TITL", "X"), "END"});
+    w.kit->fileAnswers = {(w.data / "l.mlt").string()};
+    OpenProject(0);
+    WriteLines(w.data / "%l.mlt.par", {"a.rec", "b.rec"});
+    w.kit->boxes.clear();
+    w.kit->fileAnswers = {(w.data / "x.rec").string()};
+    choose(40016);
+    EXPECT_EQ(w.kit->boxes.size(), 1u);
+    EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "l.mlt");
+    choose(40030);
+    EXPECT_EQ(ReadText(w.data / "l.mlt"), "a.rec\nb.rec\n");
 }
 
 // Delete phase asks first; No writes no file.
