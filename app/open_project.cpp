@@ -121,6 +121,13 @@ void refuseHeldProject(const std::string& refusal) {
     closeFailedProject();
 }
 
+// An open refused before anything is asked (the box has been shown): the
+// log says why, and the project that was open stays open as it was.
+void keepOpenProject(const std::string& refusal) {
+    const std::string open = trimmed(projectFiles().projectPath);
+    WriteLogLine("Project not opened: " + refusal + (open.empty() ? "" : "; " + open + " stays open"));
+}
+
 // True when the open is refused because path has a twin in its folder (the
 // box says so, and the log).
 bool twinRefused(const std::string& path) {
@@ -209,11 +216,19 @@ void OpenProject(int slot) {
 void OpenProjectAsking(int slot, const std::function<bool()>& askFirst) {
     std::string path;
     if (!chooseProjectPath(slot, path)) return;
-    if (std::string refusal; ProjectHoldRefused(trimmed(path), &refusal)) {
-        refuseHeldProject(refusal);
+    // Found before the question, these refusals give the open project up to
+    // nothing: it stays open with its pending changes and its screen, and
+    // nothing is asked (the box has said why).
+    std::string refusal;
+    const std::string chosen = trimmed(path);
+    if (ProjectHoldRefused(chosen, &refusal)) {
+        keepOpenProject(refusal);
         return;
     }
-    if (twinRefused(trimmed(path))) return;
+    if (const std::string twin = TwinProjectFile(chosen); TwinProjectRefused(chosen, NOT_OPENED)) {
+        keepOpenProject(chosen + " and " + twin + " have the same name less a final .rec");
+        return;
+    }
     if (askFirst()) openChosenProject(slot, path);
 }
 

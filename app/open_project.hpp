@@ -15,8 +15,11 @@ void OpenProject(int slot);
 
 // Open project and the recent entries of the menu. The file is chosen first;
 // a project that another program holds, or whose lock file cannot be used,
-// is refused then, ending as a failed open, before anything is asked. Then
-// askFirst (the pending-changes question) decides whether the open goes on.
+// or that has a twin in its folder, is refused then with a box, before
+// anything is asked: the project that was open stays open, with its pending
+// changes and its screen. Then askFirst (the pending-changes question)
+// decides whether the open goes on; a refusal found after it ends as a
+// failed open.
 void OpenProjectAsking(int slot, const std::function<bool()>& askFirst);
 
 // No project is open: the plot, its data and zoom, the mouse readout and the

@@ -119,7 +119,7 @@ int DISTAN(std::string_view input, std::string_view output, std::span<const Atom
     for (;;) {
         std::string name(TrimRight(input));
         if (isList) {
-            if (!ReadListedProject(listSlot, name)) break;
+            if (ReadListedProject(listSlot, name) != BoundedRead::Line) break;
         }
         if (LoadProjectRecords(name) < 1) {
             if (isList) continue;

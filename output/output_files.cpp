@@ -19,13 +19,13 @@ namespace korvane {
 
 bool IsProjectListName(std::string_view name) { return GetProjectKind(name) == 1; }
 
-bool ReadListedProject(int listSlot, std::string& name) {
-    if (!ReadSlotLine(listSlot, name)) return false;
-    if (name.size() > FILE_NAME_LENGTH) name.resize(FILE_NAME_LENGTH);
+BoundedRead ReadListedProject(int listSlot, std::string& name) {
+    const BoundedRead read = ReadSlotLineWithin(listSlot, name, FILE_NAME_LENGTH, WHOLE_FILE_LIMIT);
+    if (read != BoundedRead::Line) return read;
     name = std::string(TrimRight(name));
     std::string extension = "rec";
     GetOrAddExtension(name, extension);
-    return true;
+    return read;
 }
 
 namespace {
@@ -45,17 +45,22 @@ bool Opens(const std::string& name) {
 bool NoListedProjectOpens(int listSlot, std::string_view list, CommandOutput output, std::string_view target) {
     std::vector<std::string> unopened;
     bool opens = false;
-    for (std::string name; !opens && ReadListedProject(listSlot, name);) {
+    BoundedRead read = BoundedRead::Line;
+    for (std::string name; (read = ReadListedProject(listSlot, name)) == BoundedRead::Line;) {
+        if (opens) continue;   // the rest is read only to its end
         if (Opens(name)) opens = true;
         else unopened.push_back(name);
     }
     RewindSlot(listSlot);
-    if (opens) return false;
+    const bool tooLong = read == BoundedRead::PastBound;
+    if (opens && !tooLong) return false;
     std::string names;
     for (size_t i = 0; i < unopened.size() && i < NAMED_ENTRIES; ++i) names += (i == 0 ? " " : ", ") + unopened[i];
     if (unopened.size() > NAMED_ENTRIES) names += " and " + std::to_string(unopened.size() - NAMED_ENTRIES) + " more";
     std::string kind(KindOfCommandOutput(output));
-    const std::string why = unopened.empty()
+    const std::string why = tooLong ? "The batch file " + std::string(TrimRight(list)) + " holds " +
+                                          TooLargeToRead() + ", more than any batch file"
+                            : unopened.empty()
                                 ? "The batch file " + std::string(TrimRight(list)) + " lists no project"
                                 : "No project the batch file " + std::string(TrimRight(list)) +
                                       " lists can be opened:" + names;

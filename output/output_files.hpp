@@ -2,6 +2,7 @@
 // name, the editor start on a written file, and the loading of the project
 // for an options dialog.
 #pragma once
+#include "app/base/bounded_lines.hpp"
 #include "app/base/command_outputs.hpp"
 #include "app/base/pending_question.hpp"
 #include "app/base/project_update.hpp"
@@ -15,15 +16,18 @@ namespace korvane {
 bool IsProjectListName(std::string_view name);
 
 // The next project named by a project list on listSlot, cut to the file-name
-// length, trimmed and given ".rec" when it has no extension; false at the end.
-bool ReadListedProject(int listSlot, std::string& name);
+// length, trimmed and given ".rec" when it has no extension (Line); End at
+// the end, PastBound where the list goes on past WHOLE_FILE_LIMIT bytes (no
+// more of it is read).
+BoundedRead ReadListedProject(int listSlot, std::string& name);
 
 // With a project list on listSlot as the input of command's output at
-// target: true when no project it lists can be opened (or it lists none).
-// Then one box names them all and the log says that the output is not
-// written and why ("<Kind> not written: <target> is left as it was"): the
-// command writes nothing, and the file at target stays as it was. The list
-// is rewound for the command's own reading.
+// target: true when no project it lists can be opened (or it lists none),
+// or when the list goes on past WHOLE_FILE_LIMIT bytes (one without line
+// ends, say). Then one box names them all, or the list, and the log says
+// that the output is not written and why ("<Kind> not written: <target> is
+// left as it was"): the command writes nothing, and the file at target stays
+// as it was. The list is rewound for the command's own reading.
 bool NoListedProjectOpens(int listSlot, std::string_view list, CommandOutput output, std::string_view target);
 
 // The input of DISTAN and TABLE: the working copy, or the open project path

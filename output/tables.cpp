@@ -88,7 +88,7 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
     for (;;) {
         std::string name(TrimRight(input));
         if (t.listMode) {
-            if (!ReadListedProject(listSlot, name)) break;
+            if (ReadListedProject(listSlot, name) != BoundedRead::Line) break;
         }
         t.projectPath = name;
         t.restraintAtomFlag.fill(0);

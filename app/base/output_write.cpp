@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -55,9 +56,12 @@ std::string Capitalised(std::string_view kind) {
 
 // The file at a target before a new version replaces it, kept aside under
 // a name of its own beside it (a hard link: nothing is copied, a link at
-// the target is kept as a link; where the folder takes no hard link, a copy
-// of its bytes within the whole-file bound) until the caller knows whether
-// the new version stays; it goes when the keeper does.
+// the target is kept as a link) until the caller knows whether the new
+// version stays; it goes when the keeper does. Where the folder takes no
+// hard link, a regular file is kept as a copy of its bytes within the
+// whole-file bound, and a symbolic link as the text it holds (nothing it
+// leads to is read): each writer replaces a link at its name, so the link
+// is what comes back.
 class PreviousFile {
 public:
     explicit PreviousFile(const std::string& target) : target_(target) {
@@ -68,7 +72,7 @@ public:
             return;
         }
         for (int n = 0; n < 100 && !kept_; ++n) {
-            const std::string aside = target + ".korvane-old-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+            const std::string aside = AsideName(n);
             if (::link(target.c_str(), aside.c_str()) == 0) {
                 aside_ = aside;
                 kept_ = true;
@@ -77,7 +81,17 @@ public:
                 break;
             }
         }
-        if (kept_ || !S_ISREG(st.st_mode)) return;
+        if (kept_) return;
+        if (S_ISLNK(st.st_mode)) {
+            std::string text(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+            const ssize_t length = ::readlink(target.c_str(), text.data(), text.size());
+            if (length < 0 || size_t(length) >= text.size()) return;   // changed meanwhile: error_ stays
+            text.resize(size_t(length));
+            linkText_ = std::move(text);
+            kept_ = true;
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) return;
         std::string bytes;
         if (ReadRegularFileWithin(target, WHOLE_FILE_LIMIT, bytes) != FileRead::Whole) return;
         bytes_ = std::move(bytes);
@@ -96,6 +110,7 @@ public:
     bool PutBack() {
         if (!kept_) return false;
         if (bytes_) return WriteWholeFile(target_, *bytes_) == 0;
+        if (linkText_) return PutLinkBack();
         if (aside_.empty()) return ::unlink(target_.c_str()) == 0 || errno == ENOENT;
         if (::rename(aside_.c_str(), target_.c_str()) != 0) return false;
         aside_.clear();
@@ -103,8 +118,27 @@ public:
     }
 
 private:
+    std::string AsideName(int n) const {
+        return target_ + ".korvane-old-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    }
+    // The link made again beside the target and renamed over it.
+    bool PutLinkBack() {
+        for (int n = 0; n < 100; ++n) {
+            const std::string aside = AsideName(n);
+            if (::symlink(linkText_->c_str(), aside.c_str()) != 0) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            if (::rename(aside.c_str(), target_.c_str()) == 0) return true;
+            ::unlink(aside.c_str());
+            return false;
+        }
+        return false;
+    }
+
     std::string target_, aside_;
     std::optional<std::string> bytes_;
+    std::optional<std::string> linkText_;   // a symbolic link kept as its text
     bool kept_ = false;
     int error_ = 0;
 };

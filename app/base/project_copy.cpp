@@ -12,10 +12,16 @@
 
 namespace korvane {
 
+bool HoldsNoText(std::string_view bytes) {
+    // Editors that save UTF-8 may put a byte-order mark before the text.
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    if (bytes.starts_with(BYTE_ORDER_MARK)) bytes.remove_prefix(BYTE_ORDER_MARK.size());
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
 std::string BatchTextFault(std::string_view bytes) {
     // A list without a line of text would leave the batch file with no entry.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }))
-        return "is empty";
+    if (HoldsNoText(bytes)) return "is empty";
     const bool text = std::none_of(bytes.begin(), bytes.end(), [](char c) {
         return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\r' && c != '\n';
     });

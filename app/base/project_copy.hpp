@@ -28,8 +28,12 @@ enum class CopiedFrom { AtName, FollowingLinks };
 // outputs), and nothing more of the file is read.
 std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFrom from);
 
-// Why bytes are no batch file's text, as such a clause: nothing but blanks
-// and line ends ("is empty": no entry), a control character other than tab,
+// True when bytes hold nothing but blanks and line ends, after a UTF-8
+// byte-order mark where one begins them: an empty text.
+bool HoldsNoText(std::string_view bytes);
+
+// Why bytes are no batch file's text, as such a clause: an empty text
+// (HoldsNoText: "is empty", no entry), a control character other than tab,
 // CR and LF ("holds no text"), or one of the program's outputs
 // (IsProgramOutputText); "" when they are.
 std::string BatchTextFault(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "kit/atomic_file.hpp"
+#include "app/base/bounded_lines.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_content.hpp"
@@ -611,12 +612,24 @@ int LoadProjectRecords(std::string_view path) {
         return RECORDS_NOT_OPENED;
     }
     SlotGuard guard(slot);
+    // No more is read of a file than a project holds before its end line: a
+    // received file without line ends is refused there, the rest unread.
+    const auto nextLine = [slot](std::string& text) {
+        return ReadSlotLineWithin(slot, text, RECORD_LINE_LENGTH + 1, PROJECT_TEXT_LIMIT, IsLoaderEnd);
+    };
+    const auto tooLong = [&path] {
+        ShowMessage("Error", std::string(ERROR_READING_RECFILE) + ": " + std::string(TrimRight(path)) + " holds " +
+                                 TooLongForAProject() + ", more than any project or batch file");
+        return RECORDS_TOO_MANY;
+    };
     std::string text;
     int stored = 0;
     int longLine = 0;   // the first line cut to RECORD_LINE_LENGTH, from 1
     bool ended = false;
     while (!ended && stored < MAX_RECORD_LINES) {
-        if (!ReadSlotLine(slot, text)) {
+        const BoundedRead read = nextLine(text);
+        if (read == BoundedRead::PastBound) return tooLong();
+        if (read == BoundedRead::End) {
             if (stored == 0) {
                 ShowMessage("Error", ERROR_READING_RECFILE);
                 return RECORDS_EMPTY;
@@ -628,9 +641,13 @@ int LoadProjectRecords(std::string_view path) {
         ended = IsLoaderEnd(text);
     }
     // The store is full: the file must end here, or it is too long to hold.
-    if (!ended && ReadSlotLine(slot, text) && !IsLoaderEnd(text)) {
-        ShowMessage("Error", "More than 1100 lines in " + std::string(TrimRight(path)));
-        return RECORDS_TOO_MANY;
+    if (!ended) {
+        const BoundedRead read = nextLine(text);
+        if (read == BoundedRead::PastBound) return tooLong();
+        if (read == BoundedRead::Line && !IsLoaderEnd(text)) {
+            ShowMessage("Error", "More than 1100 lines in " + std::string(TrimRight(path)));
+            return RECORDS_TOO_MANY;
+        }
     }
     // A cut line (a long file name) would be stored cut by the next rewrite.
     if (longLine > 0)

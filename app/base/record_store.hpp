@@ -18,7 +18,8 @@ constexpr int RECORD_LINE_LENGTH = 256;
 // Results of LoadProjectRecords besides the number of lines stored.
 constexpr int RECORDS_EMPTY = -1;       // the file holds no line
 constexpr int RECORDS_NOT_OPENED = -2;  // the file cannot be opened
-constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines before the end line
+constexpr int RECORDS_TOO_MANY = -3;    // more than MAX_RECORD_LINES lines, or more than
+                                        // PROJECT_TEXT_LIMIT bytes, before the end line
                                         // (also the rewriters' refusal, below)
 constexpr int RECORDS_HELD = -4;        // a rewrite refused: another program holds the project
 // The box text ("Error" title) of a file from which no line can be read.
@@ -147,7 +148,10 @@ std::vector<std::string> RecordLinesInText(std::string_view bytes);
 
 // Loads path into the store. Returns the number of lines stored (the end
 // line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each
-// failure with its message box.
+// failure with its message box. No more of the file is read than
+// PROJECT_TEXT_LIMIT bytes before its end line: a file that holds more there
+// (one without line ends, say) is refused with a box naming it, unread past
+// the bound.
 int LoadProjectRecords(std::string_view path);
 void FreeProjectRecords();
 

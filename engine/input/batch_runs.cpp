@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/bounded_lines.hpp"
 #include "app/base/file_slots.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
@@ -51,6 +52,10 @@ struct ProjectRun {
     // a file that differs from it at the update was changed outside the
     // program since. None when it could not be read whole.
     std::optional<std::string> asRun;
+    // Its text as the batch came to it, before that patch: a file that
+    // differs here from what an earlier run of it began with was changed
+    // outside the program between the two runs.
+    std::optional<std::string> asFound;
 };
 
 // Where a batch stands, for its log: its entries in file order, the one
@@ -100,8 +105,10 @@ std::string NoResultReason() {
     return "its result holds more than " + std::to_string(MAX_RECORD_LINES) + " lines";
 }
 
-// The line for a project file that an update leaves as it was.
-void LogLeftAsItWas(const ProjectRun& run) { WriteLogLine(run.name + " is left as it was: " + run.noResult); }
+// The line for a project file that an update leaves as it was, and why.
+void LogLeftAsItWas(const std::string& name, const std::string& why) {
+    WriteLogLine(name + " is left as it was: " + why);
+}
 
 // The batch file, open from the start of the batch to its end.
 class BatchFile {
@@ -116,17 +123,22 @@ public:
     bool IsOpen() const { return slot_ > 0; }
     void Rewind() {
         if (slot_ > 0) RewindSlot(slot_);
+        pastBound_ = false;
     }
     void Close() {
         if (slot_ > 0) CloseSlot(slot_);
         slot_ = 0;
     }
-    // The next line, cut to BATCH_LINE_LENGTH; false at the end of the file.
+    // The next line, cut to BATCH_LINE_LENGTH; false at the end of the file
+    // or where the file goes on past WHOLE_FILE_LIMIT bytes (PastBound: no
+    // more of it is read).
     bool ReadLine(std::string& line) {
-        if (slot_ <= 0 || !ReadSlotLine(slot_, line)) return false;
-        if (line.size() > BATCH_LINE_LENGTH) line.resize(BATCH_LINE_LENGTH);
-        return true;
+        if (slot_ <= 0 || pastBound_) return false;
+        const BoundedRead read = ReadSlotLineWithin(slot_, line, BATCH_LINE_LENGTH, WHOLE_FILE_LIMIT);
+        pastBound_ = read == BoundedRead::PastBound;
+        return read == BoundedRead::Line;
     }
+    bool PastBound() const { return pastBound_; }
     // The next line when it names a project: false at the end or a blank line.
     bool ReadProjectName(std::string& name) {
         std::string line;
@@ -147,6 +159,7 @@ public:
 
 private:
     int slot_ = 0;
+    bool pastBound_ = false;
 };
 
 // Whether the project file holds a record of key: 1 yes, 0 no, -1 when it
@@ -184,9 +197,7 @@ bool ChangedSinceRun(const ProjectRun& run) {
 
 // The line for a project file whose result is not copied over it, as it was
 // changed outside the program since its run.
-void LogChangedSinceRun(const ProjectRun& run) {
-    WriteLogLine(run.name + " is left as it was: " + std::string(kChangedSinceRun));
-}
+void LogChangedSinceRun(const std::string& name) { LogLeftAsItWas(name, std::string(kChangedSinceRun)); }
 
 // Copies a run's result over its project file; true when the copy was made.
 // A result that holds no project text (or more than a whole-file read) is
@@ -221,25 +232,27 @@ struct BatchEntry {
 // the project's run until its result is used or declined.
 using Holds = std::vector<std::unique_ptr<ProjectHold>>;
 
-// Runs an entry under the names settled for it; its hold joins holds.
-bool RunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds) {
+// Patches an entry (a block of no lines leaves it as it is) and runs it
+// under the names settled for it; its hold joins holds.
+bool PatchAndRunOne(const BatchEntry& entry, std::vector<ProjectRun>& runs, Holds& holds) {
+    std::optional<std::string> asFound = ProjectTextNow(entry.name);
+    if (!WritePatchBlock(entry.name, entry.block)) return false;
     int refineFlag = 0;
     std::unique_ptr<ProjectHold> hold;
-    std::optional<std::string> asRun = ProjectTextNow(entry.name);
+    std::optional<std::string> asRun = entry.block.empty() ? asFound : ProjectTextNow(entry.name);
     if (!RunProject(entry.name, refineFlag, &entry.names, &hold)) return false;
     runs.push_back({entry.name, std::string(TrimRight(engineFiles().parameterFileName)), refineFlag == 1,
-                    refineFlag == 1 ? "" : NoResultReason(), std::move(asRun)});
+                    refineFlag == 1 ? "" : NoResultReason(), std::move(asRun), std::move(asFound)});
     holds.push_back(std::move(hold));
     return true;
 }
 
 // The projects of a list, with their patch blocks for a list with patches.
 // Each stays held, in holds, until the update question has been answered.
-bool RunList(const std::vector<BatchEntry>& entries, bool patched, std::vector<ProjectRun>& runs, Holds& holds) {
+bool RunList(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& runs, Holds& holds) {
     for (const BatchEntry& entry : entries) {
         LogEntryStart(entry.name);
-        if (patched && !WritePatchBlock(entry.name, entry.block)) return false;
-        if (!RunOne(entry, runs, holds)) return false;
+        if (!PatchAndRunOne(entry, runs, holds)) return false;
     }
     return true;
 }
@@ -262,13 +275,12 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
             }
             if (!CopyFileChecked(from, entry.name)) WriteLogLine(kCopyError);
         }
-        if (!WritePatchBlock(entry.name, entry.block)) return false;
         Holds held;
-        if (!RunOne(entry, runs, held)) return false;
+        if (!PatchAndRunOne(entry, runs, held)) return false;
         const ProjectRun& run = runs.back();
-        if (!run.refined) LogLeftAsItWas(run);
+        if (!run.refined) LogLeftAsItWas(run.name, run.noResult);
         if (run.refined && ChangedSinceRun(run)) {   // the chain stops: its next project would start from it
-            LogChangedSinceRun(run);
+            LogChangedSinceRun(run.name);
             return false;
         }
         if (run.refined && UpdateProjectFile(run.parameterFile, run.name)) updated = true;
@@ -276,32 +288,70 @@ bool RunChain(const std::vector<BatchEntry>& entries, std::vector<ProjectRun>& r
     return true;
 }
 
-// The project files that a refinement of runs would update, each once, by
-// the run that read it last (a project listed twice was read again by its
-// second run, the batch's patch included): what it is judged against.
-std::vector<const ProjectRun*> LastRunsOfUpdated(const std::vector<ProjectRun>& runs) {
-    std::vector<std::string> locations;
-    std::vector<const ProjectRun*> last;
+// One project file of a list, whatever names the list gives it (a link to
+// it, another spelling of its path): its runs, in file order. It is judged
+// and updated once, by its last refined run.
+struct ListedFile {
+    std::string location;                 // where it really is (RealLocation)
+    std::vector<const ProjectRun*> runs;
+};
+
+// The project files of runs, in the order of the last run of each: an
+// update puts each in place where the list names it last, so the project
+// updated last is that of the last entry updated, as in the list.
+std::vector<ListedFile> ListedFiles(const std::vector<ProjectRun>& runs) {
+    std::vector<ListedFile> files;
     for (const ProjectRun& run : runs) {
-        const std::string location = RealLocation(run.name);
-        const auto at = std::find(locations.begin(), locations.end(), location);
-        if (at == locations.end()) {
-            if (!run.refined) continue;
-            locations.push_back(location);
-            last.push_back(&run);
-        } else {
-            last[size_t(at - locations.begin())] = &run;
-        }
+        std::string location = RealLocation(run.name);
+        if (location.empty()) location = "\n" + run.name;   // gone meanwhile: known by its name alone
+        const auto at = std::find_if(files.begin(), files.end(),
+                                     [&](const ListedFile& file) { return file.location == location; });
+        ListedFile file = at == files.end() ? ListedFile{location, {}} : std::move(*at);
+        if (at != files.end()) files.erase(at);
+        file.runs.push_back(&run);
+        files.push_back(std::move(file));
     }
-    return last;
+    return files;
+}
+
+// The last run of file that left a result, or none.
+const ProjectRun* LastRefinedRun(const ListedFile& file) {
+    for (auto run = file.runs.rbegin(); run != file.runs.rend(); ++run)
+        if ((*run)->refined) return *run;
+    return nullptr;
+}
+
+// Where the result of file goes: the first entry that names the file itself
+// (no link at its name); where only links name it, the link of its last
+// refined run, which the copy replaces at its name as every writer does, so
+// that nothing is written through it. A link entry naming a file that an
+// entry names itself is left as it is.
+std::string ResultTarget(const ListedFile& file, const ProjectRun& last) {
+    for (const ProjectRun* run : file.runs) {
+        struct stat st {};
+        if (::lstat(run->name.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) return run->name;
+    }
+    return last.name;
+}
+
+// Whether file was changed outside the program since since (one of its
+// runs) began: each later run of it must have found it as the run before
+// left it, its own patch apart, and it must be now as the last one read it.
+bool ChangedSince(const ListedFile& file, const ProjectRun& since) {
+    const ProjectRun* before = nullptr;
+    for (const ProjectRun* run : file.runs) {
+        if (before && (!run->asFound || !before->asRun || *run->asFound != *before->asRun)) return true;
+        if (before || run == &since) before = run;
+    }
+    return before == nullptr || ChangedSinceRun(*before);
 }
 
 // The second question, naming the projects changed outside the program since
 // their runs; true when their runs' results are to replace them too (No is
 // the default).
-bool ReplaceChangedProjects(const std::vector<const ProjectRun*>& changed) {
+bool ReplaceChangedProjects(const std::vector<std::string>& changed) {
     std::string names;
-    for (const ProjectRun* run : changed) names += "\n" + run->name;
+    for (const std::string& name : changed) names += "\n" + name;
     const bool one = changed.size() == 1;
     const std::string text = std::string(one ? "This project file has" : "These project files have") +
                              " been changed outside the program since " + (one ? "its run" : "their runs") + ":" +
@@ -311,11 +361,11 @@ bool ReplaceChangedProjects(const std::vector<const ProjectRun*>& changed) {
     return AskYesNoDefaultNo(kUpdateTitle, text) == 1;
 }
 
-// After Yes to the update question: the projects changed outside the
-// program since their runs are named by the second question, and again
-// whenever one changes (or another one does) while it is shown. Returns the
-// locations of those whose last answer keeps them.
-std::vector<std::string> ProjectsKept(const std::vector<ProjectRun>& runs) {
+// After Yes to the update question: the project files changed outside the
+// program since their last refined runs are named by the second question,
+// and again whenever one changes (or another one does) while it is shown.
+// Returns the locations of those whose last answer keeps them.
+std::vector<std::string> ProjectsKept(const std::vector<ListedFile>& files) {
     struct Answer {
         std::string location;
         std::optional<std::string> text;   // the project file's text the question named
@@ -323,22 +373,25 @@ std::vector<std::string> ProjectsKept(const std::vector<ProjectRun>& runs) {
     };
     std::vector<Answer> answers;
     for (;;) {
-        std::vector<const ProjectRun*> changed;
+        std::vector<const ListedFile*> changed;
+        std::vector<std::string> names;
         std::vector<std::optional<std::string>> texts;
-        for (const ProjectRun* run : LastRunsOfUpdated(runs)) {
-            if (!ChangedSinceRun(*run)) continue;
-            std::optional<std::string> now = ProjectTextNow(run->name);
-            const std::string location = RealLocation(run->name);
+        for (const ListedFile& file : files) {
+            const ProjectRun* last = LastRefinedRun(file);
+            if (!last || !ChangedSince(file, *last)) continue;
+            const std::string target = ResultTarget(file, *last);
+            std::optional<std::string> now = ProjectTextNow(target);
             const auto answered = std::find_if(answers.begin(), answers.end(),
-                                               [&](const Answer& a) { return a.location == location; });
+                                               [&](const Answer& a) { return a.location == file.location; });
             if (answered != answers.end() && answered->text == now) continue;
-            changed.push_back(run);
+            changed.push_back(&file);
+            names.push_back(target);
             texts.push_back(std::move(now));
         }
         if (changed.empty()) break;
-        const bool replace = ReplaceChangedProjects(changed);
+        const bool replace = ReplaceChangedProjects(names);
         for (size_t i = 0; i < changed.size(); ++i) {
-            const std::string location = RealLocation(changed[i]->name);
+            const std::string& location = changed[i]->location;
             std::erase_if(answers, [&](const Answer& a) { return a.location == location; });
             answers.push_back({location, std::move(texts[i]), replace});
         }
@@ -349,23 +402,23 @@ std::vector<std::string> ProjectsKept(const std::vector<ProjectRun>& runs) {
     return kept;
 }
 
-// After Yes to the update question: each refinement's result goes into its
-// project file, but for those changed outside the program since their runs
-// that the second question keeps.
+// After Yes to the update question: each project file of the list receives
+// the result of its last refined run, but for those changed outside the
+// program since that run that the second question keeps; one line says
+// what became of each.
 bool UpdateListedProjects(const std::vector<ProjectRun>& runs) {
-    const std::vector<std::string> kept = ProjectsKept(runs);
+    const std::vector<ListedFile> files = ListedFiles(runs);
+    const std::vector<std::string> kept = ProjectsKept(files);
     bool updated = false;
-    std::vector<std::string> logged;
-    for (const ProjectRun& run : runs) {
-        const std::string location = RealLocation(run.name);
-        if (!run.refined) {
-            LogLeftAsItWas(run);
-        } else if (std::find(kept.begin(), kept.end(), location) != kept.end()) {
-            if (std::find(logged.begin(), logged.end(), location) == logged.end()) LogChangedSinceRun(run);
-            logged.push_back(location);
-        } else if (UpdateProjectFile(run.parameterFile, run.name)) {
+    for (const ListedFile& file : files) {
+        const ProjectRun* last = LastRefinedRun(file);
+        const std::string target = ResultTarget(file, last ? *last : *file.runs.back());
+        if (!last)
+            LogLeftAsItWas(target, file.runs.back()->noResult);
+        else if (std::find(kept.begin(), kept.end(), file.location) != kept.end())
+            LogChangedSinceRun(target);
+        else if (UpdateProjectFile(last->parameterFile, target))
             updated = true;
-        }
     }
     return updated;
 }
@@ -662,6 +715,11 @@ int RunBatch(int kind, std::string_view path) {
         }
         if (kind != PROJECT_LIST && !PatchBlocksFit(file, path)) return 1;
         std::vector<BatchEntry> entries = Entries(file, kind);
+        if (file.PastBound()) {   // a received file without line ends, say: nothing more of it is read
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " holds " + TooLargeToRead() +
+                                     " before its entries end, more than any batch file; nothing is run");
+            return 1;
+        }
         if (kind == RECORD_PATCH_FILE && entries.empty()) {
             WriteLogLine(kFirstNameError);
             return 1;
@@ -676,7 +734,7 @@ int RunBatch(int kind, std::string_view path) {
         batchProgress() = BatchProgress{};
         for (const BatchEntry& entry : entries) batchProgress().entries.push_back(entry.name);
         const bool ran = kind == RECORD_PATCH_FILE ? RunChain(entries, runs, updated)
-                                                   : RunList(entries, kind == LIST_WITH_PATCHES, runs, holds);
+                                                   : RunList(entries, runs, holds);
         if (!ran) {
             LogBatchEnded();
             return 1;

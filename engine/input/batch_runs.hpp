@@ -37,7 +37,13 @@ std::function<void(int slot)>& reopenProjectHook();
 // the batch file names files outside its folder and the user does not want
 // it run (in the last cases nothing is run, patched or copied). A result that
 // holds no project text is copied into no project: the log names the entry
-// left as it was.
+// left as it was. A list's update takes each project file once, however
+// many names the list gives it (a link, another spelling): the result of
+// its last refined run goes to the entry that names the file itself (a link
+// entry beside it is left as it is; a file named only by links gets it at
+// the link's name, which it replaces), unless the file was changed outside
+// the program since that run and the second question keeps it; one line of
+// the log says which.
 int RunBatch(int kind, std::string_view path);
 
 }  // namespace korvane::engine

@@ -35,6 +35,7 @@
 #include "fourier/fourier_atoms.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/app/example_project.hpp"
+#include "tests/app/put_in_place_seam.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/refined_example.hpp"
 #include "tests/app/workspace.hpp"
@@ -391,6 +392,70 @@ TEST(CommandOutputs, AWriteThatFailedIsNotNamedInTheLog) {
                 << Joined(added);
         }
     }
+}
+
+// The Fourier calculation's peak file put in place where the folder takes no
+// hard links (a seam makes every hard link fail) or does: a link at its name
+// is replaced at its name as every writer replaces one, and nothing is
+// written through it; where the map then fails, what stood there comes back
+// as it was, the link as a link. The map and the peak file stay together.
+TEST(CommandOutputs, TheFourierPeakFileIsPutInPlaceOverALinkWhereTheFolderTakesNoHardLinks) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string peaks = "%example.prm", map = "%example.plo";
+    for (bool noHardLinks : {true, false})
+        for (bool link : {true, false})
+            for (bool mapFails : {false, true}) {
+                SCOPED_TRACE(std::string(noHardLinks ? "no hard links" : "hard links") +
+                             (link ? ", a link at the peak file" : ", a peak file") +
+                             (mapFails ? ", the map fails" : ""));
+                ExampleFolder f;
+                f.Open();
+                const fs::path elsewhere = f.w.data / "peaks.prm";   // outside the project's folder
+                if (link) {
+                    fs::rename(f.here / peaks, elsewhere);
+                    fs::create_symlink("../peaks.prm", f.here / peaks);
+                }
+                const std::string previousPeaks = ReadText(link ? elsewhere : f.here / peaks);
+                const std::string previousMap = PutPrevious(f.here, CommandOutput::FourierMap, "example");
+                if (mapFails)
+                    outputPlacingHook() = [&](const std::string& target) {
+                        if (fs::path(target).filename() != map) return;
+                        fs::rename(f.here / map, f.here / "aside");
+                        fs::create_directory(f.here / map);
+                    };
+                linksFail() = noHardLinks;
+                const size_t before = f.w.Log().size();
+                Choose(MENU_FOURIER);
+                linksFail() = false;
+                outputPlacingHook() = nullptr;
+                const std::vector<std::string> added(f.w.Log().begin() + long(before), f.w.Log().end());
+
+                if (link) {
+                    EXPECT_EQ(ReadText(elsewhere), previousPeaks);   // nothing written through the link
+                }
+                EXPECT_FALSE(std::any_of(added.begin(), added.end(), [&](const std::string& l) {
+                    return l.rfind("Error writing ", 0) == 0 && l.find(peaks + ":") != std::string::npos;
+                })) << Joined(added);
+                if (!mapFails) {
+                    EXPECT_FALSE(fs::is_symlink(f.here / peaks));
+                    EXPECT_NE(ReadText(f.here / peaks), previousPeaks);
+                    EXPECT_NE(ReadText(f.here / map), previousMap);
+                    EXPECT_TRUE(Holds(added, "Fourier peak file written: " + peaks)) << Joined(added);
+                    EXPECT_TRUE(Holds(added, "Fourier map file written: " + map)) << Joined(added);
+                    continue;
+                }
+                EXPECT_EQ(fs::is_symlink(f.here / peaks), link);
+                if (link) {
+                    EXPECT_EQ(fs::read_symlink(f.here / peaks), "../peaks.prm");
+                }
+                EXPECT_EQ(ReadText(f.here / peaks), previousPeaks);
+                EXPECT_EQ(ReadText(f.here / "aside"), previousMap);
+                EXPECT_TRUE(Holds(added, "Fourier peak file not written: " + peaks + " is left as it was"))
+                    << Joined(added);
+                EXPECT_FALSE(Holds(added, "Fourier peak file written: " + peaks)) << Joined(added);
+                for (const auto& e : fs::directory_iterator(f.here))   // no file kept aside is left behind
+                    EXPECT_EQ(e.path().filename().string().find(".korvane-old-"), std::string::npos) << e.path();
+            }
 }
 
 // ---------------------------------------------------------------------------

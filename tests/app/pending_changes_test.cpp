@@ -3,6 +3,8 @@
 // what the working copy holds beyond the project file; opening itself (and
 // so a batch run's reopening) never asks.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,6 +410,94 @@ TEST_F(PendingChanges, NoThenACancelledDialogLosesNothing) {
     EXPECT_EQ(s.PendingBoxes().size(), 1u);
     EXPECT_EQ(ReadText(s.project), projectBefore);
     EXPECT_EQ(ReadText(s.workingCopy), workingBefore);
+}
+
+// An open refused before the pending-changes question (a project or batch
+// file another program holds, a project with a twin in its folder), from
+// File > Open or a recent entry: nothing is asked, and the open project
+// stays open with its pending changes and its screen, so that a following
+// Update puts them into its file. A refusal found after the question (a
+// file that is no project) keeps its order: the question first, then the
+// failed open, which leaves no project open.
+TEST_F(PendingChanges, AnOpenRefusedBeforeTheQuestionKeepsTheOpenProject) {
+    enum class Refusal { Held, Twin, NoProject };
+    struct Case {
+        const char* what;
+        const char* file;
+        Refusal refusal;
+    } cases[] = {
+        {"a project another program holds", "held/h.rec", Refusal::Held},
+        {"a batch file another program holds", "held/l.mlt", Refusal::Held},
+        {"a project with a twin", "twins/x.rec", Refusal::Twin},
+        {"a file that is no project", "note.rec", Refusal::NoProject},
+    };
+    for (const Case& c : cases)
+        for (int menu : {40016, 40019})   // File > Open, the second recent entry
+            for (Before before : {Before::EditorOk, Before::RunResult})
+                for (int answer : {kit::BOX_YES, kit::BOX_NO}) {
+                    if (c.refusal != Refusal::NoProject && answer == kit::BOX_NO) continue;   // nothing is asked
+                    const std::string where = std::string(c.what) + (menu == 40016 ? ", File > Open" : ", recent") +
+                                              (before == Before::EditorOk ? ", after OK" : ", after a run") +
+                                              (answer == kit::BOX_YES ? ", Yes" : ", No");
+                    SCOPED_TRACE(where);
+                    Scene s;
+                    bringAbout(s, before);
+                    const fs::path chosen = s.w.data / c.file;
+                    fs::create_directories(chosen.parent_path());
+                    WriteLines(chosen, c.refusal == Refusal::NoProject ? std::vector<std::string>{"a note", "END"}
+                                       : chosen.extension() == ".mlt" ? std::vector<std::string>{"h.rec"}
+                                                                       : std::vector<std::string>{Rec("TITL", "h"), "END"});
+                    if (c.refusal == Refusal::Twin) WriteLines(s.w.data / "twins" / "x.REC", {Rec("TITL", "X"), "END"});
+                    int lock = -1;
+                    if (c.refusal == Refusal::Held) {   // a descriptor of the test's own holds its lock
+                        lock = ::open((chosen.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+                    }
+                    const std::string projectBefore = ReadText(s.project), workingBefore = ReadText(s.workingCopy);
+                    const std::string title = s.w.kit->statusBar[STATUS_PART_TITLE];
+                    const size_t drawn = s.w.kit->Drawing().ops.size();
+                    s.w.kit->boxAnswers = {answer};
+                    if (menu == 40016) s.w.kit->fileAnswers = {chosen.string()};
+                    else recentFiles().recentPath[1] = chosen.string();
+                    choose(menu);
+                    if (lock >= 0) ::close(lock);
+
+                    const bool asked = c.refusal == Refusal::NoProject;
+                    EXPECT_EQ(s.PendingBoxes().size(), asked ? 1u : 0u);
+                    ASSERT_EQ(s.w.kit->boxes.size(), asked ? 2u : 1u);
+                    EXPECT_EQ(s.w.kit->boxes.back().title, "Error");
+                    if (asked) {   // today's order: no project open after the failed open
+                        EXPECT_EQ(projectFiles().projectPath, " ");
+                        EXPECT_EQ(ReadText(s.project), answer == kit::BOX_YES ? workingBefore : projectBefore);
+                        continue;
+                    }
+                    EXPECT_EQ(fs::path(projectFiles().projectPath), s.project);
+                    EXPECT_EQ(s.w.kit->statusBar[STATUS_PART_TITLE], title);
+                    EXPECT_EQ(s.w.kit->Drawing().ops.size(), drawn);
+                    EXPECT_FALSE(fs::exists(chosen.parent_path() / ("%" + chosen.stem().string() + ".par")));
+                    EXPECT_EQ(ReadText(s.workingCopy), workingBefore);
+                    EXPECT_EQ(ReadText(s.project), projectBefore);
+                    // The loss would show here: the pending changes reach the project file.
+                    s.w.kit->boxes.clear();
+                    choose(40030);
+                    EXPECT_EQ(s.w.Log().back(), "Project updated");
+                    EXPECT_EQ(ReadText(s.project), workingBefore);
+                }
+    // A batch file open with an edit of its list pending keeps it alike.
+    Workspace w;
+    WriteLines(w.data / "l.mlt", {"a.rec"});
+    WriteLines(w.data / "x.rec", {Rec("TITL", "x"), "END"});
+    WriteLines(w.data / "x.REC", {Rec("TITL", "X"), "END"});
+    w.kit->fileAnswers = {(w.data / "l.mlt").string()};
+    OpenProject(0);
+    WriteLines(w.data / "%l.mlt.par", {"a.rec", "b.rec"});
+    w.kit->boxes.clear();
+    w.kit->fileAnswers = {(w.data / "x.rec").string()};
+    choose(40016);
+    EXPECT_EQ(w.kit->boxes.size(), 1u);
+    EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "l.mlt");
+    choose(40030);
+    EXPECT_EQ(ReadText(w.data / "l.mlt"), "a.rec\nb.rec\n");
 }
 
 // Delete phase asks first; No writes no file.

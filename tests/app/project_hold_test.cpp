@@ -52,9 +52,9 @@ std::string HeldBox(const fs::path& project) {
 
 // The first program has the project open with an edit pending in its working
 // copy. The second program's open is refused with one box before it asks
-// about its own pending changes, and ends as a refused open; its run and a
-// batch naming the project are refused too. Nothing of either program's
-// edits is lost. A killed first program leaves no hold behind.
+// about its own pending changes, and its own project stays open with them;
+// its run and a batch naming the project are refused too. Nothing of either
+// program's edits is lost. A killed first program leaves no hold behind.
 TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     Workspace w;
     fs::create_directories(w.data / "shared");
@@ -77,12 +77,14 @@ TEST(TwoPrograms, TheSecondProgramCannotOpenRunOrUpdateTheFirstOnesProject) {
     w.kit->fileAnswers = {project.string()};
     Choose(MENU_OPEN);
     EXPECT_EQ(w.Boxes(), std::vector<std::string>{HeldBox(project)});   // no pending-changes question
-    EXPECT_EQ(w.Log().back(), "Error initializing project 1: " + HeldBox(project).substr(std::string("Error: ").size()));
-    EXPECT_EQ(projectFiles().projectPath, " ");
-    EXPECT_TRUE(w.kit->Drawing().ops.empty());
+    EXPECT_EQ(w.Log().back(), "Project not opened: " + HeldBox(project).substr(std::string("Error: ").size()) +
+                                  "; " + mine.string() + " stays open");
+    EXPECT_EQ(projectFiles().projectPath, mine.string());
     EXPECT_EQ(ReadText(workingCopy), edited);
     EXPECT_EQ(ReadText(project), projectText);
     EXPECT_EQ(ReadText(myCopy), myEdit);
+    Choose(MENU_UPDATE);   // the edit of the project that stayed open reaches its file
+    EXPECT_EQ(ReadText(mine), myEdit);
 
     // A run of it, also as a batch entry, and a write of it.
     WriteLines(w.data / "shared" / "list.mlt", {"p.rec"});

@@ -222,6 +222,13 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
         {"%quartz.prm", "", "Error: @ is empty" + keeps, false},
         {"%list.mlt.bck", "", "Error: @ is empty" + keeps, false},
         {"blank.bck", "\n  \n", "Error: @ is empty" + keeps, false},
+        // A byte-order mark, as editors that save UTF-8 may write one, is
+        // no text of its own; before an entry it is part of a text.
+        {"marked.bck", "\xEF\xBB\xBF\n", "Error: @ is empty" + keeps, false},
+        {"marked-blank.bck", "\xEF\xBB\xBF \t\r\n\r\n", "Error: @ is empty" + keeps, false},
+        {"marked-only.bck", "\xEF\xBB\xBF", "Error: @ is empty" + keeps, false},
+        {"marked-list.bck", "\xEF\xBB\xBFa.rec\r\n",
+         "Restore project: marked-list.bck is a text that is no backup, such as a note." + yesNo, true},
     };
     for (const Case& c : cases) {
         for (int answer : {kit::BOX_NO, kit::BOX_YES}) {
@@ -257,12 +264,18 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
     EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
                              "Error: Error backing up project: " + (w.data / "%list.mlt.par").string() + " holds no text",
                              "Error: Error updating project: %list.mlt.par holds no text"}));
-    // Nor is an emptied working copy.
-    w.kit->boxes.clear();
-    WriteText(w.data / "%list.mlt.par", "");
-    UpdateProject();
-    EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n");
-    EXPECT_EQ(w.Boxes(), std::vector<std::string>{"Error: Error updating project: %list.mlt.par is empty"});
+    // Nor is an emptied working copy, a byte-order mark and line ends left.
+    for (const char* emptied : {"", "\xEF\xBB\xBF\r\n"}) {
+        w.kit->boxes.clear();
+        WriteText(w.data / "%list.mlt.par", emptied);
+        BackupProject();
+        UpdateProject();
+        EXPECT_FALSE(fs::exists(w.data / "%list.mlt.bck"));
+        EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n");
+        EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
+                                 "Error: Error backing up project: " + (w.data / "%list.mlt.par").string() + " is empty",
+                                 "Error: Error updating project: %list.mlt.par is empty"}));
+    }
 }
 
 // Another project's backup, or a project the open batch file lists (also

@@ -2,7 +2,8 @@
 // (the program's writes put their new versions in place by renaming them
 // over their targets) first calls the hook, when one is set, with the two
 // names; the hook may change what stands at the target meanwhile, as another
-// program could.
+// program could. And every hard link it makes fails while linksFail() is
+// set, as in a folder that takes none (EPERM, as a FAT or SMB mount gives).
 #pragma once
 #include <functional>
 #include <string>
@@ -11,5 +12,7 @@ namespace korvane::test {
 
 using BeforeRename = std::function<void(const std::string& from, const std::string& to)>;
 BeforeRename& beforeRename();
+
+bool& linksFail();
 
 }  // namespace korvane::test

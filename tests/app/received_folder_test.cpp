@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
+#include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/menu_commands.hpp"
@@ -280,6 +282,109 @@ TEST(ReceivedFolder, AHugeFileIsNoProjectAndIsNotReadWhole) {
     EXPECT_EQ(result, 0) << "-1: the child did not end normally";
     for (const char* name : {"huge.rec", "huge.par", "huge.bck", "huge2.rec"})
         EXPECT_EQ(fs::file_size(here / name), uintmax_t(HUGE_BYTES)) << name;
+}
+
+// A file without line ends listed in a batch file (received so, or cut
+// from its line ends), just longer than a project's text may be: Tables,
+// Distances and angles and Run read it no further than that bound and refuse
+// it with a box naming it. A list that names only it keeps its last table
+// and listing; a list with another entry treats it as any entry that does
+// not load (Tables and Distances write the other's page, a run ends there).
+// The bound itself, and that no more is read past it however long the file
+// is, are the line reader's (tests/app/base/bounded_lines_test.cpp).
+TEST(ReceivedFolder, AListedFileWithoutLineEndsIsRefusedAtAProjectsBound) {
+    if (!fs::exists(EXAMPLES / PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    constexpr int MENU_TABLES = 40054, MENU_DISTANCES = 40046;
+    const std::string refusal = "Error: Error reading recfile: huge.rec holds more than 1048576 bytes before its end "
+                                "line, more than any project or batch file";
+    const struct {
+        const char* what;
+        int menu;
+        const char* output;   // the output kept or written
+    } commands[] = {{"Tables", MENU_TABLES, "%l.mlt.tab"},
+                    {"Distances and angles", MENU_DISTANCES, "%l.mlt.dis"},
+                    {"Run", MENU_RUN, ""}};
+    for (const auto& command : commands)
+        for (bool alone : {true, false}) {
+            SCOPED_TRACE(std::string(command.what) + (alone ? ", the huge entry alone" : ", after another entry"));
+            Workspace w;
+            const Folder f(w);
+            std::string huge = Rec("TITL", "a project's start, then no line end");
+            huge.resize(PROJECT_TEXT_LIMIT + 1, 'x');
+            WriteText(f.here / "huge.rec", huge);
+            WriteLines(f.here / "l.mlt", alone ? std::vector<std::string>{"huge.rec"}
+                                               : std::vector<std::string>{"example.rec", "huge.rec"});
+            if (*command.output) WriteText(f.here / command.output, "the last one\n");
+            w.kit->fileAnswers = {(f.here / "l.mlt").string()};
+            OpenProject(0);
+            ASSERT_EQ(projectFiles().projectPath, (f.here / "l.mlt").string());
+            w.kit->boxes.clear();
+            const size_t logged = w.Log().size();
+            Choose(command.menu);
+            const std::vector<std::string> added(w.Log().begin() + long(logged), w.Log().end());
+            auto logs = [&](const std::string& line) {
+                return std::find(added.begin(), added.end(), line) != added.end();
+            };
+            EXPECT_EQ(w.Boxes(), std::vector<std::string>{refusal});
+            EXPECT_EQ(ReadText(f.here / "huge.rec"), huge);
+            if (command.menu == MENU_RUN) {
+                EXPECT_TRUE(logs("Error opening or reading huge.rec"));
+                EXPECT_EQ(w.Log().back(), "Refinement interupted");
+                EXPECT_EQ(fs::exists(f.here / "%example.out"), !alone);
+                continue;
+            }
+            const std::string written = ReadText(f.here / command.output);
+            if (alone) {
+                EXPECT_EQ(written, "the last one\n");
+                const std::string kind = command.menu == MENU_TABLES ? "Table" : "Distance listing";
+                EXPECT_TRUE(logs(kind + " not written: " + command.output + " is left as it was"));
+            } else {
+                EXPECT_NE(written.find("3C-SiC"), std::string::npos);   // the other entry's phase
+                EXPECT_EQ(written.find("a project's start"), std::string::npos);
+            }
+        }
+    // The list itself replaced, once open, by one without line ends past the
+    // whole-file bound: refused with a box naming it, the last table and
+    // listing kept, nothing run. And an entry whose end line stands before a
+    // huge tail without line ends, in which the run looks for its scale record.
+    for (const auto& command : commands) {
+        SCOPED_TRACE(std::string(command.what) + ", the list without line ends");
+        Workspace w;
+        const Folder f(w);
+        const fs::path list = f.here / "l.mlt";
+        WriteLines(list, {"example.rec"});
+        if (*command.output) WriteText(f.here / command.output, "the last one\n");
+        w.kit->fileAnswers = {list.string()};
+        OpenProject(0);
+        ASSERT_EQ(projectFiles().projectPath, list.string());
+        WriteText(list, "example.rec");
+        ASSERT_EQ(::truncate(list.c_str(), off_t(1) << 30), 0);
+        w.kit->boxes.clear();
+        Choose(command.menu);
+        const std::string bound = "Error: The batch file " + list.string() + " holds more than 16777216 bytes";
+        EXPECT_EQ(w.Boxes(), std::vector<std::string>{
+                                 bound + (command.menu == MENU_RUN
+                                              ? " before its entries end, more than any batch file; nothing is run"
+                                              : std::string(", more than any batch file; the ") +
+                                                    (command.menu == MENU_TABLES ? "table" : "distance listing") +
+                                                    " is not written")});
+        if (*command.output) {
+            EXPECT_EQ(ReadText(f.here / command.output), "the last one\n");
+        }
+        EXPECT_FALSE(fs::exists(f.here / "%example.out"));
+    }
+    Workspace w;
+    const Folder f(w);
+    WriteLines(f.here / "tail.rec", {Rec("TITL", "no scale record before its end line"), "END"});
+    ASSERT_EQ(::truncate((f.here / "tail.rec").c_str(), off_t(1) << 30), 0);
+    WriteLines(f.here / "l.mlt", {"tail.rec"});
+    w.kit->fileAnswers = {(f.here / "l.mlt").string()};
+    OpenProject(0);
+    Choose(MENU_RUN);
+    const std::vector<std::string>& log = w.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "tail.rec holds more than 16777216 bytes, more than any project"),
+              log.end());
+    EXPECT_EQ(log.back(), "Refinement interupted");
 }
 
 }  // namespace korvane::test

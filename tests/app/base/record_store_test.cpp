@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -292,6 +293,47 @@ TEST_F(RecordStoreTest, LoadFailures) {
     std::string line;
     FreeProjectRecords();
     EXPECT_EQ(FindRecord("CELL", line), 0);
+}
+
+// The loader reads no more of a file than a project holds before its end
+// line (PROJECT_TEXT_LIMIT bytes): a file without line ends past that, or
+// whose lines run on past it, is refused with a box naming it; a project
+// within it loads, long lines and a huge tail after its end line included.
+TEST_F(RecordStoreTest, NoMoreIsReadThanAProjectHoldsBeforeItsEndLine) {
+    const std::string title = Record("TITL      a project").substr(0, 20);
+    std::string overBound = title;
+    overBound.resize(PROJECT_TEXT_LIMIT + 1, 'x');
+    std::string longLines;   // lines of 950 characters, more than the store keeps of each
+    for (int i = 1; i < MAX_RECORD_LINES; ++i) longLines += "NOTE      " + std::string(940, 'n') + "\n";
+    std::string runningOn = longLines + std::string(PROJECT_TEXT_LIMIT - longLines.size(), 'y');   // no line end
+    const struct {
+        const char* what;
+        std::string text;
+        off_t sparseTo;   // a sparse tail up to this size, 0 for none
+        int result;
+    } cases[] = {
+        {"just over the bound without a line end", overBound, 0, RECORDS_TOO_MANY},
+        {"gigabytes without a line end", title, off_t(4) << 30, RECORDS_TOO_MANY},
+        {"long lines running on past the bound", runningOn + "yy", 0, RECORDS_TOO_MANY},
+        {"long lines up to the bound", runningOn, 0, MAX_RECORD_LINES},
+        {"a project, then gigabytes after its end line", title + "\nEND\n", off_t(4) << 30, 2},
+        {"a project without an end line at the bound", std::string(overBound, 0, PROJECT_TEXT_LIMIT), 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit.boxes.clear();
+        test::WriteText(project, c.text);
+        if (c.sparseTo > 0) ASSERT_EQ(::truncate(project.c_str(), c.sparseTo), 0);
+        EXPECT_EQ(LoadProjectRecords(project), c.result);
+        if (c.result == RECORDS_TOO_MANY) {
+            ASSERT_EQ(kit.boxes.size(), 1u);
+            EXPECT_EQ(kit.boxes[0].title, "Error");
+            EXPECT_EQ(kit.boxes[0].text, "Error reading recfile: " + project +
+                                             " holds more than 1048576 bytes before its end line, more than any "
+                                             "project or batch file");
+        }
+        FreeProjectRecords();
+    }
 }
 
 // What a project is, the one test every command takes: before the end line

@@ -422,9 +422,9 @@ TEST(BatchRuns, AProjectEditedSinceItsRunIsReplacedOnlyAfterASecondYes) {
         {"list, during its run", "l.mlt", "b\na\n", When::DuringItsRun, {1, 0}, {kept, "a.rec updated"}, true, 0},
         {"list, No to the first question", "l.mlt", "a\nb\n", When::AtTheQuestion, {0}, {}, false, 0},
         {"list, b listed twice, edited", "l.mlt", "b\na\nb\n", When::AtTheQuestion, {1, 0},
-         {kept, "a.rec updated"}, true, 0},
+         {"a.rec updated", kept}, true, 0},
         {"list, b listed twice, not edited", "l.mlt", "b\na\nb\n", When::Never, {1},
-         {"b.rec updated", "a.rec updated", "b.rec updated"}, false, 0},
+         {"a.rec updated", "b.rec updated"}, false, 0},
         {"patched list, its own patch only", "l.edt", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + Rec("SCAL", "3.0"),
          When::Never, {1}, {"a.rec updated", "b.rec updated"}, false, 0},
         {"patched list, at the question", "l.edt", "a\n" + Rec("SCAL", "2.0") + "\nb\n" + Rec("SCAL", "3.0"),
@@ -486,6 +486,121 @@ TEST(BatchRuns, AProjectEditedSinceItsRunIsReplacedOnlyAfterASecondYes) {
     EXPECT_NE(std::find(log.begin(), log.end(), "a.rec is left as it was: changed outside the program since its run"),
               log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "b.rec updated"), log.end());
+}
+
+// A project file the list names under several names (a link to it, another
+// spelling of its path, the same name twice) is judged and updated once, by
+// its last refined run: that result goes to the entry naming the file
+// itself, a link entry beside it stays a link, and a change made outside the
+// program since that run (the batch's own patches are none) is named by the
+// second question. One line says what became of each file. Where only a link
+// names it, the link is replaced at its name, and nothing outside the
+// folder is written through it.
+TEST(BatchRuns, AProjectFileListedUnderSeveralNamesIsUpdatedOnceByItsLastRefinedRun) {
+    namespace fs = std::filesystem;
+    const std::string kept = "b.rec is left as it was: changed outside the program since its run";
+    const std::string noCycle = Rec("RELX", "    0  0.1  1.0  1.0  1.0  1.0     10.0      0.02     100.0");
+    const std::string asCalculation = Rec("TITL", "made a calculation outside") + Project(CALCULATION);
+    const std::string project = Project(REFINEMENT);
+    const std::string withoutCycles = Rec("TITL", "its cycles taken out outside") +
+                                      project.substr(0, project.find("RELX")) + noCycle +
+                                      project.substr(project.find("SCAL"));
+    const std::string second = "Update/This project file has been changed outside the program since its run:\n";
+    struct Case {
+        const char* what;
+        const char* batchName;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> links;   // name, what it leads to
+        const char* during;      // the project whose run the edit is made in ("": none)
+        std::string edited;      // the edit's file
+        std::string edit;        // its text
+        std::vector<int> answers;
+        const char* questioned;  // the project the second question names ("": none)
+        std::vector<std::string> lines;   // the batch's update lines; none: not looked at
+        std::string file;        // the project file looked at afterwards
+        std::string holds;       // a line it holds then
+        bool editKept;           // and the edit's title
+    } cases[] = {
+        {"c.rec and a link to it, edited while b runs", "l.mlt", "c.rec\nb.rec\ne.rec\n", {{"e.rec", "c.rec"}},
+         "b.rec", "c.rec", Rec("TITL", "saved in another editor") + Project(REFINEMENT), {1}, "",
+         {"b.rec updated", "c.rec updated"}, "c.rec", "RVAL      run 3", true},
+        {"b twice, made a calculation outside between its runs, No", "l.mlt", "b\na\nb\n", {}, "a.rec", "b.rec",
+         asCalculation, {1, 0}, "b.rec", {"a.rec updated", kept}, "b.rec", "JOBT          2", true},
+        {"b twice, made a calculation outside between its runs, Yes", "l.mlt", "b\na\nb\n", {}, "a.rec", "b.rec",
+         asCalculation, {1, 1}, "b.rec", {"a.rec updated", "b.rec updated"}, "b.rec", "RVAL      run 1", false},
+        {"b twice, its cycles taken out between its runs", "l.mlt", "b\na\nb\n", {}, "a.rec", "b.rec",
+         withoutCycles, {1, 0}, "b.rec", {"a.rec updated", kept}, "b.rec", "RELX          0", true},
+        {"b twice in a list with patches, its own block makes the second run a calculation", "l.edt",
+         "b\n\na\n\nb\n" + Rec("JOBT", "    2    1    1    0    0    0    1    1"), {}, "", "", "", {1}, "",
+         {"a.rec updated", "b.rec updated"}, "b.rec", "RVAL      run 1", false},
+        // As before: the edit kept, the last run's result in place.
+        {"c.rec and ./c.rec, edited while b runs", "l.mlt", "c.rec\nb.rec\n./c.rec\n", {}, "b.rec", "c.rec",
+         Rec("TITL", "saved in another editor") + Project(REFINEMENT), {1}, "", {}, "c.rec", "RVAL      run 3", true},
+        {"c.rec and sub/../c.rec, edited while b runs", "l.mlt", "c.rec\nb.rec\nsub/../c.rec\n", {}, "b.rec",
+         "c.rec", Rec("TITL", "saved in another editor") + Project(REFINEMENT), {1}, "", {}, "c.rec",
+         "RVAL      run 3", true},
+        {"the list with patches whose own block makes the second run a calculation", "l.edt",
+         "b\n\na\n\nb\n" + Rec("JOBT", "    2    1    1    0    0    0    1    1"), {}, "", "", "", {1}, "", {},
+         "b.rec", "RVAL      run 1", false},
+        {"only a link names it", "l.mlt", "b.rec\ne.rec\n", {{"e.rec", "c.rec"}}, "", "", "", {1}, "",
+         {"b.rec updated", "e.rec updated"}, "e.rec", "RVAL      run 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchScene scene;
+        fs::create_directory(scene.path("sub"));
+        for (const char* name : {"a.rec", "b.rec", "c.rec"}) scene.Write(name, Project(REFINEMENT));
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, scene.path(name));
+        scene.kit().boxAnswers.assign(c.answers.begin(), c.answers.end());
+        const EngineSteps steps = engineSteps();
+        bool edited = false;
+        engineSteps().assignReflections = [&, steps](int& error) {
+            if (!edited && *c.during && TrimRight(engineFiles().projectFileName).ends_with(c.during)) {
+                scene.Write(c.edited, c.edit);
+                edited = true;
+            }
+            steps.assignReflections(error);
+        };
+        EXPECT_EQ(scene.Run(c.batchName, c.text), 0);
+        const std::vector<std::string> asked = scene.Questions();
+        EXPECT_EQ(asked.size(), c.answers.size());
+        if (*c.questioned) {
+            EXPECT_TRUE(asked.size() > 1 && asked[1].rfind(second + c.questioned + "\n", 0) == 0);
+        }
+        if (!c.lines.empty()) {
+            std::vector<std::string> lines;
+            for (const std::string& line : scene.LogLines())
+                if (line.ends_with(" updated") || line.find(" is left as it was: ") != std::string::npos)
+                    lines.push_back(line);
+            EXPECT_EQ(lines, c.lines);
+        }
+        EXPECT_TRUE(scene.Holds(c.file, c.holds)) << scene.Read(c.file);
+        if (!c.edit.empty()) {
+            EXPECT_EQ(scene.Holds(c.file, c.edit.substr(0, c.edit.find('\n'))), c.editKept) << scene.Read(c.file);
+        }
+        for (const auto& [name, target] : c.links) {
+            if (name == c.file) {   // replaced at its name: a file of its own, what it led to untouched
+                EXPECT_FALSE(fs::is_symlink(scene.path(name)));
+                EXPECT_EQ(scene.Read(target), Project(REFINEMENT));
+            } else {
+                EXPECT_TRUE(fs::is_symlink(scene.path(name)));
+            }
+        }
+    }
+    // A link to a project outside the folder: after Yes to running it, the
+    // update replaces the link, and the project outside stays as it was.
+    BatchScene scene;
+    fs::create_directory(scene.path("work"));
+    scene.Write("outside.rec", Project(REFINEMENT));
+    scene.Write("work/a.rec", Project(REFINEMENT));
+    fs::create_symlink("../outside.rec", scene.path("work/e.rec"));
+    scene.Write("work/l.mlt", "a\ne\n");
+    fs::current_path(scene.path("work"));
+    scene.kit().boxAnswers = {1, 1};   // run it, then update
+    EXPECT_EQ(RunEngine(0, scene.path("work/l.mlt")), 0);
+    EXPECT_EQ(scene.Read("outside.rec"), Project(REFINEMENT));
+    EXPECT_FALSE(fs::is_symlink(scene.path("work/e.rec")));
+    EXPECT_TRUE(scene.Holds("work/e.rec", "RVAL      run 2"));
 }
 
 // A batch still refuses a project one of whose outputs names its own file,
