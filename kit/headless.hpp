@@ -180,7 +180,8 @@ public:
     std::deque<int> programExitStatuses;
 
     // Queues the menu message that an accelerator key of the main window's
-    // table sends; false when the table has no such key.
+    // table sends (a MSG_GREYED_KEY when its item is greyed as it is taken);
+    // false when the table has no such key.
     bool QueueAcceleratorKey(std::string_view key);
 
     // --- record ---
