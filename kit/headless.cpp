@@ -190,6 +190,7 @@ bool HeadlessBackend::SelectColour(int& colour) {
 }
 
 int HeadlessBackend::OpenDialog(int templateId, DialogMode mode) {
+    if (whenDialogOpens) whenDialogOpens(templateId);
     RecordedDialog d;
     if (!LoadDialogResource(templateId, d.layout, resourceError)) return -1;
     d.mode = mode;

@@ -158,6 +158,9 @@ public:
     // Called with each message box as it is shown, before it is answered: what
     // happens meanwhile (another program at work, say).
     std::function<void(const RecordedBox&)> whileBoxShown;
+    // Called with each dialog's template id as it opens, before its script
+    // runs: what the files held then, say.
+    std::function<void(int templateId)> whenDialogOpens;
     std::deque<std::string> fileAnswers;       // SelectFile and SaveTextWindow; "" cancels
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels
