@@ -45,4 +45,12 @@ TEST(BatchRun, ReopensTheProjectUpdatedLast) {
     DispatchMenuCommand(40054, quit);
     EXPECT_TRUE(fs::exists(w.data / "%b.tab"));
     EXPECT_FALSE(fs::exists(w.data / "%list.mlt.tab"));
+
+    // Answered No, the update leaves the list open.
+    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+    w.kit->boxAnswers = {0};   // no pending changes: the update question alone
+    OpenProject(0);
+    DispatchMenuCommand(40041, quit);
+    EXPECT_EQ(w.kit->boxes.back().text, "Do you want to update all project files?");
+    EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "list.mlt");
 }
