@@ -99,8 +99,8 @@ void StartUp(const std::vector<std::string>& arguments) {
 }
 
 MessageHandlers DefaultMessageHandlers() {
-    return MessageHandlers{HandleArrowKey, DispatchMenuCommand, HandleMouseMessage, RedrawPlot,
-                           HandleCloseRequest, ReportProgramEnd};
+    return MessageHandlers{HandleArrowKey,     DispatchMenuCommand, HandleMouseMessage, RedrawPlot,
+                           HandleCloseRequest, ReportProgramEnd,    DispatchGreyedKey};
 }
 
 void HandleMessage(const kit::Message& message, const MessageHandlers& handlers) {
@@ -126,6 +126,9 @@ void HandleMessage(const kit::Message& message, const MessageHandlers& handlers)
         break;
     case kit::MSG_PROGRAM_ENDED:
         if (handlers.programEnded) handlers.programEnded(message.value, message.text);
+        break;
+    case kit::MSG_GREYED_KEY:
+        if (handlers.greyedKey) handlers.greyedKey(message.value, shellState().quitRequested);
         break;
     default:
         break;

@@ -26,6 +26,7 @@ struct MessageHandlers {
     std::function<void(int resetZoom)> redraw;
     std::function<void(int& quitRequested, int window)> closeRequest;
     std::function<void(int status, const std::string& file)> programEnded;   // optional
+    std::function<void(int id, int& quitRequested)> greyedKey;                // optional
 };
 MessageHandlers DefaultMessageHandlers();
 

@@ -246,6 +246,10 @@ MenuCommand FindMenuCommand(int id) {
     return MenuCommand{id, A::None, 0};
 }
 
+void DispatchGreyedKey(int id, int& quitRequested) {
+    if (TrimmedLength(projectFiles().projectPath) == 0) DispatchMenuCommand(id, quitRequested);
+}
+
 void DispatchMenuCommand(int id, int& quitRequested) {
     InstallCommandHooks();
     const MenuCommand c = FindMenuCommand(id);

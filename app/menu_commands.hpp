@@ -39,4 +39,11 @@ MenuCommand FindMenuCommand(int id);
 // Carries out the command of a menu item; Exit sets quitRequested.
 void DispatchMenuCommand(int id, int& quitRequested);
 
+// The accelerator key of a greyed item was pressed. With no project open
+// (the project menus greyed) its command is given all the same, and says
+// that no project is open as it does when chosen so; with a project open
+// the item is greyed for a reason of its own (a phase the project does not
+// hold) and the key does nothing.
+void DispatchGreyedKey(int id, int& quitRequested);
+
 }  // namespace korvane

@@ -820,17 +820,18 @@ void ReportWorseEnd(const LowestFit& lowest, bool converged) {
 // of any run; the line tells it apart from a converged one. After a last
 // cycle whose shifts were shortened (lastShare below 1) its largest shift is
 // a shortened one, which says nothing of the limit: the line says how far
-// they were shortened instead.
+// they were shortened instead. The limit is met by the size of the largest
+// shift/e.s.d., whatever its sign, so the line states that size.
 void ReportNotConverged(int cycles, const PairSteps& pairSteps, double lastShare) {
     const EngineJob& job = engineJob();
     if (!(job.convergenceLimit > 0.0f)) return;
-    const float largest = refinementStatistics().maxShiftOverEsd;
+    const float largest = std::abs(refinementStatistics().maxShiftOverEsd);
     const std::string line =
         lastShare < 1.0
             ? fixed::formatLine("(' Not converged in',I4,' cycles: the shifts of the last cycle were shortened to',"
                                 "F7.4,' of their length, as they would take a peak width to zero')",
                                 cycles, static_cast<float>(lastShare))
-        : std::abs(largest) < job.convergenceLimit && pairSteps.holdsOpen
+        : largest < job.convergenceLimit && pairSteps.holdsOpen
             ? fixed::formatLine("(' Not converged in',I4,' cycles: the last step of the two axial-divergence"
                                 " ratios was held back, their split had not settled')",
                                 cycles)

@@ -102,7 +102,7 @@ bool HeadlessBackend::IsMenuItemReachable(int id) const {
 bool HeadlessBackend::QueueAcceleratorKey(std::string_view key) {
     for (const Accelerator& a : accelerators)
         if (a.key == key) {
-            messages.push_back(Message{MSG_MENU, MAIN_WINDOW, a.command});
+            messages.push_back(Message{MSG_MENU, MAIN_WINDOW, a.command, 0.0f, 0.0f, {}, true});
             return true;
         }
     return false;
@@ -190,6 +190,7 @@ bool HeadlessBackend::SelectColour(int& colour) {
 }
 
 int HeadlessBackend::OpenDialog(int templateId, DialogMode mode) {
+    if (whenDialogOpens) whenDialogOpens(templateId);
     RecordedDialog d;
     if (!LoadDialogResource(templateId, d.layout, resourceError)) return -1;
     d.mode = mode;
@@ -368,9 +369,11 @@ Message HeadlessBackend::NextMessage() {
     Message m;
     while (takeAnswer(messages, m)) {
         if (!IsMessageTypeEnabled(m.type)) continue;
-        // A greyed item cannot be chosen, neither by mouse nor by its key.
+        // A greyed item cannot be chosen, neither by mouse nor by its key;
+        // its key comes as a key of a greyed item.
         if (m.type == MSG_MENU && menu.count(m.value) && !IsMenuItemReachable(m.value)) {
             droppedMenuMessages.push_back(m.value);
+            if (m.byKey) return Message{MSG_GREYED_KEY, MAIN_WINDOW, m.value};
             continue;
         }
         return m;

@@ -158,6 +158,9 @@ public:
     // Called with each message box as it is shown, before it is answered: what
     // happens meanwhile (another program at work, say).
     std::function<void(const RecordedBox&)> whileBoxShown;
+    // Called with each dialog's template id as it opens, before its script
+    // runs: what the files held then, say.
+    std::function<void(int templateId)> whenDialogOpens;
     std::deque<std::string> fileAnswers;       // SelectFile and SaveTextWindow; "" cancels
     std::deque<std::string> directoryAnswers;  // SelectDirectory; "" cancels
     std::deque<int> colourAnswers;             // SelectColour; -1 cancels
@@ -180,7 +183,8 @@ public:
     std::deque<int> programExitStatuses;
 
     // Queues the menu message that an accelerator key of the main window's
-    // table sends; false when the table has no such key.
+    // table sends (a MSG_GREYED_KEY when its item is greyed as it is taken);
+    // false when the table has no such key.
     bool QueueAcceleratorKey(std::string_view key);
 
     // --- record ---

@@ -32,6 +32,8 @@ enum MessageType : int {
     MSG_MOUSE_OTHER = 16,
     MSG_PROGRAM_ENDED = 20, // a watched program ended: value = its exit status
                             // (128 + the signal when a signal ended it), text = its last argument
+    MSG_GREYED_KEY = 21,    // the accelerator key of a greyed item (or of an item in a greyed
+                            // popup) was pressed: value = the item's id; its command is not given
 };
 
 constexpr int MAX_MESSAGE_TYPE = 32;
@@ -51,6 +53,7 @@ struct Message {
     float x = 0.0f;    // mouse position in drawing units
     float y = 0.0f;
     std::string text{};  // MSG_PROGRAM_ENDED: the file the program was given
+    bool byKey = false;  // MSG_MENU: sent by the item's accelerator key
 };
 
 struct WindowSpec {

@@ -1120,8 +1120,9 @@ private:
         for (const Accelerator& key : keys) {
             auto* shortcut = new QShortcut(QKeySequence(qs(key.key)), main_);
             int id = key.command;
+            // A greyed item's key gives no command; the program is told it was pressed.
             QObject::connect(shortcut, &QShortcut::activated, [this, id] {
-                if (reachable(id)) post({MSG_MENU, MAIN_WINDOW, id});
+                post({reachable(id) ? MSG_MENU : MSG_GREYED_KEY, MAIN_WINDOW, id});
             });
         }
     }
@@ -1224,6 +1225,16 @@ bool QtPressCloseBox(int window) {
     if (!w) return false;
     w->close();
     return true;
+}
+
+bool QtPressAccelerator(const std::string& key) {
+    if (!active || !active->mainWindow()) return false;
+    for (QShortcut* shortcut : active->mainWindow()->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(qs(key))) {
+            Q_EMIT shortcut->activated();
+            return true;
+        }
+    return false;
 }
 
 std::string QtTextWindowText(int window) {

@@ -34,6 +34,10 @@ std::string QtWindowTitle(int window);
 // Closes a window as its close box does (a close event); false when there is
 // no such window.
 bool QtPressCloseBox(int window);
+// Presses an accelerator key of the main window ("Ctrl+T") as Qt takes it
+// when the window is active: its shortcut is activated. False when the
+// window has no such key.
+bool QtPressAccelerator(const std::string& key);
 // The text a text window holds, empty for none.
 std::string QtTextWindowText(int window);
 // Renders the main window into a PNG file.

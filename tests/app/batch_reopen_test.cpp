@@ -1,5 +1,6 @@
 // A batch run started from the shell reopens, through recent-file slot 4, the
-// project it updated last. The reopening asks nothing about changes pending
+// project it updated last, on which the next command acts (Tables writes its
+// table, not the list's). The reopening asks nothing about changes pending
 // in that project's working copy: the run's own question is the only box.
 #include <gtest/gtest.h>
 
@@ -39,4 +40,17 @@ TEST(BatchRun, ReopensTheProjectUpdatedLast) {
     EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "b.rec");
     EXPECT_EQ(fs::path(recentFiles().recentPath[0]), w.data / "b.rec");
     EXPECT_NE(ReadText(w.data / "b.rec").find("SCAL"), std::string::npos);
+
+    // The next Tables acts on that project, not on the list.
+    DispatchMenuCommand(40054, quit);
+    EXPECT_TRUE(fs::exists(w.data / "%b.tab"));
+    EXPECT_FALSE(fs::exists(w.data / "%list.mlt.tab"));
+
+    // Answered No, the update leaves the list open.
+    w.kit->fileAnswers = {(w.data / "list.mlt").string()};
+    w.kit->boxAnswers = {0};   // no pending changes: the update question alone
+    OpenProject(0);
+    DispatchMenuCommand(40041, quit);
+    EXPECT_EQ(w.kit->boxes.back().text, "Do you want to update all project files?");
+    EXPECT_EQ(fs::path(projectFiles().projectPath), w.data / "list.mlt");
 }

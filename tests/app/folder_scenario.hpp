@@ -21,6 +21,10 @@
 //   restored), and changes only with a line saying it was updated;
 // - after "Project updated" the project holds what the working copy held,
 //   after "<project> updated" of a list that project's refined values,
+//   after Add phase or Delete phase the working copy's phases, or the
+//   project's (its pending changes dropped), with one phase more or fewer,
+//   as the working copy holds them, after an option editor what the
+//   working copy holds,
 //   after "Project backed up" the backup what the working copy held, after
 //   "Project restored" the working copy what the chosen backup held and the
 //   status bar its title, after Save as the new project what the project
@@ -46,8 +50,9 @@
 // - each "<Kind> written: <target>" line names a file of that kind standing
 //   at its target (whole, for the command's own outputs), and no line of
 //   the step says that write failed;
-// - a project the user saved during a step is replaced only after a box
-//   naming it as changed outside the program was answered Yes;
+// - a project the user saved a note into during a step loses it only after
+//   a box naming it as changed outside the program was answered Yes, and
+//   changes from what the user saved only with a line saying so;
 // - the list is never left empty;
 // - each file a command says it wrote holds what the same command writes
 //   on a copy of the folder as it stood before (Twin), lines that state a
@@ -59,7 +64,9 @@
 //   file, its working copy other than by a run's result) or its atoms, and
 //   at the end, a copy of the open project as Update would make it (the
 //   working copy taken in) runs, in a folder of its own, unless another
-//   program holds the project.
+//   program holds the project (a refinement's result whose values stop the
+//   run at the engine's verdict on them, no reflection or a zero derivative,
+//   is a refinement that diverged, and no loss).
 // The choices come from a seeded generator (the property test) or from
 // libFuzzer's bytes (the fuzz target): one generator serves both.
 #pragma once
@@ -733,6 +740,18 @@ inline std::string TitleOf(const std::string& bytes) {
     return title;
 }
 
+// The number of phases of project text: its PHNA records (the key in any case).
+inline int PhaseRecords(const std::string& bytes) {
+    int count = 0;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        std::string key = line.substr(0, 4);
+        for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (key == "PHNA") ++count;
+    }
+    return count;
+}
+
 inline bool HoldsResult(const std::string& bytes) {
     std::string data;
     return FindRecordInText(bytes, "RVAL", data);
@@ -1237,6 +1256,7 @@ private:
         std::vector<std::string> secondLog;
         std::string secondProject, secondWorkingBefore, typedInto;
         std::optional<Twin> twin;
+        std::optional<std::string> addedWorkingCopy;   // as the phase editor opens after Add phase
         editedOutside_.clear();
         editSeen_.clear();
         editRuns_ = step.act == Act::ListRun && step.edit == 2;
@@ -1361,6 +1381,12 @@ private:
             source.Set(FIELD_PHASE_FILE, Path(step.file));
             source.Press(kit::DIALOG_OK);
             w_.kit->ScriptDialog(DIALOG_PHASE_EDITOR).Press(kit::DIALOG_OK);
+            // The phase editor opens on the added phase once the project is
+            // updated; its OK is an edit of the working copy like any other.
+            w_.kit->whenDialogOpens = [&](int id) {
+                if (id == DIALOG_PHASE_EDITOR && !addedWorkingCopy)
+                    addedWorkingCopy = IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "";
+            };
             Choose(MENU_ADD_PHASE);
             break;
         }
@@ -1372,6 +1398,7 @@ private:
         case Act::EditAll: Choose(MENU_EDIT_ALL); break;
         }
         w_.kit->whileBoxShown = nullptr;
+        w_.kit->whenDialogOpens = nullptr;
         w_.kit->boxAnswers.clear();
         w_.kit->fileAnswers.clear();
         w_.kit->dialogScripts.clear();
@@ -1404,23 +1431,29 @@ private:
             fs::remove_all(swapped, ec);
             if (swappedFile) WriteText(swapped, swappedBytes);
         }
-        // An edit saved during the step is replaced only after a box named the
-        // file as changed outside the program and was answered Yes.
+        // An edit saved during the step is lost only after a box named the
+        // file as changed outside the program and was answered Yes: its note
+        // stays otherwise. The file may change with it, by a line saying so
+        // (checked below against what the user saved): a command that takes
+        // the project as it stands once its pending-changes box is answered No
+        // (Add phase, Delete phase, the option editors: "the project as last
+        // updated") puts its own change in beside the note, and a box about
+        // changes made outside answered No keeps them.
         for (const auto& [path, typed] : editedOutside_) {
-            if (ReadAll(path) == typed || outsideReplaced_) continue;
-            // Answered No, the box keeps the changes made outside.
-            if (outsideAsked_ && NotesLost(typed, ReadAll(path)).empty()) continue;
+            if (outsideReplaced_) continue;
+            const std::string lost = NotesLost(typed, ReadAll(path));
+            if (lost.empty()) continue;
             std::string said;
             for (const std::string& line : log)
                 if (line.find(fs::path(path).filename().string()) != std::string::npos) said += " \"" + line + "\"";
-            return path + ", saved by hand during the step, was replaced with no box naming it as changed outside "
-                          "the program answered Yes;" + (said.empty() ? " no line names it" : said);
+            return path + ", saved by hand during the step, lost its note '" + lost +
+                   "' with no box naming it as changed outside the program answered Yes;" +
+                   (said.empty() ? " no line names it" : said);
         }
         // The files the step's lines say were updated, with what each must
         // hold: a list's update, the last write, first.
         std::set<std::string> updated;
         if (!typedInto.empty()) updated.insert(typedInto);
-        for (const auto& [path, typed] : editedOutside_) updated.insert(path);
         updated.insert(editSeen_.begin(), editSeen_.end());
         for (const std::string& line : log) {
             const std::string suffix = " updated";
@@ -1451,17 +1484,45 @@ private:
             if (step.act == Act::FilesEditor) {
                 if (TitleOf(now).rfind(ProjectName(project) + " edited", 0) != 0)
                     return "\"Project updated\" but " + project + " lacks the title just edited";
-            } else if (step.act == Act::AddPhase) {
-                // The phase is added to the project itself (from what it last
-                // held, or with the pending changes): judged by the copy that
-                // runs below.
-            } else if (step.act == Act::DeletePhase || step.act == Act::Options) {
-                // An editor's change is taken in: the project holds what the working copy holds now.
-                if (OpenPath() == project && now != ReadAll(WorkingCopy()))
-                    return "\"Project updated\" but " + project + " does not hold what the working copy holds: " +
-                           FirstDifference(now, ReadAll(WorkingCopy()));
+            } else if (step.act == Act::AddPhase || step.act == Act::DeletePhase || step.act == Act::Options) {
+                // An editor's change is taken in: the project holds what the
+                // working copy holds now (after Add phase: as the phase editor
+                // opened on the added phase).
+                const std::string working = addedWorkingCopy ? *addedWorkingCopy : ReadAll(WorkingCopy());
+                if (OpenPath() == project && now != working)
+                    return "\"Project updated\" but " + project + " does not hold what the working copy holds" +
+                           (addedWorkingCopy ? " as the phase editor opens: " : ": ") + FirstDifference(now, working);
+                // A phase added to, or deleted from, what the pending-changes
+                // box chose: the working copy with its changes (Yes, or no
+                // box), or the project as it stood once the box was answered
+                // No (a note the user saved into it meanwhile among its lines).
+                if (step.act != Act::Options) {
+                    std::string source = workingBefore;
+                    if (pendingAsked_ && step.pending == 0) {
+                        source = before[ProjectName(project)];
+                        for (const auto& [path, typed] : editedOutside_)
+                            if (ProjectName(path) == ProjectName(project)) source = typed;
+                    }
+                    const int phases = PhaseRecords(source) + (step.act == Act::AddPhase ? 1 : -1);
+                    if (PhaseRecords(now) != phases)
+                        return "\"Project updated\" but " + project + " holds " + std::to_string(PhaseRecords(now)) +
+                               " phases, not the " + std::to_string(phases) + " of " +
+                               (source == workingBefore ? "the working copy" : "the project") + " with the phase " +
+                               (step.act == Act::AddPhase ? "added" : "deleted");
+                    if (std::string lost = NotesLost(source, now); !lost.empty())
+                        return "\"Project updated\" but " + project + " lost the note '" + lost + "' its phases came with";
+                }
             } else if (now != workingBefore) {
-                return "\"Project updated\" but " + project + " does not hold what the working copy held";
+                // Or that with the note the user saved at its top later in the
+                // step (while a list's update question was up, say).
+                bool notedAfter = false;
+                for (const auto& [path, typed] : editedOutside_)
+                    notedAfter = notedAfter || (ProjectName(path) == ProjectName(project) && now == typed &&
+                                                typed.size() > workingBefore.size() &&
+                                                typed.compare(typed.size() - workingBefore.size(), workingBefore.size(),
+                                                              workingBefore) == 0);
+                if (!notedAfter)
+                    return "\"Project updated\" but " + project + " does not hold what the working copy held";
             }
         }
         // The list opened as the project and updated holds what its working
@@ -1515,10 +1576,15 @@ private:
                 return line.rfind("Started project: ", 0) == 0;
             }) && OpenIsProject())
             seenByFirst_[OpenPath()] = ReadAll(OpenPath());
-        // Project files change only with a line saying so.
-        for (const auto& [name, was] : before)
-            if (!updated.count(Path(name)) && ReadAll(here_ / name) != was)
+        // Project files change only with a line saying so (one the user saved
+        // a note into during the step from what the user saved).
+        for (const auto& [name, was] : before) {
+            std::string base = was;
+            for (const auto& [path, typed] : editedOutside_)
+                if (ProjectName(path) == name) base = typed;
+            if (!updated.count(Path(name)) && ReadAll(here_ / name) != base)
                 return name + " changed with no line saying it was updated";
+        }
         // The Fourier files this step's runs wrote, each by the last run that
         // named it and found it as it is not now.
         for (const Run& run : runs_)
@@ -1599,6 +1665,7 @@ private:
         runs_ = runs;
         std::string said;
         for (const std::string& line : NewLog(logged)) said += "\n  log: " + line;
+        const bool boxes = w_.kit->boxes.size() > boxed;
         for (size_t i = boxed; i < w_.kit->boxes.size(); ++i) said += "\n  box: " + w_.kit->boxes[i].text;
         w_.kit->boxes.resize(boxed);
         // Named within the copy's folder, so that the faults of two runs compare.
@@ -1606,8 +1673,22 @@ private:
             for (size_t at; !folder.empty() && folder != "/" && (at = said.find(folder)) != std::string::npos;)
                 said.erase(at, folder.size());
         if (!failed) return "";
+        // A refinement that diverged (on a model the pattern cannot pin down,
+        // such as two phases alike, one of them refined to no scale) may leave
+        // values no run can start from: the copy of its result reads every
+        // record and stops at the engine's own verdict on those values. That
+        // is no loss: the result went where the user's answers sent it.
+        if (!boxes && HoldsResult(text) && std::any_of(std::begin(VERDICTS), std::end(VERDICTS), [&](const char* v) {
+                return said.find(v) != std::string::npos;
+            }))
+            return "";
         return "a copy of " + name + " as Update would make it does not run:" + said;
     }
+
+    // The engine's verdicts on the values a run starts from, once it has read
+    // every record.
+    static constexpr const char* VERDICTS[] = {"  log:  Zero derivative for ", "  log: NO REFLECTIONS FOUND",
+                                               "  log:  Shift not finite for "};
 
     // What a run refuses a project for whose outputs name its own file: a
     // run on its own (a batch's) refuses it, while the open takes the
@@ -1624,8 +1705,11 @@ private:
 
     // Runs the project at path under the names the open settles for it (an
     // output naming the project file takes its default): 0 when it runs.
-    // The box the open shows for such a name is expected, and dropped with
-    // the refusal's; any other box stays to be reported.
+    // The boxes the open shows for the names it does not use, each taking
+    // the default instead ("...; %a.sum is used instead": the project file,
+    // and any other name the run on its own would mend the same way), are
+    // expected, and dropped with the refusal's; any other box stays to be
+    // reported.
     int RunsAsOpened(const std::string& path, size_t boxed) {
         w_.kit->boxes.resize(boxed);
         const std::string text = ReadAll(path);
@@ -1634,8 +1718,12 @@ private:
                                 ProjectFileOutput::TakesDefault, settled))
             return 1;
         const size_t settledBoxes = w_.kit->boxes.size();
-        for (size_t i = boxed; i < settledBoxes; ++i)
-            if (w_.kit->boxes[i].text.find("the project file;") == std::string::npos) return 1;
+        const std::string instead = " is used instead";
+        for (size_t i = boxed; i < settledBoxes; ++i) {
+            const std::string& box = w_.kit->boxes[i].text;
+            if (box.size() < instead.size() || box.compare(box.size() - instead.size(), instead.size(), instead) != 0)
+                return 1;
+        }
         w_.kit->boxes.resize(boxed);
         int refine = 0;
         return engine::RunProject(path, refine, &settled) ? 0 : 1;

@@ -136,5 +136,34 @@ TEST(FolderScenarios, ACopyOfTheFolderTellsAListingCutAtALinesEnd) {
     EXPECT_EQ(TwinDifference(whole, whole), "");
 }
 
+// A note the user saved into a project while a box was up is lost only
+// where no line of it stays (trailing blanks aside): the project as the
+// program rewrites it with a phase added, its records padded and moved, keeps
+// it; the working copy put over it does not. The phases are counted by their
+// PHNA records, the key in any case.
+TEST(FolderScenarios, ANoteIsLostOnlyWhereNoLineOfItStays) {
+    Project p{"b.rec", false, false, false, {}};
+    const std::vector<std::string> lines = ProjectLines(p, "b.rec as received");
+    std::string project, working;
+    for (const std::string& line : lines) project += line + "\n", working += line + "\n";
+    const std::string note = "! saved by hand while a box was up";
+    const std::string typed = note + "\n" + project;
+    std::string added;   // padded, the phase records moved to the end, a second phase
+    for (const std::string& line : lines)
+        if (line.rfind("PH", 0) != 0) added += line + std::string(20, ' ') + "\n";
+    added += note + "   \n";
+    for (const std::string& line : lines)
+        if (line.rfind("PH", 0) == 0) added += line + "\n" + line + "\n";
+    EXPECT_EQ(NotesLost(typed, added), "");
+    EXPECT_EQ(NotesLost(typed, typed), "");
+    EXPECT_EQ(NotesLost(typed, working), note);
+    EXPECT_EQ(PhaseRecords(project), 1);
+    EXPECT_EQ(PhaseRecords(added), 2);
+    p.mixedCase = true;
+    std::string mixed;
+    for (const std::string& line : ProjectLines(p, "b.rec as received")) mixed += line + "\n";
+    EXPECT_EQ(PhaseRecords(mixed), 1);
+}
+
 }  // namespace
 }  // namespace korvane::test::scenario

@@ -9,6 +9,7 @@
 #include "app/menu_state.hpp"
 #include "kit/resources.hpp"
 #include "plot/plot_commands.hpp"
+#include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/file_size_limit.hpp"
 #include "tests/kit/image_check.hpp"
@@ -158,6 +159,50 @@ TEST(MenuCommands, AcceleratorsReachTheirCommands) {
         choose(40068 + i);
         EXPECT_EQ(uiRequest().deletePhaseNumber, i + 1);
     }
+}
+
+// With no project open the project menus are greyed, and each of their keys
+// says, as its command does, that no project is open (Ctrl+U, F6, Ctrl+B and
+// Ctrl+T among them): no box, no dialog, no file. With a project open a key
+// of an item greyed for that project (Phase 3 of two phases) does nothing.
+TEST(MenuCommands, KeysOfTheGreyedProjectMenusSayNoProjectIsOpen) {
+    Workspace w;
+    WriteText(w.data / "notes.txt", "the user's notes\n");
+    projectFiles().projectPath = " ";
+    SetProjectMenuState(0);
+    const std::map<std::string, std::string> before = Contents(w.data);
+    for (const auto& [key, id] : ACCELERATORS) {
+        SCOPED_TRACE(key);
+        ASSERT_FALSE(w.kit->IsMenuItemReachable(id));
+        const size_t logged = w.Log().size();
+        ASSERT_TRUE(w.kit->QueueAcceleratorKey(key));
+        HandleMessage(w.kit->NextMessage(), DefaultMessageHandlers());
+        ASSERT_EQ(w.Log().size(), logged + 1);
+        EXPECT_TRUE(w.Log().back().ends_with(": no project is open")) << w.Log().back();
+        EXPECT_TRUE(w.kit->boxes.empty());
+        EXPECT_TRUE(w.kit->dialogs.empty());
+        EXPECT_EQ(Contents(w.data), before);
+    }
+    const std::pair<const char*, const char*> said[] = {{"Ctrl+U", "Error updating project: no project is open"},
+                                                        {"F6", "Controls: no project is open"},
+                                                        {"Ctrl+B", "Error backing up project: no project is open"},
+                                                        {"Ctrl+T", "Tables: no project is open"}};
+    for (const auto& [key, line] : said) {
+        ASSERT_TRUE(w.kit->QueueAcceleratorKey(key));
+        HandleMessage(w.kit->NextMessage(), DefaultMessageHandlers());
+        EXPECT_EQ(w.Log().back(), line);
+    }
+
+    projectFiles().projectPath = "quartz.rec";
+    SetProjectMenuState(1);
+    w.kit->SetMenuItemEnabled(40035, false);   // Phase 3
+    uiRequest().editPhaseNumber = 0;
+    const size_t logged = w.Log().size();
+    ASSERT_TRUE(w.kit->QueueAcceleratorKey("F10"));
+    HandleMessage(w.kit->NextMessage(), DefaultMessageHandlers());
+    EXPECT_EQ(w.Log().size(), logged);
+    EXPECT_EQ(uiRequest().editPhaseNumber, 0);
+    EXPECT_TRUE(w.kit->dialogs.empty());
 }
 
 TEST(MenuCommands, PopupIdsAnd40058DoNothing) {

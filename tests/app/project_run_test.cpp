@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/base/messages.hpp"
+#include "app/base/output_content.hpp"
 #include "app/base/project_update.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
@@ -20,6 +21,7 @@
 #include "engine/input/run_driver.hpp"
 #include "engine/input/run_files.hpp"
 #include "engine/engine_state.hpp"
+#include "plot/full_pattern.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/engine/run_support.hpp"
@@ -367,6 +369,27 @@ TEST(RunProject, HeldProjectRefusesRunUpdateAndWorkingCopyWrites) {
     UpdateProject();
     EXPECT_EQ(w.Log().back(), "Project updated");
     EXPECT_TRUE(w.kit->boxes.empty());
+}
+
+// A file of the user's at the default name of the summary is not read as the
+// run's summary ("%p.sum holds no pattern summary"), and the next run
+// replaces it: the default name is the program's own. The plot then shows
+// the run's pattern.
+TEST(RunProject, AFileAtTheSummarysDefaultNameIsReplacedByTheNextRun) {
+    ProjectScene scene(ExampleLines());
+    if (!fs::exists(scene.dir / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const fs::path summary = scene.dir / "%p.sum";
+    WriteText(summary, "the user's notes\n");
+    plotState().reloadPlotData = 1;
+    PlotFullPattern();
+    EXPECT_EQ(scene.Log().back(), "%p.sum holds no pattern summary");
+    EXPECT_EQ(plotState().loadedPointCount, 0);
+    const size_t logged = scene.Log().size();
+    RunProject();
+    EXPECT_TRUE(IsPatternSummaryText(ReadText(summary)));
+    for (size_t i = logged; i < scene.Log().size(); ++i)
+        EXPECT_EQ(scene.Log()[i].find("holds no"), std::string::npos) << scene.Log()[i];
+    EXPECT_EQ(plotState().loadedPointCount, 4001);
 }
 
 // An output that cannot be written whole (no file may pass half the size of

@@ -620,13 +620,20 @@ TEST(LeastSquares, AFitMadeWorseByMoreThanTwoPerCentIsNotSettling) {
 TEST(LeastSquares, HowARunEndedIsSaid) {
     struct Line {
         std::string start, end;   // the line, or its start and end around the largest shift
+        float largest = 0.0f;     // the size of the largest shift/e.s.d. it states
     };
     const std::string worse = " at Rwp = 130.00 %, more than 1.2 times the 100.00 % of cycle   1: a fit"
                               " the run passed was better; check the result before using it";
-    auto notConverged = [](int cycles, const char* limit) {
+    auto notConverged = [](int cycles, const char* limit, float largest) {
         return Line{" Not converged in   " + std::to_string(cycles) + " cycles: the largest shift/e.s.d. of the last cycle,",
-                    ", is not below the EPS-VALUE" + std::string(limit)};
+                    ", is not below the EPS-VALUE" + std::string(limit), largest};
     };
+    // The size of the background term's shift/e.s.d. in the second cycle:
+    // r (1 - r) over |1 - r| / sqrt(18), negative for r above 1, and halved
+    // where it reverses a first shift r of about its size (r - 1 within 0.8
+    // and 1.2: r = 2.1, not 2.3). The first cycle's largest is the atom's
+    // -15.
+    auto second = [](float r) { return r * std::sqrt(18.0f) * (r - 1 <= 1.2f ? 0.5f : 1.0f); };
     const struct Case {
         const char* what;
         int jobType, maxCycles;
@@ -636,11 +643,11 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
     } cases[] = {
         {"converged, far worse", 1, 5, 11.0f, 2.3f, {{" Converged" + worse, ""}}},
         {"converged, a little worse", 1, 5, 11.0f, 2.1f, {}},
-        {"at the cycle count, far worse", 1, 2, 4.0f, 2.3f, {notConverged(2, "    4.0000"), {" Ended" + worse, ""}}},
-        {"at the cycle count, a little worse", 1, 2, 4.0f, 2.1f, {notConverged(2, "    4.0000")}},
+        {"at the cycle count, far worse", 1, 2, 4.0f, 2.3f, {notConverged(2, "    4.0000", second(2.3f)), {" Ended" + worse, ""}}},
+        {"at the cycle count, a little worse", 1, 2, 4.0f, 2.1f, {notConverged(2, "    4.0000", second(2.1f))}},
         {"at the cycle count, limit 0", 1, 2, 0.0f, 2.3f, {{" Ended" + worse, ""}}},
         {"at the cycle count, limit 0, a little worse", 1, 2, 0.0f, 2.1f, {}},
-        {"one cycle", 1, 1, 11.0f, 2.3f, {notConverged(1, "   11.0000")}},
+        {"one cycle", 1, 1, 11.0f, 2.3f, {notConverged(1, "   11.0000", 15.0f)}},
         {"a calculation", 3, 2, 4.0f, 2.3f, {}},
         {"at the cycle count, the last cycle's shifts shortened", 1, 2, 4.0f, 2.3f,
          {{" Not converged in   2 cycles: the shifts of the last cycle were shortened to 0.0725 of their length,"
@@ -695,8 +702,13 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
                     EXPECT_EQ(lines[k], said.start) << c.what << ", " << where;
                 } else {
                     EXPECT_EQ(lines[k].rfind(said.start, 0), 0u) << c.what << ", " << where << ": " << lines[k];
-                    EXPECT_TRUE(lines[k].size() >= said.start.size() + 12 + said.end.size() &&
+                    ASSERT_TRUE(lines[k].size() == said.start.size() + 12 + said.end.size() &&
                                 lines[k].compare(lines[k].size() - said.end.size(), said.end.size(), said.end) == 0)
+                        << c.what << ", " << where << ": " << lines[k];
+                    // Its size, with no sign: the limit is met by the size.
+                    const std::string value = lines[k].substr(said.start.size(), 12);
+                    EXPECT_EQ(value.find('-'), value.find("E-")) << c.what << ", " << where << ": " << lines[k];
+                    EXPECT_NEAR(std::stof(value), said.largest, 0.01f * said.largest)
                         << c.what << ", " << where << ": " << lines[k];
                 }
             }

@@ -1,5 +1,6 @@
 // Add atoms: a peak chosen in dialog 130 becomes a carbon atom at the end of
-// phase 1, the later atoms keep their records, and the peak leaves the file.
+// phase 1, the later atoms keep their records, and the peak leaves the file;
+// the map stays as it was.
 #include <gtest/gtest.h>
 
 #include "app/base/fixed_format.hpp"
@@ -41,8 +42,11 @@ TEST(AddFourierAtoms, ChosenPeakJoinsPhaseOne) {
     FourierWorkspace ws;
     ws.WriteWorkingCopy(TwoPhases());
     WriteLines(ws.PeakFile(), PEAKS);
+    const std::vector<std::string> map = {"a map of an earlier calculation"};
+    WriteLines(ws.PlotFile(), map);
     ws.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).SelectRow(1419, 2).Press(1);
     AddFourierAtoms();
+    EXPECT_EQ(ReadLines(ws.PlotFile()), map);
     EXPECT_EQ(Trimmed(ReadLines(ws.WorkingCopy())),
               (std::vector<std::string>{
                   "JOBT      0  1  2  -1  0  1  0  1",   // not rewritten

@@ -17,6 +17,8 @@ HeadlessBackend& withMainMenu() {
 
 }  // namespace
 
+// A greyed item's key gives no command: it comes as the key of a greyed
+// item, which the program may answer.
 TEST(Headless, GreyedItemsAndPopupsCannotBeChosen) {
     HeadlessBackend& kit = withMainMenu();
     ASSERT_TRUE(kit.resourceError.empty()) << kit.resourceError;
@@ -27,6 +29,9 @@ TEST(Headless, GreyedItemsAndPopupsCannotBeChosen) {
     kit.messages.push_back({MSG_MENU, 0, 40041});
     kit.messages.push_back({MSG_MENU, 0, 40042});
     Message m = kit.NextMessage();
+    EXPECT_EQ(m.type, MSG_GREYED_KEY);
+    EXPECT_EQ(m.value, 40061);
+    m = kit.NextMessage();
     EXPECT_EQ(m.type, MSG_MENU);
     EXPECT_EQ(m.value, 40042);
     EXPECT_EQ(kit.droppedMenuMessages, (std::vector<int>{40061, 40041}));

@@ -73,6 +73,29 @@ TEST(QtBackend, LogWindowCloseBoxHidesItUntilTheNextLine) {
     EXPECT_FALSE(kit.IsWindowOpen(log));
 }
 
+// Started without a project, the project menus are greyed: their keys give
+// no command, but say, as the commands do, that no project is open.
+TEST(QtBackend, KeysOfTheGreyedProjectMenusSayNoProjectIsOpen) {
+    test::QtProgram program;
+    kit::Backend& kit = kit::backend();
+    const int log = shellState().logWindow;
+    for (const auto& [key, line] : {std::pair{"Ctrl+T", "Tables: no project is open"},
+                                    std::pair{"F6", "Controls: no project is open"},
+                                    std::pair{"Ctrl+U", "Error updating project: no project is open"},
+                                    std::pair{"Ctrl+B", "Error backing up project: no project is open"}}) {
+        ASSERT_TRUE(kit::QtPressAccelerator(key)) << key;
+        // The key's message is queued behind whatever the start-up queued,
+        // and before a mark that ends the wait.
+        constexpr int MARK = 4711;
+        kit::QtPostMessage({kit::MSG_NONE, kit::MAIN_WINDOW, MARK});
+        for (kit::Message m = kit.NextMessage(); !(m.type == kit::MSG_NONE && m.value == MARK); m = kit.NextMessage())
+            HandleMessage(m, DefaultMessageHandlers());
+        const std::string text = kit::QtTextWindowText(log);
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), line) << key;
+    }
+    Shutdown();
+}
+
 // Qt takes the user's locale at start-up; the program's numbers keep their
 // point under one whose decimal mark is a comma (a dialog's 1.50 read back
 // as 1 would cut every value an OK writes).

@@ -229,7 +229,8 @@ TEST(RefinementRun, RecoversTheParametersOfACalculatedPattern) {
 // The first model stopped by a cycle count of 2, short of its convergence
 // limit: the run goes through as any run and writes its result records, and
 // the listing and the log say once, after the cycles, that it did not
-// converge, with the largest shift/e.s.d. of its last cycle. Run to
+// converge, with the size of the largest shift/e.s.d. of its last cycle
+// (that cycle's " Max. shift/e.s.d." line without its sign). Run to
 // convergence it says nothing of the kind.
 TEST(RefinementRun, ARunStoppedByItsCycleCountSaysItDidNotConverge) {
     const std::vector<Model> models = Models();
@@ -255,9 +256,16 @@ TEST(RefinementRun, ARunStoppedByItsCycleCountSaysItDidNotConverge) {
         if (cycles == 2) {
             EXPECT_EQ(saying(log), 1) << cycles;
             EXPECT_EQ(saying(listing), 1) << cycles;
-            EXPECT_NE(std::find_if(log.begin(), log.end(),
-                                   [&](const std::string& line) { return line.rfind(said, 0) == 0; }),
-                      log.end());
+            const auto line = std::find_if(log.begin(), log.end(),
+                                           [&](const std::string& line) { return line.rfind(said, 0) == 0; });
+            ASSERT_NE(line, log.end());
+            const std::string max = " Max. shift/e.s.d.: ";
+            const auto last = std::find_if(log.rbegin(), log.rend(),
+                                           [&](const std::string& line) { return line.rfind(max, 0) == 0; });
+            ASSERT_NE(last, log.rend());
+            std::string size = last->substr(max.size() - 1, 12);
+            if (size.find('-') != std::string::npos) size[size.find('-')] = ' ';
+            EXPECT_EQ(line->substr(said.size(), 12), size) << *line << "\n" << *last;
         } else {
             EXPECT_EQ(saying(log), 0) << cycles;
             EXPECT_EQ(saying(listing), 0) << cycles;
