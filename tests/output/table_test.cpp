@@ -541,8 +541,8 @@ TEST_F(TableRun, QuantitativeAnalysisOfTwoPhases) {
     auto noMass = project("  0.00000000");
     noMass.erase(std::find(noMass.begin(), noMass.end(), Rec("PHMW", "    1     100.000      20.000")));
     EXPECT_EQ(FindLine(Run(noMass), "Quantitative"), -1);
-    auto single = project("  0.00000000");
-    single[0] = Rec("JOBT", "    0    4    1");
+    std::vector<std::string> single = {Rec("JOBT", "    0    4    1")};
+    for (auto& l : phase("  1.00000000", "  0.00000000", "    1     300.000     100.000")) single.push_back(l);
     EXPECT_EQ(FindLine(Run(single), "Quantitative"), -1);
 }
 
