@@ -77,7 +77,6 @@ struct Scan {
     MarkKind markKind = MarkKind::None;
     std::string mark;
     size_t colon = std::string::npos;    // the colon's column
-    size_t markEnd = 0;                  // the column after the mark
     size_t noteBegin = std::string::npos;
 };
 
@@ -106,13 +105,8 @@ Scan ScanField(std::string_view field) {
             s.markKind = MarkKind::Colon;
             s.colon = w.begin + colon;
             s.mark = w.text.substr(colon + 1);
-            s.markEnd = w.end;
             size_t next = k + 1;
-            if (s.mark.empty() && next < words.size()) {
-                s.mark = words[next].text;
-                s.markEnd = words[next].end;
-                ++next;
-            }
+            if (s.mark.empty() && next < words.size()) s.mark = words[next++].text;
             noteFrom(next);
             break;
         }
@@ -128,7 +122,6 @@ Scan ScanField(std::string_view field) {
             if (!before.empty()) s.parts.push_back(Word{w.begin, w.end - 1, std::string(before)});
             s.markKind = before.empty() ? MarkKind::Word : MarkKind::Glued;
             s.mark = std::string(1, last);
-            s.markEnd = w.end;
             noteFrom(k + 1);
             break;
         }
@@ -317,10 +310,8 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
         r.symbol = PadSymbol(spaced + (axesR && !s.mark.empty() ? " R" : ""));
         r.shown = TrimmedRight(r.symbol) + (s.mark == "1" || s.mark == "2" ? " :" + s.mark : "");
     } else {
-        if (s.markKind == MarkKind::Colon) {   // the colon is no part of the symbol; the R axes mark is
-            for (size_t i = s.colon; i < s.markEnd; ++i) text[i] = ' ';
-            if (axesR) text[s.markEnd - 1] = 'R';
-        }
+        if (s.markKind == MarkKind::Colon)   // the colon and its mark are no part of the symbol; the R axes are
+            text = TrimmedRight(text.substr(0, s.colon)) + (axesR ? " R" : "");
         r.symbol = PadSymbol(text);
         r.shown = typedPart;
     }

@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 const std::string PROJECT = "example.rec";
 constexpr int MENU_RUN = 40041, MENU_PHASE_1 = 40033, MENU_CIF = 40056, MENU_TABLES = 40054,
               MENU_DISTANCES = 40046, MENU_FOURIER = 40049, MENU_PEAK_WIDTHS = 40044;
-constexpr int DIALOG_PHASE = 113;
+constexpr int MENU_ADD_PHASE = 40078;
+constexpr int DIALOG_PHASE = 113, DIALOG_ADD_PHASE = 119;
 
 const RefinedExample& Refined() {
     static const RefinedExample made("korvane-spgr-", {});
@@ -283,6 +284,32 @@ TEST(SpaceGroupRecords, CompactSymbolsReadAsTheGroupTheyNameByEveryReader) {
     fs::remove_all(cifs, ec);
 }
 
+// The example with its symbols typed compact, F-43m and P63/mmc, refines
+// as the example does: the run's working copy holds the very values, its
+// RVAL the very agreement, the symbols aside.
+TEST(SpaceGroupRecords, TheExampleTypedCompactRefinesAsTheExample) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    auto refined = [](const std::string& first, const std::string& second) {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLines(Refined().dir / PROJECT))
+            lines.push_back(line == Rec("SPGR", "F -4 3 M")     ? Rec("SPGR", first)
+                            : line == Rec("SPGR", "P 63/M M C") ? Rec("SPGR", second)
+                                                                 : line);
+        Scene s(lines);
+        s.Menu(MENU_RUN);
+        EXPECT_EQ(s.FirstBox(), "");
+        EXPECT_NE(s.Changed().find("%example.par"), std::string::npos) << "no run: " << s.Changed();
+        std::vector<std::string> records;
+        for (const std::string& line : ReadLines(s.WorkingCopy()))
+            if (RecordKey(line) != "SPGR") records.push_back(std::string(TrimRight(line)));
+        return records;
+    };
+    const std::vector<std::string> typed = refined("F-43m", "P63/mmc"), spaced = refined("F -4 3 M", "P 63/M M C");
+    EXPECT_NE(std::find_if(spaced.begin(), spaced.end(), [](const std::string& l) { return RecordKey(l) == "RVAL"; }),
+              spaced.end());
+    EXPECT_EQ(typed, spaced);
+}
+
 // Words after a symbol, origin and axes marks, and the forms that must read
 // as they always have, through every reader that shows the symbol: the run
 // (its symbol, Laue class and operator count, worked out by hand), the
@@ -358,7 +385,8 @@ TEST(SpaceGroupRecords, NotesMarksAndMustStayFormsReadAlikeEverywhere) {
 // the run (as the interpreter always refused a symbol it rejects, or naming
 // SPGR), by the CIF export, Tables, Distances and the Fourier calculation
 // naming SPGR, each writing nothing; the phase editor resets a symbol of no
-// group to P 1 after its box, as ever, and refuses the others naming SPGR.
+// group to P 1 after its box, as ever, and refuses the others naming SPGR,
+// as Add phase from another project does.
 TEST(SpaceGroupRecords, WhatNoReaderTakesIsRefusedByEveryOne) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     struct Case {
@@ -407,6 +435,17 @@ TEST(SpaceGroupRecords, WhatNoReaderTakesIsRefusedByEveryOne) {
                 EXPECT_EQ(s.FirstBox(), box);
                 EXPECT_EQ(s.Changed(), "");
             }
+        }
+        if (!c.noGroup) {   // Add phase from another project whose first phase holds it
+            Scene s(Typed({}));
+            WriteLines(s.here / "other.rec", project);
+            s.before = FilesIn(s.here);
+            uiRequest().addPhaseSource = 2;
+            uiRequest().addPhaseSourceFile = (s.here / "other.rec").string();
+            s.w.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(kit::DIALOG_OK);
+            s.Menu(MENU_ADD_PHASE);
+            EXPECT_EQ(s.FirstBox(), box);
+            EXPECT_EQ(s.Changed(), "");
         }
     }
 }

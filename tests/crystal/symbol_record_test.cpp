@@ -131,7 +131,7 @@ TEST(SymbolRecord, ReadsSpacedMarkedOrAsTypedWithItsNote) {
         {"R-3m:H", Status::Read, "R -3 M", "", "H", "R-3m:H", true},
         {"R-3m:R", Status::Read, "R -3 M R", "", "R", "R-3m:R", true},
         {"R-3mR", Status::Read, "R -3 M R", "", "R", "R-3mR", true},
-        {"R -3 M :R", Status::Read, "R -3 M  R", "", "R", "R-3M:R", false},
+        {"R -3 M :R", Status::Read, "R -3 M R", "", "R", "R-3M:R", false},
         {"P21/c:1", Status::Refused, "P 21/C", "", "1", "P21/c:1", true},
         {"P6/mmm:R", Status::Refused, "P 6/M M M", "", "R", "P6/mmm:R", true},
         {"Pnma:3", Status::Refused, "P N M A", "", "3", "Pnma:3", true},
