@@ -168,8 +168,8 @@ std::string SpacedParts(const std::vector<Word>& parts, size_t k, bool& whole) {
     size_t kept = 0, at = 0;
     for (size_t p = 0; p < k; ++p) {
         for (size_t i = 0; i < parts[p].text.size(); ++i, ++at) {
-            const bool cubicBar = compact[at] == '-' && at > 0 && at + 1 < compact.size() &&
-                                  compact[at + 1] == '3' && CUBIC_BAR_AFTER.find(compact[at - 1]) != std::string_view::npos;
+            const bool cubicBar = compact[at] == '-' && at > 0 && at + 1 < compact.size() && compact[at + 1] == '3' &&
+                                  CUBIC_BAR_AFTER.find(compact[at - 1]) != std::string_view::npos;
             if (!cubicBar) ++kept;
         }
         typedEnds.push_back(kept);
@@ -230,7 +230,8 @@ std::string MarkRefusal(const SymbolRecord& r, char lattice) {
     }
     if (r.mark == "1" || r.mark == "2") {
         const std::string name = StandardSpaceGroupName(r.symbol, r.operatorCount, r.operators);
-        const std::string setting = name.size() > 3 && name.substr(name.size() - 3, 2) == " :" ? name.substr(name.size() - 1) : "";
+        const bool marked = name.size() > 3 && name.substr(name.size() - 3, 2) == " :";
+        const std::string setting = marked ? name.substr(name.size() - 1) : "";
         if (setting == r.mark) return {};
         const std::string shown = TrimmedRight(r.symbol);
         if (setting.empty())
@@ -262,7 +263,7 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
         return r;
     }
 
-    // The spacing's reading of the longest run of parts it reads; what
+    // The compact reading of the longest run of parts that reads so; what
     // follows its third direction part is the note.
     const bool axesR = s.lattice == 'R' && s.mark == "R";
     std::string spaced;
@@ -291,8 +292,8 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
         s.markKind = MarkKind::None;
         s.mark.clear();
     }
-    // Read as typed, a part that is no single direction symbol ("2/m11",
-    // "Fm3m1") would be read by the interpreter as other parts.
+    // Read as typed, a part that is no single direction symbol ("4/nmmm",
+    // "MN") would be read by the interpreter as other parts.
     bool apart = true;
     for (size_t p = 0; p < s.parts.size() && spaced.empty(); ++p)
         apart = apart && (p == 0 ? s.parts[0].text.size() == 1 : OneDirectionSymbol(s.parts[p].text));
@@ -331,7 +332,8 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
         return r;
     }
     // The note's first letter or digit ("{rhombohedral axes}", "# hexagonal").
-    const auto first = std::find_if(r.note.begin(), r.note.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    const auto first = std::find_if(r.note.begin(), r.note.end(),
+                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     if (s.lattice == 'R' && r.mark.empty() && first != r.note.end() && (Upper(*first) == 'R' || Upper(*first) == 'H')) {
         r.refusal = "the word after a rhombohedral symbol may be meant as its axes mark: type R (rhombohedral "
                     "axes) or H (hexagonal axes) after the symbol, and a note after \"!\"";
@@ -351,7 +353,9 @@ std::string SymbolReadingText(const SymbolRecord& r) {
         if (r.mark == "H") text += ", hexagonal axes";
         if (r.mark == "R") text += ", rhombohedral axes";
     }
-    if (!r.note.empty()) text += (r.spaced || marked ? "; the words after it are a note: " : ": the words after the symbol are a note: ") + r.note;
+    if (!r.note.empty())
+        text += (r.spaced || marked ? "; the words after it are a note: " : ": the words after the symbol are a note: ") +
+                r.note;
     return text;
 }
 

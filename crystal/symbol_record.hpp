@@ -12,17 +12,21 @@ namespace korvane::crystal {
 
 enum class SymbolRecordStatus {
     Read,         // the symbol names a group the program builds
-    Unreadable,   // the symbol reads as no group ("Q 9 9", "Pnmx", operators that form no group)
+    Unreadable,   // the symbol reads as no group ("Q 9 9", "Pnmx", operators that form no
+                  // group), or its parts cannot be told apart ("P4/nmmm")
     Refused,      // a mark the program does not read, or a word that may be meant as the axes mark
 };
 
 // How the 20 columns of an SPGR record read. The symbol is a lattice letter,
 // at most three direction parts and an origin or axes mark:
-// - a part that the spacing of compact symbols (FormatSpaceGroupSymbol, as the
-//   CIF import uses it) splits further is read through it ("F-43m", "Fm-3m",
-//   "P63/mmc", "F -43m", "F-4 3 m" read as F -4 3 M, F M 3 M, P 63/M M C);
+// - symbols or parts typed together are read as the CIF import reads a
+//   file's symbol: the setting of the program's table with those letters
+//   ("C4221" is C 4 2 21), else spaced by FormatSpaceGroupSymbol ("F-43m",
+//   "Fm-3m", "P63/mmc", "F -43m", "F-4 3 m" read as F -4 3 M, F M 3 M,
+//   P 63/M M C), where that reading splits them and keeps every character;
 //   a symbol whose parts are each a lattice letter or one direction symbol is
-//   read as typed, as the interpreter has always read it ("C -1", "P 31 2 1");
+//   read as typed, as the interpreter has always read it ("C -1", "P 31 2 1"),
+//   and one whose parts neither reading tells apart is refused ("P4/nmmm");
 // - the first word that holds anything but direction symbols ("cubic", "SiC",
 //   "#"), and every word after the third direction part and its mark, begin
 //   the note, which no reader takes as part of the symbol;

@@ -25,6 +25,7 @@ using namespace korvane::crystal;
 namespace {
 
 using Status = SymbolRecordStatus;
+constexpr const char* NOT_APART = "its parts cannot be told apart: type the symbol with a blank between its parts";
 
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
@@ -245,7 +246,7 @@ TEST(SymbolRecord, EveryTablesSettingReadsAsTheGroupItNamesOrIsRefused) {
                 EXPECT_EQ(r.status, Status::Refused) << r.refusal;
             } else {
                 ++unspaced;
-                EXPECT_EQ(r.refusal, "its parts cannot be told apart: type the symbol with a blank between its parts");
+                EXPECT_EQ(r.refusal, NOT_APART);
                 EXPECT_EQ(form, CompactSymbol(name));
             }
         }
@@ -295,8 +296,8 @@ TEST(SymbolRecord, SymbolsTheInterpreterReadsAsTypedReadAsBefore) {
         OperatorList before{};
         const bool wasRead = InterpreterReading(form, count, before);
         const SymbolRecord r = ReadSymbolRecord(form);
-        const bool asTyped = !r.spaced && r.note.empty() && r.name.find(':') == std::string::npos &&
-                             r.refusal != "its parts cannot be told apart: type the symbol with a blank between its parts";
+        const bool apart = r.refusal != NOT_APART;
+        const bool asTyped = !r.spaced && r.note.empty() && r.name.find(':') == std::string::npos && apart;
         if (!asTyped) {
             ++otherwise;
             continue;

@@ -147,8 +147,8 @@ TEST(PhaseEditor, UntouchedOkKeepsStrainForFm3mHoweverTypedAndRefusesAMarkItDoes
     EditPhase();
     EXPECT_TRUE(f.kit->dialogs.empty());
     ASSERT_EQ(f.kit->boxes.size(), 1u);
-    EXPECT_EQ(f.kit->boxes[0].text,
-              "Error reading SPGR record: the group F M 3 M has one origin: the program reads no origin choice 1 of it");
+    EXPECT_EQ(f.kit->boxes[0].text, "Error reading SPGR record: the group F M 3 M has one origin: the program reads "
+                                    "no origin choice 1 of it");
     EXPECT_EQ(f.Lines(), before);
 }
 
