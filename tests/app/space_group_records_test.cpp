@@ -286,9 +286,14 @@ TEST(SpaceGroupRecords, CompactSymbolsReadAsTheGroupTheyNameByEveryReader) {
 
 // The example with its symbols typed compact, F-43m and P63/mmc, refines
 // as the example does: the run's working copy holds the very values, its
-// RVAL the very agreement, the symbols aside.
+// RVAL the very agreement, the symbols aside; Distances lists the very
+// distances, and the Fourier calculation writes the very map.
 TEST(SpaceGroupRecords, TheExampleTypedCompactRefinesAsTheExample) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Outputs {
+        std::vector<std::string> records, distances;
+        std::string map;
+    };
     auto refined = [](const std::string& first, const std::string& second) {
         std::vector<std::string> lines;
         for (const std::string& line : ReadLines(Refined().dir / PROJECT))
@@ -296,18 +301,29 @@ TEST(SpaceGroupRecords, TheExampleTypedCompactRefinesAsTheExample) {
                             : line == Rec("SPGR", "P 63/M M C") ? Rec("SPGR", second)
                                                                  : line);
         Scene s(lines);
+        Outputs out;
         s.Menu(MENU_RUN);
         EXPECT_EQ(s.FirstBox(), "");
         EXPECT_NE(s.Changed().find("%example.par"), std::string::npos) << "no run: " << s.Changed();
-        std::vector<std::string> records;
         for (const std::string& line : ReadLines(s.WorkingCopy()))
-            if (RecordKey(line) != "SPGR") records.push_back(std::string(TrimRight(line)));
-        return records;
+            if (RecordKey(line) != "SPGR") out.records.push_back(std::string(TrimRight(line)));
+        s.Menu(MENU_DISTANCES);
+        for (const std::string& line : ReadLines(s.here / "%example.dis"))
+            if (line.find("Space group symbol") == std::string::npos) out.distances.push_back(line);
+        s.Menu(MENU_FOURIER);
+        out.map = ReadText(s.here / "%example.plo");
+        EXPECT_EQ(s.FirstBox(), "");
+        return out;
     };
-    const std::vector<std::string> typed = refined("F-43m", "P63/mmc"), spaced = refined("F -4 3 M", "P 63/M M C");
-    EXPECT_NE(std::find_if(spaced.begin(), spaced.end(), [](const std::string& l) { return RecordKey(l) == "RVAL"; }),
-              spaced.end());
-    EXPECT_EQ(typed, spaced);
+    const Outputs typed = refined("F-43m", "P63/mmc"), spaced = refined("F -4 3 M", "P 63/M M C");
+    EXPECT_NE(std::find_if(spaced.records.begin(), spaced.records.end(),
+                           [](const std::string& l) { return RecordKey(l) == "RVAL"; }),
+              spaced.records.end());
+    EXPECT_EQ(typed.records, spaced.records);
+    EXPECT_GT(spaced.distances.size(), 20u);
+    EXPECT_EQ(typed.distances, spaced.distances);
+    EXPECT_FALSE(spaced.map.empty());
+    EXPECT_EQ(typed.map, spaced.map);
 }
 
 // Words after a symbol, origin and axes marks, and the forms that must read
