@@ -496,7 +496,7 @@ TEST(SpaceGroupRecords, ASecondPhaseRecordInsideAPhaseIsRefusedByEveryReader) {
             Scene s(project);
             s.Menu(menu);
             EXPECT_EQ(s.FirstBox(), counts + consequence);
-            if (menu != MENU_RUN) EXPECT_EQ(s.Changed(), "");
+            EXPECT_EQ(s.Changed(), "");
         }
     }
 }

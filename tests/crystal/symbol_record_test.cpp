@@ -309,7 +309,9 @@ TEST(SymbolRecord, SymbolsTheInterpreterReadsAsTypedReadAsBefore) {
         for (int i = 0; i < count; ++i) EXPECT_EQ(r.operators[size_t(i)], before[size_t(i)]) << "operator " << i + 1;
     }
     EXPECT_GT(same, 1550);
-    if (corpusSymbols > 0) EXPECT_GT(corpusSymbols, 100);
+    if (corpusSymbols > 0) {
+        EXPECT_GT(corpusSymbols, 100);
+    }
     EXPECT_LT(otherwise, 400);
 }
 
