@@ -18,6 +18,8 @@
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "crystal/laue_class.hpp"
+#include "crystal/space_group_parser.hpp"
+#include "crystal/symbol_record.hpp"
 #include "editors/atom_dialogs.hpp"
 #include "editors/dialog_fields.hpp"
 #include "editors/origin_change.hpp"
@@ -66,10 +68,14 @@ std::string padded20(std::string text) {
     return text;
 }
 
+// The Laue class and origin choice of a symbol as every reader reads it (a
+// compact symbol spaced, its note left out); one that does not read as typed.
 int laueOf(const std::string& symbol) {
-    std::string copy = padded20(symbol);
+    std::string copy = padded20(crystal::SymbolOfRecord(symbol));
     return static_cast<int>(crystal::GetLaueClass(copy));
 }
+
+int originChoiceOf(const std::string& symbol) { return GetOriginChoiceIndex(crystal::SymbolOfRecord(symbol)); }
 
 // What a grid row carries besides its 24 cells: the atom's flags, and the
 // position the row showed when the dialog opened (none for a new row). Rows
@@ -85,9 +91,11 @@ struct GridRow {
     RowInfo info;
 };
 
+// Strain is the fcc stacking faults' parameter: F m -3 m however it is typed.
 bool allowsStrain(const std::string& symbol) {
-    std::string s = Trimmed(symbol);
-    return s == "F m 3 m" || s == "F M 3 M";
+    std::string s = padded20(crystal::SymbolOfRecord(symbol));
+    crystal::NormaliseCubicSymbol(s);
+    return Trimmed(s) == "F M 3 M";
 }
 
 class PhaseDialog {
@@ -132,7 +140,7 @@ private:
             d_.PutReal(FIELD_CELL_CW[k], ph.cellCodewords[k], 2);
         }
         SetCellFieldStates(d_, laueOf(ph.spaceGroup));
-        model.originChoiceIndex = GetOriginChoiceIndex(ph.spaceGroup);
+        model.originChoiceIndex = originChoiceOf(ph.spaceGroup);
         d_.Enable(BUTTON_CHANGE_ORIGIN, model.originChoiceIndex >= 1);
 
         for (int k = 0; k < 6; ++k) d_.PutReal(FIELD_VECTORS[k], ph.orientationVectors[k], 1);
@@ -280,7 +288,7 @@ private:
         const std::string symbol = d_.GetText(FIELD_SPACE_GROUP);
         SetCellFieldStates(d_, laueOf(symbol));
         ProjectModel& model = projectModel();
-        model.originChoiceIndex = GetOriginChoiceIndex(symbol);
+        model.originChoiceIndex = originChoiceOf(symbol);
         d_.Enable(BUTTON_CHANGE_ORIGIN, model.originChoiceIndex >= 1);
         const bool strain = allowsStrain(symbol);
         d_.Enable(FIELD_WIDTHS[6], strain);

@@ -3,11 +3,15 @@
 // phase, atom and restraint records back on OK or a run button.
 #include "editors/project_editors.hpp"
 
+#include <algorithm>
+
 #include "app/base/messages.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/ui_request.hpp"
 #include "app/base/command_hooks.hpp"
+#include "crystal/symbol_record.hpp"
 #include "editors/phase_dialog.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
@@ -15,10 +19,28 @@
 
 namespace korvane {
 
+namespace {
+
+// The edited phase's SPGR record as every reader reads it: a symbol with a
+// mark the program does not read, or a word that may be meant as its axes
+// mark, is refused here, as by the run and the outputs (box and log line
+// naming SPGR). A symbol that reads as no group is left to the symmetry
+// check, which resets it to "P 1" after its box.
+bool EditedSymbolReads() {
+    const int p = std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES);
+    const std::string& symbol = projectModel().phases[p - 1].spaceGroup;
+    const crystal::SymbolRecord r = crystal::ReadSymbolRecord(symbol);
+    if (r.status != crystal::SymbolRecordStatus::Refused) return true;
+    NoteUnreadableRecord("SPGR", symbol, r.refusal);
+    return false;
+}
+
+}  // namespace
+
 void EditPhase() {
     std::string path;
     if (!LoadWorkingCopyRecords(path)) return;
-    const bool read = ReadProjectModel();
+    const bool read = ReadProjectModel() && EditedSymbolReads();
     FreeProjectRecords();
     if (!read) return;
     CheckPhaseSymmetry();

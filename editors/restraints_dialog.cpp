@@ -12,6 +12,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/ui_request.hpp"
 #include "crystal/space_group_operators.hpp"
+#include "crystal/symbol_record.hpp"
 #include "editors/dialog_fields.hpp"
 #include "editors/record_values.hpp"
 #include "output/distan_data.hpp"
@@ -66,7 +67,7 @@ SearchInput searchInput() {
                  2 * c[1] * c[2] * ca};
     std::string symbol = phase.spaceGroup;
     symbol.resize(SPACE_GROUP_LENGTH, ' ');
-    crystal::GenerateSpaceGroupOperators(symbol, in.count, in.operators);
+    crystal::GenerateRecordOperators(symbol, in.count, in.operators);   // as every reader reads it
     const int first = FirstAtomOfPhase(p);
     const int last = std::min(first + std::max(phase.phaseAtomCount, 0), MAX_ATOMS);
     for (int i = first; i < last; ++i) {

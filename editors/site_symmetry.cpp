@@ -14,6 +14,7 @@
 #include "app/base/ui_request.hpp"
 #include "crystal/laue_class.hpp"
 #include "crystal/space_group_operators.hpp"
+#include "crystal/symbol_record.hpp"
 #include "editors/project_model.hpp"
 
 namespace korvane {
@@ -47,30 +48,25 @@ void setMetric(Symmetry& s, const std::array<float, 6>& cell) {
     }
 }
 
-// The operators through the library's entry point, which resets a symbol it
-// cannot interpret to "P 1" after its box.
+// The operators of the symbol as every reader reads it (the SPGR record's
+// reading); one that does not read is reset to "P 1" after the library's box.
 Symmetry makeSymmetry(std::string& symbol, const std::array<float, 6>& cell) {
     Symmetry s;
-    crystal::GenerateSpaceGroupOperators(symbol, s.count, s.operators);
+    crystal::GenerateRecordOperators(symbol, s.count, s.operators);
     setMetric(s, cell);
     return s;
 }
 
 // The operators of a symbol without a box: the identity alone when the
-// symbol cannot be interpreted.
+// symbol does not read.
 Symmetry quietSymmetry(const std::string& symbol, const std::array<float, 6>& cell) {
     Symmetry s;
     s.count = 1;
     s.operators[0] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    std::string upper = crystal::PadSymbol(symbol);
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    int error = 0;
-    if (crystal::ParseSpaceGroupSymbol(upper) == crystal::PARSE_OK) crystal::BuildOperatorsFromGenerators(error);
-    else error = 1;
-    if (error == 0) {
-        const crystal::SymlibOperators& lib = crystal::symlibOperators();
-        s.count = lib.operatorCount;
-        std::copy(lib.operators.begin(), lib.operators.begin() + lib.operatorCount, s.operators.begin());
+    const crystal::SymbolRecord r = crystal::ReadSymbolRecord(symbol);
+    if (r.status == crystal::SymbolRecordStatus::Read) {
+        s.count = r.operatorCount;
+        std::copy(r.operators.begin(), r.operators.begin() + r.operatorCount, s.operators.begin());
     }
     setMetric(s, cell);
     return s;
@@ -141,7 +137,7 @@ int translatedCode(int code) {
 }
 
 int laueOf(const std::string& symbol) {
-    std::string copy = symbol;
+    std::string copy = crystal::SymbolOfRecord(symbol);
     copy.resize(SPACE_GROUP_LENGTH, ' ');
     return static_cast<int>(crystal::GetLaueClass(copy));
 }

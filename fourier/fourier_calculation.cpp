@@ -11,6 +11,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_read.hpp"
 #include "app/base/output_write.hpp"
+#include "app/base/phase_counts.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
@@ -18,6 +19,7 @@
 #include "app/base/text_routines.hpp"
 #include "crystal/space_group_operators.hpp"
 #include "crystal/space_group_parser.hpp"
+#include "crystal/symbol_record.hpp"
 #include "fourier/fourier_options.hpp"
 #include "fourier/fourier_peaks.hpp"
 #include "fourier/fourier_summation.hpp"
@@ -26,7 +28,6 @@
 namespace korvane {
 namespace {
 
-constexpr int SYMBOL_LENGTH = 20;
 constexpr int TITLE_LENGTH = 12;
 constexpr int TITLE_WRITTEN = 10;
 constexpr float TWO_THETA_FALL = 0.1f;
@@ -60,13 +61,16 @@ void adjustHexagonalBlock(std::array<std::array<int, 3>, 3>& r) {
         std::swap(a, d);
 }
 
-bool readOperators(FourierCalcData& f, std::string symbol) {
-    symbol.resize(SYMBOL_LENGTH, ' ');
-    crystal::NormaliseCubicSymbol(symbol);
-    int count = 0;
-    static crystal::OperatorList operators;
-    crystal::GenerateSpaceGroupOperators(symbol, count, operators);
-    if (count < 1) return false;
+// The operators of the SPGR record as every reader reads it (the run's);
+// false (reported, naming SPGR) when the record does not read.
+bool readOperators(FourierCalcData& f, const std::string& data) {
+    const crystal::SymbolRecord record = crystal::ReadSymbolRecord(data);
+    if (record.status != crystal::SymbolRecordStatus::Read) {
+        NoteUnreadableRecord("SPGR", data, record.refusal);
+        return false;
+    }
+    const int count = record.operatorCount;
+    const crystal::OperatorList& operators = record.operators;
     f.operatorCount = std::min(count, MAX_FOURIER_OPERATORS);
     for (int m = 0; m < f.operatorCount; ++m) {
         const crystal::Operator& op = operators[m];
@@ -263,7 +267,7 @@ void ReadFourierHeader(int& status) {
         status = 1;
         return;
     }
-    if (!readOperators(f, symbol->substr(0, SYMBOL_LENGTH))) {                     // 4, 5
+    if (!readOperators(f, *symbol)) {                                              // 4, 5
         status = 1;
         return;
     }
@@ -364,6 +368,10 @@ int RunFourier(std::string_view projectFile, std::string_view fourierFile) {
     if (peaks.Refused()) return 1;
     if (LoadProjectRecords(TrimRight(projectFile)) < 1) {                           // 1
         WriteLogLine("Error opening  project file");
+        return 1;
+    }
+    if (!PhaseRecordsMatchCount("no map is written")) {   // phase 1's records are not told apart
+        FreeProjectRecords();
         return 1;
     }
 

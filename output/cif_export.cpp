@@ -12,6 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
+#include "app/base/phase_counts.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
@@ -293,6 +294,7 @@ int kv_cif(std::string_view project, std::string_view cifName) {
         FreeProjectRecords();
         return 1;
     };
+    if (!PhaseRecordsMatchCount("no CIF is written")) return stop();
     CifExportContext context;
     if (!cif.Open()) {
         WriteLogLine(" Error opening ciffile ");

@@ -14,6 +14,8 @@
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/space_group_operators.hpp"
+#include "crystal/space_group_parser.hpp"
+#include "crystal/symbol_record.hpp"
 #include "crystal/tables_settings.hpp"
 #include "output/cif_text.hpp"
 #include "output/distan_data.hpp"
@@ -22,7 +24,6 @@ namespace korvane {
 namespace {
 
 constexpr int TITLE_LENGTH = 60;
-constexpr int SYMBOL_LENGTH = 20;
 // DIST without a record: maxDistance, maxAngleDistance, minDistance, minAngleDistance.
 constexpr std::array<float, 4> DEFAULT_LIMITS = {3.0f, 2.0f, 0.0f, 0.0f};
 
@@ -121,15 +122,17 @@ void ReadGeometrySymmetry(int& error) {
         error = 1;
         return;
     }
-    std::string symbol = line.substr(0, SYMBOL_LENGTH);
-    crystal::NormaliseCubicSymbol(symbol);
-    int count = 0;
-    crystal::OperatorList ops{};
-    crystal::GenerateSpaceGroupOperators(symbol, count, ops);
-    if (count < 1) {
+    // The symbol and operators of the phase block (the record's one reading).
+    const crystal::SymbolRecord record = crystal::ReadSymbolRecord(line);
+    if (record.status != crystal::SymbolRecordStatus::Read) {
+        NoteUnreadableRecord("SPGR", line, record.refusal);
         error = 1;
         return;
     }
+    std::string symbol = record.symbol;
+    crystal::NormaliseCubicSymbol(symbol);
+    int count = record.operatorCount;
+    crystal::OperatorList ops = record.operators;
     // The operators and coordinates the phase block writes: at the Tables' origin.
     phaseOriginShift = crystal::StoredSymbolOriginShift(symbol).value_or(std::array<float, 3>{});
     for (int k = 0; k < std::min(count, crystal::MAX_OPERATORS); ++k)

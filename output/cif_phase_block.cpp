@@ -17,6 +17,7 @@
 #include "crystal/elements.hpp"
 #include "crystal/space_group_parser.hpp"
 #include "crystal/symbol_format.hpp"
+#include "crystal/symbol_record.hpp"
 #include "crystal/symmetry_text.hpp"
 #include "crystal/tables_settings.hpp"
 #include "output/cif_text.hpp"
@@ -198,39 +199,43 @@ void WriteChemical(const BlockWriter& out, const std::string& formula, const std
     out("");
 }
 
-// The operators of the symbol, from one generation (one box on a bad symbol,
-// which gives the operators of P 1), at the origin of the International
-// Tables: for a setting the program builds at another origin they and the
-// coordinates are moved by the shift, so that readers that go by the symbol
-// and readers that go by the operators agree.
+// The operators of the symbol as every reader reads the SPGR record (the
+// run's), at the origin of the International Tables: for a setting the
+// program builds at another origin they and the coordinates are moved by the
+// shift, so that readers that go by the symbol and readers that go by the
+// operators agree.
 struct PhaseSymmetry {
-    std::string symbol;   // as generated: upper case, "P 1" after a reset
+    std::string name;     // the symbol as typed, note left out, without blanks
+    std::string symbol;   // as read: upper case, the cubic bar 3 normalised
     int count = 0;
     crystal::OperatorList operators{};
     std::array<float, 3> shift{};   // x(program) - x(written)
 };
 
-PhaseSymmetry GenerateSymmetry(std::string_view spgrData) {
-    PhaseSymmetry s;
-    s.symbol = crystal::PadSymbol(spgrData.substr(0, std::min<size_t>(spgrData.size(), crystal::SYMBOL_LENGTH)));
+// False (reported, naming SPGR) when the record does not read.
+bool GenerateSymmetry(std::string_view spgrData, PhaseSymmetry& s) {
+    const crystal::SymbolRecord record = crystal::ReadSymbolRecord(spgrData);
+    if (record.status != crystal::SymbolRecordStatus::Read) {
+        NoteUnreadableRecord("SPGR", spgrData, record.refusal);
+        return false;
+    }
+    s.name = record.name;
+    s.symbol = record.symbol;
     crystal::NormaliseCubicSymbol(s.symbol);
-    crystal::GenerateSpaceGroupOperators(s.symbol, s.count, s.operators);
+    s.count = record.operatorCount;
+    s.operators = record.operators;
     if (const auto shift = crystal::StoredSymbolOriginShift(s.symbol)) {
         s.shift = *shift;
         for (int k = 0; k < std::clamp(s.count, 0, crystal::MAX_OPERATORS); ++k)
             s.operators[size_t(k)] = crystal::AtTablesOrigin(s.operators[size_t(k)], s.shift);
     }
-    return s;
+    return true;
 }
 
-void WriteSymmetry(const BlockWriter& out, const std::array<float, 6>& cell, std::string_view spgrData,
-                   const PhaseSymmetry& symmetry) {
-    // The symbol as the run takes it: the record's first 20 characters.
-    std::string name(spgrData.substr(0, std::min<size_t>(spgrData.size(), crystal::SYMBOL_LENGTH)));
-    RemoveBlanks(name);
+void WriteSymmetry(const BlockWriter& out, const std::array<float, 6>& cell, const PhaseSymmetry& symmetry) {
     out.item("_symmetry_cell_setting", 34, "'" + cif::Trimmed(crystal::GetCrystalSystemName(cell)) + "'");
     for (const std::string& line :
-         cif::TextItemLines("_symmetry_space_group_name_H-M", 34, cif::AsciiText(cif::Trimmed(name))))
+         cif::TextItemLines("_symmetry_space_group_name_H-M", 34, cif::AsciiText(cif::Trimmed(symmetry.name))))
         out(line);
     out.item("_space_group_name_H-M_alt", 34,
              "'" + crystal::StandardSpaceGroupName(symmetry.symbol, symmetry.count, symmetry.operators) + "'");
@@ -442,7 +447,8 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
                                       cell[0] * cell[1] * cosine(cell[5]),
                                       cell[0] * cell[2] * cosine(cell[4]),
                                       cell[1] * cell[2] * cosine(cell[3])});
-    const PhaseSymmetry symmetry = GenerateSymmetry(spgrData);
+    PhaseSymmetry symmetry;
+    if (!GenerateSymmetry(spgrData, symmetry)) return 1;
 
     std::vector<CifAtom> atoms(MAX_CIF_ATOMS);
     atomCount = ReadAtoms(atoms, atomCount);
@@ -459,7 +465,7 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
     const bool massKnown = sums.present || content.mass > 0.0f;
     const float mass = sums.present ? sums.mass : content.mass;
     WriteChemical(out, FormulaSum(content), MassText(massKnown, mass));
-    WriteSymmetry(out, cell, spgrData, symmetry);
+    WriteSymmetry(out, cell, symmetry);
     WriteCell(out, cell, cellEsd, volume, context.sampleTemperature);
 
     std::array<float, 1> orientation = {1.0f};

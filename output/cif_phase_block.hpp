@@ -23,7 +23,8 @@ struct CifPhaseBlocks {
 // record or a cell that cannot be (logged); the entry then holds the lines
 // written up to there. A record that cannot be read as written is reported
 // where it is read (AnyRecordUnreadable, app/base/record_reads.hpp), and the
-// caller writes nothing.
+// caller writes nothing; so is an SPGR record that does not read as every
+// reader reads it (crystal/symbol_record.hpp), the result then being 1.
 int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& blocks);
 
 }  // namespace korvane

@@ -14,6 +14,7 @@
 #include "app/base/text_routines.hpp"
 #include "crystal/space_group_operators.hpp"
 #include "crystal/space_group_parser.hpp"
+#include "crystal/symbol_record.hpp"
 #include "crystal/symmetry_text.hpp"
 #include "output/distan_steps.hpp"
 #include "output/record_reads.hpp"
@@ -227,19 +228,21 @@ void ReadDistanSymmetry(int& error) {
         error = 1;
         return;
     }
-    std::string symbol = firstColumns(text, 20);
-    std::vector<std::string> characters;
-    for (char ch : symbol) characters.emplace_back(1, ch);
-    out.Write("(/'   Space group symbol: ',20a1/)", characters);
-
-    crystal::NormaliseCubicSymbol(symbol);
-    int count = 0;
-    static crystal::OperatorList operators;
-    crystal::GenerateSpaceGroupOperators(symbol, count, operators);
-    if (count < 1) {
+    // The symbol as every reader reads the record (the run's operators); one
+    // that does not read is refused naming SPGR, and nothing is listed.
+    const crystal::SymbolRecord record = crystal::ReadSymbolRecord(text);
+    if (record.status != crystal::SymbolRecordStatus::Read) {
+        NoteUnreadableRecord("SPGR", text, record.refusal);
         error = 1;
         return;
     }
+    std::vector<std::string> characters;
+    for (char ch : firstColumns(record.shown, 20)) characters.emplace_back(1, ch);
+    out.Write("(/'   Space group symbol: ',20a1/)", characters);
+
+    const int count = record.operatorCount;
+    static crystal::OperatorList operators;
+    operators = record.operators;
     static crystal::OperatorTexts texts;
     crystal::FormatOperatorTexts(count, operators, texts);
     out.Write("('   The symmetry operations are:'/)");

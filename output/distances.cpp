@@ -7,6 +7,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
+#include "app/base/phase_counts.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/pending_question.hpp"
 #include "app/base/project_update.hpp"
@@ -53,9 +54,10 @@ void skipImpossiblePhase(int phase) {
 }
 
 // Lists the phases of the loaded project, with addedAtoms after its own;
-// false when a phase lacks its cell or space group, or a record cannot be
-// read (AnyRecordUnreadable).
+// false when its records do not match its phase count, a phase lacks its
+// cell or space group, or a record cannot be read (AnyRecordUnreadable).
 bool listLoadedProject(std::span<const AtomRecord> addedAtoms) {
+    if (!PhaseRecordsMatchCount("no distances are listed")) return false;
     DistanData& dd = distanData();
     int phaseCount = 1, error = 0;
     ReadDistanHeader(phaseCount, error);

@@ -13,6 +13,7 @@
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
+#include "crystal/symbol_record.hpp"
 #include "output/table_state.hpp"
 #include "output/record_reads.hpp"
 
@@ -103,10 +104,18 @@ void WriteTablePhaseHeader() {
         out.Write("(i5,' Bragg reflections.'/)", bragg);
     }
 
-    if (FindRecord("SPGR", text))
-        out.Write("(' Space group   :    ',a20/)", firstColumns(text, 20));
-    else
+    // The symbol as every reader reads the record: a compact symbol spaced,
+    // its note left out; one that does not read stops the table (naming SPGR).
+    if (FindRecord("SPGR", text)) {
+        const crystal::SymbolRecord record = crystal::ReadSymbolRecord(text);
+        if (record.status != crystal::SymbolRecordStatus::Read) {
+            NoteUnreadableRecord("SPGR", text, record.refusal);
+            return;
+        }
+        out.Write("(' Space group   :    ',a20/)", firstColumns(record.shown, 20));
+    } else {
         out.Write("(a)", "SPGR record missing");
+    }
 
     t.cellPresent = 0;
     std::array<float, 6> cell{}, cellEsd{};

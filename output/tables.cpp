@@ -8,6 +8,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/output_write.hpp"
+#include "app/base/phase_counts.hpp"
 #include "app/base/program_start.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/record_reads.hpp"
@@ -97,6 +98,13 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
         t.weightingFile.clear();
         if (LoadProjectRecords(name) < 1) {
             if (t.listMode) continue;
+            detach();
+            return 1;
+        }
+        // Records that do not match the phase count: refused as the run
+        // refuses them, and as a record that cannot be read, list or not.
+        if (!PhaseRecordsMatchCount("no table is written")) {
+            FreeProjectRecords();
             detach();
             return 1;
         }

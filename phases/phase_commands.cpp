@@ -14,12 +14,14 @@
 #include "app/base/pending_question.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/record_fields.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/base/shell_state.hpp"
 #include "app/base/text_routines.hpp"
 #include "app/base/ui_request.hpp"
+#include "crystal/symbol_record.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
 #include "editors/record_values.hpp"
@@ -152,6 +154,13 @@ bool readImportedPhase(ModelPhase& phase) {
     phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
     phase.formulaWeight = phmw[1];
     phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
+    // A mark the program does not read, or a word that may be meant as the
+    // axes mark, is refused as by every reader of the record.
+    if (const crystal::SymbolRecord r = crystal::ReadSymbolRecord(phase.spaceGroup);
+        r.status == crystal::SymbolRecordStatus::Refused) {
+        NoteUnreadableRecord("SPGR", data, r.refusal);
+        return false;
+    }
     phase.cell = {10, 10, 10, 90, 90, 90};
     if (!firstValues("SCAL", scal, {0.001f, 0.0f}) || !firstValues("ASYM", asym, {1.0f, 0.0f, 1.0f}) ||
         ReadCellRecord(phase.cell) == RecordRead::Unreadable ||

@@ -11,6 +11,7 @@
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/phase_counts.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/shell_state.hpp"
@@ -70,6 +71,10 @@ void readWavelength(float& lambda) {
 bool readInput(PeakWidthInput& in) {
     if (LoadProjectRecords(TrimRight(projectFiles().workingCopyFile)) < 1) {
         std::cout << " Error opening project file " << std::endl;
+        return false;
+    }
+    if (!PhaseRecordsMatchCount("no plot is drawn")) {   // a phase's widths taken for another's
+        FreeProjectRecords();
         return false;
     }
     int job = 0;

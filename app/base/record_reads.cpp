@@ -21,11 +21,12 @@ UnreadableRecord& unreadable() {
 // be read.
 void report(const UnreadableRecord& record) {
     const std::string text = UnreadableRecordText(record.key);
-    ShowMessage("Error", text);
+    const std::string why = record.why.empty() ? "" : ": " + record.why;
+    ShowMessage("Error", text + why);
     std::string line = text;
     const std::string& file = recordStore().path;
     if (!file.empty()) line += " in " + file;
-    WriteLogLine(line + ": " + std::string(TrimBlanks(ShownRecordData(record.data))));
+    WriteLogLine(line + ": " + std::string(TrimBlanks(ShownRecordData(record.data))) + why);
 }
 
 // Reads values in order through count fields of kind ("F10.0" or "I10") as
@@ -61,10 +62,10 @@ int CountRecordValues(std::string_view text) {
     return count;
 }
 
-void NoteUnreadableRecord(std::string_view key, std::string_view data) {
+void NoteUnreadableRecord(std::string_view key, std::string_view data, std::string_view why) {
     UnreadableRecord& first = unreadable();
     if (!first.key.empty()) return;
-    first = {std::string(TrimRight(key)), std::string(data)};
+    first = {std::string(TrimRight(key)), std::string(data), std::string(why)};
     report(first);
 }
 

@@ -53,14 +53,15 @@ int CountRecordValues(std::string_view text);
 
 // Notes the record of key whose data (as handed out) no reader takes, as
 // ReadRecordWith does for a record its reader refuses: the box and the log
-// line when it is the first since the load.
-void NoteUnreadableRecord(std::string_view key, std::string_view data);
+// line when it is the first since the load, each followed by why, when
+// given ("Error reading SPGR record: the symbol reads as no space group").
+void NoteUnreadableRecord(std::string_view key, std::string_view data, std::string_view why = {});
 
 // The first record since the last load (or free) of the store that could
-// not be read: its key, trailing blanks removed, and its data as handed out;
-// an empty key while every record read could be.
+// not be read: its key, trailing blanks removed, its data as handed out and
+// why, when a reader said; an empty key while every record read could be.
 struct UnreadableRecord {
-    std::string key, data;
+    std::string key, data, why;
 };
 const UnreadableRecord& FirstUnreadableRecord();
 inline bool AnyRecordUnreadable() { return !FirstUnreadableRecord().key.empty(); }

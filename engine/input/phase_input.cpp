@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/base/phase_vectors.hpp"
+#include "app/base/record_reads.hpp"
 #include "app/base/text_routines.hpp"
+#include "crystal/symbol_record.hpp"
 #include "engine/input/atom_input.hpp"
 #include "engine/input/engine_input.hpp"
 #include "engine/engine_state.hpp"
@@ -19,7 +21,6 @@ namespace korvane::engine {
 namespace {
 
 constexpr int PHASE_TITLE_LISTED = 70;
-constexpr int SYMBOL_LENGTH = 20;
 
 std::string Padded(std::string_view text, size_t listed, size_t length) {
     std::string s(text.substr(0, std::min(text.size(), listed)));
@@ -62,6 +63,11 @@ bool ReadAtomCountAndVectors(int p, int first) {
     return true;
 }
 
+// SPGR as every reader reads it (ReadSymbolRecord): a compact symbol spaced,
+// a mark, a note; the listing says how, when it was not read as typed. A
+// record no reader takes stops the run: one that names a mark or a word it
+// refuses at once, a symbol that reads as no group after the interpreter's
+// own lines (when it rejects the symbol, at the metric, as ever).
 bool ReadSpaceGroup(int p) {
     PhaseStructure& ph = phaseStructure();
     std::string text;
@@ -69,11 +75,21 @@ bool ReadSpaceGroup(int p) {
         WriteFailure("(A)", " SPGR record missing");
         return false;
     }
-    std::string symbol = Padded(text, SYMBOL_LENGTH, SYMBOL_LENGTH);
-    for (char& c : symbol) UpperCaseChar(c);
+    const crystal::SymbolRecord record = crystal::ReadSymbolRecord(text);
+    const std::string refusal = " " + UnreadableRecordLine("SPGR", text) + ": " + record.refusal;
+    if (record.status == crystal::SymbolRecordStatus::Refused) {
+        WriteFailure("(A)", refusal);
+        return false;
+    }
+    if (const std::string how = crystal::SymbolReadingText(record); !how.empty()) WriteListing("(A)", " " + how);
+    std::string symbol = record.symbol;
     ph.spaceGroupSymbol[p] = symbol;
     InterpretSpaceGroup(symbol);   // a copy: the interpretation normalises it
     ph.laueClass[p] = symmetryData().currentLaueClass;
+    if (record.status == crystal::SymbolRecordStatus::Unreadable && symmetryData().uniqueAxis != 4) {
+        WriteFailure("(A)", refusal);
+        return false;
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "app/base/messages.hpp"
 #include "app/base/output_names.hpp"
 #include "app/base/output_write.hpp"
+#include "app/base/phase_counts.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
 #include "app/base/shell_state.hpp"
@@ -35,10 +36,6 @@ bool Fits(const std::string& name) { return name.size() <= size_t(FILE_NAME_LENG
 
 // The listing's warning of the input step, now the refusal of the run.
 constexpr std::string_view TOO_MANY_PHASES = "Warning: Too many phases";
-
-// The keys of which a project holds one record per phase.
-constexpr std::string_view PHASE_KEYS[] = {"PHTI", "PHNA", "PHMW", "SPGR", "SCAL", "CSCA", "CELL", "CCEL",
-                                           "ASYM", "CASY", "HWTH", "CHWT", "STSZ", "CSTS", "PKSH", "CPKS"};
 
 // The JOBT items of the project; false when JOBT is missing or cannot be
 // read (left to the input step).
@@ -66,12 +63,9 @@ bool PhaseCountFits() {
                          ", a run reads at most " + std::to_string(MAX_PHASES));
         return false;
     }
-    int blocks = 0;
-    for (std::string_view key : PHASE_KEYS) blocks = std::max(blocks, CountRecords(key));
-    if (blocks <= declared) return true;
-    const std::string why = "JOBT declares " + std::to_string(items[2]) + (items[2] == 1 ? " phase" : " phases") +
-                            " but the project holds the records of " + std::to_string(blocks) +
-                            ": a run would drop those of the phases it does not read";
+    const std::string beyond = PhaseRecordsBeyondCount();   // as every reader counts them
+    if (beyond.empty()) return true;
+    const std::string why = beyond + ": a run would drop those of the phases it does not read";
     ShowMessage("Error", why);
     WriteFailureLine(" " + why);
     return false;

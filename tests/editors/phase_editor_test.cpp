@@ -107,6 +107,51 @@ TEST(PhaseEditor, OkWritesAllPhasesAfterAtomsWereDeleted) {
     EXPECT_EQ(f.kit->LastDialog(PHASE)->shown.at(1228), "P 21/C");
 }
 
+// Strain belongs to F m -3 m however the symbol is typed: an untouched OK
+// keeps it for each spelling of that group and writes the symbol back as
+// typed, upper-cased; it clears it for another group. A symbol with a mark
+// the program does not read is refused: no dialog, nothing written.
+TEST(PhaseEditor, UntouchedOkKeepsStrainForFm3mHoweverTypedAndRefusesAMarkItDoesNotRead) {
+    struct Case {
+        const char* symbol;
+        const char* stsz;   // as written back
+    } cases[] = {
+        {"F M 3 M", "  0.100000  0.000000"}, {"F m 3 m", "  0.100000  0.000000"},
+        {"Fm-3m", "  0.100000  0.000000"},   {"fm3m", "  0.100000  0.000000"},
+        {"F m -3 m", "  0.100000  0.000000"}, {"F M 3 M  rock salt", "  0.100000  0.000000"},
+        {"F -4 3 M", "  0.000000  0.000000"}, {"Fd-3m:2", "  0.000000  0.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EditorFixture f;
+        std::vector<std::string> lines = threePhases();
+        for (std::string& line : lines)
+            if (line == Rec("SPGR", "F M 3 M")) line = Rec("SPGR", c.symbol);
+        f.Write(lines);
+        uiRequest().editPhaseNumber = 3;
+        f.kit->ScriptDialog(PHASE).Press(1);
+        EditPhase();
+        std::string upper = c.symbol;
+        for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(f.Records("SPGR")[2], Rec("SPGR", upper));
+        EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", c.stsz));
+    }
+    EditorFixture f;
+    std::vector<std::string> lines = threePhases();
+    for (std::string& line : lines)
+        if (line == Rec("SPGR", "F M 3 M")) line = Rec("SPGR", "Fm-3m:1");
+    f.Write(lines);
+    const std::vector<std::string> before = f.Lines();
+    uiRequest().editPhaseNumber = 3;
+    f.kit->ScriptDialog(PHASE).Press(1);
+    EditPhase();
+    EXPECT_TRUE(f.kit->dialogs.empty());
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].text, "Error reading SPGR record: the group F M 3 M has one origin: the program reads "
+                                    "no origin choice 1 of it");
+    EXPECT_EQ(f.Lines(), before);
+}
+
 TEST(PhaseEditor, RunButtonsSetTheJobKindAndHandOver) {
     struct Case {
         const char* jobt;

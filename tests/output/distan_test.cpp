@@ -340,21 +340,30 @@ TEST_F(DistanRun, HeaderPhasesAndAtomInput) {
     for (const auto& r : DistanceTable(lines)) EXPECT_LE(r.distance, 3.0);
 }
 
+// The phase count held to 1..10; records of more phases than JOBT declares
+// (a count of 0 declaring one) are refused, as the run refuses them.
 TEST_F(DistanRun, PhaseCountIsHeldToOneToTen) {
     const std::string cell = "   5.00000   5.00000   5.00000  90.00000  90.00000  90.00000";
     struct Case {
         const char* jobt;
-        int banners;
-    } cases[] = {{"    0    4    0", 0}, {"    0    4   12", 10}, {"", 0}};
+        int phases;
+        int banners;   // -1: refused
+    } cases[] = {{"    0    4    0", 1, 0}, {"    0    4   12", 11, 10}, {"", 11, 0}, {"    0    4    0", 2, -1}};
     for (const auto& c : cases) {
         std::vector<std::string> project;
         if (*c.jobt) project.push_back(Rec("JOBT", c.jobt));
-        for (int p = 0; p < 11; ++p) {
+        for (int p = 0; p < c.phases; ++p) {
             project.push_back(Rec("CELL", cell));
             project.push_back(Rec("SPGR", "P 1"));
         }
         project.push_back(Atom("A", 0, 0, 0));
-        auto lines = Run(project);
+        auto lines = Run(project, c.banners < 0 ? 1 : 0);
+        if (c.banners < 0) {
+            EXPECT_EQ(ws.kit->boxes.back().text, "JOBT declares 0 phases but the project holds the records of 2: no "
+                                                 "reader can tell which phase they belong to; no distances are listed");
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
         EXPECT_EQ(CountLines(lines, "* PHASE NO."), c.banners) << c.jobt;
         EXPECT_EQ(CountLines(lines, "   Cell parameters"), std::max(c.banners, 1)) << c.jobt;
     }

@@ -107,6 +107,49 @@ TEST_F(TableRun, AListOfNoProjectThatOpensKeepsTheLastTable) {
         }
 }
 
+// A list's Table takes a project whose symbol no reader takes, or whose
+// records outnumber its phases, as it takes one with a record the run
+// cannot read: no table, the last one left as it was, a box naming why.
+TEST_F(TableRun, AListHoldingAProjectTheRunRefusesWritesNoTable) {
+    const std::vector<std::string> good = {Rec("TITL", "Good"), Rec("JOBT", "    0    4    1"), Rec("PHNA", "    0"),
+                                           Rec("SPGR", "Fm-3m"), Rec("CELL", CUBIC_CELL)};
+    WriteLines(ws.root / "good.rec", good);
+    const struct {
+        const char* what;
+        std::vector<std::string> refused;
+        const char* box;
+    } cases[] = {
+        {"a cell the run cannot read", {Rec("TITL", "Bad"), Rec("PHNA", "    0"), Rec("CELL", "5.0 5.0 5.O 90 90 90")},
+         "Error reading CELL record"},
+        {"a symbol of no group", {Rec("TITL", "Bad"), Rec("PHNA", "    0"), Rec("SPGR", "Q 9 9"), Rec("CELL", CUBIC_CELL)},
+         "Error reading SPGR record: the symbol reads as no space group"},
+        {"a word that may be the axes mark",
+         {Rec("TITL", "Bad"), Rec("PHNA", "    0"), Rec("SPGR", "R -3 M  rhombohedral"), Rec("CELL", CUBIC_CELL)},
+         "Error reading SPGR record: the word after a rhombohedral symbol may be meant as its axes mark: type R "
+         "(rhombohedral axes) or H (hexagonal axes) after the symbol, and a note after \"!\""},
+        {"a second phase's records",
+         {Rec("TITL", "Bad"), Rec("JOBT", "    0    4    1"), Rec("PHNA", "    0"), Rec("SPGR", "P 1"),
+          Rec("CELL", CUBIC_CELL), Rec("CELL", CUBIC_CELL)},
+         "JOBT declares 1 phase but the project holds the records of 2: no reader can tell which phase they belong "
+         "to; no table is written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLines(ws.root / "bad.rec", c.refused);
+        WriteLines(ws.root / "both.mlt", {"good", "bad"});
+        WriteText(ws.root / "both.tab", "an earlier table\n");
+        ws.kit->boxes.clear();
+        EXPECT_EQ(TABLE("both.mlt", "both.tab", 1), 1);
+        EXPECT_EQ(ReadText(ws.root / "both.tab"), "an earlier table\n");
+        ASSERT_EQ(ws.kit->boxes.size(), 1u);
+        EXPECT_EQ(ws.kit->boxes[0].text, c.box);
+    }
+    // The good one alone: its compact symbol read as the group it names.
+    WriteLines(ws.root / "one.mlt", {"good"});
+    ASSERT_EQ(TABLE("one.mlt", "one.tab", 1), 0);
+    EXPECT_NE(FindLine(ReadLines(ws.root / "one.tab"), " Space group   :    F M 3 M"), -1);
+}
+
 TEST_F(TableRun, CommandAndFailures) {
     ws.OpenProject("p.rec", {Rec("TITL", "Command"), Rec("PHNA", "    0")});
     StartTable(1);
@@ -541,8 +584,8 @@ TEST_F(TableRun, QuantitativeAnalysisOfTwoPhases) {
     auto noMass = project("  0.00000000");
     noMass.erase(std::find(noMass.begin(), noMass.end(), Rec("PHMW", "    1     100.000      20.000")));
     EXPECT_EQ(FindLine(Run(noMass), "Quantitative"), -1);
-    auto single = project("  0.00000000");
-    single[0] = Rec("JOBT", "    0    4    1");
+    std::vector<std::string> single = {Rec("JOBT", "    0    4    1")};
+    for (auto& l : phase("  1.00000000", "  0.00000000", "    1     300.000     100.000")) single.push_back(l);
     EXPECT_EQ(FindLine(Run(single), "Quantitative"), -1);
 }
 

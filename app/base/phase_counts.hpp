@@ -1,0 +1,28 @@
+// The records of the loaded project against its phase count: every reader
+// takes the n-th record of a key held once per phase (PHTI, SPGR, CELL ...)
+// as phase n's, so a project that holds the records of more phases than JOBT
+// declares would have a phase read with another's records. The run, the
+// CIF export, Tables, Distances, the Fourier calculation and Peak widths
+// refuse such a project alike.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// The phases JOBT declares as the run reads them (0 counting as 1); -1 when
+// the project has no JOBT record or one that cannot be read (left to the
+// reader of that record).
+int DeclaredPhaseCount();
+
+// "JOBT declares 2 phases but the project holds the records of 3" when the
+// records of a key held once per phase outnumber the phases declared; empty
+// when they do not, or when JOBT does not say.
+std::string PhaseRecordsBeyondCount();
+
+// For the commands that write an output: true when the records match the
+// phase count; otherwise the box ("Error") and the log line say why, ending
+// with what the command does not write ("no CIF is written").
+bool PhaseRecordsMatchCount(std::string_view notWritten);
+
+}  // namespace korvane
