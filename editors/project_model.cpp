@@ -51,10 +51,6 @@ bool readOrDefault(std::string_view key, std::array<float, N>& values, const std
 
 int phaseLimit() { return std::clamp(jobControls().phaseCount, 0, MAX_PHASES); }
 
-void fixZeroVector(std::span<float> v, std::array<float, 3> replacement) {
-    if (v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f) std::copy(replacement.begin(), replacement.end(), v.begin());
-}
-
 bool readFirstPass(ModelPhase& phase) {
     const ModelPhase defaults;
     std::string data;
@@ -65,16 +61,20 @@ bool readFirstPass(ModelPhase& phase) {
     if (r == RecordRead::Unreadable) return false;
     if (r == RecordRead::Read) {
         phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
-        std::copy(phna.begin() + 1, phna.begin() + 4, phase.orientationVectors.begin());
-        std::copy(phna.begin() + 4, phna.begin() + 7, phase.voigtVector.begin());
-        std::copy(phna.begin() + 7, phna.end(), phase.orientationVectors.begin() + 3);
-        fixZeroVector(std::span(phase.orientationVectors).first(3), {0, 0, 1});
-        fixZeroVector(std::span(phase.orientationVectors).last(3), {0, 1, 0});
-        fixZeroVector(phase.voigtVector, {0, 0, 1});
+        std::array<float, PHNA_VECTOR_VALUES> read{};
+        std::copy(phna.begin() + 1, phna.end(), read.begin());
+        phase.vectorsRead = read;
+        // The vectors the run takes from the record.
+        CompletePhaseVectors(std::span(read).subspan<0, 3>(), std::span(read).subspan<3, 3>(),
+                             std::span(read).subspan<6, 3>());
+        std::copy(read.begin(), read.begin() + 3, phase.orientationVectors.begin());
+        std::copy(read.begin() + 3, read.begin() + 6, phase.voigtVector.begin());
+        std::copy(read.begin() + 6, read.end(), phase.orientationVectors.begin() + 3);
     } else {
         phase.phaseAtomCount = defaults.phaseAtomCount;
         phase.orientationVectors = defaults.orientationVectors;
         phase.voigtVector = defaults.voigtVector;
+        phase.vectorsRead.reset();
     }
 
     std::array<float, 4> phmw{};
@@ -428,6 +428,15 @@ bool writeRestraints(RecordWrites& writes, const RecordLines& batch) {
 
 }  // namespace
 
+std::array<float, PHNA_VECTOR_VALUES> PhnaVectorValues(const ModelPhase& phase) {
+    std::array<float, PHNA_VECTOR_VALUES> given{};
+    const auto& v = phase.orientationVectors;
+    std::copy(v.begin(), v.begin() + 3, given.begin());
+    std::copy(phase.voigtVector.begin(), phase.voigtVector.end(), given.begin() + 3);
+    std::copy(v.begin() + 3, v.end(), given.begin() + 6);
+    return phase.vectorsRead ? RecordedPhaseVectors(given, *phase.vectorsRead) : given;
+}
+
 ProjectModel& projectModel() {
     static ProjectModel model;
     return model;
@@ -498,12 +507,12 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* 
             continue;
         }
         ModelPhase& ph = model.phases[p - 1];
-        const auto& v = ph.orientationVectors;
+        const auto v = PhnaVectorValues(ph);
         const auto& c = ph.halfWidthCodewords;
         fillBlank(ph.phaseTitle, ModelPhase{}.phaseTitle, phaseLabel(p) + "title");
         fillBlank(ph.spaceGroup, ModelPhase{}.spaceGroup, phaseLabel(p) + "space-group symbol");
         lines.AddLine(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
-        lines.Add(layout::PHNA, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector, std::span(v).last(3));
+        lines.Add(layout::PHNA, ph.phaseAtomCount, v);
         if (weights == WeightsPlace::WithKeywords) addWeightsLine(lines, ph);
         lines.AddLine(RecordLine("SPGR", Trimmed(ph.spaceGroup)));
         lines.Add(layout::CSCA, ph.scaleCodeword, ph.overallBCodeword);

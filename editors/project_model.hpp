@@ -4,12 +4,14 @@
 // CBET, WRES, CRES, LRES) in the working copy.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/base/job_controls.hpp"
 #include "app/base/parameter_layouts.hpp"
+#include "app/base/phase_vectors.hpp"
 #include "app/base/record_fields.hpp"   // MAX_ATOM_TYPE
 #include "app/base/record_lines.hpp"
 #include "editors/record_values.hpp"
@@ -30,8 +32,14 @@ constexpr int SPACE_GROUP_LENGTH = 20;
 struct ModelPhase {
     std::string phaseTitle = "untitled";                  // PHTI, 60 characters
     int phaseAtomCount = 1;                               // PHNA 1
+    // The vectors as a run takes them (CompletePhaseVectors): three zeros
+    // read are vector 1 (0, 0, 1), vector 2 (0, 1, 0) and, for the Voigt
+    // vector, vector 1.
     std::array<float, 6> orientationVectors{0, 0, 1, 0, 1, 0};   // PHNA 2-4 and 8-10
     std::array<float, 3> voigtVector{0, 0, 1};            // PHNA 5-7
+    // PHNA 2-10 as the record held them; none without a record read. A
+    // vector left as it was read is written back so (PhnaVectorValues).
+    std::optional<std::array<float, PHNA_VECTOR_VALUES>> vectorsRead;
     int phaseMult = 0;                                    // PHMW 1-4, as the refinement wrote them
     float formulaWeight = 0.0f;
     float absorptionCoefficient = 0.0f;                   // 1/cm
@@ -181,6 +189,11 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // With held, the lines replace the records of that file (see RecordLines).
 RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
 RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
+
+// The nine vector values of the phase's PHNA record as written: the vectors
+// of the phase, each left as it was read written as the record held it
+// (RecordedPhaseVectors), so that three zeros read stay three zeros.
+std::array<float, PHNA_VECTOR_VALUES> PhnaVectorValues(const ModelPhase& phase);
 
 // The layouts of the phase and atom records the phase editor and the phase
 // commands write (the restraint records aside); those of the records a run

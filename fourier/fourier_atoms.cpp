@@ -112,9 +112,7 @@ bool writeProject() {
     int first = 0;
     for (int p = 0; p < phases; ++p) {
         const ModelPhase& ph = model.phases[p];
-        const auto& v = ph.orientationVectors;
-        phna.Add(fourier_atom_layouts::PHNA, ph.phaseAtomCount, std::span(v).first(3), ph.voigtVector,
-                 std::span(v).last(3));
+        phna.Add(fourier_atom_layouts::PHNA, ph.phaseAtomCount, PhnaVectorValues(ph));
         const int last = std::min(first + std::max(ph.phaseAtomCount, 0), MAX_ATOMS);
         for (int i = first; i < last; ++i) appendAtomLines(atoms, codewords, model.atoms[i]);
         first = last;

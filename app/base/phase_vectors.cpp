@@ -5,7 +5,15 @@
 namespace korvane {
 namespace {
 
+using Vectors = std::array<float, PHNA_VECTOR_VALUES>;
+
 bool IsZero(std::span<const float, 3> v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
+
+// The vectors a run takes from the nine values of a record.
+Vectors Completed(Vectors v) {
+    CompletePhaseVectors(std::span(v).subspan<0, 3>(), std::span(v).subspan<3, 3>(), std::span(v).subspan<6, 3>());
+    return v;
+}
 
 }  // namespace
 
@@ -13,6 +21,23 @@ void CompletePhaseVectors(std::span<float, 3> first, std::span<float, 3> size, s
     if (IsZero(first)) first[2] = 1;
     if (IsZero(second)) second[1] = 1;
     if (IsZero(size)) std::copy(first.begin(), first.end(), size.begin());
+}
+
+Vectors RecordedPhaseVectors(std::span<const float, PHNA_VECTOR_VALUES> given,
+                             std::span<const float, PHNA_VECTOR_VALUES> read) {
+    Vectors written;
+    std::copy(given.begin(), given.end(), written.begin());
+    const Vectors taken = Completed(written);
+    // A vector takes the values read when they read to the vector given (so
+    // never for three zeros given) and the run takes every vector as before.
+    for (const size_t at : {size_t(0), size_t(3), size_t(6)}) {
+        Vectors tried = written;
+        std::copy_n(read.begin() + at, 3, tried.begin() + at);
+        const Vectors takenFromTried = Completed(tried);
+        if (takenFromTried == taken && std::equal(given.begin() + at, given.begin() + at + 3, taken.begin() + at))
+            written = tried;
+    }
+    return written;
 }
 
 }  // namespace korvane

@@ -21,6 +21,7 @@
 #include "app/base/text_routines.hpp"
 #include "editors/crystallinity.hpp"
 #include "editors/project_editors.hpp"
+#include "engine/input/run_driver.hpp"
 #include "engine/parameter_rewrite.hpp"
 #include "fourier/fourier_options.hpp"
 #include "output/distances.hpp"
@@ -500,6 +501,113 @@ TEST(UnchangedOk, ValuesTypedWithMoreDecimalsThanTheirRecordKeeps) {
     ASSERT_GE(relx.size(), 3u);
     EXPECT_EQ(relx[1], 0.005f);
     EXPECT_EQ(relx[2], 0.004f);
+}
+
+// ---- the vectors of PHNA ----
+
+// The example with one cycle, its first phase's PHNA replaced by phna.
+std::vector<std::string> ExampleWithFirstPhna(const std::string& phna) {
+    std::vector<std::string> lines = ExampleWithOneCycle();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
+    *first = Rec("PHNA", phna);
+    return lines;
+}
+
+// The lines of a run's listing that give the vectors of each phase, from a
+// run of the project file holding text.
+std::vector<std::string> ListedVectors(const ProjectScene& scene, const std::string& text) {
+    WriteText(scene.Project(), text);
+    EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
+    std::vector<std::string> lines;
+    for (const std::string& line : ReadLines(scene.dir / "%p.out"))
+        if (line.rfind(" PREFERRED ORIENTATION VECTORS=", 0) == 0 || line.rfind(" HALFWIDTH ANISOTROPY VECTOR  =", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The numbers of a listing line after its '='.
+std::vector<float> ListedNumbers(const std::string& line) {
+    std::istringstream in(line.substr(line.find('=') + 1));
+    std::vector<float> numbers;
+    for (float v; in >> v;) numbers.push_back(v);
+    return numbers;
+}
+
+// PHNA records typed by hand, short or whole, with vectors of three zeros
+// (which the run reads as vector 1 (0, 0, 1), vector 2 (0, 1, 0) and, for
+// the anisotropy vector, vector 1) and without: the phase editor shows the
+// anisotropy ("Voigt") vector the run uses, and its untouched OK writes the
+// record back to the values it held (zeros stay zeros), so that the run
+// lists the very vectors before and after.
+TEST(UnchangedOk, APhnaRecordTypedByHandReadsTheSameToTheRunAfterOk) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const char* const typed[] = {
+        "    2",                                                  // all three vectors zero
+        "    2  1.0  0.0  0.0",                                   // anisotropy zero: vector 1
+        "    2  0.0  1.0  0.0  0.0  0.0  0.0  0.0  0.0  1.0",     // whole, anisotropy zero
+        "    2  0.0  0.0  0.0  1.0  0.0  0.0",                    // vector 1 zero, anisotropy given
+        "    2 -1.0  2.0  0.5  0.0  0.0  0.0  0.0  0.0  0.0",     // vector 1 only, the rest zero
+        "    2  1.0  1.0  0.0  0.0  0.0  1.0",                    // vector 2 alone zero
+        "    2,0.5,0.5,0",                                        // commas, as other programs write
+        "    2    1    1    1",                                   // whole numbers without a point
+    };
+    for (const char* phna : typed) {
+        SCOPED_TRACE(phna);
+        ProjectScene scene(ExampleWithFirstPhna(phna));
+        const Records before = RecordsOf(scene.WorkingCopy());
+        editPhase(1);   // no script: OK without a change
+        EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+        EXPECT_EQ(Changed({{"PHNA", before.at("PHNA")}}, {{"PHNA", RecordsOf(scene.WorkingCopy())["PHNA"]}}), "");
+        const std::string edited = ReadText(scene.WorkingCopy());
+        const std::vector<std::string> listed = ListedVectors(scene, ReadText(scene.dir / "p.rec"));
+        ASSERT_EQ(listed.size(), 4u);   // two lines for each of two phases
+        EXPECT_EQ(ListedVectors(scene, edited), listed);
+
+        const kit::RecordedDialog* shown = scene.kit->LastDialog(113);
+        ASSERT_NE(shown, nullptr);
+        std::vector<float> voigt;
+        for (int field : {1235, 1236, 1237}) voigt.push_back(std::stof(shown->shown.at(field)));
+        EXPECT_EQ(voigt, ListedNumbers(listed[1]));
+    }
+}
+
+// Vectors changed in the phase dialog are written as typed; those left as
+// they were read keep their zeros, and an anisotropy vector read as zeros
+// and shown as vector 1 stays the vector shown when vector 1 changes. The
+// record's values and the run's vectors are worked by hand.
+TEST(UnchangedOk, VectorsTypedIntoThePhaseDialogAreWhatTheRunUses) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Row {
+        const char* phna;
+        std::vector<std::pair<int, const char*>> typed;
+        std::vector<float> record;   // PHNA's numbers, trailing zeros left out
+        const char* vectors;
+        const char* anisotropy;
+    } rows[] = {
+        {"    2  1.0  0.0  0.0", {{1282, "0.0"}, {1283, "1.0"}}, {2, 0, 1, 0, 1},
+         "0.0000  1.0000  0.0000  0.0000  1.0000  0.0000", "1.0000  0.0000  0.0000"},
+        {"    2  1.0  0.0  0.0", {{1288, "0.0"}, {1289, "1.0"}}, {2, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+         "1.0000  0.0000  0.0000  0.0000  0.0000  1.0000", "1.0000  0.0000  0.0000"},
+        {"    2", {{1236, "1.0"}, {1237, "0.0"}}, {2, 0, 0, 0, 0, 1},
+         "0.0000  0.0000  1.0000  0.0000  1.0000  0.0000", "0.0000  1.0000  0.0000"},
+        {"    2  0.0  1.0  0.0  1.0  0.0  0.0", {{1235, "0"}}, {2, 0, 1},
+         "0.0000  1.0000  0.0000  0.0000  1.0000  0.0000", "0.0000  1.0000  0.0000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.phna) + ", " + std::to_string(row.typed.size()) + " fields typed from " +
+                     std::to_string(row.typed.front().first));
+        ProjectScene scene(ExampleWithFirstPhna(row.phna));
+        kit::DialogScript& script = scene.kit->ScriptDialog(113);
+        for (const auto& [field, text] : row.typed) script.Set(field, text);
+        script.Press(1);
+        editPhase(1);
+        EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+        EXPECT_EQ(RecordsOf(scene.WorkingCopy())["PHNA"].at(0).second, row.record);
+        const std::vector<std::string> listed = ListedVectors(scene, ReadText(scene.WorkingCopy()));
+        ASSERT_EQ(listed.size(), 4u);
+        EXPECT_EQ(listed[0], std::string(" PREFERRED ORIENTATION VECTORS=   ") + row.vectors);
+        EXPECT_EQ(listed[1], std::string(" HALFWIDTH ANISOTROPY VECTOR  =   ") + row.anisotropy);
+    }
 }
 
 }  // namespace
