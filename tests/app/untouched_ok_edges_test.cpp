@@ -23,6 +23,7 @@
 #include "editors/project_editors.hpp"
 #include "engine/input/run_driver.hpp"
 #include "engine/parameter_rewrite.hpp"
+#include "fourier/fourier_atoms.hpp"
 #include "fourier/fourier_options.hpp"
 #include "output/distances.hpp"
 #include "output/tables.hpp"
@@ -555,7 +556,9 @@ TEST(UnchangedOk, APhnaRecordTypedByHandReadsTheSameToTheRunAfterOk) {
         SCOPED_TRACE(phna);
         ProjectScene scene(ExampleWithFirstPhna(phna));
         const Records before = RecordsOf(scene.WorkingCopy());
-        editPhase(1);   // no script: OK without a change
+        scene.kit->ScriptDialog(113).Press(1);   // OK without a change
+        editPhase(1);
+        EXPECT_TRUE(scene.kit->dialogScripts.empty()) << "the phase dialog did not open";
         EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
         EXPECT_EQ(Changed({{"PHNA", before.at("PHNA")}}, {{"PHNA", RecordsOf(scene.WorkingCopy())["PHNA"]}}), "");
         const std::string edited = ReadText(scene.WorkingCopy());
@@ -608,6 +611,68 @@ TEST(UnchangedOk, VectorsTypedIntoThePhaseDialogAreWhatTheRunUses) {
         EXPECT_EQ(listed[0], std::string(" PREFERRED ORIENTATION VECTORS=   ") + row.vectors);
         EXPECT_EQ(listed[1], std::string(" HALFWIDTH ANISOTROPY VECTOR  =   ") + row.anisotropy);
     }
+}
+
+// Every command that writes PHNA back from what it read (the phase editor of
+// another phase, Delete phase, Add phase, Add atoms) writes the vectors of a
+// phase it does not change as the record held them: zeros stay zeros, so
+// that the anisotropy vector still reads as vector 1.
+TEST(UnchangedOk, PhnaVectorsOfAPhaseACommandLeavesAreWrittenAsRead) {
+    const struct {
+        const char* name;
+        std::function<void(ProjectScene&)> run;
+        const char* question = nullptr;   // the one box it shows (answered Yes)
+    } commands[] = {
+        {"phase 2, OK",
+         [](ProjectScene& s) {
+             s.kit->ScriptDialog(113).Press(1);
+             editPhase(2);
+         }},
+        {"Delete phase 2",
+         [](ProjectScene&) {
+             uiRequest().deletePhaseNumber = 2;
+             DeletePhase();
+         },
+         "Delete phase 2 (Zn) from the project?"},
+        {"Add phase",
+         [](ProjectScene& s) {
+             uiRequest().addPhaseSource = 1;
+             s.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+             s.kit->ScriptDialog(113).Press(1);
+             AddPhase();
+         }},
+        {"Add atoms",
+         [](ProjectScene& s) {
+             WriteLines(s.dir / "%p.prm", {"XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000"});
+             s.kit->ScriptDialog(DIALOG_FOURIER_PEAKS).Press(1);
+             AddFourierAtoms();
+         }},
+    };
+    const char* const typed[] = {"    2", "    2  1.0  0.0  0.0", "    2  0.0  0.0  0.0  1.0  0.0  0.0",
+                                 "    2  0.0  1.0  1.0  0.0  0.0  0.0  1.0  0.0  0.0"};
+    // PHNA 2-10 of the first phase, trailing zeros left out.
+    const auto vectors = [](const fs::path& file) {
+        std::vector<float> numbers = RecordsOf(file)["PHNA"].at(0).second;
+        numbers.erase(numbers.begin());
+        return numbers;
+    };
+    for (const char* phna : typed)
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(command.name) + " after PHNA " + phna);
+            ProjectScene scene(ExampleWithFirstPhna(phna));
+            const std::vector<float> before = vectors(scene.WorkingCopy());
+            const std::string was = ReadText(scene.WorkingCopy());
+            command.run(scene);
+            if (command.question) {
+                ASSERT_EQ(scene.kit->boxes.size(), 1u);
+                EXPECT_EQ(scene.kit->boxes[0].text, command.question);
+            } else {
+                EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+            }
+            EXPECT_TRUE(scene.kit->dialogScripts.empty()) << "a dialog did not open";
+            EXPECT_NE(ReadText(scene.WorkingCopy()), was) << "nothing was written";
+            EXPECT_EQ(vectors(scene.WorkingCopy()), before);
+        }
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST(DeletePhase, FirstOfTwoPhases) {
     DeletePhase();
     EXPECT_EQ(ws.Records("JOBT"), std::vector<std::string>{"JOBT          0    1    1   -1    0    1    0    1"});
     EXPECT_EQ(ws.Records("PHTI"), std::vector<std::string>{"PHTI      Second"});
-    EXPECT_EQ(ws.Records("PHNA"), std::vector<std::string>{"PHNA          2  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"});
+    // The vectors as read: the zeros of the Voigt vector and vector 2 stay.
+    EXPECT_EQ(ws.Records("PHNA"), std::vector<std::string>{"PHNA          2  0.0  0.0  1.0  0.0  0.0  0.0  0.0  0.0  0.0"});
     EXPECT_EQ(ws.Records("CELL"), std::vector<std::string>{"CELL        6.000000  6.000000  7.000000  90.00000 100.00000  90.00000"});
     // The flag of the first ASYM stays with the first ASYM written.
     EXPECT_EQ(ws.Records("ASYM"), std::vector<std::string>{"ASYM        1.000000  0.000000  1.000000    1"});
