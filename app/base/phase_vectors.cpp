@@ -25,17 +25,18 @@ void CompletePhaseVectors(std::span<float, 3> first, std::span<float, 3> size, s
 
 Vectors RecordedPhaseVectors(std::span<const float, PHNA_VECTOR_VALUES> given,
                              std::span<const float, PHNA_VECTOR_VALUES> read) {
-    Vectors written;
+    Vectors written, held;
     std::copy(given.begin(), given.end(), written.begin());
-    const Vectors taken = Completed(written);
-    // A vector takes the values read when they read to the vector given (so
-    // never for three zeros given) and the run takes every vector as before.
+    std::copy(read.begin(), read.end(), held.begin());
+    const Vectors shown = Completed(held), taken = Completed(written);
+    // A vector given as it was shown takes the values read, as long as the
+    // run takes every vector as given (a size vector of three zeros follows
+    // vector 1, which may have changed).
     for (const size_t at : {size_t(0), size_t(3), size_t(6)}) {
+        if (!std::equal(given.begin() + at, given.begin() + at + 3, shown.begin() + at)) continue;
         Vectors tried = written;
         std::copy_n(read.begin() + at, 3, tried.begin() + at);
-        const Vectors takenFromTried = Completed(tried);
-        if (takenFromTried == taken && std::equal(given.begin() + at, given.begin() + at + 3, taken.begin() + at))
-            written = tried;
+        if (Completed(tried) == taken) written = tried;
     }
     return written;
 }

@@ -19,10 +19,10 @@ constexpr int PHNA_VECTOR_VALUES = 9;
 void CompletePhaseVectors(std::span<float, 3> first, std::span<float, 3> size, std::span<float, 3> second);
 
 // The nine values to write into PHNA for the vectors given (first, size,
-// second; as completed when read, or as typed) when the record read held
-// `read`: each vector keeps the values the record held where those read to
-// the very vectors given, so that vectors left as they were read are written
-// back as read (three zeros stay three zeros) and a vector changed is written
+// second) when the record read held `read`: a vector given as it was shown
+// (as read, completed) is written as the record held it, as long as the run
+// then takes every vector as given, so that vectors left alone are written
+// back as read (three zeros stay three zeros); a vector changed is written
 // as given (three zeros typed stay three zeros as well).
 std::array<float, PHNA_VECTOR_VALUES> RecordedPhaseVectors(std::span<const float, PHNA_VECTOR_VALUES> given,
                                                            std::span<const float, PHNA_VECTOR_VALUES> read);
