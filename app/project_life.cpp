@@ -220,10 +220,11 @@ std::string inputNameForFolder(const std::string& key, const std::string& name, 
 // Every other byte stays.
 std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolder, const std::string& newFolder,
                                 std::vector<std::string>& notes) {
-    std::string text;
+    // A byte-order mark before the first line stays, and is no part of its key.
+    std::string text(bytes.substr(0, bytes.size() - WithoutByteOrderMark(bytes).size()));
     std::vector<std::string> done;   // the input keys met so far
     bool ended = false;              // past the end line
-    for (size_t begin = 0; begin < bytes.size();) {
+    for (size_t begin = text.size(); begin < bytes.size();) {
         const size_t newline = bytes.find('\n', begin);
         const size_t next = newline == std::string_view::npos ? bytes.size() : newline + 1;
         std::string line(bytes.substr(begin, next - begin));

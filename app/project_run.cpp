@@ -2,7 +2,6 @@
 #include "app/project_run.hpp"
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "app/base/messages.hpp"
@@ -34,12 +33,9 @@ RunDriver& runDriver() {
 bool hasScaleRecord(const std::string& path) {
     std::string bytes;
     if (!ReadRegularFile(path, bytes)) return true;
-    std::istringstream in(bytes);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (RecordKey(line) == "SCAL") return true;
-    }
-    return false;
+    bool found = false;
+    ForEachTextLine(bytes, [&](std::string_view line) { return !(found = RecordKey(line) == "SCAL"); });
+    return found;
 }
 
 // The failed run's own line says a scale factor is missing; this one says

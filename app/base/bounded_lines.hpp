@@ -16,7 +16,8 @@ namespace korvane {
 enum class BoundedRead { Line, End, PastBound };
 
 // The next line of the file on slot (without its line end, a CR before it
-// taken off), at most keep characters of it, the rest passed over; the
+// taken off, and for the first line a byte-order mark before it:
+// WithoutByteOrderMark), at most keep characters of it, the rest passed over; the
 // line ends no further than limit bytes from the file's start, or
 // PastBound, and nothing more of the file is read. A line for which isLast
 // holds (seen in its first keep characters) ends the reading: the rest of

@@ -12,7 +12,8 @@ namespace {
 
 using Lines = std::vector<std::string_view>;
 
-// The lines of bytes, a CR at a line's end and trailing blanks taken off.
+// The lines of bytes, a byte-order mark before the first, a CR at a line's
+// end and trailing blanks taken off.
 Lines LinesOf(std::string_view bytes) {
     Lines lines;
     ForEachTextLine(bytes, [&](std::string_view line) {
@@ -182,8 +183,6 @@ bool IsReflectionFile(const Lines& lines) {
     return EveryLineHolds(lines, [](std::string_view) { return LAYOUT; });
 }
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
 // The text of line from its first character that is no blank or tab.
 std::string_view Unindented(std::string_view line) {
     const size_t first = line.find_first_not_of(" \t");
@@ -215,9 +214,7 @@ bool IsTitleOrJobLine(std::string_view line) {
 bool IsCif(const Lines& lines) {
     size_t k = 0;
     for (; k < lines.size(); ++k) {
-        std::string_view line = lines[k];
-        if (k == 0 && StartsWith(line, BYTE_ORDER_MARK)) line.remove_prefix(BYTE_ORDER_MARK.size());
-        const std::string_view start = Unindented(line);
+        const std::string_view start = Unindented(lines[k]);   // a byte-order mark taken off (LinesOf)
         if (start.empty() || start[0] == '#') continue;
         if (!BeginsAnyCase(start, "data_") && !BeginsAnyCase(start, "global_")) return false;
         break;

@@ -13,9 +13,7 @@
 namespace korvane {
 
 bool HoldsNoText(std::string_view bytes) {
-    // Editors that save UTF-8 may put a byte-order mark before the text.
-    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-    if (bytes.starts_with(BYTE_ORDER_MARK)) bytes.remove_prefix(BYTE_ORDER_MARK.size());
+    bytes = WithoutByteOrderMark(bytes);
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 

@@ -488,21 +488,17 @@ namespace {
 // its end line, cut as the loader cuts it; false when there is none.
 bool FindLineInText(std::string_view bytes, std::string_view key, std::string_view& found) {
     const std::string wanted = RecordKey(key);
-    for (size_t begin = 0; begin < bytes.size();) {
-        size_t end = bytes.find('\n', begin);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    bool held = false;
+    ForEachTextLine(bytes, [&](std::string_view line) {
         line = line.substr(0, RECORD_LINE_LENGTH);
         const std::string lineKey = RecordKey(line);
         if (IsEndKey(lineKey)) return false;
-        if (lineKey == wanted) {
-            found = line;
-            return true;
-        }
-        begin = end + 1;
-    }
-    return false;
+        if (lineKey != wanted) return true;
+        found = line;
+        held = true;
+        return false;
+    });
+    return held;
 }
 
 // Puts the mark of a record no reader takes before its values.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/base/text_routines.hpp"
+
 namespace korvane {
 
 namespace {
@@ -62,6 +64,7 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
             for (size_t end; (end = bytes.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
                 std::string_view line = std::string_view(bytes).substr(lineStart, end - lineStart);
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (lineStart == 0) line = WithoutByteOrderMark(line);
                 if (isLast(line)) {
                     bytes.resize(end + 1);
                     return FileRead::Whole;
@@ -70,7 +73,8 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
         }
         if (bytes.size() > limit) {
             // The last line may begin within the bound and run past it.
-            const bool lastBegun = isLast && lineStart < limit && isLast(std::string_view(bytes).substr(lineStart));
+            const std::string_view last = std::string_view(bytes).substr(lineStart);
+            const bool lastBegun = isLast && lineStart < limit && isLast(lineStart == 0 ? WithoutByteOrderMark(last) : last);
             bytes.resize(limit);
             return lastBegun ? FileRead::Whole : FileRead::TooLarge;
         }

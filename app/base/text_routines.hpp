@@ -43,10 +43,21 @@ bool PrefixDirectory(std::string& name, std::string_view directory);
 // such as "Mlt" and a name without '.' included.
 int GetProjectKind(std::string_view path);
 
-// Calls each(line) for every line of the text bytes in order, a CR at the
-// line's end taken off, until each returns false.
+// Editors that save UTF-8 (Windows Notepad among them) may put a byte-order
+// mark before the text. It is no part of the first line: every reader of a
+// project, list or patch file takes the text after it.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+// The text without the byte-order mark it begins with, if any.
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+    return text.starts_with(BYTE_ORDER_MARK) ? text.substr(BYTE_ORDER_MARK.size()) : text;
+}
+
+// Calls each(line) for every line of the text bytes in order, a byte-order
+// mark before the first and a CR at each line's end taken off, until each
+// returns false.
 template <class Each>
 void ForEachTextLine(std::string_view bytes, Each each) {
+    bytes = WithoutByteOrderMark(bytes);
     for (size_t begin = 0; begin < bytes.size();) {
         size_t end = bytes.find('\n', begin);
         if (end == std::string_view::npos) end = bytes.size();

@@ -509,7 +509,8 @@ TEST(UnchangedOk, ValuesTypedWithMoreDecimalsThanTheirRecordKeeps) {
 // The example with one cycle, its first phase's PHNA replaced by phna.
 std::vector<std::string> ExampleWithFirstPhna(const std::string& phna) {
     std::vector<std::string> lines = ExampleWithOneCycle();
-    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PHNA", 0) == 0; });
     *first = Rec("PHNA", phna);
     return lines;
 }
@@ -521,8 +522,8 @@ std::vector<std::string> ListedVectors(const ProjectScene& scene, const std::str
     EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 0);
     std::vector<std::string> lines;
     for (const std::string& line : ReadLines(scene.dir / "%p.out"))
-        if (line.rfind(" PREFERRED ORIENTATION VECTORS=", 0) == 0 || line.rfind(" HALFWIDTH ANISOTROPY VECTOR  =", 0) == 0)
-            lines.push_back(line);
+        for (const char* listed : {" PREFERRED ORIENTATION VECTORS=", " HALFWIDTH ANISOTROPY VECTOR  ="})
+            if (line.rfind(listed, 0) == 0) lines.push_back(line);
     return lines;
 }
 

@@ -25,38 +25,42 @@ size_t Position(int slot) { return size_t(SlotStream(slot).rdbuf()->pubseekoff(0
 
 }  // namespace
 
-// A grid of line lengths, line ends, a last line with or without its end and
-// kept lengths: the lines read are the slot reader's, cut to what is kept.
+// A grid of line lengths, line ends, a last line with or without its end,
+// kept lengths and a byte-order mark before the first line or none: the lines
+// read are the slot reader's, the mark taken off, cut to what is kept.
 TEST(BoundedLines, WithinTheBoundTheLinesAreTheSlotReadersCut) {
     kit::InstallHeadless();
     TempDir dir;
     const std::string name = dir.file("lines.txt");
-    const size_t lengths[] = {0, 1, 3, 255, 256, 257, MAX_SLOT_LINE_LENGTH + 7};
-    for (const char* end : {"\n", "\r\n"})
-        for (bool lastEnded : {true, false})
-            for (size_t keep : {size_t(3), size_t(256)}) {
-                SCOPED_TRACE(std::string(end == std::string("\n") ? "LF" : "CRLF") + (lastEnded ? "" : ", last unended") +
-                             ", keep " + std::to_string(keep));
-                std::string text;
-                for (size_t i = 0; i < std::size(lengths); ++i) {
-                    std::string line(lengths[i], char('a' + i));
-                    if (!line.empty()) line.back() = 'z';
-                    text += line + (lastEnded || i + 1 < std::size(lengths) ? end : "");
+    const size_t lengths[] = {256, 0, 1, 3, 255, 257, MAX_SLOT_LINE_LENGTH + 7};
+    for (bool marked : {false, true})
+        for (const char* end : {"\n", "\r\n"})
+            for (bool lastEnded : {true, false})
+                for (size_t keep : {size_t(3), size_t(256)}) {
+                    SCOPED_TRACE(std::string(end == std::string("\n") ? "LF" : "CRLF") +
+                                 (lastEnded ? "" : ", last unended") + ", keep " + std::to_string(keep) +
+                                 (marked ? ", marked" : ""));
+                    std::string text(marked ? "\xEF\xBB\xBF" : "");
+                    for (size_t i = 0; i < std::size(lengths); ++i) {
+                        std::string line(lengths[i], char('a' + i));
+                        if (!line.empty()) line.back() = 'z';
+                        text += line + (lastEnded || i + 1 < std::size(lengths) ? end : "");
+                    }
+                    WriteText(name, text);
+                    int slot = 0;
+                    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+                    std::vector<std::string> want, got;
+                    for (std::string line; ReadSlotLine(slot, line);)
+                        want.push_back(line.substr(want.empty() && marked ? 3 : 0, keep));
+                    RewindSlot(slot);
+                    std::string line;
+                    BoundedRead result;
+                    while ((result = ReadSlotLineWithin(slot, line, keep, text.size())) == BoundedRead::Line)
+                        got.push_back(line);
+                    EXPECT_EQ(result, BoundedRead::End);
+                    EXPECT_EQ(got, want);
+                    CloseSlot(slot);
                 }
-                WriteText(name, text);
-                int slot = 0;
-                ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
-                std::vector<std::string> want, got;
-                for (std::string line; ReadSlotLine(slot, line);) want.push_back(line.substr(0, keep));
-                RewindSlot(slot);
-                std::string line;
-                BoundedRead result;
-                while ((result = ReadSlotLineWithin(slot, line, keep, text.size())) == BoundedRead::Line)
-                    got.push_back(line);
-                EXPECT_EQ(result, BoundedRead::End);
-                EXPECT_EQ(got, want);
-                CloseSlot(slot);
-            }
 }
 
 // One line without a line end around the bound, and one far past it: read

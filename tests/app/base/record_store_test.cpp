@@ -362,6 +362,7 @@ TEST(ProjectFileText, OneTestSaysWhatAProjectIs) {
         {"tab.rec", "TITL\tquartz", true},
         {"comma.rec", "JOBT,0,1,1", true},
         {"crlf.rec", "JOBT      0\r\n\r\nSCAL      1.0\r\n", true},
+        {"notepad.rec", "\xEF\xBB\xBFTITL      saved as UTF-8\r\nCELL      4.9 4.9 5.4\r\n", true},
         {"lower.rec", Lines({"titl      lower case", "jobt      0"}), true},
         {"lower-jobt.rec", Lines({"jobt      0    1    1", "cell      4.9 4.9 5.4"}), true},
         {"mixed.rec", Lines({"Titl      mixed case", "Jobt      0"}), true},
@@ -415,6 +416,36 @@ TEST(ProjectFileText, RecordLinesBeforeTheEndLine) {
     std::string many;
     for (int i = 0; i < MAX_RECORD_LINES + 1; ++i) many += "SCAL      1.0\n";
     EXPECT_EQ(RecordLinesBeforeEnd(many + "END\n" + many), MAX_RECORD_LINES + 1);
+}
+
+// A project saved by an editor that puts a byte-order mark before UTF-8
+// text: the mark is no part of its first record, whichever key that is and
+// whatever the line ends, for the test of project text, the lookups in text
+// and in the store, and the rewriters, which replace that record in its
+// place (no second one) and write the file without the mark.
+TEST_F(RecordStoreTest, AByteOrderMarkIsNoPartOfTheFirstRecord) {
+    const std::string title = "TITL      quartz", job = "JOBT          0    1    1", cell = "CELL      4.9 4.9 5.4";
+    for (const char* end : {"\n", "\r\n"})
+        for (bool titleFirst : {true, false}) {
+            const std::string& first = titleFirst ? title : job;
+            const std::string& second = titleFirst ? job : title;
+            SCOPED_TRACE(first.substr(0, 4) + (end[0] == '\r' ? " first, CRLF" : " first, LF"));
+            const std::string text = "\xEF\xBB\xBF" + first + end + cell + end + second + end;
+            test::WriteText(project, text);
+            EXPECT_TRUE(IsProjectFileText(text));
+            std::string data;
+            ASSERT_TRUE(FindRecordInText(text, first.substr(0, 4), data));
+            EXPECT_EQ(data, first.substr(first.find_first_not_of(' ', 10)));   // blanks around it dropped
+            ASSERT_EQ(LoadProjectRecords(project), 4);
+            ASSERT_EQ(FindRecordLine(first.substr(0, 4), data), 1);
+            EXPECT_EQ(data, first);
+            FreeProjectRecords();
+            const std::vector<std::string> titled{Record("TITL      cristobalite")};
+            ASSERT_EQ(ReplaceRecords(project, titled), 1);
+            EXPECT_EQ(FileLines(project), titleFirst ? (std::vector<std::string>{"TITL      cristobalite", cell, job})
+                                                     : (std::vector<std::string>{job, cell, "TITL      cristobalite"}));
+        }
+    EXPECT_TRUE(kit.boxes.empty());
 }
 
 // ReplaceRecords keeps the place of the first key, drops every line of the new

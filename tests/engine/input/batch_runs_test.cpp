@@ -320,6 +320,38 @@ TEST(BatchRuns, BlocksWithoutAPlaceLeaveTheProjectAsItWas) {
     EXPECT_TRUE(scene.Holds("%p.par", "CSCA      21"));   // the runs saw every record
 }
 
+// A batch file saved by an editor that puts a byte-order mark before UTF-8
+// text (Windows Notepad, with CR LF line ends or not): the mark is no part
+// of the first entry's name, which runs with its patch block, as the entries
+// after it do. The project files are marked too, their first record a TITL.
+TEST(BatchRuns, ABatchFileSavedWithAByteOrderMarkRunsItsFirstEntry) {
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const std::string end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : "CRLF");
+        const struct {
+            const char* name;
+            std::string text;
+            const char* patched;   // the result of a, patched
+        } batches[] = {
+            {"list.mlt", mark + "a" + end + "b.rec" + end, "%a.par"},
+            {"patch.edt", mark + "a" + end + Rec("SCAL", "2.5") + end + "b" + end, "%a.par"},
+            {"chain.exp", mark + "a" + end + Rec("SCAL", "2.5") + end + "b" + end, "a.rec"},
+        };
+        for (const auto& batch : batches) {
+            SCOPED_TRACE(batch.name);
+            BatchScene scene;
+            for (const char* name : {"a.rec", "b.rec"}) scene.Write(name, mark + Rec("TITL", name) + Project(REFINEMENT));
+            scene.kit().boxAnswers.push_back(0);   // a list's update: No
+            ASSERT_EQ(scene.Run(batch.name, batch.text), 0);
+            const std::vector<std::string> log = scene.LogLines();
+            EXPECT_NE(std::find(log.begin(), log.end(), "Running a.rec (1 of 2)"), log.end());
+            EXPECT_TRUE(scene.Holds("%a.par", "RVAL      run 1"));
+            EXPECT_TRUE(scene.Holds("%b.par", "RVAL      run 2"));
+            if (std::string(batch.name) != "list.mlt") EXPECT_TRUE(scene.Holds(batch.patched, "SCAL      2.5"));
+        }
+    }
+}
+
 TEST(BatchRuns, FailureInTheSecondProjectEndsTheBatch) {
     // The second project loses its JOBT record, so its input step fails.
     const std::string deleteJob = Rec("JOBT", "");
