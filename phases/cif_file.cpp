@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "app/base/file_slots.hpp"
+#include "app/base/text_routines.hpp"
 
 namespace korvane {
 namespace {
@@ -119,7 +120,10 @@ private:
             if (chunkEndsLine_) break;
         }
         if (!any) return false;
-        if (++lineNumber_ == 1) cif2_ = line_.rfind(CIF2_MAGIC, 0) == 0;
+        if (++lineNumber_ == 1) {
+            line_ = std::string(WithoutByteOrderMark(line_));   // as a UTF-8 editor may save it
+            cif2_ = line_.rfind(CIF2_MAGIC, 0) == 0;
+        }
         std::replace(line_.begin(), line_.end(), '\t', ' ');
         return true;
     }

@@ -926,6 +926,11 @@ TEST(CifImport, FilesReadAsWrittenOrRefused) {
                 "_symmetry_equiv_pos_as_xyz", "1", "x,y,z", "2", "'-x, -y, -z'"},
                ATOMS, {"Si1 0.1 0.2 0.3"}}),
          "", "P -1", {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        // Saved by an editor that puts a byte-order mark before UTF-8 text:
+        // the mark is no part of the first item.
+        {"a byte-order mark before the symbol item",
+         Join({{"\xEF\xBB\xBF_symmetry_space_group_name_H-M 'P -1'"}, ATOMS, {"Si1 0.1 0.2 0.3"}}), "", "P -1", {},
+         {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
         {"atom values short of a whole row", Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "Si2 0.0 0.0"}}),
          "The atom loop of {file} has 4 columns and 7 values, not a whole number of rows"},
         {"aniso values short of a whole row",
