@@ -552,6 +552,7 @@ TEST(UnchangedOk, APhnaRecordTypedByHandReadsTheSameToTheRunAfterOk) {
         "    2  1.0  1.0  0.0  0.0  0.0  1.0",                    // vector 2 alone zero
         "    2,0.5,0.5,0",                                        // commas, as other programs write
         "    2    1    1    1",                                   // whole numbers without a point
+        "    2 0.25 -1.5  0.0",                                   // more decimals than the editor writes
     };
     for (const char* phna : typed) {
         SCOPED_TRACE(phna);
