@@ -191,8 +191,9 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* 
 RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
 
 // The nine vector values of the phase's PHNA record as written: the vectors
-// of the phase, each left as it was read written as the record held it
-// (RecordedPhaseVectors), so that three zeros read stay three zeros.
+// of the phase, those still as they were read (and shown) written as the
+// record held them (RecordedPhaseVectors), so that three zeros read stay
+// three zeros; a vector changed as it stands.
 std::array<float, PHNA_VECTOR_VALUES> PhnaVectorValues(const ModelPhase& phase);
 
 // The layouts of the phase and atom records the phase editor and the phase

@@ -73,8 +73,9 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
         }
         if (bytes.size() > limit) {
             // The last line may begin within the bound and run past it.
-            const std::string_view last = std::string_view(bytes).substr(lineStart);
-            const bool lastBegun = isLast && lineStart < limit && isLast(lineStart == 0 ? WithoutByteOrderMark(last) : last);
+            std::string_view last = std::string_view(bytes).substr(lineStart);
+            if (lineStart == 0) last = WithoutByteOrderMark(last);
+            const bool lastBegun = isLast && lineStart < limit && isLast(last);
             bytes.resize(limit);
             return lastBegun ? FileRead::Whole : FileRead::TooLarge;
         }
