@@ -665,28 +665,30 @@ Shortening ShareKeepingTheCells(int n) {
     return {low, phase};
 }
 
-// Whether every phase whose metric a refined code moves has a cell after
-// the shifts of rightHandSide as the cycle's output adds them (in single
-// precision): false, with the phase (1-based), when one of them has none.
-bool CellsAfterTheShifts(int n, int& phase) {
+// Whether every phase whose metric a refined or tied code moves has a cell
+// after the shifts of rightHandSide as the cycle's output adds them (in
+// single precision): false, with the phase (1-based) and whether its cell is
+// none before the shifts too (a tie's master times a multiplier that makes
+// none, say), when one of them has none.
+bool CellsAfterTheShifts(int n, int& phase, bool& startsAsNone) {
     const PhaseStructure& phases = phaseStructure();
     const auto& rhs = normalEquations().rightHandSide;
     const int phaseCount = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
     for (int p = 0; p < phaseCount; ++p) {
         CellVector metric{};
-        std::array<double, 6> wide{};
-        bool shifted = false;
+        std::array<double, 6> before{}, after{};
+        bool moved = false;
         for (int k = 0; k < 6; ++k) {
             const int slot = PHASE_METRIC_FIRST + k, code = phases.phaseCode[p][slot];
             metric[k] = phases.phaseValue[p][slot];
-            if (code >= 1 && code <= n) {
-                metric[k] += rhs[code - 1] * phases.phaseCodeword[p][slot];
-                shifted = true;
-            }
-            wide[k] = metric[k];
+            before[k] = metric[k];
+            if (code >= 1 && code <= n) metric[k] += rhs[code - 1] * phases.phaseCodeword[p][slot];
+            moved = moved || code >= 1;
+            after[k] = metric[k];
         }
-        if (shifted && !(LeastMetricEigenvalue(wide) > 0 && GivesACell(metric, phases.laueClass[p]))) {
+        if (moved && !(LeastMetricEigenvalue(after) > 0 && GivesACell(metric, phases.laueClass[p]))) {
             phase = p + 1;
+            startsAsNone = !(LeastMetricEigenvalue(before) > 0);
             return false;
         }
     }
@@ -1104,8 +1106,10 @@ void RunLeastSquaresCycles(int& error) {
                                                " they would ',A)",
                                                cycle, static_cast<float>(share), ShorteningReason(last)));
         }
-        if (int phase = 0; !CellsAfterTheShifts(n, phase)) {
-            StopKeepingNoCell(error, cycle, phase, false);
+        int nonePhase = 0;
+        bool noneBefore = false;
+        if (!CellsAfterTheShifts(n, nonePhase, noneBefore)) {
+            StopKeepingNoCell(error, cycle, nonePhase, noneBefore);
             return;
         }
         ApplyShiftsAndWriteCycle(cycle);

@@ -751,7 +751,7 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
 // nine tenths that stays a cell is not shortened; of two cells, or a cell
 // and a width (W = 0.5 shifted by -1: 0.25), the shorter share is taken and
 // named. A cell that is none before the shifts ends the run before any
-// record is rewritten.
+// record is rewritten, whether a refined code or a tie moves it.
 TEST(LeastSquares, ShiftsThatWouldTakeACellToNoneAreShortened) {
     using Metric = std::array<float, 6>;
     const Metric cubic = {0.01f, 0.01f, 0.01f, 0, 0, 0};
@@ -762,6 +762,7 @@ TEST(LeastSquares, ShiftsThatWouldTakeACellToNoneAreShortened) {
         float width;                  // W's codeword, 0: not refined
         double share;                 // 0: the run ends
         const char* reason;
+        int code = 2;                 // of phase 1's coefficients: 2, or a tie (above 400)
     } cases[] = {
         {"A, B, C taken to -0.01", cubic, {-0.02f, -0.02f, -0.02f, 0, 0, 0}, {}, {}, 0, 0.25, "the cell of phase 1 to none"},
         {"A, B, C falling by nine tenths", cubic, {-0.009f, -0.009f, -0.009f, 0, 0, 0}, {}, {}, 0, 1.0, ""},
@@ -775,6 +776,8 @@ TEST(LeastSquares, ShiftsThatWouldTakeACellToNoneAreShortened) {
          "the cell of phase 1 to none"},
         {"a cell none before the shifts", {0.01f, 0.01f, 0.01f, 0, 0, 0.03f}, {0, 0, 0, 0, 0, 0.001f}, {}, {}, 0, 0.0,
          ""},
+        {"a cell none before the shifts, its F tied", {0.01f, 0.01f, 0.01f, 0, 0, 0.03f}, {0, 0, 0, 0, 0, 1}, {}, {}, 0,
+         0.0, "", 401},
     };
     for (const Case& c : cases) {
         kit::HeadlessBackend& kit = kit::InstallHeadless();
@@ -802,7 +805,7 @@ TEST(LeastSquares, ShiftsThatWouldTakeACellToNoneAreShortened) {
                 const int slot = PHASE_METRIC_FIRST + k;
                 phases.phaseValue[p][slot] = (p == 0 ? c.start : c.second)[k];
                 const float f = (p == 0 ? c.codewords : c.secondWords)[k];
-                phases.phaseCode[p][slot] = f != 0 ? 2 : 0;
+                phases.phaseCode[p][slot] = f == 0 ? 0 : p == 0 ? c.code : 2;
                 phases.phaseCodeword[p][slot] = f;
             }
         }
