@@ -1,7 +1,9 @@
 // Cell e.s.d.s; see cell_esds.hpp.
 #include "engine/cell_esds.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/engine_state.hpp"
 
@@ -96,6 +98,33 @@ void ConvertReciprocalCell(CellMatrix& V, CellVector& cell, float scale, int lau
         cell[5] = 120.0f;
     }
     for (int i = 0; i < 6; ++i) V[i][i] = esd[i];
+}
+
+bool GivesACell(const CellVector& coefficients, int laueClass) {
+    CellMatrix V{};
+    CellVector cell = coefficients;
+    ConvertReciprocalCell(V, cell, 1.0f, laueClass);
+    for (int i = 0; i < 3; ++i)
+        if (!(cell[i] > 0) || !std::isfinite(cell[i]) || !(cell[i + 3] > 0 && cell[i + 3] < 180.0f)) return false;
+    return true;
+}
+
+// The eigenvalues of a symmetric 3 x 3 matrix are q + 2 p cos(phi + 2 pi k / 3),
+// k = 0, 1, 2, with q its mean diagonal, p^2 the mean square of (M - q I)'s
+// eigenvalues and cos(3 phi) half the determinant of (M - q I) / p; k = 1 the
+// least.
+double LeastMetricEigenvalue(const std::array<double, 6>& g) {
+    const double a11 = g[0], a22 = g[1], a33 = g[2], a23 = g[3] / 2, a13 = g[4] / 2, a12 = g[5] / 2;
+    const double q = (a11 + a22 + a33) / 3;
+    const double p2 = ((a11 - q) * (a11 - q) + (a22 - q) * (a22 - q) + (a33 - q) * (a33 - q) +
+                       2 * (a12 * a12 + a13 * a13 + a23 * a23)) / 6;
+    if (!(p2 > 0)) return q;   // q times the identity, or not a number
+    const double p = std::sqrt(p2);
+    const double b11 = (a11 - q) / p, b22 = (a22 - q) / p, b33 = (a33 - q) / p;
+    const double b12 = a12 / p, b13 = a13 / p, b23 = a23 / p;
+    const double det = b11 * (b22 * b33 - b23 * b23) - b12 * (b12 * b33 - b23 * b13) + b13 * (b12 * b23 - b22 * b13);
+    const double phi = std::acos(std::clamp(det / 2, -1.0, 1.0)) / 3;
+    return q + 2 * p * std::cos(phi + 2 * std::numbers::pi / 3);
 }
 
 void ComputeCellEsds(CellMatrix& V, CellVector& cell, int phase) {

@@ -20,6 +20,18 @@ void ComputeCellEsds(CellMatrix& V, CellVector& cell, int phase);
 // that describe no cell give zeros rather than non-finite values.
 void ConvertReciprocalCell(CellMatrix& V, CellVector& cell, float scale, int laueClass);
 
+// Whether ConvertReciprocalCell gives a cell for the coefficients A..F: three
+// finite edges above zero and three angles strictly between 0 and 180 degrees.
+bool GivesACell(const CellVector& coefficients, int laueClass);
+
+// The least eigenvalue of the reciprocal metric of the coefficients A..F (the
+// symmetric matrix of A, B, C with D/2, E/2, F/2 off the diagonal): the least
+// 1/d^2 over directions (h, k, l) of unit length, in the coefficients' units.
+// It is above zero exactly when the coefficients describe a cell, and, as the
+// least of quantities linear in the coefficients, concave along every line of
+// them. Not a number when a coefficient is none.
+double LeastMetricEigenvalue(const std::array<double, 6>& coefficients);
+
 // E.s.d. of a function of A..F with the given derivatives: sqrt(s * scale) of
 // the quadratic form s (0 when negative).
 float PropagateVariance(const CellMatrix& V, const CellVector& derivatives, float scale);

@@ -14,6 +14,7 @@
 #include "engine/agreement.hpp"
 #include "engine/assignment.hpp"
 #include "engine/axial_divergence.hpp"
+#include "engine/cell_esds.hpp"
 #include "engine/cycle_output.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/metric.hpp"
@@ -562,12 +563,12 @@ constexpr int MOST_SHORTENED_IN_A_ROW = 3;
 
 // When the cycle's shifts would take a width that is above zero everywhere
 // in the range to zero somewhere (where it would stop moving with U, V and
-// W, and the next cycle could not solve for them), every shift is shortened
-// alike to the longest share of itself that leaves each such width's least
-// square at no less than 1 - WIDTH_FALL of what it is (the least square of
-// a width is concave in the share, so such shares form one interval from
-// 0). Returns the share, 1 when nothing is shortened.
-double ShortenShiftsThatTakeAWidthToZero(int n) {
+// W, and the next cycle could not solve for them), every shift is to be
+// shortened alike to the longest share of itself that leaves each such
+// width's least square at no less than 1 - WIDTH_FALL of what it is (the
+// least square of a width is concave in the share, so such shares form one
+// interval from 0). Returns that share, 1 when nothing is to be shortened.
+double ShareKeepingTheWidths(int n) {
     auto keeps = [n](double share) {
         for (const WidthRadicand& side : LeastWidthRadicands(n, share))
             if (side.at > 0 && side.after < (1 - WIDTH_FALL) * side.at) return false;
@@ -582,9 +583,136 @@ double ShortenShiftsThatTakeAWidthToZero(int n) {
         const double mid = 0.5 * (low + high);
         (keeps(mid) ? low : high) = mid;
     }
-    auto& rhs = normalEquations().rightHandSide;
-    for (int i = 0; i < n; ++i) rhs[i] = static_cast<float>(rhs[i] * low);
     return low;
+}
+
+// The least eigenvalue of the reciprocal metric (LeastMetricEigenvalue) of
+// each phase whose metric coefficients a refined code moves, before (at) and
+// after (after) the shifts of rightHandSide (relaxed), times share: above
+// zero while the coefficients are a cell.
+struct MetricLeast {
+    int phase = 0;   // 1-based
+    double at = 0, after = 0;
+};
+
+std::vector<MetricLeast> LeastMetricEigenvalues(int n, double share) {
+    const PhaseStructure& phases = phaseStructure();
+    const auto& rhs = normalEquations().rightHandSide;
+    const int phaseCount = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
+    std::vector<MetricLeast> metrics;
+    for (int p = 0; p < phaseCount; ++p) {
+        std::array<double, 6> before{}, after{};
+        bool shifted = false;
+        for (int k = 0; k < 6; ++k) {
+            const int slot = PHASE_METRIC_FIRST + k, code = phases.phaseCode[p][slot];
+            before[k] = after[k] = phases.phaseValue[p][slot];
+            if (code >= 1 && code <= n) {
+                after[k] += share * static_cast<double>(rhs[code - 1]) * phases.phaseCodeword[p][slot];
+                shifted = true;
+            }
+        }
+        if (shifted) metrics.push_back({p + 1, LeastMetricEigenvalue(before), LeastMetricEigenvalue(after)});
+    }
+    return metrics;
+}
+
+// A cell's least eigenvalue may fall by at most this share of itself in a
+// cycle whose shifts would take it to none, as a width's square does.
+constexpr double CELL_FALL = WIDTH_FALL;
+
+// How far a cycle's shifts are shortened, and why: to keep the cell of
+// cellPhase (1-based), or a peak width when cellPhase is 0.
+struct Shortening {
+    double share = 1.0;   // 1: not shortened
+    int cellPhase = 0;
+    bool startsAsNone = false;   // share 0: the cell is none before the shifts
+};
+
+// When the cycle's shifts would take the cell of a phase to none (the least
+// eigenvalue of its reciprocal metric to zero or below: the coefficients
+// would describe no cell, and the cycle would have no edges to write), every
+// shift is to be shortened alike to the longest share of itself that leaves
+// each such least eigenvalue at no less than 1 - CELL_FALL of what it is
+// (concave in the share, as a width's least square is). Returns that share
+// with the first phase whose cell sets it, share 1 when nothing is to be
+// shortened, and share 0 when a cell the shifts would take to none is none
+// before them too, so that no share of them keeps a cell.
+Shortening ShareKeepingTheCells(int n) {
+    const std::vector<MetricLeast> full = LeastMetricEigenvalues(n, 1.0);
+    int takes = 0;
+    for (const MetricLeast& metric : full) {
+        if (metric.after > 0) continue;
+        if (!(metric.at > 0)) return {0.0, metric.phase, true};
+        if (takes == 0) takes = metric.phase;
+    }
+    if (takes == 0) return {};
+    // The phase whose cell stops the share first: the one that fails at the
+    // share just above it.
+    int phase = takes;
+    auto keeps = [n, &phase](double share) {
+        for (const MetricLeast& metric : LeastMetricEigenvalues(n, share))
+            if (metric.at > 0 && !(metric.after >= (1 - CELL_FALL) * metric.at)) {
+                phase = metric.phase;
+                return false;
+            }
+        return true;
+    };
+    double low = 0.0, high = 1.0;
+    for (int step = 0; step < SHORTENING_STEPS; ++step) {
+        const double mid = 0.5 * (low + high);
+        (keeps(mid) ? low : high) = mid;
+    }
+    return {low, phase};
+}
+
+// Whether every phase whose metric a refined or tied code moves has a cell
+// after the shifts of rightHandSide as the cycle's output adds them (in
+// single precision): false, with the phase (1-based) and whether its cell is
+// none before the shifts too (a tie's master times a multiplier that makes
+// none, say), when one of them has none.
+bool CellsAfterTheShifts(int n, int& phase, bool& startsAsNone) {
+    const PhaseStructure& phases = phaseStructure();
+    const auto& rhs = normalEquations().rightHandSide;
+    const int phaseCount = std::clamp(engineJob().phaseCount, 0, MAX_PHASES);
+    for (int p = 0; p < phaseCount; ++p) {
+        CellVector metric{};
+        std::array<double, 6> before{}, after{};
+        bool moved = false;
+        for (int k = 0; k < 6; ++k) {
+            const int slot = PHASE_METRIC_FIRST + k, code = phases.phaseCode[p][slot];
+            metric[k] = phases.phaseValue[p][slot];
+            before[k] = metric[k];
+            if (code >= 1 && code <= n) metric[k] += rhs[code - 1] * phases.phaseCodeword[p][slot];
+            moved = moved || code >= 1;
+            after[k] = metric[k];
+        }
+        if (moved && !(LeastMetricEigenvalue(after) > 0 && GivesACell(metric, phases.laueClass[p]))) {
+            phase = p + 1;
+            startsAsNone = !(LeastMetricEigenvalue(before) > 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of a run whose cycle's shifts would take the cell of phase
+// (1-based) to none while no share of them keeps it (none before them
+// either: startsAsNone), before any record is rewritten with them.
+void StopKeepingNoCell(int& error, int cycle, int phase, bool startsAsNone) {
+    const std::string cell = "the cell of phase " + std::to_string(phase);
+    const std::string line =
+        startsAsNone
+            ? fixed::formatLine("(' Shifts of cycle',I4,' would leave ',A,' no cell, and it is none before them')",
+                                cycle, cell)
+            : fixed::formatLine("(' Shifts of cycle',I4,' would take ',A,' to none, and no share of them keeps it')",
+                                cycle, cell);
+    Stop(error, line + "; the run ends, the parameter file is not updated");
+}
+
+// Why a cycle's shifts were shortened, for the lines that say so.
+std::string ShorteningReason(const Shortening& shortening) {
+    return shortening.cellPhase == 0 ? std::string("take a peak width to zero")
+                                     : "take the cell of phase " + std::to_string(shortening.cellPhase) + " to none";
 }
 
 // The first cycle's plain solution, the pair's step brought within its
@@ -818,19 +946,19 @@ void ReportWorseEnd(const LowestFit& lowest, bool converged) {
 // convergence limit (a limit of 0 or below never stops a run early, and says
 // nothing): why, in the listing and the log. Its result is written as that
 // of any run; the line tells it apart from a converged one. After a last
-// cycle whose shifts were shortened (lastShare below 1) its largest shift is
-// a shortened one, which says nothing of the limit: the line says how far
-// they were shortened instead. The limit is met by the size of the largest
-// shift/e.s.d., whatever its sign, so the line states that size.
-void ReportNotConverged(int cycles, const PairSteps& pairSteps, double lastShare) {
+// cycle whose shifts were shortened (last.share below 1) its largest shift
+// is a shortened one, which says nothing of the limit: the line says how far
+// they were shortened, and why, instead. The limit is met by the size of the
+// largest shift/e.s.d., whatever its sign, so the line states that size.
+void ReportNotConverged(int cycles, const PairSteps& pairSteps, const Shortening& last) {
     const EngineJob& job = engineJob();
     if (!(job.convergenceLimit > 0.0f)) return;
     const float largest = std::abs(refinementStatistics().maxShiftOverEsd);
     const std::string line =
-        lastShare < 1.0
+        last.share < 1.0
             ? fixed::formatLine("(' Not converged in',I4,' cycles: the shifts of the last cycle were shortened to',"
-                                "F7.4,' of their length, as they would take a peak width to zero')",
-                                cycles, static_cast<float>(lastShare))
+                                "F7.4,' of their length, as they would ',A)",
+                                cycles, static_cast<float>(last.share), ShorteningReason(last))
         : largest < job.convergenceLimit && pairSteps.holdsOpen
             ? fixed::formatLine("(' Not converged in',I4,' cycles: the last step of the two axial-divergence"
                                 " ratios was held back, their split had not settled')",
@@ -911,8 +1039,8 @@ void RunLeastSquaresCycles(int& error) {
     StartPairOffTheEnds(n);
     LowestFit lowest;
     bool converged = false;
-    int shortenedInARow = 0;
-    double lastShare = 1.0;   // of the last cycle's shifts, 1 when not shortened
+    int widthsKeptInARow = 0;   // cycles in a row whose shifts would take a width to zero
+    Shortening last;            // of the last cycle's shifts
 
     for (int cycle = 1;; ++cycle) {
         DebugLine(" L.S. cycles started");
@@ -958,14 +1086,31 @@ void RunLeastSquaresCycles(int& error) {
         }
 
         PrepareAxialRatioShifts(n);
-        const double share = shortenedInARow < MOST_SHORTENED_IN_A_ROW ? ShortenShiftsThatTakeAWidthToZero(n) : 1.0;
-        shortenedInARow = share < 1.0 ? shortenedInARow + 1 : 0;
-        lastShare = share;
+        const double widthShare = widthsKeptInARow < MOST_SHORTENED_IN_A_ROW ? ShareKeepingTheWidths(n) : 1.0;
+        widthsKeptInARow = widthShare < 1.0 ? widthsKeptInARow + 1 : 0;
+        const Shortening cells = ShareKeepingTheCells(n);
+        if (cells.share <= 0.0) {
+            StopKeepingNoCell(error, cycle, cells.cellPhase, cells.startsAsNone);
+            return;
+        }
+        // The shorter share keeps the other's widths or cells as well (each
+        // keeps every share below its own).
+        last = cells.share < widthShare ? cells : Shortening{widthShare, 0};
+        const double share = last.share;
         if (share < 1.0) {
-            for (int i = 0; i < n; ++i) previousShift[i] = normal.rightHandSide[i];
+            for (int i = 0; i < n; ++i) {
+                normal.rightHandSide[i] = static_cast<float>(normal.rightHandSide[i] * share);
+                previousShift[i] = normal.rightHandSide[i];
+            }
             WriteListingLine(fixed::formatLine("(' Shifts of cycle',I4,' shortened to',F7.4,' of their length:"
-                                               " they would take a peak width to zero')",
-                                               cycle, static_cast<float>(share)));
+                                               " they would ',A)",
+                                               cycle, static_cast<float>(share), ShorteningReason(last)));
+        }
+        int nonePhase = 0;
+        bool noneBefore = false;
+        if (!CellsAfterTheShifts(n, nonePhase, noneBefore)) {
+            StopKeepingNoCell(error, cycle, nonePhase, noneBefore);
+            return;
         }
         ApplyShiftsAndWriteCycle(cycle);
         if (!RecordsReadBack(error)) return;
@@ -985,7 +1130,7 @@ void RunLeastSquaresCycles(int& error) {
         if (cycle == maxCycles) break;
     }
     ReportRatioAtZero(n);
-    if (!converged) ReportNotConverged(maxCycles, pairSteps, lastShare);
+    if (!converged) ReportNotConverged(maxCycles, pairSteps, last);
     ReportWorseEnd(lowest, converged);
 }
 

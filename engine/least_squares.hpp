@@ -32,7 +32,14 @@ namespace korvane::engine {
 // run that converges at an Rwp more than 1.2 times the lowest of its cycles
 // (its end is not changed). A parameter
 // whose shift moved no value by more than one unit in its last place counts
-// as not shifted in the convergence test.
+// as not shifted in the convergence test. A cycle whose shifts would take a
+// peak width to zero somewhere in the range, or the cell of a phase to none
+// (its reciprocal metric no longer positive definite), has every shift
+// shortened alike to the share that keeps at least half of that width's
+// least square or that metric's least eigenvalue, the listing saying so; such
+// a cycle ends no run converged, and a run that ends after one says why.
+// Where no share keeps a cell (the cell none before the shifts, too) the run
+// ends, before any record is rewritten.
 void RunLeastSquaresCycles(int& error);
 
 // Inverts rows and columns 1..n of normalMatrix in place (row equilibration,

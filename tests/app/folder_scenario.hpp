@@ -66,7 +66,9 @@
 //   working copy taken in) runs, in a folder of its own, unless another
 //   program holds the project (a refinement's result whose values stop the
 //   run at the engine's verdict on them, no reflection or a zero derivative,
-//   is a refinement that diverged, and no loss).
+//   is a refinement that diverged, and no loss);
+// - no project file or working copy holds a run's result with a CELL record
+//   that is no cell: a refinement that diverges keeps its cells.
 // The choices come from a seeded generator (the property test) or from
 // libFuzzer's bytes (the fuzz target): one generator serves both.
 #pragma once
@@ -95,6 +97,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/cell_geometry.hpp"
 #include "app/base/command_outputs.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/record_store.hpp"
@@ -102,6 +105,7 @@
 #include "app/base/text_routines.hpp"
 #include "app/base/project_lock.hpp"
 #include "app/base/project_names.hpp"
+#include "app/base/record_fields.hpp"
 #include "app/base/regular_file.hpp"
 #include "app/menu_commands.hpp"
 #include "engine/engine_state.hpp"
@@ -755,6 +759,27 @@ inline int PhaseRecords(const std::string& bytes) {
 inline bool HoldsResult(const std::string& bytes) {
     std::string data;
     return FindRecordInText(bytes, "RVAL", data);
+}
+
+// The first CELL record of a project text that holds a run's result whose
+// values are no cell (an edge of zero, angles no three axes make), "" when
+// each is a cell: a refinement keeps its cells, diverged or not.
+inline std::string CellOfNone(const std::string& text) {
+    if (!HoldsResult(text)) return "";
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string key = line.substr(0, 4);
+        UpperCaseText(key);
+        if (key != "CELL") continue;
+        std::array<float, 6> cell{};
+        float leading = 0;
+        const bool read = ParseCellRecord(line.size() > 10 ? std::string_view(line).substr(10) : "", cell, leading);
+        const float volume = ComputeCellVolume(cell);
+        if (!read || !(cell[0] > 0 && cell[1] > 0 && cell[2] > 0 && volume > 0 && std::isfinite(volume)))
+            return std::string(TrimRight(line));
+    }
+    return "";
 }
 
 // The menu items the scenarios give.
@@ -1677,7 +1702,8 @@ private:
         // such as two phases alike, one of them refined to no scale) may leave
         // values no run can start from: the copy of its result reads every
         // record and stops at the engine's own verdict on those values. That
-        // is no loss: the result went where the user's answers sent it.
+        // is no loss: the result went where the user's answers sent it. Its
+        // cells are cells all the same (CheckFolder).
         if (!boxes && HoldsResult(text) && std::any_of(std::begin(VERDICTS), std::end(VERDICTS), [&](const char* v) {
                 return said.find(v) != std::string::npos;
             }))
@@ -1815,6 +1841,13 @@ private:
         if (second_ && !secondNow_.workingCopy.empty() && IsRegular(secondNow_.workingCopy) &&
             !IsProjectFileText(ReadAll(secondNow_.workingCopy)))
             return "the second program's working copy " + secondNow_.workingCopy + " holds no project";
+        std::vector<fs::path> results;
+        for (const std::string& p : projects_) results.push_back(here_ / p);
+        if (OpenIsProject()) results.push_back(WorkingCopy());
+        if (second_ && !secondNow_.workingCopy.empty()) results.push_back(secondNow_.workingCopy);
+        for (const fs::path& file : results)
+            if (std::string none = CellOfNone(ReadAll(file)); !none.empty())
+                return file.filename().string() + " holds a run's result with a cell that is none: \"" + none + "\"";
         return "";
     }
 

@@ -165,5 +165,32 @@ TEST(FolderScenarios, ANoteIsLostOnlyWhereNoLineOfItStays) {
     EXPECT_EQ(PhaseRecords(mixed), 1);
 }
 
+// A run's result whose CELL record is no cell is a fault wherever it
+// stands, however the record is written (its key in any case, a line end
+// of CR LF, a leading value before the cell); a project without a result
+// is the user's, and not judged.
+TEST(FolderScenarios, AResultWithACellThatIsNoneIsAFault) {
+    const std::string result = "RVAL         6   401    2    5.7100   11.3300    0.6500    4.2400    0.0000    0\n";
+    const struct {
+        const char* cell;
+        bool none;
+    } cases[] = {
+        {"CELL        4.359694  4.359694  4.359694  90.00000  90.00000  90.00000", false},
+        {"CELL        0.000000  0.000000  0.000000  90.00000  90.00000  90.00000", true},
+        {"Cell        6.165497  6.165497  6.165497  90.00000  90.00000  90.00000\r", false},
+        {"cell        0.000000  4.359694  4.359694  90.00000  90.00000  90.00000\r", true},
+        {"CELL        5.000000  5.000000  5.000000  20.00000  20.00000 100.00000", true},   // gamma past alpha + beta
+        {"CELL      1.0       5.0       5.0       5.0       90        90        90", false},   // a leading value
+        {"CELL      4.36      4.36      4.36      0         0         0", false},            // a zero angle reads 90
+    };
+    for (const auto& c : cases) {
+        const std::string project = "TITL      b.rec\n" + std::string(c.cell) + "\n";
+        const std::string second = "CELL        4.360632  4.360632  4.360632  90.00000  90.00000  90.00000\n";
+        EXPECT_EQ(CellOfNone(project + second + result).empty(), !c.none) << c.cell;
+        EXPECT_EQ(CellOfNone(second + project + result).empty(), !c.none) << c.cell;   // the second phase's
+        EXPECT_EQ(CellOfNone(project + second), "") << c.cell;
+    }
+}
+
 }  // namespace
 }  // namespace korvane::test::scenario

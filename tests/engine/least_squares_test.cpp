@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/fixed_format.hpp"
 #include "app/base/shell_state.hpp"
 #include "engine/cell_esds.hpp"
 #include "engine/engine_state.hpp"
@@ -165,6 +166,28 @@ TEST(CellEsds, CubicAndHexagonalPhases) {
     EXPECT_EQ(hexagonal[3], 90.0f);
     EXPECT_EQ(hexagonal[4], 90.0f);
     EXPECT_EQ(hexagonal[5], 120.0f);
+}
+
+// The least eigenvalue of the reciprocal metric against numpy's eigvalsh, on
+// cells (a multiple of the identity, two equal eigenvalues, a cell whose
+// gamma nearly equals alpha + beta) and on coefficients that are no cell; a
+// cell is what the conversion takes for one exactly when it is above zero.
+TEST(CellEsds, LeastMetricEigenvalueAgreesWithNumpy) {
+    const auto cases = ReadReference("least_squares_reference.txt", "least");
+    ASSERT_EQ(cases.size(), 10u);
+    for (const auto& c : cases) {
+        std::array<double, 6> g{};
+        CellVector coefficients{};
+        double largest = 0;
+        for (int i = 0; i < 6; ++i) {
+            g[i] = c.left[i];
+            coefficients[i] = static_cast<float>(c.left[i]);
+            largest = std::max(largest, std::abs(g[i]));
+        }
+        const double least = LeastMetricEigenvalue(g);
+        EXPECT_NEAR(least, c.right[0], 1e-13 * largest) << c.left[0] << " " << c.left[5];
+        EXPECT_EQ(GivesACell(coefficients, 1), c.right[0] > 0) << c.left[0] << " " << c.left[5];
+    }
 }
 
 TEST(LeastSquares, OscillationDamping) {
@@ -712,6 +735,126 @@ TEST(LeastSquares, HowARunEndedIsSaid) {
                         << c.what << ", " << where << ": " << lines[k];
                 }
             }
+        }
+    }
+}
+
+// The rig's run of HowARunEndedIsSaid at relaxation 1, one cycle: the
+// background term's shift is 1 (from 0 to the 20 points of 1 count), and
+// the metric coefficients A..F of a phase ride on its code with codewords of
+// their own, each moved by its codeword times the share of the shifts taken.
+// Shifts that would take a cell to none (the least eigenvalue of its
+// reciprocal metric to zero or below) are shortened alike to the share that
+// leaves that least eigenvalue at half of what it is, hand-worked here: for
+// A = B = C = 0.01 and a shift d of each, 0.005 / |d|; for an F shifted by d
+// beside them, (0.01 - |F| / 2) at half, so |F| = 0.01, 0.01 / |d|. A fall by
+// nine tenths that stays a cell is not shortened; of two cells, or a cell
+// and a width (W = 0.5 shifted by -1: 0.25), the shorter share is taken and
+// named. A cell that is none before the shifts ends the run before any
+// record is rewritten, whether a refined code or a tie moves it.
+TEST(LeastSquares, ShiftsThatWouldTakeACellToNoneAreShortened) {
+    using Metric = std::array<float, 6>;
+    const Metric cubic = {0.01f, 0.01f, 0.01f, 0, 0, 0};
+    const struct Case {
+        const char* what;
+        Metric start, codewords;      // of phase 1
+        Metric second, secondWords;   // of phase 2, when its codewords are not all 0
+        float width;                  // W's codeword, 0: not refined
+        double share;                 // 0: the run ends
+        const char* reason;
+        int code = 2;                 // of phase 1's coefficients: 2, or a tie (above 400)
+    } cases[] = {
+        {"A, B, C taken to -0.01", cubic, {-0.02f, -0.02f, -0.02f, 0, 0, 0}, {}, {}, 0, 0.25, "the cell of phase 1 to none"},
+        {"A, B, C falling by nine tenths", cubic, {-0.009f, -0.009f, -0.009f, 0, 0, 0}, {}, {}, 0, 1.0, ""},
+        {"F taken past 2 sqrt(A B)", cubic, {0, 0, 0, 0, 0, 0.04f}, {}, {}, 0, 0.25, "the cell of phase 1 to none"},
+        {"F taken negative past 2 sqrt(A B)", cubic, {0, 0, 0, 0, 0, -0.05f}, {}, {}, 0, 0.2, "the cell of phase 1 to none"},
+        {"the second phase's cell taken to none", cubic, {-0.006f, -0.006f, -0.006f, 0, 0, 0},
+         {0.02f, 0.02f, 0.02f, 0, 0, 0}, {-0.04f, -0.04f, -0.04f, 0, 0, 0}, 0, 0.25, "the cell of phase 2 to none"},
+        {"a width's share the shorter", cubic, {-0.012f, -0.012f, -0.012f, 0, 0, 0}, {}, {}, -1, 0.25,
+         "a peak width to zero"},
+        {"a cell's share the shorter", cubic, {-0.04f, -0.04f, -0.04f, 0, 0, 0}, {}, {}, -1, 0.125,
+         "the cell of phase 1 to none"},
+        {"a cell none before the shifts", {0.01f, 0.01f, 0.01f, 0, 0, 0.03f}, {0, 0, 0, 0, 0, 0.001f}, {}, {}, 0, 0.0,
+         ""},
+        {"a cell none before the shifts, its F tied", {0.01f, 0.01f, 0.01f, 0, 0, 0.03f}, {0, 0, 0, 0, 0, 1}, {}, {}, 0,
+         0.0, "", 401},
+    };
+    for (const Case& c : cases) {
+        kit::HeadlessBackend& kit = kit::InstallHeadless();
+        shellState().logWindow = kit.OpenTextWindow({0, 0, 10, 10, "KORVANE Log", 0}, 10);
+        RestraintRig rig(2, 1, 4.0f);
+        rig.Refine(1, 1, 1);
+        rig.Restrain(1, 2, 1.5f);
+        restraintTable().restraintWeight1[0] = 1000.0f;
+        GlobalParameters& global = globalParameters();
+        global.globalCode[GLOBAL_BACKGROUND_FIRST + 1] = 2;
+        global.globalCodeword[GLOBAL_BACKGROUND_FIRST + 1] = 1.0f;
+        normalEquations().refinedParameterCode[1] = 2;
+        PhaseStructure& phases = phaseStructure();
+        const bool two = c.secondWords != Metric{};
+        if (two) {
+            engineJob().phaseCount = 2;
+            phases.laueClass[1] = 1;
+            phases.directCell[1] = {10, 10, 10, 90, 90, 90};
+            symmetryData().operatorCount[1] = 1;
+            symmetryData().operators[1][0] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        }
+        for (int p = 0; p < (two ? 2 : 1); ++p) {
+            phases.laueClass[p] = 1;
+            for (int k = 0; k < 6; ++k) {
+                const int slot = PHASE_METRIC_FIRST + k;
+                phases.phaseValue[p][slot] = (p == 0 ? c.start : c.second)[k];
+                const float f = (p == 0 ? c.codewords : c.secondWords)[k];
+                phases.phaseCode[p][slot] = f == 0 ? 0 : p == 0 ? c.code : 2;
+                phases.phaseCodeword[p][slot] = f;
+            }
+        }
+        if (c.width != 0) {
+            phases.phaseValue[0][PHASE_U + 2] = 0.5f;
+            phases.phaseCode[0][PHASE_U + 2] = 2;
+            phases.phaseCodeword[0][PHASE_U + 2] = c.width;
+        }
+        int error = -1;
+        RunLeastSquaresCycles(error);
+        shellState().logWindow = -1;
+        const std::vector<std::string> listing = rig.listing.Lines(), log = kit.LogLines();
+        auto count = [](const std::vector<std::string>& lines, const std::string& text) {
+            return std::count(lines.begin(), lines.end(), text);
+        };
+        if (c.share == 0.0) {
+            const std::string stop = " Shifts of cycle   1 would leave the cell of phase 1 no cell, and it is none"
+                                     " before them; the run ends, the parameter file is not updated";
+            EXPECT_EQ(error, 1) << c.what;
+            EXPECT_EQ(count(listing, stop), 1) << c.what;
+            EXPECT_EQ(count(runFailure().lines, stop), 1) << c.what;
+            EXPECT_EQ(rig.Cycles(), 0) << c.what;   // no record rewritten
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(phases.phaseValue[0][PHASE_METRIC_FIRST + k], c.start[k]) << c.what;
+            continue;
+        }
+        ASSERT_EQ(error, 0) << c.what;
+        EXPECT_NEAR(global.globalValue[GLOBAL_BACKGROUND_FIRST + 1], c.share, 1e-6) << c.what;
+        for (int p = 0; p < (two ? 2 : 1); ++p)
+            for (int k = 0; k < 6; ++k)
+                EXPECT_NEAR(phases.phaseValue[p][PHASE_METRIC_FIRST + k],
+                            (p == 0 ? c.start : c.second)[k] + c.share * (p == 0 ? c.codewords : c.secondWords)[k],
+                            1e-8)
+                    << c.what << ", phase " << p + 1 << ", coefficient " << k;
+        if (c.width != 0) {
+            EXPECT_NEAR(phases.phaseValue[0][PHASE_U + 2], 0.5 - c.share, 1e-6) << c.what;
+        }
+        const std::string share = fixed::formatLine("(F7.4)", static_cast<float>(c.share));
+        const std::string cycle = " Shifts of cycle   1 shortened to" + share + " of their length: they would take " +
+                                  std::string(c.reason),
+                          end = " Not converged in   1 cycles: the shifts of the last cycle were shortened to" + share +
+                                " of their length, as they would take " + std::string(c.reason);
+        const bool shortened = c.share < 1.0;
+        EXPECT_EQ(count(listing, cycle), shortened ? 1 : 0) << c.what;
+        EXPECT_EQ(count(listing, end), shortened ? 1 : 0) << c.what;
+        EXPECT_EQ(count(log, end), shortened ? 1 : 0) << c.what;
+        // Not shortened: the listing says nothing of it.
+        if (!shortened) {
+            for (const std::string& line : listing)
+                EXPECT_EQ(line.find("shortened"), std::string::npos) << c.what << ": " << line;
         }
     }
 }

@@ -12,6 +12,11 @@ Writes tests/engine/data/least_squares_reference.txt with lines:
   cell laue A B C D E F V11 V12 .. V66 (upper triangle) | a b c al be ga
        and their six e.s.d.s, from a finite-difference Jacobian of the direct
        cell (numpy's inverse of the reciprocal metric) times V;
+  least A B C D E F | l   the least eigenvalue of the reciprocal metric
+       [[A, F/2, E/2], [F/2, B, D/2], [E/2, D/2, C]] (numpy's eigvalsh):
+       cells from gemmi (cubic, tetragonal, hexagonal, monoclinic, triclinic,
+       one whose gamma nearly equals alpha + beta), and coefficients that are
+       no cell (a negative A, an F past 2 sqrt(A B), gamma past alpha + beta);
   distance i k | d   distances between the seven restraint positions of the
        restraint fixture (monoclinic cell, operators x,y,z and
        -x,y+1/2,-z+1/2), from gemmi's orthogonalisation.
@@ -108,6 +113,24 @@ def cell_lines():
     return lines
 
 
+def least_lines():
+    cells = [(4.3596, 4.3596, 4.3596, 90, 90, 90), (5.0, 5.0, 12.0, 90, 90, 90), (2.6649, 2.6649, 4.9468, 90, 90, 120),
+             (5.1, 6.2, 7.3, 90, 104.5, 90), (5.2, 6.1, 7.4, 82.0, 97.0, 111.0),
+             (4.9, 5.7, 6.3, 118.0, 95.0, 101.0), (5.0, 5.0, 5.0, 40.0, 40.0, 79.9)]
+    metrics = [coefficients(cell) for cell in cells]
+    metrics += [[-0.013, -0.013, -0.013, 0, 0, 0], [0.01, 0.01, 0.01, 0, 0, 0.03],
+                coefficients((5.0, 5.0, 5.0, 40.0, 40.0, 79.9))[:5] + [0.0]]
+    # the last: the cell above with gamma* at 90 degrees, which no cell of
+    # those alpha* and beta* has
+    lines = []
+    for g in metrics:
+        g = numpy.array(g, dtype=numpy.float32).astype(float)
+        A, B, C, D, E, F = g
+        M = numpy.array([[A, F / 2, E / 2], [F / 2, B, D / 2], [E / 2, D / 2, C]])
+        lines.append('least %s | %.17e' % (' '.join('%.17e' % v for v in g), numpy.linalg.eigvalsh(M)[0]))
+    return lines
+
+
 # The restraint fixture: cell, atoms and the seven entries (atom, operator,
 # translation digits) of one octahedral restraint.
 RESTRAINT_CELL = (5.1, 6.2, 7.3, 90, 104.5, 90)
@@ -130,5 +153,5 @@ def distance_lines():
 
 
 with open(OUT, 'w') as f:
-    for line in inverse_lines() + cell_lines() + distance_lines():
+    for line in inverse_lines() + cell_lines() + least_lines() + distance_lines():
         f.write(line + '\n')

@@ -1370,6 +1370,71 @@ TEST(RefinementRun, ExampleWithTheTiedSplitProfileRefinesAsTheProject) {
     }
 }
 
+// 3C-SiC's (111) and (200) peaks on a flat background of 40 counts, 30 to 46
+// degrees in steps of 0.04, as a gdf scan.
+std::string SiliconCarbidePeaks() {
+    std::ostringstream s;
+    for (int i = 0; i < 9; ++i) s << "two peaks\n";
+    s << "<endc>\n   30.0000\n   46.0000\n    0.0400\n\n\n\n";
+    for (int i = 0; i <= 400; ++i) {
+        const double x = 30.0 + 0.04 * i;
+        auto peak = [x](double at, double height) { return height * std::exp(-std::pow((x - at) / 0.08, 2)); };
+        s << std::lround(40 + peak(35.64, 900) + peak(41.38, 200)) << "\n";
+    }
+    return s.str();
+}
+
+// A 3C-SiC phase: its scale, cell edge, W and codewords.
+std::string SiliconCarbidePhase(const std::string& scale, const std::string& edge, const std::string& w,
+                                const std::string& codewords) {
+    return Rec("PHTI", "3C-SiC") + Rec("PHNA", "2") + Rec("SPGR", "F -4 3 M") +
+           Rec("CELL", edge + " " + edge + " " + edge + " 90 90 90") +
+           Rec("XYZ", "Si       14 0.0      0.0      0.0      1.0      0.5       24  0  0  0") +
+           Rec("XYZ", "C         6 0.25     0.25     0.25     1.0      0.5       24  0  0  0") + Rec("SCAL", scale) +
+           Rec("HWTH", "0.0 0.0 " + w) + Rec("PKSH", "0.5") + codewords;
+}
+
+// Two phases of 3C-SiC alike on its two peaks, the first refined (scale,
+// cell and W, beside the zero point and the background) at a scale near
+// zero, where the pattern cannot tell what its cell is: its one cycle would
+// take the cell's reciprocal metric A (1/a^2) below zero. The shifts are
+// shortened to the share that leaves A at half its value (a times sqrt 2),
+// and the listing and the log say why; the result runs again.
+TEST(RefinementRun, ACellTheShiftsWouldTakeToNoneIsKept) {
+    RefinementScene scene;
+    scene.Write("pat.gdf", SiliconCarbidePeaks());
+    const std::string refined = Rec("CSCA", "41") + Rec("CCEL", "51") + Rec("CHWT", "0 0 61");
+    const std::string project =
+        Rec("JOBT", "0 1 2 -1 0 0 1 1") + Rec("PWDT", "pat.gdf") + Rec("ELAM", "1.54051") +
+        Rec("RLIM", "8.0 0 0 0 0 0 0 0") + Rec("RELX", "1 0.05 1.0 1.0 1.0 1.0 30.0 0.04 46.0") +
+        Rec("ZETT", "0.002085") + Rec("CZET", "11") + Rec("BKGR", "39.315304 0.4661515") + Rec("CBKG", "21 31") +
+        SiliconCarbidePhase("-0.29290E-05", "4.359694", "0.0183333", refined) +
+        SiliconCarbidePhase("0.17816E-02", "4.360632", "0.0180102", "");
+    ASSERT_TRUE(scene.Run("alike", project));
+    const double a = 4.359694;
+    const std::string result = scene.Read("%alike.par");
+    const std::vector<double> cell = ResultValues(result, "CELL", 0);
+    ASSERT_EQ(cell.size(), 6u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cell[i], a * std::sqrt(2.0), 2e-5) << "edge " << i;
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(cell[i], 90.0) << "angle " << i - 3;
+    const std::string cycleLine = " Shifts of cycle   1 shortened to",
+                      why = " of their length: they would take the cell of phase 1 to none";
+    const std::string endLine = " Not converged in   1 cycles: the shifts of the last cycle were shortened to",
+                      endWhy = " of their length, as they would take the cell of phase 1 to none";
+    // The share as written (F7.4) between the two parts of a line.
+    auto says = [](const std::vector<std::string>& lines, const std::string& start, const std::string& end) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.size() == start.size() + 7 + end.size() && line.rfind(start, 0) == 0 &&
+                   line.compare(start.size() + 7, end.size(), end) == 0;
+        });
+    };
+    const std::vector<std::string> listing = SplitLines(scene.Read("%alike.out"));
+    EXPECT_EQ(says(listing, cycleLine, why), 1);
+    EXPECT_EQ(says(listing, endLine, endWhy), 1);
+    EXPECT_EQ(says(scene.LogLines(), endLine, endWhy), 1);
+    // The result runs again: Update puts it into the project.
+    EXPECT_TRUE(scene.Run("again", result));
+}
 
 }  // namespace
 }  // namespace korvane::engine::testing
