@@ -59,6 +59,30 @@ std::set<std::string> OperatorSet(int count, const OperatorList& ops) {
     return out;
 }
 
+// The rotations of a setting, nine whole numbers each, row by row.
+std::vector<std::array<int, 9>> Rotations(const Setting& s) {
+    std::vector<std::array<int, 9>> rotations;
+    for (const std::string& op : s.ops) {
+        std::array<int, 9> r{};
+        std::stringstream in(op);
+        for (int& v : r) in >> v;
+        rotations.push_back(r);
+    }
+    return rotations;
+}
+
+// The indices equivalent to (h k l) under the rotations, Friedel mates included.
+std::set<std::array<int, 3>> Orbit(const std::vector<std::array<int, 9>>& rotations, int h, int k, int l) {
+    std::set<std::array<int, 3>> orbit;
+    for (const auto& r : rotations) {   // (h k l) times R
+        std::array<int, 3> e = {h * r[0] + k * r[3] + l * r[6], h * r[1] + k * r[4] + l * r[7],
+                                h * r[2] + k * r[5] + l * r[8]};
+        orbit.insert(e);
+        orbit.insert({-e[0], -e[1], -e[2]});
+    }
+    return orbit;
+}
+
 }  // namespace
 
 // Every one of the 230 types, written as the spaced short symbol (and the full
@@ -106,23 +130,11 @@ TEST(SpaceGroupReference, LaueClassMultiplicityAndReduction) {
         std::string symbol = PadSymbol(s.symbol);
         int code = int(GetLaueClass(symbol));
         EXPECT_EQ(code, s.laue16);
-        std::vector<std::array<int, 9>> rotations;
-        for (const std::string& op : s.ops) {
-            std::array<int, 9> r{};
-            std::stringstream in(op);
-            for (int& v : r) in >> v;
-            rotations.push_back(r);
-        }
+        const std::vector<std::array<int, 9>> rotations = Rotations(s);
         for (int h = -3; h <= 3; ++h)
             for (int k = -3; k <= 3; ++k)
                 for (int l = -2; l <= 2; ++l) {
-                    std::set<std::array<int, 3>> orbit;
-                    for (const auto& r : rotations) {   // (h k l) times R
-                        std::array<int, 3> e = {h * r[0] + k * r[3] + l * r[6], h * r[1] + k * r[4] + l * r[7],
-                                                h * r[2] + k * r[5] + l * r[8]};
-                        orbit.insert(e);
-                        orbit.insert({-e[0], -e[1], -e[2]});
-                    }
+                    const std::set<std::array<int, 3>> orbit = Orbit(rotations, h, k, l);
                     ASSERT_EQ(GetReflectionMultiplicity(h, k, l, code), int(orbit.size()))
                         << h << " " << k << " " << l;
                     std::set<std::array<int, 3>> reduced;
@@ -146,23 +158,11 @@ TEST(SpaceGroupReference, ReductionOnRhombohedralAxes) {
         ++settings;
         SCOPED_TRACE(s.name + " as " + s.symbol);
         const RhombohedralLaue group = s.laue14 == 7 ? RhombohedralLaue::Bar3M : RhombohedralLaue::Bar3;
-        std::vector<std::array<int, 9>> rotations;
-        for (const std::string& op : s.ops) {
-            std::array<int, 9> r{};
-            std::stringstream in(op);
-            for (int& v : r) in >> v;
-            rotations.push_back(r);
-        }
+        const std::vector<std::array<int, 9>> rotations = Rotations(s);
         for (int h = -4; h <= 4; ++h)
             for (int k = -4; k <= 4; ++k)
                 for (int l = -4; l <= 4; ++l) {
-                    std::set<std::array<int, 3>> orbit;
-                    for (const auto& r : rotations) {   // (h k l) times R
-                        std::array<int, 3> e = {h * r[0] + k * r[3] + l * r[6], h * r[1] + k * r[4] + l * r[7],
-                                                h * r[2] + k * r[5] + l * r[8]};
-                        orbit.insert(e);
-                        orbit.insert({-e[0], -e[1], -e[2]});
-                    }
+                    const std::set<std::array<int, 3>> orbit = Orbit(rotations, h, k, l);
                     std::set<std::array<int, 3>> reduced;
                     for (auto e : orbit) {
                         ReduceHklRhombohedralAxes(e[0], e[1], e[2], group);

@@ -62,10 +62,10 @@ Run once with Debian's python:
 """
 import pathlib
 import re
-import subprocess
 import sys
 
 from make_dat_layouts import DATA, measured
+from make_read_or_refuse_probes import row, xyconv_points
 
 CRLF, CR = "\r\n", "\r"
 
@@ -75,18 +75,7 @@ def write(name, lines, end="\n", tail=""):
 
 
 def read_row(name, code, points):
-    counts = [c for _, c in points]
-    peak = max(range(len(counts)), key=lambda i: counts[i])
-    return "read %s %d %d %.6f %.6f %.1f %.1f %.1f %d %.1f" % (
-        name, code, len(points), points[0][0], points[-1][0], counts[0], counts[-1], sum(counts),
-        peak + 1, counts[peak])
-
-
-def xyconv_points(name, kind):
-    out = subprocess.run(["xyconv", "-t", kind, str(DATA / name), "-"], check=True,
-                         capture_output=True, text=True).stdout
-    return [(float(line.split()[0]), float(line.split()[-1])) for line in out.splitlines()
-            if line.strip() and not line.startswith("#")]
+    return "read " + row(name, code, points)
 
 
 def udf_header(ident, start, end, step):
