@@ -19,6 +19,7 @@
 #include "crystal/symbol_settings.hpp"
 #include "crystal/tables_settings.hpp"
 #include "kit/headless.hpp"
+#include "operator_sets.hpp"
 
 using namespace korvane::crystal;
 
@@ -32,21 +33,7 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-// Operators as the references write them: nine rotation entries and three
-// translations in 24ths, seen from the Tables' origin when a shift is given.
-std::set<std::string> OperatorSet(int count, const OperatorList& ops, const std::array<float, 3>& shift = {}) {
-    std::set<std::string> out;
-    for (int i = 0; i < count; ++i) {
-        const Operator op = AtTablesOrigin(ops[size_t(i)], shift);
-        std::string text;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) text += std::to_string(std::lround(op[4 * r + c])) + " ";
-        for (int r = 0; r < 3; ++r)
-            text += std::to_string((std::lround(op[4 * r + 3] * 24.0f) % 24 + 24) % 24) + (r < 2 ? " " : "");
-        out.insert(text);
-    }
-    return out;
-}
+using korvane::crystal::testing::OperatorSet;
 
 std::vector<std::vector<std::string>> ReferenceRows(const std::string& file) {
     std::ifstream in(std::string(KORVANE_TEST_DATA) + "/../reference/" + file);

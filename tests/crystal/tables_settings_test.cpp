@@ -17,6 +17,7 @@
 #include "crystal/space_group_parser.hpp"
 #include "crystal/symbol_settings.hpp"
 #include "crystal/tables_settings.hpp"
+#include "operator_sets.hpp"
 
 using namespace korvane::crystal;
 
@@ -51,17 +52,7 @@ std::set<std::string> ProgramSet(const std::string& name, const std::array<float
     OperatorList ops{};
     PositionSet positions;
     if (parse.error != PARSE_OK || BuildOperatorList(parse.generatorCodes, positions, count, ops) != 0) return {};
-    std::set<std::string> out;
-    for (int i = 0; i < count; ++i) {
-        const Operator op = AtTablesOrigin(ops[size_t(i)], shift);
-        std::string text;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) text += std::to_string(std::lround(op[4 * r + c])) + " ";
-        for (int r = 0; r < 3; ++r)
-            text += std::to_string((std::lround(op[4 * r + 3] * 24.0f) % 24 + 24) % 24) + (r < 2 ? " " : "");
-        out.insert(text);
-    }
-    return out;
+    return korvane::crystal::testing::OperatorSet(count, ops, shift);
 }
 
 }  // namespace
