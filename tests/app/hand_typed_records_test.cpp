@@ -246,23 +246,6 @@ struct Outcome {
     std::string changed;    // the files of the folder made, changed or removed
 };
 
-// The regular files of the folder but the lock files the holds leave.
-std::map<std::string, std::string> FilesIn(const fs::path& dir) {
-    std::map<std::string, std::string> files = Contents(dir);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".lock") && f.second.empty(); });
-    return files;
-}
-
-std::string ChangedFiles(const std::map<std::string, std::string>& before,
-                         const std::map<std::string, std::string>& after) {
-    std::string changed;
-    for (const auto& [name, bytes] : after)
-        if (!before.contains(name) || before.at(name) != bytes) changed += name + " ";
-    for (const auto& [name, bytes] : before)
-        if (!after.contains(name)) changed += name + " ";
-    return changed;
-}
-
 std::vector<std::string> WithTyped(std::vector<std::string> lines, const Form& form) {
     size_t after = 0;   // the line the next typed one follows when its key has no record left
     std::vector<bool> typed(lines.size(), false);

@@ -48,6 +48,26 @@ inline std::map<std::string, std::string> Contents(const std::filesystem::path& 
     return files;
 }
 
+// The regular files of dir as Contents gives them, but the empty lock files
+// the holds leave.
+inline std::map<std::string, std::string> FilesIn(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files = Contents(dir);
+    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".lock") && f.second.empty(); });
+    return files;
+}
+
+// The names of the files made, changed or removed from before to after, each
+// followed by a blank.
+inline std::string ChangedFiles(const std::map<std::string, std::string>& before,
+                                const std::map<std::string, std::string>& after) {
+    std::string changed;
+    for (const auto& [name, bytes] : after)
+        if (!before.contains(name) || before.at(name) != bytes) changed += name + " ";
+    for (const auto& [name, bytes] : before)
+        if (!after.contains(name)) changed += name + " ";
+    return changed;
+}
+
 struct ProjectScene {
     std::filesystem::path start = std::filesystem::current_path();
     std::filesystem::path dir = MakeScratchDirectory("korvane-scene-");

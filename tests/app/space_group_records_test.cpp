@@ -64,13 +64,6 @@ std::vector<std::string> Typed(const std::vector<std::string>& typed,
     return lines;
 }
 
-// The regular files of the folder but the lock files the holds leave.
-std::map<std::string, std::string> FilesIn(const fs::path& dir) {
-    std::map<std::string, std::string> files = Contents(dir);
-    std::erase_if(files, [](const auto& f) { return f.first.ends_with(".lock") && f.second.empty(); });
-    return files;
-}
-
 // The refined example with lines typed into its project, opened.
 struct Scene {
     const RefinedExample& made = Refined();   // made before the workspace, whose kit it would replace
@@ -92,15 +85,7 @@ struct Scene {
     }
     fs::path WorkingCopy() const { return here / "%example.par"; }
     // The files of the folder made, changed or removed since the open.
-    std::string Changed() const {
-        const auto after = FilesIn(here);
-        std::string changed;
-        for (const auto& [name, bytes] : after)
-            if (!before.contains(name) || before.at(name) != bytes) changed += name + " ";
-        for (const auto& [name, bytes] : before)
-            if (!after.contains(name)) changed += name + " ";
-        return changed;
-    }
+    std::string Changed() const { return ChangedFiles(before, FilesIn(here)); }
     std::string FirstBox() const { return w.kit->boxes.empty() ? "" : w.kit->boxes.front().text; }
 };
 
