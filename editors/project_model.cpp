@@ -33,7 +33,7 @@ constexpr const char* LRES_LAYOUT = "('LRES      ',6(A4,I6,1X))";
 constexpr const char* LRES_READ_LAYOUT = "(6(A4,I6,1X))";
 
 // JOBT items when the record is missing.
-constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = JOBT_ITEMS_WITHOUT_RECORD;
 
 std::string fitted(std::string_view text, size_t length) {
     std::string field(text.substr(0, std::min(text.size(), length)));
