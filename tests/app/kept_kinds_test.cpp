@@ -1,14 +1,17 @@
-// The background kind (JOBT item 4) and the weighting (item 7) through an
-// untouched Controls OK on the example: the next run reads them as before.
-// Below 0 the background is a Chebyshev basis, 0 a power series, 1 or more
-// fixed at its starting coefficients (points without reflections left out);
-// a weighting of 3 is read as 0, weights from the data. The dialog has a
-// button for neither a fixed background nor a weighting of 3, and once
-// wrote -1 or 0 and 2 for them.
+// Values the editors' dialogs have no button for, through an untouched OK
+// on the example: the next run reads them as before. Controls: the
+// background kind (JOBT item 4; below 0 a Chebyshev basis, 0 a power series,
+// 1 or more fixed at its starting coefficients, points without reflections
+// left out) and the weighting (item 7; 3 is read as 0, weights from the
+// data), once written as -1 or 0 and clamped to 0-2. Files: the epf format
+// (FRMT 9), once written as 1 (gdf).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "app/base/fixed_format.hpp"
 #include "editors/project_editors.hpp"
@@ -93,6 +96,71 @@ TEST(ControlsKinds, AnUntouchedOkKeepsTheBackgroundAndWeightingTheRunReads) {
             const std::vector<std::string> after = runListing(scene);
             EXPECT_EQ(kindLines(after), kindsBefore);
         }
+    }
+}
+
+// The example's pattern written as an epf file: two-theta, count and its
+// standard deviation on each line.
+void writeEpf(const fs::path& gdf, const fs::path& epf) {
+    std::vector<std::string> lines = ReadLines(gdf);
+    size_t k = 0;
+    while (k < lines.size() && lines[k] != "<endc>") ++k;
+    const double start = std::stod(lines.at(k + 1)), step = std::stod(lines.at(k + 3));
+    std::ofstream out(epf);
+    int point = 0;
+    for (k += 4; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        double count = 0;
+        if (!(in >> count)) continue;
+        out << start + step * point++ << " " << count << " " << std::sqrt(std::max(count, 1.0)) << "\n";
+    }
+}
+
+// An epf project: the Files editor closed with OK (alone, or after Browse
+// chose nothing) keeps FRMT 9, and the next run reads the same pattern to
+// the same agreement; it once wrote FRMT 1 and the run failed reading the
+// epf file as gdf.
+TEST(FilesKinds, AnEpfProjectRunsAlikeAfterAnUntouchedOk) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    std::vector<std::string> lines;
+    for (const std::string& line : exampleWith(-1, 1)) {
+        if (line.rfind("PWDT", 0) == 0) {
+            lines.push_back(Rec("PWDT", "data/SiC_Zn.epf"));
+            lines.push_back(Rec("FRMT", "    9"));
+        } else {
+            lines.push_back(line);
+        }
+    }
+    auto patternLines = [](const std::vector<std::string>& listing) {
+        std::vector<std::string> found;
+        for (const std::string& line : listing)
+            if (line.find("PATTERN FROM") != std::string::npos || line.find("Rwp =") != std::string::npos ||
+                line.find("rror") != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    std::vector<std::string> before;
+    {
+        ProjectScene scene(lines);
+        writeEpf(scene.dir / EXAMPLE_PATTERN, scene.dir / "data/SiC_Zn.epf");
+        before = patternLines(runListing(scene));
+    }
+    ASSERT_GE(before.size(), 2u);
+    EXPECT_EQ(before.front(), " PATTERN FROM 20.0000 TO 100.0000 0.02000 DEGREES");
+    for (bool browse : {false, true}) {
+        SCOPED_TRACE(browse ? "Browse, nothing chosen, OK" : "OK");
+        ProjectScene scene(lines);
+        writeEpf(scene.dir / EXAMPLE_PATTERN, scene.dir / "data/SiC_Zn.epf");
+        auto& files = scene.kit->ScriptDialog(101);
+        if (browse) {
+            scene.kit->fileAnswers = {""};
+            files.Press(1038);
+        }
+        files.Press(1);
+        EditFiles();
+        EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+        scene.Update();
+        EXPECT_EQ(patternLines(runListing(scene)), before);
     }
 }
 
