@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "app/project_life.hpp"
 #include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
+#include "editors/site_symmetry.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/kit.hpp"
 #include "phases/cif_import.hpp"
@@ -114,6 +116,14 @@ void setFirstPhaseValues(ModelPhase& phase) {
     phase.voigtVector = PHNA_VOIGT;
 }
 
+// The site integers of phase 1's imported atoms (which start the atom
+// sequence) as the phase editor's site check gives them from the symbol
+// and cell: the project holds its multiplicities however the walk ends.
+void setSiteIntegers(const ModelPhase& phase) {
+    const int atoms = std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS);
+    SetSiteFlags(1, std::span(projectModel().atoms.data(), size_t(atoms)));
+}
+
 // Phase 1's atoms start the atom sequence.
 bool hasAnisotropicTerm(const ModelPhase& phase) {
     for (int a = 0; a < std::clamp(phase.phaseAtomCount, 0, MAX_ATOMS); ++a)
@@ -140,7 +150,8 @@ bool buildPhaseRecords(const ModelPhase& phase, bool fromCif, bool aniso, Record
         const std::string label = padded(atom.atomLabel, LABEL_LENGTH);
         auto first5 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).first(5); };
         auto aniso6 = [](const std::array<float, ATOM_VALUES>& v) { return std::span(v).last(6); };
-        records.Add(layout::XYZ, label, atom.atomType, first5(atom.atomValues));
+        if (fromCif) records.Add(layout::XYZ_SITE, label, atom.atomType, first5(atom.atomValues), atom.atomFlags);
+        else records.Add(layout::XYZ, label, atom.atomType, first5(atom.atomValues));
         if (fromCif) records.Add(layout::SDXY, label, first5(atom.atomEsds));
         if (fromCif || aniso) records.AddKeepingDigits(layout::BETA, label, aniso6(atom.atomValues));
         if (fromCif && aniso) records.Add(layout::SDBE, label, aniso6(atom.atomEsds));
@@ -422,6 +433,7 @@ void NewProject() {
     UpdateRecentFiles();
 
     if (!fromCif) setDefaultPhase(phase);                                       // 11
+    else setSiteIntegers(phase);
     const bool aniso = hasAnisotropicTerm(phase);                               // 12
     setFirstPhaseValues(phase);                                                 // 13
     progress("Ready for storing data");                                         // 14

@@ -14,6 +14,9 @@ inline constexpr std::string_view PHNA = "('PHNA      ',I5,9F5.1)";
 inline constexpr std::string_view CELL = "('CELL      ',6F10.5)";
 inline constexpr std::string_view SDCE = "('SDCE      ',6F10.5)";
 inline constexpr std::string_view XYZ = "('XYZ       ',A4,3X,I3,5F10.5)";
+// An imported atom's, with its site integers: the site-symmetry count and
+// the codes of x, y and z.
+inline constexpr std::string_view XYZ_SITE = "('XYZ       ',A4,3X,I3,5F10.5,4I3)";
 inline constexpr std::string_view SDXY = "('SDXY      ',A4,6X,5F10.5)";
 inline constexpr std::string_view BETA = "('BETA      ',A4,6X,6F10.5)";
 inline constexpr std::string_view SDBE = "('SDBE      ',A4,6X,6F10.5)";

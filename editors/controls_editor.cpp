@@ -64,6 +64,15 @@ int profileFunctionOf(int code) {
     }
 }
 
+// The button of JOBT item 4 as the run takes it: any value below 0 is a
+// Chebyshev basis, 0 a power series; 1 or more keeps the background fixed,
+// a kind the dialog has no button for (0: none checked).
+int backgroundButton(int type) { return type < 0 ? 1 : type == 0 ? 2 : 0; }
+
+// The button of JOBT item 7: 0 1/Yobs, 1 1/Ycalc, 2 from file; none for
+// another value.
+int weightingButton(int type) { return type >= 0 && type <= 2 ? type + 1 : 0; }
+
 int asymmetryModelOf(int code) {
     switch (code) {
     case 4: case 5: return 2;
@@ -325,8 +334,8 @@ private:
         d_.Enable(FIELD_REGIONS, false);
         d_.PutInteger(FIELD_ATOM_TYPES, j.scatteringSetCount);
         d_.Enable(FIELD_ATOM_TYPES, false);
-        d_.PutRadio(RADIO_BACKGROUND, j.backgroundType == -1 ? 1 : 2);
-        d_.PutRadio(RADIO_WEIGHTING, std::clamp(j.weightingType, 0, 2) + 1);
+        d_.PutRadio(RADIO_BACKGROUND, backgroundButton(j.backgroundType));
+        d_.PutRadio(RADIO_WEIGHTING, weightingButton(j.weightingType));
 
         d_.PutInteger(FIELD_CYCLES, j.maxCycles);
         d_.PutReal(FIELD_HALFWIDTHS, j.peakBaseHalfwidths, 2);
@@ -428,8 +437,11 @@ private:
         j.phaseCount = d_.GetInteger(FIELD_PHASES);
         j.excludedRegionCount = d_.GetInteger(FIELD_REGIONS);
         j.scatteringSetCount = d_.GetInteger(FIELD_ATOM_TYPES);
-        j.backgroundType = d_.GetRadio(RADIO_BACKGROUND) - 2;
-        j.weightingType = d_.GetRadio(RADIO_WEIGHTING) - 1;
+        // A kind is kept as read unless the user picked another button.
+        if (const int b = d_.GetRadio(RADIO_BACKGROUND, 0); b != backgroundButton(j.backgroundType))
+            j.backgroundType = b - 2;
+        if (const int w = d_.GetRadio(RADIO_WEIGHTING, 0); w != weightingButton(j.weightingType))
+            j.weightingType = w - 1;
         j.calibrationKind = d_.GetRadio(RADIO_CALIBRATION) - 2;
         j.lambda1 = d_.GetReal(FIELD_LAMBDA1);
         j.lambda2 = d_.GetReal(FIELD_LAMBDA2);

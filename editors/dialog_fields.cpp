@@ -94,10 +94,10 @@ void DialogFields::PutRadio(std::span<const int> group, int index) {
     for (size_t k = 0; k < group.size(); ++k) PutCheck(group[k], int(k) + 1 == index);
 }
 
-int DialogFields::GetRadio(std::span<const int> group) {
+int DialogFields::GetRadio(std::span<const int> group, int none) {
     for (size_t k = 0; k < group.size(); ++k)
         if (GetCheck(group[k])) return int(k) + 1;
-    return 1;
+    return none;
 }
 
 void DialogFields::Enable(int field, bool enabled) {

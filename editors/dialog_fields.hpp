@@ -43,9 +43,11 @@ public:
     int GetInteger(int field);
     void PutCheck(int field, bool set);
     bool GetCheck(int field);
-    // Radio groups by their buttons in order: the index from 1.
+    // Radio groups by their buttons in order: the index from 1. Put with an
+    // index no button has (0) leaves every button cleared; Get gives none
+    // while no button is checked (the user cannot clear them all).
     void PutRadio(std::span<const int> group, int index);
-    int GetRadio(std::span<const int> group);
+    int GetRadio(std::span<const int> group, int none = 1);
     void Enable(int field, bool enabled);
 
     void SetGridRows(int grid, int rows);

@@ -42,6 +42,7 @@ constexpr int FIELD_TITLE = 1012, FIELD_RAW_DATA = 1013, FIELD_WEIGHTING = 1014,
 constexpr int FIELD_BACKGROUND_SCALE = 1020, FIELD_BACKGROUND_CW = 1022, FIELD_ENVIRONMENT = 1021;
 constexpr std::array<int, 8> RADIO_FORMAT = {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030};
 constexpr std::array<const char*, 8> FORMAT_EXTENSIONS = {"gdf", "txt", "udf", "xrdml", "xy", "dat", "uxd", "cif"};
+constexpr int EPF_FORMAT = 9;   // read by the run; typed in the record, no button
 constexpr int BUTTON_BROWSE_RAW = 1038, BUTTON_BROWSE_WEIGHTING = 1039, BUTTON_BROWSE_BACKGROUND = 1040;
 constexpr int BUTTON_REFINE = 1036, BUTTON_COMPARE = 1035, BUTTON_CALCULATE = 1037;
 
@@ -66,6 +67,17 @@ const std::array<OutputFile, 4> OUTPUT_FILES = {{
 }};
 
 std::string stem() { return DerivedFileName(projectFiles().baseName, ""); }
+
+// The button of a FRMT code, 0 for a code the dialog has no button for:
+// no button is checked then, and the code is kept unless one is picked.
+int formatButton(int code) { return code >= 1 && code <= int(RADIO_FORMAT.size()) ? code : 0; }
+
+// The extension of the pattern files of a FRMT code: a button's, epf's, or
+// any for another code.
+std::string formatExtension(int code) {
+    if (formatButton(code) != 0) return FORMAT_EXTENSIONS[size_t(code - 1)];
+    return code == EPF_FORMAT ? "epf" : "*";
+}
 
 bool isBlank(std::string_view text) { return Trimmed(text).empty(); }
 bool nothingChosen(std::string_view name) { return isBlank(name) || name.front() == '*'; }
@@ -188,8 +200,7 @@ private:
     void fill() {
         const ProjectFiles& f = projectFiles();
         const JobControls& j = jobControls();
-        const int format = j.rawDataFormat >= 2 && j.rawDataFormat <= 8 ? j.rawDataFormat : 1;
-        d_.PutRadio(RADIO_FORMAT, format);
+        d_.PutRadio(RADIO_FORMAT, formatButton(j.rawDataFormat));
         d_.PutText(FIELD_TITLE, Trimmed(f.projectTitle));
         if (!isBlank(f.rawDataFile)) d_.PutText(FIELD_RAW_DATA, Trimmed(f.rawDataFile));
         if (!isBlank(f.weightingFile)) d_.PutText(FIELD_WEIGHTING, Trimmed(f.weightingFile));
@@ -237,7 +248,7 @@ private:
     }
 
     void browseInput(int button) {
-        const std::string ext = FORMAT_EXTENSIONS[d_.GetRadio(RADIO_FORMAT) - 1];
+        const std::string ext = formatExtension(d_.GetRadio(RADIO_FORMAT, jobControls().rawDataFormat));
         std::string filter = "*." + ext + "|";
         filter.resize(30, ' ');
         const char* title = button == BUTTON_BROWSE_RAW         ? "Select raw data file"
@@ -279,7 +290,7 @@ private:
         uiRequest().dialogExitCode = exitCode;
         ProjectFiles& f = projectFiles();
         JobControls& j = jobControls();
-        j.rawDataFormat = d_.GetRadio(RADIO_FORMAT);
+        j.rawDataFormat = d_.GetRadio(RADIO_FORMAT, j.rawDataFormat);   // as read unless a button was picked
         f.projectTitle = d_.GetText(FIELD_TITLE);
         // Every name as its record will give it back: a name never begins
         // with a blank (the records drop them).

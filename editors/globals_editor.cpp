@@ -25,7 +25,7 @@
 namespace korvane {
 namespace {
 
-constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = JOBT_ITEMS_WITHOUT_RECORD;
 constexpr float DEFAULT_WAVELENGTH = 1.54051f;
 
 constexpr int DIALOG_GLOBALS = 112;

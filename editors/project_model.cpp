@@ -13,6 +13,7 @@
 #include "app/base/record_fields.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/phase_weights.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
 #include "app/base/shell_state.hpp"
@@ -32,7 +33,7 @@ constexpr const char* LRES_LAYOUT = "('LRES      ',6(A4,I6,1X))";
 constexpr const char* LRES_READ_LAYOUT = "(6(A4,I6,1X))";
 
 // JOBT items when the record is missing.
-constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = {0, 1, 1, -1, 0, 1, 0, 1};
+constexpr std::array<int, JOBT_ITEMS> JOBT_DEFAULTS = JOBT_ITEMS_WITHOUT_RECORD;
 
 std::string fitted(std::string_view text, size_t length) {
     std::string field(text.substr(0, std::min(text.size(), length)));
@@ -77,12 +78,13 @@ bool readFirstPass(ModelPhase& phase) {
         phase.vectorsRead.reset();
     }
 
-    std::array<float, 4> phmw{};
-    if (!readOrDefault("PHMW", phmw, {})) return false;
-    phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
-    phase.formulaWeight = phmw[1];
-    phase.absorptionCoefficient = phmw[2];
-    phase.electronCount = phmw[3];
+    // PHMW as written, to be written back so; zeros without a record.
+    PhaseWeights phmw;
+    if (ReadPhaseWeights(phmw) == RecordRead::Unreadable) return false;
+    phase.phaseMult = phmw.operatorCount;
+    phase.formulaWeight = phmw.cellMass;
+    phase.absorptionCoefficient = phmw.absorption;
+    phase.electronCount = phmw.f000;
 
     phase.spaceGroup = NextRecord("SPGR", data) ? Trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : defaults.spaceGroup;
     return true;

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "app/base/cell_geometry.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/messages.hpp"
+#include "app/base/phase_weights.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
@@ -61,7 +63,7 @@ struct CifAtom {
     std::string_view displacementType = " Uiso";
 };
 
-// Phase data of the PHMW record.
+// Phase data of the PHMW record, present when it holds a run's sums.
 struct PhaseSums {
     bool present = false;
     int operatorCount = 1;
@@ -271,8 +273,8 @@ void WriteCell(const BlockWriter& out, const std::array<float, 6>& cell, const s
     out.item("_cell_measurement_temperature", 35, RealField(temperature, 7, 2));
 }
 
-// Density, F(000) and absorption; without PHMW the density comes from the
-// cell content, and F(000) and mu are not known.
+// Density, F(000) and absorption; without a run's PHMW sums the density
+// comes from the cell content, and F(000) and mu are not known.
 void WriteCrystalData(const BlockWriter& out, float orientation, const std::string& density,
                       const PhaseSums& sums, const CifExportContext& context) {
     if (orientation != 1.0f) {
@@ -424,9 +426,8 @@ int WriteCifPhaseBlock(const CifExportContext& context, int p, CifPhaseBlocks& b
     if (cif::ReadRecordValues("PHNA", n) != RecordRead::Missing) atomCount = n[0];
     atomCount = std::clamp(atomCount, 0, MAX_CIF_ATOMS);
     PhaseSums sums;
-    std::array<float, 4> v{};
-    if (cif::ReadRecordValues("PHMW", v) != RecordRead::Missing)
-        sums = PhaseSums{true, cif::RoundToInt(v[0]), v[1], v[2], v[3]};
+    if (const std::optional<PhaseWeights> w = ReadRunSums())
+        sums = PhaseSums{true, w->operatorCount, w->cellMass, w->absorption, w->f000};
 
     std::array<float, 6> cell{}, cellEsd{};
     const RecordRead cellRead = ReadCellRecord(cell);

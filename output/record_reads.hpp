@@ -24,7 +24,6 @@ inline constexpr std::string_view CNOM = "(a4,6x,2f10.0)";
 inline constexpr std::string_view PHNA = "(i5,9f5.0)";
 inline constexpr std::string_view CELL = "(6f10.0)";   // and SDCE
 inline constexpr std::string_view SCAL = "(2f15.0)";   // and SDSC
-inline constexpr std::string_view PHMW = "(i5,2f12.0)";
 // HWTH, SDHW, STSZ, SDTZ, PKSH, SDPK and AXID.
 inline constexpr std::string_view PROFILE = "(6f10.0)";
 inline constexpr std::string_view ASYM = "(3f10.0)";   // and SDAS

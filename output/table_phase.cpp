@@ -3,12 +3,14 @@
 // and anisotropic displacement tables.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "app/base/cell_geometry.hpp"
 #include "app/base/fixed_format.hpp"
 #include "app/base/phase_vectors.hpp"
+#include "app/base/phase_weights.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/record_store.hpp"
@@ -156,13 +158,15 @@ void WriteTablePhaseHeader() {
     }
 
     if (p >= MAX_TABLE_PHASES) return;
-    int multiplicity = 0;
-    if (ReadRecord("PHMW", table_reads::PHMW, multiplicity, t.molecularWeight[p], t.absorption[p]) ==
-        RecordRead::Missing) {
+    const std::optional<PhaseWeights> sums = ReadRunSums();
+    if (!sums) {   // no record, or none of a run's sums: the values are left out
+        t.molecularWeight[p] = t.absorption[p] = 0.0f;
         t.weightTerm[p] = 0.0f;
         t.phmwMissing = true;
         return;
     }
+    t.molecularWeight[p] = sums->cellMass;
+    t.absorption[p] = sums->absorption;
     const float v = t.volume;
     const float density = v > 0.0f ? t.molecularWeight[p] / v / AVOGADRO_SCALE : 0.0f;
     t.weightTerm[p] = t.scale * t.molecularWeight[p] * v;

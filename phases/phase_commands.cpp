@@ -12,6 +12,7 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/messages.hpp"
 #include "app/base/pending_question.hpp"
+#include "app/base/phase_weights.hpp"
 #include "app/base/project_copy.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_reads.hpp"
@@ -145,14 +146,15 @@ bool readImportedPhase(ModelPhase& phase) {
     std::string data;
     phase.phaseTitle = NextRecord("PHTI", data) ? trimmed(data.substr(0, PHASE_TITLE_LENGTH)) : "untitled";
     std::array<float, 4> phna{};
-    std::array<float, 2> phmw{}, scal{}, stsz{};
+    std::array<float, 2> scal{}, stsz{};
     std::array<float, 3> asym{};
     std::array<float, 6> hwth{};
-    if (!firstValues("PHNA", phna, {1, 0, 0, 1}) || !firstValues("PHMW", phmw, {0, 0})) return false;
+    PhaseWeights phmw;
+    if (!firstValues("PHNA", phna, {1, 0, 0, 1}) || ReadPhaseWeights(phmw) == RecordRead::Unreadable) return false;
     phase.phaseAtomCount = static_cast<int>(std::lround(phna[0]));
     std::copy(phna.begin() + 1, phna.end(), phase.orientationVectors.begin());
-    phase.phaseMult = static_cast<int>(std::lround(phmw[0]));
-    phase.formulaWeight = phmw[1];
+    phase.phaseMult = phmw.operatorCount;   // of PHMW, the count and the mass only
+    phase.formulaWeight = phmw.cellMass;
     phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
     // A mark the program does not read, or a word that may be meant as the
     // axes mark, is refused as by every reader of the record.

@@ -30,14 +30,22 @@ struct RowsBeyondEditor {
     std::vector<std::string> uncounted;
 };
 
+// The JOBT items of a project without the record, as the phase and Globals
+// editors, the phase commands and opening read them (the Files and Controls
+// editors take job 2 and profile 4). No reader counts a scattering set
+// there: the atom types are element numbers, as the CIF export and the
+// Files and Controls editors take them, so an editor's OK that adds the
+// record leaves the export's type symbols as they were.
+inline constexpr std::array<int, JOBT_ITEMS> JOBT_ITEMS_WITHOUT_RECORD = {0, 1, 1, -1, 0, 0, 0, 1};
+
 struct JobControls {
-    // JOBT items 1 to 8; these are the values when a project has no JOBT record.
+    // JOBT items 1 to 8; these are JOBT_ITEMS_WITHOUT_RECORD.
     int jobCode = 0;
     int profileCode = 1;
     int phaseCount = 1;             // at most MAX_PHASES; drives the phase menus
     int backgroundType = -1;        // below 0 Chebyshev basis, 0 or more power series
     int excludedRegionCount = 0;
-    int scatteringSetCount = 1;
+    int scatteringSetCount = 0;     // 0: the atom types are element numbers
     int weightingType = 0;
     int refineEvery = 1;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/base/job_controls.hpp"
 #include "app/base/record_store.hpp"
@@ -8,7 +9,9 @@
 #include "app/base/ui_request.hpp"
 #include "app/new_project.hpp"
 #include "app/open_project.hpp"
+#include "editors/project_editors.hpp"
 #include "editors/project_model.hpp"
+#include "output/cif_export.hpp"
 #include "tests/app/workspace.hpp"
 #include "tests/phases/exported_atoms.hpp"
 
@@ -207,7 +210,8 @@ TEST(NewProject, ExistingFileUsedOrNot) {
 }
 
 // From a CIF: E gives SDCE and SDXY; every atom gets BETA; SDBE only when
-// an atom of the phase is anisotropic.
+// an atom of the phase is anisotropic. Each XYZ holds the atom's site
+// integers, here of general positions, though the walk was cancelled.
 TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
     const std::vector<std::string> head = {
         "TITL      UNTITLED",
@@ -216,7 +220,7 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
         "SPGR      P 21/C",
         "CELL         5.10000   6.20000   7.30000  90.00000 101.50000  90.00000",
         "SDCE         0.00100   0.00200   0.00300   0.00000   0.01000   0.00000",
-        "XYZ       SI1     14   0.10000   0.20000   0.30000   1.00000   0.50000",
+        "XYZ       SI1     14   0.10000   0.20000   0.30000   1.00000   0.50000  1  0  0  0",
         "SDXY      SI1          0.00100   0.00200   0.00300   0.00000   0.02000",
         "BETA      SI1          0.00000   0.00000   0.00000   0.00000   0.00000   0.00000",
     };
@@ -239,8 +243,8 @@ TEST(NewProject, FromCifRecordsFollowTheAnisotropy) {
 
         std::vector<std::string> expected = head;
         if (aniso) expected.push_back("SDBE      SI1          0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
-        expected.push_back(aniso ? "XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.00000"
-                                 : "XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.90000");
+        expected.push_back(aniso ? "XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.00000  1  0  0  0"
+                                 : "XYZ       O1       8   0.40000   0.50000   0.60000   1.00000   0.90000  1  0  0  0");
         expected.push_back(aniso ? "SDXY      O1           0.00400   0.00500   0.00600   0.00000   0.00000"
                                  : "SDXY      O1           0.00400   0.00500   0.00600   0.00000   0.03000");
         expected.push_back(aniso ? "BETA      O1           0.01000   0.00000   0.00000   0.00000   0.00000  -0.00200"
@@ -505,5 +509,102 @@ TEST(NewProject, ARefusedCifGivesOneBoxAndALogLine) {
         EXPECT_EQ(w.Log().back(), c.namesFile ? std::string(text) : cif.string() + ": " + text);
         EXPECT_EQ(std::distance(fs::directory_iterator(w.data), fs::directory_iterator()), 1) << "only the CIF";
         EXPECT_EQ(w.kit->LastDialog(101), nullptr);   // no walk
+    }
+}
+
+namespace {
+
+// The lines of Output > CIF of the file's phases, from the first phase's
+// data_ line on (the global block holds the editors' control records).
+std::vector<std::string> exportedPhases(const fs::path& file, const fs::path& cif) {
+    if (kv_cif(file.string(), cif.string()) != 0) return {};
+    const std::vector<std::string> lines = ReadLines(cif);
+    auto phase = std::find_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return l.rfind("data_", 0) == 0; });
+    return {phase, lines.end()};
+}
+
+std::string lineStarting(const std::vector<std::string>& lines, std::string_view start) {
+    for (const std::string& l : lines)
+        if (l.rfind(start, 0) == 0) return l;
+    return "";
+}
+
+enum class Walk { Cancelled, Ok, CancelledThenPhaseOk };
+
+// New project from cif, its walk cancelled or closed with OK, then, for
+// CancelledThenPhaseOk, the phase editor closed with OK untouched; the
+// export of the working copy as it then stands. Empty when the import
+// refuses the file (its box shown, no project made).
+std::vector<std::string> exportAfter(const fs::path& cif, Walk walk) {
+    Workspace w;
+    scriptCifDialog(w, cif, w.data / "new");
+    if (walk == Walk::Ok) scriptWalkWithOk(w);
+    newProject(2);
+    if (!fs::exists(w.data / "new.rec")) return {};
+    EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
+    if (walk == Walk::CancelledThenPhaseOk) {
+        w.kit->ScriptDialog(113).Press(1);
+        uiRequest().editPhaseNumber = 1;
+        EditPhase();
+        EXPECT_TRUE(w.kit->boxes.empty()) << w.Boxes().at(0);
+    }
+    return exportedPhases(w.data / "%new.par", w.data / "new.cif");
+}
+
+}  // namespace
+
+// Real CIF files, with atoms on special positions (and NaCl, whose file
+// says its density, 2.163 g/cm3), and every 30th file of the corpus: the
+// new project holds each atom's site integers, so its export gives the same
+// atoms, formula and density whether the walk's editors were closed with OK
+// or cancelled, and after an untouched phase OK on the cancelled one (which
+// adds JOBT: its atom types stay element numbers). Cancelled, NaCl was
+// exported as 'Cl192 Na192', density 104.957; after that phase OK every
+// type symbol and the formula were "?".
+TEST(NewProject, FromCifTheExportIsTheSameHoweverTheWalkEnds) {
+    const fs::path corpus = fs::path(KORVANE_SOURCE_DIR) / "tests/phases/cif-corpus";
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "run scripts/fetch-cif-corpus";
+    const std::string crystals = "libavogadro-data/usr/share/avogadro2/crystals/";
+    std::vector<std::string> spread;
+    for (const auto& e : fs::recursive_directory_iterator(corpus))
+        if (e.is_regular_file() && e.path().extension() == ".cif") spread.push_back(fs::relative(e.path(), corpus).string());
+    std::sort(spread.begin(), spread.end());
+    size_t imported = 0;
+    for (size_t k = 0; k < spread.size(); k += 30) {
+        SCOPED_TRACE(spread[k]);
+        const std::vector<std::string> cancelled = exportAfter(corpus / spread[k], Walk::Cancelled);
+        if (cancelled.empty()) continue;   // refused by the import
+        ++imported;
+        EXPECT_EQ(exportAfter(corpus / spread[k], Walk::Ok), cancelled);
+        EXPECT_EQ(exportAfter(corpus / spread[k], Walk::CancelledThenPhaseOk), cancelled);
+    }
+    EXPECT_GE(imported, spread.size() / 30 * 3 / 4);
+    const std::vector<std::string> files = {
+        crystals + "halides/NaCl-Halite.cif",
+        crystals + "elements/Si-Silicon.cif",
+        crystals + "elements/C-Diamond.cif",
+        crystals + "elements/B-Boron.cif",
+        crystals + "oxides/SiO2-Quartz-beta.cif",
+        crystals + "oxides/Fe3O4-Magnetite.cif",
+        crystals + "oxides/TiO2-Anatase.cif",
+        crystals + "sulfates/CaSO4-2(H2O)-Gypsum.cif",
+        crystals + "hydrides/NaH.cif",
+        "cif2hkl/usr/share/doc/cif2hkl/examples/Al.cif",
+        "cif2hkl/usr/share/doc/cif2hkl/examples/LaMnO3.cif",
+        "gdis-data/usr/share/gdis/models/caox.cif",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> cancelled = exportAfter(corpus / file, Walk::Cancelled);
+        ASSERT_FALSE(cancelled.empty());
+        EXPECT_EQ(exportAfter(corpus / file, Walk::Ok), cancelled);
+        EXPECT_EQ(exportAfter(corpus / file, Walk::CancelledThenPhaseOk), cancelled);
+        EXPECT_EQ(lineStarting(cancelled, "_chemical_formula_sum").find('?'), std::string::npos);
+        if (file.ends_with("NaCl-Halite.cif")) {
+            EXPECT_EQ(lineStarting(cancelled, "_chemical_formula_sum"), "_chemical_formula_sum           'Cl4 Na4'");
+            const std::string density = lineStarting(cancelled, "_exptl_crystal_density_diffrn");
+            ASSERT_FALSE(density.empty());
+            EXPECT_NEAR(std::strtod(density.c_str() + 30, nullptr), 2.163, 0.002);
+        }
     }
 }

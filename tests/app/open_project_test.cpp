@@ -210,7 +210,7 @@ TEST(OpenProject, JobControlsFromTheJobtRecord) {
         {{Rec("JOBT", "0 2 3"), "END"}, {0, 2, 3, 0, 0, 0, 0, 0}},
         {{Rec("JOBT", "    1    4    2    3    1    2    1    2"), "END"}, {1, 4, 2, 3, 1, 2, 1, 2}},
         {{Rec("TITL", "no controls"), "END"}, {0, 1, 1, -1, 0, 0, 0, 1}},   // the plot load's defaults
-        {{Rec("JOBT", "one two"), "END"}, {0, 1, 1, -1, 0, 1, 0, 1}},   // letters: the defaults
+        {{Rec("JOBT", "one two"), "END"}, {0, 1, 1, -1, 0, 0, 0, 1}},   // letters: the defaults, no scattering set
     };
     int n = 0;
     for (const Case& c : cases) {

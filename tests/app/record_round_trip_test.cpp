@@ -20,6 +20,7 @@
 
 #include "app/base/fixed_format.hpp"
 #include "app/base/job_controls.hpp"
+#include "app/base/phase_weights.hpp"
 #include "app/base/record_lines.hpp"
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
@@ -96,6 +97,20 @@ Reader LayoutReader(std::string name, std::string_view layout) {
                         t.numbers.push_back(fields[k].kind == 'I' ? double(integers[k]) : double(reals[k]));
                     }
                 }
+                return t;
+            }};
+}
+
+// PHMW as every reader takes it (the CIF export, Tables, the editors and
+// the phase commands read it through one routine).
+Reader PhaseWeightsReader() {
+    return {"the PHMW reading", [](std::string_view) {
+                Taken t;
+                PhaseWeights w;
+                const RecordRead r = ReadPhaseWeights(w);
+                if (r == RecordRead::Missing) return t;
+                t.ok = r == RecordRead::Read;
+                t.numbers = {double(w.operatorCount), double(w.cellMass), double(w.absorption), double(w.f000)};
                 return t;
             }};
 }
@@ -414,7 +429,7 @@ const std::map<std::string, std::vector<Reader>>& ReadersOf() {
         {"CWAV", {engine(eng::CWAV), editors}},
         {"CBKG", {engine(eng::CBKG), editors}},
         {"PHNA", {engine(eng::PHNA), table(tab::PHNA), distan(dis::PHNA), editors}},
-        {"PHMW", {table(tab::PHMW), editors}},
+        {"PHMW", {PhaseWeightsReader(), editors}},
         {"SCAL", {engine(eng::SCAL), table(tab::SCAL), editors}},
         {"SDSC", {table(tab::SCAL)}},
         {"CELL", {CellReader()}},

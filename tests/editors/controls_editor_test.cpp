@@ -120,8 +120,9 @@ TEST(ControlsEditor, ProfileFunctionAndAsymmetry) {
     EXPECT_FALSE(d->IsEnabled(1062));
 }
 
-// ELAM 1.54051 0 0 reads as 1.54051 1.54051 1.0; a background type of 5 is
-// written as 0; removing rows of the grid dialogs removes their records.
+// ELAM 1.54051 0 0 reads as 1.54051 1.54051 1.0; a background type of 5 (a
+// fixed background) shows no button and is written as read; removing rows of
+// the grid dialogs removes their records.
 TEST(ControlsEditor, RegionsAtomTypesAndCalibration) {
     EditorFixture f;
     f.Write(controls("    0    1    1    5    2    1    0    1"));
@@ -133,10 +134,11 @@ TEST(ControlsEditor, RegionsAtomTypesAndCalibration) {
     const auto* d = f.kit->LastDialog(CONTROLS);
     EXPECT_EQ(d->shown.at(1128), "1.54051");
     EXPECT_EQ(d->shown.at(1130), "1.00000");
-    EXPECT_EQ(d->shown.at(1066), "1");
+    EXPECT_EQ(d->shown.at(1065), "0");
+    EXPECT_EQ(d->shown.at(1066), "0");
     EXPECT_EQ(d->fields.at(1095), "1");
     EXPECT_EQ(d->fields.at(1091), "2");
-    EXPECT_EQ(f.Records("JOBT")[0], Rec("JOBT", "    0    1    1    0    1    2    0    1"));
+    EXPECT_EQ(f.Records("JOBT")[0], Rec("JOBT", "    0    1    1    5    1    2    0    1"));
     EXPECT_EQ(f.Records("ELAM")[0], Rec("ELAM", "  1.540510  1.540510  1.000000"));
     EXPECT_EQ(f.Records("EXRG"), std::vector<std::string>{Rec("EXRG", "    50.000    60.000")});
     EXPECT_EQ(f.Records("ANOM"), (std::vector<std::string>{Rec("ANOM", "Si           0.10000   0.20000"),
@@ -152,7 +154,91 @@ TEST(ControlsEditor, RegionsAtomTypesAndCalibration) {
     EditControls();
     EXPECT_TRUE(f.Records("POLY").empty());
     EXPECT_TRUE(f.Records("EXRG").empty());
-    EXPECT_EQ(f.Records("JOBT")[0].substr(10, 25), "    0    1    1    0    0");
+    EXPECT_EQ(f.Records("JOBT")[0].substr(10, 25), "    0    1    1    5    0");
+}
+
+// The background kind (JOBT item 4) and the weighting (item 7) as the run
+// takes them: below 0 a Chebyshev basis, 0 a power series, 1 or more a fixed
+// background, which has no button; a weighting outside 0-2 has none either.
+// Controls closed with OK, alone or after each sub-dialog closed with OK,
+// writes both as read; a button picked writes its own value.
+TEST(ControlsEditor, BackgroundAndWeightingAreKeptUnlessAButtonIsPicked) {
+    struct Kind {
+        int background, weighting;
+        int backgroundShown, weightingShown;   // the button checked, 0 none
+    } kinds[] = {
+        {-1, 0, 1065, 1068}, {0, 1, 1066, 1069}, {-2, 2, 1065, 1070}, {-7, 0, 1065, 1068},
+        {1, 3, 0, 0},        {2, -1, 0, 0},      {5, 1, 0, 1069},
+    };
+    struct Script {
+        const char* name;
+        std::function<void(kit::HeadlessBackend&)> play;
+    } scripts[] = {
+        {"OK", [](kit::HeadlessBackend& k) { k.ScriptDialog(CONTROLS).Press(1); }},
+        {"regions OK",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1096).Press(1);
+             k.ScriptDialog(105).Press(1);
+         }},
+        {"atom types OK",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1092).Press(1);
+             k.ScriptDialog(108).Press(1);
+         }},
+        {"calibration OK",
+         [](kit::HeadlessBackend& k) {
+             k.ScriptDialog(CONTROLS).Press(1114).Press(1);
+             k.ScriptDialog(110).Press(1);
+         }},
+        {"Refine", [](kit::HeadlessBackend& k) { k.ScriptDialog(CONTROLS).Press(1036); }},
+    };
+    auto jobt = [](int background, int weighting) {
+        return "    0    1    1" + fixed::formatLine("(I5)", background) + "    2    1" +
+               fixed::formatLine("(I5)", weighting) + "    1";
+    };
+    for (const Kind& kind : kinds)
+        for (const Script& script : scripts) {
+            SCOPED_TRACE("background " + std::to_string(kind.background) + ", weighting " +
+                         std::to_string(kind.weighting) + ", " + script.name);
+            EditorFixture f;
+            std::vector<std::string> lines = controls(jobt(kind.background, kind.weighting));
+            lines.insert(lines.end() - 1, Rec("ICLT", "    1"));   // the calibration dialog opens
+            lines.insert(lines.end() - 1, Rec("POLY", "  0.199800E+02  0.200000E-01"));
+            lines.insert(lines.end() - 1, Rec("POLY", "  0.000000E+00"));
+            f.Write(lines);
+            script.play(*f.kit);
+            EditControls();
+            EXPECT_TRUE(f.kit->dialogErrors.empty()) << f.kit->dialogErrors.front();
+            const auto* d = f.kit->LastDialog(CONTROLS);
+            for (int radio : {1065, 1066}) EXPECT_EQ(d->shown.at(radio), radio == kind.backgroundShown ? "1" : "0");
+            for (int radio : {1068, 1069, 1070}) EXPECT_EQ(d->shown.at(radio), radio == kind.weightingShown ? "1" : "0");
+            const std::string written = f.Records("JOBT").at(0);
+            EXPECT_EQ(written.substr(25, 5), fixed::formatLine("(I5)", kind.background));
+            EXPECT_EQ(written.substr(40, 5), fixed::formatLine("(I5)", kind.weighting));
+        }
+
+    // A button picked writes its value, whatever was read.
+    struct Pick {
+        int background, weighting;
+        int button;
+        int item;   // 4 or 7
+        int written;
+    } picks[] = {
+        {5, 0, 1065, 4, -1}, {5, 0, 1066, 4, 0}, {-2, 0, 1066, 4, 0}, {0, 0, 1065, 4, -1},
+        {1, 3, 1068, 7, 0},  {1, 3, 1070, 7, 2}, {1, 0, 1069, 7, 1},
+    };
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE("background " + std::to_string(pick.background) + ", weighting " +
+                     std::to_string(pick.weighting) + ", button " + std::to_string(pick.button));
+        EditorFixture f;
+        f.Write(controls(jobt(pick.background, pick.weighting)));
+        f.kit->ScriptDialog(CONTROLS).Change(pick.button, "1").Press(1);
+        EditControls();
+        const std::string written = f.Records("JOBT").at(0);
+        EXPECT_EQ(written.substr(pick.item == 4 ? 25 : 40, 5), fixed::formatLine("(I5)", pick.written));
+        EXPECT_EQ(written.substr(pick.item == 4 ? 40 : 25, 5),
+                  fixed::formatLine("(I5)", pick.item == 4 ? pick.weighting : pick.background));
+    }
 }
 
 TEST(ControlsEditor, CancelAfterASubDialogWritesNothing) {

@@ -13,13 +13,14 @@ namespace {
 
 constexpr int FILES = 101;
 
+// FRMT 9 (epf) has no button: none is checked, and OK keeps the code.
 TEST(FilesEditor, WorkingCopyWithoutJobtAndFormat9) {
     EditorFixture f;
     f.Write({Rec("PHTI", "one"), Rec("FRMT", "    9"), "END"});
     f.kit->ScriptDialog(FILES).Press(1);
     EditFiles();
     const auto* d = f.kit->LastDialog(FILES);
-    EXPECT_EQ(d->shown.at(1023), "1");   // gdf
+    for (int radio = 1023; radio <= 1030; ++radio) EXPECT_EQ(d->shown.at(radio), "0") << radio;
     EXPECT_EQ(d->shown.at(1031), "1");
     EXPECT_EQ(d->shown.at(1016), "");
     EXPECT_FALSE(d->IsEnabled(1016));
@@ -31,12 +32,61 @@ TEST(FilesEditor, WorkingCopyWithoutJobtAndFormat9) {
                              Rec("PHTI", "one"),
                              "TITL",
                              Rec("JOBT", "    2    4    1   -1    0    0    0    1"),
-                             Rec("FRMT", "    1"),
+                             Rec("FRMT", "    9"),
                              Rec("BGSC", "  0.000000  0.000000"),
                              Rec("CBGS", "   0.00000"),
                              "PWDT", "PWBG", "PWWG", "PWUT", "PWPR", "PWSM", "PWFO",
                              Rec("ENVI", "     0.000"),
                          }));
+}
+
+// Every FRMT code through OK: a code with a button shows it checked, any
+// other none; untouched, the code is written as read (a missing record as
+// 1, the run's reading), and a button picked writes its own code, epf's too.
+// Browse offers the files of the code kept.
+TEST(FilesEditor, AFormatCodeIsKeptUnlessAButtonIsPicked) {
+    struct Case {
+        const char* frmt;      // nullptr: no record
+        int picked;            // the button clicked, 0 none
+        int shown;             // the button checked on opening, 0 none
+        const char* written;
+        const char* filter;    // of the raw-data Browse
+    } cases[] = {
+        {nullptr, 0, 1023, "    1", "*.gdf|"},
+        {"    1", 0, 1023, "    1", "*.gdf|"},
+        {"    2", 0, 1024, "    2", "*.txt|"},
+        {"    3", 0, 1025, "    3", "*.udf|"},
+        {"    4", 0, 1026, "    4", "*.xrdml|"},
+        {"    5", 0, 1027, "    5", "*.xy|"},
+        {"    6", 0, 1028, "    6", "*.dat|"},
+        {"    7", 0, 1029, "    7", "*.uxd|"},
+        {"    8", 0, 1030, "    8", "*.cif|"},
+        {"    9", 0, 0, "    9", "*.epf|"},
+        {"    0", 0, 0, "    0", "*.*|"},
+        {"   10", 0, 0, "   10", "*.*|"},
+        {"    9", 1027, 0, "    5", "*.xy|"},    // xy picked on an epf project
+        {"    9", 1023, 0, "    1", "*.gdf|"},
+        {"    2", 1029, 1024, "    7", "*.uxd|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frmt ? c.frmt : "no FRMT") + ", button " + std::to_string(c.picked));
+        EditorFixture f;
+        std::vector<std::string> lines = {Rec("TITL", "t"), Rec("PWDT", "data.x")};
+        if (c.frmt) lines.push_back(Rec("FRMT", c.frmt));
+        lines.push_back("END");
+        f.Write(lines);
+        f.kit->fileAnswers = {""};   // the Browse chooses nothing
+        auto& script = f.kit->ScriptDialog(FILES);
+        if (c.picked != 0) script.Change(c.picked, "1");
+        script.Press(1038).Press(1);
+        EditFiles();
+        const auto* d = f.kit->LastDialog(FILES);
+        for (int radio = 1023; radio <= 1030; ++radio)
+            EXPECT_EQ(d->shown.at(radio), radio == c.shown ? "1" : "0") << radio;
+        ASSERT_EQ(f.kit->fileRequests.size(), 1u);
+        EXPECT_EQ(f.kit->fileRequests[0].filter, c.filter);
+        EXPECT_EQ(f.Records("FRMT"), std::vector<std::string>{Rec("FRMT", c.written)});
+    }
 }
 
 TEST(FilesEditor, ValuesNamesAndDefaultsRoundTrip) {

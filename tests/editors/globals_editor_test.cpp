@@ -139,12 +139,13 @@ TEST(GlobalsEditor, RunButtonsWithoutRawData) {
         EXPECT_FALSE(f.kit->LastDialog(GLOBALS)->IsEnabled(1035));
         EXPECT_EQ(f.Records("JOBT")[0].substr(10, 5), c.written);
     }
-    // A working copy without JOBT takes the globals editor's own defaults.
+    // A working copy without JOBT takes the globals editor's own defaults,
+    // with no scattering set: the atom types stay element numbers.
     EditorFixture f;
     f.Write({Rec("TITL", "t"), "END"});
     f.kit->ScriptDialog(GLOBALS).Press(1);
     EditGlobals();
-    EXPECT_EQ(f.Records("JOBT")[0], Rec("JOBT", "    0    1    1   -1    0    1    0    1"));
+    EXPECT_EQ(f.Records("JOBT")[0], Rec("JOBT", "    0    1    1   -1    0    0    0    1"));
     EXPECT_EQ(f.Records("WAVE")[0], Rec("WAVE", "  1.540510  0.000000"));
 }
 

@@ -99,7 +99,7 @@ TEST(ProjectModel, WorkingCopyWithoutAtomsReadsTheDefaultAtom) {
     const ProjectModel& m = projectModel();
     EXPECT_EQ(projectFiles().rawDataPresent, 1);
     EXPECT_EQ(jobControls().jobCode, 0);
-    EXPECT_EQ(jobControls().scatteringSetCount, 1);
+    EXPECT_EQ(jobControls().scatteringSetCount, 0);   // no JOBT: the types are element numbers
     ASSERT_EQ(m.totalAtomCount, 1);
     EXPECT_EQ(m.atoms[0].atomLabel, "H");
     EXPECT_EQ(m.atoms[0].atomValues, (std::array<float, 11>{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}));

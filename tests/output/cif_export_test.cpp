@@ -239,6 +239,46 @@ TEST(CifExport, PhaseBlockDefaultsLabelsAndDisplacements) {
     EXPECT_EQ(ws.Log(), (Lines{"    1 XYZ records read", "CIF file written: %edge.cif"}));
 }
 
+// A PHMW whose cell mass is 0 (the phase editor writes one for a phase that
+// had none; a run for atoms of no known element) holds no run's sums: the
+// block is that of a phase without PHMW, formula weight and density from the
+// atoms, F(000) and mu unknown; never a density of 0. A PHMW with a mass
+// gives its sums. One Cu in P 1, a = 5: 63.546 / (125 x 0.6023) = 0.844.
+TEST(CifExport, APhmwWithoutMassIsNoPhmw) {
+    struct Case {
+        const char* phmw;   // nullptr: no record
+        Lines expected;
+    } cases[] = {
+        {nullptr,
+         {"_chemical_formula_weight             63.55", "_exptl_crystal_density_diffrn      0.844",
+          "_exptl_crystal_F_000             ?", "_exptl_absorpt_coefficient_mu    ?"}},
+        {"    0     0.000     0.000     0.000",
+         {"_chemical_formula_weight             63.55", "_exptl_crystal_density_diffrn      0.844",
+          "_exptl_crystal_F_000             ?", "_exptl_absorpt_coefficient_mu    ?"}},
+        {"    1     0.000    12.500    29.000",   // a run's, for atoms of no known element
+         {"_chemical_formula_weight             63.55", "_exptl_crystal_density_diffrn      0.844",
+          "_exptl_crystal_F_000             ?", "_exptl_absorpt_coefficient_mu    ?"}},
+        // 75.2875 x 0.6023... : 150.58 / 75.2875 = 2.000; mu 12.5 / 10
+        {"    1   150.580    12.500    29.000",
+         {"_chemical_formula_weight            150.58", "_exptl_crystal_density_diffrn      2.000",
+          "_exptl_crystal_F_000                29.0", "_exptl_absorpt_coefficient_mu       1.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phmw ? c.phmw : "no PHMW");
+        CifWorkspace ws;
+        Lines records = {Rec("JOBT", "0 1 1"), Rec("PHTI", "copper"), Rec("PHNA", "1")};
+        if (c.phmw) records.push_back(Rec("PHMW", c.phmw));
+        for (const std::string& r : {Rec("SPGR", "P 1"), Rec("CELL", "5.0 5.0 5.0 90 90 90"),
+                                     std::string("XYZ       Cu1      29  0.1 0.2 0.3 1.0 0.5"), std::string("END")})
+            records.push_back(r);
+        WriteLines("cu.par", records);
+        ASSERT_EQ(kv_cif("cu.par", "%cu.cif"), 0);
+        const Lines lines = ReadLines("%cu.cif");
+        ExpectInOrder(lines, {"_chemical_formula_sum           'Cu'"});
+        ExpectInOrder(lines, c.expected);
+    }
+}
+
 TEST(CifExport, StartCifOpensTheEditorOrReportsTheFailure) {
     CifWorkspace ws;
     projectFiles().baseName = "quartz  ";

@@ -584,6 +584,18 @@ TEST_F(TableRun, QuantitativeAnalysisOfTwoPhases) {
     auto noMass = project("  0.00000000");
     noMass.erase(std::find(noMass.begin(), noMass.end(), Rec("PHMW", "    1     100.000      20.000")));
     EXPECT_EQ(FindLine(Run(noMass), "Quantitative"), -1);
+    // A PHMW of mass 0, as the phase editor writes one for a phase that had
+    // none, is no PHMW: no analysis, and that phase shows no absorption and
+    // no density (the other phase's stay).
+    auto zeroMass = project("  0.00000000");
+    std::replace(zeroMass.begin(), zeroMass.end(), Rec("PHMW", "    1     100.000      20.000"),
+                 Rec("PHMW", "    0       0.000       0.000"));
+    lines = Run(zeroMass);
+    EXPECT_EQ(FindLine(lines, "Quantitative"), -1);
+    int densities = 0;
+    for (const std::string& line : lines) densities += line.rfind(" Density ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(densities, 1);
+    EXPECT_EQ(FindLine(lines, " Density                     :        0.000  g/cm**3"), -1);
     std::vector<std::string> single = {Rec("JOBT", "    0    4    1")};
     for (auto& l : phase("  1.00000000", "  0.00000000", "    1     300.000     100.000")) single.push_back(l);
     EXPECT_EQ(FindLine(Run(single), "Quantitative"), -1);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 
 #include "../editor_fixture.hpp"
 #include "editors/project_editors.hpp"
@@ -39,6 +41,39 @@ TEST(EditorDialogsQt, PhaseGridAndControlRadios) {
     EditControls();
     kit::QtWhenDialogWaits(nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"SI1", "0.10000", "1", "1"}));
+}
+
+// A value the dialog has no button for, in the real Qt dialogs: FRMT 9 in
+// Files, a fixed background (5) and a weighting of 3 in Controls show no
+// button of their group checked, and OK writes each as read. Pictures of
+// both dialogs go to the build directory's artefacts.
+TEST(EditorDialogsQt, GroupsWithoutTheirValueShowNoButtonChecked) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "editor_qt_tests";
+    static char* argv[] = {name, nullptr};
+    EditorFixture f;
+    kit::QtSession session(argc, argv);
+    const std::filesystem::path artefacts = KORVANE_ARTEFACT_DIR;
+    std::filesystem::create_directories(artefacts);
+    f.Write({Rec("TITL", "qt"), Rec("JOBT", "    0    1    1    5    0    0    3    1"), Rec("FRMT", "    9"),
+             Rec("PWDT", "data.epf"), "END"});
+    std::map<int, std::string> shown;
+    kit::QtWhenDialogWaits([&](int dialog) {
+        const bool files = kit::QtDialogTitle(dialog) == "Edit files";
+        const std::vector<int> radios = files ? std::vector<int>{1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030}
+                                              : std::vector<int>{1065, 1066, 1068, 1069, 1070};
+        for (int radio : radios) shown[radio] = kit::QtDialogText(dialog, radio);
+        EXPECT_TRUE(kit::QtGrabDialog(dialog, (artefacts / (files ? "files_epf.png" : "controls_fixed_background.png")).string()));
+        kit::QtClickDialogButton(dialog, 1);
+    });
+    EditFiles();
+    EditControls();
+    kit::QtWhenDialogWaits(nullptr);
+    ASSERT_EQ(shown.size(), 13u);
+    for (const auto& [radio, value] : shown) EXPECT_EQ(value, "0") << radio;
+    EXPECT_EQ(f.Records("FRMT"), std::vector<std::string>{Rec("FRMT", "    9")});
+    EXPECT_EQ(f.Records("JOBT").at(0).substr(10), "    0    1    1    5    0    0    3    1");
 }
 
 }  // namespace
