@@ -294,7 +294,7 @@ int kv_cif(std::string_view project, std::string_view cifName) {
         FreeProjectRecords();
         return 1;
     };
-    if (!PhaseRecordsMatchCount("no CIF is written")) return stop();
+    if (!PhaseRecordsMatchCount("no CIF is written") || !AtomRecordsMatchCounts("no CIF is written")) return stop();
     CifExportContext context;
     if (!cif.Open()) {
         WriteLogLine(" Error opening ciffile ");

@@ -33,9 +33,10 @@ void WriteCifRawData();   // menu CIF rawdata report
 // through the one writer of a command's output (CommandOutputFile,
 // app/base/output_write.hpp). Returns 0, or 1 when the file may not be
 // written there (a box and the log say why), the project could not be read,
-// the file not opened or written, a phase lacks its CELL or SPGR record
-// (logged) or a record cannot be read as written (reported with its box,
-// app/base/record_reads.hpp). After a 1 no CIF was written: the file at cif
+// the file not opened or written, the records do not match the phase or
+// atom counts (app/base/phase_counts.hpp), a phase lacks its CELL or SPGR
+// record (logged) or a record cannot be read as written (reported with its
+// box, app/base/record_reads.hpp). After a 1 no CIF was written: the file at cif
 // stays as it was.
 int kv_cif(std::string_view project, std::string_view cif);
 

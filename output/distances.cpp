@@ -54,10 +54,13 @@ void skipImpossiblePhase(int phase) {
 }
 
 // Lists the phases of the loaded project, with addedAtoms after its own;
-// false when its records do not match its phase count, a phase lacks its
-// cell or space group, or a record cannot be read (AnyRecordUnreadable).
+// false when its records do not match its phase count or its atom records
+// (XYZ) its PHNA counts, a phase lacks its cell or space group, or a record
+// cannot be read (AnyRecordUnreadable). The added atoms are no records:
+// they go to phase 1, after its own.
 bool listLoadedProject(std::span<const AtomRecord> addedAtoms) {
-    if (!PhaseRecordsMatchCount("no distances are listed")) return false;
+    if (!PhaseRecordsMatchCount("no distances are listed") || !AtomRecordsMatchCounts("no distances are listed"))
+        return false;
     DistanData& dd = distanData();
     int phaseCount = 1, error = 0;
     ReadDistanHeader(phaseCount, error);

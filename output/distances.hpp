@@ -23,9 +23,11 @@ void EditDistanceOptions();   // menu Distans options: the DIST record (no dialo
 // failure after the listing began - a phase without its cell or space group,
 // a record of a project listed that cannot be read as written (reported with
 // its box, app/base/record_reads.hpp) - writes no listing: the file at output
-// stays as it was. addedAtoms (atoms read from no record, the Fourier peaks)
-// are listed after the atoms of a single record file, as if its last XYZ
-// records; a list takes none.
+// stays as it was; so does a project whose records do not match its phase
+// count, or whose atom records (XYZ) are more or fewer than its PHNA records
+// count (app/base/phase_counts.hpp). addedAtoms (atoms read from no record,
+// the Fourier peaks) are listed after the atoms of a single record file, in
+// phase 1 after its own; a list takes none.
 int DISTAN(std::string_view input, std::string_view output, std::span<const AtomRecord> addedAtoms = {});
 
 // Dialog 126 on the DIST values of OptionRecords; dialogExitCode 1 on Update.

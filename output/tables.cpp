@@ -101,9 +101,9 @@ int TABLE(std::string_view input, std::string_view output, int mode) {
             detach();
             return 1;
         }
-        // Records that do not match the phase count: refused as the run
-        // refuses them, and as a record that cannot be read, list or not.
-        if (!PhaseRecordsMatchCount("no table is written")) {
+        // Records that do not match the phase or atom counts: refused as the
+        // run refuses them, and as a record that cannot be read, list or not.
+        if (!PhaseRecordsMatchCount("no table is written") || !AtomRecordsMatchCounts("no table is written")) {
             FreeProjectRecords();
             detach();
             return 1;

@@ -18,8 +18,9 @@ void EditTableOptions();     // menu Table options: the TABL record (no dialog w
 // the file was written, 1 on a failure (logged), output refused by the write
 // check of a command's output (app/base/output_write.hpp) among them. A
 // record of a project listed that cannot be read as written (reported with
-// its box, app/base/record_reads.hpp) ends the command before any table is
-// written: the file at output stays as it was.
+// its box, app/base/record_reads.hpp), or whose records do not match its
+// phase or atom counts (app/base/phase_counts.hpp), ends the command before
+// any table is written: the file at output stays as it was.
 int TABLE(std::string_view input, std::string_view output, int mode);
 
 // Dialog 127 on the TABL values of OptionRecords; dialogExitCode 1 on Update.

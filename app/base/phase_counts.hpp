@@ -3,8 +3,10 @@
 // as phase n's, so a project that holds the records of more phases than JOBT
 // declares would have a phase read with another's records. The run, the
 // CIF export, Tables, Distances, the Fourier calculation and Peak widths
-// refuse such a project alike.
+// refuse such a project alike. The atom records against the PHNA counts
+// likewise: every reader gives a phase the next atoms its PHNA record counts.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,21 @@ std::string PhaseRecordsBeyondCount();
 // phase count; otherwise the box ("Error") and the log line say why, ending
 // with what the command does not write ("no CIF is written").
 bool PhaseRecordsMatchCount(std::string_view notWritten);
+
+// "The PHNA records count 3 atoms (2 + 1) but the project holds 4 XYZ, 0
+// BETA, 0 CXYZ and 0 CBET records" when the records of one of keys (held once
+// per atom, matched to the atoms of all phases by their order) outnumber the
+// atoms the PHNA records of the declared phases count, or, with fewerToo,
+// when the records of the first key fall short of them; empty when they do
+// not, or when JOBT or a PHNA record is missing, cannot be read or counts
+// below 0 (left to the reader of that record). A JOBT phase count of 0
+// counts as 1.
+std::string AtomRecordsApartFromCounts(std::initializer_list<std::string_view> keys, bool fewerToo);
+
+// For the commands that write an output: true when the project holds as
+// many atom records (XYZ) as its PHNA records count; otherwise the box
+// ("Error") and the log line name both counts, ending with what the command
+// does not write ("no CIF is written").
+bool AtomRecordsMatchCounts(std::string_view notWritten);
 
 }  // namespace korvane

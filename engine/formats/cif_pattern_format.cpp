@@ -259,6 +259,7 @@ bool ReadCifPattern(PatternRequest& request) {
         n = ReadCounts(files.rawDataFileSlot, held, count, FirstPoints(p.yObs, MAX_LINE_POINTS));
     }
     if (n < 0) return false;
+    if (n < 1) return true;   // no points: the caller reports the empty pattern
     CountsAsVariances(n);
 
     if (files.backgroundFileSlot != 0) {
@@ -280,7 +281,7 @@ bool ReadCifPattern(PatternRequest& request) {
         }
         const int read =
             ReadCounts(files.backgroundFileSlot, held, count, FirstPoints(p.backgroundObs, MAX_LINE_POINTS));
-        if (read < 0) return false;
+        if (read < 0 || !GivesPoints("Background", files.backgroundFileName, read, n)) return false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
     }

@@ -159,10 +159,9 @@ bool ReadDatPattern(PatternRequest& request) {
         const int read = ReadSecondaryFile(files.weightFileName, files.weightFileSlot,
                                            kWeightsOpenError, kWeightsReadError,
                                            FirstPoints(p.weight, MAX_POINTS));
-        if (read < 0) return false;
+        if (read < 0 || !GivesPoints("Weights", files.weightFileName, read, n)) return false;
         NoteShortenedPattern("Weights", files.weightFileName, read, n);
         n = std::min(n, read);
-        if (n < 1) return true;
     } else {
         CountsAsVariances(n);
     }
@@ -171,10 +170,9 @@ bool ReadDatPattern(PatternRequest& request) {
         const int read = ReadSecondaryFile(files.backgroundFileName, files.backgroundFileSlot,
                                            kBackgroundOpenError, kBackgroundReadError,
                                            FirstPoints(p.backgroundObs, MAX_POINTS));
-        if (read < 0) return false;
+        if (read < 0 || !GivesPoints("Background", files.backgroundFileName, read, n)) return false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         n = std::min(n, read);
-        if (n < 1) return true;
     }
 
     p.pointCount = n;

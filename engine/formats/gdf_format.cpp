@@ -156,12 +156,14 @@ bool ReadGdfPattern(PatternRequest& request) {
     request.scanStart = scan.start;
     request.scanStep = scan.step;
     int n = scan.count;
+    if (n < 1) return true;   // no points: the caller reports the empty pattern
 
     if (request.entryScheme == 2) {
         GdfScan weights;
         if (!ReadOneFile(files.weightFileName, files.weightFileSlot, kWeightsOpenError,
                          kWeightsReadError, LinePoints(p.weight), weights))
             return false;
+        if (!GivesPoints("Weights", files.weightFileName, weights.count, n)) return false;
         request.scanStart = weights.start;   // no interval check in this format
         request.scanStep = weights.step;
         NoteShortenedPattern("Weights", files.weightFileName, weights.count, n);
@@ -175,6 +177,7 @@ bool ReadGdfPattern(PatternRequest& request) {
         if (!ReadOneFile(files.backgroundFileName, files.backgroundFileSlot, kBackgroundOpenError,
                          kBackgroundReadError, LinePoints(p.backgroundObs), background))
             return false;
+        if (!GivesPoints("Background", files.backgroundFileName, background.count, n)) return false;
         request.scanStart = background.start;
         request.scanStep = background.step;
         NoteShortenedPattern("Background", files.backgroundFileName, background.count, n);

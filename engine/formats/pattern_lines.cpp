@@ -200,6 +200,16 @@ void NoteShortenedPattern(std::string_view kind, std::string_view name, int file
                      ": the pattern ends at point " + std::to_string(filePoints));
 }
 
+bool GivesPoints(std::string_view kind, std::string_view name, int filePoints, int patternPoints) {
+    if (filePoints > 0) return true;
+    std::string value(kind);
+    LowerCaseText(value);
+    WriteFailureLine(" " + std::string(kind) + " file " + std::string(TrimRight(name)) +
+                     " holds no points, the pattern " + std::to_string(patternPoints) + ": no point is given its " +
+                     value);
+    return false;
+}
+
 void NoteDroppedPoints(int slot, int kept, int dropped) {
     if (dropped <= 0) return;
     WriteListingLine(fixed::formatLine("(a,i8,a,i6,a)", " Point limit:", dropped,

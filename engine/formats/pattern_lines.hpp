@@ -126,6 +126,12 @@ int ReadCountLines(int slot, const CountLineLayout& layout, std::span<float> cou
 // ends at the file's last point; nothing when the file has as many points.
 void NoteShortenedPattern(std::string_view kind, std::string_view name, int filePoints, int patternPoints);
 
+// A weights or background file (kind "Weights" or "Background") gives the
+// pattern's points their values: true when it gives at least one; false,
+// after the failure line naming the file (in the listing and the log of the
+// failed run), when it gives none (empty, or no line of it a point).
+bool GivesPoints(std::string_view kind, std::string_view name, int filePoints, int patternPoints);
+
 // Writes the listing line and the log line of the file on slot whose points
 // beyond the first `kept` were dropped at the point limit; nothing when none
 // were dropped.

@@ -117,10 +117,10 @@ bool ReadUdfPattern(PatternRequest& request) {
         const int read = ReadCountLines(files.backgroundFileSlot, kCountLines,
                                         FirstPoints(p.backgroundObs, MAX_POINTS), split);
         if (read >= 0 && split.line != 0) RefuseSplitCountField(files.backgroundFileSlot, split);
-        if (read < 0 || split.line != 0) return p.pointCount = 0, false;
+        if (read < 0 || split.line != 0 || !GivesPoints("Background", files.backgroundFileName, read, n))
+            return p.pointCount = 0, false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);
         p.pointCount = std::min(n, read);
-        if (p.pointCount < 1) return true;
         if (correct) CorrectBackground(scan.start, scan.step);
     }
 

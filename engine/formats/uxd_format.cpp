@@ -152,17 +152,20 @@ bool ReadUxdPattern(PatternRequest& request) {
     else
         CountsAsVariances(n);
 
-    // Shorter background and weights files leave the point count as it is.
+    // Shorter background and weights files leave the point count as it is;
+    // one that gives no point is refused.
     if (files.backgroundFileSlot != 0) {
         UxdScan background;
-        if (ReadUxdFile(files.backgroundFileName, files.backgroundFileSlot, kBackground, &scan,
-                        background, FirstPoints(p.backgroundObs, MAX_POINTS)) < 0)
+        const int read = ReadUxdFile(files.backgroundFileName, files.backgroundFileSlot, kBackground, &scan,
+                                     background, FirstPoints(p.backgroundObs, MAX_POINTS));
+        if (read < 0 || !GivesPoints("Background", files.backgroundFileName, read, n))
             return p.pointCount = 0, false;
     }
     if (request.entryScheme == 2) {
         UxdScan weights;
-        if (ReadUxdFile(files.weightFileName, files.weightFileSlot, kWeights, &scan, weights,
-                        FirstPoints(p.weight, MAX_POINTS)) < 0)
+        const int read = ReadUxdFile(files.weightFileName, files.weightFileSlot, kWeights, &scan, weights,
+                                     FirstPoints(p.weight, MAX_POINTS));
+        if (read < 0 || !GivesPoints("Weights", files.weightFileName, read, n))
             return p.pointCount = 0, false;
     } else {
         CountsAsVariances(n);

@@ -207,7 +207,8 @@ bool ReadXrdmlPattern(PatternRequest& request) {
             WriteFailureLine(problem);
             return p.pointCount = 0, false;
         }
-        if (background.count < 1) return p.pointCount = 0, true;
+        if (!GivesPoints("Background", files.backgroundFileName, background.count, n))
+            return p.pointCount = 0, false;
         if (!background.hasStart || !background.hasEnd) {   // no scan described: not the same scan
             WriteFailureLine(kBackgroundIntervals);
             return p.pointCount = 0, false;

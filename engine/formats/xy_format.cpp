@@ -321,16 +321,17 @@ float StepAt(int i, int n, float meanStep) {
 }
 
 // A weights or background file gives the values of the pattern's points, at
-// their angles: point i of the file lies within a fifth of the pattern's step
-// there (StepAt) of the pattern's point i, for the points both hold. False,
-// with the failure line naming the file and the first point that lies
-// elsewhere (a background of a few points at angles of its own, a file of
-// another scan); the pattern's angles stay.
+// their angles: point i of the file lies nearer the pattern's point i than
+// half the pattern's step there (StepAt), for the points both hold, and is
+// that point, whatever the decimals its angle was written to. False, with
+// the failure line naming the file and the first point that lies elsewhere
+// (a background of a few points at angles of its own, a file of another
+// scan); the pattern's angles stay.
 bool AtThePatternsAngles(std::string_view kind, const std::string& name, std::span<const float> angles,
                          int filePoints, int patternPoints, float meanStep) {
     const PatternArrays& p = patternArrays();
     for (int i = 0; i < std::min(filePoints, patternPoints); ++i) {
-        if (!(std::fabs(angles[i] - p.twoTheta[i]) > StepAt(i, patternPoints, meanStep) / 5)) continue;
+        if (std::fabs(angles[i] - p.twoTheta[i]) < StepAt(i, patternPoints, meanStep) / 2) continue;
         auto angle = [](float a) { return std::string(TrimBlanks(fixed::formatLine("(f12.4)", a))); };
         WriteFailureLine(" Point " + std::to_string(i + 1) + " of the " + std::string(kind) + " file " +
                          std::string(TrimRight(name)) + " lies at " + angle(angles[i]) + " degrees, point " +
@@ -365,6 +366,7 @@ bool ReadXyPattern(PatternRequest& request) {
                                                  {LinePoints(p.twoTheta), LinePoints(p.yObs), {}});
                           });
     if (n < 0 || !ScanFromAngles(n, request)) return false;
+    if (n < 1) return true;   // no points: the caller reports the empty pattern
     p.pointCount = n;
 
     if (request.autoDivergenceFootprint > 0)
@@ -378,7 +380,8 @@ bool ReadXyPattern(PatternRequest& request) {
             files.weightFileName, files.weightFileSlot, kXyWeightsOpenError, [&](int slot) {
                 return ReadPointLines(slot, XY_OTHER_RULES, {angles, LinePoints(p.weight), {}});
             });
-        if (read < 0 || !AtThePatternsAngles("weights", files.weightFileName, angles, read, n, request.scanStep))
+        if (read < 0 || !GivesPoints("Weights", files.weightFileName, read, n) ||
+            !AtThePatternsAngles("weights", files.weightFileName, angles, read, n, request.scanStep))
             return p.pointCount = 0, false;
         NoteShortenedPattern("Weights", files.weightFileName, read, n);
         n = std::min(n, read);
@@ -392,7 +395,7 @@ bool ReadXyPattern(PatternRequest& request) {
             [&](int slot) {
                 return ReadPointLines(slot, XY_OTHER_RULES, {angles, LinePoints(p.backgroundObs), {}});
             });
-        if (read < 0 ||
+        if (read < 0 || !GivesPoints("Background", files.backgroundFileName, read, n) ||
             !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n, request.scanStep))
             return p.pointCount = 0, false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);
@@ -416,6 +419,7 @@ bool ReadEpfPattern(PatternRequest& request) {
                                                          LinePoints(p.weight)});
                           });
     if (n < 0 || !ScanFromAngles(n, request)) return false;
+    if (n < 1) return true;   // no points: the caller reports the empty pattern
     for (int i = 0; i < n; ++i)
         p.weight[i] = p.weight[i] * p.weight[i];
 
@@ -424,7 +428,7 @@ bool ReadEpfPattern(PatternRequest& request) {
         const int read = ReadPointFile(
             files.backgroundFileName, files.backgroundFileSlot, kEpfBackgroundOpenError,
             [&](int slot) { return ReadPointLines(slot, EPF_RULES, {angles, LinePoints(p.backgroundObs), {}}); });
-        if (read < 0 ||
+        if (read < 0 || !GivesPoints("Background", files.backgroundFileName, read, n) ||
             !AtThePatternsAngles("background", files.backgroundFileName, angles, read, n, request.scanStep))
             return false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);

@@ -1,8 +1,6 @@
 #include "engine/input/run_files.hpp"
 
-#include <algorithm>
 #include <array>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,58 +69,18 @@ bool PhaseCountFits() {
     return false;
 }
 
-// The keys of which a project holds one record per atom, matched to the
-// atoms of all phases by their order.
-constexpr std::string_view ATOM_KEYS[] = {"XYZ", "BETA", "CXYZ", "CBET"};
-
-// The atom counts of the PHNA records of the first `phases` phases, as the
-// input step reads them, taken from a copy of the store so that the input
-// step still finds every record; false when one is missing, cannot be read
-// or is negative (the input step refuses those).
-bool PeekAtomCounts(int phases, std::vector<int>& counts) {
-    RecordStore& store = recordStore();
-    const std::vector<std::string> kept = store.lines;
-    bool read = true;
-    std::string text;
-    for (int p = 0; p < phases && read; ++p) {
-        int count = 0;
-        read = FindRecord("PHNA", text) && fixed::read(text, "(I5)", count) == fixed::READ_OK && count >= 0;
-        counts.push_back(count);
-    }
-    store.lines = kept;
-    return read;
-}
-
 // A run reads, and its rewrite writes back, as many atoms as the PHNA counts
 // add up to, taking the XYZ, BETA, CXYZ and CBET records in their order: the
 // XYZ and BETA records beyond them would be dropped, and codewords beyond
 // them would pass to the next atom added. True when no key holds more
 // records than the counts; otherwise a box names the counts. Counts that
-// cannot be read are left to the input step.
+// cannot be read, and XYZ records fewer than the counts, are left to the
+// input step.
 bool AtomCountFits() {
-    std::array<int, 8> items{};
-    std::vector<int> counts;
-    if (!PeekJobItems(items) || !PeekAtomCounts(PhasesRead(items), counts)) return true;
-    long long counted = 0;
-    std::string sum;
-    for (int count : counts) {
-        counted += count;
-        sum += (sum.empty() ? "" : " + ") + std::to_string(count);
-    }
-    std::string held;
-    int most = 0;
-    constexpr size_t KEYS = std::size(ATOM_KEYS);
-    for (size_t k = 0; k < KEYS; ++k) {
-        const int n = CountRecords(ATOM_KEYS[k]);
-        most = std::max(most, n);
-        held += (k == 0 ? "" : k + 1 == KEYS ? " and " : ", ") + std::to_string(n) + " " + std::string(ATOM_KEYS[k]);
-    }
-    if (most <= counted) return true;
-    const std::string why = (counts.size() == 1 ? "The PHNA record counts " : "The PHNA records count ") +
-                            std::to_string(counted) + (counted == 1 ? " atom" : " atoms") +
-                            (counts.size() > 1 ? " (" + sum + ")" : "") + " but the project holds " + held +
-                            " records: a run would drop the atom records beyond the counts or give their codewords "
-                            "to the next atom added; mend the counts or the records with Edit all";
+    const std::string beyond = AtomRecordsApartFromCounts({"XYZ", "BETA", "CXYZ", "CBET"}, false);
+    if (beyond.empty()) return true;
+    const std::string why = beyond + ": a run would drop the atom records beyond the counts or give their codewords "
+                                     "to the next atom added; mend the counts or the records with Edit all";
     ShowMessage("Error", why);
     WriteFailureLine(" " + why);
     return false;

@@ -1,20 +1,27 @@
 // Atom records beyond the phase atom counts and restraint records through
-// runs, Update and the phase editor, on the example: more XYZ, BETA, CXYZ
-// or CBET records than the counts take refuse a run before anything is
-// written, and the phase editor keeps them without giving them to an atom it
-// adds; a restraint record in the order of earlier versions is refined
+// runs, Update, the phase editor and the outputs, on the example: more XYZ,
+// BETA, CXYZ or CBET records than the counts take refuse a run before
+// anything is written, and the phase editor keeps them without giving them
+// to an atom it adds; the CIF export, Tables and Distances refuse atom
+// records more or fewer than the counts, Fourier peaks listed with the
+// atoms going to phase 1 as before; a restraint record in the order of earlier versions is refined
 // toward its own distance, before and after an untouched OK; restraints that
 // the overall weight leaves out are named; the first restraints come with a
 // weight that applies them, and a weight of 0.4 stays 0.4.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
 #include "editors/project_editors.hpp"
 #include "engine/input/run_driver.hpp"
+#include "fourier/fourier_commands.hpp"
+#include "output/cif_export.hpp"
+#include "output/distances.hpp"
+#include "output/tables.hpp"
 #include "project_scene.hpp"
 
 namespace korvane::test {
@@ -122,6 +129,91 @@ TEST(AtomRecordsBeyondTheCounts, ThePhaseEditorKeepsThemAndGivesThemToNoAtomItAd
     EXPECT_EQ(engine::RunEngine(0, scene.Project().string()), 1);
     ASSERT_EQ(scene.kit->boxes.size(), 1u);
     EXPECT_EQ(scene.kit->boxes[0].text, atomsRefusal("4 atoms (2 + 2)", "4 XYZ, 4 BETA, 5 CXYZ and 5 CBET"));
+}
+
+// The example with a line put before the first line that begins with
+// `before`, or that line removed when line is empty.
+std::vector<std::string> exampleWith(const std::string& before, const std::string& line) {
+    std::vector<std::string> lines = ExampleLines();
+    const auto at =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(before, 0) == 0; });
+    if (line.empty()) lines.erase(at);
+    else lines.insert(at, line);
+    return lines;
+}
+
+// The CIF export, Tables and Distances (of the open project, and of a
+// project list's entries) give a phase the next atoms its PHNA record
+// counts, as the run does: a project whose atom records (XYZ) are more or
+// fewer than the counts would have an atom written as another phase's, or
+// a phase without its own. Each refuses it naming both counts, and writes
+// nothing.
+TEST(AtomRecordsApartFromTheCounts, TheOutputsRefuseThemAndWriteNothing) {
+    const std::string siliconAtom = Rec("XYZ", "Si2      14 0.5      0.5      0.5      1.0      0.5       24  0  0  0");
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string counts;
+    } cases[] = {
+        {"a third atom inside phase 1", exampleWith("SCAL", siliconAtom),
+         "The PHNA records count 3 atoms (2 + 1) but the project holds 4 XYZ records"},
+        {"an atom record too few", exampleWith("XYZ       Zn", ""),
+         "The PHNA records count 3 atoms (2 + 1) but the project holds 2 XYZ records"},
+    };
+    struct Command {
+        const char* what;
+        void (*run)();
+        const char* notWritten;
+    } commands[] = {
+        {"CIF", [] { StartCif(); }, "no CIF is written"},
+        {"Tables", [] { StartTable(1); }, "no table is written"},
+        {"Table+", [] { StartTable(2); }, "no table is written"},
+        {"Distances", [] { StartDistan(); }, "no distances are listed"},
+        {"Tables of a list", [] { TABLE("all.mlt", "all.tab", 1); }, "no table is written"},
+        {"Distances of a list", [] { DISTAN("all.mlt", "all.dis"); }, "no distances are listed"},
+    };
+    for (const Case& c : cases) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command.what);
+            ProjectScene scene(c.lines);
+            WriteLines(scene.dir / "good.rec", ExampleLines());   // listed first, and listed whole
+            WriteLines(scene.dir / "all.mlt", {"good.rec", "p.rec"});
+            const auto before = FilesIn(scene.dir);
+            command.run();
+            EXPECT_EQ(ChangedFiles(before, FilesIn(scene.dir)), "");
+            const std::string why = c.counts +
+                                    ": no reader can tell which phase each atom belongs to; mend the counts or the "
+                                    "records with Edit all; " + command.notWritten;
+            ASSERT_EQ(scene.kit->boxes.size(), 1u);
+            EXPECT_EQ(scene.kit->boxes[0].title, "Error");
+            EXPECT_EQ(scene.kit->boxes[0].text, why);
+            EXPECT_TRUE(holds(scene.Log(), why));
+            EXPECT_TRUE(scene.kit->startedPrograms.empty());
+        }
+    }
+}
+
+// Fourier peaks are no records of the project: Add peaks and distances
+// lists them as atoms of phase 1 after its own, as before, the atoms of
+// phase 2 staying its own.
+TEST(AtomRecordsApartFromTheCounts, FourierPeaksListedByDistancesGoToPhaseOne) {
+    ProjectScene scene(ExampleLines());
+    WriteLines(scene.dir / "%p.prm", {"XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000",
+                                      "XYZ       N 52     1   0.40000   0.10000   0.20000   0.10000   1.00000"});
+    AddFourierPeaks();
+    ASSERT_TRUE(scene.kit->boxes.empty());
+    // Each phase's atoms: the labels of its list of atomic input positions
+    // (seven blanks, the label, x with its e.s.d. in brackets ...).
+    std::vector<std::vector<std::string>> phases;
+    for (const std::string& line : ReadLines(scene.dir / "%p.dis")) {
+        if (line.find("* PHASE NO.") != std::string::npos) phases.emplace_back();
+        if (phases.empty() || line.size() < 20 || line.rfind("       ", 0) != 0 || line.find('(') == std::string::npos)
+            continue;
+        const std::string label(TrimBlanks(line.substr(0, 12)));
+        if (!label.empty() && std::isalpha(static_cast<unsigned char>(label[0]))) phases.back().push_back(label);
+    }
+    EXPECT_EQ(phases, (std::vector<std::vector<std::string>>{{"Si", "C", "P 87", "N 52"}, {"Zn"}}));
+    EXPECT_EQ(scene.Log().back(), "    2 Fourier peaks listed as atoms in %p.dis, not added to the project");
 }
 
 // The restraint Si-C of SiC (1.888 A in the example's cell) as the earlier

@@ -325,6 +325,58 @@ TEST(RunProject, APatternInAnotherLayoutStopsTheRunNamingItsLine) {
     }
 }
 
+// A background file that gives no points stops the run of the example with
+// a line naming that file before "Refinement interupted": the pattern, read
+// whole, is not called empty.
+TEST(RunProject, ABackgroundFileOfNoPointsStopsTheRunNamingIt) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::vector<std::string> gdf = ReadLines(EXAMPLES / EXAMPLE_PATTERN);
+    const size_t firstCount = 16;   // the example's counts start on line 17, from 20 degrees in steps of 0.02
+    std::string xy, header;
+    for (size_t i = 0; firstCount + i < gdf.size(); ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f %s", 20.0 + 0.02 * double(i),
+                      std::string(TrimBlanks(gdf[firstCount + i])).c_str());
+        xy += std::string(text) + "\n";
+    }
+    for (size_t k = 0; k < firstCount; ++k) header += gdf[k] + "\n";
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* pattern;
+        std::string patternText;
+        const char* background;
+        std::string backgroundText;
+    } cases[] = {
+        {"an empty xy background", "    2", "scan.xy", xy, "back.xy", ""},
+        {"an xy background of one column", "    2", "scan.xy", xy, "back.xy", "120\n121\n122\n"},
+        {"a gdf background of its header only", "    1", "scan.gdf", ReadText(EXAMPLES / EXAMPLE_PATTERN), "back.gdf",
+         header},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        fs::create_directories(w.data / "data");
+        WriteText(w.data / "data" / c.pattern, c.patternText);
+        WriteText(w.data / "data" / c.background, c.backgroundText);
+        std::string text;
+        for (const std::string& line : ExampleLines())
+            text += line.rfind("PWDT", 0) == 0 ? Rec("PWDT", std::string("data/") + c.pattern) + "\n" +
+                                                     Rec("FRMT", c.format) + "\n" +
+                                                     Rec("PWBG", std::string("data/") + c.background) + "\n"
+                                               : line + "\n";
+        WriteText(w.data / "p.rec", text);
+        w.kit->fileAnswers = {(w.data / "p.rec").string()};
+        OpenProject(0);
+        RunProject();
+        ASSERT_GE(w.Log().size(), 2u) << c.name;
+        EXPECT_EQ(std::vector<std::string>(w.Log().end() - 2, w.Log().end()),
+                  (std::vector<std::string>{" Background file data/" + std::string(c.background) +
+                                                " holds no points, the pattern 4001: no point is given its background",
+                                            "Refinement interupted"}))
+            << c.name;
+    }
+}
+
 // Should another program come to hold the open project after all (its lock
 // file removed from outside and taken anew; here by a descriptor of the
 // test's own), Run, Update, Update and run and a write of the working copy

@@ -75,10 +75,11 @@ std::vector<TableRow> DistanceTable(const std::vector<std::string>& lines) {
 struct DistanRun : ::testing::Test {
     OutputWorkspace ws;
     int runs = 0;
-    std::vector<std::string> Run(const std::vector<std::string>& project, int expected = 0) {
+    std::vector<std::string> Run(const std::vector<std::string>& project, int expected = 0,
+                                 std::span<const AtomRecord> addedAtoms = {}) {
         const std::string name = "p" + std::to_string(++runs);
         WriteLines(ws.root / (name + ".rec"), project);
-        EXPECT_EQ(DISTAN(name + ".rec", name + ".dis"), expected);
+        EXPECT_EQ(DISTAN(name + ".rec", name + ".dis", addedAtoms), expected);
         return ReadLines(ws.root / (name + ".dis"));
     }
 };
@@ -310,17 +311,33 @@ TEST(DistanTable, SortsByExchangeInItsOwnOrderOfEqualDistances) {
 }
 
 TEST_F(DistanRun, HeaderPhasesAndAtomInput) {
-    // Two phases with PHNA 3 and 2 and seven atoms: phase 1 takes atoms 1, 2,
-    // 3, 6, 7. DIST with zero limits prints 0.00 but searches up to 3.0.
+    // Two phases with PHNA 3 and 2, five atom records and two atoms added
+    // (Fourier peaks): phase 1 takes atoms 1, 2, 3, 6, 7. DIST with zero
+    // limits prints 0.00 but searches up to 3.0.
     const std::string cell = "   5.00000   6.00000   7.00000  90.00000  90.00000  90.00000";
     std::vector<std::string> project = {
         Rec("TITL", "Two phases"), Rec("JOBT", "    0    4    2"), Rec("PHTI", "First"), Rec("PHNA", "    3"),
         Rec("CELL", cell), Rec("SPGR", "P 1"), Rec("PHTI", "Second"), Rec("PHNA", "    2"),
         Rec("CELL", cell), Rec("SPGR", "P -1"),
         Rec("DIST", "   0.00000   0.00000   0.00000   0.00000    2")};
-    for (int i = 1; i <= 7; ++i) project.push_back(Atom("X" + std::to_string(i), 0.1 * i, 0.05, 0.05));
+    std::vector<AtomRecord> added;
+    for (int i = 1; i <= 7; ++i) {
+        if (i <= 5) project.push_back(Atom("X" + std::to_string(i), 0.1 * i, 0.05, 0.05));
+        else added.push_back({"X" + std::to_string(i), 1, 0.1f * float(i), 0.05f, 0.05f, 1.0f, 0.5f, {}});
+    }
     project.push_back(Rec("SDXY", "X1          0.00100   0.00200   0.00300"));
-    auto lines = Run(project);
+    // Atom records more or fewer than the counts: no listing.
+    for (const int records : {7, 4}) {
+        std::vector<std::string> apart = project;
+        if (records == 7) apart.insert(apart.end() - 1, {Atom("X6", 0.6, 0.05, 0.05), Atom("X7", 0.7, 0.05, 0.05)});
+        else apart.erase(apart.end() - 2);
+        EXPECT_TRUE(Run(apart, 1).empty()) << records;
+        EXPECT_EQ(ws.kit->boxes.back().text,
+                  "The PHNA records count 5 atoms (3 + 2) but the project holds " + std::to_string(records) +
+                      " XYZ records: no reader can tell which phase each atom belongs to; mend the counts or the "
+                      "records with Edit all; no distances are listed");
+    }
+    auto lines = Run(project, 0, added);
     EXPECT_EQ(lines[0], std::string(52, ' ') + "DISTAN    2026-03-07");
     EXPECT_EQ(lines[1], "   Two phases" + std::string(50, ' '));
     EXPECT_NE(FindLine(lines, "   Distances calculated within the range 0.00 - 0.00 A"), -1);

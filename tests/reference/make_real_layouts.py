@@ -53,8 +53,8 @@ real_layouts_reference.txt records, in rows of these kinds:
         ended early by a comma in udf, columns 1-8 in gdf) whose digits
         stand on both sides of a blank;
   elsewhere pattern-file background-file FRMT point file-angle pattern-angle
-        the first background point further from the pattern's point than a
-        fifth of the pattern's step there (the nearer neighbour).
+        the first background point no nearer the pattern's point than half
+        the pattern's step there (the nearer neighbour).
 
 Run once with Debian's python:
     apt-get download fityk && dpkg-deb -x fityk_*.deb /tmp/fityk
@@ -209,7 +209,7 @@ def main(samples):
     angles = [a for a, _ in nacl]
     for i, (a, _) in enumerate(few):
         step = min(abs(angles[j] - angles[i]) for j in (i - 1, i + 1) if 0 <= j < len(angles))
-        if abs(a - angles[i]) > step / 5:
+        if not abs(a - angles[i]) < step / 2:
             rows.append("elsewhere format_nacl01.xy real_nacl01_background_points.xy 2 %d %.4f %.4f" % (
                 i + 1, a, angles[i]))
             break

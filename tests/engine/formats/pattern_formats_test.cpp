@@ -1765,10 +1765,10 @@ TEST_F(PatternFormats, ALineOfBlanksAndTabsIsABlankLine) {
 
 // A weights or background file gives the values of the pattern's points at
 // their angles: one at angles of its own (a few background points, another
-// scan) is refused naming the file and its first point further from the
-// pattern's than a fifth of the pattern's step there; within that, the
-// pattern's angles stay. One of fewer points shortens the pattern and says
-// so in the listing.
+// scan) is refused naming the file and its first point no nearer the
+// pattern's than half the pattern's step there; nearer, it is that point and
+// the pattern's angles stay. One of fewer points shortens the pattern and
+// says so in the listing.
 TEST_F(PatternFormats, WeightsAndBackgroundFilesLieAtThePatternsAngles) {
     // An uneven pattern: steps 0.1, 0.1, 0.05, 0.2.
     const std::string pattern = Lines({"10.00 100", "10.10 200", "10.20 300", "10.25 400", "10.45 500"});
@@ -1782,11 +1782,15 @@ TEST_F(PatternFormats, WeightsAndBackgroundFilesLieAtThePatternsAngles) {
     } cases[] = {
         {"the pattern's angles", {"10.00 1", "10.10 2", "10.20 3", "10.25 4", "10.45 5"}, 0, "", ""},
         {"within a fifth of the step", {"10.019 1", "10.081 2", "10.208 3", "10.259 4", "10.42 5"}, 0, "", ""},
+        // Half the steps 0.1, 0.1, 0.05, 0.05 and 0.2 (the nearer neighbour's).
+        {"within half the step", {"10.049 1", "10.051 2", "10.224 3", "10.274 4", "10.36 5"}, 0, "", ""},
         {"fewer points", {"10.00 1", "10.10 2", "10.20 3"}, 0, "", ""},
         {"more points", {"10.00 1", "10.10 2", "10.20 3", "10.25 4", "10.45 5", "10.65 6"}, 0, "", ""},
-        {"beyond a fifth of the step before", {"10.00 1", "10.10 2", "10.20 3", "10.261 4", "10.45 5"}, 4, "10.2610",
+        {"beyond half the step before", {"10.00 1", "10.10 2", "10.20 3", "10.224 4", "10.45 5"}, 4, "10.2240",
          "10.2500"},
-        {"beyond a fifth of the step after", {"10.021 1", "10.10 2"}, 1, "10.0210", "10.0000"},
+        {"beyond half the step after", {"10.051 1", "10.10 2"}, 1, "10.0510", "10.0000"},
+        {"beyond half the wider step", {"10.00 1", "10.10 2", "10.20 3", "10.25 4", "10.34 5"}, 5, "10.3400",
+         "10.4500"},
         {"a few points of their own", {"10.00 1", "23.00 2", "160.00 3"}, 2, "23.0000", "10.1000"},
         {"another scan", {"11.00 1", "11.10 2", "11.20 3", "11.25 4", "11.45 5"}, 1, "11.0000", "10.0000"},
     };
@@ -1839,6 +1843,133 @@ TEST_F(PatternFormats, WeightsAndBackgroundFilesLieAtThePatternsAngles) {
     ASSERT_EQ(Read(XY), 4);
     EXPECT_EQ(Prefix(p.backgroundObs, 4), (std::vector<float>{5, 6, 7, 8}));
     EXPECT_TRUE(listing.Lines().empty());
+}
+
+// A background or weights file written at the pattern's own angles to fewer
+// decimals, as programs write one beside a scan (5027 points from 4.0066
+// degrees): each point lies nearer its pattern point than half the step and
+// is that point, the pattern keeping its angles. One shifted by more than
+// half a step is refused, naming its first point.
+TEST_F(PatternFormats, FilesAtThePatternsAnglesToFewerDecimalsAreItsPoints) {
+    constexpr int POINTS = 5027;
+    struct Reader { const char* what; int code; int scheme; char file; } readers[] = {
+        {"xy background", XY, 1, 'b'}, {"txt weights", TXT, 2, 'w'}, {"epf background", EPF, 1, 'b'}};
+    // The first point shifted by 0.6 of a step, as written to four decimals.
+    struct Scan { double step; const char* shifted; } scans[] = {{0.0131, "4.0145"}, {0.0167, "4.0166"}};
+    auto text = [](double angle, int decimals, int value, bool epf) {
+        char line[64];
+        std::snprintf(line, sizeof line, epf ? "%.*f %d 30" : "%.*f %d", decimals, angle, value);
+        return std::string(line) + "\n";
+    };
+    const PatternArrays& p = patternArrays();
+    for (const Scan& scan : scans) {
+        std::vector<float> angles;   // the pattern's, as written
+        for (int i = 0; i < POINTS; ++i) {
+            char written[32];
+            std::snprintf(written, sizeof written, "%.4f", 4.0066 + scan.step * i);
+            angles.push_back(std::stof(written));
+        }
+        for (const Reader& r : readers) {
+            std::string pattern;
+            for (int i = 0; i < POINTS; ++i) pattern += text(4.0066 + scan.step * i, 4, 1000 + i % 97, r.code == EPF);
+            for (const int decimals : {2, 3, 4, -1}) {   // -1: shifted by 0.6 of a step
+                std::string file;
+                for (int i = 0; i < POINTS; ++i)
+                    file += decimals < 0 ? text(4.0066 + scan.step * (i + 0.6), 4, 1 + i % 13, r.code == EPF)
+                                         : text(4.0066 + scan.step * i, decimals, 1 + i % 13, r.code == EPF);
+                testing::ResetEngineForPattern();
+                testing::ListingCapture listing;
+                Files(pattern, r.file == 'w' ? file : "", r.file == 'b' ? file : "");
+                const std::string what = std::string(r.what) + " at step " + std::to_string(scan.step) + ", " +
+                                         (decimals < 0 ? "shifted" : std::to_string(decimals) + " decimals");
+                const int n = Read(r.code, r.scheme);
+                if (decimals < 0) {
+                    const std::string kind = r.file == 'w' ? "weights" : "background";
+                    EXPECT_EQ(n, 0) << what;
+                    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Point 1 of the " + kind + " file " +
+                                                                       scratch_.Path(kind) + " lies at " +
+                                                                       scan.shifted + " degrees, point 1 of the "
+                                                                       "pattern at 4.0066: the file's points are "
+                                                                       "not the pattern's"})
+                        << what;
+                    continue;
+                }
+                EXPECT_EQ(n, POINTS) << what;
+                EXPECT_TRUE(listing.Lines().empty()) << what;
+                if (n != POINTS) continue;
+                EXPECT_EQ(Prefix(p.twoTheta, POINTS), angles) << what;
+                const std::vector<float>& values = r.file == 'w' ? p.weight : p.backgroundObs;
+                int wrong = 0;
+                for (int i = 0; i < POINTS; ++i) wrong += values[size_t(i)] != float(1 + i % 13);
+                EXPECT_EQ(wrong, 0) << what;
+            }
+        }
+    }
+}
+
+// A weights or background file that gives no points (empty, one column,
+// angle and value on alternate lines, a header without counts) refuses the
+// pattern with a line naming that file, in the listing and in the log of
+// the failed run: the pattern file, read whole, is not called empty.
+TEST_F(PatternFormats, AWeightsOrBackgroundFileOfNoPointsIsNamed) {
+    const std::string xy = Lines({"10.00 100", "10.10 200", "10.20 300"});
+    const std::string epf = Lines({"10.00 100 10", "10.10 200 14", "10.20 300 17"});
+    const std::string oneColumn = Lines({"100", "200", "300"});
+    const std::string alternate = Lines({"10.00", "100", "10.10", "200", "10.20", "300"});
+    const std::string uxd = "; uxd file\n_START=10.00\n_newstep= 0.10\n";
+    const std::string xrdmlScan = Positions("2Theta", "10.00", "10.20");
+    struct Case {
+        const char* what;
+        int code;
+        std::string pattern;
+        char file;   // 'w' weights, 'b' background
+        std::string text;
+    } cases[] = {
+        {"an empty xy background", XY, xy, 'b', ""},
+        {"an xy background of one column", XY, xy, 'b', oneColumn},
+        {"an xy background of alternate lines", XY, xy, 'b', alternate},
+        {"an empty txt background", TXT, xy, 'b', ""},
+        {"a txt background of one column", TXT, xy, 'b', oneColumn},
+        {"a txt background of alternate lines", TXT, xy, 'b', alternate},
+        {"an empty epf background", EPF, epf, 'b', ""},
+        {"an epf background of one column", EPF, epf, 'b', oneColumn},
+        {"an epf background of alternate lines", EPF, epf, 'b', alternate},
+        {"an empty xy weights file", XY, xy, 'w', ""},
+        {"an xy weights file of one column", XY, xy, 'w', oneColumn},
+        {"an xy weights file of alternate lines", XY, xy, 'w', alternate},
+        {"an empty txt weights file", TXT, xy, 'w', ""},
+        {"a txt weights file of one column", TXT, xy, 'w', oneColumn},
+        {"a txt weights file of alternate lines", TXT, xy, 'w', alternate},
+        {"an empty dat background", DAT, "10.00 0.10\n" + DatLine({100, 200, 300}), 'b', "10.00 0.10\n"},
+        {"an empty dat weights file", DAT, "10.00 0.10\n" + DatLine({100, 200, 300}), 'w', "10.00 0.10\n\n"},
+        {"a gdf background without counts", 1, testing::GdfText("10.00", "10.20", "0.10", {"100", "200", "300"}), 'b',
+         testing::GdfText("10.00", "10.20", "0.10", {})},
+        {"a gdf weights file without counts", 1,
+         testing::GdfText("10.00", "10.20", "0.10", {"100", "200", "300"}), 'w',
+         testing::GdfText("10.00", "10.20", "0.10", {"end"})},
+        {"a udf background without counts", UDF, UdfHeader() + "100,200,300\n", 'b', UdfHeader()},
+        {"a uxd background without points", UXD, UxdText(uxd, {"10.00 100", "10.10 200", "10.20 300"}), 'b',
+         "first line\n" + UxdText(uxd, {})},
+        {"a uxd weights file without points", UXD, UxdText(uxd, {"10.00 100", "10.10 200", "10.20 300"}), 'w',
+         "first line\n" + UxdText(uxd, {"; end"})},
+        {"an xrdml background without counts", XRDML, Xrdml(xrdmlScan, "100 200 300"), 'b', Xrdml(xrdmlScan, "")},
+        {"a powder CIF background of its first count only", CIF, CifText({"100", "200", "300"}), 'b', CifText({"5"})},
+    };
+    for (const Case& c : cases) {
+        testing::ResetEngineForPattern();
+        testing::ListingCapture listing;
+        Files(c.pattern);
+        const std::string name = c.file == 'w' ? "weights" : "background";
+        const std::string path = scratch_.Write(name, c.text);
+        (c.file == 'w' ? engineFiles().weightFileName : engineFiles().backgroundFileName) = path;
+        if (c.file == 'b') engineFiles().backgroundFileSlot = 12;
+        EXPECT_EQ(Read(c.code, c.file == 'w' ? 2 : 1), 0) << c.what;
+        const std::string line = std::string(c.file == 'w' ? " Weights" : " Background") + " file " + path +
+                                 " holds no points, the pattern 3: no point is given its " +
+                                 (c.file == 'w' ? "weights" : "background");
+        EXPECT_EQ(listing.Lines(), std::vector<std::string>{line}) << c.what;
+        EXPECT_EQ(runFailure().lines, std::vector<std::string>{line}) << c.what;
+    }
 }
 
 TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
