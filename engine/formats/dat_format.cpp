@@ -19,8 +19,6 @@ constexpr std::string_view kDataOpenError = "Error opening *.dat raw data file";
 constexpr std::string_view kWeightsOpenError = "Error opening *.dat weights file";
 constexpr std::string_view kBackgroundOpenError = "Error opening *.dat background file";
 constexpr std::string_view kDataReadError = " Error reading standard data file ";
-constexpr std::string_view kWeightsReadError = " Error reading standard weights file 1";
-constexpr std::string_view kBackgroundReadError = " Error reading standard background file 1";
 
 constexpr CountLineLayout kCountLines = {"(10f8.0)", DAT_COUNTS_PER_LINE, DAT_COUNT_WIDTH};
 
@@ -105,15 +103,13 @@ bool CountsEndWithTheScan(int slot, const DatScan& scan, int n) {
 
 // Opens a weights or background file, passes over its first line and reads
 // its counts into counts; -1 after a reported failure.
-int ReadSecondaryFile(const std::string& name, int& slot, std::string_view openError,
-                      std::string_view readError, std::span<float> counts) {
+int ReadSecondaryFile(const std::string& name, int& slot, std::string_view openError, std::span<float> counts) {
     if (!OpenPatternFile(name, slot, openError)) return -1;
     SlotGuard guard(slot);
+    // A file without even its first line gives no points; the caller's
+    // failure line names it.
     std::string line;
-    if (!ReadPatternLine(slot, line)) {
-        WriteFailureLine(readError);
-        return -1;
-    }
+    if (!ReadPatternLine(slot, line)) return 0;
     SplitCountField split;
     const int read = ReadCountLines(slot, kCountLines, counts, split);
     if (read < 0 || split.line == 0) return read;
@@ -157,7 +153,7 @@ bool ReadDatPattern(PatternRequest& request) {
 
     if (request.entryScheme == 2) {
         const int read = ReadSecondaryFile(files.weightFileName, files.weightFileSlot,
-                                           kWeightsOpenError, kWeightsReadError,
+                                           kWeightsOpenError,
                                            FirstPoints(p.weight, MAX_POINTS));
         if (read < 0 || !GivesPoints("Weights", files.weightFileName, read, n)) return false;
         NoteShortenedPattern("Weights", files.weightFileName, read, n);
@@ -168,7 +164,7 @@ bool ReadDatPattern(PatternRequest& request) {
 
     if (files.backgroundFileSlot != 0) {
         const int read = ReadSecondaryFile(files.backgroundFileName, files.backgroundFileSlot,
-                                           kBackgroundOpenError, kBackgroundReadError,
+                                           kBackgroundOpenError,
                                            FirstPoints(p.backgroundObs, MAX_POINTS));
         if (read < 0 || !GivesPoints("Background", files.backgroundFileName, read, n)) return false;
         NoteShortenedPattern("Background", files.backgroundFileName, read, n);

@@ -665,10 +665,12 @@ TEST_F(PatternFormats, DatDebugBoxWeightsAndBackground) {
     testing::ResetEngineForPattern();
     testing::ListingCapture listing;
     Files("10 0.02\n" + hundred, "", "");
-    engineFiles().backgroundFileName = scratch_.Write("empty", "");
+    const std::string empty = scratch_.Write("empty", "");
+    engineFiles().backgroundFileName = empty;
     engineFiles().backgroundFileSlot = 12;
     EXPECT_EQ(Read(DAT), 0);
-    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Error reading standard background file 1"});
+    EXPECT_EQ(listing.Lines(), std::vector<std::string>{" Background file " + empty +
+                                                        " holds no points, the pattern 1000: no point is given its background"});
 }
 
 // ---- uxd ----
@@ -1942,6 +1944,8 @@ TEST_F(PatternFormats, AWeightsOrBackgroundFileOfNoPointsIsNamed) {
         {"a txt weights file of alternate lines", TXT, xy, 'w', alternate},
         {"an empty dat background", DAT, "10.00 0.10\n" + DatLine({100, 200, 300}), 'b', "10.00 0.10\n"},
         {"an empty dat weights file", DAT, "10.00 0.10\n" + DatLine({100, 200, 300}), 'w', "10.00 0.10\n\n"},
+        {"a dat background of no byte", DAT, "10.00 0.10\n" + DatLine({100, 200, 300}), 'b', ""},
+        {"a dat weights file of no byte", DAT, "10.00 0.10\n" + DatLine({100, 200, 300}), 'w', ""},
         {"a gdf background without counts", 1, testing::GdfText("10.00", "10.20", "0.10", {"100", "200", "300"}), 'b',
          testing::GdfText("10.00", "10.20", "0.10", {})},
         {"a gdf weights file without counts", 1,
