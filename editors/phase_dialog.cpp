@@ -381,8 +381,14 @@ private:
             return false;
         }
         const std::string note = phase().spaceGroupNote;
-        if (note.empty()) return true;
         const std::string record = Trimmed(typed + note);
+        if (record.size() > RECORD_LINE_LENGTH - 10) {   // the data of a record line: columns 11-256
+            ShowMessage("Error", "SPGR: the symbol and the note after it take " + std::to_string(record.size()) +
+                                     " columns, more than the " + std::to_string(RECORD_LINE_LENGTH - 10) +
+                                     " a record holds");
+            return false;
+        }
+        if (note.empty()) return true;
         const crystal::SymbolRecord withNote = ReadSpaceGroupData(record);
         const std::string kept = " (the note after the symbol is the record's own: Edit all changes it)";
         if (withNote.status != crystal::SymbolRecordStatus::Read) {

@@ -31,7 +31,7 @@ bool EditedSymbolReads() {
     const std::string data = SpaceGroupRecordData(projectModel().phases[p - 1]);
     const crystal::SymbolRecord r = ReadSpaceGroupData(data);
     if (r.status != crystal::SymbolRecordStatus::Refused) return true;
-    NoteUnreadableRecord("SPGR", data, r.refusal);
+    NoteUnreadableRecord("SPGR", HandedOutSpaceGroupData(data), r.refusal);
     return false;
 }
 

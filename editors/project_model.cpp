@@ -431,16 +431,20 @@ bool writeRestraints(RecordWrites& writes, const RecordLines& batch) {
 
 }  // namespace
 
+std::string HandedOutSpaceGroupData(std::string_view data) {
+    return Trimmed(HandedOutRecord(RecordLine("SPGR", data)));
+}
+
 crystal::SymbolRecord ReadSpaceGroupData(std::string_view data) {
-    return crystal::ReadSymbolRecord(HandedOutRecord(RecordLine("SPGR", data)));
+    return crystal::ReadSymbolRecord(HandedOutSpaceGroupData(data));
 }
 
 void SetSpaceGroupRecord(ModelPhase& phase, std::string_view data) {
     const crystal::SymbolRecord r = ReadSpaceGroupData(data);
     // The symbol's columns as the lookup hands them out (a tab read as a
     // blank); the rest as it stands.
-    std::string symbol = HandedOutRecord(RecordLine("SPGR", data));
-    symbol.resize(SPACE_GROUP_LENGTH);
+    std::string symbol = HandedOutSpaceGroupData(data);
+    symbol.resize(SPACE_GROUP_LENGTH, ' ');
     symbol = r.status == crystal::SymbolRecordStatus::Read ? symbol.substr(0, r.typed.size()) : Trimmed(symbol);
     phase.spaceGroup = symbol;
     phase.spaceGroupNote = symbol.size() < data.size() ? Trimmed(data.substr(symbol.size())) : std::string();

@@ -207,8 +207,9 @@ void SetSpaceGroupRecord(ModelPhase& phase, std::string_view data);
 bool NextSpaceGroupRecord(ModelPhase& phase);
 // The data of the phase's SPGR record: the symbol and the note after it.
 std::string SpaceGroupRecordData(const ModelPhase& phase);
-// SPGR data as every reader reads them (the record lookup's reading, a note
-// after "!" left out, then ReadSymbolRecord).
+// SPGR data as the record lookup hands them out (a note after "!" left out,
+// a tab read as a blank), and as every reader then reads them.
+std::string HandedOutSpaceGroupData(std::string_view data);
 crystal::SymbolRecord ReadSpaceGroupData(std::string_view data);
 
 // The nine vector values of the phase's PHNA record as written: the vectors

@@ -159,7 +159,7 @@ bool readImportedPhase(ModelPhase& phase) {
     // is refused as by the run: no site integers are worked out from it.
     const std::string symbol = SpaceGroupRecordData(phase);
     if (const crystal::SymbolRecord r = ReadSpaceGroupData(symbol); r.status != crystal::SymbolRecordStatus::Read) {
-        NoteUnreadableRecord("SPGR", symbol, r.refusal);
+        NoteUnreadableRecord("SPGR", HandedOutSpaceGroupData(symbol), r.refusal);
         return false;
     }
     phase.cell = {10, 10, 10, 90, 90, 90};

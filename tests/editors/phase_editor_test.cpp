@@ -597,7 +597,7 @@ TEST(PhaseEditor, SymbolsNoReaderTakesAreRefusedAtOk) {
     const std::string kept = " (the note after the symbol is the record's own: Edit all changes it)";
     struct Case {
         const char* record;   // phase 1's SPGR record
-        const char* typed;
+        std::string typed;
         std::string box;
         int count = 24;       // the site count of the atom at the origin when the phase opens
     } cases[] = {
@@ -610,6 +610,8 @@ TEST(PhaseEditor, SymbolsNoReaderTakesAreRefusedAtOk) {
         {"F -4 3 M", "P4/nmmm",
          "SPGR P4/nmmm: its parts cannot be told apart: type the symbol with a blank between its parts"},
         {"F -4 3 M", "  ", "SPGR is blank: type a space-group symbol"},
+        {"F -4 3 M", "P 1  " + std::string(242, 'x'),
+         "SPGR: the symbol and the note after it take 247 columns, more than the 246 a record holds"},
         {"R -3 M H  rhombohedral Bi2Te3", "R -3 M",
          "SPGR R -3 M  rhombohedral Bi2Te3: the word after a rhombohedral symbol may be meant as its axes mark: "
          "type R (rhombohedral axes) or H (hexagonal axes) after the symbol, and a note after \"!\"" + kept,
@@ -617,7 +619,7 @@ TEST(PhaseEditor, SymbolsNoReaderTakesAreRefusedAtOk) {
     };
     for (const Case& c : cases) {
         for (int button : {1, 1037}) {
-            SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(button));
+            SCOPED_TRACE(c.typed.substr(0, 20) + " " + std::to_string(button));
             EditorFixture f;
             std::vector<std::string> lines = threePhases();
             lines[4] = Rec("SPGR", c.record);
