@@ -1,12 +1,13 @@
 // The phase dialog. While it is open the atoms live in the grid (with their
 // flags and the position they were shown at carried alongside the rows) and
 // the other values in the fields; the project model changes at opening
-// (values the profile or symbol rules out), and at closing with OK or a run
+// (values the profile rules out), and at closing with OK or a run
 // button, when the flags of every row whose position, symbol or cell changed
 // are worked out again.
 #include "editors/phase_dialog.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,18 @@ int laueOf(const std::string& symbol) {
 
 int originChoiceOf(const std::string& symbol) { return GetOriginChoiceIndex(crystal::SymbolOfRecord(symbol)); }
 
+// The code that sets the cell fields of a symbol. A symbol on rhombohedral
+// axes ("R -3 M R", "R 3 2 :R") has a = b = c and alpha = beta = gamma, which
+// the hexagonal axes' rule of its Laue class would overwrite with gamma 120:
+// its fields are left free, as the triclinic code leaves them.
+int cellFieldsCode(const std::string& symbol) {
+    const crystal::SymbolRecord r = ReadSpaceGroupData(symbol);
+    const size_t first = symbol.find_first_not_of(' ');
+    const bool latticeR = first != std::string::npos && std::toupper(static_cast<unsigned char>(symbol[first])) == 'R';
+    if (latticeR && r.mark == "R") return static_cast<int>(crystal::LaueCode::Triclinic);
+    return laueOf(symbol);
+}
+
 // What a grid row carries besides its 24 cells: the atom's flags, and the
 // position the row showed when the dialog opened (none for a new row). Rows
 // that still show that position in an unchanged symbol and cell keep their
@@ -139,7 +152,7 @@ private:
             d_.PutReal(FIELD_CELL[k], ph.cell[k], 5);
             d_.PutReal(FIELD_CELL_CW[k], ph.cellCodewords[k], 2);
         }
-        SetCellFieldStates(d_, laueOf(ph.spaceGroup));
+        SetCellFieldStates(d_, cellFieldsCode(ph.spaceGroup));
         model.originChoiceIndex = originChoiceOf(ph.spaceGroup);
         d_.Enable(BUTTON_CHANGE_ORIGIN, model.originChoiceIndex >= 1);
 
@@ -168,6 +181,7 @@ private:
             rows_.push_back({atom.atomFlags, shownPosition(r)});
         }
         openedSymbol_ = Trimmed(d_.GetText(FIELD_SPACE_GROUP));
+        openedStrain_ = {ph.halfWidths[6], ph.halfWidthCodewords[6]};
         for (int k = 0; k < 6; ++k) openedCell_[k] = d_.GetReal(FIELD_CELL[k]);
         if (projectFiles().rawDataPresent == 0) {
             d_.Enable(BUTTON_REFINE, false);
@@ -177,9 +191,10 @@ private:
         d_.ColourRow(GRID_ATOMS, highlighted_, true);
     }
 
-    // Values that the profile code and the symbol rule out become 0 in the
-    // model before the fields are filled, and their fields are disabled. The
-    // size is not edited here but kept: a refinement may have found it.
+    // Values that the profile code rules out become 0 in the model before
+    // the fields are filled, and their fields are disabled. The strain of a
+    // symbol that rules it out is disabled but kept, as the size, which is
+    // not edited here: a run reads both for every group.
     void applyProfileRules(int profile) {
         ModelPhase& ph = phase();
         d_.Enable(FIELD_WIDTHS[7], false);
@@ -203,7 +218,6 @@ private:
             d_.Enable(FIELD_SHAPES_CW[2], false);
         }
         if (!allowsStrain(ph.spaceGroup)) {
-            ph.halfWidths[6] = ph.halfWidthCodewords[6] = 0.0f;
             d_.Enable(FIELD_WIDTHS[6], false);
             d_.Enable(FIELD_WIDTHS_CW[6], false);
         }
@@ -284,9 +298,11 @@ private:
         d_.ColourRow(GRID_ATOMS, highlighted_, true);
     }
 
+    // A new symbol that rules strain out sets it to 0; the symbol the
+    // dialog opened with (typed again) brings back the strain it was read with.
     void symbolChanged() {
         const std::string symbol = d_.GetText(FIELD_SPACE_GROUP);
-        SetCellFieldStates(d_, laueOf(symbol));
+        SetCellFieldStates(d_, cellFieldsCode(symbol));
         ProjectModel& model = projectModel();
         model.originChoiceIndex = originChoiceOf(symbol);
         d_.Enable(BUTTON_CHANGE_ORIGIN, model.originChoiceIndex >= 1);
@@ -294,9 +310,12 @@ private:
         d_.Enable(FIELD_WIDTHS[6], strain);
         d_.Enable(FIELD_WIDTHS_CW[6], strain);
         if (!strain) {
-            d_.PutReal(FIELD_WIDTHS[6], 0.0f, 5);
-            d_.PutReal(FIELD_WIDTHS_CW[6], 0.0f, 2);
-            phase().halfWidths[6] = phase().halfWidthCodewords[6] = 0.0f;
+            const std::array<float, 2> kept =
+                Trimmed(symbol) == openedSymbol_ ? openedStrain_ : std::array<float, 2>{0.0f, 0.0f};
+            d_.PutReal(FIELD_WIDTHS[6], kept[0], 5);
+            d_.PutReal(FIELD_WIDTHS_CW[6], kept[1], 2);
+            phase().halfWidths[6] = kept[0];
+            phase().halfWidthCodewords[6] = kept[1];
         }
     }
 
@@ -309,7 +328,7 @@ private:
         case BUTTON_CALCULATE:
         case BUTTON_COMPARE:
         case BUTTON_REFINE:
-            if (!labelsFit()) return false;
+            if (!labelsFit() || !symbolReads()) return false;
             if (id == BUTTON_CALCULATE) j.jobCode = JobCodeForCalculate(j.jobCode);
             if (id == BUTTON_COMPARE) j.jobCode = JobCodeForCompare(j.jobCode);
             if (id == BUTTON_REFINE) j.jobCode = JobCodeForRefine(j.jobCode);
@@ -340,6 +359,45 @@ private:
             const std::string refusal = TypedLabelRefusal(readRow(r).atomLabel, LABEL_LENGTH);
             if (refusal.empty()) continue;
             ShowMessage("Error", "Atom in row " + std::to_string(r) + ": " + refusal);
+            return false;
+        }
+        return true;
+    }
+
+    // False, after a box naming SPGR and why, when the symbol typed, with
+    // the note the record holds after it, is not read as the run reads it:
+    // the dialog stays open, nothing is written and no site integer is
+    // worked out from it. The symbol the dialog opened with was read then.
+    bool symbolReads() {
+        const std::string typed = Trimmed(d_.GetText(FIELD_SPACE_GROUP));
+        if (typed == openedSymbol_) return true;
+        if (typed.find_first_not_of(' ') == std::string::npos) {
+            ShowMessage("Error", "SPGR is blank: type a space-group symbol");
+            return false;
+        }
+        const crystal::SymbolRecord alone = ReadSpaceGroupData(typed);
+        if (alone.status != crystal::SymbolRecordStatus::Read) {
+            ShowMessage("Error", "SPGR " + typed + ": " + alone.refusal);
+            return false;
+        }
+        const std::string note = phase().spaceGroupNote;
+        const std::string record = Trimmed(typed + note);
+        if (record.size() > RECORD_LINE_LENGTH - 10) {   // the data of a record line: columns 11-256
+            ShowMessage("Error", "SPGR: the symbol and the note after it take " + std::to_string(record.size()) +
+                                     " columns, more than the " + std::to_string(RECORD_LINE_LENGTH - 10) +
+                                     " a record holds");
+            return false;
+        }
+        if (note.empty()) return true;
+        const crystal::SymbolRecord withNote = ReadSpaceGroupData(record);
+        const std::string kept = " (the note after the symbol is the record's own: Edit all changes it)";
+        if (withNote.status != crystal::SymbolRecordStatus::Read) {
+            ShowMessage("Error", "SPGR " + record + ": " + withNote.refusal + kept);
+            return false;
+        }
+        if (withNote.symbol != alone.symbol || withNote.mark != alone.mark) {
+            ShowMessage("Error", "SPGR " + record + ": the note after the symbol would be read as part of it (" +
+                                     Trimmed(withNote.shown) + ")" + kept);
             return false;
         }
         return true;
@@ -462,9 +520,10 @@ private:
         ph.overallB = d_.GetReal(FIELD_OVERALL_B);
         ph.overallBCodeword = d_.GetReal(FIELD_OVERALL_B_CW);
         for (int k = 0; k < 3; ++k) ph.voigtVector[k] = d_.GetReal(FIELD_VOIGT[k]);
-        std::string symbol = d_.GetText(FIELD_SPACE_GROUP);
-        ph.spaceGroup = Trimmed(symbol.substr(0, std::min<size_t>(symbol.size(), SPACE_GROUP_LENGTH)));
-        SetCellFieldStates(d_, laueOf(ph.spaceGroup));
+        // A symbol typed anew keeps the record's note after it.
+        const std::string symbol = Trimmed(d_.GetText(FIELD_SPACE_GROUP));
+        if (symbol != openedSymbol_) SetSpaceGroupRecord(ph, symbol + ph.spaceGroupNote);
+        SetCellFieldStates(d_, cellFieldsCode(ph.spaceGroup));
         for (int k = 0; k < 6; ++k) {
             ph.cell[k] = d_.GetReal(FIELD_CELL[k]);
             ph.cellCodewords[k] = d_.GetReal(FIELD_CELL_CW[k]);
@@ -480,6 +539,8 @@ private:
             ph.halfWidths[k] = d_.GetReal(FIELD_WIDTHS[k]);
             ph.halfWidthCodewords[k] = d_.GetReal(FIELD_WIDTHS_CW[k]);
         }
+        if (symbol != openedSymbol_ && !allowsStrain(ph.spaceGroup))   // a new symbol that rules strain out
+            ph.halfWidths[6] = ph.halfWidthCodewords[6] = 0.0f;
         for (int k = 0; k < 6; ++k) {
             ph.peakShapes[k] = d_.GetReal(FIELD_SHAPES[k]);
             ph.peakShapeCodewords[k] = d_.GetReal(FIELD_SHAPES_CW[k]);
@@ -555,6 +616,7 @@ private:
     bool rearranged_ = false;   // rows inserted, deleted, moved or copied
     std::string openedSymbol_;
     std::array<float, 6> openedCell_{};
+    std::array<float, 2> openedStrain_{};   // strain and its codeword as read
 };
 
 }  // namespace

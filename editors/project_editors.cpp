@@ -28,10 +28,10 @@ namespace {
 // check, which resets it to "P 1" after its box.
 bool EditedSymbolReads() {
     const int p = std::clamp(uiRequest().editPhaseNumber, 1, MAX_PHASES);
-    const std::string& symbol = projectModel().phases[p - 1].spaceGroup;
-    const crystal::SymbolRecord r = crystal::ReadSymbolRecord(symbol);
+    const std::string data = SpaceGroupRecordData(projectModel().phases[p - 1]);
+    const crystal::SymbolRecord r = ReadSpaceGroupData(data);
     if (r.status != crystal::SymbolRecordStatus::Refused) return true;
-    NoteUnreadableRecord("SPGR", symbol, r.refusal);
+    NoteUnreadableRecord("SPGR", HandedOutSpaceGroupData(data), r.refusal);
     return false;
 }
 

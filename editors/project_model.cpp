@@ -86,7 +86,10 @@ bool readFirstPass(ModelPhase& phase) {
     phase.absorptionCoefficient = phmw.absorption;
     phase.electronCount = phmw.f000;
 
-    phase.spaceGroup = NextRecord("SPGR", data) ? Trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : defaults.spaceGroup;
+    if (!NextSpaceGroupRecord(phase)) {
+        phase.spaceGroup = defaults.spaceGroup;
+        phase.spaceGroupNote.clear();
+    }
     return true;
 }
 
@@ -135,7 +138,7 @@ bool readThirdPass(ModelPhase& phase, bool first) {
     std::array<float, 6> hwth{};
     std::array<float, 2> stsz{};
     if (!readOrDefault("PKSH", phase.peakShapes, defaults.peakShapes) ||
-        !readOrDefault("HWTH", hwth, {0, 0, 0.02f, 0, 0, 0}) || !readOrDefault("STSZ", stsz, {}))
+        !readOrDefault("HWTH", hwth, MissingHalfWidths(jobControls().profileCode)) || !readOrDefault("STSZ", stsz, {}))
         return false;
     std::copy(hwth.begin(), hwth.end(), phase.halfWidths.begin());
     phase.halfWidths[6] = stsz[0];
@@ -430,6 +433,34 @@ bool writeRestraints(RecordWrites& writes, const RecordLines& batch) {
 
 }  // namespace
 
+std::string HandedOutSpaceGroupData(std::string_view data) {
+    return Trimmed(HandedOutRecord(RecordLine("SPGR", data)));
+}
+
+crystal::SymbolRecord ReadSpaceGroupData(std::string_view data) {
+    return crystal::ReadSymbolRecord(HandedOutSpaceGroupData(data));
+}
+
+void SetSpaceGroupRecord(ModelPhase& phase, std::string_view data) {
+    const crystal::SymbolRecord r = ReadSpaceGroupData(data);
+    // The symbol's columns as the lookup hands them out (a tab read as a
+    // blank); the rest as it stands.
+    std::string symbol = HandedOutSpaceGroupData(data);
+    symbol.resize(SPACE_GROUP_LENGTH, ' ');
+    symbol = r.status == crystal::SymbolRecordStatus::Read ? symbol.substr(0, r.typed.size()) : Trimmed(symbol);
+    phase.spaceGroup = symbol;
+    phase.spaceGroupNote = symbol.size() < data.size() ? Trimmed(data.substr(symbol.size())) : std::string();
+}
+
+bool NextSpaceGroupRecord(ModelPhase& phase) {
+    std::string line;
+    if (FindRecordLine("SPGR", line) != 1) return false;
+    SetSpaceGroupRecord(phase, line.size() > 10 ? std::string_view(line).substr(10) : std::string_view());
+    return true;
+}
+
+std::string SpaceGroupRecordData(const ModelPhase& phase) { return phase.spaceGroup + phase.spaceGroupNote; }
+
 std::array<float, PHNA_VECTOR_VALUES> PhnaVectorValues(const ModelPhase& phase) {
     std::array<float, PHNA_VECTOR_VALUES> given{};
     const auto& v = phase.orientationVectors;
@@ -516,7 +547,7 @@ RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* 
         lines.AddLine(RecordLine("PHTI", Trimmed(ph.phaseTitle)));
         lines.Add(layout::PHNA, ph.phaseAtomCount, v);
         if (weights == WeightsPlace::WithKeywords) addWeightsLine(lines, ph);
-        lines.AddLine(RecordLine("SPGR", Trimmed(ph.spaceGroup)));
+        lines.AddLine(RecordLine("SPGR", Trimmed(SpaceGroupRecordData(ph))));
         lines.Add(layout::CSCA, ph.scaleCodeword, ph.overallBCodeword);
         lines.Add(layout::CCEL, ph.cellCodewords);
         lines.Add(layout::CASY, ph.orientationParameter1Codeword, ph.asymmetryCodeword,

@@ -12,8 +12,10 @@
 #include "app/base/job_controls.hpp"
 #include "app/base/parameter_layouts.hpp"
 #include "app/base/phase_vectors.hpp"
+#include "app/base/phase_widths.hpp"
 #include "app/base/record_fields.hpp"   // MAX_ATOM_TYPE
 #include "app/base/record_lines.hpp"
+#include "crystal/symbol_record.hpp"
 #include "editors/record_values.hpp"
 
 namespace korvane {
@@ -44,7 +46,12 @@ struct ModelPhase {
     float formulaWeight = 0.0f;
     float absorptionCoefficient = 0.0f;                   // 1/cm
     float electronCount = 0.0f;
-    std::string spaceGroup = "P 1";                       // SPGR, 20 characters
+    // SPGR: the symbol, which the phase dialog shows and edits (the record's
+    // words up to its note, as typed), and everything the record holds after
+    // it, as the file holds it (blanks, the words of a note, a note after
+    // "!"), written back after the symbol (SpaceGroupRecordData).
+    std::string spaceGroup = "P 1";
+    std::string spaceGroupNote;
     float scaleFactor = 0.001f, overallB = 0.0f;          // SCAL
     float scaleCodeword = 0.0f, overallBCodeword = 0.0f;  // CSCA
     float orientationParameter1 = 1.0f;                   // ASYM 1-3
@@ -58,7 +65,7 @@ struct ModelPhase {
     std::array<float, 6> cellCodewords{};
     std::array<float, 6> cellEsds{};                      // set by the CIF import only
     // u, v, w, right u, right v, right w (HWTH), strain, size (STSZ)
-    std::array<float, 8> halfWidths{0, 0, 0.02f, 0, 0, 0, 0, 0};
+    std::array<float, 8> halfWidths{0, 0, MISSING_HWTH_W, 0, 0, 0, 0, 0};
     std::array<float, 8> halfWidthCodewords{};            // CHWT, CSTS
     std::array<float, 6> peakShapes{0.5f, 0, 0, 0, 0, 0}; // g1, g2, g3, right g1..g3
     std::array<float, 6> peakShapeCodewords{};            // CPKS
@@ -189,6 +196,21 @@ enum class WeightsPlace { WithKeywords, WithValues };
 // With held, the lines replace the records of that file (see RecordLines).
 RecordLines PhaseKeywordBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
 RecordLines PhaseValueBatch(int skipPhase, WeightsPlace weights, HeldRecords* held = nullptr);
+
+// The data of an SPGR record (from column 11, as the file holds it, a note
+// after "!" included) into the phase's symbol and note: the symbol is what
+// every reader reads as the symbol with its mark (ReadSymbolRecord), the note
+// the rest; a record no reader takes keeps its 20 columns as the symbol.
+void SetSpaceGroupRecord(ModelPhase& phase, std::string_view data);
+// The phase's next SPGR record in the record store into its symbol and
+// note; false when there is none left.
+bool NextSpaceGroupRecord(ModelPhase& phase);
+// The data of the phase's SPGR record: the symbol and the note after it.
+std::string SpaceGroupRecordData(const ModelPhase& phase);
+// SPGR data as the record lookup hands them out (a note after "!" left out,
+// a tab read as a blank), and as every reader then reads them.
+std::string HandedOutSpaceGroupData(std::string_view data);
+crystal::SymbolRecord ReadSpaceGroupData(std::string_view data);
 
 // The nine vector values of the phase's PHNA record as written: the vectors
 // of the phase, those still as they were read (and shown) written as the

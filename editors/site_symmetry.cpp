@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/base/fixed_format.hpp"
@@ -57,18 +58,15 @@ Symmetry makeSymmetry(std::string& symbol, const std::array<float, 6>& cell) {
     return s;
 }
 
-// The operators of a symbol without a box: the identity alone when the
-// symbol does not read.
-Symmetry quietSymmetry(const std::string& symbol, const std::array<float, 6>& cell) {
+// The operators of a phase's SPGR record as the run reads it, without a
+// box; none when no reader takes the record.
+std::optional<Symmetry> quietSymmetry(const ModelPhase& phase) {
+    const crystal::SymbolRecord r = ReadSpaceGroupData(SpaceGroupRecordData(phase));
+    if (r.status != crystal::SymbolRecordStatus::Read) return std::nullopt;
     Symmetry s;
-    s.count = 1;
-    s.operators[0] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    const crystal::SymbolRecord r = crystal::ReadSymbolRecord(symbol);
-    if (r.status == crystal::SymbolRecordStatus::Read) {
-        s.count = r.operatorCount;
-        std::copy(r.operators.begin(), r.operators.begin() + r.operatorCount, s.operators.begin());
-    }
-    setMetric(s, cell);
+    s.count = r.operatorCount;
+    std::copy(r.operators.begin(), r.operators.begin() + r.operatorCount, s.operators.begin());
+    setMetric(s, phase.cell);
     return s;
 }
 
@@ -238,7 +236,9 @@ void GetSpecialPositionCodes(std::array<float, 3>& x, std::array<int, 4>& codes)
 
 void SetSiteFlags(int p, std::span<ModelAtom> atoms) {
     const ModelPhase& phase = projectModel().phases[std::clamp(p, 1, MAX_PHASES) - 1];
-    const Symmetry s = quietSymmetry(phase.spaceGroup, phase.cell);
+    const std::optional<Symmetry> symmetry = quietSymmetry(phase);
+    if (!symmetry) return;
+    const Symmetry& s = *symmetry;
     const int laue = laueOf(phase.spaceGroup);
     for (ModelAtom& atom : atoms) {
         std::array<float, 3> x = {atom.atomValues[0], atom.atomValues[1], atom.atomValues[2]};

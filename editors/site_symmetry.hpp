@@ -21,9 +21,10 @@ void GetSpecialPositionCodes(std::array<float, 3>& position, std::array<int, 4>&
 
 // The four XYZ flags of each atom from the symbol and cell of phase p: the
 // site-symmetry count as CheckPhaseSymmetry counts it, then the codes of x,
-// y and z as GetSpecialPositionCodes gives them. A symbol that cannot be
-// interpreted gives 1, 0, 0, 0 without a box (the phase editor shows it when
-// it opens the phase).
+// y and z as GetSpecialPositionCodes gives them. A symbol that no reader
+// takes (with the note the record holds after it) leaves the flags as they
+// are: the phase editor refuses such a symbol at OK and resets one it opens
+// with, and Add phase refuses it.
 void SetSiteFlags(int p, std::span<ModelAtom> atoms);
 
 }  // namespace korvane

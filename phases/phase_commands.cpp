@@ -155,19 +155,21 @@ bool readImportedPhase(ModelPhase& phase) {
     std::copy(phna.begin() + 1, phna.end(), phase.orientationVectors.begin());
     phase.phaseMult = phmw.operatorCount;   // of PHMW, the count and the mass only
     phase.formulaWeight = phmw.cellMass;
-    phase.spaceGroup = NextRecord("SPGR", data) ? trimmed(data.substr(0, SPACE_GROUP_LENGTH)) : "P 1";
-    // A mark the program does not read, or a word that may be meant as the
-    // axes mark, is refused as by every reader of the record.
-    if (const crystal::SymbolRecord r = crystal::ReadSymbolRecord(phase.spaceGroup);
-        r.status == crystal::SymbolRecordStatus::Refused) {
-        NoteUnreadableRecord("SPGR", data, r.refusal);
+    if (!NextSpaceGroupRecord(phase)) phase.spaceGroup = "P 1";
+    // A symbol no reader takes (a mark the program does not read, a word
+    // that may be meant as the axes mark, a symbol that reads as no group)
+    // is refused as by the run: no site integers are worked out from it.
+    const std::string symbol = SpaceGroupRecordData(phase);
+    if (const crystal::SymbolRecord r = ReadSpaceGroupData(symbol); r.status != crystal::SymbolRecordStatus::Read) {
+        NoteUnreadableRecord("SPGR", HandedOutSpaceGroupData(symbol), r.refusal);
         return false;
     }
     phase.cell = {10, 10, 10, 90, 90, 90};
     if (!firstValues("SCAL", scal, {0.001f, 0.0f}) || !firstValues("ASYM", asym, {1.0f, 0.0f, 1.0f}) ||
         ReadCellRecord(phase.cell) == RecordRead::Unreadable ||
         !firstValues("PKSH", phase.peakShapes, {0.5f, 0, 0, 0, 0, 0}) ||
-        !firstValues("HWTH", hwth, {0, 0, 0.02f, 0, 0, 0}) || !firstValues("STSZ", stsz, {0, 0}))
+        !firstValues("HWTH", hwth, MissingHalfWidths(jobControls().profileCode)) ||
+        !firstValues("STSZ", stsz, {0, 0}))
         return false;
     phase.scaleFactor = scal[0];
     phase.overallB = scal[1];

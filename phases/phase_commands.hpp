@@ -18,8 +18,10 @@ void ShowAddPhaseDialog();
 // its atoms after those of the phases 1..phaseCount (slot 1: from the first
 // atom), and sets phaseCount to n. Returns 0, or 1 when the file cannot be
 // loaded, holds no project (no project text, as the open judges it, or a
-// batch file: box "Add phase" naming it, and the same log line) or its
-// atoms do not fit into the 500 atom slots (box "Add phase").
+// batch file: box "Add phase" naming it, and the same log line), its SPGR
+// record is one no reader takes (the box naming the record and why) or its
+// atoms do not fit into the 500 atom slots (box "Add phase"). The SPGR note
+// comes with the phase.
 int ImportProjectPhase(int n, std::string_view file);
 
 }  // namespace korvane

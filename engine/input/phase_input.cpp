@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/base/phase_vectors.hpp"
+#include "app/base/phase_widths.hpp"
 #include "app/base/record_reads.hpp"
 #include "app/base/text_routines.hpp"
 #include "crystal/symbol_record.hpp"
@@ -105,10 +106,9 @@ bool ReadPhaseSlots(int p) {
     if (!ReadOptionalRecord("SCAL", reads::SCAL, s[PHASE_SCALE], s[PHASE_OVERALL_B])) return false;
 
     std::span<float> widths = Slots(p, PHASE_U, 3), rightWidths = Slots(p, PHASE_RIGHT_U, 3);
-    for (auto span : {widths, rightWidths}) {
-        span[0] = span[1] = 0;
-        span[2] = 0.03f;
-    }
+    const std::array<float, 6> missing = MissingHalfWidths(profile);
+    std::copy(missing.begin(), missing.begin() + 3, widths.begin());
+    std::copy(missing.begin() + 3, missing.end(), rightWidths.begin());
     if (!ReadOptionalRecord("HWTH", reads::HWTH, widths, rightWidths)) return false;
     if (profile != 6) std::fill(rightWidths.begin(), rightWidths.end(), 0.f);
 

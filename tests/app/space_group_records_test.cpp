@@ -314,9 +314,9 @@ TEST(SpaceGroupRecords, TheExampleTypedCompactRefinesAsTheExample) {
 // Words after a symbol, origin and axes marks, and the forms that must read
 // as they always have, through every reader that shows the symbol: the run
 // (its symbol, Laue class and operator count, worked out by hand), the
-// phase editor's untouched OK (the record as typed, upper-cased, in its 20
-// columns), the CIF's H-M name (the symbol as typed without its note or
-// blanks) and Tables (the symbol read).
+// phase editor's untouched OK (the record as typed, its symbol upper-cased,
+// its note as typed), the CIF's H-M name (the symbol as typed without its
+// note or blanks) and Tables (the symbol read).
 TEST(SpaceGroupRecords, NotesMarksAndMustStayFormsReadAlikeEverywhere) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     const std::string cubic = "4.3596    4.3596    4.3596    90.0      90.0      90.0";
@@ -332,10 +332,11 @@ TEST(SpaceGroupRecords, NotesMarksAndMustStayFormsReadAlikeEverywhere) {
         int operators;
         const char* cif;      // the H-M name
         const char* table;
+        const char* written = nullptr;   // by an untouched OK, when not the typed record upper-cased
     } cases[] = {
-        {"F -4 3 M  cubic SiC", cubic, "F -4 3 M", 14, 96, "F-43M", "F -4 3 M"},
-        {"F -4 3 M # cubic", cubic, "F -4 3 M", 14, 96, "F-43M", "F -4 3 M"},
-        {"P 21/C  monoclinic", monoclinic, "P 21/C", 2, 4, "P21/C", "P 21/C"},
+        {"F -4 3 M  cubic SiC", cubic, "F -4 3 M", 14, 96, "F-43M", "F -4 3 M", "F -4 3 M  cubic SiC"},
+        {"F -4 3 M # cubic", cubic, "F -4 3 M", 14, 96, "F-43M", "F -4 3 M", "F -4 3 M # cubic"},
+        {"P 21/C  monoclinic", monoclinic, "P 21/C", 2, 4, "P21/C", "P 21/C", "P 21/C  monoclinic"},
         {"Fd-3m:2", cubic, "F D 3 M", 14, 192, "Fd-3m:2", "F D 3 M :2"},
         {"R-3m:H", hexagonal, "R -3 M", 9, 36, "R-3m:H", "R -3 M"},
         {"R-3m:R", rhombohedral, "R -3 M R", 7, 12, "R-3m:R", "R -3 M R"},
@@ -345,9 +346,9 @@ TEST(SpaceGroupRecords, NotesMarksAndMustStayFormsReadAlikeEverywhere) {
         {"I -1", triclinic, "I -1", 1, 4, "I-1", "I -1"},
         {"F 2/M", monoclinic, "F 2/M", 2, 16, "F2/M", "F 2/M"},
         {"R -3 M R", rhombohedral, "R -3 M R", 7, 12, "R-3MR", "R -3 M R"},
-        {"R -3 M R  rhombohedral", rhombohedral, "R -3 M R", 7, 12, "R-3MR", "R -3 M R"},
-        {"R -3 M H  hexagonal axes", hexagonal, "R -3 M H", 9, 36, "R-3MH", "R -3 M H"},
-        {"F M 3 M  Ce", cubic, "F M 3 M", 14, 192, "FM3M", "F M 3 M"},
+        {"R -3 M R  rhombohedral", rhombohedral, "R -3 M R", 7, 12, "R-3MR", "R -3 M R", "R -3 M R  rhombohedral"},
+        {"R -3 M H  hexagonal axes", hexagonal, "R -3 M H", 9, 36, "R-3MH", "R -3 M H", "R -3 M H  hexagonal axes"},
+        {"F M 3 M  Ce", cubic, "F M 3 M", 14, 192, "FM3M", "F M 3 M", "F M 3 M  Ce"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("SPGR ") + c.typed);
@@ -365,8 +366,7 @@ TEST(SpaceGroupRecords, NotesMarksAndMustStayFormsReadAlikeEverywhere) {
             s.w.kit->ScriptDialog(DIALOG_PHASE).Press(kit::DIALOG_OK);
             s.Menu(MENU_PHASE_1);
             EXPECT_EQ(s.FirstBox(), "");
-            const std::string field = std::string(c.typed).substr(0, 20);
-            EXPECT_EQ(NthRecord(s.WorkingCopy(), "SPGR", 0), Rec("SPGR", Upper(std::string(TrimRight(field)))));
+            EXPECT_EQ(NthRecord(s.WorkingCopy(), "SPGR", 0), Rec("SPGR", c.written ? c.written : Upper(c.typed)));
         }
         {
             Scene s(project);
@@ -386,8 +386,8 @@ TEST(SpaceGroupRecords, NotesMarksAndMustStayFormsReadAlikeEverywhere) {
 // the run (as the interpreter always refused a symbol it rejects, or naming
 // SPGR), by the CIF export, Tables, Distances and the Fourier calculation
 // naming SPGR, each writing nothing; the phase editor resets a symbol of no
-// group to P 1 after its box, as ever, and refuses the others naming SPGR,
-// as Add phase from another project does.
+// group to P 1 after its box, as ever, and refuses the others naming SPGR;
+// Add phase from another project refuses them all.
 TEST(SpaceGroupRecords, WhatNoReaderTakesIsRefusedByEveryOne) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     struct Case {
@@ -437,7 +437,7 @@ TEST(SpaceGroupRecords, WhatNoReaderTakesIsRefusedByEveryOne) {
                 EXPECT_EQ(s.Changed(), "");
             }
         }
-        if (!c.noGroup) {   // Add phase from another project whose first phase holds it
+        {   // Add phase from another project whose first phase holds it
             Scene s(Typed({}));
             WriteLines(s.here / "other.rec", project);
             s.before = FilesIn(s.here);

@@ -93,10 +93,8 @@ std::string KeyOf(std::string_view line) {
 
 // The values of a run record left as the run wrote them, counted from 1
 // among its numbers: the cell angles, which the symmetry of both phases
-// fixes, and the strain, which the phase editor keeps only for F m 3 m.
-bool KeptAsWritten(const std::string& key, size_t number) {
-    return (key == "CELL" && number >= 4) || (key == "STSZ" && number == 1);
-}
+// fixes.
+bool KeptAsWritten(const std::string& key, size_t number) { return key == "CELL" && number >= 4; }
 
 // The line of a run record with each real at the edge, written as the run
 // writes it; integers and labels as they stand.

@@ -3,10 +3,13 @@
 // rules, atom grid operations and origin change.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/base/record_store.hpp"
 #include "editor_fixture.hpp"
 #include "editors/phase_dialog.hpp"
 #include "editors/project_editors.hpp"
+#include "run_listing.hpp"
 
 namespace korvane::test {
 namespace {
@@ -96,8 +99,9 @@ TEST(PhaseEditor, OkWritesAllPhasesAfterAtomsWereDeleted) {
     EXPECT_EQ(f.Records("XYZ")[4].substr(10, 4), "G   ");
     EXPECT_EQ(f.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", "p 21/c"), Rec("SPGR", "p -1"),
                                                            Rec("SPGR", "F M 3 M")}));
-    // Strain is read back as 0 where the symbol rules it out, kept for F M 3 M.
+    // A new symbol that rules strain out sets it to 0; the other phases keep theirs.
     EXPECT_EQ(f.Records("STSZ")[0], Rec("STSZ", "  0.000000  0.000000"));
+    EXPECT_EQ(f.Records("STSZ")[1], Rec("STSZ", "  0.100000  0.000000"));
     EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", "  0.100000  0.000000"));
     EXPECT_EQ(f.runs, 0);
 
@@ -107,19 +111,21 @@ TEST(PhaseEditor, OkWritesAllPhasesAfterAtomsWereDeleted) {
     EXPECT_EQ(f.kit->LastDialog(PHASE)->shown.at(1228), "P 21/C");
 }
 
-// Strain belongs to F m -3 m however the symbol is typed: an untouched OK
-// keeps it for each spelling of that group and writes the symbol back as
-// typed, upper-cased; it clears it for another group. A symbol with a mark
-// the program does not read is refused: no dialog, nothing written.
-TEST(PhaseEditor, UntouchedOkKeepsStrainForFm3mHoweverTypedAndRefusesAMarkItDoesNotRead) {
+// An untouched OK keeps the strain whatever the group (the field is greyed
+// out where the symbol rules strain out, holding its value, which a run
+// reads for every group) and writes the symbol back upper-cased, a note
+// after it as typed. A symbol with a mark the program does not read is
+// refused: no dialog, nothing written.
+TEST(PhaseEditor, UntouchedOkKeepsStrainForEveryGroupAndRefusesAMarkItDoesNotRead) {
     struct Case {
         const char* symbol;
-        const char* stsz;   // as written back
+        const char* written;   // the SPGR data written back
+        bool strainField;      // the strain field enabled
     } cases[] = {
-        {"F M 3 M", "  0.100000  0.000000"}, {"F m 3 m", "  0.100000  0.000000"},
-        {"Fm-3m", "  0.100000  0.000000"},   {"fm3m", "  0.100000  0.000000"},
-        {"F m -3 m", "  0.100000  0.000000"}, {"F M 3 M  rock salt", "  0.100000  0.000000"},
-        {"F -4 3 M", "  0.000000  0.000000"}, {"Fd-3m:2", "  0.000000  0.000000"},
+        {"F M 3 M", "F M 3 M", true},   {"F m 3 m", "F M 3 M", true},
+        {"Fm-3m", "FM-3M", true},       {"fm3m", "FM3M", true},
+        {"F m -3 m", "F M -3 M", true}, {"F M 3 M  rock salt", "F M 3 M  rock salt", true},
+        {"F -4 3 M", "F -4 3 M", false}, {"Fd-3m:2", "FD-3M:2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol);
@@ -131,10 +137,10 @@ TEST(PhaseEditor, UntouchedOkKeepsStrainForFm3mHoweverTypedAndRefusesAMarkItDoes
         uiRequest().editPhaseNumber = 3;
         f.kit->ScriptDialog(PHASE).Press(1);
         EditPhase();
-        std::string upper = c.symbol;
-        for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(f.Records("SPGR")[2], Rec("SPGR", upper));
-        EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", c.stsz));
+        EXPECT_EQ(f.Records("SPGR")[2], Rec("SPGR", c.written));
+        EXPECT_EQ(f.Records("STSZ")[2], Rec("STSZ", "  0.100000  0.000000"));
+        EXPECT_EQ(f.kit->LastDialog(PHASE)->IsEnabled(1266), c.strainField);
+        EXPECT_EQ(f.kit->LastDialog(PHASE)->shown.at(1266), "0.10000");
     }
     EditorFixture f;
     std::vector<std::string> lines = threePhases();
@@ -486,6 +492,326 @@ TEST(PhaseEditor, RestraintsBeyondTheLimitAreRefusedNotDropped) {
         EXPECT_EQ(f.kit->boxes[0].title, "Error");
         EXPECT_EQ(f.kit->boxes[0].text, "More than 500 restraints in the project file");
         EXPECT_EQ(f.Lines(), before);
+    }
+}
+
+
+// ---- what an untouched OK keeps, checked by the next run ----
+
+// A calculation of one phase on the example's pattern (Cu K-alpha1), the
+// phase records given after the control records.
+std::vector<std::string> calculation(const std::vector<std::string>& phase, const std::string& profile = "1",
+                                     int phases = 1) {
+    std::vector<std::string> lines = {
+        Rec("TITL", "calculation"),
+        Rec("JOBT", "    2    " + profile + "    " + std::to_string(phases) + "   -1    0    0    1    1"),
+        Rec("PWDT", "data/SiC_Zn.gdf"),
+        Rec("ELAM", "1.54051"),
+        Rec("RLIM", "8.0       0.0      0.0      0.0      0.0      0.0      0.0      0.0"),
+        Rec("RELX", "    1  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0"),
+        Rec("ZETT", "0.0       0.0       0.0"),
+        Rec("BKGR", "30.0      0.0       0.0       0.0       0.0")};
+    lines.insert(lines.end(), phase.begin(), phase.end());
+    lines.push_back("END");
+    return lines;
+}
+
+// The six numbers of a record line's data (from column 11).
+std::vector<float> valuesOf(const std::string& line) {
+    std::vector<float> v;
+    std::istringstream in(line.substr(10));
+    for (float x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// On rhombohedral axes (a = b = c, alpha = beta = gamma) every cell field is
+// left free and an untouched OK writes the cell as read, whatever the mark's
+// form; the symbols without the mark, or with H, stay on hexagonal axes
+// (b follows a, the angles 90, 90, 120). The next run lists the same cell.
+TEST(PhaseEditor, UntouchedOkKeepsTheCellOfEveryRhombohedralSymbol) {
+    if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const std::string rhombohedral = "5.1       5.1       5.1       80.0      80.0      80.0";
+    const std::string bi2te3 = "10.4727   10.4727   10.4727   24.1605   24.1605   24.1605";
+    const std::string hexagonal = "4.3835    4.3835    30.487    90.0      90.0      120.0";
+    struct Case {
+        const char* symbol;
+        std::string cell;
+        bool free;   // every cell field enabled
+    } cases[] = {
+        {"R -3 M R", rhombohedral, true}, {"R 3 2 R", rhombohedral, true},  {"R 3 M R", rhombohedral, true},
+        {"R 3 C R", rhombohedral, true},  {"R -3 C R", rhombohedral, true}, {"R-3m:R", rhombohedral, true},
+        {"R 3 m :R", rhombohedral, true}, {"R -3 M R", bi2te3, true},
+        // as before: the mark-free -3 and 3 classes, and the hexagonal axes
+        {"R 3 R", rhombohedral, true},    {"R -3 R", bi2te3, true},         {"R -3 M", hexagonal, false},
+        {"R -3 M H", hexagonal, false},   {"R-3m:H", hexagonal, false},     {"R 3 2", hexagonal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + " " + c.cell);
+        EditorFixture f;
+        CopyExamplePattern(f.dir);
+        f.Write(calculation({Rec("PHTI", "Bi2Te3"), Rec("PHNA", "    1"), Rec("SPGR", c.symbol), Rec("CELL", c.cell),
+                             Rec("XYZ", "Bi       83 0.0      0.0      0.0      1.0      0.5        6  1  1  1"),
+                             Rec("SCAL", "0.001"), Rec("HWTH", "0.0       0.0       0.02")}));
+        const auto listedBefore = ListedAfterRun(f.parFile, {" DIRECT CELL PARAMETERS"});
+        ASSERT_EQ(listedBefore.size(), 2u);
+        f.kit->ScriptDialog(PHASE).Press(1);
+        EditPhase();
+        EXPECT_TRUE(f.kit->boxes.empty()) << f.kit->boxes[0].text;
+        ASSERT_EQ(f.Records("CELL").size(), 1u);
+        EXPECT_EQ(valuesOf(f.Records("CELL")[0]), valuesOf(Rec("CELL", c.cell)));
+        EXPECT_EQ(ListedAfterRun(f.parFile, {" DIRECT CELL PARAMETERS"}), listedBefore);
+        const auto* d = f.kit->LastDialog(PHASE);
+        for (int id : {1242, 1246, 1250, 1243, 1247, 1251, 1244, 1248, 1252, 1245, 1249, 1253})
+            EXPECT_EQ(d->IsEnabled(id), c.free || id == 1242 || id == 1250 || id == 1244 || id == 1252) << id;
+    }
+}
+
+// Typing a symbol on rhombohedral axes frees the cell fields the hexagonal
+// symbol tied, and OK stores the rhombohedral cell typed.
+TEST(PhaseEditor, ASymbolTypedOnRhombohedralAxesFreesTheCell) {
+    EditorFixture f;
+    f.Write({Rec("JOBT", "    0    1    1"), Rec("PHNA", "    1"), Rec("SPGR", "R -3 M"),
+             Rec("CELL", "4.3835 4.3835 30.487 90 90 120"),
+             Rec("XYZ", "Bi       83 0.0      0.0      0.0      1.0      0.5        6  1  1  1"), "END"});
+    f.kit->ScriptDialog(PHASE)
+        .Change(1228, "R -3 M R")
+        .Set(1242, "10.4727").Set(1246, "10.4727").Set(1250, "10.4727")
+        .Set(1243, "24.1605").Set(1247, "24.1605").Set(1251, "24.1605")
+        .Press(1);
+    EditPhase();
+    EXPECT_TRUE(f.kit->boxes.empty());
+    EXPECT_EQ(valuesOf(f.Records("CELL")[0]), (std::vector<float>{10.4727f, 10.4727f, 10.4727f, 24.1605f, 24.1605f,
+                                                                  24.1605f}));
+    EXPECT_EQ(f.Records("SPGR")[0], Rec("SPGR", "R -3 M R"));
+    // Bi at the origin of R -3 m on either axes: site symmetry -3m, 12 of 12
+    // operators (36 on the hexagonal axes' triple cell).
+    EXPECT_EQ(f.Records("XYZ")[0].substr(65), " 12  1  1  1");
+}
+
+// A symbol that no reader takes is refused at OK and at the run buttons,
+// with a box naming SPGR and why: the dialog stays open with every field as
+// left, nothing is written and no site integer is worked out from it;
+// another symbol typed then is written. A symbol whose record note would be
+// read with it is refused the same way (the note is the record's own).
+TEST(PhaseEditor, SymbolsNoReaderTakesAreRefusedAtOk) {
+    const std::string kept = " (the note after the symbol is the record's own: Edit all changes it)";
+    struct Case {
+        const char* record;   // phase 1's SPGR record
+        std::string typed;
+        std::string box;
+        int count = 24;       // the site count of the atom at the origin when the phase opens
+    } cases[] = {
+        {"F -4 3 M", "Fd-3m:1", "SPGR Fd-3m:1: the program builds F D 3 M at origin choice 2 only, not 1"},
+        {"F -4 3 M", "R -3 M  rhombohedral",
+         "SPGR R -3 M  rhombohedral: the word after a rhombohedral symbol may be meant as its axes mark: type R "
+         "(rhombohedral axes) or H (hexagonal axes) after the symbol, and a note after \"!\""},
+        {"F -4 3 M", "Q 9 9", "SPGR Q 9 9: the symbol reads as no space group"},
+        {"F -4 3 M", "P 42 3 3", "SPGR P 42 3 3: the symbol reads as no space group"},
+        {"F -4 3 M", "P4/nmmm",
+         "SPGR P4/nmmm: its parts cannot be told apart: type the symbol with a blank between its parts"},
+        {"F -4 3 M", "  ", "SPGR is blank: type a space-group symbol"},
+        {"F -4 3 M", "P 1  " + std::string(242, 'x'),
+         "SPGR: the symbol and the note after it take 247 columns, more than the 246 a record holds"},
+        {"R -3 M H  rhombohedral Bi2Te3", "R -3 M",
+         "SPGR R -3 M  rhombohedral Bi2Te3: the word after a rhombohedral symbol may be meant as its axes mark: "
+         "type R (rhombohedral axes) or H (hexagonal axes) after the symbol, and a note after \"!\"" + kept,
+         12},
+    };
+    for (const Case& c : cases) {
+        for (int button : {1, 1037}) {
+            SCOPED_TRACE(c.typed.substr(0, 20) + " " + std::to_string(button));
+            EditorFixture f;
+            std::vector<std::string> lines = threePhases();
+            lines[4] = Rec("SPGR", c.record);
+            lines[lines.size() - 10] = Rec("XYZ", "A        1  0.00000  0.00000  0.00000  1.00000  1.00000 24  1  1  1");
+            f.Write(lines);
+            const std::vector<std::string> before = f.Lines();
+            uiRequest().editPhaseNumber = 1;
+            f.kit->ScriptDialog(PHASE).Set(1227, "renamed").Set(1228, c.typed).Press(button).Press(2);
+            EditPhase();
+            std::vector<std::string> boxes;
+            for (const auto& b : f.kit->boxes) boxes.push_back(b.title + ": " + b.text);
+            EXPECT_EQ(boxes, std::vector<std::string>{"Error: " + c.box});
+            EXPECT_EQ(f.Lines(), before);
+            EXPECT_EQ(f.runs, 0);
+            const auto* d = f.kit->LastDialog(PHASE);
+            EXPECT_EQ(d->fields.at(1228), c.typed);
+            EXPECT_EQ(d->fields.at(1227), "renamed");
+            EXPECT_EQ(projectModel().atoms[0].atomFlags, (std::array<int, 4>{c.count, 1, 1, 1}));
+        }
+    }
+    // Typed over, the symbol is taken and the flags worked out from it.
+    EditorFixture f;
+    std::vector<std::string> lines = threePhases();
+    lines[4] = Rec("SPGR", "F -4 3 M");
+    lines[lines.size() - 10] = Rec("XYZ", "A        1  0.00000  0.00000  0.00000  1.00000  1.00000 24  1  1  1");
+    f.Write(lines);
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(PHASE).Set(1228, "Q 9 9").Press(1).Set(1228, "F d -3 m").Press(1);
+    EditPhase();
+    EXPECT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.Records("SPGR")[0], Rec("SPGR", "F d -3 m"));
+    // The origin of F d -3 m (origin choice 2) is a site of -3m: 12 of 192 operators.
+    EXPECT_EQ(f.Records("XYZ")[0].substr(65), " 12  1  1  1");
+}
+
+// Opening a phase whose symbol reads as no group resets it to P 1 after the
+// library's box, as before; an untouched OK then writes P 1.
+TEST(PhaseEditor, ASymbolReadAsNoGroupIsResetWhenThePhaseOpens) {
+    EditorFixture f;
+    std::vector<std::string> lines = threePhases();
+    lines[4] = Rec("SPGR", "Q 9 9");
+    f.Write(lines);
+    uiRequest().editPhaseNumber = 1;
+    f.kit->ScriptDialog(PHASE).Press(1);
+    EditPhase();
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].text, "Reset to P 1");
+    EXPECT_EQ(f.kit->LastDialog(PHASE)->shown.at(1228), "P 1");
+    EXPECT_EQ(f.Records("SPGR")[0], Rec("SPGR", "P 1"));
+}
+
+// A note after the symbol (after "!", or the words after it, within the
+// symbol's 20 columns and beyond) is written back as typed by every OK, the
+// symbol upper-cased before it; the field shows the symbol alone; a symbol
+// typed anew keeps the note after it. The next run reads the same symbol.
+TEST(PhaseEditor, NotesStayAfterTheSymbol) {
+    if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Case {
+        const char* record;
+        int phase;
+        const char* typed;    // nullptr: untouched
+        const char* shown;    // in the symbol field
+        const char* written;
+    } cases[] = {
+        {"F -4 3 M ! typed by hand", 1, nullptr, "F -4 3 M", "F -4 3 M ! typed by hand"},
+        {"F -4 3 M  cubic SiC 3C polytype", 1, nullptr, "F -4 3 M", "F -4 3 M  cubic SiC 3C polytype"},
+        {"f -4 3 m  Cubic SiC (3C) ! by hand", 1, nullptr, "F -4 3 M", "F -4 3 M  Cubic SiC (3C) ! by hand"},
+        {"F-43m SiC 3C", 1, nullptr, "F-43M", "F-43M SiC 3C"},
+        {"F -4 3 M  cubic SiC 3C polytype", 2, nullptr, "P 63/M M C", "F -4 3 M  cubic SiC 3C polytype"},
+        {"F -4 3 M ! typed by hand", 1, "F 2 3", "F -4 3 M", "F 2 3 ! typed by hand"},
+        {"F -4 3 M  cubic SiC 3C polytype", 1, "f 2 3", "F -4 3 M", "f 2 3  cubic SiC 3C polytype"},
+        {"F -4 3 M  cubic", 1, "F 2 3 twin", "F -4 3 M", "F 2 3 twin  cubic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        EditorFixture f;
+        CopyExamplePattern(f.dir);
+        std::vector<std::string> lines = ReadLines(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec");
+        for (std::string& line : lines) {
+            if (line == Rec("SPGR", "F -4 3 M")) line = Rec("SPGR", c.record);
+            if (line.rfind("JOBT", 0) == 0) line = Rec("JOBT", "    2    1    2   -1    0    0    1    1");
+        }
+        f.Write(lines);
+        const auto listedBefore = ListedAfterRun(f.parFile, {" THE SPACE GROUP IS"});
+        ASSERT_EQ(listedBefore.size(), 8u);   // as read and as interpreted, for both phases
+        uiRequest().editPhaseNumber = c.phase;
+        if (c.typed) f.kit->ScriptDialog(PHASE).Change(1228, c.typed).Press(1);
+        else f.kit->ScriptDialog(PHASE).Press(1);
+        EditPhase();
+        EXPECT_TRUE(f.kit->boxes.empty()) << f.kit->boxes[0].text;
+        EXPECT_EQ(f.kit->LastDialog(PHASE)->shown.at(1228), c.shown);
+        EXPECT_EQ(f.Records("SPGR")[0], Rec("SPGR", c.written));
+        EXPECT_EQ(f.Records("SPGR")[1], Rec("SPGR", "P 63/M M C"));
+        if (!c.typed) EXPECT_EQ(ListedAfterRun(f.parFile, {" THE SPACE GROUP IS"}), listedBefore);
+    }
+}
+
+// The strain (STSZ 1) and size (STSZ 2), which a run reads for every group
+// and lists at the profile functions 1, 4 and 7, are kept by an untouched OK
+// of either phase, greyed out where the symbol rules strain out; the next
+// run lists the same strain and size. A symbol typed anew that rules strain
+// out sets the strain to 0 (typed back to the symbol read, it is kept).
+TEST(PhaseEditor, UntouchedOkKeepsStrainAndSize) {
+    if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Case {
+        const char* profile;
+        const char* secondSymbol;   // phase 2's symbol (phase 1 is F -4 3 M)
+        int phase;
+        std::vector<std::pair<int, std::string>> typed;   // symbol changes
+        const char* written;                              // phase's STSZ data after OK
+    } cases[] = {
+        {"1", "P 63/M M C", 1, {}, "  0.050000 150.00000"},
+        {"1", "P 63/M M C", 2, {}, "  0.070000 250.00000"},
+        {"4", "P 63/M M C", 2, {}, "  0.070000 250.00000"},
+        {"1", "P 1", 2, {}, "  0.070000 250.00000"},
+        {"4", "P 1", 2, {}, "  0.070000 250.00000"},
+        {"1", "F M 3 M", 2, {}, "  0.070000 250.00000"},
+        {"1", "P 63/M M C", 1, {{1228, "P 1"}}, "  0.000000 150.00000"},
+        {"1", "P 63/M M C", 1, {{1228, "P 1"}, {1228, "F -4 3 M"}}, "  0.050000 150.00000"},
+        {"1", "F M 3 M", 2, {{1228, "F -4 3 M"}}, "  0.000000 250.00000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("profile ") + c.profile + ", " + c.secondSymbol + ", phase " + std::to_string(c.phase) +
+                     ", " + std::to_string(c.typed.size()) + " typed");
+        EditorFixture f;
+        CopyExamplePattern(f.dir);
+        std::vector<std::string> lines;
+        int stsz = 0;
+        for (const std::string& line :
+             ReadLines(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec")) {
+            if (line.rfind("JOBT", 0) == 0) {
+                lines.push_back(Rec("JOBT", std::string("    2    ") + c.profile + "    2   -1    0    0    1    1"));
+                continue;
+            }
+            lines.push_back(line == Rec("SPGR", "P 63/M M C") ? Rec("SPGR", c.secondSymbol) : line);
+            if (line.rfind("HWTH", 0) == 0)
+                lines.push_back(Rec("STSZ", stsz++ == 0 ? "0.05      150.0" : "0.07      250.0"));
+        }
+        f.Write(lines);
+        const auto listedBefore = ListedAfterRun(f.parFile, {" STRAIN AND SIZE PARAMETERS"});
+        ASSERT_EQ(listedBefore.size(), 4u);
+        uiRequest().editPhaseNumber = c.phase;
+        kit::DialogScript& script = f.kit->ScriptDialog(PHASE);
+        for (const auto& [field, value] : c.typed) script.Change(field, value);
+        script.Press(1);
+        EditPhase();
+        EXPECT_TRUE(f.kit->boxes.empty()) << f.kit->boxes[0].text;
+        EXPECT_EQ(f.Records("STSZ")[size_t(c.phase - 1)], Rec("STSZ", c.written));
+        EXPECT_EQ(f.Records("STSZ")[size_t(2 - c.phase)],
+                  Rec("STSZ", c.phase == 1 ? "  0.070000 250.00000" : "  0.050000 150.00000"));
+        if (c.typed.empty()) EXPECT_EQ(ListedAfterRun(f.parFile, {" STRAIN AND SIZE PARAMETERS"}), listedBefore);
+    }
+}
+
+// A phase without HWTH: the phase editor's OK writes the widths a run took
+// without it (w 0.03, and under split peaks the right side's w too), so the
+// next run lists the same half-widths.
+TEST(PhaseEditor, AnAddedHwthHoldsTheWidthsTheRunTookWithoutIt) {
+    if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Case {
+        const char* profile;
+        const char* written;   // phase 2's HWTH data
+        std::initializer_list<std::string_view> listed;
+    } cases[] = {
+        {"1", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.000000", {" HALF-WIDTH PARAMETERS"}},
+        {"6", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.030000",
+         {"  LEFT SIDE HALF-WIDTH PARAMETERS", " RIGHT SIDE HALF-WIDTH PARAMETERS"}},
+    };
+    for (const Case& c : cases) {
+        for (int edited : {1, 2}) {
+            SCOPED_TRACE(std::string("profile ") + c.profile + ", phase " + std::to_string(edited));
+            EditorFixture f;
+            CopyExamplePattern(f.dir);
+            std::vector<std::string> lines;
+            for (const std::string& line :
+                 ReadLines(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec")) {
+                if (line == Rec("HWTH", "0.0       0.0       0.02")) continue;   // phase 2's
+                lines.push_back(line.rfind("JOBT", 0) == 0
+                                    ? Rec("JOBT", std::string("    2    ") + c.profile + "    2   -1    0    0    1    1")
+                                    : line);
+            }
+            f.Write(lines);
+            const auto listedBefore = ListedAfterRun(f.parFile, c.listed);
+            ASSERT_EQ(listedBefore.size(), 4 * c.listed.size());   // each line and its values, for both phases
+            uiRequest().editPhaseNumber = edited;
+            f.kit->ScriptDialog(PHASE).Press(1);
+            EditPhase();
+            EXPECT_TRUE(f.kit->boxes.empty()) << f.kit->boxes[0].text;
+            ASSERT_EQ(f.Records("HWTH").size(), 2u);
+            EXPECT_EQ(f.Records("HWTH")[1], Rec("HWTH", c.written));
+            EXPECT_EQ(ListedAfterRun(f.parFile, c.listed), listedBefore);
+        }
     }
 }
 

@@ -62,13 +62,14 @@ TEST(ProjectModel, ReadsPhasesAtomsAndRestraintsWithDefaults) {
     EXPECT_FLOAT_EQ(p1.cell[4], 100.0f);
     EXPECT_EQ(m.orientationKindFlag, 1);
 
-    // Phase 2 has no PHNA, CELL, HWTH or PKSH: one atom and the defaults.
+    // Phase 2 has no PHNA, CELL, HWTH or PKSH: one atom and the defaults
+    // (the widths a run takes without HWTH: w 0.03).
     const ModelPhase& p2 = m.phases[1];
     EXPECT_EQ(p2.phaseAtomCount, 1);
     EXPECT_EQ(p2.orientationVectors, (std::array<float, 6>{0, 0, 1, 0, 1, 0}));
     EXPECT_EQ(p2.voigtVector, (std::array<float, 3>{0, 0, 1}));
     EXPECT_EQ(p2.cell, (std::array<float, 6>{10, 10, 10, 90, 90, 90}));
-    EXPECT_FLOAT_EQ(p2.halfWidths[2], 0.02f);
+    EXPECT_EQ(p2.halfWidths, (std::array<float, 8>{0, 0, 0.03f, 0, 0, 0, 0, 0}));
     EXPECT_FLOAT_EQ(p2.peakShapes[0], 0.5f);
     EXPECT_FLOAT_EQ(p2.asymmetryCorrection, 0.3f);
 
@@ -104,6 +105,61 @@ TEST(ProjectModel, WorkingCopyWithoutAtomsReadsTheDefaultAtom) {
     EXPECT_EQ(m.atoms[0].atomLabel, "H");
     EXPECT_EQ(m.atoms[0].atomValues, (std::array<float, 11>{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(m.atoms[0].atomFlags, (std::array<int, 4>{1, 0, 0, 0}));
+}
+
+// An SPGR record is the symbol the dialog shows and the note after it as
+// the file holds it: what every reader takes for the symbol with its mark
+// (within the record's 20 columns), then the rest, blanks, "!" and tabs
+// included. A record no reader takes keeps its 20 columns as the symbol.
+// Read and written back, every record stays as it was.
+TEST(ProjectModel, SpgrRecordsAreASymbolAndTheNoteAfterIt) {
+    struct Case {
+        const char* data;
+        const char* symbol;
+        const char* note;
+    } cases[] = {
+        {"F -4 3 M", "F -4 3 M", ""},
+        {"F -4 3 M ! typed by hand", "F -4 3 M", " ! typed by hand"},
+        {"F -4 3 M  cubic SiC 3C polytype", "F -4 3 M", "  cubic SiC 3C polytype"},
+        {"F-43m SiC", "F-43m", " SiC"},
+        {"Fd-3m:2  spinel", "Fd-3m:2", "  spinel"},
+        {"R -3 M R  Bi2Te3", "R -3 M R", "  Bi2Te3"},
+        {"R 3 m :R", "R 3 m :R", ""},
+        {"R-3mH ! hexagonal axes", "R-3mH", " ! hexagonal axes"},
+        {"  P 21/C  indented", "  P 21/C", "  indented"},
+        {"P 1\tcubic", "P 1", "\tcubic"},
+        {"P 1!x", "P 1", "!x"},
+        // no reader takes them: the 20 columns
+        {"Q 9 9  note", "Q 9 9  note", ""},
+        {"R -3 M  rhombohedral axes", "R -3 M  rhombohedral", " axes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        ModelPhase phase;
+        SetSpaceGroupRecord(phase, c.data);
+        EXPECT_EQ(phase.spaceGroup, c.symbol);
+        EXPECT_EQ(phase.spaceGroupNote, c.note);
+        EXPECT_EQ(SpaceGroupRecordData(phase), c.data);
+    }
+    // Through a working copy, ten phases at a time.
+    for (size_t first = 0; first < std::size(cases); first += MAX_PHASES) {
+        const size_t count = std::min<size_t>(MAX_PHASES, std::size(cases) - first);
+        std::vector<std::string> lines = {Rec("JOBT", "    0    1   " + std::to_string(count))};
+        std::vector<std::string> records;
+        for (size_t p = first; p < first + count; ++p) {
+            lines.push_back(Rec("PHNA", "    0"));
+            lines.push_back(Rec("SPGR", cases[p].data));
+            records.push_back(Rec("SPGR", cases[p].data));
+        }
+        lines.push_back("END");
+        EditorFixture f;
+        f.Write(lines);
+        readModel(f);
+        for (size_t p = first; p < first + count; ++p)
+            EXPECT_EQ(projectModel().phases[p - first].spaceGroup, cases[p].symbol);
+        EXPECT_TRUE(WriteProjectModel());
+        EXPECT_EQ(f.Records("SPGR"), records);
+    }
 }
 
 // The written lines, columns worked by hand from the layouts.
@@ -294,9 +350,10 @@ TEST(ProjectModel, AtomCountsAndAtomRecordsOutOfStep) {
     EXPECT_EQ(f.Lines(), before);
 }
 
-// A blank title, symbol or central restraint label would leave its record
-// out and hand the next phase's or restraint's records to this one; the
-// reader's default is written instead, with a log line.
+// A blank title or central restraint label would leave its record out and
+// hand the next phase's or restraint's records to this one; the reader's
+// default is written instead, with a log line. A blank symbol is refused at
+// OK, as every symbol no reader takes: the dialog stays open.
 TEST(ProjectModel, BlankTitleSymbolAndRestraintLabelKeepTheirPlace) {
     EditorFixture f;
     std::vector<std::string> lines = TWO_PHASES;
@@ -305,15 +362,16 @@ TEST(ProjectModel, BlankTitleSymbolAndRestraintLabelKeepTheirPlace) {
     lines.insert(lines.end() - 1, Rec("LRES", "O1  555001"));
     f.Write(lines);
     uiRequest().editPhaseNumber = 1;
-    f.kit->ScriptDialog(113).Set(1227, "").Set(1228, "").Press(1);
+    f.kit->ScriptDialog(113).Set(1227, "").Set(1228, "").Press(1).Set(1228, "P 1").Press(1);
     EditPhase();
+    ASSERT_EQ(f.kit->boxes.size(), 1u);
+    EXPECT_EQ(f.kit->boxes[0].text, "SPGR is blank: type a space-group symbol");
     EXPECT_EQ(f.Records("PHTI"), (std::vector<std::string>{Rec("PHTI", "untitled"), Rec("PHTI", "second")}));
     EXPECT_EQ(f.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", "P 1"), Rec("SPGR", "F M 3 M")}));
     EXPECT_EQ(f.Records("CRES").size(), 2u);
     EXPECT_EQ(f.Records("CRES")[1].substr(10, 4), "X   ");
     const std::vector<std::string> expectedLog = {
         "Phase 1: the title is blank and is written as \"untitled\"",
-        "Phase 1: the space-group symbol is blank and is written as \"P 1\"",
         "Restraint 2: the central atom label is blank and is written as \"X\""};
     for (const std::string& line : expectedLog)
         EXPECT_NE(std::find(f.Log().begin(), f.Log().end(), line), f.Log().end()) << line;

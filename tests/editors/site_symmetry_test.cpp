@@ -133,6 +133,37 @@ TEST(SiteSymmetry, CheckPhaseSymmetryCountsTheEditedPhase) {
     EXPECT_EQ(f.kit->boxes[0].text, "Reset to P 1");
 }
 
+// The flags of atoms are worked out from the phase's SPGR record as the run
+// reads it (its note with it); a record no reader takes works none out: the
+// atoms keep theirs.
+TEST(SiteSymmetry, SiteFlagsOnlyFromASymbolThatReads) {
+    struct Case {
+        const char* symbol;
+        const char* note;
+        std::array<int, 4> flags;   // of an atom at the origin that had 24, 1, 1, 1
+    } cases[] = {
+        {"P 1", "", {1, 0, 0, 0}},
+        {"P -1", "  triclinic", {2, 1, 1, 1}},
+        {"Q 9 9", "", {24, 1, 1, 1}},
+        {"Fd-3m:1", "", {24, 1, 1, 1}},
+        {"R -3 M", "  rhombohedral", {24, 1, 1, 1}},   // the note may be meant as the axes mark
+        {"R -3 M", " ! rhombohedral", {12, 1, 1, 1}},  // a note after "!": -3m at the origin, 12 of 36
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + c.note);
+        EditorFixture f;
+        ModelPhase& phase = projectModel().phases[0];
+        phase.spaceGroup = c.symbol;
+        phase.spaceGroupNote = c.note;
+        phase.cell = {4.38f, 4.38f, 30.5f, 90, 90, 120};
+        std::array<ModelAtom, 1> atoms{};
+        atoms[0].atomFlags = {24, 1, 1, 1};
+        SetSiteFlags(1, atoms);
+        EXPECT_EQ(atoms[0].atomFlags, c.flags);
+        EXPECT_TRUE(f.kit->boxes.empty());
+    }
+}
+
 TEST(OriginChange, ChoiceIndexAndShift) {
     struct Case {
         const char* symbol;

@@ -22,6 +22,8 @@ std::vector<std::string> TwoPhases() {
     return {Rec("JOBT", "0  1  2  -1  0  1  0  1"),
             Rec("PHNA", "1  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0"),
             Rec("PHNA", "1  1.0  0.0  0.0  0.0  0.0  1.0  0.0  1.0  0.0"),
+            Rec("SPGR", "p 21/c ! monoclinic, typed by hand"),
+            Rec("SPGR", "F M 3 M  rock salt, a note past column twenty"),
             "CXYZ Si1   11.000     0.000     0.000     0.000     0.000",
             "CBET Si1    0.000     0.000     0.000     0.000     0.000     0.000",
             "CXYZ       21.000     0.000     0.000     0.000     0.000",
@@ -52,6 +54,8 @@ TEST(AddFourierAtoms, ChosenPeakJoinsPhaseOne) {
                   "JOBT      0  1  2  -1  0  1  0  1",   // not rewritten
                   "PHNA          2  0.0  0.0  1.0  0.0  0.0  1.0  0.0  1.0  0.0",
                   "PHNA          1  1.0  0.0  0.0  0.0  0.0  1.0  0.0  1.0  0.0",
+                  "SPGR      p 21/c ! monoclinic, typed by hand",   // not rewritten, notes and all
+                  "SPGR      F M 3 M  rock salt, a note past column twenty",
                   "CXYZ Si1      11.000     0.000     0.000     0.000     0.000",
                   "CBET Si1       0.000     0.000     0.000     0.000     0.000     0.000",
                   "CXYZ P 87      0.000     0.000     0.000     0.000     0.000",

@@ -16,6 +16,7 @@
 #include "editors/project_model.hpp"
 #include "phases/phase_commands.hpp"
 #include "exported_atoms.hpp"
+#include "tests/editors/run_listing.hpp"
 
 namespace korvane::test {
 namespace {
@@ -608,6 +609,100 @@ TEST(ImportProjectPhase, MoreAtomsThanFitAreRefused) {
     ASSERT_EQ(ImportProjectPhase(2, (ws.data / "three.rec").string()), 0);
     EXPECT_EQ(projectModel().phases[1].phaseAtomCount, 2);
     EXPECT_EQ(projectModel().totalAtomCount, 500);
+}
+
+
+// A note after a symbol (after "!", or the words after it, beyond its 20
+// columns too) is written back as typed by Add phase and Delete phase, for
+// every phase they rewrite; a phase taken from another project brings its own.
+TEST(PhaseCommands, NotesStayAfterTheSymbol) {
+    const std::vector<std::string> notes = {"P 21/c ! monoclinic, typed by hand",
+                                            "P 21/C  Second phase: a note that runs past column twenty",
+                                            "P 21/C  Third"};
+    auto project = [&notes] {
+        std::vector<std::string> lines =
+            Project({{"First", {"Si1 "}}, {"Second", {"O1  "}}, {"Third", {"C1  "}}});
+        int n = 0;
+        for (std::string& line : lines)
+            if (line.rfind("SPGR", 0) == 0) line = Rec("SPGR", notes[size_t(n++)]);
+        return lines;
+    };
+    {
+        PhaseWorkspace ws;
+        ws.WriteWorkingCopy(project());
+        uiRequest().addPhaseSource = 1;
+        ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+        AddPhase();
+        EXPECT_EQ(ws.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", notes[0]), Rec("SPGR", notes[1]),
+                                                                Rec("SPGR", notes[2]), Rec("SPGR", "P 1")}));
+    }
+    {
+        PhaseWorkspace ws;
+        ws.WriteWorkingCopy(project());
+        uiRequest().deletePhaseNumber = 2;
+        DeletePhase();
+        EXPECT_EQ(ws.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", notes[0]), Rec("SPGR", notes[2])}));
+    }
+    {
+        PhaseWorkspace ws;
+        ws.WriteWorkingCopy(Project({{"First", {"Si1 "}}}));
+        std::vector<std::string> other = Project({{"Rock salt", {"Na1 "}}});
+        for (std::string& line : other)
+            if (line.rfind("SPGR", 0) == 0) line = Rec("SPGR", "F m -3 m  rock salt, NaCl ! by hand");
+        WriteLines(ws.data / "other.rec", other);
+        uiRequest().addPhaseSource = 2;
+        uiRequest().addPhaseSourceFile = (ws.data / "other.rec").string();
+        ws.kit->ScriptDialog(DIALOG_ADD_PHASE).Press(1);
+        AddPhase();
+        EXPECT_EQ(ws.Records("SPGR"), (std::vector<std::string>{Rec("SPGR", "P 21/C"),
+                                                                Rec("SPGR", "F m -3 m  rock salt, NaCl ! by hand")}));
+    }
+}
+
+// A phase without HWTH (the last: records pair with the phases by
+// position): Delete phase writes the widths a run took without it (w 0.03,
+// and under split peaks the right side's w too), so the next run lists the
+// same half-widths for the phases left.
+TEST(DeletePhase, AnAddedHwthHoldsTheWidthsTheRunTookWithoutIt) {
+    if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
+    struct Case {
+        const char* profile;
+        const char* written;   // the HWTH data of the phase that had none
+        std::initializer_list<std::string_view> listed;
+    } cases[] = {
+        {"1", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.000000", {" HALF-WIDTH PARAMETERS"}},
+        {"6", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.030000",
+         {"  LEFT SIDE HALF-WIDTH PARAMETERS", " RIGHT SIDE HALF-WIDTH PARAMETERS"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("profile ") + c.profile);
+        PhaseWorkspace ws;
+        CopyExamplePattern(ws.data);
+        // The example (a calculation) with a third phase, without HWTH.
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLines(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/example.rec")) {
+            if (line == "END") break;
+            lines.push_back(line.rfind("JOBT", 0) == 0
+                                ? Rec("JOBT", std::string("    2    ") + c.profile + "    3   -1    0    0    1    1")
+                                : line);
+        }
+        for (const std::string& line :
+             {Rec("PHTI", "Zn again"), Rec("PHNA", "    1"), Rec("SPGR", "P 63/M M C"),
+              Rec("CELL", "2.665     2.665     4.947     90.0      90.0      120.0"),
+              Rec("XYZ", "Zn       30 0.33333  0.66667  0.25     1.0      0.8       12  0  0  0"), Rec("SCAL", "0.001"),
+              std::string("END")})
+            lines.push_back(line);
+        ws.WriteWorkingCopy(lines);
+        const std::vector<std::string> before = ListedAfterRun(projectFiles().workingCopyFile, c.listed);
+        const std::ptrdiff_t perPhase = 2 * std::ptrdiff_t(c.listed.size());   // each line and its values
+        ASSERT_EQ(std::ptrdiff_t(before.size()), 3 * perPhase);
+        uiRequest().deletePhaseNumber = 1;
+        DeletePhase();
+        ASSERT_EQ(ws.Records("HWTH").size(), 2u);
+        EXPECT_EQ(ws.Records("HWTH")[1], Rec("HWTH", c.written));
+        EXPECT_EQ(ListedAfterRun(projectFiles().workingCopyFile, c.listed),
+                  std::vector<std::string>(before.begin() + perPhase, before.end()));
+    }
 }
 
 }  // namespace

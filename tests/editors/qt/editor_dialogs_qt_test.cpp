@@ -1,7 +1,7 @@
 // The grids and radio buttons of the editors' dialogs in the Qt back end:
 // the phase dialog shows its atoms in the grid, the controls dialog its
-// radio selections, and both close with their own buttons.
-#include <gtest/gtest.h>
+// radio selections, and both close with their own buttons; a symbol no
+// reader takes is refused at the phase dialog's OK, which stays open.
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +74,51 @@ TEST(EditorDialogsQt, GroupsWithoutTheirValueShowNoButtonChecked) {
     for (const auto& [radio, value] : shown) EXPECT_EQ(value, "0") << radio;
     EXPECT_EQ(f.Records("FRMT"), std::vector<std::string>{Rec("FRMT", "    9")});
     EXPECT_EQ(f.Records("JOBT").at(0).substr(10), "    0    1    1    5    0    0    3    1");
+}
+
+
+// OK with a symbol that reads as no group: the box naming SPGR and why over
+// the dialog, which stays open with the symbol as typed (pictures of both in
+// the artefacts); Cancel then leaves the working copy as it was.
+TEST(EditorDialogsQt, ASymbolNoReaderTakesIsRefusedAtOkAndTheDialogStays) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "editor_qt_tests";
+    static char* argv[] = {name, nullptr};
+    EditorFixture f;
+    kit::QtSession session(argc, argv);
+    const std::filesystem::path artefacts = KORVANE_ARTEFACT_DIR;
+    std::filesystem::create_directories(artefacts);
+    f.Write({Rec("TITL", "qt"), Rec("JOBT", "    0    1    1   -1    0    0    1    1"), Rec("PHTI", "3C-SiC"),
+             Rec("PHNA", "    1"), Rec("SPGR", "F -4 3 M  cubic SiC"), Rec("CELL", "4.3596 4.3596 4.3596 90 90 90"),
+             Rec("XYZ", "Si       14 0.0      0.0      0.0      1.0      0.5       24  1  1  1"), "END"});
+    const std::vector<std::string> before = f.Lines();
+    int phaseDialog = -1, waits = 0;
+    kit::QtWhenDialogWaits([&](int dialog) {
+        phaseDialog = dialog;
+        ++waits;
+        kit::backend().SetDialogField(dialog, 1228, "Q 9 9");
+        kit::QtClickDialogButton(dialog, 1);
+    });
+    std::vector<std::string> boxes;
+    std::string shownUnderBox;
+    bool grabbed = false;
+    kit::QtWhenBoxShows([&](const std::string& title, const std::string& text) {
+        boxes.push_back(title + ": " + text);
+        shownUnderBox = kit::QtDialogText(phaseDialog, 1228);
+        grabbed = kit::QtGrabShownBox((artefacts / "phase_symbol_refused_box.png").string()) &&
+                  kit::QtGrabDialog(phaseDialog, (artefacts / "phase_symbol_refused_dialog.png").string());
+        kit::QtClickDialogButton(phaseDialog, 2);
+        return kit::BOX_YES;
+    });
+    EditPhase();
+    kit::QtWhenDialogWaits(nullptr);
+    kit::QtWhenBoxShows(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error: SPGR Q 9 9: the symbol reads as no space group"});
+    EXPECT_EQ(shownUnderBox, "Q 9 9");
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(grabbed);
+    EXPECT_EQ(f.Lines(), before);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// What the next run reads from a working copy, for the editors' tests: the
+// example's measured pattern beside a scratch project, and the lines of the
+// listing of a run of the working copy as it stands.
+#pragma once
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/run_driver.hpp"
+#include "tests/test_files.hpp"
+
+namespace korvane::test {
+
+inline const std::filesystem::path EXAMPLE_DATA = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples/data";
+constexpr const char* EXAMPLE_PATTERN_NAME = "SiC_Zn.gdf";
+
+inline bool HaveExamplePattern() { return std::filesystem::exists(EXAMPLE_DATA / EXAMPLE_PATTERN_NAME); }
+
+// The example's pattern as data/SiC_Zn.gdf in dir, where the example's PWDT
+// record names it.
+inline void CopyExamplePattern(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::copy_file(EXAMPLE_DATA / EXAMPLE_PATTERN_NAME, dir / "data" / EXAMPLE_PATTERN_NAME,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The lines of the listing of a run of the working copy (copied beside it
+// as run.rec, a project of its own) that begin with one of starts, each
+// followed by the next line (the values a listing line runs on with), in
+// listing order.
+inline std::vector<std::string> ListedAfterRun(const std::filesystem::path& workingCopy,
+                                               std::initializer_list<std::string_view> starts) {
+    const std::filesystem::path dir = workingCopy.parent_path();
+    std::filesystem::copy_file(workingCopy, dir / "run.rec", std::filesystem::copy_options::overwrite_existing);
+    engine::RunEngine(0, (dir / "run.rec").string());
+    const std::vector<std::string> listing = ReadLines(dir / "%run.out");
+    std::vector<std::string> found;
+    for (size_t i = 0; i < listing.size(); ++i)
+        for (std::string_view start : starts)
+            if (listing[i].rfind(start, 0) == 0) {
+                found.push_back(listing[i]);
+                found.push_back(i + 1 < listing.size() ? listing[i + 1] : "");
+            }
+    return found;
+}
+
+}  // namespace korvane::test
