@@ -2,6 +2,7 @@
 // the phase dialog shows its atoms in the grid, the controls dialog its
 // radio selections, and both close with their own buttons; a symbol no
 // reader takes is refused at the phase dialog's OK, which stays open.
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
