@@ -330,7 +330,7 @@ TEST(SymbolRecord, WrittenFormsReadAsTheSettingGemmiNamesOrAreRefused) {
             continue;
         }
         ++read[kind];
-        ASSERT_EQ(r.status, Status::Read) << r.refusal;
+        EXPECT_EQ(r.status, Status::Read) << r.refusal;
         const auto shift = atTablesOrigin.count(typed) ? std::array<float, 3>{}
                                                        : TablesOriginShift(setting).value_or(std::array<float, 3>{});
         EXPECT_EQ(OperatorSet(r.operatorCount, r.operators, shift), ReferenceSet(row[3]));
