@@ -373,6 +373,19 @@ std::string UniqueAxisReading(const std::string& symbol) {
     return symbol;
 }
 
+// The H-M name other programs read of a full symbol or a short monoclinic
+// symbol of a b glide, for the CIF: the short symbol of a full one ("P 21/m
+// 2/m 2/a" -> "Pmma"), the setting of unique axis c a short symbol names
+// ("P 21/b" -> "P1121/b"), in the case typed, with the mark; `written` is
+// the symbol part of the field.
+std::string NameOfSetting(const std::vector<Word>& parts, std::string_view written, bool uniqueC) {
+    const std::string mark = WithoutBlanks(written.substr(parts.back().end));
+    const std::string typed = PartsText(parts, written);
+    if (!uniqueC) return WithoutBlanks(ReduceFullSymbol(typed)) + mark;
+    const std::string compact = WithoutBlanks(typed);
+    return compact.substr(0, 1) + "11" + compact.substr(1) + mark;
+}
+
 // Whether the mark names the setting the program builds of the symbol read;
 // the reason when it does not.
 std::string MarkRefusal(const SymbolRecord& r, char lattice) {
@@ -408,8 +421,7 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
     const Unmarked unmarked = WithoutSubscriptMarks(field);
     std::string upper = unmarked.text;
     for (char& c : upper) c = Upper(c);
-    const bool doubleGlide = ReadDoubleGlideAsOlder(upper);
-    bool asNamed = doubleGlide || unmarked.text.size() != field.size();
+    bool asNamed = ReadDoubleGlideAsOlder(upper) || unmarked.text.size() != field.size();
 
     Scan s = ScanField(upper);
     std::string text = upper;   // the interpreter's 20 columns: the note and a colon's mark blanked
@@ -469,6 +481,7 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
     r.name = WithoutBlanks(unmarked.text.substr(0, noteBegin));
 
     std::string symbol;   // the symbol read, before its mark
+    const bool full = !r.spaced && apart && FullSymbol(s.parts);
     if (r.spaced) {
         symbol = spaced + (axesR && !s.mark.empty() ? " R" : "");
     } else {
@@ -477,26 +490,17 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
         symbol = TrimmedRight(text);
         // A full symbol the interpreter does not read as the group it names
         // is read as its short symbol.
-        const std::string full = apart && FullSymbol(s.parts) ? FullSymbolReading(s.parts) : "";
-        if (!full.empty() && !TypedReadsAsNamed(PadSymbol(text), PadSymbol(full + (axesR ? " R" : "")))) {
-            symbol = full + (axesR ? " R" : "");
+        const std::string named = full ? FullSymbolReading(s.parts) : "";
+        if (!named.empty() && !TypedReadsAsNamed(PadSymbol(text), PadSymbol(named + (axesR ? " R" : "")))) {
+            symbol = named + (axesR ? " R" : "");
             asNamed = true;
         }
     }
     const std::string unique = UniqueAxisReading(symbol);
-    // The name other programs read: the short symbol of a full one ("Pmma"),
-    // the setting of unique axis c a short symbol names ("P1121/b").
-    const std::string written = unmarked.text.substr(0, noteBegin);
-    const std::string markText = s.parts.empty() ? "" : WithoutBlanks(written.substr(s.parts.back().end));
-    if (!r.spaced && apart && FullSymbol(s.parts))
-        r.name = WithoutBlanks(ReduceFullSymbol(PartsText(s.parts, written))) + markText;
-    if (!unique.empty() && unique != symbol) {
-        const std::string typedSymbol = WithoutBlanks(PartsText(s.parts, written));
-        r.name = typedSymbol.substr(0, 1) + "11" + typedSymbol.substr(1) + markText;
-    }
-    asNamed = asNamed || unique != symbol;
-    r.asNamed = asNamed;
-    if (r.spaced || asNamed) {
+    const bool uniqueC = !unique.empty() && unique != symbol;
+    if (full || uniqueC) r.name = NameOfSetting(s.parts, unmarked.text.substr(0, noteBegin), uniqueC);
+    r.asNamed = asNamed || unique != symbol;
+    if (r.spaced || r.asNamed) {
         r.symbol = PadSymbol(unique.empty() ? symbol : unique);
         r.shown = TrimmedRight(r.symbol) + (s.mark == "1" || s.mark == "2" ? " :" + s.mark : "");
     } else {
