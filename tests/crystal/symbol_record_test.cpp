@@ -1,8 +1,9 @@
 // An SPGR record as every reader reads it (ReadSymbolRecord): compact and
-// part-spaced symbols read as the groups gemmi names for them
-// (tests/reference/space_group_records.txt, space_group_settings.txt); words
-// after a symbol are its note; origin and axes marks read or refused; and
-// every symbol the interpreter reads as typed reads as it always has.
+// part-spaced symbols, full symbols, subscripts and e-glide names read as the
+// groups gemmi names for them (tests/reference/space_group_records.txt,
+// space_group_settings.txt, symbol_forms.txt); words after a symbol are its
+// note; origin and axes marks read or refused; and every form that read as
+// its group reads as it always has.
 #include <gtest/gtest.h>
 
 #include <cmath>
