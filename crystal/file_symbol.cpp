@@ -2,9 +2,7 @@
 #include "crystal/file_symbol.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cmath>
 #include <set>
 
 #include "crystal/space_group_operators.hpp"
@@ -16,7 +14,6 @@
 namespace korvane::crystal {
 namespace {
 
-constexpr int TRANSLATION_STEPS = 24;   // every space-group translation is a multiple of 1/24
 constexpr std::string_view MARKS[] = {"1", "2", "H", "R"};
 
 // The symbol's letters and its setting mark; `readable` false for a mark
@@ -62,22 +59,6 @@ bool MarkAllows(std::string_view fileMark, std::string_view settingMark) {
     return settingMark != "R";
 }
 
-using OperatorKey = std::array<long, 12>;   // nine rotation entries, three translations in 24ths
-
-std::set<OperatorKey> OperatorSet(const std::vector<Operator>& ops) {
-    std::set<OperatorKey> keys;
-    for (const Operator& op : ops) {
-        OperatorKey key{};
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) key[size_t(3 * r + c)] = std::lround(op[size_t(4 * r + c)]);
-            key[size_t(9 + r)] = (std::lround(op[size_t(4 * r + 3)] * TRANSLATION_STEPS) % TRANSLATION_STEPS +
-                                  TRANSLATION_STEPS) % TRANSLATION_STEPS;
-        }
-        keys.insert(key);
-    }
-    return keys;
-}
-
 std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -112,7 +93,7 @@ FileSymbolReading ReadFileSymbol(std::string_view text, void (*stage)(std::strin
         if (candidate.size() > size_t(SYMBOL_LENGTH)) continue;
         const std::vector<Operator> ops = SymbolOperators(candidate);
         if (ops.empty()) continue;
-        const std::set<OperatorKey> set = OperatorSet(ops);
+        const std::set<OperatorKey> set = OperatorKeys(ops);
         if (std::find(sets.begin(), sets.end(), set) != sets.end()) continue;
         sets.push_back(set);
         result.readings.push_back(candidate);

@@ -195,6 +195,22 @@ void BuildOperatorsFromGenerators(int& error) {
     error = BuildOperatorList(s.generatorCodes, s, s.operatorCount, s.operators);
 }
 
+OperatorKey KeyOfOperator(const Operator& op) {
+    constexpr long STEPS = 24;   // every space-group translation is a multiple of 1/24
+    OperatorKey key{};
+    for (size_t r = 0; r < 3; ++r) {
+        for (size_t c = 0; c < 3; ++c) key[3 * r + c] = std::lround(op[4 * r + c]);
+        key[9 + r] = (std::lround(op[4 * r + 3] * float(STEPS)) % STEPS + STEPS) % STEPS;
+    }
+    return key;
+}
+
+std::set<OperatorKey> OperatorKeys(std::span<const Operator> operators) {
+    std::set<OperatorKey> keys;
+    for (const Operator& op : operators) keys.insert(KeyOfOperator(op));
+    return keys;
+}
+
 std::vector<Operator> SymbolOperators(std::string_view symbol) {
     std::string upper(symbol);
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -2,6 +2,8 @@
 // the library's entry point that parses, builds and falls back to "P 1".
 #pragma once
 #include <array>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,15 @@ int BuildOperatorList(const GeneratorCodes& codes, PositionSet& positions, int& 
 // fallback: empty when the parser does not accept the symbol (in any case)
 // or its generators give no group.
 std::vector<Operator> SymbolOperators(std::string_view symbol);
+
+// An operator as a key that compares exactly: its nine rotation entries and
+// its three translations in 24ths of the cell edges, brought into [0, 24).
+using OperatorKey = std::array<long, 12>;
+OperatorKey KeyOfOperator(const Operator& op);
+
+// The operators as a set of keys: two lists that hold the same operators in
+// any order give the same set.
+std::set<OperatorKey> OperatorKeys(std::span<const Operator> operators);
 
 // Upper-cases the symbol in place, parses it and builds its operators in
 // generation order. A symbol that cannot be read, or whose generators give no

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <vector>
 
 #include "app/base/messages.hpp"
@@ -17,9 +18,13 @@ namespace {
 constexpr std::string_view LATTICE_LETTERS = "PABCFIR";
 constexpr std::string_view DIRECTION_CHARACTERS = "123456-/MNABCD";
 constexpr std::string_view PLANE_LETTERS = "MNABCD";
+constexpr std::string_view DOUBLE_GLIDE_PLANES = "MNABCDE";
+constexpr std::string_view MONOCLINIC_UNIQUE_C_LATTICES = "PIAC";   // B keeps its reading on axis b
 constexpr std::string_view CUBIC_BAR_AFTER = "MNDA";   // m-3, n-3, d-3, a-3
 constexpr int MAX_DIRECTION_PARTS = 3;
 constexpr const char* NO_GROUP = "the symbol reads as no space group";
+constexpr const char* CENTRE_OFF_ORIGIN =
+    "the interpreter reads a centre of symmetry off the origin in it, which the program does not build";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
@@ -31,8 +36,11 @@ bool DirectionCharacters(std::string_view text) {
 
 // One direction symbol: a plane ("m"), a rotation with its bar ("-4") or its
 // screw subscript ("21", "63"), or a rotation and a plane ("21/c", "4/n").
-bool OneDirectionSymbol(std::string_view part) {
-    if (part.size() == 1 && PLANE_LETTERS.find(part[0]) != std::string_view::npos) return true;
+// The groups of the lattice R have no threefold screw axes: "32" is two
+// symbols there.
+bool OneDirectionSymbol(std::string_view part, char lattice, std::string_view planes = PLANE_LETTERS) {
+    if (part.empty()) return false;
+    if (part.size() == 1 && planes.find(part[0]) != std::string_view::npos) return true;
     size_t i = 0;
     if (part[0] == '-') {
         if (part.size() != 2) return false;
@@ -40,9 +48,39 @@ bool OneDirectionSymbol(std::string_view part) {
     }
     if (i >= part.size() || part[i] < '1' || part[i] > '6') return false;
     const char axis = part[i++];
-    if (i < part.size() && part[i] >= '1' && part[i] < axis) ++i;   // a screw subscript
+    const bool screws = lattice != 'R' || axis != '3';
+    if (screws && i < part.size() && part[i] >= '1' && part[i] < axis) ++i;   // a screw subscript
     if (i == part.size()) return true;
-    return part.size() == i + 2 && part[i] == '/' && PLANE_LETTERS.find(part[i + 1]) != std::string_view::npos;
+    return part.size() == i + 2 && part[i] == '/' && planes.find(part[i + 1]) != std::string_view::npos;
+}
+
+// The field with the marks of subscripts left out ("P2_1/c", "P4(2)/mnm" ->
+// "P21/c", "P42/mnm"): an underscore between two digits, and one digit in
+// parentheses after a digit. A word in brackets after the symbol ("(albite)")
+// stays. `column` gives the field's column of each character kept, and the
+// field's length after the last.
+struct Unmarked {
+    std::string text;
+    std::vector<size_t> column;
+};
+
+Unmarked WithoutSubscriptMarks(std::string_view field) {
+    auto digit = [&](size_t i) { return i < field.size() && std::isdigit(static_cast<unsigned char>(field[i])); };
+    Unmarked out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const bool afterDigit = i > 0 && digit(i - 1);
+        if (field[i] == '_' && afterDigit && digit(i + 1)) continue;
+        if (field[i] == '(' && afterDigit && digit(i + 1) && i + 2 < field.size() && field[i + 2] == ')') {
+            out.text += field[i + 1];
+            out.column.push_back(i + 1);
+            i += 2;
+            continue;
+        }
+        out.text += field[i];
+        out.column.push_back(i);
+    }
+    out.column.push_back(field.size());
+    return out;
 }
 
 struct Word {
@@ -194,7 +232,7 @@ std::string SpacedParts(const std::vector<Word>& parts, size_t k, bool& whole) {
         if (!std::binary_search(spacedEnds.begin(), spacedEnds.end(), end)) return {};
         const auto pieces = std::count_if(spacedEnds.begin(), spacedEnds.end(),
                                           [&](size_t e) { return e > before && e <= end; });
-        const bool one = p == 0 ? parts[0].text.size() == 1 : OneDirectionSymbol(parts[p].text);
+        const bool one = p == 0 ? parts[0].text.size() == 1 : OneDirectionSymbol(parts[p].text, parts[0].text[0]);
         if (pieces > 1 && one) return {};   // a part typed as one symbol stays one
         split = split || pieces > 1;
         before = end;
@@ -218,6 +256,134 @@ std::string WithoutBlanks(std::string_view text) {
     for (char c : text)
         if (!IsBlank(c)) out += c;
     return out;
+}
+
+// The letters of an e-glide symbol at the start of the field turned, in
+// place, into those of the older symbol of the same setting ("CMCE" ->
+// "CMCA", "C M C E" -> "C M C A", "C 2/M 2/C 21/E" -> "C 2/M 2/C 21/A"), as
+// the CIF import reads a file's: a compact symbol alone, or a lattice letter
+// and direction symbols each one, before any mark. False when there is none.
+bool ReadDoubleGlideAsOlder(std::string& upper) {
+    std::vector<Word> symbol;
+    for (Word w : Words(upper)) {
+        const size_t colon = w.text.find(':');
+        if (colon != std::string::npos) {
+            w.text.resize(colon);
+            w.end = w.begin + colon;
+        }
+        if (!w.text.empty()) symbol.push_back(w);
+        if (colon != std::string::npos || symbol.size() == size_t(MAX_DIRECTION_PARTS) + 1) break;
+    }
+    for (size_t n = symbol.size(); n >= 1; --n) {
+        std::string typed = symbol[0].text;
+        bool parts = n == 1 || typed.size() == 1;
+        for (size_t k = 1; k < n && parts; ++k) {
+            parts = OneDirectionSymbol(symbol[k].text, typed[0], DOUBLE_GLIDE_PLANES);
+            typed += ' ' + symbol[k].text;
+        }
+        if (!parts) continue;
+        const std::string reduced = n == 1 ? typed : ReduceFullSymbol(typed);
+        const std::string from = CompactSymbol(reduced), to = CompactSymbol(ReplaceDoubleGlideSymbol(reduced));
+        if (from == to || from.size() != to.size()) continue;
+        std::string letters;   // what each e becomes, in order
+        for (size_t i = 0; i < from.size(); ++i)
+            if (from[i] == 'E') letters += to[i];
+        std::vector<size_t> columns;
+        for (size_t k = 0; k < n; ++k)
+            for (size_t c = symbol[k].begin; c < symbol[k].end; ++c)
+                if (upper[c] == 'E') columns.push_back(c);
+        if (columns.size() != letters.size()) continue;
+        for (size_t i = 0; i < columns.size(); ++i) upper[columns[i]] = letters[i];
+        return true;
+    }
+    return false;
+}
+
+// Whether the parts are a full symbol typed spaced ("P 21/M 2/M 2/A", "P 4/N
+// 21/M 2/M", "R -3 2/C"): a lattice letter and direction symbols each one,
+// which the short symbol has fewer of.
+bool FullSymbol(const std::vector<Word>& parts) {
+    if (parts.size() < 3 || parts[0].text.size() != 1) return false;
+    std::string typed = parts[0].text;
+    for (size_t p = 1; p < parts.size(); ++p) {
+        if (!OneDirectionSymbol(parts[p].text, typed[0])) return false;
+        typed += ' ' + parts[p].text;
+    }
+    return CompactSymbol(ReduceFullSymbol(typed)) != CompactSymbol(typed);
+}
+
+// The parts, a blank between them: in upper case, or as written in the
+// columns of `written`.
+std::string PartsText(const std::vector<Word>& parts, std::string_view written = {}) {
+    std::string text;
+    for (const Word& w : parts)
+        text += (text.empty() ? "" : " ") +
+                (written.empty() ? w.text : std::string(written.substr(w.begin, w.end - w.begin)));
+    return text;
+}
+
+// The reading of a full symbol: the setting of the program's table its short
+// symbol names (P M M A, P 4/N M M, R -3 C), as the CIF import reduces a
+// file's full symbol. Empty when that names no setting of the table.
+std::string FullSymbolReading(const std::vector<Word>& parts) {
+    return TableReading(CompactSymbol(ReduceFullSymbol(PartsText(parts))));
+}
+
+// Whether the interpreter reads a full symbol as typed as the group it
+// names: its parse accepted, and its operators those of the named reading,
+// or those seen from the Tables' origin where the program builds the named
+// setting at another ("A 21/M 2/A 2/M" as the Tables' A m a m). Such a
+// symbol keeps the reading it always had.
+bool TypedReadsAsNamed(const std::string& typed, const std::string& named) {
+    int typedCount = 0, namedCount = 0;
+    OperatorList typedOps{}, namedOps{};
+    if (ParseSpaceGroup(typed).error != PARSE_OK || !BuildsGroup(typed, typedCount, typedOps)) return false;
+    if (!BuildsGroup(named, namedCount, namedOps)) return true;
+    const auto keys = OperatorKeys(std::span<const Operator>(typedOps.data(), size_t(typedCount)));
+    if (keys == OperatorKeys(std::span<const Operator>(namedOps.data(), size_t(namedCount)))) return true;
+    const auto shift = StoredSymbolOriginShift(named);
+    if (!shift) return false;
+    for (int i = 0; i < namedCount; ++i) namedOps[size_t(i)] = AtTablesOrigin(namedOps[size_t(i)], *shift);
+    return keys == OperatorKeys(std::span<const Operator>(namedOps.data(), size_t(namedCount)));
+}
+
+// A monoclinic symbol whose glide lies along its unique axis. A short
+// symbol of a b glide ("P 21/B", "P B", "I 2/B"), which no setting of unique
+// axis b has, is read as the setting of unique axis c it names (P 1 1 21/B)
+// where the program's table has one; a full one ("P 1 21/B 1", "P 1 1 C")
+// names no group. Returns the symbol to read: the one given when neither,
+// empty for none. Short symbols of the lattice B keep their reading.
+std::string UniqueAxisReading(const std::string& symbol) {
+    const std::vector<Word> words = Words(symbol);
+    if (words.empty() || words[0].text.size() != 1) return symbol;
+    const char lattice = words[0].text[0];
+    if (words.size() == 2 && MONOCLINIC_UNIQUE_C_LATTICES.find(lattice) != std::string_view::npos) {
+        const std::string& d = words[1].text;
+        if (d == "B" || d == "2/B" || d == "21/B") return TableReading(std::string(1, lattice) + "11" + d);
+        return symbol;
+    }
+    if (words.size() != size_t(MAX_DIRECTION_PARTS) + 1) return symbol;
+    int ones = 0;
+    size_t unique = 0;
+    for (size_t k = 1; k < words.size(); ++k) {
+        if (words[k].text == "1") ++ones;
+        else unique = k;
+    }
+    if (ones == 2 && words[unique].text.back() == "ABC"[unique - 1]) return {};
+    return symbol;
+}
+
+// The H-M name other programs read of a full symbol or a short monoclinic
+// symbol of a b glide, for the CIF: the short symbol of a full one ("P 21/m
+// 2/m 2/a" -> "Pmma"), the setting of unique axis c a short symbol names
+// ("P 21/b" -> "P1121/b"), in the case typed, with the mark; `written` is
+// the symbol part of the field.
+std::string NameOfSetting(const std::vector<Word>& parts, std::string_view written, bool uniqueC) {
+    const std::string mark = WithoutBlanks(written.substr(parts.back().end));
+    const std::string typed = PartsText(parts, written);
+    if (!uniqueC) return WithoutBlanks(ReduceFullSymbol(typed)) + mark;
+    const std::string compact = WithoutBlanks(typed);
+    return compact.substr(0, 1) + "11" + compact.substr(1) + mark;
 }
 
 // Whether the mark names the setting the program builds of the symbol read;
@@ -248,15 +414,22 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
     std::string field(data.substr(0, std::min<size_t>(data.size(), SYMBOL_LENGTH)));
     for (char& c : field)
         if (IsBlank(c)) c = ' ';
-    std::string upper = field;
-    for (char& c : upper) c = Upper(c);
     r.typed = TrimmedRight(field);
+
+    // Scanned without the marks of subscripts, an e glide read as the older
+    // letter; the columns of the field are those of `unmarked`.
+    const Unmarked unmarked = WithoutSubscriptMarks(field);
+    std::string upper = unmarked.text;
+    for (char& c : upper) c = Upper(c);
+    bool asNamed = ReadDoubleGlideAsOlder(upper) || unmarked.text.size() != field.size();
 
     Scan s = ScanField(upper);
     std::string text = upper;   // the interpreter's 20 columns: the note and a colon's mark blanked
     if (!s.symbol) {
         // No lattice letter and direction symbols: read as the interpreter reads it.
-        r.symbol = PadSymbol(upper);
+        std::string typedUpper = field;
+        for (char& c : typedUpper) c = Upper(c);
+        r.symbol = PadSymbol(typedUpper);
         r.shown = r.typed;
         r.name = WithoutBlanks(r.typed);
         r.refusal = NO_GROUP;
@@ -296,27 +469,49 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
     // "MN") would be read by the interpreter as other parts.
     bool apart = true;
     for (size_t p = 0; p < s.parts.size() && spaced.empty(); ++p)
-        apart = apart && (p == 0 ? s.parts[0].text.size() == 1 : OneDirectionSymbol(s.parts[p].text));
+        apart = apart && (p == 0 ? s.parts[0].text.size() == 1 : OneDirectionSymbol(s.parts[p].text, s.lattice));
     r.mark = s.mark;
     r.spaced = !spaced.empty();
+    const size_t noteBegin = std::min(s.noteBegin, upper.size());   // in the columns of `unmarked`
     if (s.noteBegin != std::string::npos) {
-        r.note = TrimmedRight(field.substr(s.noteBegin));
-        for (size_t i = s.noteBegin; i < text.size(); ++i) text[i] = ' ';
+        r.note = TrimmedRight(field.substr(unmarked.column[noteBegin]));
+        for (size_t i = noteBegin; i < text.size(); ++i) text[i] = ' ';
     }
-    const std::string typedPart = TrimmedRight(field.substr(0, std::min(s.noteBegin, field.size())));
-    r.typed = typedPart;
-    r.name = WithoutBlanks(typedPart);
+    r.typed = TrimmedRight(field.substr(0, unmarked.column[noteBegin]));
+    r.name = WithoutBlanks(unmarked.text.substr(0, noteBegin));
 
+    std::string symbol;   // the symbol read, before its mark
+    const bool full = !r.spaced && apart && FullSymbol(s.parts);
     if (r.spaced) {
-        r.symbol = PadSymbol(spaced + (axesR && !s.mark.empty() ? " R" : ""));
-        r.shown = TrimmedRight(r.symbol) + (s.mark == "1" || s.mark == "2" ? " :" + s.mark : "");
+        symbol = spaced + (axesR && !s.mark.empty() ? " R" : "");
     } else {
         if (s.markKind == MarkKind::Colon)   // the colon and its mark are no part of the symbol; the R axes are
             text = TrimmedRight(text.substr(0, s.colon)) + (axesR ? " R" : "");
+        symbol = TrimmedRight(text);
+        // A full symbol the interpreter does not read as the group it names
+        // is read as its short symbol.
+        const std::string named = full ? FullSymbolReading(s.parts) : "";
+        if (!named.empty() && !TypedReadsAsNamed(PadSymbol(text), PadSymbol(named + (axesR ? " R" : "")))) {
+            symbol = named + (axesR ? " R" : "");
+            asNamed = true;
+        }
+    }
+    const std::string unique = UniqueAxisReading(symbol);
+    const bool uniqueC = !unique.empty() && unique != symbol;
+    if (full || uniqueC) r.name = NameOfSetting(s.parts, unmarked.text.substr(0, noteBegin), uniqueC);
+    r.asNamed = asNamed || unique != symbol;
+    if (r.spaced || r.asNamed) {
+        r.symbol = PadSymbol(unique.empty() ? symbol : unique);
+        r.shown = TrimmedRight(r.symbol) + (s.mark == "1" || s.mark == "2" ? " :" + s.mark : "");
+    } else {
         r.symbol = PadSymbol(text);
-        r.shown = typedPart;
+        r.shown = r.typed;
     }
 
+    if (unique.empty()) {
+        r.refusal = "its glide lies along its unique axis: the symbol names no space group of that axis";
+        return r;
+    }
     if (!apart) {
         r.refusal = "its parts cannot be told apart: type the symbol with a blank between its parts";
         return r;
@@ -324,6 +519,12 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
     if (!BuildsGroup(r.symbol, r.operatorCount, r.operators)) {
         r.operatorCount = 0;
         r.refusal = NO_GROUP;
+        return r;
+    }
+    // The library's entry point resets such a symbol to P 1: no reader takes it.
+    if (ParseSpaceGroup(r.symbol).error != PARSE_OK) {
+        r.operatorCount = 0;
+        r.refusal = CENTRE_OFF_ORIGIN;
         return r;
     }
     r.status = SymbolRecordStatus::Refused;
@@ -344,18 +545,19 @@ SymbolRecord ReadSymbolRecord(std::string_view data) {
 }
 
 std::string SymbolReadingText(const SymbolRecord& r) {
-    const bool marked = !r.mark.empty() && (r.spaced || r.name.find(':') != std::string::npos);
-    if (!r.spaced && !marked && r.note.empty()) return {};
+    const bool otherwise = r.spaced || r.asNamed;   // not read as typed
+    const bool marked = !r.mark.empty() && (otherwise || r.name.find(':') != std::string::npos);
+    if (!otherwise && !marked && r.note.empty()) return {};
     std::string text = "SPGR " + r.typed;
-    if (r.spaced || marked) {
+    if (otherwise || marked) {
         text += " is read as " + TrimmedRight(r.symbol);
         if (r.mark == "1" || r.mark == "2") text += ", origin choice " + r.mark;
         if (r.mark == "H") text += ", hexagonal axes";
         if (r.mark == "R") text += ", rhombohedral axes";
     }
     if (!r.note.empty())
-        text += (r.spaced || marked ? "; the words after it are a note: " : ": the words after the symbol are a note: ") +
-                r.note;
+        text += (otherwise || marked ? "; the words after it are a note: "
+                                     : ": the words after the symbol are a note: ") + r.note;
     return text;
 }
 

@@ -181,18 +181,19 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }  // namespace
 
 // A table of compact and part-spaced symbols, one or more for each crystal
-// system: the run reads the Laue class and operators of the group gemmi
-// names, the listing says how the record was read; the phase editor's
-// untouched OK keeps the symbol as typed (upper-cased) and writes the site
-// orders of that group; the CIF names the group as typed and, in
-// _space_group_name_H-M_alt, as gemmi reads that setting; Tables shows the
-// symbol read.
+// system, with full symbols, subscripts and e-glide names: the run reads the
+// Laue class and operators of the group gemmi names, lists every operator
+// without a box, and the listing says how the record was read; the phase
+// editor's untouched OK keeps the symbol as typed (upper-cased) and writes
+// the site orders of that group; the CIF names the group by a name gemmi
+// reads as that group and, in _space_group_name_H-M_alt, as gemmi reads that
+// setting; Tables shows the symbol read.
 TEST(SpaceGroupRecords, CompactSymbolsReadAsTheGroupTheyNameByEveryReader) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : ReadLines(fs::path(KORVANE_SOURCE_DIR) / "tests/reference/space_group_records.txt"))
         if (!line.empty() && line[0] != '#') rows.push_back(Split(line, '|'));
-    ASSERT_EQ(rows.size(), 20u);
+    ASSERT_EQ(rows.size(), 33u);
     const fs::path cifs = MakeScratchDirectory("korvane-spgr-cifs-");
     std::map<std::string, std::string> hallOfCif;   // CIF file -> the Hall symbol of its row
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -216,6 +217,8 @@ TEST(SpaceGroupRecords, CompactSymbolsReadAsTheGroupTheyNameByEveryReader) {
             EXPECT_TRUE(std::any_of(in.listing.begin(), in.listing.end(), [&](const std::string& l) {
                 return l.rfind(" SPGR " + typed + " is read as ", 0) == 0;
             })) << "no line says how SPGR was read";
+            EXPECT_FALSE(Holds(in.listing, "  ''")) << "an operator without its text";
+            EXPECT_EQ(s.FirstBox(), "");
         }
         {
             Scene s(project);
@@ -234,9 +237,7 @@ TEST(SpaceGroupRecords, CompactSymbolsReadAsTheGroupTheyNameByEveryReader) {
             s.Menu(MENU_CIF);
             const fs::path cif = s.here / "%example.cif";
             ASSERT_TRUE(fs::exists(cif)) << s.FirstBox();
-            std::string name = typed;
-            std::erase(name, ' ');
-            EXPECT_EQ(CifItem(cif, "_symmetry_space_group_name_H-M"), name);
+            EXPECT_EQ(CifItem(cif, "_symmetry_space_group_name_H-M"), row[8]);
             const fs::path kept = cifs / ("row" + std::to_string(k) + ".cif");
             fs::copy_file(cif, kept);
             hallOfCif[kept.string()] = row[4];
@@ -392,17 +393,23 @@ TEST(SpaceGroupRecords, WhatNoReaderTakesIsRefusedByEveryOne) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     struct Case {
         const char* typed;
-        bool noGroup;         // reads as no group: the interpreter's own lines, the editor's reset
+        bool noGroup;         // reads as no group: the editor's reset
+        bool rejected;        // the interpreter's own lines
         const char* why;
     } cases[] = {
-        {"Q 9 9", true, "the symbol reads as no space group"},
-        {"Pnmx", true, "the symbol reads as no space group"},
-        {"P 21/C  MN", true, "its parts cannot be told apart: type the symbol with a blank between its parts"},
-        {"R -3 M  rhombohedral", false,
+        {"Q 9 9", true, true, "the symbol reads as no space group"},
+        {"Pnmx", true, true, "the symbol reads as no space group"},
+        {"P 21/C  MN", true, false, "its parts cannot be told apart: type the symbol with a blank between its parts"},
+        {"R -3 M  rhombohedral", false, false,
          "the word after a rhombohedral symbol may be meant as its axes mark: type R (rhombohedral axes) or H "
          "(hexagonal axes) after the symbol, and a note after \"!\""},
-        {"Fd-3m:1", false, "the program builds F D 3 M at origin choice 2 only, not 1"},
-        {"F D 3 M :1", false, "the program builds F D 3 M at origin choice 2 only, not 1"},
+        {"Fd-3m:1", false, false, "the program builds F D 3 M at origin choice 2 only, not 1"},
+        {"F D 3 M :1", false, false, "the program builds F D 3 M at origin choice 2 only, not 1"},
+        // a glide along the unique axis; a centre the interpreter puts off the origin
+        {"P 1 21/b 1", true, false,
+         "its glide lies along its unique axis: the symbol names no space group of that axis"},
+        {"P -3 2/n 1", true, false,
+         "the interpreter reads a centre of symmetry off the origin in it, which the program does not build"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("SPGR ") + c.typed);
@@ -412,11 +419,13 @@ TEST(SpaceGroupRecords, WhatNoReaderTakesIsRefusedByEveryOne) {
             Scene s(project);
             const RunInput in = ReadRunInput(s);
             EXPECT_EQ(in.error, 1);
-            if (c.noGroup && std::string(c.typed) != "P 21/C  MN") {
+            if (c.rejected) {
                 EXPECT_TRUE(Holds(in.listing, "       ERRORS OF SOME SORT WERE DETECTED."));
-            } else if (!c.noGroup) {
+            } else if (std::string(c.typed) != "P 21/C  MN") {
                 EXPECT_EQ(in.listing.back(), " Error reading SPGR record: " + std::string(c.typed) + ": " + c.why);
             }
+            EXPECT_FALSE(Holds(in.listing, "Symmetry operators:"));
+            EXPECT_EQ(s.FirstBox(), "");
         }
         for (int menu : {MENU_CIF, MENU_TABLES, MENU_DISTANCES, MENU_FOURIER}) {
             SCOPED_TRACE("menu " + std::to_string(menu));

@@ -1,13 +1,15 @@
 // An SPGR record as every reader reads it (ReadSymbolRecord): compact and
-// part-spaced symbols read as the groups gemmi names for them
-// (tests/reference/space_group_records.txt, space_group_settings.txt); words
-// after a symbol are its note; origin and axes marks read or refused; and
-// every symbol the interpreter reads as typed reads as it always has.
+// part-spaced symbols, full symbols, subscripts and e-glide names read as the
+// groups gemmi names for them (tests/reference/space_group_records.txt,
+// space_group_settings.txt, symbol_forms.txt); words after a symbol are its
+// note; origin and axes marks read or refused; and every form that read as
+// its group reads as it always has.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -144,7 +146,8 @@ TEST(SymbolRecord, ReadsSpacedMarkedOrAsTypedWithItsNote) {
         {"P 21/C?", Status::Unreadable, "P", "21/C?", "", "P", false},
         {"P4/nmmm", Status::Unreadable, "P4/NMMM", "", "", "P4/nmmm", false},
         {"P 4/n mmm", Status::Unreadable, "P 4/N MMM", "", "", "P4/nmmm", false},
-        {"Cmce", Status::Unreadable, "CMCE", "", "", "Cmce", false},
+        // e-glide names read as the older symbol of the setting
+        {"Cmce", Status::Read, "C M C A", "", "", "Cmce", true},
         {"", Status::Unreadable, "", "", "", "", false},
     };
     for (const Case& c : cases) {
@@ -195,10 +198,11 @@ TEST(SymbolRecord, SaysHowItWasRead) {
 }
 
 // A table of compact and part-spaced symbols, one or more for each crystal
-// system: each builds the operators of the group gemmi names for it.
+// system, with full symbols, subscripts and e-glide names: each builds the
+// operators of the group gemmi names for it.
 TEST(SymbolRecord, CompactSymbolsReadAsTheGroupGemmiNames) {
     const auto rows = ReferenceRows("space_group_records.txt");
-    ASSERT_EQ(rows.size(), 20u);
+    ASSERT_EQ(rows.size(), 33u);
     for (const auto& row : rows) {
         SCOPED_TRACE(row[0] + " as " + row[1]);
         const SymbolRecord r = ReadSymbolRecord(row[0]);
@@ -284,7 +288,8 @@ TEST(SymbolRecord, SymbolsTheInterpreterReadsAsTypedReadAsBefore) {
         const bool wasRead = InterpreterReading(form, count, before);
         const SymbolRecord r = ReadSymbolRecord(form);
         const bool apart = r.refusal != NOT_APART;
-        const bool asTyped = !r.spaced && r.note.empty() && r.name.find(':') == std::string::npos && apart;
+        const bool asTyped =
+            !r.spaced && !r.asNamed && r.note.empty() && r.name.find(':') == std::string::npos && apart;
         if (!asTyped) {
             ++otherwise;
             continue;
@@ -300,6 +305,134 @@ TEST(SymbolRecord, SymbolsTheInterpreterReadsAsTypedReadAsBefore) {
         EXPECT_GT(corpusSymbols, 100);
     }
     EXPECT_LT(otherwise, 400);
+}
+
+// The forms of a symbol other programs and papers write, against gemmi
+// (tests/reference/symbol_forms.txt): each full symbol of the Tables typed
+// spaced, e-glide names, subscripts written "2_1" and "4(2)", and short
+// monoclinic symbols of a b glide, read as the setting gemmi names (at the
+// program's origin, as its short symbol reads) and the listing says how;
+// the forms that name no group are refused. The interpreter always read
+// four full symbols as typed at the Tables' origin; they keep it.
+TEST(SymbolRecord, WrittenFormsReadAsTheSettingGemmiNamesOrAreRefused) {
+    const auto rows = ReferenceRows("symbol_forms.txt");
+    const std::set<std::string> atTablesOrigin = {"A 21/m 2/a 2/m", "B 2/b 21/m 2/m", "B 2/m 21/m 2/b",
+                                                  "B 21/m 2/c 21/m"};
+    std::map<std::string, int> read, refused;
+    for (auto row : rows) {
+        row.resize(4);
+        const std::string &kind = row[0], &typed = row[1], &setting = row[2];
+        SCOPED_TRACE(kind + " [" + typed + "] as " + setting);
+        const SymbolRecord r = ReadSymbolRecord(typed);
+        if (setting.empty()) {
+            ++refused[kind];
+            EXPECT_EQ(r.status, Status::Unreadable) << Trimmed(r.symbol);
+            EXPECT_FALSE(r.refusal.empty());
+            continue;
+        }
+        ++read[kind];
+        EXPECT_EQ(r.status, Status::Read) << r.refusal;
+        const auto shift = atTablesOrigin.count(typed) ? std::array<float, 3>{}
+                                                       : TablesOriginShift(setting).value_or(std::array<float, 3>{});
+        EXPECT_EQ(OperatorSet(r.operatorCount, r.operators, shift), ReferenceSet(row[3]));
+        if (kind != "full") {
+            EXPECT_NE(SymbolReadingText(r).find(" is read as "), std::string::npos);
+        }
+    }
+    EXPECT_EQ(read["full"], 213);
+    EXPECT_EQ(read["e-glide"], 60);
+    EXPECT_EQ(read["subscript"], 321);
+    EXPECT_EQ(read["unique-c"], 10);
+    EXPECT_EQ(refused["unique-c"], 14);
+    EXPECT_EQ(refused["none"], 16);
+}
+
+// Old against new: every form of a setting of the Tables (compact, spaced,
+// in either case, marked, noted), the spaced short symbols users type, the
+// regression sets' symbols and the full symbols the program read as their
+// group before full symbols were read as named: each reads the very
+// operators it read then (tests/crystal/data/symbol_readings_before.txt,
+// written once from that program), in their order; a full symbol the same
+// operators in any order.
+TEST(SymbolRecord, FormsThatReadAsTheirGroupReadAsBefore) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/symbol_readings_before.txt");
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string field; std::getline(ss, field, '|');) f.push_back(field);
+        ASSERT_EQ(f.size(), 4u) << line;
+        ++rows;
+        SCOPED_TRACE("[" + f[0] + "]");
+        const SymbolRecord r = ReadSymbolRecord(f[0]);
+        ASSERT_EQ(r.status, Status::Read) << r.refusal;
+        EXPECT_EQ(r.operatorCount, std::stoi(f[2]));
+        EXPECT_EQ(korvane::crystal::testing::OperatorsHash(r.operatorCount, r.operators, f[1] == "order"), f[3]);
+    }
+    EXPECT_EQ(rows, 3764);
+}
+
+// The new forms worked out by hand: what each reads as, its CIF name, what
+// the listing says; and what names no group, refused with its reason.
+TEST(SymbolRecord, FullSymbolsSubscriptsAndGlidesReadAsNamed) {
+    struct Case {
+        const char* typed;
+        Status status;
+        const char* symbol;   // the interpreter's
+        const char* name;     // the CIF's H-M name
+        const char* text;     // the listing's line, or the refusal
+    } cases[] = {
+        {"P 21/m 2/m 2/a", Status::Read, "P M M A", "Pmma", "SPGR P 21/m 2/m 2/a is read as P M M A"},
+        {"C 2/m 2/c 21/m", Status::Read, "C M C M", "Cmcm", "SPGR C 2/m 2/c 21/m is read as C M C M"},
+        {"P 4/n 21/m 2/m", Status::Read, "P 4/N M M", "P4/nmm", "SPGR P 4/n 21/m 2/m is read as P 4/N M M"},
+        {"P -3 2/c 1", Status::Read, "P -3 C 1", "P-3c1", "SPGR P -3 2/c 1 is read as P -3 C 1"},
+        {"R -3 2/c", Status::Read, "R -3 C", "R-3c", "SPGR R -3 2/c is read as R -3 C"},
+        {"F 4/m -3 2/m", Status::Read, "F M 3 M", "Fm-3m", "SPGR F 4/m -3 2/m is read as F M 3 M"},
+        {"P 21/n 21/m 21/a", Status::Read, "P N M A", "Pnma", "SPGR P 21/n 21/m 21/a is read as P N M A"},
+        {"P 21/m 2/m 2/a  SiC", Status::Read, "P M M A", "Pmma",
+         "SPGR P 21/m 2/m 2/a is read as P M M A; the words after it are a note: SiC"},
+        // read as typed, as always: the interpreter reads it as its group
+        {"A 21/m 2/a 2/m", Status::Read, "A 21/M 2/A 2/M", "Amam", ""},
+        {"P 2/m 2/m 2/m", Status::Read, "P 2/M 2/M 2/M", "Pmmm", ""},
+        {"R 32", Status::Read, "R 3 2", "R32", "SPGR R 32 is read as R 3 2"},
+        {"P2_1/c", Status::Read, "P 21/C", "P21/c", "SPGR P2_1/c is read as P 21/C"},
+        {"P 2_1/c", Status::Read, "P 21/C", "P21/c", "SPGR P 2_1/c is read as P 21/C"},
+        {"P4(2)/mnm", Status::Read, "P 42/M N M", "P42/mnm", "SPGR P4(2)/mnm is read as P 42/M N M"},
+        {"P2_1/c (No. 14)", Status::Read, "P 21/C", "P21/c",
+         "SPGR P2_1/c is read as P 21/C; the words after it are a note: (No. 14)"},
+        {"C 2/c  (albite)", Status::Read, "C 2/C", "C2/c",
+         "SPGR C 2/c: the words after the symbol are a note: (albite)"},
+        {"Cmce", Status::Read, "C M C A", "Cmce", "SPGR Cmce is read as C M C A"},
+        {"C m c e", Status::Read, "C M C A", "Cmce", "SPGR C m c e is read as C M C A"},
+        {"Ccce", Status::Read, "C C C A", "Ccce", "SPGR Ccce is read as C C C A"},
+        {"Ccce:2", Status::Read, "C C C A", "Ccce:2", "SPGR Ccce:2 is read as C C C A, origin choice 2"},
+        {"Aea2", Status::Read, "A B A 2", "Aea2", "SPGR Aea2 is read as A B A 2"},
+        {"P 21/b", Status::Read, "P 1 1 21/B", "P1121/b", "SPGR P 21/b is read as P 1 1 21/B"},
+        {"Pb", Status::Read, "P 1 1 B", "P11b", "SPGR Pb is read as P 1 1 B"},
+        {"I 2/b", Status::Read, "I 1 1 2/B", "I112/b", "SPGR I 2/b is read as I 1 1 2/B"},
+        // must stay: short symbols of the lattice B read on axis b
+        {"B 2/b", Status::Read, "B 2/B", "B2/b", ""},
+        {"B b", Status::Read, "B B", "Bb", ""},
+        // refused
+        {"Ccce:1", Status::Refused, "C C C A", "Ccce:1", "the program builds C C C A at origin choice 2 only, not 1"},
+        {"P 1 21/b 1", Status::Unreadable, "P 1 21/B 1", "P121/b1",
+         "its glide lies along its unique axis: the symbol names no space group of that axis"},
+        {"C 2/b", Status::Unreadable, "C 2/B", "C2/b",
+         "its glide lies along its unique axis: the symbol names no space group of that axis"},
+        {"P -3 2/n 1", Status::Unreadable, "P -3 2/N 1", "P-3n1",
+         "the interpreter reads a centre of symmetry off the origin in it, which the program does not build"},
+        {"P21/m2/m2/a", Status::Unreadable, "P21/M2/M2/A", "P21/m2/m2/a", NOT_APART},   // as ever
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.typed + "]");
+        const SymbolRecord r = ReadSymbolRecord(c.typed);
+        EXPECT_EQ(r.status, c.status) << r.refusal;
+        EXPECT_EQ(Trimmed(r.symbol), c.symbol);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(c.status == Status::Read ? SymbolReadingText(r) : r.refusal, c.text);
+        EXPECT_EQ(r.operatorCount > 0, c.status != Status::Unreadable);
+    }
 }
 
 // The editors' symmetry: a symbol that reads gives the reading's operators
@@ -318,6 +451,10 @@ TEST(SymbolRecord, EditorsResetWhatDoesNotReadAfterTheBox) {
         {"Q 9 9", "P 1", 1, "Spacegroup problems (1)"},
         {"P4/nmmm", "P 1", 1, "Spacegroup problems (1)"},
         {"R-3m:1", "P 1", 1, "Spacegroup problems (1)"},
+        {"p 21/m 2/m 2/a", "P 21/M 2/M 2/A", 8, ""},
+        {"P2_1/c", "P2_1/C", 4, ""},
+        {"P -3 2/n 1", "P 1", 1, "Spacegroup problems (1)"},
+        {"P 1 21/b 1", "P 1", 1, "Spacegroup problems (1)"},
     };
     for (const Case& c : cases) {
         kit.boxes.clear();
