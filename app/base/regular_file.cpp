@@ -132,8 +132,8 @@ bool ReadRegularFileStart(const std::string& name, size_t limit, std::string& by
         bytes.append(buffer.data(), size_t(n));
     }
     // Longer than limit: its lines up to the last line end within it.
-    const size_t newline = bytes.find_last_of("\r\n", limit - 1);
-    bytes.resize(newline == std::string::npos ? 0 : newline + 1);
+    const size_t lineEnd = bytes.find_last_of("\r\n", limit - 1);
+    bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
     return true;
 }
 
