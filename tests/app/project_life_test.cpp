@@ -553,6 +553,28 @@ TEST(SaveProjectAs, InputNamesAreRewrittenForAnotherFolder) {
         EXPECT_EQ(ReadLines(w.data / "quartz.rec"), project);
         EXPECT_EQ(projectFiles().rawDataFile, real(c.newPattern));
     }
+    // Whatever its line ends, each line keeps its own, a renamed one too.
+    for (const std::vector<std::string>& ends :
+         {std::vector<std::string>{"\r"}, std::vector<std::string>{"\r\n", "\r", "\n"}}) {
+        SCOPED_TRACE(testing::PrintToString(ends));
+        Workspace w;
+        WriteText(w.data / "bg.gdf", "10 0\n");
+        const std::vector<std::string> project = {Rec("TITL", "Quartz"), Rec("PWBG", "bg.gdf"), Rec("JOBT", "0,1,2"),
+                                                  "END"};
+        const std::vector<std::string> saved = {project[0], Rec("PWBG", "data/bg.gdf"), project[2], project[3]};
+        std::string text, savedText;
+        for (size_t i = 0; i < project.size(); ++i) {
+            text += project[i] + ends[i % ends.size()];
+            savedText += saved[i] + ends[i % ends.size()];
+        }
+        WriteText(w.data / "quartz.rec", text);
+        openProject(w, "quartz.rec");
+        w.kit->fileAnswers = {(w.root / "q.rec").string()};
+        SaveProjectAs();
+        EXPECT_TRUE(w.Boxes().empty());
+        EXPECT_EQ(ReadText(w.root / "q.rec"), savedText);
+        EXPECT_EQ(ReadText(w.data / "quartz.rec"), text);
+    }
 }
 
 // A summary file in the run's layout: two-theta, observed, calculated,
