@@ -225,11 +225,11 @@ std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolde
     std::vector<std::string> done;   // the input keys met so far
     bool ended = false;              // past the end line
     for (size_t begin = text.size(); begin < bytes.size();) {
-        const size_t newline = bytes.find('\n', begin);
-        const size_t next = newline == std::string_view::npos ? bytes.size() : newline + 1;
-        std::string line(bytes.substr(begin, next - begin));
+        size_t next = bytes.size();
+        const size_t end = std::min(FindLineEnd(bytes, begin, next), bytes.size());
+        std::string line(bytes.substr(begin, next - begin));   // its line end kept
+        const size_t content = end - begin;
         begin = next;
-        const size_t content = line.find_last_not_of("\r\n") + 1;   // 0 for an empty line
         const std::string key = RecordKey(line.substr(0, content));
         ended = ended || key.compare(0, 3, "END") == 0;
         const bool input = std::find(std::begin(INPUT_KEYS), std::end(INPUT_KEYS), key) != std::end(INPUT_KEYS);

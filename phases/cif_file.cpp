@@ -121,6 +121,13 @@ private:
         }
         if (!any) return false;
         if (++lineNumber_ == 1) {
+            // Text in UTF-16 would read as no item at all: it is refused.
+            if (const std::string fault = UnreadEncodingFault(line_); !fault.empty()) {
+                problem_ = path_ + " " + fault;
+                line_.clear();
+                overLong_ = false;
+                return true;
+            }
             line_ = std::string(WithoutByteOrderMark(line_));   // as a UTF-8 editor may save it
             cif2_ = line_.rfind(CIF2_MAGIC, 0) == 0;
         }

@@ -26,7 +26,7 @@ BoundedRead ReadSlotLineWithin(int slot, std::string& line, size_t keep, size_t 
     for (;;) {
         // A line longer than what is kept is passed over a part at a time.
         const LinePart read =
-            ReadSlotLinePart(slot, part, begun ? MAX_SLOT_LINE_LENGTH : std::max<size_t>(keep, 1) + mark);
+            ReadSlotLinePart(slot, part, begun ? MAX_SLOT_LINE_LENGTH : std::max<size_t>(keep, 1) + mark, LineEnds::Any);
         if (read == LinePart::None) return begun ? BoundedRead::Line : BoundedRead::End;
         if (!begun && mark > 0) part = std::string(WithoutByteOrderMark(part));
         if (!begun && isLast && isLast(part.substr(0, keep))) {

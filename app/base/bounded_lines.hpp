@@ -15,13 +15,13 @@ namespace korvane {
 // the bound passed before the line ended.
 enum class BoundedRead { Line, End, PastBound };
 
-// The next line of the file on slot (without its line end, a CR before it
-// taken off, and for the file's first line a byte-order mark before it:
-// WithoutByteOrderMark), at most keep characters of it, the rest passed
-// over; the line ends no further than limit bytes from the file's start, or
-// PastBound, and nothing more of the file is read. A line for which isLast
-// holds (seen in its first keep characters) ends the reading: the rest of
-// it is not read either.
+// The next line of the file on slot (without its line end: a LF, a CR LF
+// or a CR alone, as FindLineEnd ends a line; and for the file's first line
+// without a byte-order mark before it: WithoutByteOrderMark), at most keep
+// characters of it, the rest passed over; the line ends no further than
+// limit bytes from the file's start, or PastBound, and nothing more of the
+// file is read. A line for which isLast holds (seen in its first keep
+// characters) ends the reading: the rest of it is not read either.
 BoundedRead ReadSlotLineWithin(int slot, std::string& line, size_t keep, size_t limit,
                                const std::function<bool(std::string_view line)>& isLast = {});
 

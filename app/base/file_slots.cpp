@@ -270,7 +270,7 @@ const std::string& SlotFileName(int slot) {
     return f ? f->name : none;
 }
 
-LinePart ReadSlotLinePart(int slot, std::string& line, size_t maxLength) {
+LinePart ReadSlotLinePart(int slot, std::string& line, size_t maxLength, LineEnds ends) {
     line.clear();
     SlotFile* f = slotFile(slot);
     if (!f) return LinePart::None;
@@ -286,6 +286,11 @@ LinePart ReadSlotLinePart(int slot, std::string& line, size_t maxLength) {
         if (c == '\n') {
             buffer->sbumpc();
             if (!line.empty() && line.back() == '\r') line.pop_back();
+            return LinePart::Whole;
+        }
+        if (c == '\r' && ends == LineEnds::Any) {
+            buffer->sbumpc();
+            if (buffer->sgetc() == '\n') buffer->sbumpc();
             return LinePart::Whole;
         }
         if (line.size() >= maxLength) return LinePart::Cut;

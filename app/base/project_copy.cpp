@@ -24,6 +24,8 @@ std::string BatchTextFault(std::string_view bytes) {
         return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\r' && c != '\n';
     });
     if (!text) return "holds no text";
+    // A list in UTF-16 would be read as no name the list holds.
+    if (std::string fault = UnreadEncodingFault(bytes); !fault.empty()) return fault;
     if (IsProgramOutputText(bytes)) return "holds one of the program's outputs";
     return {};
 }

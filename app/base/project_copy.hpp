@@ -20,9 +20,10 @@ enum class CopiedFrom { AtName, FollowingLinks };
 
 // Why source must not be copied, as a clause after its name ("holds no
 // project", with the reason in brackets when more than a project comes
-// before its end line; "is empty", "holds no text", "holds one of the
-// program's outputs" for a batch file's; or "holds more than 16777216 bytes"); "" when
-// it may, or when it cannot be read, which the copy then says. Project text
+// before its end line; "is empty", "holds no text", "is in UTF-16 ...",
+// "holds one of the program's outputs" for a batch file's; or "holds more
+// than 16777216 bytes"); "" when it may, or when it cannot be read, which
+// the copy then says. Project text
 // is tested first, as the open tests it (IsProjectFileText: a TITL or JOBT
 // record before the end line, no control character, none of the program's
 // outputs), and nothing more of the file is read.
@@ -34,8 +35,9 @@ bool HoldsNoText(std::string_view bytes);
 
 // Why bytes are no batch file's text, as such a clause: an empty text
 // (HoldsNoText: "is empty", no entry), a control character other than tab,
-// CR and LF ("holds no text"), or one of the program's outputs
-// (IsProgramOutputText); "" when they are.
+// CR and LF ("holds no text"), a text in UTF-16 or UTF-32 that holds none
+// (UnreadEncodingFault: "is in UTF-16 (little-endian): ..."), or one of the
+// program's outputs (IsProgramOutputText); "" when they are.
 std::string BatchTextFault(std::string_view bytes);
 
 }  // namespace korvane

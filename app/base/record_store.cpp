@@ -402,8 +402,8 @@ bool HasKey(const std::vector<std::string>& keys, const std::string& key) {
 
 namespace {
 
-// Calls each(line) for the lines of bytes before the loader's end line, a
-// CR at a line's end taken off; stops early when each returns false.
+// Calls each(line) for the lines of bytes before the loader's end line, each
+// line's end taken off (ForEachTextLine); stops early when each returns false.
 template <class Each>
 void ForEachLineBeforeEnd(std::string_view bytes, Each each) {
     ForEachTextLine(bytes, [&](std::string_view line) { return !IsLoaderEnd(line) && each(line); });

@@ -61,12 +61,15 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
     size_t lineStart = 0;   // the first line not looked at yet
     for (;;) {
         if (isLast) {
-            for (size_t end; (end = bytes.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+            // Lines end as FindLineEnd ends them; a CR that the bytes read so
+            // far end with waits for the next byte, which may be its LF.
+            for (size_t end, next; (end = FindLineEnd(bytes, lineStart, next)) != std::string::npos &&
+                                   (bytes[end] != '\r' || end + 1 < bytes.size());
+                 lineStart = next) {
                 std::string_view line = std::string_view(bytes).substr(lineStart, end - lineStart);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
                 if (lineStart == 0) line = WithoutByteOrderMark(line);
                 if (isLast(line)) {
-                    bytes.resize(end + 1);
+                    bytes.resize(next);
                     return FileRead::Whole;
                 }
             }
@@ -128,9 +131,9 @@ bool ReadRegularFileStart(const std::string& name, size_t limit, std::string& by
         if (n == 0) return true;
         bytes.append(buffer.data(), size_t(n));
     }
-    // Longer than limit: its lines up to the last newline within it.
-    const size_t newline = bytes.rfind('\n', limit - 1);
-    bytes.resize(newline == std::string::npos ? 0 : newline + 1);
+    // Longer than limit: its lines up to the last line end within it.
+    const size_t lineEnd = bytes.find_last_of("\r\n", limit - 1);
+    bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
     return true;
 }
 

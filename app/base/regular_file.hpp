@@ -41,7 +41,8 @@ UniqueFd OpenRegularFile(const std::string& name);
 UniqueFd OpenRegularFileAtName(const std::string& name, std::string& reason);
 
 // The content of the open file fd from where it stands up to and including
-// the first line (its line end taken off) for which isLast is true, or all
+// the first line (as FindLineEnd ends it, text_routines.hpp; its line end
+// taken off for isLast, kept in bytes) for which isLast is true, or all
 // of it when no line is (isLast empty: all of it): Whole. TooLarge when more
 // than limit bytes come before such a line, bytes then holding the first of
 // them; no more than that is read. Unreadable on a read error (errno set).
@@ -67,7 +68,7 @@ bool ReadRegularFile(const std::string& name, std::string& bytes);
 bool ReadRegularFileAtName(const std::string& name, std::string& bytes, std::string& reason);
 
 // The whole lines among the first limit bytes of the regular file name (all
-// of a shorter file, its last line with or without its newline); false when
+// of a shorter file, its last line with or without its line end); false when
 // it is none or cannot be read.
 bool ReadRegularFileStart(const std::string& name, size_t limit, std::string& bytes);
 

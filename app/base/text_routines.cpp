@@ -114,6 +114,24 @@ size_t ExtensionDot(std::string_view trimmed) {
 
 }  // namespace
 
+std::string UnreadEncodingFault(std::string_view bytes) {
+    struct Mark {
+        std::string_view bytes, encoding, shown;
+    };
+    // The UTF-32 marks first: the little-endian one begins as UTF-16's does.
+    static constexpr Mark MARKS[] = {
+        {std::string_view("\xFF\xFE\0\0", 4), "UTF-32 (little-endian)", "FF FE 00 00"},
+        {std::string_view("\0\0\xFE\xFF", 4), "UTF-32 (big-endian)", "00 00 FE FF"},
+        {"\xFF\xFE", "UTF-16 (little-endian)", "FF FE"},
+        {"\xFE\xFF", "UTF-16 (big-endian)", "FE FF"},
+    };
+    for (const Mark& mark : MARKS)
+        if (bytes.starts_with(mark.bytes))
+            return "is in " + std::string(mark.encoding) + ": its first bytes are " + std::string(mark.shown) +
+                   "; save it as UTF-8 or ASCII text to read it";
+    return {};
+}
+
 int GetProjectKind(std::string_view path) {
     const std::string_view trimmed = TrimRight(path);
     const size_t dot = ExtensionDot(trimmed);

@@ -52,18 +52,41 @@ inline std::string_view WithoutByteOrderMark(std::string_view text) {
     return text.starts_with(BYTE_ORDER_MARK) ? text.substr(BYTE_ORDER_MARK.size()) : text;
 }
 
+// Editors may also save text in UTF-16 (or UTF-32), led by its byte-order
+// mark, which no reader of the program takes: the clause that refuses such
+// a text after its name ("is in UTF-16 (little-endian): its first bytes are
+// FF FE; save it as UTF-8 or ASCII text to read it"), or "" for a text that
+// begins with no such mark.
+std::string UnreadEncodingFault(std::string_view bytes);
+
+// Where the line of text that begins at begin ends: the position of its
+// line end, which is a LF, a CR LF or a CR alone wherever it stands (files
+// written on any system, and lines pasted from one into a file of another),
+// with next set to where the following line begins; npos, next untouched,
+// when no line end follows begin. Every reader of a project, a batch list
+// or a patch block splits its text here (ForEachTextLine, ReadUntilLine,
+// and on a slot ReadSlotLinePart with LineEnds::Any), so a file reads as
+// the same lines wherever it is read.
+inline size_t FindLineEnd(std::string_view bytes, size_t begin, size_t& next) {
+    const size_t end = bytes.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) return end;
+    next = end + 1;
+    if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+    return end;
+}
+
 // Calls each(line) for every line of the text bytes in order, a byte-order
-// mark before the first and a CR at each line's end taken off, until each
-// returns false.
+// mark before the first and each line's end (FindLineEnd) taken off, until
+// each returns false.
 template <class Each>
 void ForEachTextLine(std::string_view bytes, Each each) {
     bytes = WithoutByteOrderMark(bytes);
     for (size_t begin = 0; begin < bytes.size();) {
-        size_t end = bytes.find('\n', begin);
+        size_t next = bytes.size();
+        size_t end = FindLineEnd(bytes, begin, next);
         if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view line = bytes.substr(begin, end - begin);
+        begin = next;
         if (!each(line)) return;
     }
 }

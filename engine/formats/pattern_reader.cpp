@@ -67,26 +67,6 @@ bool FirstLineEndsInCr(int slot) {
     return crAlone;
 }
 
-// A piece of a line of a file whose lines end at CR, CR LF or LF.
-LinePart ReadCrLinePart(int slot, std::string& line, size_t maxLength) {
-    line.clear();
-    std::streambuf* buffer = SlotStream(slot).rdbuf();
-    if (buffer == nullptr) return LinePart::None;
-    bool any = false;
-    for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->sgetc()) {
-        any = true;
-        if (c == '\r' || c == '\n') {
-            buffer->sbumpc();
-            if (c == '\r' && buffer->sgetc() == '\n') buffer->sbumpc();
-            return LinePart::Whole;
-        }
-        if (line.size() >= maxLength) return LinePart::Cut;
-        line.push_back(static_cast<char>(c));
-        buffer->sbumpc();
-    }
-    return any ? LinePart::Whole : LinePart::None;
-}
-
 // Indexed by the FRMT code; xy and txt share one reader.
 constexpr std::array<PatternFormatReader, LAST_FORMAT_CODE + 1> kFormatReaders = {
     nullptr,            // 0: invalid
@@ -198,7 +178,7 @@ LinePart ReadPatternLinePart(int slot, std::string& line, size_t maxLength) {
     if (!ValidSlot(slot)) return LinePart::None;
     LineEnds& ends = lineEnds[size_t(slot)];
     if (ends.ended) return LinePart::None;
-    LinePart part = ends.crAlone ? ReadCrLinePart(slot, line, maxLength) : ReadSlotLinePart(slot, line, maxLength);
+    LinePart part = ReadSlotLinePart(slot, line, maxLength, ends.crAlone ? korvane::LineEnds::Any : korvane::LineEnds::Lf);
     if (const size_t end = line.find(DOS_END_OF_FILE); end != std::string::npos) {
         line.resize(end);
         ends.ended = true;

@@ -511,6 +511,29 @@ bool BatchTargetsAreSafe(const std::vector<BatchEntry>& entries, int kind, std::
     return true;
 }
 
+// Before anything of a record-patch file or a list with patches is run: a
+// patch line that would be written into a project (its columns 11-20 not
+// blank) and holds a control character other than a tab (a NUL, an
+// end-of-file byte) would leave a file no command reads as a project. The
+// batch is refused with a box naming the entry and the line's key. True
+// when every such line is text.
+bool PatchLinesAreText(const std::vector<BatchEntry>& entries, std::string_view path) {
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < ' ' && c != '\t'; };
+    for (const BatchEntry& entry : entries)
+        for (const std::string& line : entry.block) {
+            std::string fitted = line.substr(0, RECORD_LINE_LENGTH);
+            fitted.resize(RECORD_LINE_LENGTH, ' ');
+            if (TrimmedLength(fitted.substr(10, 10)) == 0 || std::none_of(line.begin(), line.end(), control)) continue;
+            std::string key = RecordKey(line);
+            std::replace_if(key.begin(), key.end(), control, '?');
+            ShowMessage("Error", "The batch file " + std::string(TrimRight(path)) + " would patch " + entry.name +
+                                     " with a " + std::string(TrimRight(key)) +
+                                     " line that holds a control character, which no project holds; nothing is run");
+            return false;
+        }
+    return true;
+}
+
 // A line in the form of a record line with data: a key in columns 1-4 (a
 // letter, then letters, digits or blanks), then data from column 11 after
 // blanks, or right after a comma in columns 5-10. No project name has that
@@ -725,6 +748,7 @@ int RunBatch(int kind, std::string_view path) {
             return 1;
         }
         if (kind != PROJECT_LIST && !BatchTargetsAreSafe(entries, kind, path)) return 1;
+        if (kind != PROJECT_LIST && !PatchLinesAreText(entries, path)) return 1;
         if (kind != RECORD_PATCH_FILE && !EntriesAreNoTwins(entries, path)) return 1;
         if (!SettleEntryNames(entries, kind)) return 1;
         if (kind != RECORD_PATCH_FILE ? !EntriesHaveTheirOwnWorkingCopies(entries, path)

@@ -31,7 +31,8 @@ std::function<void(int slot)>& reopenProjectHook();
 // list with patches would patch, create or replace a file that is no project
 // file (a name ending in mlt, exp or edt never is), the batch file itself, a
 // file its projects read or a file another program holds, or would patch a
-// file that does not exist, a list's entry would write an output over
+// file that does not exist or with a line that holds a control character
+// other than a tab, a list's entry would write an output over
 // another entry's project file, working copy or output of another kind, a
 // chain's entry over a project of the chain or a file its projects read, or
 // the batch file names files outside its folder and the user does not want

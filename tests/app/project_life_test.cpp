@@ -197,6 +197,7 @@ TEST(RestoreProject, ABatchFileTakesBackItsList) {
 // says what it is; Backup and Update of the list take only such text too.
 TEST(RestoreProject, ABatchFileTakesOnlyText) {
     const std::string keeps = "; the working copy %list.mlt.par stays as it is";
+    const std::string unread = "; save it as UTF-8 or ASCII text to read it";
     const std::string yesNo = "\nYes: put its text into the working copy %list.mlt.par in place of the list; list.mlt"
                               " itself changes only at the next Update.\nNo: keep the list.";
     struct Case {
@@ -227,8 +228,16 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
         {"marked.bck", "\xEF\xBB\xBF\n", "Error: @ is empty" + keeps, false},
         {"marked-blank.bck", "\xEF\xBB\xBF \t\r\n\r\n", "Error: @ is empty" + keeps, false},
         {"marked-only.bck", "\xEF\xBB\xBF", "Error: @ is empty" + keeps, false},
-        {"marked-list.bck", "\xEF\xBB\xBFa.rec\r\n",
+        {"marked-list.bck", "\xEF\xBB\xBF" "a.rec\r\n",
          "Restore project: marked-list.bck is a text that is no backup, such as a note." + yesNo, true},
+        // Text in UTF-16 is read by no reader of the program: one that holds
+        // no other control character (a byte-order mark alone) is named by
+        // its encoding; one that does holds no text, as before.
+        {"utf16-mark.bck", "\xFF\xFE", "Error: @ is in UTF-16 (little-endian): its first bytes are FF FE" + unread + keeps,
+         false},
+        {"utf16-big.bck", "\xFE\xFF", "Error: @ is in UTF-16 (big-endian): its first bytes are FE FF" + unread + keeps,
+         false},
+        {"utf16-list.bck", std::string("\xFF\xFE" "a\0.\0r\0e\0c\0\n\0", 14), "Error: @ holds no text" + keeps, false},
     };
     for (const Case& c : cases) {
         for (int answer : {kit::BOX_NO, kit::BOX_YES}) {
@@ -276,6 +285,17 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
                                  "Error: Error backing up project: " + (w.data / "%list.mlt.par").string() + " is empty",
                                  "Error: Error updating project: %list.mlt.par is empty"}));
     }
+    // Nor one in UTF-16, its byte-order mark alone.
+    w.kit->boxes.clear();
+    WriteText(w.data / "%list.mlt.par", "\xFF\xFE");
+    BackupProject();
+    UpdateProject();
+    EXPECT_FALSE(fs::exists(w.data / "%list.mlt.bck"));
+    EXPECT_EQ(ReadText(w.data / "list.mlt"), "a.rec\n");
+    const std::string utf16 = " is in UTF-16 (little-endian): its first bytes are FF FE" + unread;
+    EXPECT_EQ(w.Boxes(), (std::vector<std::string>{
+                             "Error: Error backing up project: " + (w.data / "%list.mlt.par").string() + utf16,
+                             "Error: Error updating project: %list.mlt.par" + utf16}));
 }
 
 // Another project's backup, or a project the open batch file lists (also
@@ -532,6 +552,28 @@ TEST(SaveProjectAs, InputNamesAreRewrittenForAnotherFolder) {
         EXPECT_EQ(ReadLines(w.root / c.target), saved);
         EXPECT_EQ(ReadLines(w.data / "quartz.rec"), project);
         EXPECT_EQ(projectFiles().rawDataFile, real(c.newPattern));
+    }
+    // Whatever its line ends, each line keeps its own, a renamed one too.
+    for (const std::vector<std::string>& ends :
+         {std::vector<std::string>{"\r"}, std::vector<std::string>{"\r\n", "\r", "\n"}}) {
+        SCOPED_TRACE(testing::PrintToString(ends));
+        Workspace w;
+        WriteText(w.data / "bg.gdf", "10 0\n");
+        const std::vector<std::string> project = {Rec("TITL", "Quartz"), Rec("PWBG", "bg.gdf"), Rec("JOBT", "0,1,2"),
+                                                  "END"};
+        const std::vector<std::string> saved = {project[0], Rec("PWBG", "data/bg.gdf"), project[2], project[3]};
+        std::string text, savedText;
+        for (size_t i = 0; i < project.size(); ++i) {
+            text += project[i] + ends[i % ends.size()];
+            savedText += saved[i] + ends[i % ends.size()];
+        }
+        WriteText(w.data / "quartz.rec", text);
+        openProject(w, "quartz.rec");
+        w.kit->fileAnswers = {(w.root / "q.rec").string()};
+        SaveProjectAs();
+        EXPECT_TRUE(w.Boxes().empty());
+        EXPECT_EQ(ReadText(w.root / "q.rec"), savedText);
+        EXPECT_EQ(ReadText(w.data / "quartz.rec"), text);
     }
 }
 

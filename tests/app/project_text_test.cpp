@@ -140,6 +140,7 @@ std::vector<Text> Texts() {
         {"mixed-case keys", Joined(ExampleWith(Mixed)), true},
         {"lower-case keys", Joined(ExampleWith(Lower)), true},
         {"CRLF line ends", Joined(ExampleWithOneCycle(), "\r\n"), true},
+        {"CR line ends", Joined(ExampleWithOneCycle(), "\r"), true},
         {"tabs between values", Joined(ExampleWith([](std::string k) { return k; }, Tabbed)), true},
         {"no TITL and JOBT", Joined(untitled), false},
         {"a user's note", "Quartz, second run\n- the zero point first\n 12.5 mg weighed\n", false},

@@ -246,9 +246,23 @@ std::vector<ImportCase> BlockAndLineCases() {
         for (const std::string& line : lines) text += (text.empty() ? "" : "\r") + line;
         return std::vector<std::string>{text};
     };
+    // Text saved in UTF-16, led by its byte-order mark, which reads as no item.
+    auto utf16Lines = [](const std::vector<std::string>& lines, bool littleEndian) {
+        std::string text = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const std::string& line : lines)
+            for (char c : line + "\n") text += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+        return std::vector<std::string>{text};
+    };
+    const std::string notRead = "; save it as UTF-8 or ASCII text to read it";
     return {
         {"lines ended by carriage returns alone", crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}})), "", "P 1",
          {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
+        {"UTF-16, little-endian", utf16Lines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}}), true),
+         "{file} is in UTF-16 (little-endian): its first bytes are FF FE" + notRead},
+        {"UTF-16, big-endian", utf16Lines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}}), false),
+         "{file} is in UTF-16 (big-endian): its first bytes are FE FF" + notRead},
+        {"a UTF-16 byte-order mark alone", {"\xFF\xFE"},
+         "{file} is in UTF-16 (little-endian): its first bytes are FF FE" + notRead},
         {"a quote not closed on a line ended by a carriage return alone",
          crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "'O1 0.4 0.5 0.6"}})),
          "The quote that opens the value of _atom_site_label on line 11 of {file} is not closed"},

@@ -25,34 +25,37 @@ size_t Position(int slot) { return size_t(SlotStream(slot).rdbuf()->pubseekoff(0
 
 }  // namespace
 
-// A grid of line lengths, line ends, a last line with or without its end,
-// kept lengths and a byte-order mark before the first line or none: the lines
-// read are the slot reader's, the mark taken off, cut to what is kept.
-TEST(BoundedLines, WithinTheBoundTheLinesAreTheSlotReadersCut) {
+// A grid of line lengths, line ends (LF, CR LF, a CR alone, and the three
+// in turn), a last line with or without its end, kept lengths and a
+// byte-order mark before the first line or none: the lines read are the
+// lines written, cut to what is kept.
+TEST(BoundedLines, WithinTheBoundTheLinesAreTheLinesWrittenCut) {
     kit::InstallHeadless();
     TempDir dir;
     const std::string name = dir.file("lines.txt");
     const size_t lengths[] = {256, 0, 1, 3, 255, 257, MAX_SLOT_LINE_LENGTH + 7};
+    const struct {
+        const char* what;
+        std::vector<std::string> ends;   // taken in turn
+    } endings[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\n", "\r\n", "\r"}}};
     for (bool marked : {false, true})
-        for (const char* end : {"\n", "\r\n"})
+        for (const auto& ending : endings)
             for (bool lastEnded : {true, false})
                 for (size_t keep : {size_t(3), size_t(256)}) {
-                    SCOPED_TRACE(std::string(end == std::string("\n") ? "LF" : "CRLF") +
-                                 (lastEnded ? "" : ", last unended") + ", keep " + std::to_string(keep) +
-                                 (marked ? ", marked" : ""));
+                    SCOPED_TRACE(std::string(ending.what) + (lastEnded ? "" : ", last unended") + ", keep " +
+                                 std::to_string(keep) + (marked ? ", marked" : ""));
                     std::string text(marked ? "\xEF\xBB\xBF" : "");
+                    std::vector<std::string> want, got;
                     for (size_t i = 0; i < std::size(lengths); ++i) {
                         std::string line(lengths[i], char('a' + i));
                         if (!line.empty()) line.back() = 'z';
-                        text += line + (lastEnded || i + 1 < std::size(lengths) ? end : "");
+                        const bool ended = lastEnded || i + 1 < std::size(lengths);
+                        text += line + (ended ? ending.ends[i % ending.ends.size()] : "");
+                        want.push_back(line.substr(0, keep));
                     }
                     WriteText(name, text);
                     int slot = 0;
                     ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
-                    std::vector<std::string> want, got;
-                    for (std::string line; ReadSlotLine(slot, line);)
-                        want.push_back(line.substr(want.empty() && marked ? 3 : 0, keep));
-                    RewindSlot(slot);
                     std::string line;
                     BoundedRead result;
                     while ((result = ReadSlotLineWithin(slot, line, keep, text.size())) == BoundedRead::Line)

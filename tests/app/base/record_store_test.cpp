@@ -448,6 +448,82 @@ TEST_F(RecordStoreTest, AByteOrderMarkIsNoPartOfTheFirstRecord) {
     EXPECT_TRUE(kit.boxes.empty());
 }
 
+// Whatever line ends a project was written with (LF, CR LF, a CR alone, a
+// mixture, a LF file with lines pasted from a CR-only text) it reads as its
+// lines: the test of project text, the lookups in text and in the store,
+// the text read up to the end line, and the rewriters, which write every
+// line kept with a LF.
+TEST_F(RecordStoreTest, EveryLineEndEndsARecord) {
+    const std::vector<std::string> records = {
+        "TITL      quartz", "JOBT          0    1    1", "PHTI      first", "CELL      4.9 4.9 5.4",
+        "PHTI      second", "SPGR      P 31 2 1", "CELL      5.0 5.0 5.5", "SCAL      0.02"};
+    const struct {
+        const char* what;
+        std::vector<std::string> ends;   // of each line in turn, the last repeated
+    } endings[] = {
+        {"LF", {"\n"}},
+        {"CR LF", {"\r\n"}},
+        {"CR", {"\r"}},
+        {"mixed", {"\n", "\r\n", "\r", "\n", "\r", "\r\n", "\r", "\n", "\r"}},
+        {"a CR-only tail", {"\n", "\n", "\n", "\n", "\r"}},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        kit.boxes.clear();
+        std::string text;
+        for (size_t i = 0; i < records.size(); ++i) text += records[i] + e.ends[std::min(i, e.ends.size() - 1)];
+        const std::string end = e.ends.back();
+        test::WriteText(project, text + "END" + end + "PHTI      after the end" + end);
+
+        std::string bytes;
+        ASSERT_EQ(ReadProjectText(project, bytes), FileRead::Whole);
+        EXPECT_EQ(bytes, text + "END" + end);
+        EXPECT_TRUE(IsProjectFileText(bytes));
+        EXPECT_EQ(RecordLinesBeforeEnd(bytes), int(records.size()));
+        EXPECT_EQ(RecordLinesInText(bytes).size(), records.size());
+        std::string data;
+        ASSERT_TRUE(FindRecordValuesInText(bytes, "SCAL", data));
+        EXPECT_EQ(Trim(data), "0.02");
+
+        ASSERT_EQ(LoadProjectRecords(project), int(records.size()) + 1);
+        for (const char* phase : {"first", "second"}) {
+            ASSERT_EQ(FindRecord("PHTI", data), 1);
+            EXPECT_EQ(Trim(data), phase);
+        }
+        EXPECT_EQ(FindRecord("PHTI", data), 0);
+        FreeProjectRecords();
+
+        const std::vector<std::string> scale{Record("SCAL      0.03")};
+        EXPECT_EQ(ReplaceRecordsInText(bytes, scale), Lines({records[0], records[1], records[2], records[3], records[4],
+                                                             records[5], records[6], "SCAL      0.03"}));
+        ASSERT_EQ(ReplaceRecords(project, scale), 1);
+        std::vector<std::string> rewritten(records.begin(), records.end() - 1);
+        rewritten.push_back("SCAL      0.03");
+        bool full = false;
+        EXPECT_EQ(FileLines(project, &full), rewritten);
+        EXPECT_TRUE(full);
+        EXPECT_EQ(test::ReadText(project).find('\r'), std::string::npos);
+        EXPECT_TRUE(kit.boxes.empty());
+    }
+}
+
+// The text of a project read up to its end line takes that line's end
+// whole, a CR LF split between two reads of the file included.
+TEST_F(RecordStoreTest, TheEndLineIsReadWithItsLineEnd) {
+    constexpr size_t READ = 65536;   // the bytes of one read of the file
+    for (const std::string end : {"\r", "\r\n", "\n"})
+        for (size_t endLineAt : {size_t(40), READ - 4}) {   // READ - 4: the end line's CR is a read's last byte
+            SCOPED_TRACE(testing::PrintToString(end) + " at " + std::to_string(endLineAt));
+            const std::string title = "TITL      quartz" + end;
+            const std::string note = "NOTE" + std::string(endLineAt - title.size() - 4 - end.size(), 'n') + end;
+            const std::string text = title + note + "END" + end;
+            test::WriteText(project, text + "SCAL      1" + end);
+            std::string bytes;
+            ASSERT_EQ(ReadProjectText(project, bytes), FileRead::Whole);
+            EXPECT_EQ(bytes, text);
+        }
+}
+
 // ReplaceRecords keeps the place of the first key, drops every line of the new
 // keys, skips new records without data; files are rewritten with full-width
 // lines, without an end line and without what followed it.

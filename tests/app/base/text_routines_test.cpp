@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/base/text_routines.hpp"
 #include "test_support.hpp"
 
@@ -183,4 +186,71 @@ TEST(TextRoutines, GetWord) {
         GetWord(c.n, text);
         EXPECT_EQ(Trim(text), c.word) << c.n << " of '" << c.text << "'";
     }
+}
+
+// A line of text ends at a LF, a CR LF or a CR alone, wherever it stands:
+// files written on any system, and lines pasted from one into a file of
+// another. A byte-order mark before the first line is no part of it.
+TEST(TextRoutines, LinesEndAtALfACrLfOrACrAlone) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"TITL a\nCELL 1\n", {"TITL a", "CELL 1"}},
+        {"TITL a\r\nCELL 1\r\n", {"TITL a", "CELL 1"}},
+        {"TITL a\rCELL 1\r", {"TITL a", "CELL 1"}},
+        {"TITL a\rCELL 1", {"TITL a", "CELL 1"}},
+        {"TITL a\nCELL 1\r\nSCAL 2\rEND", {"TITL a", "CELL 1", "SCAL 2", "END"}},
+        {"TITL a\nCELL 1\nPHTI b\rSPGR P 1\r", {"TITL a", "CELL 1", "PHTI b", "SPGR P 1"}},   // a CR-only tail
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\rb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},   // a CR, then a CR LF
+        {"\r", {""}},
+        {"\r\n", {""}},
+        {"\n\r\n\r", {"", "", ""}},
+        {"\xEF\xBB\xBFTITL a\rEND\r", {"TITL a", "END"}},
+        {"TITL a\tb\r", {"TITL a\tb"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        ForEachTextLine(c.text, [&](std::string_view line) { return lines.emplace_back(line), true; });
+        EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.text);
+    }
+    // Where each line ends, and where the next begins.
+    const std::string text = "ab\r\ncd\ref\ngh";
+    size_t next = 99;
+    EXPECT_EQ(FindLineEnd(text, 0, next), 2u);
+    EXPECT_EQ(next, 4u);
+    EXPECT_EQ(FindLineEnd(text, 4, next), 6u);
+    EXPECT_EQ(next, 7u);
+    EXPECT_EQ(FindLineEnd(text, 7, next), 9u);
+    EXPECT_EQ(next, 10u);
+    EXPECT_EQ(FindLineEnd(text, 10, next), std::string::npos);
+    EXPECT_EQ(next, 10u);
+}
+
+// Text led by a UTF-16 or UTF-32 byte-order mark is named by its encoding
+// and the bytes that show it; any other text (a UTF-8 mark, none, a file
+// beginning with a NUL) is left to its readers.
+TEST(TextRoutines, UnreadEncodingsAreNamedByTheirMarks) {
+    const std::string save = "; save it as UTF-8 or ASCII text to read it";
+    struct Case {
+        std::string bytes;
+        std::string fault;
+    } cases[] = {
+        {"\xFF\xFE", "is in UTF-16 (little-endian): its first bytes are FF FE" + save},
+        {std::string("\xFF\xFE" "d\0a\0t\0a\0_\0", 12), "is in UTF-16 (little-endian): its first bytes are FF FE" + save},
+        {std::string("\xFE\xFF\0d\0a", 6), "is in UTF-16 (big-endian): its first bytes are FE FF" + save},
+        {std::string("\xFF\xFE\0\0d\0\0\0", 8), "is in UTF-32 (little-endian): its first bytes are FF FE 00 00" + save},
+        {std::string("\0\0\xFE\xFF\0\0\0d", 8), "is in UTF-32 (big-endian): its first bytes are 00 00 FE FF" + save},
+        {"\xEF\xBB\xBFTITL a\n", ""},
+        {"TITL a\n", ""},
+        {"", ""},
+        {"\xFF", ""},
+        {std::string("\0\0\0d", 4), ""},
+        {"\xFE", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnreadEncodingFault(c.bytes), c.fault) << testing::PrintToString(c.bytes);
 }
