@@ -1,0 +1,363 @@
+// A table of untouched OKs: every editor and phase command (the phase editor
+// of each phase and its atom and restraint dialogs, Files, Controls and its
+// regions, atom types and calibration dialogs, Globals, Add phase, Delete
+// phase, Add atoms), closed with OK or a run button without a change, over
+// projects of every lattice and axes, format code, optional record, note,
+// background kind and weighting: every value the run read from the project
+// before, it reads alike after (tests/app/run_reading.hpp). Beside it: the
+// next run's listing lines of widths, background and weighting; symbols the
+// run refuses, refused at the OK; SPGR notes; the outputs of a project
+// without PHMW; a new project whose walk is cancelled.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/base/record_store.hpp"
+#include "app/base/text_routines.hpp"
+#include "editors/project_editors.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/input/run_driver.hpp"
+#include "fourier/fourier_atoms.hpp"
+#include "phases/phase_commands.hpp"
+#include "tests/app/project_scene.hpp"
+#include "tests/app/run_reading.hpp"
+
+namespace korvane::test {
+namespace {
+namespace fs = std::filesystem;
+
+// ---- the projects ----
+
+const std::string STSZ = Rec("STSZ", "0.05      150.0");
+const std::string FIRST_HWTH = "HWTH      0.0       0.0       0.5", SECOND_HWTH = "HWTH      0.0       0.0       0.02";
+
+// The example with lines replaced: the first line beginning with each
+// prefix gives way to the lines given with it (none: it is left out).
+using Replacements = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+std::vector<std::string> ExampleWith(const Replacements& replacements) {
+    std::vector<std::string> lines = ExampleLines();
+    for (const auto& [prefix, with] : replacements) {
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        if (at == lines.end()) {
+            ADD_FAILURE() << "the example has no line " << prefix;
+            continue;
+        }
+        const auto next = lines.erase(at);
+        lines.insert(next, with.begin(), with.end());
+    }
+    return lines;
+}
+
+// The example's job record with its profile function, background kind and
+// weighting (JOBT items 2, 4 and 7).
+std::string Jobt(int profile, int background, int weighting) {
+    char data[64];
+    std::snprintf(data, sizeof data, "%5d%5d%5d%5d%5d%5d%5d%5d", 0, profile, 2, background, 0, 0, weighting, 1);
+    return Rec("JOBT", data);
+}
+
+// The site-symmetry count of each atom of the phases below, by symbol, as
+// gemmi gives it (tests/reference/make_untouched_ok_sites.py): the first
+// integer of its XYZ record, as the phase editor works it out.
+struct Site {
+    std::string xyz;
+    int count;
+};
+const std::map<std::string, std::vector<Site>>& Sites() {
+    static std::map<std::string, std::vector<Site>> sites;
+    if (!sites.empty()) return sites;
+    for (const std::string& line : ReadLines(fs::path(KORVANE_TEST_DATA) / "data/untouched_ok_sites.txt")) {
+        std::vector<std::string> fields;
+        for (size_t from = 0, bar; from <= line.size(); from = bar + 3) {
+            bar = line.find(" | ", from);
+            if (bar == std::string::npos) bar = line.size();
+            fields.push_back(line.substr(from, bar - from));
+        }
+        if (fields.size() == 4) sites[fields[0]].push_back({fields[2], std::stoi(fields[3])});
+    }
+    return sites;
+}
+
+// An atom record: label, type, position, occupancy 1, B and its site count.
+std::string Atom(const std::string& label, int type, const Site& site, const char* b) {
+    char data[80];
+    std::snprintf(data, sizeof data, "%-8s%3d %s 1.0 %s %4d  0  0  0", label.c_str(), type, site.xyz.c_str(), b,
+                  site.count);
+    return Rec("XYZ", data);
+}
+
+// The first phase (3C-SiC) under symbol with its cell, and its two atoms
+// where the sites of that symbol put them.
+std::vector<std::string> FirstPhaseAs(const std::string& symbol, const std::string& cell,
+                                      const std::vector<std::string>& more = {}) {
+    const std::vector<Site>& sites = Sites().at(symbol);
+    Replacements r = {{"SPGR      F -4 3 M", {Rec("SPGR", symbol)}},
+                      {"XYZ       Si", {Atom("Si", 14, sites.at(0), "0.5")}},
+                      {"XYZ       C ", {Atom("C", 6, sites.at(1), "0.5")}}};
+    if (!cell.empty()) r.push_back({"CELL      4.3596", {Rec("CELL", cell)}});
+    if (!more.empty()) r.push_back({FIRST_HWTH, more});
+    return ExampleWith(r);
+}
+const std::string RHOMBOHEDRAL_AXES = "5.1       5.1       5.1       80.0      80.0      80.0";
+const std::string HEXAGONAL_AXES = "4.38      4.38      30.5      90.0      90.0      120.0";
+
+
+// A stacking-fault probability and a size in one phase at a profile
+// function; the other phase holds STSZ of zeros (the run gives the n-th
+// STSZ record to the n-th phase).
+std::vector<std::string> StrainIn(int phase, int profile) {
+    const std::string none = Rec("STSZ", "0.0       0.0");
+    return ExampleWith({{"JOBT", {Jobt(profile, -1, 1)}},
+                        {FIRST_HWTH, {FIRST_HWTH, phase == 1 ? STSZ : none}},
+                        {SECOND_HWTH, {SECOND_HWTH, phase == 2 ? STSZ : none}}});
+}
+
+// A row: a project's lines, made when the row is played.
+struct Project {
+    std::string name;
+    std::function<std::vector<std::string>()> lines;
+    bool runs = true;           // it runs on the example's pattern (run buttons are pressed)
+    bool calibration = false;   // its calibration dialog opens (a polynomial)
+};
+
+std::vector<std::string> WithJobt(int profile, int background, int weighting) {
+    return ExampleWith({{"JOBT", {Jobt(profile, background, weighting)}}});
+}
+
+std::vector<std::string> WithFormat(int code, const char* pattern) {
+    return ExampleWith({{"PWDT", {Rec("FRMT", "    " + std::to_string(code)), Rec("PWDT", pattern)}}});
+}
+
+const std::vector<Project>& Projects() {
+    static const std::vector<Project> projects = [] {
+        std::vector<Project> rows = {
+            {"the example", ExampleLines},
+            {"R 3 R", [] { return FirstPhaseAs("R 3 R", RHOMBOHEDRAL_AXES); }},
+            {"R -3 M", [] { return FirstPhaseAs("R -3 M", HEXAGONAL_AXES); }},
+            {"R -3 M H", [] { return FirstPhaseAs("R -3 M H", HEXAGONAL_AXES); }},
+            {"R-3m:H", [] { return FirstPhaseAs("R-3m:H", HEXAGONAL_AXES); }},
+            {"PHMW as a run writes it",
+             [] {
+                 return ExampleWith(
+                     {{"SCAL      0.01", {Rec("SCAL", "0.01"), Rec("PHMW", "   96   160.388   145.758    80.000")}}});
+             }},
+            {"background kind -1 (Chebyshev)", [] { return WithJobt(1, -1, 1); }},
+            {"background kind 0 (power series)", [] { return WithJobt(1, 0, 1); }},
+            {"weighting 0", [] { return WithJobt(1, -1, 0); }},
+            {"weighting 1", [] { return WithJobt(1, -1, 1); }},
+            {"weighting 2 (no weights file)", [] { return WithJobt(1, -1, 2); }, false},
+            {"STSZ on F M 3 M", [] { return FirstPhaseAs("F M 3 M", "", {FIRST_HWTH, STSZ}); }},
+            {"a polynomial calibration",
+             [] {
+                 return ExampleWith(
+                     {{"RELX", {Rec("RELX", "   20  0.05 1.0  1.0  1.0  1.0     20.0      0.02     100.0"),
+                                Rec("ICLT", "    1"),
+                                Rec("POLY", "  0.199800E+02  0.200000E-01  0.000000E+00  0.000000E+00  0.000000E+00"),
+                                Rec("POLY", "  0.000000E+00  0.000000E+00  0.000000E+00  0.000000E+00  0.000000E+00")}}});
+             },
+             true, true},
+        };
+        // Each format code of the Files dialog's buttons (the example's
+        // pattern is read as gdf only).
+        for (int code = 1; code <= 8; ++code)
+            rows.push_back({"FRMT " + std::to_string(code), [code] { return WithFormat(code, "data/SiC_Zn.gdf"); },
+                            code == 1});
+
+        // Phases on rhombohedral axes, a format the dialog has no button
+        // for, background kinds and a weighting it has none for, strain on
+        // groups other than F M 3 M, a phase without HWTH.
+        for (const char* symbol : {"R -3 M R", "R 3 2 R", "R 3 M R", "R 3 C R", "R -3 C R", "R-3m:R", "R 3 m :R"})
+            rows.push_back({symbol, [symbol] { return FirstPhaseAs(symbol, RHOMBOHEDRAL_AXES); }});
+        rows.push_back({"FRMT 9 (epf)", [] { return WithFormat(9, "data/SiC_Zn.epf"); }, false});
+        for (int kind : {1, 2, -2})
+            rows.push_back({"background kind " + std::to_string(kind), [kind] { return WithJobt(1, kind, 1); }});
+        rows.push_back({"weighting 3", [] { return WithJobt(1, -1, 3); }});
+        for (int profile : {1, 4, 7}) {
+            rows.push_back({"STSZ on F -4 3 M, profile " + std::to_string(profile), [profile] { return StrainIn(1, profile); }});
+            rows.push_back({"STSZ on P 63/M M C, profile " + std::to_string(profile), [profile] { return StrainIn(2, profile); }});
+        }
+        rows.push_back({"STSZ on P 1", [] {
+                             return ExampleWith({{"SPGR      P 63/M M C", {Rec("SPGR", "P 1")}},
+                                                 {"XYZ       Zn", {Atom("Zn", 30, Sites().at("P 1").at(0), "0.8")}},
+                                                 {FIRST_HWTH, {FIRST_HWTH, Rec("STSZ", "0.0       0.0")}},
+                                                 {SECOND_HWTH, {SECOND_HWTH, STSZ}}});
+                         }});
+        rows.push_back({"no HWTH in the second phase", [] { return ExampleWith({{SECOND_HWTH, {}}}); }});
+        rows.push_back({"no HWTH in the second phase, profile 6", [] {
+                             const std::string both = Rec("PKSH", "0.5       0.0       0.0       0.5       0.0       0.0");
+                             return ExampleWith({{"JOBT", {Jobt(6, -1, 1)}},
+                                                 {SECOND_HWTH, {}},
+                                                 {"PKSH      0.5       0.0       0.0", {both}},
+                                                 {"PKSH      0.5       0.0       0.0", {both}}});
+                         }});
+        return rows;
+    }();
+    return projects;
+}
+
+// ---- the commands ----
+
+struct Command {
+    const char* name;
+    std::function<void(ProjectScene&)> give;
+    ReadingScope scope = {};
+    bool runs = false;          // a run button: Update and run, so the project file is read after
+    bool calibration = false;   // opens the calibration dialog, which only a polynomial calibration has
+    const char* question = nullptr;   // the box it asks (answered Yes)
+};
+
+void EditPhaseNumber(int p) {
+    uiRequest().editPhaseNumber = p;
+    EditPhase();
+}
+
+void Press(ProjectScene& s, int dialog, int button) { s.kit->ScriptDialog(dialog).Press(button); }
+
+constexpr int DIALOG_FILES = 101, DIALOG_CONTROLS = 104, DIALOG_REGIONS = 105, DIALOG_ATOM_TYPES = 108,
+              DIALOG_CALIBRATION = 110, DIALOG_GLOBALS = 112, DIALOG_PHASE = 113, DIALOG_ATOM = 114,
+              DIALOG_RESTRAINTS = 120;
+constexpr int OK = 1, REFINE = 1036;
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"phase 1, OK", [](ProjectScene& s) {
+             Press(s, DIALOG_PHASE, OK);
+             EditPhaseNumber(1);
+         }},
+        {"phase 2, OK", [](ProjectScene& s) {
+             Press(s, DIALOG_PHASE, OK);
+             EditPhaseNumber(2);
+         }},
+        {"phase 1, Refine", [](ProjectScene& s) {
+             Press(s, DIALOG_PHASE, REFINE);
+             EditPhaseNumber(1);
+         }, {}, true},
+        {"phase 1, an atom's dialog OK",
+         [](ProjectScene& s) {
+             s.kit->ScriptDialog(DIALOG_PHASE).SelectRow(1292, 2).Press(1306).Press(OK);
+             Press(s, DIALOG_ATOM, OK);
+             EditPhaseNumber(1);
+         }},
+        {"phase 2, restraints OK",
+         [](ProjectScene& s) {
+             s.kit->ScriptDialog(DIALOG_PHASE).Press(1310).Press(OK);
+             Press(s, DIALOG_RESTRAINTS, OK);
+             EditPhaseNumber(2);
+         }},
+        {"Files, OK", [](ProjectScene& s) {
+             Press(s, DIALOG_FILES, OK);
+             EditFiles();
+         }},
+        {"Files, Refine", [](ProjectScene& s) {
+             Press(s, DIALOG_FILES, REFINE);
+             EditFiles();
+         }, {}, true},
+        {"Controls, OK", [](ProjectScene& s) {
+             Press(s, DIALOG_CONTROLS, OK);
+             EditControls();
+         }},
+        {"Controls, Refine", [](ProjectScene& s) {
+             Press(s, DIALOG_CONTROLS, REFINE);
+             EditControls();
+         }, {}, true},
+        {"Controls, regions OK",
+         [](ProjectScene& s) {
+             s.kit->ScriptDialog(DIALOG_CONTROLS).Press(1096).Press(OK);
+             Press(s, DIALOG_REGIONS, OK);
+             EditControls();
+         }},
+        {"Controls, atom types OK",
+         [](ProjectScene& s) {
+             s.kit->ScriptDialog(DIALOG_CONTROLS).Press(1092).Press(OK);
+             Press(s, DIALOG_ATOM_TYPES, OK);
+             EditControls();
+         }},
+        {"Controls, calibration OK",
+         [](ProjectScene& s) {
+             s.kit->ScriptDialog(DIALOG_CONTROLS).Press(1114).Press(OK);
+             Press(s, DIALOG_CALIBRATION, OK);
+             EditControls();
+         },
+         {}, false, true},
+        {"Globals, OK", [](ProjectScene& s) {
+             Press(s, DIALOG_GLOBALS, OK);
+             EditGlobals();
+         }},
+        {"Globals, Refine", [](ProjectScene& s) {
+             Press(s, DIALOG_GLOBALS, REFINE);
+             EditGlobals();
+         }, {}, true},
+        {"Add phase from defaults, OK",
+         [](ProjectScene& s) {
+             uiRequest().addPhaseSource = 1;
+             Press(s, DIALOG_ADD_PHASE, OK);
+             Press(s, DIALOG_PHASE, OK);
+             AddPhase();
+         },
+         {{}, 0, true}},
+        {"Delete phase 1",
+         [](ProjectScene&) {
+             uiRequest().deletePhaseNumber = 1;
+             DeletePhase();
+         },
+         {{}, 1}, false, false, "Delete phase 1 ("},
+        {"Delete phase 2",
+         [](ProjectScene&) {
+             uiRequest().deletePhaseNumber = 2;
+             DeletePhase();
+         },
+         {{}, 2}, false, false, "Delete phase 2 ("},
+        {"Add atoms",
+         [](ProjectScene& s) {
+             WriteLines(s.dir / "%p.prm", {"XYZ       P 87     1   0.10000   0.20000   0.30000   0.10000   1.00000"});
+             Press(s, DIALOG_FOURIER_PEAKS, OK);
+             AddFourierAtoms();
+         },
+         {{}, 0, false, true}},
+    };
+    return commands;
+}
+
+// What went wrong with one command on one project ("" when nothing).
+std::string Play(const Project& project, const Command& command) {
+    ProjectScene scene(project.lines());
+    const RunReading before = ReadAsTheRun(scene.Project());
+    command.give(scene);
+    std::string fault;
+    for (const std::string& e : scene.kit->dialogErrors) fault += "dialog: " + e + "\n";
+    if (!scene.kit->dialogScripts.empty()) fault += "a dialog scripted did not open, or stayed open\n";
+    for (size_t i = 0; i < scene.kit->boxes.size(); ++i) {
+        const std::string& text = scene.kit->boxes[i].text;
+        if (!(i == 0 && command.question && text.rfind(command.question, 0) == 0)) fault += "box: " + text + "\n";
+    }
+    const RunReading after = ReadAsTheRun(command.runs ? scene.Project() : scene.WorkingCopy());
+    return fault + ReadingChanges(before, after, command.scope);
+}
+
+class UntouchedOk : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(UntouchedOk, EveryCommandKeepsEveryValueTheRunReads) {
+    const Project project = Projects().at(GetParam());
+    const bool pattern = fs::exists(EXAMPLES / EXAMPLE_PATTERN);
+    for (const Command& command : Commands()) {
+        if ((command.calibration && !project.calibration) || (command.runs && !(project.runs && pattern))) continue;
+        EXPECT_EQ(Play(project, command), "") << project.name << ", " << command.name;
+    }
+}
+
+std::string RowName(const ::testing::TestParamInfo<size_t>& info) {
+    std::string name;
+    for (char c : Projects().at(info.param).name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(UntouchedOkTable, UntouchedOk, ::testing::Range(size_t(0), Projects().size()), RowName);
+
+}  // namespace
+}  // namespace korvane::test
