@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,98 @@ std::string RowName(const ::testing::TestParamInfo<size_t>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UntouchedOkTable, UntouchedOk, ::testing::Range(size_t(0), Projects().size()), RowName);
+
+// ---- the next run's listing ----
+
+const Project& ProjectNamed(const std::string& name) {
+    for (const Project& p : Projects())
+        if (p.name == name) return p;
+    throw std::out_of_range("no project " + name);
+}
+const Command& CommandNamed(const std::string& name) {
+    for (const Command& c : Commands())
+        if (c.name == name) return c;
+    throw std::out_of_range("no command " + name);
+}
+
+// The listing of a run of the project file, its date fixed; the working
+// copy (which the run rewrites with its result) is put back as it was. The
+// line of a damping of 1, which the run lists only when a DAMP record gives
+// it and the Controls editor adds, is left out.
+std::vector<std::string> Listing(const ProjectScene& scene) {
+    const std::string working = ReadText(scene.WorkingCopy());
+    engine::RunEngine(0, scene.Project().string());
+    WriteText(scene.WorkingCopy(), working);
+    std::vector<std::string> lines = ReadLines(scene.dir / "%p.out");
+    std::erase(lines, " DIAGONAL DAMPING                         =     1.0000");
+    return lines;
+}
+
+// The lines of a listing that give a phase's widths, strain and size, with
+// the phase each belongs to.
+std::vector<std::string> WidthLines(const std::vector<std::string>& listing) {
+    std::vector<std::string> lines;
+    std::string phase;
+    for (const std::string& line : listing) {
+        if (line.rfind(" #### PHASE", 0) == 0) phase = std::string(TrimBlanks(line.substr(15)));
+        for (const char* kind : {" HALF-WIDTH PARAMETERS", "  LEFT SIDE HALF-WIDTH", " RIGHT SIDE HALF-WIDTH",
+                                 " STRAIN AND SIZE PARAMETERS"})
+            if (line.rfind(kind, 0) == 0) lines.push_back(phase + ":" + line);
+    }
+    return lines;
+}
+
+// The first line where two listings differ, "" when none does.
+std::string FirstDifference(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    for (size_t n = 0; n < std::max(before.size(), after.size()); ++n) {
+        const std::string a = n < before.size() ? before[n] : "(none)", b = n < after.size() ? after[n] : "(none)";
+        if (a != b) return "line " + std::to_string(n + 1) + ": '" + a + "' -> '" + b + "'";
+    }
+    return "";
+}
+
+// Projects whose background kind, weighting, strain or widths the dialogs
+// show in part, each through the commands that write those records back: the
+// run after the OK and Update lists every line as the run before did (its
+// background refined or fixed, its weights, its strain and size, its
+// half-widths, its cycles and its end); after Delete phase, the kept phase's
+// widths, strain and size.
+TEST(UntouchedOkTable, TheNextRunListsWhatTheRunBeforeListed) {
+    if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    kit::SetFixedClock({2026, 12, 14, 9, 30, 0});
+    const std::vector<std::string> controls = {"Controls, OK", "Controls, regions OK", "Controls, atom types OK"};
+    const std::vector<std::string> phases = {"phase 1, OK", "phase 2, OK"};
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    for (const char* kind : {"-1 (Chebyshev)", "0 (power series)", "1", "2", "-2"})
+        rows.push_back({"background kind " + std::string(kind), controls});
+    for (const char* weighting : {"weighting 0", "weighting 1", "weighting 3"}) rows.push_back({weighting, controls});
+    rows.push_back({"STSZ on F M 3 M", phases});
+    for (const char* group : {"F -4 3 M", "P 63/M M C"})
+        for (const char* profile : {"1", "4", "7"})
+            rows.push_back({"STSZ on " + std::string(group) + ", profile " + profile, phases});
+    rows.push_back({"STSZ on P 1", phases});
+    for (const char* widths : {"the example", "no HWTH in the second phase"})
+        rows.push_back({widths, {"phase 1, OK", "phase 2, OK", "Delete phase 1"}});
+    for (const auto& [name, commands] : rows)
+        for (const std::string& command : commands) {
+            SCOPED_TRACE(name + ", " + command);
+            const Command& c = CommandNamed(command);
+            ProjectScene scene(ProjectNamed(name).lines());
+            const std::vector<std::string> before = Listing(scene);
+            c.give(scene);
+            scene.Update();
+            const std::vector<std::string> after = Listing(scene);
+            if (c.scope.deletedPhase == 0) {
+                EXPECT_EQ(FirstDifference(before, after), "");
+                continue;
+            }
+            std::vector<std::string> kept;
+            for (const std::string& line : WidthLines(before))
+                if (line.rfind("3C-SiC:", 0) != 0) kept.push_back(line);
+            EXPECT_EQ(FirstDifference(kept, WidthLines(after)), "");
+        }
+    kit::UseSystemClock();
+}
 
 }  // namespace
 }  // namespace korvane::test
