@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,10 +23,15 @@
 #include "editors/project_editors.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/run_driver.hpp"
+#include "app/new_project.hpp"
 #include "fourier/fourier_atoms.hpp"
+#include "output/cif_export.hpp"
+#include "output/tables.hpp"
 #include "phases/phase_commands.hpp"
 #include "tests/app/project_scene.hpp"
 #include "tests/app/run_reading.hpp"
+#include "tests/app/workspace.hpp"
+#include "tests/phases/exported_atoms.hpp"
 
 namespace korvane::test {
 namespace {
@@ -450,6 +456,253 @@ TEST(UntouchedOkTable, TheNextRunListsWhatTheRunBeforeListed) {
             EXPECT_EQ(FirstDifference(kept, WidthLines(after)), "");
         }
     kit::UseSystemClock();
+}
+
+// ---- symbols typed into the phase editor ----
+
+constexpr int FIELD_SYMBOL = 1228;
+
+// The first phase's symbol as the run reads the project's record typed so.
+std::string SymbolAsRead(const std::string& typed) {
+    ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}}));
+    const RunReading r = ReadAsTheRun(scene.Project());
+    return r.read ? r.phases.at(0).at("SPGR") + ", Laue class " + r.phases.at(0).at("Laue class") : r.failure;
+}
+
+// A symbol the run refuses, typed into the phase editor (a mark, a word, a
+// symbol that reads as no group): the OK shows a box naming SPGR, the
+// dialog stays open with the symbol as typed, and Cancel then leaves the
+// working copy as it was. Symbols the run takes (compact ones among them)
+// are written at the OK and read back as the run reads them typed.
+TEST(UntouchedOkTable, ASymbolTheRunRefusesIsRefusedAtTheOk) {
+    for (const char* typed : {"Fd-3m:1", "R -3 M  rhombohedral", "Q 9 9"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_FALSE(ReadTextAsTheRun(ReadText(ProjectScene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}}))
+                                                   .Project()))
+                         .read)
+            << "the run takes " << typed;
+        ProjectScene scene(ExampleLines());
+        const std::string before = ReadText(scene.WorkingCopy());
+        scene.kit->ScriptDialog(DIALOG_PHASE).Set(FIELD_SYMBOL, typed).Press(OK).Press(kit::DIALOG_CANCEL);
+        EditPhaseNumber(1);
+        EXPECT_TRUE(scene.kit->dialogScripts.empty()) << "the dialog closed at the OK";
+        ASSERT_EQ(scene.kit->boxes.size(), 1u);
+        EXPECT_NE(scene.kit->boxes[0].text.find("SPGR"), std::string::npos) << scene.kit->boxes[0].text;
+        const kit::RecordedDialog* shown = scene.kit->LastDialog(DIALOG_PHASE);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->fields.at(FIELD_SYMBOL), typed);
+        EXPECT_EQ(ReadText(scene.WorkingCopy()), before);
+    }
+    for (const char* typed : {"F M 3 M", "Fm-3m", "F m -3 m", "F -4 3 M"}) {
+        SCOPED_TRACE(typed);
+        ProjectScene scene(ExampleLines());
+        scene.kit->ScriptDialog(DIALOG_PHASE).Set(FIELD_SYMBOL, typed).Press(OK);
+        EditPhaseNumber(1);
+        EXPECT_TRUE(scene.kit->dialogScripts.empty());
+        EXPECT_TRUE(scene.kit->boxes.empty()) << scene.kit->boxes.front().text;
+        const RunReading after = ReadAsTheRun(scene.WorkingCopy());
+        ASSERT_TRUE(after.read) << after.failure;
+        EXPECT_EQ(after.phases.at(0).at("SPGR") + ", Laue class " + after.phases.at(0).at("Laue class"),
+                  SymbolAsRead(typed));
+    }
+}
+
+// A project whose record reads as no group: the phase editor opens with a
+// box that resets the symbol to P 1, as it always has.
+TEST(UntouchedOkTable, ARecordThatReadsAsNoGroupIsResetToP1WhenTheEditorOpens) {
+    ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", "Q 9 9")}}}));
+    scene.kit->ScriptDialog(DIALOG_PHASE).Press(kit::DIALOG_CANCEL);
+    EditPhaseNumber(1);
+    ASSERT_FALSE(scene.kit->boxes.empty());
+    EXPECT_NE(scene.kit->boxes[0].text.find("P 1"), std::string::npos) << scene.kit->boxes[0].text;
+}
+
+// ---- notes after the symbol ----
+
+// The data of the first phase's SPGR record as the working copy holds it.
+std::string FirstSymbolRecord(const fs::path& file) {
+    for (const std::string& line : ReadLines(file))
+        if (line.rfind("SPGR", 0) == 0) return std::string(TrimRight(line.substr(std::min<size_t>(10, line.size()))));
+    return "(none)";
+}
+
+// A note after the symbol (after '!', or words after it) is written back as
+// typed, its case kept, after the symbol, by every phase command; the
+// editor's field shows the symbol alone; a symbol typed there keeps the note
+// after it.
+TEST(UntouchedOkTable, ANoteAfterTheSymbolIsKept) {
+    const struct {
+        const char* note;
+        const char* typed;   // a new symbol typed into the field, or none
+        std::vector<const char*> commands;
+    } rows[] = {
+        {"! typed by hand", nullptr,
+         {"phase 1, OK", "phase 2, OK", "phase 1, an atom's dialog OK", "Add phase from defaults, OK", "Delete phase 2",
+          "Add atoms"}},
+        {" cubic SiC 3C polytype", nullptr,
+         {"phase 1, OK", "phase 2, OK", "phase 1, an atom's dialog OK", "Add phase from defaults, OK", "Delete phase 2",
+          "Add atoms"}},
+        {"! typed by hand", "F M 3 M", {"phase 1, OK"}},
+        {" cubic SiC 3C polytype", "F M 3 M", {"phase 1, OK"}},
+    };
+    for (const auto& row : rows)
+        for (const char* name : row.commands) {
+            SCOPED_TRACE(std::string(name) + ", note '" + row.note + "'" + (row.typed ? ", F M 3 M typed" : ""));
+            ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", "F -4 3 M " + std::string(row.note))}}}));
+            const std::string symbol = row.typed ? row.typed : "F -4 3 M";
+            const Command& command = CommandNamed(name);
+            if (row.typed) {
+                scene.kit->ScriptDialog(DIALOG_PHASE).Set(FIELD_SYMBOL, row.typed).Press(OK);
+                EditPhaseNumber(1);
+            } else {
+                command.give(scene);
+            }
+            if (std::string(name).rfind("phase 1", 0) == 0) {
+                const kit::RecordedDialog* shown = scene.kit->LastDialog(DIALOG_PHASE);
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(shown->shown.at(FIELD_SYMBOL), "F -4 3 M");
+            }
+            const std::string record = FirstSymbolRecord(scene.WorkingCopy());
+            const std::string note = TrimBlanks(row.note).data();
+            EXPECT_EQ(record.substr(0, symbol.size()), symbol) << record;
+            ASSERT_GE(record.size(), note.size()) << record;
+            EXPECT_EQ(record.substr(record.size() - note.size()), note) << record;
+            EXPECT_EQ(TrimBlanks(record.substr(symbol.size(), record.size() - note.size() - symbol.size())), "")
+                << record;
+        }
+}
+
+// ---- the outputs of a project without PHMW ----
+
+// The CIF file and the table written for the working copy (fixed date).
+std::string ExportedCif(const ProjectScene& scene) {
+    const fs::path cif = scene.dir / "out.cif";
+    fs::remove(cif);
+    kv_cif(scene.WorkingCopy().string(), cif.string());
+    return ReadText(cif);
+}
+std::string WrittenTable(const ProjectScene& scene) {
+    const fs::path table = scene.dir / "out.tab";
+    fs::remove(table);
+    TABLE(scene.WorkingCopy().string(), table.string(), 1);
+    return ReadText(table);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The value of a CIF item, "" when the text has none.
+std::string CifItem(const std::string& cif, const std::string& name) {
+    std::istringstream in(cif);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + " ", 0) == 0) return std::string(TrimBlanks(line.substr(name.size())));
+    return "";
+}
+
+// The example as shipped (no PHMW, as before its first Update) and with
+// PHMW as a run writes it: after each command that writes the phases back
+// untouched, the CIF export and the table are what they were (a density,
+// formula weight, F(000) and mu worked out from the cell's content or taken
+// from PHMW, never 0; the table's density line where PHMW gives one).
+TEST(UntouchedOkTable, OutputsOfAProjectWithOrWithoutPhmwStayAfterAnUntouchedOk) {
+    kit::SetFixedClock({2026, 12, 14, 9, 30, 0});
+    for (const char* project : {"the example", "PHMW as a run writes it"})
+        for (const char* name : {"phase 1, OK", "phase 2, OK", "phase 1, an atom's dialog OK", "phase 2, restraints OK",
+                                 "Files, OK", "Globals, OK"}) {
+            SCOPED_TRACE(std::string(project) + ", " + name);
+            ProjectScene scene(ProjectNamed(project).lines());
+            const std::string cif = ExportedCif(scene), table = WrittenTable(scene);
+            ASSERT_FALSE(cif.empty());
+            CommandNamed(name).give(scene);
+            const std::string cifAfter = ExportedCif(scene), tableAfter = WrittenTable(scene);
+            for (const char* item : {"_chemical_formula_weight", "_exptl_crystal_density_diffrn"}) {
+                const std::string value = CifItem(cifAfter, item);
+                EXPECT_TRUE(value == "?" || std::strtod(value.c_str(), nullptr) > 0.0) << item << " " << value;
+            }
+            EXPECT_EQ(FirstDifference(Lines(cif), Lines(cifAfter)), "") << "the CIF file";
+            EXPECT_EQ(FirstDifference(Lines(table), Lines(tableAfter)), "") << "the table";
+            EXPECT_EQ(tableAfter.find("Density                     :        0.000"), std::string::npos);
+        }
+    kit::UseSystemClock();
+}
+
+// ---- a new project from a CIF, its walk cancelled ----
+
+// What the CIF export of a project gives of its atoms and its formula.
+struct ExportedPhase {
+    std::vector<ExportedAtom> atoms;
+    std::string formula, weight, density;
+    bool operator==(const ExportedPhase&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExportedPhase& e) {
+    out << e.formula << ", weight " << e.weight << ", density " << e.density << ";";
+    for (const ExportedAtom& a : e.atoms) out << " " << a.label << " " << a.occupancy << " " << a.type;
+    return out;
+}
+
+// A new project made from cif, the editors of its walk (Files, Controls,
+// Globals, the phase) each closed with OK or each with Cancel, and then the
+// phase editor closed untouched when asked: the export of its working copy.
+ExportedPhase ExportOfNewProject(const fs::path& cif, bool walkOk, bool phaseOkAfter) {
+    Workspace w;
+    w.kit->ScriptDialog(DIALOG_NEW_FROM_CIF).Press(BUTTON_BROWSE_CIF).Press(BUTTON_BROWSE_NEW_PROJECT).Press(OK);
+    w.kit->fileAnswers = {cif.string(), (w.data / "new").string()};
+    for (int dialog : {DIALOG_FILES, DIALOG_CONTROLS, DIALOG_GLOBALS, DIALOG_PHASE})
+        w.kit->ScriptDialog(dialog).Press(walkOk ? OK : kit::DIALOG_CANCEL);
+    projectFiles().newProjectMode = 2;
+    NewProject();
+    EXPECT_TRUE(w.kit->dialogScripts.empty()) << "the walk did not open every editor: " << testing::PrintToString(w.Boxes());
+    if (phaseOkAfter) {
+        w.kit->ScriptDialog(DIALOG_PHASE).Press(OK);
+        EditPhaseNumber(1);
+    }
+    const fs::path workingCopy = w.data / std::string(TrimRight(projectFiles().workingCopyFile));
+    ExportedPhase e;
+    e.atoms = ExportedAtoms(workingCopy, w.data / "new.cif");
+    const std::string text = ReadText(w.data / "new.cif");
+    e.formula = CifItem(text, "_chemical_formula_sum");
+    e.weight = CifItem(text, "_chemical_formula_weight");
+    e.density = CifItem(text, "_exptl_crystal_density_diffrn");
+    return e;
+}
+
+// CIFs of the corpus with atoms on special positions (rock salt, zinc,
+// barite, spinel, calcite on hexagonal axes, a perovskite, an organic
+// salt): a new project whose walk is cancelled exports the atoms, formula,
+// formula weight and density of one whose walk was closed with OK, and an
+// untouched phase OK afterwards keeps them (type symbols and formula among
+// them).
+TEST(UntouchedOkTable, ANewProjectWhoseWalkIsCancelledExportsWhatTheWalkClosedWithOkExports) {
+    const fs::path corpus = fs::path(KORVANE_SOURCE_DIR) / "tests/phases/cif-corpus";
+    const char* const cifs[] = {
+        "libavogadro-data/usr/share/avogadro2/crystals/halides/NaCl-Halite.cif",
+        "libavogadro-data/usr/share/avogadro2/crystals/elements/Zn-Zinc.cif",
+        "libavogadro-data/usr/share/avogadro2/crystals/sulfates/BaSO4-Barite.cif",
+        "libavogadro-data/usr/share/avogadro2/crystals/oxides/(MgAl2)O4-Spinel.cif",
+        "libavogadro-data/usr/share/avogadro2/crystals/carbonates/CaCO3-Calcite.cif",
+        "cif2hkl/usr/share/doc/cif2hkl/examples/LaMnO3.cif",
+        "gdis-data/usr/share/gdis/models/caox.cif",
+    };
+    int played = 0;
+    for (const char* name : cifs) {
+        const fs::path cif = corpus / name;
+        if (!fs::exists(cif)) continue;
+        SCOPED_TRACE(name);
+        ++played;
+        const ExportedPhase ok = ExportOfNewProject(cif, true, false);
+        if (ok.atoms.empty()) {
+            ADD_FAILURE() << "no atoms exported";
+            continue;
+        }
+        const ExportedPhase cancelled = ExportOfNewProject(cif, false, false);
+        EXPECT_EQ(cancelled, ok);
+        EXPECT_EQ(ExportOfNewProject(cif, false, true), cancelled);
+    }
+    if (played == 0) GTEST_SKIP() << "run scripts/fetch-cif-corpus";
 }
 
 }  // namespace
