@@ -170,10 +170,12 @@ inline void CollectRestraints(RunReading& r) {
 
 // The project file at path read as a run reads it; nothing is written
 // beside it (the listing goes to a scratch folder), and the boxes and log
-// lines the reading shows are taken back.
+// lines the reading shows are taken back (a headless kit is installed when
+// none is).
 inline RunReading ReadAsTheRun(const std::filesystem::path& project) {
     namespace fs = std::filesystem;
     RunReading r;
+    if (!kit::IsInstalled()) kit::InstallHeadless();
     kit::HeadlessBackend* kit = dynamic_cast<kit::HeadlessBackend*>(&kit::backend());
     const size_t boxes = kit ? kit->boxes.size() : 0;
     const int logWindow = shellState().logWindow;
