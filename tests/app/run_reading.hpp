@@ -142,14 +142,15 @@ inline void CollectPhase(RunReading& r, int p, int first) {
     r.phases.push_back(std::move(phase));
 }
 
-// The codewords of phase p and its atoms as the coding has read them.
+// The codewords of phase p and its atoms as the coding has read them (a
+// refinement's only: a calculation reads none).
 inline void CollectCodewords(RunReading& r, int p, int first) {
     using namespace engine;
     const PhaseStructure& ph = phaseStructure();
     auto& phase = r.phases[size_t(p)];
     PutAll(phase, "codeword", ph.phaseCodeword[p], PHASE_SLOTS);
     for (int a = 0; a < std::clamp(ph.atomCount[p], 0, engine::MAX_ATOMS - first); ++a)
-        PutAll(phase, "atom " + std::to_string(a + 1) + " codeword", atomTable().atomCodeword[first + a], ATOM_SLOTS);
+        PutAll(phase, "codeword of atom " + std::to_string(a + 1), atomTable().atomCodeword[first + a], ATOM_SLOTS);
 }
 
 // The restraints, once every phase is read.
