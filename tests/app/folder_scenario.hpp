@@ -1,13 +1,15 @@
 // Generated scenarios of a user's folder: two or three projects (some with
-// lines of notes among their records, some with keys in mixed case) and a
-// few files of the user's, each project's output names drawn from the
-// folder's names (the names the program derives for every project of the
-// folder among them), and a sequence of commands given through the menu
-// (open, the Files editor, Run, Update, Backup, Restore, a list run answered
-// Yes or No, the commands that write files under derived names, Log save and
-// Save as onto new names, Add phase, Delete phase, the option editors closed
-// with OK, Edit all), a second program that opens, edits and updates a
-// project of the folder, and user files that appear between the commands;
+// lines of notes among their records, some with keys in mixed case, a phase
+// on rhombohedral axes, an epf pattern, a PHMW record or none, no HWTH, lines
+// ending in CR LF, a lone CR or a mixture of them) and a few files of the
+// user's, each project's output names drawn from the folder's names (the
+// names the program derives for every project of the folder among them), and
+// a sequence of commands given through the menu (open, the Files editor, Run,
+// Update, Backup, Restore, a list run answered Yes or No, the commands that
+// write files under derived names, Log save and Save as onto new names, Add
+// phase, Delete phase, the option editors and a phase's editor closed with
+// OK, Edit all), a second program that opens, edits and updates a project of
+// the folder, and user files that appear between the commands;
 // the user also saves a note into a project while a box is up (into an entry
 // of a list while its update question is up, or once its run has read it),
 // a folder is put at a command's target as its new file is put in place
@@ -68,7 +70,17 @@
 //   run at the engine's verdict on them, no reflection or a zero derivative,
 //   is a refinement that diverged, and no loss);
 // - no project file or working copy holds a run's result with a CELL record
-//   that is no cell: a refinement that diverges keeps its cells.
+//   that is no cell: a refinement that diverges keeps its cells;
+// - an editor or phase command closed untouched (an option editor, a phase's
+//   editor, Add phase, Delete phase, Add atoms, the Files editor but for the
+//   title and output names it is given, the second program's title edit)
+//   changes no value the run read (tests/app/run_reading.hpp) in what it
+//   wrote from, that read as its lines however they end: no project is
+//   written from a reading that lost lines, and a record the command adds
+//   holds what the run read without it (an added HWTH the run's widths);
+// - no CIF file or table a command wrote gives a formula weight or density
+//   of 0 (every phase of the scenarios holds atoms).
+// Every project text is read as its lines, a lone CR ending one (AsLines).
 // The choices come from a seeded generator (the property test) or from
 // libFuzzer's bytes (the fuzz target): one generator serves both.
 #pragma once
@@ -1361,7 +1373,7 @@ private:
         const RunReading was = ReadTextAsTheRun(AsLines(source));
         if (!was.read) return "";   // nothing the run read to keep
         if (scope->deletedPhase > 0 && int(was.phases.size()) < std::max(2, scope->deletedPhase)) return "";
-        return ReadingFault(fs::path(written).filename().string() + ", written untouched,", source,
+        return ReadingFault(std::string(ran ? "the project file" : "the working copy") + ", written untouched,", source,
                             ReadingChanges(was, ReadAsTheRun(written), *scope));
     }
 
@@ -1372,9 +1384,8 @@ private:
         if (written.empty() || !IsRegular(written) || ReadAll(written) == workingBefore) return "";
         const RunReading was = ReadTextAsTheRun(AsLines(workingBefore));
         if (!was.read) return "";
-        return ReadingFault("the second program's working copy " + fs::path(written).filename().string() +
-                                ", its title edited,",
-                            workingBefore, ReadingChanges(was, ReadAsTheRun(written), ReadingScope{{"TITL"}}));
+        return ReadingFault("the second program's working copy, its title edited,", workingBefore,
+                            ReadingChanges(was, ReadAsTheRun(written), ReadingScope{{"TITL"}}));
     }
 
     // The fault of a file written from source whose reading changed so

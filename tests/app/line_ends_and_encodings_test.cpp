@@ -89,10 +89,13 @@ std::vector<Text> ProjectTexts() {
     };
 }
 
+// The line ends of each row.
+class LineEnds : public ::testing::TestWithParam<size_t> {};
+
 // An editor closed untouched on the open project, then Update: the project
 // file reads as the run read its lines before, or the open refused the file
 // with a box and nothing changed.
-TEST(LineEnds, AProjectIsWrittenOnlyFromAReadingThatKeptItsLines) {
+TEST_P(LineEnds, AProjectIsWrittenOnlyFromAReadingThatKeptItsLines) {
     const std::vector<std::pair<const char*, std::function<void(kit::HeadlessBackend&)>>> commands = {
         {"phase 1, OK",
          [](kit::HeadlessBackend& k) {
@@ -111,58 +114,60 @@ TEST(LineEnds, AProjectIsWrittenOnlyFromAReadingThatKeptItsLines) {
              EditGlobals();
          }},
     };
-    for (const Text& text : ProjectTexts())
-        for (const auto& [name, command] : commands) {
-            SCOPED_TRACE(std::string(text.name) + ", " + name);
-            const RunReading lines = ReadTextAsTheRun(AsLines(text.bytes));
-            ASSERT_TRUE(lines.read) << lines.failure;
-            Folder f(text.bytes);
-            f.Open("p.rec");
-            const bool refused = !f.w.kit->boxes.empty();
-            command(*f.w.kit);
-            UpdateProject();
-            const std::string now = ReadText(f.Path("p.rec"));
-            if (refused && now == text.bytes) continue;   // refused at the open, naming its line ends
-            EXPECT_EQ(ReadingChanges(lines, ReadAsTheRun(f.Path("p.rec"))), "") << testing::PrintToString(f.w.Boxes());
-        }
+    const Text text = ProjectTexts().at(GetParam());
+    const RunReading lines = ReadTextAsTheRun(AsLines(text.bytes));
+    ASSERT_TRUE(lines.read) << lines.failure;
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        Folder f(text.bytes);
+        f.Open("p.rec");
+        const bool refused = !f.w.kit->boxes.empty();
+        command(*f.w.kit);
+        UpdateProject();
+        const std::string now = ReadText(f.Path("p.rec"));
+        if (refused && now == text.bytes) continue;   // refused at the open, naming its line ends
+        EXPECT_EQ(ReadingChanges(lines, ReadAsTheRun(f.Path("p.rec"))), "") << testing::PrintToString(f.w.Boxes());
+    }
 }
 
 // A list with patches whose patch block gives the example a new title: the
 // run reads the project's lines with the patch in (whatever the project's
 // line ends), or the list is refused with nothing patched.
-TEST(LineEnds, AListsPatchOfAProjectKeepsItsLines) {
+TEST_P(LineEnds, AListsPatchOfAProjectKeepsItsLines) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
     const std::string patch = Rec("TITL", "patched by the list");
-    for (const Text& text : ProjectTexts()) {
-        SCOPED_TRACE(text.name);
-        std::string patched;
-        for (const std::string& line : ReadLines(EXAMPLES / "example.rec"))
-            patched += (line.rfind("TITL", 0) == 0 ? patch : line) + "\n";
-        const RunReading expected = ReadTextAsTheRun(patched);
-        ASSERT_TRUE(expected.read) << expected.failure;
+    const Text text = ProjectTexts().at(GetParam());
+    std::string patched;
+    for (const std::string& line : ReadLines(EXAMPLES / "example.rec"))
+        patched += (line.rfind("TITL", 0) == 0 ? patch : line) + "\n";
+    const RunReading expected = ReadTextAsTheRun(patched);
+    ASSERT_TRUE(expected.read) << expected.failure;
 
-        Folder f(text.bytes);
-        WriteText(f.Path("list.edt"), "p\n" + patch + "\n");
-        std::vector<std::string> read;   // what each run of the batch read
-        engine::inputStageHooks().finishInput = [&read](int& error) {
-            read.push_back(ReadText(engine::engineFiles().projectFileName));
-            engine::FinishInput(error);
-        };
-        f.w.kit->boxAnswers = {kit::BOX_YES, kit::BOX_YES};
-        const fs::path back = fs::current_path();
-        fs::current_path(f.w.data);
-        engine::RunEngine(0, f.Path("list.edt").string());
-        fs::current_path(back);
-        engine::inputStageHooks() = engine::DefaultInputStageHooks();
-        if (read.empty()) {   // refused before any run: nothing patched
-            if (ReadText(f.Path("p.rec")) != text.bytes)
-                ADD_FAILURE() << "p.rec was patched, and no run read it:\n"
-                              << ReadingChanges(expected, ReadAsTheRun(f.Path("p.rec")));
-            continue;
-        }
-        EXPECT_EQ(ReadingChanges(expected, ReadTextAsTheRun(read.front())), "");
-    }
+    Folder f(text.bytes);
+    WriteText(f.Path("list.edt"), "p\n" + patch + "\n");
+    std::vector<std::string> read;   // what each run of the batch read
+    engine::inputStageHooks().finishInput = [&read](int& error) {
+        read.push_back(ReadText(engine::engineFiles().projectFileName));
+        engine::FinishInput(error);
+    };
+    f.w.kit->boxAnswers = {kit::BOX_YES, kit::BOX_YES};
+    const fs::path back = fs::current_path();
+    fs::current_path(f.w.data);
+    engine::RunEngine(0, f.Path("list.edt").string());
+    fs::current_path(back);
+    engine::inputStageHooks() = engine::DefaultInputStageHooks();
+    if (!read.empty()) EXPECT_EQ(ReadingChanges(expected, ReadTextAsTheRun(read.front())), "");
+    else if (ReadText(f.Path("p.rec")) != text.bytes)   // refused before any run: nothing patched
+        ADD_FAILURE() << "p.rec was patched, and no run read it:\n"
+                      << ReadingChanges(expected, ReadAsTheRun(f.Path("p.rec")));
 }
+
+std::string LineEndsName(const ::testing::TestParamInfo<size_t>& info) {
+    const char* const names[] = {"LF", "CRLF", "CR", "LF_with_a_CR_tail", "mixed"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, LineEnds, ::testing::Range(size_t(0), size_t(5)), LineEndsName);
 
 // ---- encodings ----
 
@@ -249,10 +254,8 @@ Added AddPhaseFromCif(const std::string& cif) {
     return a;
 }
 
-// A CIF whose lines end in CR LF or a lone CR imports as its LF twin; one
-// in UTF-16 is refused by Add phase (a box, no phase added) and by New
-// project (a box, no project made).
-TEST(Encodings, AUtf16CifIsRefusedAndACrOnlyOneImports) {
+// A CIF whose lines end in CR LF or a lone CR imports as its LF twin.
+TEST(Encodings, ACifOfCrOrCrLfLineEndsImportsAsItsLfTwin) {
     const Added lf = AddPhaseFromCif(RockSalt("\n"));
     ASSERT_TRUE(lf.reading.read) << lf.reading.failure;
     ASSERT_EQ(lf.reading.phases.size(), 3u);
@@ -262,7 +265,11 @@ TEST(Encodings, AUtf16CifIsRefusedAndACrOnlyOneImports) {
         EXPECT_EQ(added.boxes, lf.boxes);
         EXPECT_EQ(ReadingChanges(lf.reading, added.reading), "");
     }
-    const std::string example = Joined(ExampleLines(), "\n");
+}
+
+// A CIF in UTF-16 is refused by Add phase (a box, no phase added) and by
+// New project (a box, no project made).
+TEST(Encodings, AUtf16CifIsRefused) {
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "UTF-16, little-endian" : "UTF-16, big-endian");
         const Added added = AddPhaseFromCif(Utf16(RockSalt("\n"), little));

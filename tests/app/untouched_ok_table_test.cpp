@@ -42,23 +42,29 @@ namespace fs = std::filesystem;
 const std::string STSZ = Rec("STSZ", "0.05      150.0");
 const std::string FIRST_HWTH = "HWTH      0.0       0.0       0.5", SECOND_HWTH = "HWTH      0.0       0.0       0.02";
 
-// The example with lines replaced: the first line beginning with each
-// prefix gives way to the lines given with it (none: it is left out).
+// The example with lines replaced: the first of the example's lines
+// beginning with each prefix (a line put in by an earlier replacement is
+// none of them) gives way to the lines given with it (none: it is left out).
 using Replacements = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 std::vector<std::string> ExampleWith(const Replacements& replacements) {
-    std::vector<std::string> lines = ExampleLines();
+    std::vector<std::pair<std::string, bool>> lines;   // each with whether it is the example's own
+    for (const std::string& line : ExampleLines()) lines.emplace_back(line, true);
     for (const auto& [prefix, with] : replacements) {
         const auto at = std::find_if(lines.begin(), lines.end(),
-                                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+                                     [&](const auto& l) { return l.second && l.first.rfind(prefix, 0) == 0; });
         if (at == lines.end()) {
             ADD_FAILURE() << "the example has no line " << prefix;
             continue;
         }
         const auto next = lines.erase(at);
-        lines.insert(next, with.begin(), with.end());
+        std::vector<std::pair<std::string, bool>> put;
+        for (const std::string& line : with) put.emplace_back(line, false);
+        lines.insert(next, put.begin(), put.end());
     }
-    return lines;
+    std::vector<std::string> text;
+    for (const auto& [line, own] : lines) text.push_back(line);
+    return text;
 }
 
 // The example's job record with its profile function, background kind and
@@ -69,26 +75,39 @@ std::string Jobt(int profile, int background, int weighting) {
     return Rec("JOBT", data);
 }
 
-// The site-symmetry count of each atom of the phases below, by symbol, as
-// gemmi gives it (tests/reference/make_untouched_ok_sites.py): the first
-// integer of its XYZ record, as the phase editor works it out.
+// The site-symmetry count of each atom of the phases below, by symbol and
+// cell, as gemmi gives it (tests/reference/make_untouched_ok_sites.py): the
+// first integer of its XYZ record, as the phase editor works it out.
 struct Site {
     std::string xyz;
     int count;
 };
-const std::map<std::string, std::vector<Site>>& Sites() {
-    static std::map<std::string, std::vector<Site>> sites;
-    if (!sites.empty()) return sites;
-    for (const std::string& line : ReadLines(fs::path(KORVANE_TEST_DATA) / "data/untouched_ok_sites.txt")) {
-        std::vector<std::string> fields;
-        for (size_t from = 0, bar; from <= line.size(); from = bar + 3) {
-            bar = line.find(" | ", from);
-            if (bar == std::string::npos) bar = line.size();
-            fields.push_back(line.substr(from, bar - from));
-        }
-        if (fields.size() == 4) sites[fields[0]].push_back({fields[2], std::stoi(fields[3])});
+
+// A cell's six numbers as the sites' file writes them ("5.1 5.1 5.1 80 80 80").
+std::string CellNumbers(const std::string& cell) {
+    std::istringstream in(cell);
+    std::string numbers;
+    for (double v; in >> v;) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        numbers += (numbers.empty() ? "" : " ") + std::string(text);
     }
-    return sites;
+    return numbers;
+}
+
+const std::vector<Site>& Sites(const std::string& symbol, const std::string& cell) {
+    static std::map<std::string, std::vector<Site>> sites;
+    if (sites.empty())
+        for (const std::string& line : ReadLines(fs::path(KORVANE_TEST_DATA) / "data/untouched_ok_sites.txt")) {
+            std::vector<std::string> fields;
+            for (size_t from = 0, bar; from <= line.size(); from = bar + 3) {
+                bar = line.find(" | ", from);
+                if (bar == std::string::npos) bar = line.size();
+                fields.push_back(line.substr(from, bar - from));
+            }
+            if (fields.size() == 4) sites[fields[0] + " | " + fields[1]].push_back({fields[2], std::stoi(fields[3])});
+        }
+    return sites.at(symbol + " | " + CellNumbers(cell));
 }
 
 // An atom record: label, type, position, occupancy 1, B and its site count.
@@ -99,11 +118,15 @@ std::string Atom(const std::string& label, int type, const Site& site, const cha
     return Rec("XYZ", data);
 }
 
+const std::string EXAMPLE_CELL = "4.3596    4.3596    4.3596    90.0      90.0      90.0";
+const std::string RHOMBOHEDRAL_AXES = "5.1       5.1       5.1       80.0      80.0      80.0";
+const std::string HEXAGONAL_AXES = "4.38      4.38      30.5      90.0      90.0      120.0";
+
 // The first phase (3C-SiC) under symbol with its cell, and its two atoms
 // where the sites of that symbol put them.
 std::vector<std::string> FirstPhaseAs(const std::string& symbol, const std::string& cell,
                                       const std::vector<std::string>& more = {}) {
-    const std::vector<Site>& sites = Sites().at(symbol);
+    const std::vector<Site>& sites = Sites(symbol, cell.empty() ? EXAMPLE_CELL : cell);
     Replacements r = {{"SPGR      F -4 3 M", {Rec("SPGR", symbol)}},
                       {"XYZ       Si", {Atom("Si", 14, sites.at(0), "0.5")}},
                       {"XYZ       C ", {Atom("C", 6, sites.at(1), "0.5")}}};
@@ -111,8 +134,6 @@ std::vector<std::string> FirstPhaseAs(const std::string& symbol, const std::stri
     if (!more.empty()) r.push_back({FIRST_HWTH, more});
     return ExampleWith(r);
 }
-const std::string RHOMBOHEDRAL_AXES = "5.1       5.1       5.1       80.0      80.0      80.0";
-const std::string HEXAGONAL_AXES = "4.38      4.38      30.5      90.0      90.0      120.0";
 
 
 // A stacking-fault probability and a size in one phase at a profile
@@ -152,7 +173,8 @@ const std::vector<Project>& Projects() {
             {"PHMW as a run writes it",
              [] {
                  return ExampleWith(
-                     {{"SCAL      0.01", {Rec("SCAL", "0.01"), Rec("PHMW", "   96   160.388   145.758    80.000")}}});
+                     {{"SCAL      0.01", {Rec("SCAL", "0.01"), Rec("PHMW", "   96   160.388   145.758    80.000")}},
+                      {"SCAL      0.01", {Rec("SCAL", "0.01"), Rec("PHMW", "   24   130.760   398.135    60.000")}}});
              }},
             {"background kind -1 (Chebyshev)", [] { return WithJobt(1, -1, 1); }},
             {"background kind 0 (power series)", [] { return WithJobt(1, 0, 1); }},
@@ -191,7 +213,7 @@ const std::vector<Project>& Projects() {
         }
         rows.push_back({"STSZ on P 1", [] {
                              return ExampleWith({{"SPGR      P 63/M M C", {Rec("SPGR", "P 1")}},
-                                                 {"XYZ       Zn", {Atom("Zn", 30, Sites().at("P 1").at(0), "0.8")}},
+                                                 {"XYZ       Zn", {Atom("Zn", 30, Sites("P 1", "2.665 2.665 4.947 90 90 120").at(0), "0.8")}},
                                                  {FIRST_HWTH, {FIRST_HWTH, Rec("STSZ", "0.0       0.0")}},
                                                  {SECOND_HWTH, {SECOND_HWTH, STSZ}}});
                          }});
@@ -358,11 +380,13 @@ TEST_P(UntouchedOk, EveryCommandKeepsEveryValueTheRunReads) {
     }
 }
 
-std::string RowName(const ::testing::TestParamInfo<size_t>& info) {
+// A row's name as a test's: letters and digits, the rest '_'.
+std::string TestName(const std::string& row) {
     std::string name;
-    for (char c : Projects().at(info.param).name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : row) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
+std::string RowName(const ::testing::TestParamInfo<size_t>& info) { return TestName(Projects().at(info.param).name); }
 
 INSTANTIATE_TEST_SUITE_P(UntouchedOkTable, UntouchedOk, ::testing::Range(size_t(0), Projects().size()), RowName);
 
@@ -416,70 +440,92 @@ std::string FirstDifference(const std::vector<std::string>& before, const std::v
 }
 
 // Projects whose background kind, weighting, strain or widths the dialogs
-// show in part, each through the commands that write those records back: the
-// run after the OK and Update lists every line as the run before did (its
-// background refined or fixed, its weights, its strain and size, its
+// show in part, each a row through the commands that write those records
+// back: the run after the OK and Update lists every line as the run before
+// did (its background refined or fixed, its weights, its strain and size, its
 // half-widths, its cycles and its end); after Delete phase, the kept phase's
 // widths, strain and size.
-TEST(UntouchedOkTable, TheNextRunListsWhatTheRunBeforeListed) {
+struct ListingRow {
+    std::string project;
+    std::vector<std::string> commands;
+};
+
+const std::vector<ListingRow>& ListingRows() {
+    static const std::vector<ListingRow> rows = [] {
+        const std::vector<std::string> controls = {"Controls, OK", "Controls, regions OK", "Controls, atom types OK"};
+        const std::vector<std::string> phases = {"phase 1, OK", "phase 2, OK"};
+        std::vector<ListingRow> r;
+        for (const char* kind : {"-1 (Chebyshev)", "0 (power series)", "1", "2", "-2"})
+            r.push_back({"background kind " + std::string(kind), controls});
+        for (const char* weighting : {"weighting 0", "weighting 1", "weighting 3"}) r.push_back({weighting, controls});
+        r.push_back({"STSZ on F M 3 M", phases});
+        for (const char* group : {"F -4 3 M", "P 63/M M C"})
+            for (const char* profile : {"1", "4", "7"})
+                r.push_back({"STSZ on " + std::string(group) + ", profile " + profile, phases});
+        r.push_back({"STSZ on P 1", phases});
+        for (const char* widths : {"the example", "no HWTH in the second phase"})
+            r.push_back({widths, {"phase 1, OK", "phase 2, OK", "Delete phase 1"}});
+        return r;
+    }();
+    return rows;
+}
+
+class NextRun : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(NextRun, ListsWhatTheRunBeforeListed) {
     if (!fs::exists(EXAMPLES / EXAMPLE_PATTERN)) GTEST_SKIP() << "run scripts/fetch-example-data";
+    const ListingRow& row = ListingRows().at(GetParam());
     kit::SetFixedClock({2026, 12, 14, 9, 30, 0});
-    const std::vector<std::string> controls = {"Controls, OK", "Controls, regions OK", "Controls, atom types OK"};
-    const std::vector<std::string> phases = {"phase 1, OK", "phase 2, OK"};
-    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
-    for (const char* kind : {"-1 (Chebyshev)", "0 (power series)", "1", "2", "-2"})
-        rows.push_back({"background kind " + std::string(kind), controls});
-    for (const char* weighting : {"weighting 0", "weighting 1", "weighting 3"}) rows.push_back({weighting, controls});
-    rows.push_back({"STSZ on F M 3 M", phases});
-    for (const char* group : {"F -4 3 M", "P 63/M M C"})
-        for (const char* profile : {"1", "4", "7"})
-            rows.push_back({"STSZ on " + std::string(group) + ", profile " + profile, phases});
-    rows.push_back({"STSZ on P 1", phases});
-    for (const char* widths : {"the example", "no HWTH in the second phase"})
-        rows.push_back({widths, {"phase 1, OK", "phase 2, OK", "Delete phase 1"}});
-    for (const auto& [name, commands] : rows)
-        for (const std::string& command : commands) {
-            SCOPED_TRACE(name + ", " + command);
-            const Command& c = CommandNamed(command);
-            ProjectScene scene(ProjectNamed(name).lines());
-            const std::vector<std::string> before = Listing(scene);
-            c.give(scene);
-            scene.Update();
-            const std::vector<std::string> after = Listing(scene);
-            if (c.scope.deletedPhase == 0) {
-                EXPECT_EQ(FirstDifference(before, after), "");
-                continue;
-            }
-            std::vector<std::string> kept;
-            for (const std::string& line : WidthLines(before))
-                if (line.rfind("3C-SiC:", 0) != 0) kept.push_back(line);
-            EXPECT_EQ(FirstDifference(kept, WidthLines(after)), "");
+    for (const std::string& command : row.commands) {
+        SCOPED_TRACE(row.project + ", " + command);
+        const Command& c = CommandNamed(command);
+        ProjectScene scene(ProjectNamed(row.project).lines());
+        const std::vector<std::string> before = Listing(scene);
+        c.give(scene);
+        scene.Update();
+        const std::vector<std::string> after = Listing(scene);
+        if (c.scope.deletedPhase == 0) {
+            EXPECT_EQ(FirstDifference(before, after), "");
+            continue;
         }
+        std::vector<std::string> kept;
+        for (const std::string& line : WidthLines(before))
+            if (line.rfind("3C-SiC:", 0) != 0) kept.push_back(line);
+        EXPECT_EQ(FirstDifference(kept, WidthLines(after)), "");
+    }
     kit::UseSystemClock();
 }
+
+INSTANTIATE_TEST_SUITE_P(UntouchedOkTable, NextRun, ::testing::Range(size_t(0), ListingRows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return TestName(ListingRows().at(info.param).project);
+                         });
 
 // ---- symbols typed into the phase editor ----
 
 constexpr int FIELD_SYMBOL = 1228;
 
+// Lines joined, each ended by a line feed.
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
 // The first phase's symbol as the run reads the project's record typed so.
 std::string SymbolAsRead(const std::string& typed) {
-    ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}}));
-    const RunReading r = ReadAsTheRun(scene.Project());
+    const RunReading r = ReadTextAsTheRun(Joined(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}})));
     return r.read ? r.phases.at(0).at("SPGR") + ", Laue class " + r.phases.at(0).at("Laue class") : r.failure;
 }
 
 // A symbol the run refuses, typed into the phase editor (a mark, a word, a
 // symbol that reads as no group): the OK shows a box naming SPGR, the
 // dialog stays open with the symbol as typed, and Cancel then leaves the
-// working copy as it was. Symbols the run takes (compact ones among them)
-// are written at the OK and read back as the run reads them typed.
+// working copy as it was.
 TEST(UntouchedOkTable, ASymbolTheRunRefusesIsRefusedAtTheOk) {
     for (const char* typed : {"Fd-3m:1", "R -3 M  rhombohedral", "Q 9 9"}) {
         SCOPED_TRACE(typed);
-        EXPECT_FALSE(ReadTextAsTheRun(ReadText(ProjectScene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}}))
-                                                   .Project()))
-                         .read)
+        EXPECT_FALSE(ReadTextAsTheRun(Joined(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}}))).read)
             << "the run takes " << typed;
         ProjectScene scene(ExampleLines());
         const std::string before = ReadText(scene.WorkingCopy());
@@ -493,6 +539,12 @@ TEST(UntouchedOkTable, ASymbolTheRunRefusesIsRefusedAtTheOk) {
         EXPECT_EQ(shown->fields.at(FIELD_SYMBOL), typed);
         EXPECT_EQ(ReadText(scene.WorkingCopy()), before);
     }
+}
+
+// Symbols the run takes, compact ones among them, typed into the phase
+// editor: written at the OK without a box, and read back as the run reads
+// the record typed so.
+TEST(UntouchedOkTable, ASymbolTheRunTakesIsWrittenAtTheOk) {
     for (const char* typed : {"F M 3 M", "Fm-3m", "F m -3 m", "F -4 3 M"}) {
         SCOPED_TRACE(typed);
         ProjectScene scene(ExampleLines());
@@ -603,31 +655,36 @@ std::string CifItem(const std::string& cif, const std::string& name) {
     return "";
 }
 
-// The example as shipped (no PHMW, as before its first Update) and with
-// PHMW as a run writes it: after each command that writes the phases back
-// untouched, the CIF export and the table are what they were (a density,
-// formula weight, F(000) and mu worked out from the cell's content or taken
-// from PHMW, never 0; the table's density line where PHMW gives one).
-TEST(UntouchedOkTable, OutputsOfAProjectWithOrWithoutPhmwStayAfterAnUntouchedOk) {
+// The CIF file and table of the project, before and after each command
+// that writes the phases back untouched: what they were (a density, formula
+// weight, F(000) and mu worked out from the cell's content or taken from
+// PHMW, never 0; the table's density line where PHMW gives one).
+void ExpectOutputsStay(const std::string& project) {
     kit::SetFixedClock({2026, 12, 14, 9, 30, 0});
-    for (const char* project : {"the example", "PHMW as a run writes it"})
-        for (const char* name : {"phase 1, OK", "phase 2, OK", "phase 1, an atom's dialog OK", "phase 2, restraints OK",
-                                 "Files, OK", "Globals, OK"}) {
-            SCOPED_TRACE(std::string(project) + ", " + name);
-            ProjectScene scene(ProjectNamed(project).lines());
-            const std::string cif = ExportedCif(scene), table = WrittenTable(scene);
-            ASSERT_FALSE(cif.empty());
-            CommandNamed(name).give(scene);
-            const std::string cifAfter = ExportedCif(scene), tableAfter = WrittenTable(scene);
-            for (const char* item : {"_chemical_formula_weight", "_exptl_crystal_density_diffrn"}) {
-                const std::string value = CifItem(cifAfter, item);
-                EXPECT_TRUE(value == "?" || std::strtod(value.c_str(), nullptr) > 0.0) << item << " " << value;
-            }
-            EXPECT_EQ(FirstDifference(Lines(cif), Lines(cifAfter)), "") << "the CIF file";
-            EXPECT_EQ(FirstDifference(Lines(table), Lines(tableAfter)), "") << "the table";
-            EXPECT_EQ(tableAfter.find("Density                     :        0.000"), std::string::npos);
+    for (const char* name : {"phase 1, OK", "phase 2, OK", "phase 1, an atom's dialog OK", "phase 2, restraints OK",
+                             "Files, OK"}) {
+        SCOPED_TRACE(name);
+        ProjectScene scene(ProjectNamed(project).lines());
+        const std::string cif = ExportedCif(scene), table = WrittenTable(scene);
+        ASSERT_FALSE(cif.empty());
+        CommandNamed(name).give(scene);
+        const std::string cifAfter = ExportedCif(scene), tableAfter = WrittenTable(scene);
+        for (const char* item : {"_chemical_formula_weight", "_exptl_crystal_density_diffrn"}) {
+            const std::string value = CifItem(cifAfter, item);
+            EXPECT_TRUE(value == "?" || std::strtod(value.c_str(), nullptr) > 0.0) << item << " " << value;
         }
+        EXPECT_EQ(FirstDifference(Lines(cif), Lines(cifAfter)), "") << "the CIF file";
+        EXPECT_EQ(FirstDifference(Lines(table), Lines(tableAfter)), "") << "the table";
+        EXPECT_EQ(tableAfter.find("Density                     :        0.000"), std::string::npos);
+    }
     kit::UseSystemClock();
+}
+
+// The example as shipped: no PHMW, as before its first Update.
+TEST(UntouchedOkTable, OutputsOfAProjectWithoutPhmwStayAfterAnUntouchedOk) { ExpectOutputsStay("the example"); }
+
+TEST(UntouchedOkTable, OutputsOfAProjectWithPhmwStayAfterAnUntouchedOk) {
+    ExpectOutputsStay("PHMW as a run writes it");
 }
 
 // ---- a new project from a CIF, its walk cancelled ----

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Site-symmetry counts of the atoms of the untouched-OK table's phases, from gemmi.
+"""Site-symmetry counts of the atoms of the untouched-OK table's and the folder scenarios' phases, from gemmi.
 
 Writes tests/app/data/untouched_ok_sites.txt, one line per atom:
   symbol | a b c alpha beta gamma | x y z | count
@@ -42,6 +42,9 @@ CASES = [
     ('F M 3 M', 'F m -3 m', CUBIC, [(0, 0, 0), (0.25, 0.25, 0.25)]),
     ('F -4 3 M', 'F -4 3 m', CUBIC, [(0, 0, 0), (0.25, 0.25, 0.25)]),
     ('P 1', 'P 1', (2.665, 2.665, 4.947, 90, 90, 120), [(0.33333, 0.66667, 0.25)]),
+    # 3C-SiC on the primitive rhombohedral axes of its face-centred cell, as
+    # the folder scenarios (tests/app/folder_scenario.hpp) write it
+    ('R 3 M R', 'R 3 m:R', (3.0827, 3.0827, 3.0827, 60, 60, 60), [(0, 0, 0), (0.25, 0.25, 0.25)]),
 ]
 
 
