@@ -720,19 +720,22 @@ inline std::vector<std::string> ProjectLines(const Project& p, const std::string
         rec("PHNA", "    2"),
     };
     lines.insert(lines.end(), rest.begin(), rest.end());
-    const std::vector<std::string> phase =
-        p.rhombohedral ? std::vector<std::string>{rec("SPGR", "R 3 M R"),
-                                                  rec("CELL", "3.08270   3.08270   3.08270   60.0      60.0      60.0"),
-                                                  rec("XYZ ", "Si       14 0.0      0.0      0.0      1.0      0.5        6  0  0  0"),
-                                                  rec("XYZ ", "C         6 0.25     0.25     0.25     1.0      0.5        6  0  0  0")}
-                       : std::vector<std::string>{rec("SPGR", "F -4 3 M"),
-                                                  rec("CELL", "4.3596    4.3596    4.3596    90.0      90.0      90.0"),
-                                                  rec("XYZ ", "Si       14 0.0      0.0      0.0      1.0      0.5       24  0  0  0"),
-                                                  rec("XYZ ", "C         6 0.25     0.25     0.25     1.0      0.5       24  0  0  0")};
+    const int site = p.rhombohedral ? 6 : 24;   // each atom's site-symmetry count
+    char si[80], c[80];
+    std::snprintf(si, sizeof si, "Si       14 0.0      0.0      0.0      1.0      0.5      %3d  0  0  0", site);
+    std::snprintf(c, sizeof c, "C         6 0.25     0.25     0.25     1.0      0.5      %3d  0  0  0", site);
+    const std::vector<std::string> phase = {
+        rec("SPGR", p.rhombohedral ? "R 3 M R" : "F -4 3 M"),
+        rec("CELL", p.rhombohedral ? "3.08270   3.08270   3.08270   60.0      60.0      60.0"
+                                   : "4.3596    4.3596    4.3596    90.0      90.0      90.0"),
+        rec("XYZ ", si),
+        rec("XYZ ", c),
+    };
     lines.insert(lines.end(), phase.begin(), phase.end());
     lines.push_back(rec("SCAL", "0.01"));
     if (p.phmw)   // the cell's operators, mass, absorption and electrons
-        lines.push_back(rec("PHMW", p.rhombohedral ? "    6    40.097    36.440    20.000" : "   96   160.388   145.758    80.000"));
+        lines.push_back(rec("PHMW", p.rhombohedral ? "    6    40.097    36.440    20.000"
+                                                   : "   96   160.388   145.758    80.000"));
     if (!p.noWidths) lines.push_back(rec("HWTH", "0.0       0.0       0.02"));
     const std::vector<std::string> codewords = {
         rec("PKSH", "0.5       0.0       0.0"),

@@ -295,7 +295,8 @@ inline std::string ReadingChanges(const RunReading& before, const RunReading& af
     compare("", jobBefore, after.job, false);
     const size_t expected = before.phases.size() + (scope.phaseAdded ? 1 : 0) - (scope.deletedPhase > 0 ? 1 : 0);
     if (after.phases.size() != expected)
-        changed += "phases: " + std::to_string(before.phases.size()) + " -> " + std::to_string(after.phases.size()) + "\n";
+        changed += "phases: " + std::to_string(before.phases.size()) + " -> " +
+                   std::to_string(after.phases.size()) + "\n";
     for (size_t p = 0; p < before.phases.size(); ++p) {
         if (int(p) + 1 == scope.deletedPhase) continue;
         const size_t now = scope.deletedPhase > 0 && int(p) + 1 > scope.deletedPhase ? p - 1 : p;

@@ -208,18 +208,21 @@ const std::vector<Project>& Projects() {
             rows.push_back({"background kind " + std::to_string(kind), [kind] { return WithJobt(1, kind, 1); }});
         rows.push_back({"weighting 3", [] { return WithJobt(1, -1, 3); }});
         for (int profile : {1, 4, 7}) {
-            rows.push_back({"STSZ on F -4 3 M, profile " + std::to_string(profile), [profile] { return StrainIn(1, profile); }});
-            rows.push_back({"STSZ on P 63/M M C, profile " + std::to_string(profile), [profile] { return StrainIn(2, profile); }});
+            const std::string at = ", profile " + std::to_string(profile);
+            rows.push_back({"STSZ on F -4 3 M" + at, [profile] { return StrainIn(1, profile); }});
+            rows.push_back({"STSZ on P 63/M M C" + at, [profile] { return StrainIn(2, profile); }});
         }
         rows.push_back({"STSZ on P 1", [] {
+                             const Site& zinc = Sites("P 1", "2.665 2.665 4.947 90 90 120").at(0);
                              return ExampleWith({{"SPGR      P 63/M M C", {Rec("SPGR", "P 1")}},
-                                                 {"XYZ       Zn", {Atom("Zn", 30, Sites("P 1", "2.665 2.665 4.947 90 90 120").at(0), "0.8")}},
+                                                 {"XYZ       Zn", {Atom("Zn", 30, zinc, "0.8")}},
                                                  {FIRST_HWTH, {FIRST_HWTH, Rec("STSZ", "0.0       0.0")}},
                                                  {SECOND_HWTH, {SECOND_HWTH, STSZ}}});
                          }});
         rows.push_back({"no HWTH in the second phase", [] { return ExampleWith({{SECOND_HWTH, {}}}); }});
         rows.push_back({"no HWTH in the second phase, profile 6", [] {
-                             const std::string both = Rec("PKSH", "0.5       0.0       0.0       0.5       0.0       0.0");
+                             const std::string both =
+                                 Rec("PKSH", "0.5       0.0       0.0       0.5       0.0       0.0");
                              return ExampleWith({{"JOBT", {Jobt(6, -1, 1)}},
                                                  {SECOND_HWTH, {}},
                                                  {"PKSH      0.5       0.0       0.0", {both}},
@@ -600,7 +603,8 @@ TEST(UntouchedOkTable, ANoteAfterTheSymbolIsKept) {
     for (const auto& row : rows)
         for (const char* name : row.commands) {
             SCOPED_TRACE(std::string(name) + ", note '" + row.note + "'" + (row.typed ? ", F M 3 M typed" : ""));
-            ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", "F -4 3 M " + std::string(row.note))}}}));
+            const std::string typedRecord = Rec("SPGR", "F -4 3 M " + std::string(row.note));
+            ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {typedRecord}}}));
             const std::string symbol = row.typed ? row.typed : "F -4 3 M";
             const Command& command = CommandNamed(name);
             if (row.typed) {
@@ -712,7 +716,8 @@ ExportedPhase ExportOfNewProject(const fs::path& cif, bool walkOk, bool phaseOkA
         w.kit->ScriptDialog(dialog).Press(walkOk ? OK : kit::DIALOG_CANCEL);
     projectFiles().newProjectMode = 2;
     NewProject();
-    EXPECT_TRUE(w.kit->dialogScripts.empty()) << "the walk did not open every editor: " << testing::PrintToString(w.Boxes());
+    EXPECT_TRUE(w.kit->dialogScripts.empty())
+        << "the walk did not open every editor: " << testing::PrintToString(w.Boxes());
     if (phaseOkAfter) {
         w.kit->ScriptDialog(DIALOG_PHASE).Press(OK);
         EditPhaseNumber(1);
