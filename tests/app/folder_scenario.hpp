@@ -1169,6 +1169,9 @@ public:
             const engine::EngineFiles& files = engine::engineFiles();
             const std::string fourier = Absolute(files.fourierFileName);
             runs_.push_back({Absolute(files.projectFileName), fourier, IsRegular(fourier) ? ReadAll(fourier) : ""});
+            // The open project's working copy as the step's first run found it,
+            // before a result is written into it.
+            if (!workingAtRun_ && OpenIsProject() && IsRegular(WorkingCopy())) workingAtRun_ = ReadAll(WorkingCopy());
             // A run that read what the user saved has seen it: the list's later
             // run of the same entry is the one its update is judged by.
             const std::string read = runs_.back().project;
@@ -1351,23 +1354,22 @@ private:
     }
 
     // An editor or phase command closed untouched that wrote the open
-    // project's working copy (or, with a run button, its project file by the
-    // Update before the run) changes no value the run read in what it was
-    // written from: the working copy as it stood, or the project as last
-    // updated when the pending-changes box was answered No, read as its lines
-    // however they end. A record the command adds holds what the run read
-    // in its absence (an added HWTH the run's default widths).
+    // project's working copy (with a run button: as the run found it, before
+    // its result) changes no value the run read in what it was written from:
+    // the working copy as it stood, or the project as last updated when the
+    // pending-changes box was answered No, read as its lines however they
+    // end. A record the command adds holds what the run read in its absence
+    // (an added HWTH the run's default widths).
     std::string UntouchedFault(const Step& step, const std::string& project, const std::string& workingBefore,
-                               const std::map<std::string, std::string>& before, const std::vector<std::string>& log) {
+                               const std::map<std::string, std::string>& before) {
         const std::optional<ReadingScope> scope = UntouchedScope(step);
         if (!scope || project.empty() || OpenPath() != project || !OpenIsProject()) return "";
         const bool ran = step.act == Act::FilesEditor && step.button != 1;
-        if (ran && !Has(log, "Project updated")) return "";
-        const std::string written = ran ? project : WorkingCopy();
-        const auto projectBefore = before.find(ProjectName(project));
-        const std::string writtenBefore = ran ? (projectBefore == before.end() ? "" : projectBefore->second) : workingBefore;
-        if (!IsRegular(written) || ReadAll(written) == writtenBefore) return "";
+        std::string written = IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "";
+        if (ran && workingAtRun_) written = *workingAtRun_;
+        if (written.empty() || written == workingBefore) return "";
         std::string source = workingBefore;
+        const auto projectBefore = before.find(ProjectName(project));
         if (pendingAsked_ && step.pending == 0 && projectBefore != before.end()) {
             source = projectBefore->second;
             for (const auto& [path, typed] : editedOutside_)
@@ -1376,8 +1378,8 @@ private:
         const RunReading was = ReadTextAsTheRun(AsLines(source));
         if (!was.read) return "";   // nothing the run read to keep
         if (scope->deletedPhase > 0 && int(was.phases.size()) < std::max(2, scope->deletedPhase)) return "";
-        return ReadingFault(std::string(ran ? "the project file" : "the working copy") + ", written untouched,", source,
-                            ReadingChanges(was, ReadAsTheRun(written), *scope));
+        return ReadingFault("the working copy, written untouched,", source,
+                            ReadingChanges(was, ReadTextAsTheRun(written), *scope));
     }
 
     // The second program's title edit changes nothing else the run read in
@@ -1485,6 +1487,7 @@ private:
         const std::string projectBefore = IsRegular(project) ? ReadAll(project) : "";
         const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
         runs_.clear();
+        workingAtRun_.reset();
         // What stands at the names of the outputs the step's command writes.
         std::map<CommandOutput, std::pair<std::string, std::string>> outputsBefore;   // -> name, bytes
         OutputShape shape;
@@ -1653,7 +1656,7 @@ private:
         editRuns_ = false;
 
         const std::vector<std::string> log = NewLog(logged);
-        if (std::string fault = UntouchedFault(step, project, workingBefore, before, log); !fault.empty()) return fault;
+        if (std::string fault = UntouchedFault(step, project, workingBefore, before); !fault.empty()) return fault;
         if (std::string fault = WrittenLinesFault(log, step, shape); !fault.empty()) return fault;
         if (std::string fault = NoMassFault(log); !fault.empty()) return fault;
         // What the command wrote here is what it writes on a copy of the folder.
@@ -2099,6 +2102,7 @@ private:
     std::map<std::string, std::string> users_;              // the user's files -> bytes
     std::map<std::string, std::string> backups_;            // backup path -> what Backup wrote
     std::vector<Run> runs_;                                 // the runs of this step
+    std::optional<std::string> workingAtRun_;               // the working copy as this step's first run found it
     std::map<std::string, Written> fourierBy_;              // Fourier file path -> its last run's
     std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
     bool pendingAsked_ = false;                             // the pending-changes box was shown in this step

@@ -20,10 +20,10 @@
 
 #include "app/base/record_store.hpp"
 #include "app/base/text_routines.hpp"
+#include "app/new_project.hpp"
 #include "editors/project_editors.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/input/run_driver.hpp"
-#include "app/new_project.hpp"
 #include "fourier/fourier_atoms.hpp"
 #include "output/cif_export.hpp"
 #include "output/tables.hpp"
