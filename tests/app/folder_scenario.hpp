@@ -1,13 +1,15 @@
 // Generated scenarios of a user's folder: two or three projects (some with
-// lines of notes among their records, some with keys in mixed case) and a
-// few files of the user's, each project's output names drawn from the
-// folder's names (the names the program derives for every project of the
-// folder among them), and a sequence of commands given through the menu
-// (open, the Files editor, Run, Update, Backup, Restore, a list run answered
-// Yes or No, the commands that write files under derived names, Log save and
-// Save as onto new names, Add phase, Delete phase, the option editors closed
-// with OK, Edit all), a second program that opens, edits and updates a
-// project of the folder, and user files that appear between the commands;
+// lines of notes among their records, some with keys in mixed case, a phase
+// on rhombohedral axes, an epf pattern, a PHMW record or none, no HWTH, lines
+// ending in CR LF, a lone CR or a mixture of them) and a few files of the
+// user's, each project's output names drawn from the folder's names (the
+// names the program derives for every project of the folder among them), and
+// a sequence of commands given through the menu (open, the Files editor, Run,
+// Update, Backup, Restore, a list run answered Yes or No, the commands that
+// write files under derived names, Log save and Save as onto new names, Add
+// phase, Delete phase, the option editors and a phase's editor closed with
+// OK, Edit all), a second program that opens, edits and updates a project of
+// the folder, and user files that appear between the commands;
 // the user also saves a note into a project while a box is up (into an entry
 // of a list while its update question is up, or once its run has read it),
 // a folder is put at a command's target as its new file is put in place
@@ -68,7 +70,17 @@
 //   run at the engine's verdict on them, no reflection or a zero derivative,
 //   is a refinement that diverged, and no loss);
 // - no project file or working copy holds a run's result with a CELL record
-//   that is no cell: a refinement that diverges keeps its cells.
+//   that is no cell: a refinement that diverges keeps its cells;
+// - an editor or phase command closed untouched (an option editor, a phase's
+//   editor, Add phase, Delete phase, Add atoms, the Files editor but for the
+//   title and output names it is given, the second program's title edit)
+//   changes no value the run read (tests/app/run_reading.hpp) in what it
+//   wrote from, that read as its lines however they end: no project is
+//   written from a reading that lost lines, and a record the command adds
+//   holds what the run read without it (an added HWTH the run's widths);
+// - no CIF file or table a command wrote gives a formula weight or density
+//   of 0 (every phase of the scenarios holds atoms).
+// Every project text is read as its lines, a lone CR ending one (AsLines).
 // The choices come from a seeded generator (the property test) or from
 // libFuzzer's bytes (the fuzz target): one generator serves both.
 #pragma once
@@ -115,6 +127,7 @@
 #include "fourier/fourier_atoms.hpp"
 #include "tests/app/output_whole.hpp"
 #include "tests/app/put_in_place_seam.hpp"
+#include "tests/app/run_reading.hpp"
 #include "tests/app/workspace.hpp"
 
 namespace korvane::test::scenario {
@@ -154,22 +167,49 @@ private:
 };
 
 constexpr const char* PATTERN = "data/pat.gdf";
+constexpr const char* EPF_PATTERN = "data/pat.epf";   // the same points, each with its deviation
 constexpr const char* LIST = "list.mlt";
 // The record keys of the outputs, in the order of the Files editor's rows below.
 constexpr const char* OUTPUT_RECORDS[] = {"PWPR", "PWUT", "PWSM", "PWFO"};
 // Their default names: "%" + the project's stem + these.
 constexpr const char* OUTPUT_EXTENSIONS[] = {".par", ".out", ".sum", ".fou"};
 
+// How the lines of a project's file end.
+enum class LineEnds { LF, CRLF, CR, Mixed };   // Mixed: CR LF, CR and LF in turn
+
 // A project of the folder: its file, whether it is a calculation, how its
-// user wrote it, and the data of its PWPR, PWUT, PWSM and PWFO records
-// (blank: no record).
+// user wrote it, the data of its PWPR, PWUT, PWSM and PWFO records (blank:
+// no record), and the records it holds.
 struct Project {
     std::string name;
     bool calculation = false;
     bool notes = false;       // lines of notes without a key among the records
     bool mixedCase = false;   // keys written "Titl", "Jobt", "Xyz " ...
     std::array<std::string, 4> outputs;
+    bool rhombohedral = false;   // its phase on rhombohedral axes (R 3 M R)
+    bool epf = false;            // its pattern an epf file (FRMT 9)
+    bool phmw = false;           // a PHMW record, as a run writes it (none otherwise)
+    bool noWidths = false;       // no HWTH record: the run's default widths
+    LineEnds ends = LineEnds::LF;
 };
+
+// The ways of writing a project beyond its kind, by their names in a
+// scenario written out.
+struct ProjectWay {
+    const char* name;
+    const char* described;
+    bool Project::*flag;
+};
+constexpr ProjectWay PROJECT_WAYS[] = {
+    {"notes", "notes", &Project::notes},
+    {"mixedCase", "mixed-case keys", &Project::mixedCase},
+    {"rhombohedral", "rhombohedral axes", &Project::rhombohedral},
+    {"epf", "epf pattern", &Project::epf},
+    {"phmw", "PHMW", &Project::phmw},
+    {"noWidths", "no HWTH", &Project::noWidths},
+};
+constexpr std::pair<LineEnds, const char*> LINE_END_NAMES[] = {
+    {LineEnds::CRLF, "crlf"}, {LineEnds::CR, "cr"}, {LineEnds::Mixed, "mixedEnds"}};
 
 enum class Act {
     Open,          // the first program opens file (a project or the list)
@@ -193,6 +233,7 @@ enum class Act {
     DeletePhase,   // Delete phase key, the question answered update
     Options,       // OPTION_DIALOGS[key] closed with OK, untouched
     EditAll,       // Edit all
+    PhaseEditor,   // the editor of phase key closed with OK, untouched
 };
 
 // The editors of options and settings, each closed with OK untouched.
@@ -206,6 +247,7 @@ constexpr OptionDialog OPTION_DIALOGS[] = {
 };
 constexpr int OPTION_DIALOG_COUNT = int(std::size(OPTION_DIALOGS));
 constexpr int MENU_ADD_PHASE = 40078, MENU_DELETE_PHASE_1 = 40068, MENU_EDIT_ALL = 40015;
+constexpr int MENU_EDIT_PHASE[] = {40033, 40034};   // phases 1 and 2
 constexpr int DIALOG_ADD_PHASE_SOURCE = 119, DIALOG_PHASE_EDITOR = 113;
 constexpr int RADIO_DEFAULT_PHASE = 1334, RADIO_OTHER_PROJECT = 1335, RADIO_CIF = 1336, FIELD_PHASE_FILE = 1337;
 
@@ -301,6 +343,7 @@ inline std::string DescribeAct(const Step& s) {
     case Act::Options:
         return std::string(OPTION_DIALOGS[s.key].caption) + ", OK (pending: " + AnswerName(s.pending) + ")";
     case Act::EditAll: return "Edit all (pending: " + AnswerName(s.pending) + ")";
+    case Act::PhaseEditor: return "phase " + std::to_string(s.key) + " editor, OK";
     }
     return "";
 }
@@ -308,8 +351,12 @@ inline std::string DescribeAct(const Step& s) {
 inline std::string Describe(const Scenario& s) {
     std::ostringstream out;
     for (const Project& p : s.projects) {
-        out << p.name << (p.calculation ? " (calculation)" : "") << (p.notes ? " (notes)" : "")
-            << (p.mixedCase ? " (mixed-case keys)" : "") << ":";
+        out << p.name << (p.calculation ? " (calculation)" : "");
+        for (const ProjectWay& way : PROJECT_WAYS)
+            if (p.*way.flag) out << " (" << way.described << ")";
+        for (const auto& [ends, name] : LINE_END_NAMES)
+            if (p.ends == ends) out << " (line ends " << name << ")";
+        out << ":";
         for (size_t k = 0; k < 4; ++k)
             if (!p.outputs[k].empty()) out << " " << OUTPUT_RECORDS[k] << " '" << p.outputs[k] << "'";
         out << "\n";
@@ -325,7 +372,7 @@ inline std::string Describe(const Scenario& s) {
 
 // A scenario written out, as the files of found scenarios keep it (one line
 // each, fields separated by '|'; lines beginning with '#' are notes):
-//   project|a.rec[|calculation][|notes][|mixedCase]
+//   project|a.rec[|calculation][|notes][|mixedCase][|rhombohedral][|epf][|phmw][|noWidths][|crlf|cr|mixedEnds]
 //   output|a.rec|PWUT|<the record's data>
 //   user|notes.txt            a file of the user's there from the start
 //   listed|a.rec              an entry of list.mlt
@@ -341,6 +388,7 @@ inline const std::vector<std::pair<Act, const char*>>& ActNames() {
         {Act::UserFile, "UserFile"},  {Act::TypeInto, "TypeInto"},   {Act::Command, "Command"},
         {Act::LogSave, "LogSave"},    {Act::SaveAs, "SaveAs"},       {Act::AddPhase, "AddPhase"},
         {Act::DeletePhase, "DeletePhase"}, {Act::Options, "Options"}, {Act::EditAll, "EditAll"},
+        {Act::PhaseEditor, "PhaseEditor"},
     };
     return names;
 }
@@ -348,8 +396,12 @@ inline const std::vector<std::pair<Act, const char*>>& ActNames() {
 inline std::string WriteOut(const Scenario& s) {
     std::string text;
     for (const Project& p : s.projects) {
-        text += "project|" + p.name + (p.calculation ? "|calculation" : "") + (p.notes ? "|notes" : "") +
-                (p.mixedCase ? "|mixedCase" : "") + "\n";
+        text += "project|" + p.name + (p.calculation ? "|calculation" : "");
+        for (const ProjectWay& way : PROJECT_WAYS)
+            if (p.*way.flag) text += std::string("|") + way.name;
+        for (const auto& [ends, name] : LINE_END_NAMES)
+            if (p.ends == ends) text += std::string("|") + name;
+        text += "\n";
         for (size_t k = 0; k < 4; ++k)
             if (!p.outputs[k].empty()) text += "output|" + p.name + "|" + OUTPUT_RECORDS[k] + "|" + p.outputs[k] + "\n";
     }
@@ -393,10 +445,13 @@ inline Scenario ReadScenario(const std::string& text, std::string& fault) {
         if (kind == "project" && fields.size() >= 2) {
             Project p{fields[1], false, false, false, {}};
             for (size_t i = 2; i < fields.size(); ++i) {
-                if (fields[i] == "calculation") p.calculation = true;
-                else if (fields[i] == "notes") p.notes = true;
-                else if (fields[i] == "mixedCase") p.mixedCase = true;
-                else return bad("unknown way of writing a project: " + fields[i]);
+                bool known = fields[i] == "calculation";
+                if (known) p.calculation = true;
+                for (const ProjectWay& way : PROJECT_WAYS)
+                    if (fields[i] == way.name) p.*way.flag = known = true;
+                for (const auto& [ends, name] : LINE_END_NAMES)
+                    if (fields[i] == name) p.ends = ends, known = true;
+                if (!known) return bad("unknown way of writing a project: " + fields[i]);
             }
             s.projects.push_back(p);
         } else if (kind == "output" && fields.size() == 4) {
@@ -434,6 +489,8 @@ inline Scenario ReadScenario(const std::string& text, std::string& fault) {
                 return bad("no command " + std::to_string(step.key));
             if (step.act == Act::Options && (step.key < 0 || step.key >= OPTION_DIALOG_COUNT))
                 return bad("no option editor " + std::to_string(step.key));
+            if (step.act == Act::PhaseEditor && (step.key < 1 || step.key > 2))
+                return bad("no phase editor " + std::to_string(step.key));
             s.steps.push_back(step);
         } else {
             return bad("cannot be read: " + line);
@@ -518,6 +575,11 @@ inline Scenario Generate(Choices& c) {
     for (const std::string& p : projects) {
         Project project{p, c.OneIn(4), c.OneIn(4), c.OneIn(4), {}};
         for (int k = 0; k < 4; ++k) project.outputs[size_t(k)] = DrawOutputName(c, projects, p, k);
+        project.rhombohedral = c.OneIn(6);
+        project.epf = c.OneIn(6);
+        project.phmw = c.OneIn(3);
+        project.noWidths = c.OneIn(6);
+        if (c.OneIn(4)) project.ends = LINE_END_NAMES[c.Below(3)].first;
         s.projects.push_back(project);
     }
     for (const std::string& u : FirstUserFiles())
@@ -552,9 +614,9 @@ inline Scenario Generate(Choices& c) {
         const int pending[] = {1, 1, 1, 1, 0, 0, 0, -1};
         step.pending = pending[c.Below(8)];
         step.update = c.OneIn(3) ? 0 : 1;
-        const int roll = i > 0 && c.OneIn(8) ? 100 + c.Below(4) : c.Below(100);
+        const int roll = i > 0 && c.OneIn(8) ? 100 + c.Below(5) : c.Below(100);
         if (roll >= 100) {   // the phase commands, the option editors and Edit all
-            const Act acts[] = {Act::AddPhase, Act::DeletePhase, Act::Options, Act::EditAll};
+            const Act acts[] = {Act::AddPhase, Act::DeletePhase, Act::Options, Act::EditAll, Act::PhaseEditor};
             step.act = acts[roll - 100];
             if (step.act == Act::AddPhase) {
                 std::vector<std::string> sources = projects;
@@ -562,7 +624,7 @@ inline Scenario Generate(Choices& c) {
                 sources.push_back("notes.txt");   // no project
                 step.file = c.Pick(sources);
             }
-            if (step.act == Act::DeletePhase) step.key = 1 + c.Below(2);
+            if (step.act == Act::DeletePhase || step.act == Act::PhaseEditor) step.key = 1 + c.Below(2);
             if (step.act == Act::Options) step.key = c.Below(OPTION_DIALOG_COUNT);
         } else if (roll < 12 || i == 0) {
             step.file = i == 0 || c.OneIn(4) ? c.Pick(projects) : c.Pick(openable);
@@ -628,7 +690,10 @@ inline Scenario Generate(Choices& c) {
 
 // --- the folder ---
 
-// A one-phase project (3C-SiC) refined on a short pattern in one cycle.
+// A one-phase project (3C-SiC) refined on a short pattern in one cycle. On
+// rhombohedral axes its phase is the face-centred cell's primitive one,
+// R 3 M R, each atom on a site of 3m (six operators, as
+// tests/app/data/untouched_ok_sites.txt gives gemmi's count).
 inline std::vector<std::string> ProjectLines(const Project& p, const std::string& title) {
     auto rec = [](std::string key, const std::string& data) {
         key.resize(10, ' ');
@@ -637,8 +702,9 @@ inline std::vector<std::string> ProjectLines(const Project& p, const std::string
     std::vector<std::string> lines = {
         rec("TITL", title),
         rec("JOBT", p.calculation ? "    2    1    1   -1    0    0    1    1" : "    0    1    1   -1    0    0    1    1"),
-        rec("PWDT", PATTERN),
+        rec("PWDT", p.epf ? EPF_PATTERN : PATTERN),
     };
+    if (p.epf) lines.push_back(rec("FRMT", "    9"));
     for (size_t k = 0; k < 4; ++k)
         if (!p.outputs[k].empty()) lines.push_back(rec(OUTPUT_RECORDS[k], p.outputs[k]));
     const std::vector<std::string> rest = {
@@ -652,12 +718,26 @@ inline std::vector<std::string> ProjectLines(const Project& p, const std::string
         rec("CBKG", "0.0       0.0       0.0       0.0       0.0"),
         rec("PHTI", "3C-SiC"),
         rec("PHNA", "    2"),
-        rec("SPGR", "F -4 3 M"),
-        rec("CELL", "4.3596    4.3596    4.3596    90.0      90.0      90.0"),
-        rec("XYZ ", "Si       14 0.0      0.0      0.0      1.0      0.5       24  0  0  0"),
-        rec("XYZ ", "C         6 0.25     0.25     0.25     1.0      0.5       24  0  0  0"),
-        rec("SCAL", "0.01"),
-        rec("HWTH", "0.0       0.0       0.02"),
+    };
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    const int site = p.rhombohedral ? 6 : 24;   // each atom's site-symmetry count
+    char si[80], c[80];
+    std::snprintf(si, sizeof si, "Si       14 0.0      0.0      0.0      1.0      0.5      %3d  0  0  0", site);
+    std::snprintf(c, sizeof c, "C         6 0.25     0.25     0.25     1.0      0.5      %3d  0  0  0", site);
+    const std::vector<std::string> phase = {
+        rec("SPGR", p.rhombohedral ? "R 3 M R" : "F -4 3 M"),
+        rec("CELL", p.rhombohedral ? "3.08270   3.08270   3.08270   60.0      60.0      60.0"
+                                   : "4.3596    4.3596    4.3596    90.0      90.0      90.0"),
+        rec("XYZ ", si),
+        rec("XYZ ", c),
+    };
+    lines.insert(lines.end(), phase.begin(), phase.end());
+    lines.push_back(rec("SCAL", "0.01"));
+    if (p.phmw)   // the cell's operators, mass, absorption and electrons
+        lines.push_back(rec("PHMW", p.rhombohedral ? "    6    40.097    36.440    20.000"
+                                                   : "   96   160.388   145.758    80.000"));
+    if (!p.noWidths) lines.push_back(rec("HWTH", "0.0       0.0       0.02"));
+    const std::vector<std::string> codewords = {
         rec("PKSH", "0.5       0.0       0.0"),
         rec("CSCA", "41.0      0.0"),
         rec("CCEL", "51.0"),
@@ -665,7 +745,7 @@ inline std::vector<std::string> ProjectLines(const Project& p, const std::string
         rec("CASY", "0.0       0.0       0.0"),
         rec("CPKS", "0.0"),
     };
-    lines.insert(lines.end(), rest.begin(), rest.end());
+    lines.insert(lines.end(), codewords.begin(), codewords.end());
     if (p.mixedCase)
         for (std::string& line : lines)
             for (size_t i = 1; i < 4; ++i) line[i] = char(std::tolower(static_cast<unsigned char>(line[i])));
@@ -676,15 +756,51 @@ inline std::vector<std::string> ProjectLines(const Project& p, const std::string
     return lines;
 }
 
+// The project's file: its lines, each ended as its user's editor ends them.
+inline std::string ProjectText(const Project& p, const std::string& title) {
+    static const char* const MIXED[] = {"\r\n", "\r", "\n"};
+    std::string text;
+    size_t n = 0;
+    for (const std::string& line : ProjectLines(p, title)) {
+        const char* end = p.ends == LineEnds::CRLF ? "\r\n" : p.ends == LineEnds::CR ? "\r"
+                          : p.ends == LineEnds::Mixed ? MIXED[n++ % 3] : "\n";
+        text += line + end;
+    }
+    return text;
+}
+
+// Whether text holds a CR that ends no CR LF: lines a reader of LF or CR LF
+// lines would take for one.
+inline bool HoldsLoneCr(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return true;
+    return false;
+}
+inline std::string LoneCrNote(const std::string& text) {
+    return HoldsLoneCr(text) ? " (lines ending in a lone CR)" : "";
+}
+
 // 3C-SiC's (111) and (200) peaks on a flat background, 30 to 46 degrees.
+inline double PatternCount(int i) {
+    const double x = 30.0 + 0.04 * i;
+    auto peak = [x](double at, double height) { return height * std::exp(-std::pow((x - at) / 0.08, 2)); };
+    return double(std::lround(40 + peak(35.64, 900) + peak(41.38, 200)));
+}
 inline std::string PatternText() {
     std::ostringstream s;
     for (int i = 0; i < 9; ++i) s << "scenario pattern\n";
     s << "<endc>\n   30.0000\n   46.0000\n    0.0400\n\n\n\n";
+    for (int i = 0; i <= 400; ++i) s << long(PatternCount(i)) << "\n";
+    return s.str();
+}
+// The same points as an epf file: two-theta, count and its deviation.
+inline std::string EpfPatternText() {
+    std::ostringstream s;
     for (int i = 0; i <= 400; ++i) {
-        const double x = 30.0 + 0.04 * i;
-        auto peak = [x](double at, double height) { return height * std::exp(-std::pow((x - at) / 0.08, 2)); };
-        s << long(std::lround(40 + peak(35.64, 900) + peak(41.38, 200))) << "\n";
+        char line[64];
+        std::snprintf(line, sizeof line, "%8.4f %6ld %8.3f\n", 30.0 + 0.04 * i, long(PatternCount(i)),
+                      std::sqrt(PatternCount(i)));
+        s << line;
     }
     return s.str();
 }
@@ -714,12 +830,13 @@ inline std::string ReadAll(const fs::path& file) {
 // A note typed by hand into a project (a line beginning "! ") that the text
 // was does and the text now does not hold ("" when none).
 // Lines are compared without their trailing blanks (the program writes
-// records padded).
+// records padded), whatever ends them. The oracle reads every project text
+// as its lines (AsLines), however its lines end.
 inline std::string NotesLost(const std::string& was, const std::string& now) {
     std::set<std::string> kept;
-    std::istringstream out(now);
+    std::istringstream out(AsLines(now));
     for (std::string line; std::getline(out, line);) kept.insert(std::string(TrimRight(line)));
-    std::istringstream in(was);
+    std::istringstream in(AsLines(was));
     for (std::string line; std::getline(in, line);)
         if (line.rfind("! ", 0) == 0 && !kept.count(std::string(TrimRight(line)))) return line;
     return "";
@@ -740,14 +857,14 @@ inline std::string FirstDifference(const std::string& a, const std::string& b) {
 // The title of project text ("" when it holds none).
 inline std::string TitleOf(const std::string& bytes) {
     std::string title;
-    FindRecordInText(bytes, "TITL", title);
+    FindRecordInText(AsLines(bytes), "TITL", title);
     return title;
 }
 
 // The number of phases of project text: its PHNA records (the key in any case).
 inline int PhaseRecords(const std::string& bytes) {
     int count = 0;
-    std::istringstream in(bytes);
+    std::istringstream in(AsLines(bytes));
     for (std::string line; std::getline(in, line);) {
         std::string key = line.substr(0, 4);
         for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -758,7 +875,7 @@ inline int PhaseRecords(const std::string& bytes) {
 
 inline bool HoldsResult(const std::string& bytes) {
     std::string data;
-    return FindRecordInText(bytes, "RVAL", data);
+    return FindRecordInText(AsLines(bytes), "RVAL", data);
 }
 
 // The first CELL record of a project text that holds a run's result whose
@@ -766,7 +883,7 @@ inline bool HoldsResult(const std::string& bytes) {
 // each is a cell: a refinement keeps its cells, diverged or not.
 inline std::string CellOfNone(const std::string& text) {
     if (!HoldsResult(text)) return "";
-    std::istringstream in(text);
+    std::istringstream in(AsLines(text));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string key = line.substr(0, 4);
@@ -1052,6 +1169,9 @@ public:
             const engine::EngineFiles& files = engine::engineFiles();
             const std::string fourier = Absolute(files.fourierFileName);
             runs_.push_back({Absolute(files.projectFileName), fourier, IsRegular(fourier) ? ReadAll(fourier) : ""});
+            // The open project's working copy as the step's first run found it,
+            // before a result is written into it.
+            if (!workingAtRun_ && OpenIsProject() && IsRegular(WorkingCopy())) workingAtRun_ = ReadAll(WorkingCopy());
             // A run that read what the user saved has seen it: the list's later
             // run of the same entry is the one its update is judged by.
             const std::string read = runs_.back().project;
@@ -1117,8 +1237,10 @@ private:
         fs::create_directories(here_ / "data");
         WriteText(here_ / PATTERN, PatternText());
         users_[PATTERN] = PatternText();
+        WriteText(here_ / EPF_PATTERN, EpfPatternText());
+        users_[EPF_PATTERN] = EpfPatternText();
         for (const Project& p : s_.projects) {
-            WriteLines(here_ / p.name, ProjectLines(p, Title(p.name, "as received")));
+            WriteText(here_ / p.name, ProjectText(p, Title(p.name, "as received")));
             titles_[p.name].insert(Title(p.name, "as received"));
         }
         for (const std::string& u : s_.userFiles) {
@@ -1207,6 +1329,104 @@ private:
         editedOutside_[path] = bytes;
     }
 
+    // What an editor or phase command closed untouched may change of what
+    // the run reads (none: the step is no such command): the Files editor
+    // the title it is given and the names of the outputs (and the job, with
+    // a run button), Add phase, Delete phase and Add atoms their phases and
+    // atoms.
+    static std::optional<ReadingScope> UntouchedScope(const Step& step) {
+        switch (step.act) {
+        case Act::Options:
+        case Act::PhaseEditor: return ReadingScope{};
+        case Act::FilesEditor: {
+            ReadingScope scope{{"TITL", "PWPR", "PWUT", "PWSM", "PWFO"}};
+            if (step.button != 1)   // the job the button asks for, and the codewords a refinement reads
+                scope.changes.insert(scope.changes.end(), {"JOBT job", "JOBT observed data", "codeword"});
+            return scope;
+        }
+        case Act::AddPhase: return ReadingScope{{}, 0, true};
+        case Act::DeletePhase: return ReadingScope{{}, step.key};
+        case Act::Command:
+            if (WRITING_COMMANDS[step.key].menu == MENU_ADD_ATOMS) return ReadingScope{{}, 0, false, true};
+            return std::nullopt;
+        default: return std::nullopt;
+        }
+    }
+
+    // An editor or phase command closed untouched that wrote the open
+    // project's working copy (with a run button: as the run found it, before
+    // its result) changes no value the run read in what it was written from:
+    // the working copy as it stood, or the project as last updated when the
+    // pending-changes box was answered No, read as its lines however they
+    // end. A record the command adds holds what the run read in its absence
+    // (an added HWTH the run's default widths).
+    std::string UntouchedFault(const Step& step, const std::string& project, const std::string& workingBefore,
+                               const std::map<std::string, std::string>& before) {
+        const std::optional<ReadingScope> scope = UntouchedScope(step);
+        if (!scope || project.empty() || OpenPath() != project || !OpenIsProject()) return "";
+        const bool ran = step.act == Act::FilesEditor && step.button != 1;
+        std::string written = IsRegular(WorkingCopy()) ? ReadAll(WorkingCopy()) : "";
+        if (ran && workingAtRun_) written = *workingAtRun_;
+        if (written.empty() || written == workingBefore) return "";
+        std::string source = workingBefore;
+        const auto projectBefore = before.find(ProjectName(project));
+        if (pendingAsked_ && step.pending == 0 && projectBefore != before.end()) {
+            source = projectBefore->second;
+            for (const auto& [path, typed] : editedOutside_)
+                if (ProjectName(path) == ProjectName(project)) source = typed;
+        }
+        const RunReading was = ReadTextAsTheRun(AsLines(source));
+        if (!was.read) return "";   // nothing the run read to keep
+        if (scope->deletedPhase > 0 && int(was.phases.size()) < std::max(2, scope->deletedPhase)) return "";
+        return ReadingFault("the working copy, written untouched,", source,
+                            ReadingChanges(was, ReadTextAsTheRun(written), *scope));
+    }
+
+    // The second program's title edit changes nothing else the run read in
+    // its working copy.
+    std::string SecondEditFault(const std::string& workingBefore) const {
+        const std::string& written = secondNow_.workingCopy;
+        if (written.empty() || !IsRegular(written) || ReadAll(written) == workingBefore) return "";
+        const RunReading was = ReadTextAsTheRun(AsLines(workingBefore));
+        if (!was.read) return "";
+        return ReadingFault("the second program's working copy, its title edited,", workingBefore,
+                            ReadingChanges(was, ReadAsTheRun(written), ReadingScope{{"TITL"}}));
+    }
+
+    // The fault of a file written from source whose reading changed so
+    // ("" when nothing changed): the first change, and whether the source's
+    // lines end in a lone CR (a reading that lost lines, where they were
+    // taken for one).
+    static std::string ReadingFault(const std::string& what, const std::string& source, const std::string& changes) {
+        if (changes.empty()) return "";
+        return what + " changes what the run reads" +
+               (HoldsLoneCr(source) ? " from a reading that lost lines" + LoneCrNote(source) : "") + ": " +
+               changes.substr(0, changes.find('\n'));
+    }
+
+    // A CIF file or table the step says it wrote gives no formula weight or
+    // density of 0 (the scenario's phases all hold atoms): a PHMW whose mass
+    // is 0 is no PHMW to them.
+    std::string NoMassFault(const std::vector<std::string>& log) const {
+        for (const std::string& line : log)
+            for (const char* lead : {"CIF file written: ", "Table written: "}) {
+                if (line.rfind(lead, 0) != 0) continue;
+                const std::string target = line.substr(std::strlen(lead));
+                std::istringstream in(ReadAll(Absolute(target)));
+                for (std::string text; std::getline(in, text);) {
+                    for (const char* item : {"_chemical_formula_weight ", "_exptl_crystal_density_diffrn "}) {
+                        if (text.rfind(item, 0) != 0) continue;
+                        const std::string value(TrimBlanks(text.substr(std::strlen(item))));
+                        if (!value.empty() && value != "?" && std::strtod(value.c_str(), nullptr) == 0.0)
+                            return "\"" + line + "\" but it gives " + std::string(TrimBlanks(item)) + " " + value;
+                    }
+                    if (text.rfind(" Density ", 0) == 0 && text.find(":        0.000") != std::string::npos)
+                        return "\"" + line + "\" but it gives a density of 0: " + std::string(TrimRight(text));
+                }
+            }
+        return "";
+    }
+
     // "<Kind> written: <target>" lines of a step, each against what happened
     // at its target: a file of its kind stands there (whole, for a command
     // whose shape is known), and no line of the step says its write failed.
@@ -1267,6 +1487,7 @@ private:
         const std::string projectBefore = IsRegular(project) ? ReadAll(project) : "";
         const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
         runs_.clear();
+        workingAtRun_.reset();
         // What stands at the names of the outputs the step's command writes.
         std::map<CommandOutput, std::pair<std::string, std::string>> outputsBefore;   // -> name, bytes
         OutputShape shape;
@@ -1421,6 +1642,10 @@ private:
             Choose(OPTION_DIALOGS[step.key].menu);
             break;
         case Act::EditAll: Choose(MENU_EDIT_ALL); break;
+        case Act::PhaseEditor:
+            w_.kit->ScriptDialog(DIALOG_PHASE_EDITOR).Press(kit::DIALOG_OK);
+            Choose(MENU_EDIT_PHASE[step.key - 1]);
+            break;
         }
         w_.kit->whileBoxShown = nullptr;
         w_.kit->whenDialogOpens = nullptr;
@@ -1431,7 +1656,9 @@ private:
         editRuns_ = false;
 
         const std::vector<std::string> log = NewLog(logged);
+        if (std::string fault = UntouchedFault(step, project, workingBefore, before); !fault.empty()) return fault;
         if (std::string fault = WrittenLinesFault(log, step, shape); !fault.empty()) return fault;
+        if (std::string fault = NoMassFault(log); !fault.empty()) return fault;
         // What the command wrote here is what it writes on a copy of the folder.
         if (twin) {
             const std::vector<std::optional<std::string>> copied = twin->Written();
@@ -1553,6 +1780,8 @@ private:
         // The list opened as the project and updated holds what its working
         // copy held (checked above) from then on.
         if (!project.empty() && fs::path(project).lexically_normal().string() == Path(LIST) && updated.count(project)) users_[LIST] = ReadAll(project);
+        if (step.act == Act::SecondEdit)
+            if (std::string fault = SecondEditFault(secondWorkingBefore); !fault.empty()) return fault;
         if (Has(secondLog, "Project updated")) {
             updated.insert(secondProject);
             if (ReadAll(secondProject) != secondWorkingBefore)
@@ -1678,6 +1907,7 @@ private:
         std::error_code ec;
         fs::remove_all(copy, ec);
         WriteText(copy / PATTERN, PatternText());
+        WriteText(copy / EPF_PATTERN, EpfPatternText());
         WriteText(copy / name, text);
         const std::vector<Run> runs = runs_;
         const size_t logged = w_.Log().size(), boxed = w_.kit->boxes.size();
@@ -1708,7 +1938,7 @@ private:
                 return said.find(v) != std::string::npos;
             }))
             return "";
-        return "a copy of " + name + " as Update would make it does not run:" + said;
+        return "a copy of " + name + " as Update would make it does not run" + LoneCrNote(text) + ":" + said;
     }
 
     // The engine's verdicts on the values a run starts from, once it has read
@@ -1817,7 +2047,8 @@ private:
         for (const std::string& p : projects_) {
             if (!IsRegular(here_ / p)) return p + " is gone";
             const std::string bytes = ReadAll(here_ / p);
-            if (!IsProjectFileText(bytes)) return p + " holds no project: \"" + bytes.substr(0, 60) + "\"";
+            if (!IsProjectFileText(bytes))
+                return p + " holds no project" + LoneCrNote(bytes) + ": \"" + bytes.substr(0, 60) + "\"";
             if (!titles_[p].count(TitleOf(bytes)))
                 return p + " holds the title \"" + TitleOf(bytes) + "\", none of its own";
         }
@@ -1871,6 +2102,7 @@ private:
     std::map<std::string, std::string> users_;              // the user's files -> bytes
     std::map<std::string, std::string> backups_;            // backup path -> what Backup wrote
     std::vector<Run> runs_;                                 // the runs of this step
+    std::optional<std::string> workingAtRun_;               // the working copy as this step's first run found it
     std::map<std::string, Written> fourierBy_;              // Fourier file path -> its last run's
     std::map<std::string, std::string> origin_;             // a project Save as made -> the scenario's it came from
     bool pendingAsked_ = false;                             // the pending-changes box was shown in this step
@@ -1897,7 +2129,17 @@ inline std::string Play(const Scenario& s, bool trace = false) {
 // scenario that meets one (its play ends there) is skipped saying so, not
 // failed (nor aborted on, by the fuzz target), until the mend lands and the
 // entry goes.
-inline const std::vector<std::pair<const char*, const char*>> WAITING_FAULTS = {};
+inline const std::vector<std::pair<const char*, const char*>> WAITING_FAULTS = {
+    {" CELL 4: 60 -> 90",
+     "the phase editor leaves the cell fields of a phase on rhombohedral axes free (branch i89a)"},
+    {" W: 0.0299999993 -> 0.0199999996",
+     "an added HWTH holds the run's default widths, W 0.03 (branch i89a)"},
+    {"changes what the run reads: FRMT: 9 -> 1", "the Files editor keeps FRMT 9 (branch i89b)"},
+    {"\" but it gives _chemical_formula_weight 0", "a PHMW of mass 0 is no PHMW to the outputs (branch i89b)"},
+    {"\" but it gives _exptl_crystal_density_diffrn 0", "a PHMW of mass 0 is no PHMW to the outputs (branch i89b)"},
+    {"\" but it gives a density of 0", "a PHMW of mass 0 is no PHMW to the outputs (branch i89b)"},
+    {"(lines ending in a lone CR)", "a lone CR ends a line in projects and lists (branch i89c)"},
+};
 
 // The mend a fault waits for; "" when it waits for none.
 inline std::string WaitsFor(const std::string& fault) {
@@ -1913,8 +2155,9 @@ inline std::string FaultKind(const std::string& fault) {
 }
 
 // A smaller scenario that still meets the same fault: steps, a step's folder
-// at the target and its edit, output records, notes, mixed-case keys and
-// user files left out one by one while the fault stays.
+// at the target and its edit, output records, the ways of writing a project
+// (notes, mixed-case keys, its records, its line ends) and user files left
+// out one by one while the fault stays.
 inline Scenario Minimise(Scenario s, const std::string& fault) {
     const std::string kind = FaultKind(fault);
     auto same = [&](const Scenario& t) {
@@ -1944,13 +2187,20 @@ inline Scenario Minimise(Scenario s, const std::string& fault) {
                     if (same(s)) smaller = true;
                     else o = was;
                 }
-        for (Project& p : s.projects)
-            for (bool* way : {&p.notes, &p.mixedCase})
-                if (*way) {
-                    *way = false;
+        for (Project& p : s.projects) {
+            for (const ProjectWay& way : PROJECT_WAYS)
+                if (p.*way.flag) {
+                    p.*way.flag = false;
                     if (same(s)) smaller = true;
-                    else *way = true;
+                    else p.*way.flag = true;
                 }
+            if (p.ends != LineEnds::LF) {
+                const LineEnds was = p.ends;
+                p.ends = LineEnds::LF;
+                if (same(s)) smaller = true;
+                else p.ends = was;
+            }
+        }
         for (size_t i = s.userFiles.size(); i-- > 0;) {
             Scenario t = s;
             t.userFiles.erase(t.userFiles.begin() + long(i));

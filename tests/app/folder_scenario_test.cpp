@@ -192,5 +192,44 @@ TEST(FolderScenarios, AResultWithACellThatIsNoneIsAFault) {
     }
 }
 
+// The oracle reads a project as its lines however they end: the scenario's
+// projects in every line end read alike to the run once so read, and only
+// CR alone or a mixture holds a CR that a reader of LF or CR LF lines would
+// miss. Its comparison of readings sees what an editor's OK may change: an
+// added HWTH of W 0.02 where the run read none (W 0.03), FRMT 9 written as
+// 1, and a cell on rhombohedral axes written on hexagonal ones.
+TEST(FolderScenarios, TheOracleReadsAProjectAsItsLinesAndSeesAChangedValue) {
+    Project p{"a.rec", false, true, false, {}};
+    const RunReading lf = ReadTextAsTheRun(ProjectText(p, "a.rec as received"));
+    ASSERT_TRUE(lf.read) << lf.failure;
+    for (LineEnds ends : {LineEnds::LF, LineEnds::CRLF, LineEnds::CR, LineEnds::Mixed}) {
+        p.ends = ends;
+        const std::string text = ProjectText(p, "a.rec as received");
+        EXPECT_EQ(ReadingChanges(lf, ReadTextAsTheRun(AsLines(text))), "") << int(ends);
+        EXPECT_EQ(HoldsLoneCr(text), ends == LineEnds::CR || ends == LineEnds::Mixed) << int(ends);
+        EXPECT_EQ(TitleOf(text), "a.rec as received") << int(ends);
+        EXPECT_EQ(PhaseRecords(text), 1) << int(ends);
+    }
+    auto changed = [](const Project& q, const std::string& from, const std::string& to) {
+        const std::string text = ProjectText(q, "a.rec as received");
+        std::string edited = text;
+        const size_t at = edited.find(from);
+        if (at == std::string::npos) return "no " + from;
+        edited.replace(at, from.size(), to);
+        const std::string changes = ReadingChanges(ReadTextAsTheRun(text), ReadTextAsTheRun(edited));
+        return changes.substr(0, changes.find('\n'));
+    };
+    Project noWidths{"a.rec", false, false, false, {}};
+    noWidths.noWidths = true;
+    EXPECT_EQ(changed(noWidths, "SCAL      0.01\n", "SCAL      0.01\nHWTH      0.0       0.0       0.020000\n"),
+              "phase 1 W: 0.0299999993 -> 0.0199999996");
+    Project epf{"a.rec", false, false, false, {}};
+    epf.epf = true;
+    EXPECT_EQ(changed(epf, "FRMT          9", "FRMT          1"), "FRMT: 9 -> 1");
+    Project axes{"a.rec", false, false, false, {}};
+    axes.rhombohedral = true;
+    EXPECT_EQ(changed(axes, "60.0      60.0      60.0", "90.0      90.0      120.0"), "phase 1 CELL 4: 60 -> 90");
+}
+
 }  // namespace
 }  // namespace korvane::test::scenario
