@@ -2129,17 +2129,7 @@ inline std::string Play(const Scenario& s, bool trace = false) {
 // scenario that meets one (its play ends there) is skipped saying so, not
 // failed (nor aborted on, by the fuzz target), until the mend lands and the
 // entry goes.
-inline const std::vector<std::pair<const char*, const char*>> WAITING_FAULTS = {
-    {" CELL 4: 60 -> 90",
-     "the phase editor leaves the cell fields of a phase on rhombohedral axes free (branch i89a)"},
-    {" W: 0.0299999993 -> 0.0199999996",
-     "an added HWTH holds the run's default widths, W 0.03 (branch i89a)"},
-    {"changes what the run reads: FRMT: 9 -> 1", "the Files editor keeps FRMT 9 (branch i89b)"},
-    {"\" but it gives _chemical_formula_weight 0", "a PHMW of mass 0 is no PHMW to the outputs (branch i89b)"},
-    {"\" but it gives _exptl_crystal_density_diffrn 0", "a PHMW of mass 0 is no PHMW to the outputs (branch i89b)"},
-    {"\" but it gives a density of 0", "a PHMW of mass 0 is no PHMW to the outputs (branch i89b)"},
-    {"(lines ending in a lone CR)", "a lone CR ends a line in projects and lists (branch i89c)"},
-};
+inline const std::vector<std::pair<const char*, const char*>> WAITING_FAULTS = {};
 
 // The mend a fault waits for; "" when it waits for none.
 inline std::string WaitsFor(const std::string& fault) {
