@@ -214,23 +214,133 @@ private:
     std::vector<int> oneNumber_, unreadable_;
 };
 
+// Whether every number of a line is a whole number written without a point or
+// an exponent ("   220   214   219"), as counts are.
+bool AllWholeNumbers(std::string_view line) {
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = WordEnd(line, at);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        const std::string_view number = WordNumber(line.substr(at, end - at));
+        if (!number.empty() && number.find_first_not_of("+-0123456789") != std::string_view::npos) return false;
+        at = end;
+    }
+    return true;
+}
+
+// The angle of a point line: its first number, when it begins with two
+// numbers that can be read; false for any other line.
+bool PointAngle(std::string_view line, int most, float& angle) {
+    std::array<std::string_view, 3> numbers;
+    const int leading = LeadingNumbers(line, most, numbers);
+    float value = 0;
+    bool read = leading >= 2;
+    for (int k = 0; read && k < leading; ++k) read = ReadPointNumber(numbers[size_t(k)], k == 0 ? angle : value);
+    return read;
+}
+
+// The points of a file are one scan of two-theta: no angle lies beyond 180
+// degrees or below the angle of the point before it (equal angles pass, as a
+// fine step written to few decimals gives them). A point that breaks this is
+// no point of two-theta and count: the lines of a file of another layout read
+// as points (a dat file's start and step, then its counts ten a line, give
+// angles such as 220, or 49 then 32), or a scan written from its highest
+// angle down. The file is refused, naming the line and why.
+class ScanOrder {
+public:
+    ScanOrder(int slot, const PointFileRules& rules) : slot_(slot), rules_(rules) {}
+
+    // A new scan starts (a "     Angle" heading).
+    void Restart() {
+        lastLine_ = 0;
+        rose_ = false;
+    }
+
+    // The point of line lineNumber lies at angle: true when it continues the
+    // scan; false, with the failure line, when it breaks the scan's order
+    // (the lines after it, still to be read from the slot, tell a scan
+    // written downwards from a file of another layout).
+    bool Accepts(int lineNumber, float angle, std::string_view line) {
+        const bool beyond = angle > MAX_TWO_THETA;
+        if (beyond || (lastLine_ > 0 && angle < last_)) {
+            Refuse(lineNumber, angle, line, beyond);
+            return false;
+        }
+        rose_ = rose_ || (lastLine_ > 0 && angle > last_);
+        last_ = angle;
+        lastLine_ = lineNumber;
+        return true;
+    }
+
+private:
+    static constexpr float MAX_TWO_THETA = 180.f;
+    static constexpr int COUNTS_A_LINE = 4;   // fewer may be a point, its deviation and a note
+
+    static std::string Angle(float a) { return std::string(TrimBlanks(fixed::formatLine("(f12.4)", a))); }
+
+    // The failure line of the point of line lineNumber at angle, beyond 180
+    // degrees or below the point before it: the file looks like counts
+    // several to a line, or its angles rise and fall, or the scan descends.
+    void Refuse(int lineNumber, float angle, std::string_view line, bool beyond) const {
+        std::string text = " Line " + std::to_string(lineNumber) + " of " + SlotFileName(slot_) +
+                           " gives the angle " + Angle(angle);
+        text += beyond ? ", beyond 180 degrees: "
+                       : ", below " + Angle(last_) + " on line " + std::to_string(lastLine_) + ": ";
+        const int numbers = NumberWords(line);
+        if (numbers > rules_.numbers && numbers >= COUNTS_A_LINE && AllWholeNumbers(line))
+            text += "the line holds " + std::to_string(numbers) +
+                    " whole numbers: the file looks like counts several to a line (a dat or udf file), "
+                    "not points of two-theta and count";
+        else if (beyond)
+            text += "no two-theta lies beyond 180 degrees: the line is no point of two-theta and count";
+        else if (rose_ || RisesAfter(angle))
+            text += "the file's angles rise and fall: its lines are no points of one scan of two-theta and count";
+        else
+            text += "the scan descends: its points are read in rising order, so write them from the lowest "
+                    "angle up";
+        WriteFailureLine(text);
+    }
+
+    // Whether a point line after the one just read, up to the end of its
+    // scan, lies above the point before it, angle being the angle of the
+    // line just read.
+    bool RisesAfter(float angle) const {
+        std::string line;
+        float next = 0;
+        while (ReadPatternLine(slot_, line)) {
+            if ((rules_.endLine && StartsWith(line, kXyEndMarker)) ||
+                (rules_.restartLine && StartsWith(line, kXyScanHeading)))
+                break;
+            if (!PointAngle(line, rules_.numbers, next)) continue;
+            if (next > angle) return true;
+            angle = next;
+        }
+        return false;
+    }
+
+    int slot_;
+    const PointFileRules& rules_;
+    int lastLine_ = 0;   // the line of the point before, 0 before the first
+    float last_ = 0;     // its angle
+    bool rose_ = false;  // an angle above the one before it was met
+};
+
 // A line after the blank line that ended the data: a point when it begins
 // with two numbers that can be read, a new scan at a "     Angle" line, and
 // passed over otherwise, as after the last point.
 LineAfterBlank KindAfterBlank(std::string_view line, const PointFileRules& rules) {
     if (rules.restartLine && StartsWith(line, kXyScanHeading)) return LineAfterBlank::kNewSection;
-    std::array<std::string_view, 3> numbers;
-    const int leading = LeadingNumbers(line, rules.numbers, numbers);
-    float value = 0;
-    bool read = leading >= 2;
-    for (int k = 0; read && k < leading; ++k) read = ReadPointNumber(numbers[size_t(k)], value);
-    return read ? LineAfterBlank::kPoints : LineAfterBlank::kPassedOver;
+    float angle = 0;
+    return PointAngle(line, rules.numbers, angle) ? LineAfterBlank::kPoints : LineAfterBlank::kPassedOver;
 }
 
 // Reads the point lines of slot into columns; returns the points stored, or
 // -1 when a line of one number, or one that begins with a number that cannot
-// be read, stands among the points, or (endsAfterPoints) points follow the
-// blank line that ends them. A line is a point when it begins with two
+// be read, stands among the points, when a point's angle breaks the order
+// of a scan (ScanOrder), or (endsAfterPoints) points follow the blank line
+// that ends them. A line is a point when it begins with two
 // numbers; a line that does not begin with a number is passed over wherever
 // it stands.
 // Points beyond the room of the columns are dropped with a listing line.
@@ -238,6 +348,7 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
     const int room = static_cast<int>(std::min(columns.twoTheta.size(), columns.value.size()));
     int n = 0, dropped = 0, lineNumber = 0;
     NoPointLines noPoint(slot);
+    ScanOrder order(slot, rules);
     std::string line;
     while (ReadPatternLine(slot, line)) {
         if (++lineNumber == 1 && StartsWith(line, kByteOrderMark)) line.erase(0, kByteOrderMark.size());
@@ -245,6 +356,7 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
         if (rules.restartLine && StartsWith(line, kXyScanHeading)) {
             n = dropped = 0;
             noPoint.Pass();
+            order.Restart();
             continue;
         }
         if (rules.debug && n <= DEBUG_LINES) {
@@ -272,7 +384,7 @@ int ReadPointLines(int slot, const PointFileRules& rules, const PointColumns& co
                 noPoint.Note(lineNumber, line, leading == 1 ? NoPointLines::kOneNumber : std::string_view());
             continue;
         }
-        if (!noPoint.PointFollows(n + dropped > 0)) return -1;
+        if (!noPoint.PointFollows(n + dropped > 0) || !order.Accepts(lineNumber, values[0], line)) return -1;
         if (n == room) {
             ++dropped;
             continue;

@@ -1838,10 +1838,11 @@ TEST_F(PatternFormats, WeightsAndBackgroundFilesLieAtThePatternsAngles) {
     }
 
     // Two points at one angle: each point's step is its distance to the
-    // other neighbour, or the scan's mean step where it has none.
+    // other neighbour, or the scan's mean step (0.0667) where it has none;
+    // point 2 lies 0.04 from its angle, within half the step to point 3.
     testing::ResetEngineForPattern();
     testing::ListingCapture listing;
-    Files(Lines({"10.00 1", "10.00 2", "10.10 3", "10.20 4"}), "", Lines({"10.010 5", "9.990 6", "10.11 7", "10.19 8"}));
+    Files(Lines({"10.00 1", "10.00 2", "10.10 3", "10.20 4"}), "", Lines({"9.990 5", "10.040 6", "10.11 7", "10.19 8"}));
     ASSERT_EQ(Read(XY), 4);
     EXPECT_EQ(Prefix(p.backgroundObs, 4), (std::vector<float>{5, 6, 7, 8}));
     EXPECT_TRUE(listing.Lines().empty());
@@ -2001,6 +2002,180 @@ TEST_F(PatternFormats, FilesWithoutTheKeysOfTheFormatReadNoPoints) {
         Files(c.text);
         EXPECT_EQ(Read(c.code), 0) << c.line;
         EXPECT_EQ(listing.Lines(), std::vector<std::string>{std::string(c.line)});
+    }
+}
+
+// ---- the points of one scan ----
+
+// The lines of a file in another layout, read as xy, txt or epf, are no
+// scan of two-theta: a dat, udf or gdf file's counts taken for angles lie
+// beyond 180 degrees or below the point before (the PbSO4 neutron pattern's
+// dat file, cut by tests/reference/make_scan_order_layouts.py). Such a file,
+// a scan written downwards and two scans one after the other are refused,
+// naming the line and why, as pattern, background and weights files alike.
+TEST_F(PatternFormats, LinesThatAreNoScanOfTwoThetaAreRefusedNamingWhy) {
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    auto counts = [](int n) {
+        return ": the line holds " + std::to_string(n) +
+               " whole numbers: the file looks like counts several to a line (a dat or udf file), not points of "
+               "two-theta and count";
+    };
+    const std::string riseAndFall =
+        ": the file's angles rise and fall: its lines are no points of one scan of two-theta and count";
+    const std::string beyond = ": no two-theta lies beyond 180 degrees: the line is no point of two-theta and count";
+    const std::string descends =
+        ": the scan descends: its points are read in rising order, so write them from the lowest angle up";
+    std::vector<std::string> nacl;
+    std::ifstream in(data + "format_nacl01.xy");
+    for (std::string line; std::getline(in, line);) nacl.push_back(line);
+    const std::vector<std::string> downwards(nacl.rbegin(), nacl.rend());
+    std::vector<std::string> twice = nacl;
+    twice.insert(twice.end(), nacl.begin(), nacl.end());
+
+    struct Case {
+        const char* what;
+        std::vector<int> codes;
+        std::string pattern;      // a file of tests/engine/data, or the text of one
+        char file;                // the file refused: 'p' the pattern, 'b' background, 'w' weights
+        std::string refused;      // the refused file's name in tests/engine/data, or its text
+        std::string line;         // the failure line, "@" for the refused file's name
+    } cases[] = {
+        {"the PbSO4 neutron pattern's dat file", {XY, TXT, EPF}, "", 'p', "real_pbso4_neutron_cut.dat",
+         "Line 2 of @ gives the angle 220.0000, beyond 180 degrees" + counts(10)},
+        {"a dat file of counts in six columns", {XY, TXT, EPF}, "", 'p', "real_sic_zn_six_columns.dat",
+         "Line 3 of @ gives the angle 32.0000, below 49.0000 on line 2" + counts(10)},
+        {"a dat file of eight counts a line", {XY}, "", 'p', "dat_eight_a_line.dat",
+         "Line 3 of @ gives the angle 75.0000, below 76.0000 on line 2" + counts(8)},
+        {"a udf file", {XY, EPF}, "", 'p', "real_sic_zn_slash.udf",
+         "Line 22 of @ gives the angle 26.0000, below 49.0000 on line 21" + counts(8)},
+        {"a gdf file of counts and their e.s.d.s", {XY, EPF}, "", 'p', "real_sic_zn_count_esd.gdf",
+         "Line 18 of @ gives the angle 39.0000, below 49.0000 on line 17" + riseAndFall},
+        {"nacl01 written from its highest angle down", {XY, TXT, EPF}, "", 'p', Lines(downwards),
+         "Line 2 of @ gives the angle 52.3364, below 52.3751 on line 1" + descends},
+        {"nacl01 twice, one scan after the other", {XY, EPF}, "", 'p', Lines(twice),
+         "Line 841 of @ gives the angle 19.9143, below 52.3751 on line 840" + riseAndFall},
+        {"a scan past 180 degrees", {XY, EPF}, "", 'p', Lines({"179.98 5", "180.00 6", "180.02 7"}),
+         "Line 3 of @ gives the angle 180.0200, beyond 180 degrees" + beyond},
+        {"the dat file as the background", {XY, TXT}, "real_pbso4_neutron_cut_xyconv.xy", 'b',
+         "real_pbso4_neutron_cut.dat", "Line 2 of @ gives the angle 220.0000, beyond 180 degrees" + counts(10)},
+        {"the dat file as the weights", {XY, TXT}, "real_pbso4_neutron_cut_xyconv.xy", 'w',
+         "real_pbso4_neutron_cut.dat", "Line 2 of @ gives the angle 220.0000, beyond 180 degrees" + counts(10)},
+        {"a dat file as an epf background", {EPF}, "real_sic_zn_esd.xy", 'b', "real_sic_zn_six_columns.dat",
+         "Line 3 of @ gives the angle 32.0000, below 49.0000 on line 2" + counts(10)},
+    };
+    auto path = [&](const std::string& name, const std::string& scratchName) {
+        return name.find('\n') == std::string::npos ? data + name : scratch_.Write(scratchName, name);
+    };
+    for (const Case& c : cases) {
+        for (int code : c.codes) {
+            const std::string what = std::string(c.what) + " read as " + std::to_string(code);
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            EngineFiles& files = engineFiles();
+            const std::string refused = path(c.refused, "refused");
+            files.rawDataFileName = c.file == 'p' ? refused : path(c.pattern, "pattern");
+            files.weightFileName = c.file == 'w' ? refused : scratch_.Path("no-weights");
+            files.backgroundFileName = c.file == 'b' ? refused : "";
+            files.backgroundFileSlot = c.file == 'b' ? 12 : 0;
+            EXPECT_EQ(Read(code, c.file == 'w' ? 2 : 1), 0) << what;
+            std::string expected = " " + c.line;
+            expected.replace(expected.find('@'), 1, refused);
+            EXPECT_EQ(listing.Lines(), std::vector<std::string>{expected}) << what;
+            EXPECT_EQ(runFailure().lines, std::vector<std::string>{expected}) << what;
+        }
+    }
+}
+
+// Scans of two-theta read as they did: xyconv's conversion of the PbSO4 dat
+// file (its "#" and "### block" lines passed over) and SiC_Zn with each
+// count's e.s.d. (scan_order_reference.txt), with every line end; a fine
+// step written to two decimals, whose angles repeat; a scan that ends at
+// 180 degrees; an export of more columns; a second scan at lower angles
+// after a "     Angle" heading; comments among the points.
+TEST_F(PatternFormats, ScansOfTwoThetaAreReadAsBefore) {
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/data/";
+    const PatternArrays& p = patternArrays();
+    std::map<std::string, std::pair<float, float>> deviations;
+    std::vector<ReferenceRow> rows;
+    for (const std::string& line : testing::ReferenceLines("scan_order_reference.txt")) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "deviation") {
+            std::string file;
+            int code = 0;
+            float first = 0, last = 0;
+            fields >> file >> code >> first >> last;
+            deviations[file] = {first, last};
+            continue;
+        }
+        ReferenceRow r;
+        fields >> r.file >> r.code >> r.points >> r.firstAngle >> r.lastAngle >> r.firstCount >> r.lastCount >>
+            r.countSum >> r.peakPoint >> r.peakCount;
+        rows.push_back(r);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(deviations.size(), 1u);
+    struct Ends { const char* what; const char* ends; bool ctrlZ; } endings[] = {
+        {"LF", "\n", false}, {"CR LF", "\r\n", false}, {"CR", "\r", false}, {"CR LF, Ctrl-Z", "\r\n", true}};
+    for (const ReferenceRow& r : rows) {
+        const bool withDeviations = deviations.count(r.file) != 0;
+        for (int code : {XY, TXT, EPF}) {
+            if (code == EPF && !withDeviations) continue;
+            for (const Ends& e : endings) {
+                const std::string what = r.file + " read as " + std::to_string(code) + " with " + e.what;
+                testing::ResetEngineForPattern();
+                testing::ListingCapture listing;
+                Files(WithLineEnds(FileText(data + r.file), e.ends, e.ctrlZ));
+                ASSERT_EQ(Read(code), r.points) << what;
+                EXPECT_TRUE(listing.Lines().empty()) << what;
+                EXPECT_NEAR(start_, r.firstAngle, 1e-4) << what;
+                EXPECT_NEAR(p.dataEnd, r.lastAngle, 1e-3) << what;
+                EXPECT_EQ(p.yObs[0], r.firstCount) << what;
+                EXPECT_EQ(p.yObs[r.points - 1], r.lastCount) << what;
+                EXPECT_EQ(p.yObs[r.peakPoint - 1], r.peakCount) << what;
+                double sum = 0;
+                for (int i = 0; i < r.points; ++i) sum += p.yObs[i];
+                EXPECT_EQ(sum, r.countSum) << what;
+                if (code == EPF) {
+                    const auto [first, last] = deviations[r.file];
+                    EXPECT_FLOAT_EQ(p.weight[0], first * first) << what;
+                    EXPECT_FLOAT_EQ(p.weight[r.points - 1], last * last) << what;
+                }
+            }
+        }
+    }
+
+    struct Case {
+        const char* what;
+        std::vector<int> codes;
+        std::vector<std::string> lines;
+        std::vector<float> angles, counts;
+    } cases[] = {
+        {"a step of 0.005 written to two decimals", {XY, TXT, EPF}, {"20.00 1", "20.00 2", "20.01 3", "20.01 4", "20.02 5"},
+         {20.0f, 20.0f, 20.01f, 20.01f, 20.02f}, {1, 2, 3, 4, 5}},
+        {"a scan that ends at 180 degrees", {XY, TXT, EPF}, {"179.96 1", "179.98 2", "180.00 3"}, {179.96f, 179.98f, 180.0f},
+         {1, 2, 3}},
+        {"an export of angle, count, calculated, difference and background", {XY, TXT, EPF},
+         {"20.00 49 48.020 0.980 20.0", "20.02 39 38.220 0.780 20.0", "20.04 31 30.380 0.620 20.0"},
+         {20.0f, 20.02f, 20.04f}, {49, 39, 31}},
+        {"a second scan at lower angles after a heading", {XY, TXT}, {"     Angle", "30.0 5", "30.1 6", "     Angle", "20.0 8",
+         "20.1 9"}, {20.0f, 20.1f}, {8, 9}},
+        {"comments among the points", {XY, TXT, EPF}, {"# scan 1", "20.00 49", "# detector moved to 2 at 20.02", "20.02 39",
+         "# 90 s", "20.04 31"}, {20.0f, 20.02f, 20.04f}, {49, 39, 31}},
+    };
+    for (const Case& c : cases) {
+        for (int code : c.codes) {
+            const std::string what = std::string(c.what) + " read as " + std::to_string(code);
+            testing::ResetEngineForPattern();
+            testing::ListingCapture listing;
+            Files(Lines(c.lines));
+            const int n = Read(code);
+            ASSERT_EQ(n, int(c.counts.size())) << what;
+            EXPECT_EQ(Prefix(p.twoTheta, n), c.angles) << what;
+            EXPECT_EQ(Counts(), c.counts) << what;
+            EXPECT_TRUE(listing.Lines().empty()) << what;
+        }
     }
 }
 
