@@ -217,9 +217,11 @@ std::string inputNameForFolder(const std::string& key, const std::string& name, 
 
 // The text of the project saved into newFolder: bytes with the first record
 // of each input key (the one a run reads) renamed by inputNameForFolder.
-// Every other byte stays.
+// Every other byte stays, but for an end-of-file byte and what follows it,
+// which no command reads: the text ends before it.
 std::string inputNamesForFolder(std::string_view bytes, const fs::path& oldFolder, const std::string& newFolder,
                                 std::vector<std::string>& notes) {
+    bytes = TextBeforeEndOfFile(bytes);
     // A byte-order mark before the first line stays, and is no part of its key.
     std::string text(bytes.substr(0, bytes.size() - WithoutByteOrderMark(bytes).size()));
     std::vector<std::string> done;   // the input keys met so far

@@ -33,11 +33,11 @@ namespace {
 constexpr size_t NAMED_ENTRIES = 10;   // a box names at most this many entries
 
 // Whether the record store could load name: a regular file that can be read
-// and holds something.
+// and holds something before an end-of-file byte.
 bool Opens(const std::string& name) {
     std::string bytes;
     const FileRead read = ReadRegularFileWithin(name, 1, bytes);
-    return read == FileRead::TooLarge || (read == FileRead::Whole && !bytes.empty());
+    return read != FileRead::Unreadable && !TextBeforeEndOfFile(bytes).empty();
 }
 
 }  // namespace

@@ -89,35 +89,25 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
-    // Reads the next line whole; a line ends at a line feed, a carriage
-    // return and line feed, or a carriage return alone (files written with
-    // the old Macintosh line ends). overLong_ when the line is longer than a
-    // line outside a text field may be; at most the slot's line bound of it
-    // is kept.
+    // Reads the next line whole, its lines split as every reader of text
+    // splits them (ReadSlotLinePart with LineEnds::Text): a line ends at a
+    // line feed, a carriage return and line feed, or a carriage return alone
+    // (files written with the old Macintosh line ends), and an end-of-file
+    // byte (Ctrl-Z, as DOS editors end a file) ends the file, nothing after
+    // it read. overLong_ when the line is longer than a line outside a text
+    // field may be; at most the slot's line bound of it is kept.
     bool NextLine() {
         pos_ = 0;
         line_.clear();
         overLong_ = false;
         bool any = false;
-        for (;;) {
-            if (at_ == std::string::npos) {
-                const LinePart part = ReadSlotLinePart(slot_, chunk_, MAX_SLOT_LINE_LENGTH);
-                if (part == LinePart::None) break;
-                at_ = 0;
-                chunkEndsLine_ = part == LinePart::Whole;
-            }
+        for (LinePart part = LinePart::Cut; part == LinePart::Cut;) {
+            part = ReadSlotLinePart(slot_, chunk_, MAX_SLOT_LINE_LENGTH, LineEnds::Text);
+            if (part == LinePart::None) break;
             any = true;
-            const size_t cr = chunk_.find('\r', at_);
-            const size_t stop = cr == std::string::npos ? chunk_.size() : cr;
             const size_t room = MAX_SLOT_LINE_LENGTH - std::min(line_.size(), MAX_SLOT_LINE_LENGTH);
-            line_.append(chunk_, at_, std::min(stop - at_, room));
-            overLong_ = overLong_ || stop - at_ > room || line_.size() > CIF_LINE_LENGTH;
-            if (cr != std::string::npos) {
-                at_ = cr + 1;
-                break;
-            }
-            at_ = std::string::npos;
-            if (chunkEndsLine_) break;
+            line_.append(chunk_, 0, std::min(chunk_.size(), room));
+            overLong_ = overLong_ || chunk_.size() > room || line_.size() > CIF_LINE_LENGTH;
         }
         if (!any) return false;
         if (++lineNumber_ == 1) {
@@ -223,9 +213,7 @@ private:
     int slot_;
     const std::string& path_;
     std::string line_;
-    std::string chunk_;                  // the part of a line the slot gave last
-    size_t at_ = std::string::npos;      // where the next line starts in it; npos: read on
-    bool chunkEndsLine_ = true;
+    std::string chunk_;   // the part of a line the slot gave last
     size_t pos_ = 0;
     int lineNumber_ = 0;
     bool overLong_ = false;

@@ -25,8 +25,8 @@ BoundedRead ReadSlotLineWithin(int slot, std::string& line, size_t keep, size_t 
     const size_t mark = BytesRead(slot) == 0 ? BYTE_ORDER_MARK.size() : 0;   // the file's first line
     for (;;) {
         // A line longer than what is kept is passed over a part at a time.
-        const LinePart read =
-            ReadSlotLinePart(slot, part, begun ? MAX_SLOT_LINE_LENGTH : std::max<size_t>(keep, 1) + mark, LineEnds::Any);
+        const size_t most = begun ? MAX_SLOT_LINE_LENGTH : std::max<size_t>(keep, 1) + mark;
+        const LinePart read = ReadSlotLinePart(slot, part, most, LineEnds::Text);
         if (read == LinePart::None) return begun ? BoundedRead::Line : BoundedRead::End;
         if (!begun && mark > 0) part = std::string(WithoutByteOrderMark(part));
         if (!begun && isLast && isLast(part.substr(0, keep))) {

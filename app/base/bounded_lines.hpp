@@ -18,7 +18,9 @@ enum class BoundedRead { Line, End, PastBound };
 // The next line of the file on slot (without its line end: a LF, a CR LF
 // or a CR alone, as FindLineEnd ends a line; and for the file's first line
 // without a byte-order mark before it: WithoutByteOrderMark), at most keep
-// characters of it, the rest passed over; the line ends no further than
+// characters of it, the rest passed over; an end-of-file byte (Ctrl-Z)
+// ends the line it stands in and the file (End at the next reading, and
+// every one after: TextBeforeEndOfFile); the line ends no further than
 // limit bytes from the file's start, or PastBound, and nothing more of the
 // file is read. A line for which isLast holds (seen in its first keep
 // characters) ends the reading: the rest of it is not read either.

@@ -282,13 +282,14 @@ LinePart ReadSlotLinePart(int slot, std::string& line, size_t maxLength, LineEnd
     std::streambuf* buffer = f->stream.rdbuf();
     bool any = false;
     for (int c = buffer->sgetc(); c != std::char_traits<char>::eof(); c = buffer->sgetc()) {
+        if (c == END_OF_FILE_BYTE && ends == LineEnds::Text) break;
         any = true;
         if (c == '\n') {
             buffer->sbumpc();
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return LinePart::Whole;
         }
-        if (c == '\r' && ends == LineEnds::Any) {
+        if (c == '\r' && ends == LineEnds::Text) {
             buffer->sbumpc();
             if (buffer->sgetc() == '\n') buffer->sbumpc();
             return LinePart::Whole;

@@ -59,12 +59,14 @@ bool ReadSlotLine(int slot, std::string& line);
 // Reads at most maxLength characters of the next line: Whole when the line
 // ended within them, Cut when the rest is still to be read (the next call
 // continues it), None at the end of the file. A line ends at a LF, a CR
-// before it taken off; with LineEnds::Any a CR alone ends one too, wherever
-// it stands, as FindLineEnd (text_routines.hpp) ends the lines of a text:
-// the lines of projects, batch lists and patch blocks, whatever system
-// wrote them.
+// before it taken off. LineEnds::Text reads the lines of a text as
+// FindLineEnd and TextBeforeEndOfFile (text_routines.hpp) split it: a CR
+// alone ends a line too, wherever it stands, and an end-of-file byte
+// (Ctrl-Z) ends the file there, left unread, so every later read ends
+// there too: the lines of projects, batch lists, patch blocks and CIFs,
+// whatever system wrote them.
 enum class LinePart { None, Whole, Cut };
-enum class LineEnds { Lf, Any };
+enum class LineEnds { Lf, Text };
 LinePart ReadSlotLinePart(int slot, std::string& line, size_t maxLength, LineEnds ends = LineEnds::Lf);
 // Writes one line and a line end.
 void WriteSlotLine(int slot, std::string_view line);

@@ -13,14 +13,16 @@
 namespace korvane {
 
 bool HoldsNoText(std::string_view bytes) {
-    bytes = WithoutByteOrderMark(bytes);
+    bytes = TextBeforeEndOfFile(WithoutByteOrderMark(bytes));
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
 
 std::string BatchTextFault(std::string_view bytes) {
     // A list without a line of text would leave the batch file with no entry.
     if (HoldsNoText(bytes)) return "is empty";
-    const bool text = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+    // The list is the text before an end-of-file byte; nothing after it is read.
+    const std::string_view list = TextBeforeEndOfFile(bytes);
+    const bool text = std::none_of(list.begin(), list.end(), [](char c) {
         return static_cast<unsigned char>(c) < ' ' && c != '\t' && c != '\r' && c != '\n';
     });
     if (!text) return "holds no text";

@@ -30,12 +30,14 @@ enum class CopiedFrom { AtName, FollowingLinks };
 std::string ProjectCopyFault(std::string_view source, CopiedText text, CopiedFrom from);
 
 // True when bytes hold nothing but blanks and line ends, after a UTF-8
-// byte-order mark where one begins them: an empty text.
+// byte-order mark where one begins them and before an end-of-file byte
+// (TextBeforeEndOfFile): an empty text.
 bool HoldsNoText(std::string_view bytes);
 
 // Why bytes are no batch file's text, as such a clause: an empty text
 // (HoldsNoText: "is empty", no entry), a control character other than tab,
-// CR and LF ("holds no text"), a text in UTF-16 or UTF-32 that holds none
+// CR and LF before an end-of-file byte ("holds no text"; what follows that
+// byte is no part of the list), a text in UTF-16 or UTF-32 that holds none
 // (UnreadEncodingFault: "is in UTF-16 (little-endian): ..."), or one of the
 // program's outputs (IsProgramOutputText); "" when they are.
 std::string BatchTextFault(std::string_view bytes);

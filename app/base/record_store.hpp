@@ -45,7 +45,8 @@ constexpr std::array<std::string_view, 11> TEXT_KEYS = {
 // separated by blanks ("ZETT      -0,05 0 0"), or more values separated by
 // commas alone than a reader of the record takes ("DAMP      1,5"). No
 // number reader takes it, so every reader refuses the record as one it
-// cannot read; messages show the record without it (ShownRecordData).
+// cannot read; messages show the record without it (ShownRecordData). No
+// line read from a file holds it: that byte (Ctrl-Z) ends the file's text.
 constexpr char UNREADABLE_VALUES_MARK = '\x1a';
 
 struct RecordStore {
@@ -76,10 +77,11 @@ std::string LabelRefusal(std::string_view label);
 // open, Update, Update and run, Backup, Restore, Save as, the run's working
 // copy, the twin and title tests, Log save, a batch's entries): text that
 // before its end line (a line beginning "END" or "end", where the loader
-// stops) holds no control character besides tab, CR and LF, and holds a
-// TITL or JOBT record before the lookup's end (its key in any case, then a
-// blank, a comma, a tab or the line's end), whatever its other lines
-// (records, blank lines, lines of notes); and that is none of the program's
+// stops, or an end-of-file byte, Ctrl-Z, where the text stops: see
+// TextBeforeEndOfFile) holds no control character besides tab, CR and LF,
+// and holds a TITL or JOBT record before the lookup's end (its key in any
+// case, then a blank, a comma, a tab or the line's end), whatever its other
+// lines (records, blank lines, lines of notes); and that is none of the program's
 // outputs (IsProgramOutputText: a listing, a CIF, a map, an image ...).
 // Batch files opened as the project are judged by their extension, not by
 // this.
@@ -94,7 +96,8 @@ std::string TooLongForAProject();   // "more than 1048576 bytes before its end l
 
 // The text of the regular file name as far as the loader reads it: up to
 // and including its end line (a line beginning "END" or "end"), or all of
-// it. TooLarge, without reading on, when more than PROJECT_TEXT_LIMIT bytes
+// it, up to an end-of-file byte (Ctrl-Z) without that byte (ReadUntilLine).
+// TooLarge, without reading on, when more than PROJECT_TEXT_LIMIT bytes
 // come before the end line: no project. The tests of project text above
 // take this text.
 FileRead ReadProjectText(std::string_view name, std::string& bytes);
@@ -146,12 +149,13 @@ std::string HandedOutRecord(std::string_view line);
 // in any case), each cut or blank-filled to RECORD_LINE_LENGTH.
 std::vector<std::string> RecordLinesInText(std::string_view bytes);
 
-// Loads path into the store. Returns the number of lines stored (the end
-// line included), RECORDS_EMPTY, RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each
-// failure with its message box. No more of the file is read than
-// PROJECT_TEXT_LIMIT bytes before its end line: a file that holds more there
-// (one without line ends, say) is refused with a box naming it, unread past
-// the bound.
+// Loads path into the store, its lines up to its end line or an end-of-file
+// byte (ReadSlotLineWithin; a file without an end line gets one). Returns
+// the number of lines stored (the end line included), RECORDS_EMPTY,
+// RECORDS_NOT_OPENED or RECORDS_TOO_MANY, each failure with its message
+// box. No more of the file is read than PROJECT_TEXT_LIMIT bytes before its
+// end line: a file that holds more there (one without line ends, say) is
+// refused with a box naming it, unread past the bound.
 int LoadProjectRecords(std::string_view path);
 void FreeProjectRecords();
 

@@ -59,12 +59,13 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
     bytes.clear();
     std::array<char, 65536> buffer;
     size_t lineStart = 0;   // the first line not looked at yet
+    bool ended = false;     // an end-of-file byte was met: the text is over
     for (;;) {
         if (isLast) {
             // Lines end as FindLineEnd ends them; a CR that the bytes read so
             // far end with waits for the next byte, which may be its LF.
             for (size_t end, next; (end = FindLineEnd(bytes, lineStart, next)) != std::string::npos &&
-                                   (bytes[end] != '\r' || end + 1 < bytes.size());
+                                   (bytes[end] != '\r' || end + 1 < bytes.size() || ended);
                  lineStart = next) {
                 std::string_view line = std::string_view(bytes).substr(lineStart, end - lineStart);
                 if (lineStart == 0) line = WithoutByteOrderMark(line);
@@ -73,6 +74,8 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
                     return FileRead::Whole;
                 }
             }
+            // The text's last line, if any, is what stood before the byte.
+            if (ended && bytes.size() <= limit) return FileRead::Whole;
         }
         if (bytes.size() > limit) {
             // The last line may begin within the bound and run past it.
@@ -86,7 +89,12 @@ FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::strin
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return FileRead::Unreadable;
         if (n == 0) return FileRead::Whole;
+        const size_t from = bytes.size();
         bytes.append(buffer.data(), size_t(n));
+        if (const size_t end = bytes.find(END_OF_FILE_BYTE, from); isLast && end != std::string::npos) {
+            bytes.resize(end);
+            ended = true;
+        }
     }
 }
 

@@ -43,9 +43,12 @@ UniqueFd OpenRegularFileAtName(const std::string& name, std::string& reason);
 // The content of the open file fd from where it stands up to and including
 // the first line (as FindLineEnd ends it, text_routines.hpp; its line end
 // taken off for isLast, kept in bytes) for which isLast is true, or all
-// of it when no line is (isLast empty: all of it): Whole. TooLarge when more
-// than limit bytes come before such a line, bytes then holding the first of
-// them; no more than that is read. Unreadable on a read error (errno set).
+// of it when no line is (isLast empty: all of it, every byte): Whole. Read
+// so as text (isLast given), an end-of-file byte (Ctrl-Z) ends it: bytes
+// hold what stands before it, and nothing after it is read. TooLarge when
+// more than limit bytes come before such a line, bytes then holding the
+// first of them; no more than that is read. Unreadable on a read error
+// (errno set).
 FileRead ReadUntilLine(int fd, size_t limit, const std::function<bool(std::string_view line)>& isLast,
                        std::string& bytes);
 

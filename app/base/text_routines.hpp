@@ -59,14 +59,26 @@ inline std::string_view WithoutByteOrderMark(std::string_view text) {
 // begins with no such mark.
 std::string UnreadEncodingFault(std::string_view bytes);
 
+// DOS editors may end a text file with an end-of-file byte (Ctrl-Z), after
+// its last line end or right after its last text. It ends the text of a
+// project, a batch list, a patch file and a CIF, as it ends a pattern file:
+// what stands before it on its line is that line's last text, and nothing
+// after it is read (a Ctrl-Z in the middle of a line ends the text there,
+// as DOS editors mean it). No command writes one back.
+inline constexpr char END_OF_FILE_BYTE = '\x1a';
+// The text before its first end-of-file byte; all of it when it holds none.
+inline std::string_view TextBeforeEndOfFile(std::string_view bytes) {
+    return bytes.substr(0, bytes.find(END_OF_FILE_BYTE));
+}
+
 // Where the line of text that begins at begin ends: the position of its
 // line end, which is a LF, a CR LF or a CR alone wherever it stands (files
 // written on any system, and lines pasted from one into a file of another),
 // with next set to where the following line begins; npos, next untouched,
-// when no line end follows begin. Every reader of a project, a batch list
-// or a patch block splits its text here (ForEachTextLine, ReadUntilLine,
-// and on a slot ReadSlotLinePart with LineEnds::Any), so a file reads as
-// the same lines wherever it is read.
+// when no line end follows begin. Every reader of a project, a batch list,
+// a patch block or a CIF splits its text here, ended by an end-of-file byte
+// (ForEachTextLine, ReadUntilLine, and on a slot ReadSlotLinePart with
+// LineEnds::Text), so a file reads as the same lines wherever it is read.
 inline size_t FindLineEnd(std::string_view bytes, size_t begin, size_t& next) {
     const size_t end = bytes.find_first_of("\r\n", begin);
     if (end == std::string_view::npos) return end;
@@ -76,11 +88,11 @@ inline size_t FindLineEnd(std::string_view bytes, size_t begin, size_t& next) {
 }
 
 // Calls each(line) for every line of the text bytes in order, a byte-order
-// mark before the first and each line's end (FindLineEnd) taken off, until
-// each returns false.
+// mark before the first and each line's end (FindLineEnd) taken off, up to
+// an end-of-file byte (TextBeforeEndOfFile) or until each returns false.
 template <class Each>
 void ForEachTextLine(std::string_view bytes, Each each) {
-    bytes = WithoutByteOrderMark(bytes);
+    bytes = TextBeforeEndOfFile(WithoutByteOrderMark(bytes));
     for (size_t begin = 0; begin < bytes.size();) {
         size_t next = bytes.size();
         size_t end = FindLineEnd(bytes, begin, next);

@@ -38,7 +38,6 @@ struct LineEnds {
 };
 std::array<LineEnds, HIGHEST_FILE_SLOT + 1> lineEnds{};
 
-constexpr char DOS_END_OF_FILE = '\x1a';   // Ctrl-Z
 // The first line end is looked for within this many characters; a file
 // with none so far is taken to end its lines at LF.
 constexpr size_t LINE_END_SEARCH = 1 << 20;
@@ -55,7 +54,7 @@ bool FirstLineEndsInCr(int slot) {
         bool afterCr = false;
         for (size_t k = 0; k < LINE_END_SEARCH; ++k) {
             const int c = buffer->sbumpc();
-            if (c == std::char_traits<char>::eof() || c == '\n' || c == DOS_END_OF_FILE) break;
+            if (c == std::char_traits<char>::eof() || c == '\n' || c == END_OF_FILE_BYTE) break;
             if (afterCr && c != '\r') {
                 crAlone = true;
                 break;
@@ -178,8 +177,9 @@ LinePart ReadPatternLinePart(int slot, std::string& line, size_t maxLength) {
     if (!ValidSlot(slot)) return LinePart::None;
     LineEnds& ends = lineEnds[size_t(slot)];
     if (ends.ended) return LinePart::None;
-    LinePart part = ReadSlotLinePart(slot, line, maxLength, ends.crAlone ? korvane::LineEnds::Any : korvane::LineEnds::Lf);
-    if (const size_t end = line.find(DOS_END_OF_FILE); end != std::string::npos) {
+    const korvane::LineEnds split = ends.crAlone ? korvane::LineEnds::Text : korvane::LineEnds::Lf;
+    LinePart part = ReadSlotLinePart(slot, line, maxLength, split);
+    if (const size_t end = line.find(END_OF_FILE_BYTE); end != std::string::npos) {
         line.resize(end);
         ends.ended = true;
         part = end == 0 && !ends.continuing ? LinePart::None : LinePart::Whole;

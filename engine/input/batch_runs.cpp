@@ -513,10 +513,10 @@ bool BatchTargetsAreSafe(const std::vector<BatchEntry>& entries, int kind, std::
 
 // Before anything of a record-patch file or a list with patches is run: a
 // patch line that would be written into a project (its columns 11-20 not
-// blank) and holds a control character other than a tab (a NUL, an
-// end-of-file byte) would leave a file no command reads as a project. The
-// batch is refused with a box naming the entry and the line's key. True
-// when every such line is text.
+// blank) and holds a control character other than a tab (a NUL, say; an
+// end-of-file byte ends the batch file before it) would leave a file no
+// command reads as a project. The batch is refused with a box naming the
+// entry and the line's key. True when every such line is text.
 bool PatchLinesAreText(const std::vector<BatchEntry>& entries, std::string_view path) {
     const auto control = [](char c) { return static_cast<unsigned char>(c) < ' ' && c != '\t'; };
     for (const BatchEntry& entry : entries)

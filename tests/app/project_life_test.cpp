@@ -192,7 +192,8 @@ TEST(RestoreProject, ABatchFileTakesBackItsList) {
 }
 
 // Restore into a batch file opened as the project takes only text (no
-// control character but tab, CR and LF, none of the program's outputs): its
+// control character but tab, CR and LF before an end-of-file byte, none of
+// the program's outputs): its
 // own backup without a question, anything else only after a question that
 // says what it is; Backup and Update of the list take only such text too.
 TEST(RestoreProject, ABatchFileTakesOnlyText) {
@@ -238,6 +239,13 @@ TEST(RestoreProject, ABatchFileTakesOnlyText) {
         {"utf16-big.bck", "\xFE\xFF", "Error: @ is in UTF-16 (big-endian): its first bytes are FE FF" + unread + keeps,
          false},
         {"utf16-list.bck", std::string("\xFF\xFE" "a\0.\0r\0e\0c\0\n\0", 14), "Error: @ holds no text" + keeps, false},
+        // Saved by a DOS editor: an end-of-file byte (Ctrl-Z) ends the text,
+        // whatever follows it; the copy keeps the bytes it copies.
+        {"%list.mlt.bck", "a.rec\r\nb.rec\r\n\x1a", "", true},
+        {"%list.mlt.bck", "a.rec\r\nb.rec\x1a", "", true},
+        {"dos.bck", "a.rec\r\n\x1a\x01\x02\a after the text",
+         "Restore project: dos.bck is a text that is no backup, such as a note." + yesNo, true},
+        {"eof.bck", "\r\n\x1a" "a.rec\r\n", "Error: @ is empty" + keeps, false},
     };
     for (const Case& c : cases) {
         for (int answer : {kit::BOX_NO, kit::BOX_YES}) {
@@ -575,6 +583,22 @@ TEST(SaveProjectAs, InputNamesAreRewrittenForAnotherFolder) {
         EXPECT_EQ(ReadText(w.root / "q.rec"), savedText);
         EXPECT_EQ(ReadText(w.data / "quartz.rec"), text);
     }
+    // Saved by a DOS editor, without an end line: an end-of-file byte
+    // (Ctrl-Z) ends the text. The copy is that text with its names renamed;
+    // the byte and what follows it, which no command reads, are left out.
+    Workspace w;
+    WriteText(w.data / "bg.gdf", "10 0\n");
+    const std::string title = Rec("TITL", "Quartz") + "\r\n", job = Rec("JOBT", "0,1,2");
+    WriteText(w.data / "quartz.rec",
+              title + Rec("PWBG", "bg.gdf") + "\r\n" + job + "\x1a\r\n" + Rec("PWDT", "x.gdf") + "\r\n");
+    openProject(w, "quartz.rec");
+    const size_t logged = w.Log().size();
+    w.kit->fileAnswers = {(w.root / "q.rec").string()};
+    SaveProjectAs();
+    EXPECT_TRUE(w.Boxes().empty());
+    EXPECT_EQ(ReadText(w.root / "q.rec"), title + Rec("PWBG", "data/bg.gdf") + "\r\n" + job);
+    EXPECT_EQ(std::vector<std::string>(w.Log().begin() + long(logged), w.Log().end()),
+              (std::vector<std::string>{"PWBG names data/bg.gdf instead of bg.gdf", "Started project: Quartz"}));
 }
 
 // A summary file in the run's layout: two-theta, observed, calculated,

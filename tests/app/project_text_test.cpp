@@ -129,9 +129,14 @@ std::vector<Text> Texts() {
     std::vector<std::string> unkeyed = ExampleWithOneCycle();
     unkeyed.insert(unkeyed.begin(), "! weighed on Monday");
     unkeyed.insert(unkeyed.begin() + 4, " 12.5 mg weighed");
-    std::vector<std::string> untitled;
-    for (const std::string& line : ExampleWithOneCycle())
-        if (line.rfind("TITL", 0) != 0 && line.rfind("JOBT", 0) != 0) untitled.push_back(line);
+    std::vector<std::string> untitled, unended, untitledUnended;
+    for (const std::string& line : ExampleWithOneCycle()) {
+        const bool titled = line.rfind("TITL", 0) == 0 || line.rfind("JOBT", 0) == 0, end = line.rfind("END", 0) == 0;
+        if (!titled) untitled.push_back(line);
+        if (!end) unended.push_back(line);
+        if (!titled && !end) untitledUnended.push_back(line);
+    }
+    const std::string dos = Joined(unended, "\r\n");
     const fs::path corpus = fs::path(KORVANE_SOURCE_DIR) / "tests/phases/cif-corpus";
     const fs::path corpusCif = corpus / "libavogadro-data/usr/share/avogadro2/crystals/hydrides/NaH.cif";
     return {
@@ -142,6 +147,11 @@ std::vector<Text> Texts() {
         {"CRLF line ends", Joined(ExampleWithOneCycle(), "\r\n"), true},
         {"CR line ends", Joined(ExampleWithOneCycle(), "\r"), true},
         {"tabs between values", Joined(ExampleWith([](std::string k) { return k; }, Tabbed)), true},
+        // Saved by a DOS editor: an end-of-file byte (Ctrl-Z) ends the text,
+        // after the last line end or right after the last text.
+        {"CR LF lines and a Ctrl-Z, no end line", dos + "\x1a", true},
+        {"a Ctrl-Z right after the last text", dos.substr(0, dos.size() - 2) + "\x1a", true},
+        {"a title after a Ctrl-Z", Joined(untitledUnended, "\r\n") + "\x1a" + Joined(ExampleWithOneCycle()), false},
         {"no TITL and JOBT", Joined(untitled), false},
         {"a user's note", "Quartz, second run\n- the zero point first\n 12.5 mg weighed\n", false},
         {"a user's note beginning Title", "Title of my notes\nJobs: the zero point\n", false},

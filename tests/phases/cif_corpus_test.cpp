@@ -1,6 +1,7 @@
 // Real CIF files from Debian's data packages (scripts/fetch-cif-corpus): each
 // import holds the unit cell that gemmi reads from the same file
-// (tests/reference/cif_corpus_reference.py), or is refused with a box.
+// (tests/reference/cif_corpus_reference.py), or is refused with a box; and
+// so does each saved as a DOS editor saves it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,6 +120,19 @@ bool InCorpus(const fs::path& corpus, const std::string& name) {
     return false;
 }
 
+// The file as a DOS editor saves it: CR LF lines, and an end-of-file byte
+// (Ctrl-Z) after the last line end or right after the last text.
+std::string SavedByDos(std::string_view bytes, bool afterLastEnd) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        if (bytes[i] == '\r' || bytes[i] == '\n') text += "\r\n";
+        else text += bytes[i];
+    }
+    while (!afterLastEnd && text.ends_with("\r\n")) text.resize(text.size() - 2);
+    return text + "\x1a";
+}
+
 // The corpus in shares that ctest runs side by side: each share, every
 // file whose place in the sorted list is the share's number modulo SHARES.
 constexpr int SHARES = 4;
@@ -137,11 +151,23 @@ TEST_P(CifCorpusShare, ImportsHoldTheUnitCellGemmiReads) {
 
     std::map<std::string, std::string> outcome;   // path -> "equal", "refused: box", or why it differs
     int equal = 0, refused = 0, differing = 0;
+    const fs::path dos = ws.root / "dos";
     for (const ReferenceFile& file : files) {
         const std::string why = outcome[file.path] = ImportOutcome(ws, corpus, file);
         if (why == "equal") ++equal;
         else if (why.rfind("refused", 0) == 0) ++refused;
         else ++differing;
+        // Saved by a DOS editor, it imports as it is.
+        for (bool afterLastEnd : {true, false}) {
+            fs::create_directories((dos / file.path).parent_path());
+            WriteText(dos / file.path, SavedByDos(ReadText(corpus / file.path), afterLastEnd));
+            std::string dosWhy = ImportOutcome(ws, dos, file);
+            const std::string named = (dos / file.path).string(), original = (corpus / file.path).string();
+            for (size_t at = 0; (at = dosWhy.find(named, at)) != std::string::npos; at += original.size())
+                dosWhy.replace(at, named.size(), original);
+            EXPECT_EQ(dosWhy, why) << file.path << (afterLastEnd ? ", Ctrl-Z after the last line end"
+                                                                 : ", Ctrl-Z after the last text");
+        }
     }
     std::cout << "CIF corpus, share " << GetParam() << " of " << SHARES << ": " << equal << " equal, " << refused
               << " refused, " << differing << " differing, " << unread.size() << " not read by gemmi\n";

@@ -254,7 +254,28 @@ std::vector<ImportCase> BlockAndLineCases() {
         return std::vector<std::string>{text};
     };
     const std::string notRead = "; save it as UTF-8 or ASCII text to read it";
+    // Saved by a DOS editor: CR LF lines, and an end-of-file byte (Ctrl-Z)
+    // after the last line end or right after the last text, which ends the
+    // file (the line end the file is written with stands after it).
+    auto dosLines = [](const std::vector<std::string>& lines, bool afterLastEnd) {
+        std::string text;
+        for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+        return std::vector<std::string>{text + (afterLastEnd ? "\r\n\x1a" : "\x1a")};
+    };
+    const std::vector<ExpectedAtom> si1 = {{"Si1", {0.1f, 0.2f, 0.3f}}};
     return {
+        {"CR LF lines, then a Ctrl-Z", dosLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}}), true), "", "P 1", {},
+         si1, {}},
+        {"CR LF lines, a Ctrl-Z right after the last text",
+         dosLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}}), false), "", "P 1", {}, si1, {}},
+        // One in the middle of a line ends the file there, as DOS editors
+        // mean it: the rows and items after it are not read.
+        {"a Ctrl-Z in the atom loop, rows and items after it",
+         Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3 \x1a" "O1 0.4 0.5 0.6", "O2 0.1 0.1 0.1", "_cell_length_a 9"}}), "",
+         "P 1", std::array<float, 6>{5, 5, 5, 90, 90, 90}, si1, {}},
+        {"a Ctrl-Z in an open text field",
+         Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3", "_publ_section_comment", ";", "a comment\x1a", ";"}}),
+         "The text field that opens on line 12 of {file} is not closed"},
         {"lines ended by carriage returns alone", crLines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}})), "", "P 1",
          {}, {{"Si1", {0.1f, 0.2f, 0.3f}}}, {}},
         {"UTF-16, little-endian", utf16Lines(Join({P1_CELL5, ATOMS, {"Si1 0.1 0.2 0.3"}}), true),

@@ -26,9 +26,10 @@ size_t Position(int slot) { return size_t(SlotStream(slot).rdbuf()->pubseekoff(0
 }  // namespace
 
 // A grid of line lengths, line ends (LF, CR LF, a CR alone, and the three
-// in turn), a last line with or without its end, kept lengths and a
-// byte-order mark before the first line or none: the lines read are the
-// lines written, cut to what is kept.
+// in turn), a last line with or without its end, kept lengths, a
+// byte-order mark before the first line or none, and a DOS end-of-file byte
+// (Ctrl-Z) after the last line or none: the lines read are the lines
+// written, cut to what is kept, and nothing after that byte is read.
 TEST(BoundedLines, WithinTheBoundTheLinesAreTheLinesWrittenCut) {
     kit::InstallHeadless();
     TempDir dir;
@@ -38,32 +39,41 @@ TEST(BoundedLines, WithinTheBoundTheLinesAreTheLinesWrittenCut) {
         const char* what;
         std::vector<std::string> ends;   // taken in turn
     } endings[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\n", "\r\n", "\r"}}};
+    const struct {
+        const char* what;
+        std::string bytes;
+    } ends[] = {{"", ""}, {", then a Ctrl-Z", "\x1a"}, {", then Ctrl-Z and more", "\x1a\x1a\rTITL more\r\n\n"}};
     for (bool marked : {false, true})
         for (const auto& ending : endings)
             for (bool lastEnded : {true, false})
-                for (size_t keep : {size_t(3), size_t(256)}) {
-                    SCOPED_TRACE(std::string(ending.what) + (lastEnded ? "" : ", last unended") + ", keep " +
-                                 std::to_string(keep) + (marked ? ", marked" : ""));
-                    std::string text(marked ? "\xEF\xBB\xBF" : "");
-                    std::vector<std::string> want, got;
-                    for (size_t i = 0; i < std::size(lengths); ++i) {
-                        std::string line(lengths[i], char('a' + i));
-                        if (!line.empty()) line.back() = 'z';
-                        const bool ended = lastEnded || i + 1 < std::size(lengths);
-                        text += line + (ended ? ending.ends[i % ending.ends.size()] : "");
-                        want.push_back(line.substr(0, keep));
+                for (const auto& end : ends)
+                    for (size_t keep : {size_t(3), size_t(256)}) {
+                        SCOPED_TRACE(std::string(ending.what) + (lastEnded ? "" : ", last unended") + end.what +
+                                     ", keep " + std::to_string(keep) + (marked ? ", marked" : ""));
+                        std::string text(marked ? "\xEF\xBB\xBF" : "");
+                        std::vector<std::string> want, got;
+                        for (size_t i = 0; i < std::size(lengths); ++i) {
+                            std::string line(lengths[i], char('a' + i));
+                            if (!line.empty()) line.back() = 'z';
+                            const bool ended = lastEnded || i + 1 < std::size(lengths);
+                            text += line + (ended ? ending.ends[i % ending.ends.size()] : "");
+                            want.push_back(line.substr(0, keep));
+                        }
+                        const size_t textEnd = text.size();
+                        text += end.bytes;
+                        WriteText(name, text);
+                        int slot = 0;
+                        ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
+                        std::string line;
+                        BoundedRead result;
+                        while ((result = ReadSlotLineWithin(slot, line, keep, text.size())) == BoundedRead::Line)
+                            got.push_back(line);
+                        EXPECT_EQ(result, BoundedRead::End);
+                        EXPECT_EQ(got, want);
+                        EXPECT_EQ(Position(slot), textEnd);
+                        EXPECT_EQ(ReadSlotLineWithin(slot, line, keep, text.size()), BoundedRead::End);
+                        CloseSlot(slot);
                     }
-                    WriteText(name, text);
-                    int slot = 0;
-                    ASSERT_EQ(OpenFileOnFreeUnit(slot, name, "OLD"), 1);
-                    std::string line;
-                    BoundedRead result;
-                    while ((result = ReadSlotLineWithin(slot, line, keep, text.size())) == BoundedRead::Line)
-                        got.push_back(line);
-                    EXPECT_EQ(result, BoundedRead::End);
-                    EXPECT_EQ(got, want);
-                    CloseSlot(slot);
-                }
 }
 
 // One line without a line end around the bound, and one far past it: read
@@ -93,9 +103,11 @@ TEST(BoundedLines, ALinePastTheBoundIsRefusedAndTheRestIsNotRead) {
         EXPECT_EQ(line.size(), 256u);
         CloseSlot(slot);
     }
-    // Four gigabytes without a line end, after a first line or none.
+    // Four gigabytes without a line end, after a first line or none, or
+    // after an end-of-file byte, which ends the file there.
     constexpr off_t HUGE_BYTES = off_t(4) << 30;
-    for (const char* first : {"", "TITL      a project's start\n", "END\n", "END"}) {
+    for (const char* first :
+         {"", "TITL      a project's start\n", "END\n", "END", "TITL      a\r\n\x1a", "TITL      a\x1a"}) {
         SCOPED_TRACE(first);
         WriteText(name, first);
         ASSERT_EQ(::truncate(name.c_str(), HUGE_BYTES), 0);
@@ -112,8 +124,9 @@ TEST(BoundedLines, ALinePastTheBoundIsRefusedAndTheRestIsNotRead) {
                    !(endLine && isEnd(line))) {
             }
             const bool ended = endLine && std::string(first).starts_with("END");
-            EXPECT_EQ(result, ended ? BoundedRead::Line : BoundedRead::PastBound);
-            EXPECT_LT(Position(slot), ended ? size_t(1) << 17 : LIMIT + 4 * MAX_SLOT_LINE_LENGTH);
+            const bool stopped = std::string(first).ends_with("\x1a");
+            EXPECT_EQ(result, ended ? BoundedRead::Line : stopped ? BoundedRead::End : BoundedRead::PastBound);
+            EXPECT_LT(Position(slot), ended || stopped ? size_t(1) << 17 : LIMIT + 4 * MAX_SLOT_LINE_LENGTH);
             CloseSlot(slot);
         }
     }

@@ -8,6 +8,7 @@
 #include "app/base/record_fields.hpp"
 #include "app/base/record_store.hpp"
 #include "app/base/record_writes.hpp"
+#include "app/base/text_routines.hpp"
 #include "kit/headless.hpp"
 #include "test_support.hpp"
 
@@ -380,6 +381,13 @@ TEST(ProjectFileText, OneTestSaysWhatAProjectIs) {
         {"nul.rec", "TITL quartz\n" + std::string(1, '\0') + "\n", false},
         {"control.rec", Lines({"TITL      quartz\x1b[0m", "END"}), false},
         {"png.rec", "\x89PNG\r\n\x1a\nTITL\n", false},
+        // A DOS end-of-file byte (Ctrl-Z) ends the text: what follows it is
+        // no part of it, neither a control character nor a title.
+        {"dos.rec", "TITL      quartz\r\nCELL      4.9 4.9 5.4\r\n\x1a", true},
+        {"dos-unended.rec", "JOBT      0\r\nCELL      4.9 4.9 5.4\x1a", true},
+        {"dos-tail.rec", "TITL      quartz\r\n\x1a\x01\x02\x1b[0m\n", true},
+        {"title-after-eof.rec", "CELL      4.9 4.9 5.4\r\n\x1aTITL      after the text\r\n", false},
+        {"eof.rec", "\x1a", false},
         {"hash.rec", "T#TL\n", false},
         {"chain.mlt", Lines({"TITL      a list is never a project"}), false},
         {"chain.EXP", Lines({"TITL      nor a patch file"}), false},
@@ -507,8 +515,73 @@ TEST_F(RecordStoreTest, EveryLineEndEndsARecord) {
     }
 }
 
+// A project saved by a DOS editor ends with an end-of-file byte (Ctrl-Z),
+// after its last line end or right after its last text; a hand-mended one
+// may hold one in a line, and text or a large tail after it. The text ends
+// there for every reader: the text read up to the end line (which holds
+// what stands before the byte, unread past it however much follows), the
+// test of project text, the lookups in text and in the store (which gives
+// a file without an end line one), and the rewriters, which write the
+// lines back without it, each read as the file without the byte and what
+// follows it.
+TEST_F(RecordStoreTest, AnEndOfFileByteEndsTheText) {
+    const std::vector<std::string> records = {"TITL      quartz", "JOBT          0    1    1",
+                                              "CELL      4.9 4.9 5.4", "SCAL      0.02"};
+    const auto joined = [&](const std::string& end) {
+        std::string text;
+        for (const std::string& record : records) text += record + end;
+        return text;
+    };
+    const std::string crlf = joined("\r\n");
+    const std::string unended = crlf.substr(0, crlf.size() - 2);
+    const struct {
+        const char* what;
+        std::string text;
+        std::string last;   // the last record as read
+    } cases[] = {
+        {"CR LF, then Ctrl-Z", crlf + "\x1a", records.back()},
+        {"CR LF, Ctrl-Z right after the last text", unended + "\x1a", records.back()},
+        {"LF, then Ctrl-Z", joined("\n") + "\x1a", records.back()},
+        {"CR, then Ctrl-Z", joined("\r") + "\x1a", records.back()},
+        {"CR LF, Ctrl-Z, more records and a huge tail",
+         crlf + "\x1a\r\nSCAL      9\r\nEND\r\n" + std::string(PROJECT_TEXT_LIMIT + 10, 'x'), records.back()},
+        {"CR LF, Ctrl-Z padding as old programs wrote it", crlf + std::string(100, '\x1a'), records.back()},
+        {"Ctrl-Z in the middle of the last record",
+         unended.substr(0, unended.size() - 1) + "\x1a" "2\r\nSCAL      9\r\n", "SCAL      0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit.boxes.clear();
+        const std::string& text = c.text;
+        const std::string before(TextBeforeEndOfFile(text));
+        test::WriteText(project, text);
+
+        std::string bytes;
+        ASSERT_EQ(ReadProjectText(project, bytes), FileRead::Whole);
+        EXPECT_EQ(bytes, before);
+        EXPECT_TRUE(IsProjectFileText(text));
+        EXPECT_EQ(RecordLinesBeforeEnd(text), int(records.size()));
+        std::string data;
+        ASSERT_TRUE(FindRecordValuesInText(text, "SCAL", data));
+        EXPECT_EQ(Trim(data), c.last.substr(10));
+
+        ASSERT_EQ(LoadProjectRecords(project), int(records.size()) + 1);
+        ASSERT_EQ(FindRecordLine("SCAL", data), 1);
+        EXPECT_EQ(data, c.last);
+        EXPECT_EQ(FindRecord("SCAL", data), 0);
+        FreeProjectRecords();
+
+        const std::vector<std::string> cell{Record("CELL      4.91 4.91 5.40")};
+        ASSERT_EQ(ReplaceRecords(project, cell), 1);
+        EXPECT_EQ(FileLines(project), (std::vector<std::string>{records[0], records[1], Trim(cell[0]), c.last}));
+        EXPECT_EQ(test::ReadText(project).find('\x1a'), std::string::npos);
+        EXPECT_TRUE(kit.boxes.empty());
+    }
+}
+
 // The text of a project read up to its end line takes that line's end
-// whole, a CR LF split between two reads of the file included.
+// whole, a CR LF split between two reads of the file included; so does the
+// text up to an end-of-file byte.
 TEST_F(RecordStoreTest, TheEndLineIsReadWithItsLineEnd) {
     constexpr size_t READ = 65536;   // the bytes of one read of the file
     for (const std::string end : {"\r", "\r\n", "\n"})
@@ -522,6 +595,17 @@ TEST_F(RecordStoreTest, TheEndLineIsReadWithItsLineEnd) {
             ASSERT_EQ(ReadProjectText(project, bytes), FileRead::Whole);
             EXPECT_EQ(bytes, text);
         }
+    // An end-of-file byte that begins the read after the one whose last byte
+    // ends a line ends the text right after that line.
+    for (const std::string end : {"\r", "\r\n", "\n"}) {
+        SCOPED_TRACE(testing::PrintToString(end) + " before a Ctrl-Z");
+        const std::string title = "TITL      quartz" + end;
+        const std::string note = "NOTE" + std::string(READ - title.size() - 4 - end.size(), 'n') + end;
+        test::WriteText(project, title + note + "\x1a" + "SCAL      1" + end);
+        std::string bytes;
+        ASSERT_EQ(ReadProjectText(project, bytes), FileRead::Whole);
+        EXPECT_EQ(bytes, title + note);
+    }
 }
 
 // ReplaceRecords keeps the place of the first key, drops every line of the new

@@ -190,8 +190,9 @@ TEST(TextRoutines, GetWord) {
 
 // A line of text ends at a LF, a CR LF or a CR alone, wherever it stands:
 // files written on any system, and lines pasted from one into a file of
-// another. A byte-order mark before the first line is no part of it.
-TEST(TextRoutines, LinesEndAtALfACrLfOrACrAlone) {
+// another. A byte-order mark before the first line is no part of it, and
+// the text ends at an end-of-file byte.
+TEST(TextRoutines, LinesEndAtALfACrLfOrACrAloneAndTheTextAtAnEndOfFileByte) {
     struct Case {
         std::string text;
         std::vector<std::string> lines;
@@ -212,6 +213,17 @@ TEST(TextRoutines, LinesEndAtALfACrLfOrACrAlone) {
         {"\n\r\n\r", {"", "", ""}},
         {"\xEF\xBB\xBFTITL a\rEND\r", {"TITL a", "END"}},
         {"TITL a\tb\r", {"TITL a\tb"}},
+        // A DOS end-of-file byte (Ctrl-Z) ends the text: after the last line
+        // end, right after the last text, in the middle of a line (what
+        // stands before it is that line's last text), with more after it.
+        {"TITL a\r\nEND\r\n\x1a", {"TITL a", "END"}},
+        {"TITL a\r\nCELL 1\x1a", {"TITL a", "CELL 1"}},
+        {"TITL a\r\nCELL 1\r\x1a", {"TITL a", "CELL 1"}},
+        {"TITL a\nCELL 1\x1a 2\nSCAL 3\n", {"TITL a", "CELL 1"}},
+        {"TITL a\n\x1a\x1a\x1a", {"TITL a"}},
+        {"TITL a\n\x1a\nSCAL 3\n", {"TITL a"}},
+        {"\xEF\xBB\xBF\x1aTITL a\n", {}},
+        {"\x1a", {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines;
