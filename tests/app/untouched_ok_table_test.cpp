@@ -251,6 +251,16 @@ void EditPhaseNumber(int p) {
 
 void Press(ProjectScene& s, int dialog, int button) { s.kit->ScriptDialog(dialog).Press(button); }
 
+// A command that opens an editor (open) and closes its dialog with a button.
+std::function<void(ProjectScene&)> Closing(int dialog, int button, std::function<void()> open) {
+    return [=](ProjectScene& s) {
+        Press(s, dialog, button);
+        open();
+    };
+}
+void EditPhase1() { EditPhaseNumber(1); }
+void EditPhase2() { EditPhaseNumber(2); }
+
 constexpr int DIALOG_FILES = 101, DIALOG_CONTROLS = 104, DIALOG_REGIONS = 105, DIALOG_ATOM_TYPES = 108,
               DIALOG_CALIBRATION = 110, DIALOG_GLOBALS = 112, DIALOG_PHASE = 113, DIALOG_ATOM = 114,
               DIALOG_RESTRAINTS = 120;
@@ -258,18 +268,9 @@ constexpr int OK = 1, REFINE = 1036;
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"phase 1, OK", [](ProjectScene& s) {
-             Press(s, DIALOG_PHASE, OK);
-             EditPhaseNumber(1);
-         }},
-        {"phase 2, OK", [](ProjectScene& s) {
-             Press(s, DIALOG_PHASE, OK);
-             EditPhaseNumber(2);
-         }},
-        {"phase 1, Refine", [](ProjectScene& s) {
-             Press(s, DIALOG_PHASE, REFINE);
-             EditPhaseNumber(1);
-         }, {}, true},
+        {"phase 1, OK", Closing(DIALOG_PHASE, OK, EditPhase1)},
+        {"phase 2, OK", Closing(DIALOG_PHASE, OK, EditPhase2)},
+        {"phase 1, Refine", Closing(DIALOG_PHASE, REFINE, EditPhase1), {}, true},
         {"phase 1, an atom's dialog OK",
          [](ProjectScene& s) {
              s.kit->ScriptDialog(DIALOG_PHASE).SelectRow(1292, 2).Press(1306).Press(OK);
@@ -282,22 +283,10 @@ const std::vector<Command>& Commands() {
              Press(s, DIALOG_RESTRAINTS, OK);
              EditPhaseNumber(2);
          }},
-        {"Files, OK", [](ProjectScene& s) {
-             Press(s, DIALOG_FILES, OK);
-             EditFiles();
-         }},
-        {"Files, Refine", [](ProjectScene& s) {
-             Press(s, DIALOG_FILES, REFINE);
-             EditFiles();
-         }, {}, true},
-        {"Controls, OK", [](ProjectScene& s) {
-             Press(s, DIALOG_CONTROLS, OK);
-             EditControls();
-         }},
-        {"Controls, Refine", [](ProjectScene& s) {
-             Press(s, DIALOG_CONTROLS, REFINE);
-             EditControls();
-         }, {}, true},
+        {"Files, OK", Closing(DIALOG_FILES, OK, EditFiles)},
+        {"Files, Refine", Closing(DIALOG_FILES, REFINE, EditFiles), {}, true},
+        {"Controls, OK", Closing(DIALOG_CONTROLS, OK, EditControls)},
+        {"Controls, Refine", Closing(DIALOG_CONTROLS, REFINE, EditControls), {}, true},
         {"Controls, regions OK",
          [](ProjectScene& s) {
              s.kit->ScriptDialog(DIALOG_CONTROLS).Press(1096).Press(OK);
@@ -317,14 +306,8 @@ const std::vector<Command>& Commands() {
              EditControls();
          },
          {}, false, true},
-        {"Globals, OK", [](ProjectScene& s) {
-             Press(s, DIALOG_GLOBALS, OK);
-             EditGlobals();
-         }},
-        {"Globals, Refine", [](ProjectScene& s) {
-             Press(s, DIALOG_GLOBALS, REFINE);
-             EditGlobals();
-         }, {}, true},
+        {"Globals, OK", Closing(DIALOG_GLOBALS, OK, EditGlobals)},
+        {"Globals, Refine", Closing(DIALOG_GLOBALS, REFINE, EditGlobals), {}, true},
         {"Add phase from defaults, OK",
          [](ProjectScene& s) {
              uiRequest().addPhaseSource = 1;
@@ -515,9 +498,14 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The example with the first phase's SPGR record typed so.
+std::vector<std::string> ExampleWithSymbol(const std::string& typed) {
+    return ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}});
+}
+
 // The first phase's symbol as the run reads the project's record typed so.
 std::string SymbolAsRead(const std::string& typed) {
-    const RunReading r = ReadTextAsTheRun(Joined(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}})));
+    const RunReading r = ReadTextAsTheRun(Joined(ExampleWithSymbol(typed)));
     return r.read ? r.phases.at(0).at("SPGR") + ", Laue class " + r.phases.at(0).at("Laue class") : r.failure;
 }
 
@@ -528,7 +516,7 @@ std::string SymbolAsRead(const std::string& typed) {
 TEST(UntouchedOkTable, ASymbolTheRunRefusesIsRefusedAtTheOk) {
     for (const char* typed : {"Fd-3m:1", "R -3 M  rhombohedral", "Q 9 9"}) {
         SCOPED_TRACE(typed);
-        EXPECT_FALSE(ReadTextAsTheRun(Joined(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", typed)}}}))).read)
+        EXPECT_FALSE(ReadTextAsTheRun(Joined(ExampleWithSymbol(typed))).read)
             << "the run takes " << typed;
         ProjectScene scene(ExampleLines());
         const std::string before = ReadText(scene.WorkingCopy());
@@ -565,7 +553,7 @@ TEST(UntouchedOkTable, ASymbolTheRunTakesIsWrittenAtTheOk) {
 // A project whose record reads as no group: the phase editor opens with a
 // box that resets the symbol to P 1, as it always has.
 TEST(UntouchedOkTable, ARecordThatReadsAsNoGroupIsResetToP1WhenTheEditorOpens) {
-    ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {Rec("SPGR", "Q 9 9")}}}));
+    ProjectScene scene(ExampleWithSymbol("Q 9 9"));
     scene.kit->ScriptDialog(DIALOG_PHASE).Press(kit::DIALOG_CANCEL);
     EditPhaseNumber(1);
     ASSERT_FALSE(scene.kit->boxes.empty());
@@ -603,8 +591,7 @@ TEST(UntouchedOkTable, ANoteAfterTheSymbolIsKept) {
     for (const auto& row : rows)
         for (const char* name : row.commands) {
             SCOPED_TRACE(std::string(name) + ", note '" + row.note + "'" + (row.typed ? ", F M 3 M typed" : ""));
-            const std::string typedRecord = Rec("SPGR", "F -4 3 M " + std::string(row.note));
-            ProjectScene scene(ExampleWith({{"SPGR      F -4 3 M", {typedRecord}}}));
+            ProjectScene scene(ExampleWithSymbol("F -4 3 M " + std::string(row.note)));
             const std::string symbol = row.typed ? row.typed : "F -4 3 M";
             const Command& command = CommandNamed(name);
             if (row.typed) {

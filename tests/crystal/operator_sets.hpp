@@ -1,6 +1,7 @@
 // Operators written as comparable texts, for the tests that hold the
-// program's operators against gemmi's, and a hash of a list of them for the
-// tables that keep how the program read a symbol.
+// program's operators against gemmi's (and the reference tables' fields of
+// them read back), and a hash of a list of them for the tables that keep how
+// the program read a symbol.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,14 @@ inline std::set<std::string> OperatorSet(int count, const OperatorList& ops, con
     std::set<std::string> out;
     for (int i = 0; i < count; ++i) out.insert(OperatorText(AtTablesOrigin(ops[size_t(i)], shift)));
     return out;
+}
+
+// A reference table's field of operators ("text;text;..."), as texts.
+inline std::set<std::string> ReferenceSet(const std::string& field) {
+    std::set<std::string> ops;
+    std::stringstream in(field);
+    for (std::string op; std::getline(in, op, ';');) ops.insert(op);
+    return ops;
 }
 
 // A 64-bit FNV-1a hash, in hexadecimal, of the first count operators' texts

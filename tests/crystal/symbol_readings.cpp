@@ -32,13 +32,6 @@ std::vector<std::string> Fields(const std::string& line) {
     return fields;
 }
 
-std::set<std::string> Operators(const std::string& field) {
-    std::set<std::string> ops;
-    std::stringstream in(field);
-    for (std::string op; std::getline(in, op, ';');) ops.insert(op);
-    return ops;
-}
-
 void Print(const std::string& typed, const std::string& setting, const std::set<std::string>& expected, bool inOrder) {
     const SymbolRecord r = ReadSymbolRecord(typed);
     if (r.status != SymbolRecordStatus::Read) return;
@@ -62,7 +55,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::set<std::string>> settings;
     std::ifstream settingsFile(argv[2]);
     for (std::string line; std::getline(settingsFile, line);)
-        if (!line.empty() && line[0] != '#') settings[Fields(line)[0]] = Operators(Fields(line)[2]);
+        if (!line.empty() && line[0] != '#') settings[Fields(line)[0]] = testing::ReferenceSet(Fields(line)[2]);
     std::ifstream forms(argv[1]);
     for (std::string line; std::getline(forms, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -73,6 +66,6 @@ int main(int argc, char** argv) {
     std::ifstream written(argv[3]);
     for (std::string line; std::getline(written, line);) {
         const std::vector<std::string> f = Fields(line);
-        if (f[0] == "full") Print(f[1], f[2], Operators(f[3]), false);
+        if (f[0] == "full") Print(f[1], f[2], testing::ReferenceSet(f[3]), false);
     }
 }

@@ -36,9 +36,12 @@ std::string Trimmed(std::string text) {
 }
 
 using korvane::crystal::testing::OperatorSet;
+using korvane::crystal::testing::ReferenceSet;
 
-std::vector<std::vector<std::string>> ReferenceRows(const std::string& file) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/../reference/" + file);
+// The rows of a table file, each its fields between '|'; blank lines and
+// comments ('#') left out.
+std::vector<std::vector<std::string>> TableRows(const std::string& path) {
+    std::ifstream in(path);
     std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -50,11 +53,8 @@ std::vector<std::vector<std::string>> ReferenceRows(const std::string& file) {
     return rows;
 }
 
-std::set<std::string> ReferenceSet(const std::string& field) {
-    std::set<std::string> ops;
-    std::stringstream ss(field);
-    for (std::string op; std::getline(ss, op, ';');) ops.insert(op);
-    return ops;
+std::vector<std::vector<std::string>> ReferenceRows(const std::string& file) {
+    return TableRows(std::string(KORVANE_TEST_DATA) + "/../reference/" + file);
 }
 
 // How the interpreter has always read a record: its 20 columns upper-cased,
@@ -355,14 +355,9 @@ TEST(SymbolRecord, WrittenFormsReadAsTheSettingGemmiNamesOrAreRefused) {
 // written once from that program), in their order; a full symbol the same
 // operators in any order.
 TEST(SymbolRecord, FormsThatReadAsTheirGroupReadAsBefore) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/data/symbol_readings_before.txt");
     int rows = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string field; std::getline(ss, field, '|');) f.push_back(field);
-        ASSERT_EQ(f.size(), 4u) << line;
+    for (const auto& f : TableRows(std::string(KORVANE_TEST_DATA) + "/data/symbol_readings_before.txt")) {
+        ASSERT_EQ(f.size(), 4u) << f.at(0);
         ++rows;
         SCOPED_TRACE("[" + f[0] + "]");
         const SymbolRecord r = ReadSymbolRecord(f[0]);

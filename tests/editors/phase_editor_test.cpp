@@ -779,16 +779,7 @@ TEST(PhaseEditor, UntouchedOkKeepsStrainAndSize) {
 // next run lists the same half-widths.
 TEST(PhaseEditor, AnAddedHwthHoldsTheWidthsTheRunTookWithoutIt) {
     if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
-    struct Case {
-        const char* profile;
-        const char* written;   // phase 2's HWTH data
-        std::initializer_list<std::string_view> listed;
-    } cases[] = {
-        {"1", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.000000", {" HALF-WIDTH PARAMETERS"}},
-        {"6", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.030000",
-         {"  LEFT SIDE HALF-WIDTH PARAMETERS", " RIGHT SIDE HALF-WIDTH PARAMETERS"}},
-    };
-    for (const Case& c : cases) {
+    for (const WidthsWithoutHwth& c : WIDTHS_WITHOUT_HWTH) {
         for (int edited : {1, 2}) {
             SCOPED_TRACE(std::string("profile ") + c.profile + ", phase " + std::to_string(edited));
             EditorFixture f;
@@ -809,7 +800,7 @@ TEST(PhaseEditor, AnAddedHwthHoldsTheWidthsTheRunTookWithoutIt) {
             EditPhase();
             EXPECT_TRUE(f.kit->boxes.empty()) << f.kit->boxes[0].text;
             ASSERT_EQ(f.Records("HWTH").size(), 2u);
-            EXPECT_EQ(f.Records("HWTH")[1], Rec("HWTH", c.written));
+            EXPECT_EQ(f.Records("HWTH")[1], Rec("HWTH", c.written));   // phase 2's
             EXPECT_EQ(ListedAfterRun(f.parFile, c.listed), listedBefore);
         }
     }

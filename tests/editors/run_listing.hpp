@@ -1,9 +1,9 @@
-// What the next run reads from a working copy, for the editors' tests: the
-// example's measured pattern beside a scratch project, and the lines of the
-// listing of a run of the working copy as it stands.
+// What the next run reads from a working copy, for the editors' and the
+// phase commands' tests: the example's measured pattern beside a scratch
+// project, the lines of the listing of a run of the working copy as it
+// stands, and the widths a run takes for a phase without HWTH.
 #pragma once
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +31,7 @@ inline void CopyExamplePattern(const std::filesystem::path& dir) {
 // followed by the next line (the values a listing line runs on with), in
 // listing order.
 inline std::vector<std::string> ListedAfterRun(const std::filesystem::path& workingCopy,
-                                               std::initializer_list<std::string_view> starts) {
+                                               const std::vector<std::string_view>& starts) {
     const std::filesystem::path dir = workingCopy.parent_path();
     std::filesystem::copy_file(workingCopy, dir / "run.rec", std::filesystem::copy_options::overwrite_existing);
     engine::RunEngine(0, (dir / "run.rec").string());
@@ -45,5 +45,21 @@ inline std::vector<std::string> ListedAfterRun(const std::filesystem::path& work
             }
     return found;
 }
+
+// A phase without HWTH under a profile function (JOBT item 2) of single or
+// split peaks: the HWTH data that holds the widths a run takes without it
+// (w 0.03, and under split peaks the right side's w too), and the listing
+// lines that show them.
+struct WidthsWithoutHwth {
+    const char* profile;
+    const char* written;
+    std::vector<std::string_view> listed;
+};
+
+inline const std::vector<WidthsWithoutHwth> WIDTHS_WITHOUT_HWTH = {
+    {"1", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.000000", {" HALF-WIDTH PARAMETERS"}},
+    {"6", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.030000",
+     {"  LEFT SIDE HALF-WIDTH PARAMETERS", " RIGHT SIDE HALF-WIDTH PARAMETERS"}},
+};
 
 }  // namespace korvane::test

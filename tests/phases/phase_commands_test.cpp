@@ -665,16 +665,7 @@ TEST(PhaseCommands, NotesStayAfterTheSymbol) {
 // same half-widths for the phases left.
 TEST(DeletePhase, AnAddedHwthHoldsTheWidthsTheRunTookWithoutIt) {
     if (!HaveExamplePattern()) GTEST_SKIP() << "run scripts/fetch-example-data";
-    struct Case {
-        const char* profile;
-        const char* written;   // the HWTH data of the phase that had none
-        std::initializer_list<std::string_view> listed;
-    } cases[] = {
-        {"1", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.000000", {" HALF-WIDTH PARAMETERS"}},
-        {"6", "  0.000000  0.000000  0.030000  0.000000  0.000000  0.030000",
-         {"  LEFT SIDE HALF-WIDTH PARAMETERS", " RIGHT SIDE HALF-WIDTH PARAMETERS"}},
-    };
-    for (const Case& c : cases) {
+    for (const WidthsWithoutHwth& c : WIDTHS_WITHOUT_HWTH) {
         SCOPED_TRACE(std::string("profile ") + c.profile);
         PhaseWorkspace ws;
         CopyExamplePattern(ws.data);
@@ -699,7 +690,7 @@ TEST(DeletePhase, AnAddedHwthHoldsTheWidthsTheRunTookWithoutIt) {
         uiRequest().deletePhaseNumber = 1;
         DeletePhase();
         ASSERT_EQ(ws.Records("HWTH").size(), 2u);
-        EXPECT_EQ(ws.Records("HWTH")[1], Rec("HWTH", c.written));
+        EXPECT_EQ(ws.Records("HWTH")[1], Rec("HWTH", c.written));   // the phase that had none
         EXPECT_EQ(ListedAfterRun(projectFiles().workingCopyFile, c.listed),
                   std::vector<std::string>(before.begin() + perPhase, before.end()));
     }

@@ -140,18 +140,25 @@ def origin_lines():
     return lines
 
 
-def main():
+def site_lines(cases, position_format):
+    """One line per position of cases ((symbol, symbol for gemmi, cell,
+    positions) each): symbol | cell | x y z | count, each coordinate written
+    with position_format."""
     lines = []
-    for symbol, name, cell_values, positions in CASES:
+    for symbol, name, cell_values, positions in cases:
         sg = gemmi.SpaceGroup(name)
         cell = gemmi.UnitCell(*cell_values)
         for xyz in positions:
             n = count_operations(sg, cell, xyz)
             lines.append('%s | %s | %s | %d' % (symbol, ' '.join('%g' % v for v in cell_values),
-                                                ' '.join('%.7f' % v for v in xyz), n))
+                                                ' '.join(position_format % v for v in xyz), n))
+    return lines
+
+
+def main():
     os.makedirs(os.path.dirname(OUT), exist_ok=True)
     with open(OUT, 'w') as out:
-        out.write('\n'.join(lines) + '\n')
+        out.write('\n'.join(site_lines(CASES, '%.7f')) + '\n')
     with open(ORIGIN_OUT, 'w') as out:
         out.write('\n'.join(origin_lines()) + '\n')
 

@@ -44,8 +44,12 @@ Run once with Debian's python3 and python3-gemmi; the outputs are committed.
 """
 import os
 import re
+import sys
 
 import gemmi
+
+sys.path.insert(0, os.path.dirname(__file__))
+from make_space_group_records import operators  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEN = gemmi.Op.DEN
@@ -73,15 +77,6 @@ def order(a):
             return n
         m = multiply(m, a)
     raise ValueError('no order')
-
-
-def operators_text(sg):
-    texts = []
-    for op in sg.operations():
-        rot = [v // DEN for row in op.rot for v in row]
-        tran = [(t * 24 // DEN) % 24 for t in op.tran]
-        texts.append(' '.join(str(v) for v in rot + tran))
-    return ';'.join(sorted(texts))
 
 
 def lattice_repeat(direction, centrings):
@@ -208,7 +203,7 @@ def main():
         if sg is None:
             rows.append('|'.join([kind, typed, '', '']))
         else:
-            rows.append('|'.join([kind, typed, sg.xhm(), operators_text(sg)]))
+            rows.append('|'.join([kind, typed, sg.xhm(), operators(sg)]))
 
     for sg in settings:
         target = default_setting(sg)

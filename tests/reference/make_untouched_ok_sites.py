@@ -12,10 +12,8 @@ Run once with Debian's /usr/bin/python3; the output is committed.
 import os
 import sys
 
-import gemmi
-
 sys.path.insert(0, os.path.dirname(__file__))
-from make_site_symmetry_reference import count_operations  # noqa: E402
+from make_site_symmetry_reference import site_lines  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), '..', 'app', 'data', 'untouched_ok_sites.txt')
 
@@ -49,16 +47,8 @@ CASES = [
 
 
 def main():
-    lines = []
-    for symbol, name, cell_values, positions in CASES:
-        sg = gemmi.SpaceGroup(name)
-        cell = gemmi.UnitCell(*cell_values)
-        for xyz in positions:
-            n = count_operations(sg, cell, xyz)
-            lines.append('%s | %s | %s | %d' % (symbol, ' '.join('%g' % v for v in cell_values),
-                                                ' '.join('%g' % v for v in xyz), n))
     with open(OUT, 'w') as out:
-        out.write('\n'.join(lines) + '\n')
+        out.write('\n'.join(site_lines(CASES, '%g')) + '\n')
 
 
 if __name__ == '__main__':

@@ -15,13 +15,25 @@
 namespace korvane::test {
 namespace {
 
-TEST(EditorDialogsQt, PhaseGridAndControlRadios) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "editor_qt_tests";
-    static char* argv[] = {name, nullptr};
-    EditorFixture f;   // its headless back end is replaced by the session's
-    kit::QtSession session(argc, argv);
+// The editors on Qt's offscreen platform: a scratch working copy whose
+// headless back end the session replaces, and the artefact directory the
+// pictures go to.
+class EditorDialogsQt : public ::testing::Test {
+protected:
+    static inline int argc = 1;
+    static inline char name[] = "editor_qt_tests";
+    static inline char* argv[] = {name, nullptr};
+
+    EditorFixture f;
+    kit::QtSession session{(setenv("QT_QPA_PLATFORM", "offscreen", 0), argc), argv};
+    const std::filesystem::path artefacts = [] {
+        std::filesystem::path dir = KORVANE_ARTEFACT_DIR;
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+};
+
+TEST_F(EditorDialogsQt, PhaseGridAndControlRadios) {
     f.Write({Rec("TITL", "qt"), Rec("JOBT", "    3    1    1   -1    0    1    0    1"), Rec("SPGR", "P 1"),
              Rec("XYZ", "SI1    14  0.10000  0.20000  0.30000  1.00000  0.50000  1  0  0  0"), "END"});
     std::vector<std::string> seen;
@@ -48,15 +60,7 @@ TEST(EditorDialogsQt, PhaseGridAndControlRadios) {
 // Files, a fixed background (5) and a weighting of 3 in Controls show no
 // button of their group checked, and OK writes each as read. Pictures of
 // both dialogs go to the build directory's artefacts.
-TEST(EditorDialogsQt, GroupsWithoutTheirValueShowNoButtonChecked) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "editor_qt_tests";
-    static char* argv[] = {name, nullptr};
-    EditorFixture f;
-    kit::QtSession session(argc, argv);
-    const std::filesystem::path artefacts = KORVANE_ARTEFACT_DIR;
-    std::filesystem::create_directories(artefacts);
+TEST_F(EditorDialogsQt, GroupsWithoutTheirValueShowNoButtonChecked) {
     f.Write({Rec("TITL", "qt"), Rec("JOBT", "    0    1    1    5    0    0    3    1"), Rec("FRMT", "    9"),
              Rec("PWDT", "data.epf"), "END"});
     std::map<int, std::string> shown;
@@ -77,19 +81,10 @@ TEST(EditorDialogsQt, GroupsWithoutTheirValueShowNoButtonChecked) {
     EXPECT_EQ(f.Records("JOBT").at(0).substr(10), "    0    1    1    5    0    0    3    1");
 }
 
-
 // OK with a symbol that reads as no group: the box naming SPGR and why over
 // the dialog, which stays open with the symbol as typed (pictures of both in
 // the artefacts); Cancel then leaves the working copy as it was.
-TEST(EditorDialogsQt, ASymbolNoReaderTakesIsRefusedAtOkAndTheDialogStays) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "editor_qt_tests";
-    static char* argv[] = {name, nullptr};
-    EditorFixture f;
-    kit::QtSession session(argc, argv);
-    const std::filesystem::path artefacts = KORVANE_ARTEFACT_DIR;
-    std::filesystem::create_directories(artefacts);
+TEST_F(EditorDialogsQt, ASymbolNoReaderTakesIsRefusedAtOkAndTheDialogStays) {
     f.Write({Rec("TITL", "qt"), Rec("JOBT", "    0    1    1   -1    0    0    1    1"), Rec("PHTI", "3C-SiC"),
              Rec("PHNA", "    1"), Rec("SPGR", "F -4 3 M  cubic SiC"), Rec("CELL", "4.3596 4.3596 4.3596 90 90 90"),
              Rec("XYZ", "Si       14 0.0      0.0      0.0      1.0      0.5       24  1  1  1"), "END"});
