@@ -713,7 +713,9 @@ TEST(PhaseEditor, NotesStayAfterTheSymbol) {
         EXPECT_EQ(f.kit->LastDialog(PHASE)->shown.at(1228), c.shown);
         EXPECT_EQ(f.Records("SPGR")[0], Rec("SPGR", c.written));
         EXPECT_EQ(f.Records("SPGR")[1], Rec("SPGR", "P 63/M M C"));
-        if (!c.typed) EXPECT_EQ(ListedAfterRun(f.parFile, {" THE SPACE GROUP IS"}), listedBefore);
+        if (!c.typed) {
+            EXPECT_EQ(ListedAfterRun(f.parFile, {" THE SPACE GROUP IS"}), listedBefore);
+        }
     }
 }
 
@@ -770,7 +772,9 @@ TEST(PhaseEditor, UntouchedOkKeepsStrainAndSize) {
         EXPECT_EQ(f.Records("STSZ")[size_t(c.phase - 1)], Rec("STSZ", c.written));
         EXPECT_EQ(f.Records("STSZ")[size_t(2 - c.phase)],
                   Rec("STSZ", c.phase == 1 ? "  0.070000 250.00000" : "  0.050000 150.00000"));
-        if (c.typed.empty()) EXPECT_EQ(ListedAfterRun(f.parFile, {" STRAIN AND SIZE PARAMETERS"}), listedBefore);
+        if (c.typed.empty()) {
+            EXPECT_EQ(ListedAfterRun(f.parFile, {" STRAIN AND SIZE PARAMETERS"}), listedBefore);
+        }
     }
 }
 
