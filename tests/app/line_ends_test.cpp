@@ -284,7 +284,9 @@ TEST(LineEnds, ProjectsAndListsInUtf16OrWithANulWriteNothing) {
         Choose(MENU_RUN);
         UpdateProject();
         const std::map<std::string, std::string> after = FolderFiles(w.data);
-        if (GetProjectKind(c.name) == 0) EXPECT_EQ(after, before);
+        if (GetProjectKind(c.name) == 0) {
+            EXPECT_EQ(after, before);
+        }
         for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
         std::string box = c.box;
         if (const size_t at = box.find('@'); at != std::string::npos) box.replace(at, 1, (w.data / c.name).string());

@@ -324,7 +324,9 @@ TEST_F(RecordStoreTest, NoMoreIsReadThanAProjectHoldsBeforeItsEndLine) {
         SCOPED_TRACE(c.what);
         kit.boxes.clear();
         test::WriteText(project, c.text);
-        if (c.sparseTo > 0) ASSERT_EQ(::truncate(project.c_str(), c.sparseTo), 0);
+        if (c.sparseTo > 0) {
+            ASSERT_EQ(::truncate(project.c_str(), c.sparseTo), 0);
+        }
         EXPECT_EQ(LoadProjectRecords(project), c.result);
         if (c.result == RECORDS_TOO_MANY) {
             ASSERT_EQ(kit.boxes.size(), 1u);

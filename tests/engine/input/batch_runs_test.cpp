@@ -347,7 +347,9 @@ TEST(BatchRuns, ABatchFileSavedWithAByteOrderMarkRunsItsFirstEntry) {
             EXPECT_NE(std::find(log.begin(), log.end(), "Running a.rec (1 of 2)"), log.end());
             EXPECT_TRUE(scene.Holds("%a.par", "RVAL      run 1"));
             EXPECT_TRUE(scene.Holds("%b.par", "RVAL      run 2"));
-            if (std::string(batch.name) != "list.mlt") EXPECT_TRUE(scene.Holds(batch.patched, "SCAL      2.5"));
+            if (std::string(batch.name) != "list.mlt") {
+                EXPECT_TRUE(scene.Holds(batch.patched, "SCAL      2.5"));
+            }
         }
     }
 }
